@@ -1,0 +1,88 @@
+#include "core/utf8.hpp"
+
+namespace lumo::core {
+namespace {
+
+constexpr std::string_view REPLACEMENT = "\xEF\xBF\xBD";
+
+// Length of the sequence that `lead` starts, or 0 when it can start none.
+constexpr int sequence_length(std::uint8_t lead) noexcept {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// The allowed range of the byte after `lead`; the later ones are always 80..BF.
+constexpr bool second_ok(std::uint8_t lead, std::uint8_t b) noexcept {
+  switch (lead) {
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return b >= 0x80 && b <= 0xBF;
+  }
+}
+
+// Walks the input; calls `valid(begin, len)` for each well-formed sequence and
+// `invalid()` for each maximal invalid subsequence.
+template <typename Valid, typename Invalid>
+void walk(const std::uint8_t* p, std::size_t n, Valid&& valid, Invalid&& invalid) {
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t lead = p[i];
+    if (lead < 0x80) {
+      std::size_t j = i + 1;
+      while (j < n && p[j] < 0x80) ++j;  // ASCII runs are the common case
+      valid(i, j - i);
+      i = j;
+      continue;
+    }
+    const int len = sequence_length(lead);
+    if (len == 0) {
+      invalid();
+      ++i;
+      continue;
+    }
+    std::size_t k = 1;
+    while (k < static_cast<std::size_t>(len) && i + k < n) {
+      const std::uint8_t b = p[i + k];
+      const bool ok = k == 1 ? second_ok(lead, b) : (b >= 0x80 && b <= 0xBF);
+      if (!ok) break;
+      ++k;
+    }
+    if (k == static_cast<std::size_t>(len)) {
+      valid(i, k);
+    } else {
+      invalid();
+    }
+    i += k;
+  }
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* p = bytes.data();
+  walk(
+      p, bytes.size(), [&](std::size_t at, std::size_t len) { out.append(reinterpret_cast<const char*>(p + at), len); },
+      [&] { out += REPLACEMENT; });
+  return out;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  return utf8_lossy(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+bool utf8_valid(std::string_view bytes) noexcept {
+  bool ok = true;
+  walk(
+      reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), [](std::size_t, std::size_t) {},
+      [&] { ok = false; });
+  return ok;
+}
+
+}  // namespace lumo::core
