@@ -27,9 +27,10 @@ void BM_ListAndReadEveryFile(benchmark::State& state) {
   for (auto _ : state) {
     const auto rom = lumo::formats::Rom::parse(image).value();
     std::uint64_t sum = 0;
-    for (const auto& f : rom.file_names().value()) {
+    const auto files = rom.file_names().value();
+    for (const auto& f : files) {
       const auto data = rom.file(f.file_id).value();
-      sum += data.front() + data.back();
+      sum += static_cast<std::uint64_t>(data.front()) + data.back();
     }
     benchmark::DoNotOptimize(sum);
   }
