@@ -184,6 +184,12 @@ Error unknown_variant(const Value& v, std::span<const std::string_view> names);
 
 }  // namespace detail
 
+// The stored name of an enumeration value.
+template <detail::NamedEnum E>
+std::string_view name_of(E e) {
+  return EnumNames<E>::values[static_cast<std::size_t>(e)];
+}
+
 template <typename T>
 Result<void> read(const Value& v, T& out) {
   using K = Value::Kind;
