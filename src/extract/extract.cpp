@@ -136,7 +136,17 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   reporter.progress(0.05f);
 
   LUMO_TRY_ASSIGN(auto files, rom.file_names());
-  if (options.raw_fs) LUMO_TRY(write_raw_files(files, out, image));
+  // Names from the image become output paths only when they are plain
+  // relative paths; the others are skipped (the manifest still lists them).
+  std::vector<formats::RomFile> safe_files;
+  safe_files.reserve(files.size());
+  for (const auto& f : files) {
+    if (auto safe = core::safe_relative_path(f.path); !safe)
+      reporter.line(fmt::format("[ATTENTION] {} : {}, fichier ignoré", f.path, safe.error().to_string()));
+    else
+      safe_files.push_back(f);
+  }
+  if (options.raw_fs) LUMO_TRY(write_raw_files(safe_files, out, image));
   std::uint64_t fs_bytes = 0;
   for (const auto& f : files) fs_bytes += f.end - f.start;
   reporter.line(
@@ -149,12 +159,12 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   auto sink = options.pack ? AssetSink::pack() : AssetSink::folder(out / "assets");
   std::vector<AssetEntry> records;
   if (options.unpack) {
-    std::vector<Unpacked> results(files.size());
+    std::vector<Unpacked> results(safe_files.size());
     std::atomic<std::size_t> finished{0};
-    const float n = static_cast<float>(std::max<std::size_t>(files.size(), 1));
+    const float n = static_cast<float>(std::max<std::size_t>(safe_files.size(), 1));
     try {
-      tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-        results[i] = unpack_file(sink, image, files[i]);
+      tbb::parallel_for(std::size_t{0}, safe_files.size(), [&](std::size_t i) {
+        results[i] = unpack_file(sink, image, safe_files[i]);
         const auto k = finished.fetch_add(1) + 1;
         reporter.progress(0.2f + 0.78f * static_cast<float>(k) / n);
       });
