@@ -30,8 +30,9 @@ namespace lumo::formats {
 
 namespace cfgbin {
 
-// A string value; `bytes` is empty (absent) when the stored offset is 0xFFFFFFFF.
-// The bytes hold no terminating NUL.
+// A string value; `bytes` holds nothing (the string is absent) when the stored
+// offset is 0xFFFFFFFF, and may hold an empty string, which is not the same. The
+// bytes hold no terminating NUL.
 struct Str {
   std::optional<std::vector<std::uint8_t>> bytes;
   friend bool operator==(const Str&, const Str&) = default;
