@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "formats/cfgbin.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/cfgbin_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 

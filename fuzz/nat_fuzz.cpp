@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "formats/text.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/nat_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "formats/pak.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/pak_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 

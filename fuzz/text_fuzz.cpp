@@ -10,7 +10,7 @@
 
 #include "core/utf8.hpp"
 #include "formats/text.hpp"
-#include "support/seeds.hpp"
+#include "fuzz/support/seeds.hpp"
 
 namespace {
 
