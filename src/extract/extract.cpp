@@ -176,7 +176,7 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
       for (auto& rec : r.records) records.push_back(std::move(rec));
       for (auto& w : r.warnings) reporter.line(fmt::format("[ATTENTION] {}", w));
     }
-    std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    stable_sort_by(records, [](const auto& a, const auto& b) { return a.path < b.path; });
     list_assets(records, reporter);
   }
 

@@ -142,7 +142,7 @@ void list_assets(const std::vector<AssetEntry>& records, Reporter& reporter) {
                             static_cast<double>(bytes) / 1048576.0, archives));
 
   std::vector<std::pair<std::string, std::uint64_t>> by_count(formats.begin(), formats.end());
-  std::stable_sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  stable_sort_by(by_count, [](const auto& a, const auto& b) { return a.second > b.second; });
   reporter.line("Formats :");
   for (std::size_t i = 0; i < by_count.size() && i < 20; ++i)
     reporter.line(fmt::format("  {:12} {}", by_count[i].first, by_count[i].second));

@@ -3,6 +3,7 @@
 // and handed to the sink, with one record per file and per archive.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -87,6 +88,23 @@ void unpack_archive(AssetSink& sink, const std::string& path, std::span<const st
 
 // One cartridge file: decompressed when it is not an archive itself, then unpacked.
 Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file);
+
+// Sorts `items` by `less`, keeping the order of equal items. (libstdc++'s
+// std::stable_sort goes through a deprecated buffer call that clang warns on.)
+template <typename T, typename Less>
+void stable_sort_by(std::vector<T>& items, Less less) {
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (less(items[a], items[b])) return true;
+    if (less(items[b], items[a])) return false;
+    return a < b;
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const auto i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
 
 // The asset summary: files, archives, formats by count and compressions.
 void list_assets(const std::vector<AssetEntry>& records, Reporter& reporter);
