@@ -90,9 +90,15 @@ std::vector<std::uint8_t> sample_rom() { return sample_writer().build(); }
 std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes) {
   RomWriter rom = sample_writer();
   constexpr std::size_t kChunk = 64 * 1024;
-  const ByteVec chunk = sample_binary(kChunk, 12);
-  for (std::size_t i = 0; i * kChunk < filler_bytes; ++i)
-    rom.file(fmt::format("data/fill/{:03}/{:05}.bin", i / 256, i), chunk);
+  // Half the files plain, half LZ10-compressed like most of a real cartridge's.
+  const ByteVec plain = sample_binary(kChunk, 12);
+  const ByteVec packed = nintendo_file(NintendoKind::Lz10, sample_binary(4 * kChunk, 13));
+  std::size_t stored = 0;
+  for (std::size_t i = 0; stored < filler_bytes; ++i) {
+    const ByteVec& data = i % 2 == 0 ? plain : packed;
+    rom.file(fmt::format("data/fill/{:03}/{:05}.bin", i / 256, i), data);
+    stored += data.size();
+  }
   return rom.build();
 }
 
