@@ -8,7 +8,7 @@
 #include "config/controls.hpp"
 #include "config/language_mod.hpp"
 #include "config/settings.hpp"
-#include "support/seeds.hpp"
+#include "fuzz/support/seeds.hpp"
 
 namespace {
 

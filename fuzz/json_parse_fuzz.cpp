@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "support/seeds.hpp"
+#include "fuzz/support/seeds.hpp"
 
 namespace {
 
