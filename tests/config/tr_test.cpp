@@ -113,6 +113,26 @@ TEST(Tr, BuiltinKeys) {
     EXPECT_EQ(std::binary_search(keys.begin(), keys.end(), b.label), b.label != "Start") << b.label;
 }
 
+TEST(Tr, ABrokenBuiltinTableNamesItsFile) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"{\r\n  \"OK\": \"OK\",\r\n  \"des\": 1\r\n}",
+       "lang/es.json : invalid type: integer `1`, expected a string at line 3 column 10"},
+      {"{\r\n  \"OK\": \"OK\"\r\n", "lang/es.json : EOF while parsing an object at line 3 column 0"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_builtin_table(BuiltinText{Lang::Es, c.json});
+    ASSERT_FALSE(r) << c.json;
+    EXPECT_EQ(r.error().to_string(), c.error);
+  }
+  auto ok = parse_builtin_table(BuiltinText{Lang::Es, "{\r\n  \"OK\": \"Vale\"\r\n}"});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, (TextTable{{"OK", "Vale"}}));
+}
+
 TEST(Tr, FormatNamed) {
   struct Case {
     const char* tpl;
