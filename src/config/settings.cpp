@@ -2,7 +2,9 @@
 
 #include <system_error>
 
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "config/saved_file.hpp"
 #include "core/file.hpp"
@@ -95,9 +97,24 @@ std::filesystem::path game_dir_of(const std::filesystem::path& program) {
 }
 
 std::filesystem::path game_dir() {
+#ifdef _WIN32
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      break;
+    }
+    if (buffer.size() >= 32768) return {};  // longer than any path the system allows
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::filesystem::path program(buffer);
+#else
   std::error_code ec;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || program.empty()) return {};
+#endif
   return game_dir_of(program);
 }
 

@@ -8,19 +8,25 @@
 
 namespace lumo::config {
 
+core::Result<TextTable> parse_builtin_table(const BuiltinText& text) {
+  TextTable table;
+  if (auto r = core::json::read_text(text.json, table); !r)
+    return std::unexpected(std::move(r).error().context(fmt::format("lang/{}.json", lang_code(text.lang))));
+  table.rehash(0);
+  return table;
+}
+
 const std::vector<BuiltinTable>& builtin_tables() {
   // Built under the one-time initialisation of a local static, which other threads wait for.
   static const std::vector<BuiltinTable> tables = [] {
     std::vector<BuiltinTable> out;
     for (const BuiltinText& text : BUILTIN_TEXTS) {
-      BuiltinTable t{text.lang, {}};
-      if (auto r = core::json::read_text(text.json, t.table); !r) {
-        std::fprintf(stderr, "lang/%s.json : %s\n", std::string(lang_code(text.lang)).c_str(),
-                     r.error().to_string().c_str());
+      auto table = parse_builtin_table(text);
+      if (!table) {
+        std::fprintf(stderr, "%s\n", table.error().to_string().c_str());
         std::abort();
       }
-      t.table.rehash(0);
-      out.push_back(std::move(t));
+      out.push_back(BuiltinTable{text.lang, std::move(*table)});
     }
     return out;
   }();

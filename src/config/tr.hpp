@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "config/builtin_tables.hpp"
 #include "config/language.hpp"
 #include "config/language_mod.hpp"
 
@@ -23,6 +24,9 @@ struct BuiltinTable {
   Lang lang;
   TextTable table;
 };
+
+// One built-in table from its text; the error reads "lang/{code}.json : {error}".
+core::Result<TextTable> parse_builtin_table(const BuiltinText& text);
 
 // The four built-in tables, de, en, es, it, parsed once at the first use. A
 // table that does not parse is a defect of the build: the program stops with

@@ -244,6 +244,24 @@ std::string quote_text(std::string_view s) {
   return out;
 }
 
+// The place of the first byte that is not part of valid UTF-8: where the
+// lossy decoding first departs from the text.
+Pos first_invalid_utf8(std::string_view text) {
+  const std::string repaired = utf8_lossy(text);
+  std::size_t at = 0;
+  while (at < text.size() && at < repaired.size() && text[at] == repaired[at]) ++at;
+  Pos pos{1, 0};
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++pos.line;
+      line_start = i + 1;
+    }
+  }
+  pos.column = static_cast<std::uint32_t>(at - line_start + 1);
+  return pos;
+}
+
 std::string float_text(double f) {
   std::string s = fmt::format("{}", f);
   if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
@@ -261,7 +279,7 @@ const Value* Value::find(std::string_view key) const {
 Result<Value> parse(std::string_view text) {
   // A byte-order mark is no white space.
   if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(error_at("expected value", Pos{1, 1}));
-  if (!utf8_valid(text)) return std::unexpected(Error("texte non UTF-8"));
+  if (!utf8_valid(text)) return std::unexpected(error_at("texte non UTF-8", first_invalid_utf8(text)));
   Builder builder(text);
   const CountingIterator first(text.data(), builder.mark());
   const CountingIterator last(text.data() + text.size(), builder.mark());

@@ -139,7 +139,8 @@ TEST(Json, SyntaxErrorsNameThePlace) {
       {"// no\n{}", "expected value at line 1 column 1"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
       {"{\"name\": 1e999}", "number out of range at line 1 column 14"},
-      {"{\"name\": \"\xC3\"}", "texte non UTF-8"},
+      {"{\"name\": \"\xC3\"}", "texte non UTF-8 at line 1 column 11"},
+      {"{\n \"name\": \"\xED\xA0\x80\"}", "texte non UTF-8 at line 2 column 11"},
       {std::string("{\"name\": \"a\0\"}", 14),
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
   };
