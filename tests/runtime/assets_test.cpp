@@ -292,6 +292,7 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
     EXPECT_FALSE(copy.exists("data/out.bin"));
     EXPECT_TRUE(copy.is_dir("data/arc.narc"));
     EXPECT_EQ(copy.dirs_in("data/arc.narc"), (std::vector<std::string>{"in.gpc", "sub"}));
+    EXPECT_EQ(copy.dirs_in("data"), std::vector<std::string>{"arc.narc"}) << "mounted folders hide the others";
     EXPECT_EQ(copy.files_in("data/arc.narc"), std::vector<std::string>{"data/arc.narc/b.bin"});
     EXPECT_FALSE(copy.mount("data/arc.narc")) << "now a folder";
     EXPECT_FALSE(copy.mount("data/plain.bin")) << "no archive";
