@@ -1,0 +1,227 @@
+#include "formats/nitro/render.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numeric>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "core/try.hpp"
+
+namespace lumo::formats::nitro::render {
+
+namespace {
+
+// Parameter words of each GX command byte; -1 for a byte the engine does not know.
+constexpr std::array<std::int8_t, 256> word_counts() {
+  std::array<std::int8_t, 256> n{};
+  n.fill(-1);
+  n[0x00] = 0;
+  const std::pair<std::uint8_t, std::int8_t> known[] = {
+      {0x10, 1}, {0x11, 0}, {0x12, 1}, {0x13, 1}, {0x14, 1}, {0x15, 0}, {0x16, 16}, {0x17, 12}, {0x18, 16}, {0x19, 12},
+      {0x1A, 9}, {0x1B, 3}, {0x1C, 3}, {0x20, 1}, {0x21, 1}, {0x22, 1}, {0x23, 2},  {0x24, 1},  {0x25, 1},  {0x26, 1},
+      {0x27, 1}, {0x28, 1}, {0x29, 1}, {0x2A, 1}, {0x2B, 1}, {0x30, 1}, {0x31, 1},  {0x32, 1},  {0x33, 1},  {0x34, 32},
+      {0x40, 1}, {0x41, 0}, {0x50, 1}, {0x60, 1}, {0x70, 3}, {0x71, 2}, {0x72, 1},
+  };
+  for (const auto& [opcode, words] : known) n[opcode] = words;
+  return n;
+}
+constexpr auto WORD_COUNTS = word_counts();
+
+constexpr float widen(std::uint32_t v) { return static_cast<float>((v << 3) | (v >> 2)) / 255.0f; }
+
+// A signed field of `bits` bits at bit `shift`.
+constexpr std::int32_t field(std::uint32_t word, unsigned shift, unsigned bits) {
+  const std::uint32_t raw = (word >> shift) & ((1u << bits) - 1);
+  const std::uint32_t sign = 1u << (bits - 1);
+  return static_cast<std::int32_t>(raw ^ sign) - static_cast<std::int32_t>(sign);
+}
+
+float low16(std::uint32_t word, float unit) { return static_cast<float>(field(word, 0, 16)) / unit; }
+float high16(std::uint32_t word, float unit) { return static_cast<float>(field(word, 16, 16)) / unit; }
+glm::vec3 tens(std::uint32_t word, float unit) {
+  return glm::vec3(static_cast<float>(field(word, 0, 10)), static_cast<float>(field(word, 10, 10)),
+                   static_cast<float>(field(word, 20, 10))) /
+         unit;
+}
+
+glm::vec3 fx32_vector(std::span<const std::uint32_t> p) {
+  return glm::vec3(static_cast<float>(static_cast<std::int32_t>(p[0])),
+                   static_cast<float>(static_cast<std::int32_t>(p[1])),
+                   static_cast<float>(static_cast<std::int32_t>(p[2]))) /
+         4096.0f;
+}
+
+glm::vec3 place(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+
+// Applies S on the right of the matrices a transform command moves.
+void multiply(MatrixState& state, const glm::mat4& s) {
+  state.matrix = state.matrix * s;
+  state.bind = state.bind * s;
+  if (state.billboard) state.billboard->relative = state.billboard->relative * s;
+}
+
+// A key that orders floats as IEEE 754 totalOrder does.
+std::int32_t total_order_key(float f) {
+  auto bits = std::bit_cast<std::int32_t>(f);
+  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
+}
+
+}  // namespace
+
+Read<std::vector<GxCommand>> run_display_list(Bytes list) {
+  std::vector<GxCommand> out;  // grows as commands are read: the list's size backs each one
+  std::uint64_t at = 0;
+  while (list.size() - at >= 4) {
+    std::uint64_t cursor = at + 4;
+    for (std::uint64_t k = 0; k < 4; ++k) {
+      const std::uint8_t opcode = list[at + k];
+      const std::int8_t words = WORD_COUNTS[opcode];
+      if (words < 0) return invalid("commande GX inconnue {:#04x}", opcode);
+      GxCommand c;
+      c.opcode = opcode;
+      c.count = static_cast<std::uint8_t>(words);
+      for (std::size_t i = 0; i < c.count; ++i) {
+        LUMO_TRY_ASSIGN(c.words[i], read_u32(list, cursor));
+        cursor += 4;
+      }
+      if (opcode != 0x00) out.push_back(c);
+    }
+    at = cursor;
+  }
+  return out;
+}
+
+std::array<Joint, 4> summarize_influences(std::span<const Influence> influences) {
+  std::vector<Influence> sorted(influences.begin(), influences.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Influence& a, const Influence& b) {
+    return total_order_key(a.weight) > total_order_key(b.weight);
+  });
+  const std::size_t kept = std::min<std::size_t>(sorted.size(), 4);
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < kept; ++i) sum += sorted[i].weight;
+  std::array<Joint, 4> out{};
+  for (std::size_t i = 0; i < kept; ++i) {
+    out[i].node = static_cast<std::uint16_t>(sorted[i].node);
+    out[i].weight = sum > 0.0f ? sorted[i].weight / sum : 0.0f;
+  }
+  return out;
+}
+
+void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vector<PosedVertex>& triangles) {
+  const std::size_t n = pending.size();
+  const auto& v = pending;
+  const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
+    triangles.push_back(v[a]);
+    triangles.push_back(v[b]);
+    triangles.push_back(v[c]);
+  };
+  switch (primitive) {
+    case Primitive::Triangles:
+      for (std::size_t i = 0; 3 * i + 2 < n; ++i) tri(3 * i, 3 * i + 1, 3 * i + 2);
+      break;
+    case Primitive::Quads:
+      for (std::size_t i = 0; 4 * i + 3 < n; ++i) {
+        tri(4 * i, 4 * i + 1, 4 * i + 2);
+        tri(4 * i, 4 * i + 2, 4 * i + 3);
+      }
+      break;
+    case Primitive::TriangleStrip:
+      // Odd triangles swap their first two vertices to keep the winding of the first.
+      for (std::size_t i = 0; i + 2 < n; ++i) {
+        if (i % 2 == 0) {
+          tri(i, i + 1, i + 2);
+        } else {
+          tri(i + 1, i, i + 2);
+        }
+      }
+      break;
+    case Primitive::QuadStrip:
+      if (n >= 4) {
+        for (std::size_t i = 0; i < (n - 2) / 2; ++i) {
+          tri(2 * i, 2 * i + 1, 2 * i + 3);
+          tri(2 * i, 2 * i + 3, 2 * i + 2);
+        }
+      }
+      break;
+  }
+  pending.clear();
+}
+
+Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
+                                          glm::vec3 color) {
+  std::array<Joint, 4> joints = summarize_influences(state.influences);
+  std::optional<glm::vec3> normal;
+  std::optional<glm::vec2> uv;
+  glm::vec3 previous{0.0f};
+  Primitive primitive = Primitive::Triangles;
+  std::vector<PosedVertex> pending;
+  std::vector<PosedVertex> triangles;
+
+  const auto emit = [&](glm::vec3 p) {
+    PosedVertex v;
+    v.position = place(state.matrix, p);
+    v.bind_position = place(state.bind, p);
+    v.normal = normal;
+    v.uv = uv;
+    v.color = color;
+    if (state.billboard) {
+      v.billboard =
+          VertexBillboard{state.billboard->anchor, place(state.billboard->relative, p), state.billboard->y_axis};
+    }
+    v.joints = joints;
+    pending.push_back(v);
+    previous = p;
+  };
+
+  for (const GxCommand& c : commands) {
+    const auto p = c.params();
+    switch (c.opcode) {
+      case 0x13: stack[p[0]] = state; break;
+      case 0x14:
+        state = stack[p[0]];
+        joints = summarize_influences(state.influences);
+        break;
+      case 0x15:
+        state.billboard.reset();
+        state.matrix = glm::mat4(1.0f);
+        state.bind = glm::mat4(1.0f);
+        break;
+      case 0x16:
+      case 0x17:
+      case 0x18:
+      case 0x19:
+      case 0x1A: return invalid("chargement de matrice GX {:#04x} non géré", c.opcode);
+      case 0x1B: multiply(state, glm::scale(glm::mat4(1.0f), fx32_vector(p))); break;
+      case 0x1C: multiply(state, glm::translate(glm::mat4(1.0f), fx32_vector(p))); break;
+      case 0x20: color = glm::vec3(widen(p[0] & 31u), widen((p[0] >> 5) & 31u), widen((p[0] >> 10) & 31u)); break;
+      case 0x21: {
+        const glm::vec3 turned(state.matrix * glm::vec4(tens(p[0], 512.0f), 0.0f));
+        const float length = glm::length(turned);
+        normal = length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(0.0f);
+        break;
+      }
+      case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
+      case 0x23: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), low16(p[1], 4096.0f)}); break;
+      case 0x24: emit(tens(p[0], 64.0f)); break;
+      case 0x25: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), previous.z}); break;
+      case 0x26: emit({low16(p[0], 4096.0f), previous.y, high16(p[0], 4096.0f)}); break;
+      case 0x27: emit({previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)}); break;
+      case 0x28: emit(previous + tens(p[0], 4096.0f)); break;
+      case 0x40:
+        assemble(primitive, pending, triangles);
+        primitive = static_cast<Primitive>(p[0] & 3u);
+        break;
+      case 0x41: assemble(primitive, pending, triangles); break;
+      default: break;  // state the software renderer does not model
+    }
+  }
+  assemble(primitive, pending, triangles);
+  return triangles;
+}
+
+}  // namespace lumo::formats::nitro::render
