@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
 #include <glm/vec4.hpp>
 
 #include "core/try.hpp"
@@ -222,6 +223,183 @@ Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, M
   }
   assemble(primitive, pending, triangles);
   return triangles;
+}
+
+namespace {
+
+bool finite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+// The bind matrix of node k: the inverse of its inverse bind, or the identity
+// when it has none. A record that cannot be inverted (determinant 0, or an
+// inverse that is not finite) also gives the identity, so that one damaged
+// record cannot fill a whole pose with NaN.
+glm::mat4 bind_of(const bmd0::Model& model, std::size_t k) {
+  if (k >= model.inverse_binds.size()) return glm::mat4(1.0f);
+  const glm::mat4& inverse_bind = model.inverse_binds[k];
+  const float det = glm::determinant(inverse_bind);
+  if (det == 0.0f || !std::isfinite(det)) return glm::mat4(1.0f);
+  const glm::mat4 bind = glm::inverse(inverse_bind);
+  return finite(bind) ? bind : glm::mat4(1.0f);
+}
+
+// The starting colour of a shape: the material's diffuse colour when its bit 15
+// says so, else white.
+glm::vec3 start_color(const bmd0::Model& model, std::optional<std::size_t> material) {
+  if (!material || *material >= model.materials.size()) return glm::vec3(1.0f);
+  const std::uint32_t word = model.materials[*material].diffuse_ambient;
+  if ((word & 0x8000u) == 0) return glm::vec3(1.0f);
+  return glm::vec3(widen(word & 31u), widen((word >> 5) & 31u), widen((word >> 10) & 31u));
+}
+
+}  // namespace
+
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
+  const Bytes stream = model.render_commands;
+  const std::size_t objects = model.objects.size();
+  PosedModel out;
+  out.parents.resize(objects);
+  out.world.resize(objects);
+
+  MatrixState state;
+  MatrixStack stack;
+  std::optional<std::size_t> material;
+
+  std::uint64_t pos = 0;
+  while (pos < stream.size()) {
+    const std::uint8_t opcode = stream[pos];
+    const auto param = [&](std::uint64_t i) { return read_u8(stream, pos + 1 + i); };
+    const bool stores = (opcode & 0x20u) != 0;
+    const bool restores = (opcode & 0x40u) != 0;
+    std::uint64_t length = 0;
+    switch (opcode) {
+      case 0x00: break;
+      case 0x01: return out;
+      case 0x02:
+      case 0x0C:
+      case 0x0D: length = 2; break;
+      case 0x03: {
+        LUMO_TRY_ASSIGN(const std::uint8_t index, param(0));
+        state = stack[index];
+        length = 1;
+        break;
+      }
+      case 0x04:
+      case 0x24:
+      case 0x44: {
+        LUMO_TRY_ASSIGN(material, param(0));
+        length = 1;
+        break;
+      }
+      case 0x05: {
+        LUMO_TRY_ASSIGN(const std::size_t shape, param(0));
+        if (shape >= model.shapes.size()) return invalid("mesh {} absent", shape);
+        LUMO_TRY_ASSIGN(const auto commands, run_display_list(model.shapes[shape].display_list));
+        LUMO_TRY_ASSIGN(auto triangles, draw_shape(commands, state, stack, start_color(model, material)));
+        out.calls.push_back(DrawCall{material, std::move(triangles), shape});
+        length = 1;
+        break;
+      }
+      case 0x06:
+      case 0x26:
+      case 0x46:
+      case 0x66: {
+        LUMO_TRY_ASSIGN(const std::size_t node, param(0));
+        LUMO_TRY_ASSIGN(const std::size_t parent, param(1));
+        std::uint8_t store = 0, restore = 0;
+        if (stores) {
+          LUMO_TRY_ASSIGN(store, param(3));
+        }
+        if (restores) {
+          LUMO_TRY_ASSIGN(restore, param(stores ? 4 : 3));
+        }
+        length = 3 + (stores ? 1u : 0u) + (restores ? 1u : 0u);
+        if (restores) state = stack[restore];
+        const std::size_t available = locals ? locals->size() : objects;
+        if (node >= available) return invalid("nœud {} absent", node);
+        const glm::mat4& local = locals ? (*locals)[node] : model.objects[node].local;
+        if (state.billboard) state.billboard->relative = state.billboard->relative * local;
+        state.influences.assign(1, Influence{static_cast<std::uint32_t>(node), 1.0f});
+        state.bind = bind_of(model, node);
+        state.matrix = state.matrix * local;
+        if (node < objects) {
+          out.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
+          out.world[node] = state.matrix;
+        }
+        if (stores) stack[store] = state;
+        break;
+      }
+      case 0x07:
+      case 0x08:
+      case 0x27:
+      case 0x28:
+      case 0x47:
+      case 0x48:
+      case 0x67:
+      case 0x68: {
+        std::uint8_t store = 0, restore = 0;
+        if (stores) {
+          LUMO_TRY_ASSIGN(store, param(1));
+        }
+        if (restores) {
+          LUMO_TRY_ASSIGN(restore, param(stores ? 2 : 1));
+        }
+        length = 1 + (stores ? 1u : 0u) + (restores ? 1u : 0u);
+        if (restores) {
+          const MatrixState& from = stack[restore];
+          state.matrix = from.matrix;
+          state.bind = from.bind;
+          state.influences = from.influences;
+        }
+        state.billboard = Billboard{state.matrix, (opcode & 0x1Fu) == 0x08, glm::mat4(1.0f)};
+        if (stores) stack[store] = state;
+        break;
+      }
+      case 0x09: {
+        LUMO_TRY_ASSIGN(const std::uint8_t destination, param(0));
+        LUMO_TRY_ASSIGN(const std::uint64_t count, param(1));
+        glm::mat4 mixed(0.0f);
+        std::vector<Influence> influences;
+        for (std::uint64_t j = 0; j < count; ++j) {
+          LUMO_TRY_ASSIGN(const std::uint8_t index, param(2 + 3 * j));
+          LUMO_TRY_ASSIGN(const std::size_t node, param(3 + 3 * j));
+          LUMO_TRY_ASSIGN(const std::uint8_t weight, param(4 + 3 * j));
+          if (node >= model.inverse_binds.size()) return invalid("bind inverse {} absent", node);
+          const float f = static_cast<float>(weight) / 256.0f;
+          const MatrixState& from = stack[index];
+          mixed += (from.matrix * model.inverse_binds[node]) * f;
+          for (const Influence& i : from.influences) {
+            const auto same = std::find_if(influences.begin(), influences.end(),
+                                           [&](const Influence& seen) { return seen.node == i.node; });
+            if (same != influences.end()) {
+              same->weight += i.weight * f;
+            } else {
+              influences.push_back(Influence{i.node, i.weight * f});
+            }
+          }
+        }
+        stack[destination] = MatrixState{std::nullopt, mixed, glm::mat4(1.0f), std::move(influences)};
+        out.skinned = true;
+        length = 2 + 3 * count;
+        break;
+      }
+      case 0x0B:
+      case 0x2B: {
+        const float s = opcode == 0x0B ? model.pos_scale : model.inv_pos_scale;
+        multiply(state, glm::scale(glm::mat4(1.0f), glm::vec3(s)));
+        break;
+      }
+      default: return invalid("commande de rendu inconnue {:#04x} à {}", opcode, pos);
+    }
+    pos += 1 + length;
+  }
+  return out;
 }
 
 }  // namespace lumo::formats::nitro::render

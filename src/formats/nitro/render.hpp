@@ -117,4 +117,25 @@ std::array<Joint, 4> summarize_influences(std::span<const Influence> influences)
 // after the last whole primitive are dropped.
 void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vector<PosedVertex>& triangles);
 
+// The triangles of one shape command.
+struct DrawCall {
+  std::optional<std::size_t> material;  // of the last material command, as read (not checked)
+  std::vector<PosedVertex> triangles;   // three per triangle
+  std::size_t shape = 0;
+};
+
+struct PosedModel {
+  std::vector<DrawCall> calls;  // one per shape command, in stream order
+  // One entry per object, from its last node description: its parent (absent
+  // when the parent byte names itself or no object) and its world matrix.
+  std::vector<std::optional<std::size_t>> parents;
+  std::vector<std::optional<glm::mat4>> world;
+  bool skinned = false;  // a node mix ran
+};
+
+// Runs the model's render commands: the rest pose from the objects' local
+// matrices, or the pose given by `locals` (one matrix per object). An inverse
+// bind that cannot be inverted gives the identity bind, as a node without one.
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals = std::nullopt);
+
 }  // namespace lumo::formats::nitro::render
