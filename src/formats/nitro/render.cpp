@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numeric>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -98,17 +97,24 @@ Read<std::vector<GxCommand>> run_display_list(Bytes list) {
 }
 
 std::array<Joint, 4> summarize_influences(std::span<const Influence> influences) {
-  std::vector<Influence> sorted(influences.begin(), influences.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Influence& a, const Influence& b) {
-    return total_order_key(a.weight) > total_order_key(b.weight);
-  });
-  const std::size_t kept = std::min<std::size_t>(sorted.size(), 4);
+  // The four heaviest in a stable order: an influence enters before the first
+  // kept one it strictly outweighs, so that equal weights keep their list order.
+  std::array<Influence, 4> kept{};
+  std::size_t count = 0;
+  for (const Influence& i : influences) {
+    std::size_t at = 0;
+    while (at < count && total_order_key(i.weight) <= total_order_key(kept[at].weight)) ++at;
+    if (at == kept.size()) continue;
+    for (std::size_t k = std::min(count, kept.size() - 1); k > at; --k) kept[k] = kept[k - 1];
+    kept[at] = i;
+    count = std::min(count + 1, kept.size());
+  }
   float sum = 0.0f;
-  for (std::size_t i = 0; i < kept; ++i) sum += sorted[i].weight;
+  for (std::size_t i = 0; i < count; ++i) sum += kept[i].weight;
   std::array<Joint, 4> out{};
-  for (std::size_t i = 0; i < kept; ++i) {
-    out[i].node = static_cast<std::uint16_t>(sorted[i].node);
-    out[i].weight = sum > 0.0f ? sorted[i].weight / sum : 0.0f;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i].node = static_cast<std::uint16_t>(kept[i].node);
+    out[i].weight = sum > 0.0f ? kept[i].weight / sum : 0.0f;
   }
   return out;
 }
