@@ -73,26 +73,51 @@ std::int32_t total_order_key(float f) {
 
 }  // namespace
 
-Read<std::vector<GxCommand>> run_display_list(Bytes list) {
-  std::vector<GxCommand> out;  // grows as commands are read: the list's size backs each one
+namespace {
+
+// Walks the packets of a list, calling `take(opcode, count, words)` for each
+// command other than a no-op once its words are known to fit.
+template <typename Take>
+Read<void> walk_packets(Bytes list, Take&& take) {
   std::uint64_t at = 0;
   while (list.size() - at >= 4) {
     std::uint64_t cursor = at + 4;
     for (std::uint64_t k = 0; k < 4; ++k) {
       const std::uint8_t opcode = list[at + k];
+      if (opcode == 0x00) continue;  // a no-op, without parameters
       const std::int8_t words = WORD_COUNTS[opcode];
       if (words < 0) return invalid("commande GX inconnue {:#04x}", opcode);
-      GxCommand c;
-      c.opcode = opcode;
-      c.count = static_cast<std::uint8_t>(words);
-      for (std::size_t i = 0; i < c.count; ++i) {
-        LUMO_TRY_ASSIGN(c.words[i], read_u32(list, cursor));
-        cursor += 4;
+      const auto count = static_cast<std::uint8_t>(words);
+      if (!core::fits(cursor, std::uint64_t{count} * 4, list.size())) {
+        // The first word that does not fit names the error (the cursor never passes the end).
+        return out_of_bounds(cursor + (list.size() - cursor) / 4 * 4, 4, list.size());
       }
-      if (opcode != 0x00) out.push_back(c);
+      take(opcode, count, list.data() + cursor);
+      cursor += std::uint64_t{count} * 4;
     }
     at = cursor;
   }
+  return {};
+}
+
+}  // namespace
+
+Read<std::vector<GxCommand>> run_display_list(Bytes list) {
+  // A first walk checks the list and counts its commands, so that the result
+  // is allocated once at its exact size.
+  std::size_t commands = 0;
+  LUMO_TRY(walk_packets(list, [&](std::uint8_t, std::uint8_t, const std::uint8_t*) { ++commands; }));
+  std::vector<GxCommand> out(commands);
+  std::size_t next = 0;
+  LUMO_TRY(walk_packets(list, [&](std::uint8_t opcode, std::uint8_t count, const std::uint8_t* w) {
+    GxCommand& c = out[next++];
+    c.opcode = opcode;
+    c.count = count;
+    for (std::size_t i = 0; i < count; ++i, w += 4) {
+      c.words[i] = static_cast<std::uint32_t>(w[0]) | (static_cast<std::uint32_t>(w[1]) << 8) |
+                   (static_cast<std::uint32_t>(w[2]) << 16) | (static_cast<std::uint32_t>(w[3]) << 24);
+    }
+  }));
   return out;
 }
 
@@ -168,9 +193,24 @@ Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, M
   Primitive primitive = Primitive::Triangles;
   std::vector<PosedVertex> pending;
   std::vector<PosedVertex> triangles;
+  // Separate triangles, the common case, give one output vertex per vertex command.
+  const auto vertices = static_cast<std::size_t>(std::count_if(
+      commands.begin(), commands.end(), [](const GxCommand& c) { return c.opcode >= 0x23 && c.opcode <= 0x28; }));
+  triangles.reserve(vertices);
 
+  // A run of separate triangles goes straight into the output (`direct` counts
+  // its vertices); other kinds gather in `pending` and are cut when they close.
+  std::size_t direct = 0;
+  const auto close_run = [&] {
+    if (primitive == Primitive::Triangles) {
+      triangles.resize(triangles.size() - direct % 3);  // an incomplete triangle is dropped
+      direct = 0;
+    } else {
+      assemble(primitive, pending, triangles);
+    }
+  };
   const auto emit = [&](glm::vec3 p) {
-    PosedVertex v;
+    PosedVertex& v = primitive == Primitive::Triangles ? (++direct, triangles.emplace_back()) : pending.emplace_back();
     v.position = place(state.matrix, p);
     v.bind_position = place(state.bind, p);
     v.normal = normal;
@@ -181,7 +221,6 @@ Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, M
           VertexBillboard{state.billboard->anchor, place(state.billboard->relative, p), state.billboard->y_axis};
     }
     v.joints = joints;
-    pending.push_back(v);
     previous = p;
   };
 
@@ -220,14 +259,14 @@ Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, M
       case 0x27: emit({previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)}); break;
       case 0x28: emit(previous + tens(p[0], 4096.0f)); break;
       case 0x40:
-        assemble(primitive, pending, triangles);
+        close_run();
         primitive = static_cast<Primitive>(p[0] & 3u);
         break;
-      case 0x41: assemble(primitive, pending, triangles); break;
+      case 0x41: close_run(); break;
       default: break;  // state the software renderer does not model
     }
   }
-  assemble(primitive, pending, triangles);
+  close_run();
   return triangles;
 }
 
