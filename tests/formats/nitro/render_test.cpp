@@ -194,6 +194,22 @@ TEST(GxDisplayList, AssemblesEveryPrimitive) {
   EXPECT_EQ(positions(tris),
             (std::vector<glm::vec3>{
                 {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {1, 0, 0}, {3, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}}));
+
+  // Separate triangles before any BEGIN_VTXS: END_VTXS drops the incomplete one, the next run starts afresh.
+  const auto separate = drawn(GxWriter()
+                                  .vtx16(4096, 0, 0)
+                                  .vtx16(8192, 0, 0)
+                                  .vtx16(12288, 0, 0)
+                                  .vtx16(16384, 0, 0)
+                                  .end()
+                                  .vtx16(0, 4096, 0)
+                                  .vtx16(0, 8192, 0)
+                                  .vtx16(0, 12288, 0)
+                                  .begin(3)
+                                  .vtx16(0, 0, 4096)
+                                  .build());
+  EXPECT_EQ(positions(separate),
+            (std::vector<glm::vec3>{{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}}));
 }
 
 TEST(GxDisplayList, MatrixCommands) {
