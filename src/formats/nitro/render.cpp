@@ -303,6 +303,12 @@ glm::vec3 start_color(const bmd0::Model& model, std::optional<std::size_t> mater
   return glm::vec3(widen(word & 31u), widen((word >> 5) & 31u), widen((word >> 10) & 31u));
 }
 
+struct StackIndices {
+  std::uint8_t store = 0;
+  std::uint8_t restore = 0;
+  std::uint64_t bytes = 0;  // how many of the two are present
+};
+
 }  // namespace
 
 Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
@@ -322,6 +328,18 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
     const auto param = [&](std::uint64_t i) { return read_u8(stream, pos + 1 + i); };
     const bool stores = (opcode & 0x20u) != 0;
     const bool restores = (opcode & 0x40u) != 0;
+    // The stack indices that bits 5 and 6 add after the parameter byte `first`:
+    // the store index, then the restore index.
+    const auto stack_indices = [&](std::uint64_t first) -> Read<StackIndices> {
+      StackIndices out_indices;
+      if (stores) {
+        LUMO_TRY_ASSIGN(out_indices.store, param(first + out_indices.bytes++));
+      }
+      if (restores) {
+        LUMO_TRY_ASSIGN(out_indices.restore, param(first + out_indices.bytes++));
+      }
+      return out_indices;
+    };
     std::uint64_t length = 0;
     switch (opcode) {
       case 0x00: break;
@@ -357,15 +375,9 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
       case 0x66: {
         LUMO_TRY_ASSIGN(const std::size_t node, param(0));
         LUMO_TRY_ASSIGN(const std::size_t parent, param(1));
-        std::uint8_t store = 0, restore = 0;
-        if (stores) {
-          LUMO_TRY_ASSIGN(store, param(3));
-        }
-        if (restores) {
-          LUMO_TRY_ASSIGN(restore, param(stores ? 4 : 3));
-        }
-        length = 3 + (stores ? 1u : 0u) + (restores ? 1u : 0u);
-        if (restores) state = stack[restore];
+        LUMO_TRY_ASSIGN(const StackIndices indices, stack_indices(3));
+        length = 3 + indices.bytes;
+        if (restores) state = stack[indices.restore];
         const std::size_t available = locals ? locals->size() : objects;
         if (node >= available) return invalid("nœud {} absent", node);
         const glm::mat4& local = locals ? (*locals)[node] : model.objects[node].local;
@@ -377,7 +389,7 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
           out.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
           out.world[node] = state.matrix;
         }
-        if (stores) stack[store] = state;
+        if (stores) stack[indices.store] = state;
         break;
       }
       case 0x07:
@@ -388,22 +400,16 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
       case 0x48:
       case 0x67:
       case 0x68: {
-        std::uint8_t store = 0, restore = 0;
-        if (stores) {
-          LUMO_TRY_ASSIGN(store, param(1));
-        }
+        LUMO_TRY_ASSIGN(const StackIndices indices, stack_indices(1));
+        length = 1 + indices.bytes;
         if (restores) {
-          LUMO_TRY_ASSIGN(restore, param(stores ? 2 : 1));
-        }
-        length = 1 + (stores ? 1u : 0u) + (restores ? 1u : 0u);
-        if (restores) {
-          const MatrixState& from = stack[restore];
+          const MatrixState& from = stack[indices.restore];
           state.matrix = from.matrix;
           state.bind = from.bind;
           state.influences = from.influences;
         }
         state.billboard = Billboard{state.matrix, (opcode & 0x1Fu) == 0x08, glm::mat4(1.0f)};
-        if (stores) stack[store] = state;
+        if (stores) stack[indices.store] = state;
         break;
       }
       case 0x09: {
