@@ -121,9 +121,10 @@ Read<ScreenImage> compose_screen(Bytes character, Bytes screen, Bytes palette) {
   const bool deep = declared != 0 ? tile_bytes >= declared * 64 : colours.size() > 16;
 
   // Every tile entry must be present before the picture is allocated: the
-  // failure names the first entry that does not fit, as reading them in order would.
+  // failure names the first entry that does not fit, as reading them in order
+  // would. A map without entries reads none, so its block may end at 8 bytes.
   const std::uint64_t entries = std::uint64_t{width} * height;
-  if (!core::fits(16, 2 * entries, screen.size())) {
+  if (entries != 0 && !core::fits(16, 2 * entries, screen.size())) {
     const std::uint64_t first_missing = screen.size() < 18 ? 0 : (screen.size() - 18) / 2 + 1;
     return out_of_bounds(16 + 2 * first_missing, 2, screen.size());
   }

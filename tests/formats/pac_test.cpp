@@ -368,6 +368,10 @@ TEST(Pac, ComposeFailsOnShortBlocks) {
   test::expect_prefixes_fail(scr, [&](Bytes d) { return pac::compose_screen(chr, d, pal); });
   test::expect_prefixes_fail(pal, [&](Bytes d) { return pac::compose_screen(chr, scr, d); });
   EXPECT_TRUE(pac::compose_screen(chr, scrn_block(0, 7, {}), pal).has_value()) << "an empty map is a 0 × 56 picture";
+  const auto empty = pac::compose_screen(chr, cut(scrn_block(0, 7, {}), 8), pal);
+  ASSERT_TRUE(empty.has_value()) << "an empty map reads no entry, so its block may stop at 8 bytes";
+  EXPECT_EQ(empty->height, 56u);
+  EXPECT_TRUE(empty->rgba.empty());
 }
 
 // A picture whose blocks each draw a different colour, so the chosen blocks show.
