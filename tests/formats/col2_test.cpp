@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,13 @@ using test::flat_triangle;
 
 void put_u32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t v) {
   for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A copy of `file` with u32 values written at the given offsets.
+std::vector<std::uint8_t> patched(std::vector<std::uint8_t> file,
+                                  std::initializer_list<std::pair<std::size_t, std::uint32_t>> values) {
+  for (const auto& [at, v] : values) put_u32(file, at, v);
+  return file;
 }
 
 // One of each part: a triangle, a 2 × 1 grid and a ground record, laid out by hand.
@@ -160,64 +169,22 @@ TEST(Col2, CorruptFilesGiveTheFirstFailingCheck) {
        ReadError::out_of_bounds(52, 4, 55)},
       {"no ground table offset", std::vector<std::uint8_t>(bare.begin(), bare.begin() + 59),
        ReadError::out_of_bounds(56, 4, 59)},
-      {"triangle cut in a vertex",
-       [&] {
-         auto f = base;
-         put_u32(f, 36, static_cast<std::uint32_t>(size - 10));
-         return f;
-       }(),
+      {"triangle cut in a vertex", patched(base, {{36, static_cast<std::uint32_t>(size - 10)}}),
        ReadError::out_of_bounds(size, 2, size)},
-      {"triangle cut in its attribute",
-       [&] {
-         auto f = base;
-         put_u32(f, 36, static_cast<std::uint32_t>(size - 26));
-         return f;
-       }(),
+      {"triangle cut in its attribute", patched(base, {{36, static_cast<std::uint32_t>(size - 26)}}),
        ReadError::out_of_bounds(size - 2, 4, size)},
-      {"more triangles than the file holds",
-       [&] {
-         auto f = base;
-         put_u32(f, 20, 0xFFFFFFFF);
-         return f;
-       }(),
+      {"more triangles than the file holds", patched(base, {{20, 0xFFFFFFFF}}),
        // Records at 60, 88, 116 fit; the one at 144 runs out at its attribute, at 168.
        ReadError::out_of_bounds(168, 4, 168)},
-      {"grid larger than the file",
-       [&] {
-         auto f = base;
-         put_u32(f, 28, 100000);
-         put_u32(f, 32, 100000);
-         return f;
-       }(),
+      {"grid larger than the file", patched(base, {{28, 100000}, {32, 100000}}),
        ReadError::invalid("col2 : grille 100000 × 100000 hors limites")},
-      {"grid whose cell count wraps 32 bits",
-       [&] {
-         auto f = base;
-         put_u32(f, 28, 0x10000);
-         put_u32(f, 32, 0x10000);
-         return f;
-       }(),
+      {"grid whose cell count wraps 32 bits", patched(base, {{28, 0x10000}, {32, 0x10000}}),
        ReadError::invalid("col2 : grille 65536 × 65536 hors limites")},
-      {"counts past the end",
-       [&] {
-         auto f = base;
-         put_u32(f, 40, static_cast<std::uint32_t>(size - 5));
-         return f;
-       }(),
+      {"counts past the end", patched(base, {{40, static_cast<std::uint32_t>(size - 5)}}),
        ReadError::out_of_bounds(size - 5, 10, size)},
-      {"starts past the end",
-       [&] {
-         auto f = base;
-         put_u32(f, 44, static_cast<std::uint32_t>(size - 4));
-         return f;
-       }(),
+      {"starts past the end", patched(base, {{44, static_cast<std::uint32_t>(size - 4)}}),
        ReadError::out_of_bounds(size, 2, size)},
-      {"indices past the end",
-       [&] {
-         auto f = base;
-         put_u32(f, 48, static_cast<std::uint32_t>(size - 2));
-         return f;
-       }(),
+      {"indices past the end", patched(base, {{48, static_cast<std::uint32_t>(size - 2)}}),
        ReadError::out_of_bounds(size, 2, size)},
       {"index names a missing triangle",
        [&] {
@@ -226,20 +193,8 @@ TEST(Col2, CorruptFilesGiveTheFirstFailingCheck) {
          return f;
        }(),
        ReadError::invalid("col2 : la grille nomme le triangle 7 sur 2")},
-      {"ground records past the end",
-       [&] {
-         auto f = base;
-         put_u32(f, 52, 3);
-         return f;
-       }(),
-       ReadError::out_of_bounds(layout.grounds + 16, 8, size)},
-      {"ground table far away",
-       [&] {
-         auto f = base;
-         put_u32(f, 56, 0xFFFFFFFC);
-         return f;
-       }(),
-       ReadError::out_of_bounds(0xFFFFFFFC, 8, size)},
+      {"ground records past the end", patched(base, {{52, 3}}), ReadError::out_of_bounds(layout.grounds + 16, 8, size)},
+      {"ground table far away", patched(base, {{56, 0xFFFFFFFC}}), ReadError::out_of_bounds(0xFFFFFFFC, 8, size)},
   };
   for (const auto& c : cases) {
     const auto r = col2::parse(c.file);
