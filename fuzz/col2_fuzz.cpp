@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "formats/col2.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/col2_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 

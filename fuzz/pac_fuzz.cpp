@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "formats/pac.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/pac_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 
