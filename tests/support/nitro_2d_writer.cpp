@@ -44,7 +44,7 @@ Obj object_at(int x, int y, unsigned shape, unsigned size, std::uint16_t tile, u
 std::vector<std::uint8_t> kbec_block(const KbecFields& f) {
   const bool extended = f.kind == 1;
   ByteWriter w;
-  w.u16(static_cast<std::uint16_t>(f.cells.size())).u16(f.kind).u32(0x18).u32(f.mapping).u32(0).u32(0);
+  w.u16(static_cast<std::uint16_t>(f.cells.size())).u16(f.kind).u32(0x18).u32(f.mapping).u32(0).u32(0).u32(0);
   std::uint32_t objects = 0;
   for (const auto& c : f.cells) {
     w.u16(static_cast<std::uint16_t>(c.objects.size())).u16(c.attributes).u32(6 * objects);
