@@ -19,24 +19,63 @@ namespace {
 constexpr std::uint64_t kLz10Ratio = 9;
 constexpr std::uint64_t kLz11Ratio = (0xFFFF + 0x111) / 4;
 constexpr std::uint64_t kRleRatio = 130 / 2;
+// LZ11's best ratio is too loose to reserve from (a 300 KiB payload could
+// claim 4 GiB): its first reservation assumes at most this ratio and the
+// output grows beyond it only as it is really decoded.
+constexpr std::uint64_t kLz11FirstRatio = 64;
+constexpr std::uint64_t kLz11FirstSlack = 64 * 1024;
 
 // The most `bytes` payload bytes can produce at `ratio`, saturating.
 std::uint64_t producible(std::uint64_t bytes, std::uint64_t ratio) {
   return core::checked_mul(bytes, ratio).value_or(UINT64_MAX);
 }
 
-// An output buffer of exactly `size` bytes, once `size` is known to be within
-// what the payload can produce.
-Read<std::vector<std::uint8_t>> output_buffer(std::string_view codec, std::uint32_t size, std::uint64_t most) {
-  if (size > most) {
-    return invalid("{} : taille décompressée {} impossible, ces données en donnent au plus {}", codec, size, most);
+// The output of a decoder, `size` bytes once complete. It is first reserved at
+// the declared size or at what the payload can produce, whichever is less, so
+// a declared size the payload cannot back costs no memory: the decoding then
+// meets the end of the payload and reports it. The buffer grows (doubling,
+// never past the declared size nor past what the payload can produce) only
+// when the decoded bytes really need it.
+class Output {
+ public:
+  static Read<Output> make(std::string_view codec, std::uint32_t size, std::uint64_t most, std::uint64_t first) {
+    Output out(codec, size, most);
+    LUMO_TRY(out.resize(std::min({std::uint64_t{size}, most, first})));
+    return out;
   }
-  try {
-    return std::vector<std::uint8_t>(size);
-  } catch (const std::bad_alloc&) {
-    return invalid("{} : mémoire insuffisante pour {} octet(s)", codec, size);
+
+  std::uint8_t* data() { return buf_.data(); }
+  std::uint64_t capacity() const { return buf_.size(); }
+
+  // Makes room for `need` bytes in all (need <= the declared size).
+  Read<void> reserve(std::uint64_t need) {
+    if (need > most_) {
+      return invalid("{} : taille décompressée {} impossible, ces données en donnent au plus {}", codec_, size_, most_);
+    }
+    const std::uint64_t doubled = core::checked_mul(capacity(), std::uint64_t{2}).value_or(UINT64_MAX);
+    return resize(std::min({std::uint64_t{size_}, most_, std::max(need, doubled)}));
   }
-}
+
+  // The complete output; the decoder has written exactly the declared size.
+  std::vector<std::uint8_t> take() && { return std::move(buf_); }
+
+ private:
+  Output(std::string_view codec, std::uint32_t size, std::uint64_t most) : codec_(codec), size_(size), most_(most) {}
+
+  Read<void> resize(std::uint64_t len) {
+    try {
+      buf_.resize(len);
+    } catch (const std::bad_alloc&) {
+      return invalid("{} : mémoire insuffisante pour {} octet(s)", codec_, len);
+    }
+    return {};
+  }
+
+  std::string_view codec_;
+  std::uint32_t size_;
+  std::uint64_t most_;
+  std::vector<std::uint8_t> buf_;
+};
 
 // Appends `len` bytes copied from `dist` bytes back; a distance shorter than
 // the length repeats the bytes just written.
@@ -58,11 +97,12 @@ struct Reference {
 // The flag-byte loop shared by LZ10 and LZ11; `reference` reads one reference
 // token at p and advances p.
 template <typename ReadReference>
-Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec, std::uint64_t ratio,
-                            ReadReference&& reference) {
+Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec, std::uint64_t most,
+                            std::uint64_t first, ReadReference&& reference) {
   const std::uint64_t n = in.size();
-  LUMO_TRY_ASSIGN(auto out, output_buffer(codec, size, producible(n, ratio)));
+  LUMO_TRY_ASSIGN(auto out, Output::make(codec, size, most, first));
   std::uint8_t* o = out.data();
+  std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
   std::uint64_t p = 0;
   while (written < size) {
@@ -71,6 +111,11 @@ Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec
     for (int bit = 7; bit >= 0 && written < size; --bit) {
       if (((flags >> bit) & 1) == 0) {
         if (p >= n) return out_of_bounds(p, 1, n);
+        if (written == cap) {
+          LUMO_TRY(out.reserve(written + 1));
+          o = out.data();
+          cap = out.capacity();
+        }
         o[written++] = in[p++];
         continue;
       }
@@ -79,11 +124,16 @@ Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec
         return invalid("LZ : référence {} octets en arrière, seulement {} écrits", ref.distance, written);
       }
       const std::uint64_t len = std::min<std::uint64_t>(ref.length, size - written);
+      if (len > cap - written) {
+        LUMO_TRY(out.reserve(written + len));
+        o = out.data();
+        cap = out.capacity();
+      }
       copy_back(o, written, ref.distance, len);
       written += len;
     }
   }
-  return Decoded{std::move(out), p};
+  return Decoded{std::move(out).take(), p};
 }
 
 }  // namespace
@@ -116,7 +166,8 @@ std::string_view variant_name(const Compression& compression) {
 
 Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
-  return decompress_lz(in, size, "LZ10", kLz10Ratio, [&](std::uint64_t& p) -> Read<Reference> {
+  const std::uint64_t most = producible(n, kLz10Ratio);
+  return decompress_lz(in, size, "LZ10", most, most, [&](std::uint64_t& p) -> Read<Reference> {
     if (p >= n) return out_of_bounds(p, 1, n);
     if (p + 1 >= n) return out_of_bounds(p + 1, 1, n);
     const std::uint8_t b0 = in[p];
@@ -128,7 +179,8 @@ Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
 
 Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
-  return decompress_lz(in, size, "LZ11", kLz11Ratio, [&](std::uint64_t& p) -> Read<Reference> {
+  const std::uint64_t first = core::checked_add(producible(n, kLz11FirstRatio), kLz11FirstSlack).value_or(UINT64_MAX);
+  return decompress_lz(in, size, "LZ11", producible(n, kLz11Ratio), first, [&](std::uint64_t& p) -> Read<Reference> {
     LUMO_TRY(check(in, p, 2));
     const std::uint64_t b0 = in[p];
     const std::uint64_t b1 = in[p + 1];
@@ -162,8 +214,10 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
 
   const std::uint64_t words = (n - t) / 4;
   const std::uint64_t per_word = bits == 8 ? 32 : 16;
-  LUMO_TRY_ASSIGN(auto out, output_buffer("Huffman", size, words * per_word));
+  const std::uint64_t most = words * per_word;
+  LUMO_TRY_ASSIGN(auto out, Output::make("Huffman", size, most, most));
   std::uint8_t* o = out.data();
+  std::uint64_t cap = out.capacity();
   const std::uint8_t* tree = in.data();
   std::uint64_t written = 0;
   std::uint64_t pos = t;
@@ -191,6 +245,11 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
     if (child >= t) return out_of_bounds(child, 1, t);
     const std::uint8_t symbol = tree[child];
     node = 1;
+    if (written == cap && (bits == 8 || half)) {
+      LUMO_TRY(out.reserve(written + 1));
+      o = out.data();
+      cap = out.capacity();
+    }
     if (bits == 8) {
       o[written++] = symbol;
     } else if (!half) {
@@ -201,14 +260,16 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
       half = false;
     }
   }
-  return Decoded{std::move(out), pos};
+  return Decoded{std::move(out).take(), pos};
 }
 
 Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
   if (size == 0) return Decoded{{}, 0};
-  LUMO_TRY_ASSIGN(auto out, output_buffer("RLE", size, producible(n, kRleRatio)));
+  const std::uint64_t most = producible(n, kRleRatio);
+  LUMO_TRY_ASSIGN(auto out, Output::make("RLE", size, most, most));
   std::uint8_t* o = out.data();
+  std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
   std::uint64_t p = 0;
   while (true) {
@@ -218,6 +279,11 @@ Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
     if ((f & 0x80) != 0) {
       if (p + 1 >= n) return out_of_bounds(p + 1, 1, n);
       const std::uint64_t len = std::min<std::uint64_t>((f & 0x7F) + 3, room);
+      if (len > cap - written) {
+        LUMO_TRY(out.reserve(written + len));
+        o = out.data();
+        cap = out.capacity();
+      }
       std::memset(o + written, in[p + 1], len);
       written += len;
       p += 2;
@@ -226,11 +292,16 @@ Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
       const std::uint64_t len = static_cast<std::uint64_t>(f) + 1;
       LUMO_TRY(check(in, p + 1, len));
       const std::uint64_t kept = std::min(len, room);
+      if (kept > cap - written) {
+        LUMO_TRY(out.reserve(written + kept));
+        o = out.data();
+        cap = out.capacity();
+      }
       std::memcpy(o + written, in.data() + p + 1, kept);
       written += kept;
       p += len + 1;
     }
-    if (written >= size) return Decoded{std::move(out), p};
+    if (written >= size) return Decoded{std::move(out).take(), p};
   }
 }
 
