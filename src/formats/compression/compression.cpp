@@ -1,6 +1,7 @@
 #include "formats/compression/compression.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -203,6 +204,117 @@ Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
   });
 }
 
+namespace {
+
+// Codes of up to kPeekBits bits are decoded in one look-up from the root;
+// longer codes, and walks that reach outside the tree table, go bit by bit so
+// that errors name the exact index or word.
+constexpr int kPeekBits = 11;
+
+// A look-up entry: the symbol in bits 0-7, the code length in bits 8-11; a
+// length of 0 sends the symbol to the bit-by-bit walk.
+using PeekTable = std::array<std::uint16_t, std::size_t{1} << kPeekBits>;
+
+struct HuffmanTree {
+  const std::uint8_t* bytes;
+  std::uint64_t len;  // T
+
+  // The child of node `i` for bit `b`, and whether it is a leaf.
+  std::uint64_t child(std::uint64_t i, std::uint64_t b, bool& leaf) const {
+    const std::uint8_t v = bytes[i];
+    leaf = (v & (b != 0 ? 0x40 : 0x80)) != 0;
+    return (i & ~std::uint64_t{1}) + static_cast<std::uint64_t>(v & 0x3F) * 2 + 2 + b;
+  }
+
+  // Fills the entries of every code of at most kPeekBits bits below node `i`,
+  // reached by `prefix` of `depth` bits. Every index stays below T.
+  void fill(PeekTable& table, std::uint64_t i, std::uint32_t prefix, int depth) const {
+    for (std::uint64_t b = 0; b < 2; ++b) {
+      bool leaf = false;
+      const std::uint64_t c = child(i, b, leaf);
+      const int d = depth + 1;
+      const std::uint32_t p = prefix << 1 | static_cast<std::uint32_t>(b);
+      if (c >= len || d > kPeekBits) continue;
+      if (!leaf) {
+        fill(table, c, p, d);
+        continue;
+      }
+      const auto entry = static_cast<std::uint16_t>(d << 8 | bytes[c]);
+      const std::uint32_t first = p << (kPeekBits - d);
+      std::fill_n(table.begin() + first, std::size_t{1} << (kPeekBits - d), entry);
+    }
+  }
+};
+
+// Bits from 32-bit little-endian words stored one after another, each word
+// taken from bit 31 down. Whole words are loaded ahead into a 64-bit buffer;
+// a word is read from the payload only when a bit is needed and it is there.
+class BitSource {
+ public:
+  BitSource(Bytes in, std::uint64_t start) : in_(in), next_(start), start_(start) {}
+
+  // Loads whole words while there is room for one.
+  void refill() {
+    while (have_ <= 32 && core::fits(next_, 4, in_.size())) {
+      const std::uint8_t* w = in_.data() + next_;
+      const std::uint64_t word = static_cast<std::uint64_t>(w[0]) | static_cast<std::uint64_t>(w[1]) << 8 |
+                                 static_cast<std::uint64_t>(w[2]) << 16 | static_cast<std::uint64_t>(w[3]) << 24;
+      acc_ |= word << (32 - have_);
+      have_ += 32;
+      next_ += 4;
+    }
+  }
+
+  int have() const { return have_; }
+  std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(acc_ >> (64 - count)); }
+  void skip(int count) {
+    acc_ <<= count;
+    have_ -= count;
+    used_ += static_cast<std::uint64_t>(count);
+  }
+
+  // One bit, or the read of the word that is missing.
+  Read<std::uint64_t> bit() {
+    if (have_ == 0) {
+      refill();
+      if (have_ == 0) return out_of_bounds(next_, 4, in_.size());
+    }
+    const std::uint64_t b = acc_ >> 63;
+    skip(1);
+    return b;
+  }
+
+  // The offset just past the word that holds the last bit used.
+  std::uint64_t consumed() const { return start_ + (used_ + 31) / 32 * 4; }
+
+ private:
+  Bytes in_;
+  std::uint64_t next_;  // offset of the next word not loaded
+  std::uint64_t start_;
+  std::uint64_t acc_ = 0;  // loaded bits, the next one at bit 63
+  int have_ = 0;
+  std::uint64_t used_ = 0;
+};
+
+// One symbol walked bit by bit from the root.
+Read<std::uint8_t> walk_symbol(const HuffmanTree& tree, BitSource& bits) {
+  std::uint64_t node = 1;
+  while (true) {
+    LUMO_TRY_ASSIGN(const std::uint64_t b, bits.bit());
+    if (node >= tree.len) return out_of_bounds(node, 1, tree.len);
+    bool leaf = false;
+    const std::uint64_t c = tree.child(node, b, leaf);
+    if (!leaf) {
+      node = c;
+      continue;
+    }
+    if (c >= tree.len) return out_of_bounds(c, 1, tree.len);
+    return tree.bytes[c];
+  }
+}
+
+}  // namespace
+
 Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
   if (bits != 4 && bits != 8) return invalid("Huffman : symboles de {} bits non pris en charge", bits);
   const std::uint64_t n = in.size();
@@ -218,49 +330,40 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
   LUMO_TRY_ASSIGN(auto out, Output::make("Huffman", size, most, most));
   std::uint8_t* o = out.data();
   std::uint64_t cap = out.capacity();
-  const std::uint8_t* tree = in.data();
+
+  const HuffmanTree tree{in.data(), t};
+  PeekTable peek{};
+  tree.fill(peek, 1, 0, 0);
+  BitSource source(in, t);
+
+  const auto next_symbol = [&]() -> Read<std::uint8_t> {
+    source.refill();
+    if (source.have() >= kPeekBits) {
+      const std::uint16_t e = peek[source.peek(kPeekBits)];
+      if (const int len = e >> 8; len != 0) {
+        source.skip(len);
+        return static_cast<std::uint8_t>(e);
+      }
+    }
+    return walk_symbol(tree, source);
+  };
+
   std::uint64_t written = 0;
-  std::uint64_t pos = t;
-  std::uint32_t word = 0;
-  int left = 0;
-  std::uint64_t node = 1;
-  bool half = false;  // a low nibble waits for its high nibble
-  std::uint8_t low = 0;
   while (written < size) {
-    if (left == 0) {
-      LUMO_TRY_ASSIGN(word, read_u32(in, pos));
-      pos += 4;
-      left = 32;
+    LUMO_TRY_ASSIGN(std::uint8_t byte, next_symbol());
+    if (bits == 4) {
+      // Two 4-bit symbols make a byte, the first in the low nibble.
+      LUMO_TRY_ASSIGN(const std::uint8_t high, next_symbol());
+      byte = static_cast<std::uint8_t>((byte & 0x0F) | (high & 0x0F) << 4);
     }
-    --left;
-    const std::uint64_t b = (word >> left) & 1;
-    if (node >= t) return out_of_bounds(node, 1, t);
-    const std::uint8_t v = tree[node];
-    const std::uint64_t child = (node & ~std::uint64_t{1}) + static_cast<std::uint64_t>(v & 0x3F) * 2 + 2 + b;
-    const bool leaf = (v & (b != 0 ? 0x40 : 0x80)) != 0;
-    if (!leaf) {
-      node = child;
-      continue;
-    }
-    if (child >= t) return out_of_bounds(child, 1, t);
-    const std::uint8_t symbol = tree[child];
-    node = 1;
-    if (written == cap && (bits == 8 || half)) {
+    if (written == cap) {
       LUMO_TRY(out.reserve(written + 1));
       o = out.data();
       cap = out.capacity();
     }
-    if (bits == 8) {
-      o[written++] = symbol;
-    } else if (!half) {
-      low = symbol & 0x0F;
-      half = true;
-    } else {
-      o[written++] = static_cast<std::uint8_t>(low | (symbol & 0x0F) << 4);
-      half = false;
-    }
+    o[written++] = byte;
   }
-  return Decoded{std::move(out).take(), pos};
+  return Decoded{std::move(out).take(), source.consumed()};
 }
 
 Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
