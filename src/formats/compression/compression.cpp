@@ -79,15 +79,20 @@ class Output {
 };
 
 // Appends `len` bytes copied from `dist` bytes back; a distance shorter than
-// the length repeats the bytes just written.
+// the length repeats the bytes just written. Chunks of 8 bytes are copied
+// whole when they cannot overlap their own source.
 inline void copy_back(std::uint8_t* out, std::uint64_t at, std::uint64_t dist, std::uint64_t len) {
   std::uint8_t* dst = out + at;
   const std::uint8_t* src = dst - dist;
   if (dist >= len) {
     std::memcpy(dst, src, len);
-  } else {
-    for (std::uint64_t i = 0; i < len; ++i) dst[i] = src[i];
+    return;
   }
+  std::uint64_t i = 0;
+  if (dist >= 8) {
+    for (; i + 8 <= len; i += 8) std::memcpy(dst + i, src + i, 8);
+  }
+  for (; i < len; ++i) dst[i] = src[i];
 }
 
 struct Reference {
@@ -109,6 +114,13 @@ Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec
   while (written < size) {
     if (p >= n) return out_of_bounds(p, 1, n);
     const std::uint8_t flags = in[p++];
+    // Eight literals in a row, all there and all wanted: one copy.
+    if (flags == 0 && n - p >= 8 && size - written >= 8 && cap - written >= 8) {
+      std::memcpy(o + written, in.data() + p, 8);
+      written += 8;
+      p += 8;
+      continue;
+    }
     for (int bit = 7; bit >= 0 && written < size; --bit) {
       if (((flags >> bit) & 1) == 0) {
         if (p >= n) return out_of_bounds(p, 1, n);
@@ -348,14 +360,39 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
     return walk_symbol(tree, source);
   };
 
+  // With 4-bit symbols, the two codes of a byte are often short enough to be
+  // looked up together: the entry holds the byte and both lengths summed.
+  PeekTable pairs{};
+  if (bits == 4) {
+    constexpr std::uint32_t kMask = (1u << kPeekBits) - 1;
+    for (std::uint32_t i = 0; i <= kMask; ++i) {
+      const int first = peek[i] >> 8;
+      if (first == 0) continue;
+      const std::uint16_t e = peek[(i << first) & kMask];
+      const int len = first + (e >> 8);
+      if ((e >> 8) == 0 || len > kPeekBits) continue;
+      pairs[i] = static_cast<std::uint16_t>(len << 8 | (peek[i] & 0x0F) | (e & 0x0F) << 4);
+    }
+  }
+
+  const auto next_byte = [&]() -> Read<std::uint8_t> {
+    if (bits == 8) return next_symbol();
+    source.refill();
+    if (source.have() >= kPeekBits) {
+      if (const std::uint16_t e = pairs[source.peek(kPeekBits)]; e != 0) {
+        source.skip(e >> 8);
+        return static_cast<std::uint8_t>(e);
+      }
+    }
+    // The first symbol fills the low nibble.
+    LUMO_TRY_ASSIGN(const std::uint8_t low, next_symbol());
+    LUMO_TRY_ASSIGN(const std::uint8_t high, next_symbol());
+    return static_cast<std::uint8_t>((low & 0x0F) | (high & 0x0F) << 4);
+  };
+
   std::uint64_t written = 0;
   while (written < size) {
-    LUMO_TRY_ASSIGN(std::uint8_t byte, next_symbol());
-    if (bits == 4) {
-      // Two 4-bit symbols make a byte, the first in the low nibble.
-      LUMO_TRY_ASSIGN(const std::uint8_t high, next_symbol());
-      byte = static_cast<std::uint8_t>((byte & 0x0F) | (high & 0x0F) << 4);
-    }
+    LUMO_TRY_ASSIGN(const std::uint8_t byte, next_byte());
     if (written == cap) {
       LUMO_TRY(out.reserve(written + 1));
       o = out.data();
