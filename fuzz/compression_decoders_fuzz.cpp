@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/try.hpp"
 #include "formats/compression/compression.hpp"
 #include "support/compression_writer.hpp"
 #include "support/seeds.hpp"
@@ -16,21 +17,16 @@ using namespace lumo::formats;
 
 using compression::Decoded;
 
-// Reads the byte at `p` of a payload, or says that it is missing.
-#define PLAIN_BYTE(var, in, p)                                       \
-  if ((p) >= (in).size()) return out_of_bounds((p), 1, (in).size()); \
-  const std::uint8_t var = (in)[(p)]
-
 Read<Decoded> plain_lz(Bytes in, std::uint32_t size, bool lz11) {
   Decoded out;
   std::uint64_t p = 0;
   const std::uint64_t n = in.size();
   while (out.bytes.size() < size) {
-    PLAIN_BYTE(flags, in, p);
+    LUMO_TRY_ASSIGN(const std::uint8_t flags, read_u8(in, p));
     ++p;
     for (int bit = 7; bit >= 0 && out.bytes.size() < size; --bit) {
       if (((flags >> bit) & 1) == 0) {
-        PLAIN_BYTE(b, in, p);
+        LUMO_TRY_ASSIGN(const std::uint8_t b, read_u8(in, p));
         ++p;
         out.bytes.push_back(b);
         continue;
@@ -38,8 +34,8 @@ Read<Decoded> plain_lz(Bytes in, std::uint32_t size, bool lz11) {
       std::uint64_t length = 0;
       std::uint64_t distance = 0;
       if (!lz11) {
-        PLAIN_BYTE(b0, in, p);
-        PLAIN_BYTE(b1, in, p + 1);
+        LUMO_TRY_ASSIGN(const std::uint8_t b0, read_u8(in, p));
+        LUMO_TRY_ASSIGN(const std::uint8_t b1, read_u8(in, p + 1));
         p += 2;
         length = (b0 >> 4) + 3u;
         distance = ((b0 & 0x0Fu) << 8 | b1) + 1;
@@ -48,7 +44,7 @@ Read<Decoded> plain_lz(Bytes in, std::uint32_t size, bool lz11) {
         const std::uint64_t b0 = in[p];
         const std::uint64_t b1 = in[p + 1];
         if ((b0 >> 4) == 0) {
-          PLAIN_BYTE(b2, in, p + 2);
+          LUMO_TRY_ASSIGN(const std::uint8_t b2, read_u8(in, p + 2));
           p += 3;
           length = ((b0 & 0x0F) << 4 | b1 >> 4) + 0x11;
           distance = ((b1 & 0x0F) << 8 | b2) + 1;
@@ -82,9 +78,9 @@ Read<Decoded> plain_rle(Bytes in, std::uint32_t size) {
   if (size == 0) return out;
   std::uint64_t p = 0;
   while (true) {
-    PLAIN_BYTE(f, in, p);
+    LUMO_TRY_ASSIGN(const std::uint8_t f, read_u8(in, p));
     if ((f & 0x80) != 0) {
-      PLAIN_BYTE(b, in, p + 1);
+      LUMO_TRY_ASSIGN(const std::uint8_t b, read_u8(in, p + 1));
       for (int k = 0; k < (f & 0x7F) + 3 && out.bytes.size() < size; ++k) out.bytes.push_back(b);
       p += 2;
     } else {
@@ -114,9 +110,7 @@ Read<Decoded> plain_huffman(Bytes in, std::uint32_t size, int bits) {
   std::uint8_t low = 0;
   while (out.bytes.size() < size) {
     if (left == 0) {
-      auto w = read_u32(in, pos);
-      if (!w) return std::unexpected(w.error());
-      word = *w;
+      LUMO_TRY_ASSIGN(word, read_u32(in, pos));
       pos += 4;
       left = 32;
     }
