@@ -8,8 +8,8 @@
 
 #include "core/try.hpp"
 #include "formats/compression/compression.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/compression_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 

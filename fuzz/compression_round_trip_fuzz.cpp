@@ -6,8 +6,8 @@
 
 #include "formats/compression/blz.hpp"
 #include "formats/compression/compression.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/compression_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 

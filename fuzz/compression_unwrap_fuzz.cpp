@@ -7,8 +7,8 @@
 
 #include "formats/compression/compression.hpp"
 #include "formats/compression/nintendo.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/compression_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 
