@@ -189,6 +189,7 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
   const Buf samples[] = {
       {},
       {0x42},
+      // Past LZ11's first reservation (64 per payload byte plus 64 KiB): the output grows.
       repeat("a", 70000),
       test::sample_text(20000),
       test::sample_binary(20000),
