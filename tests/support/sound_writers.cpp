@@ -148,7 +148,9 @@ Blob SdatWriter::build() const {
   w.u32(static_cast<std::uint32_t>(files.size()));
   std::vector<std::pair<ByteWriter::Slot, ByteWriter::Slot>> rows;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    rows.emplace_back(w.slot_u32(), w.slot_u32());
+    const auto offset = w.slot_u32();
+    const auto size = w.slot_u32();
+    rows.emplace_back(offset, size);
     w.fill(8);
   }
   w.patch(fat_block_size, w.size() - fat);
