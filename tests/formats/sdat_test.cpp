@@ -1,6 +1,9 @@
 #include "formats/sdat.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -259,6 +262,303 @@ TEST(Sdat, RefusesBrokenHeadersAndTables) {
     const auto r = Sdat::parse(c.file);
     ASSERT_FALSE(r.has_value()) << c.what;
     EXPECT_EQ(r.error(), c.expected) << c.what << ": " << r.error().message();
+  }
+}
+
+// The first error of `read`, or a failure of the test when it succeeds.
+template <typename T>
+ReadError error_of(const Read<T>& r) {
+  EXPECT_FALSE(r.has_value());
+  return r.has_value() ? ReadError::invalid("(réussi)") : r.error();
+}
+
+std::uint32_t fat_row(const Blob& sdat, std::size_t row) {
+  return u32_at(sdat, 32) + 12 + 16 * static_cast<std::uint32_t>(row);
+}
+
+Blob patched_u32(const Blob& b, std::size_t at, std::uint32_t v) {
+  test::ByteWriter w;
+  w.bytes(b);
+  w.patch_u32(at, v);
+  return w.take();
+}
+
+TEST(Sdat, ResolvesFilesOnlyInsideTheArchive) {
+  const Blob good = archive().build();
+  // A row past the end parses; only its resolution fails, with sums in 64 bits.
+  struct Case {
+    const char* what;
+    std::uint32_t offset;
+    std::uint32_t size;
+  };
+  const Case cases[] = {
+      {"past the end", static_cast<std::uint32_t>(good.size() - 2), 3},
+      {"a sum that wraps in 32 bits", 0xFFFFFFF0, 0x20},
+  };
+  for (const auto& c : cases) {
+    const Blob file = patched_u32(patched_u32(good, fat_row(good, 4), c.offset), fat_row(good, 4) + 4, c.size);
+    const auto sdat = Sdat::parse(file);
+    ASSERT_TRUE(sdat.has_value()) << c.what;
+    const ReadError expected = ReadError::out_of_bounds(c.offset, c.size, file.size());
+    EXPECT_EQ(error_of(sdat->file(4)), expected) << c.what;
+    EXPECT_EQ(error_of(sdat->stream(0)), expected) << c.what << ": the stream's error is the resolution's";
+  }
+  const Sdat sdat = parsed(archive());
+  EXPECT_EQ(error_of(sdat.file(5)), ReadError::invalid("SDAT : fichier 5 absent"));
+  const auto last = sdat.file(4);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(Blob(last->begin(), last->end()), stream_file());
+}
+
+TEST(Sdat, StreamsAndBanksByNumber) {
+  SdatWriter w = archive();
+  w.streams.push_back({std::nullopt, "NONE"});
+  w.streams.push_back({SdatWriter::Stream{0}, "NOT_A_STREAM"});
+  w.banks.push_back({SdatWriter::Bank{0}, "NOT_A_BANK"});
+  const Sdat sdat = parsed(w);
+
+  const auto strm = sdat.stream(0);
+  ASSERT_TRUE(strm.has_value()) << strm.error().message();
+  EXPECT_EQ(strm->channels, (std::vector<std::vector<std::int16_t>>{{256, 512, 768}}));
+  const auto bank = sdat.bank(0);
+  ASSERT_TRUE(bank.has_value()) << bank.error().message();
+  EXPECT_EQ(*bank, *sbnk::parse(bank_file()));
+
+  struct Case {
+    const char* what;
+    ReadError got;
+    ReadError expected;
+  };
+  const Case cases[] = {
+      {"an absent stream", error_of(sdat.stream(1)), ReadError::invalid("SDAT : flux 1 absent")},
+      {"a stream past the list", error_of(sdat.stream(3)), ReadError::invalid("SDAT : flux 3 absent")},
+      {"a stream that is no STRM", error_of(sdat.stream(2)), ReadError::invalid("STRM : signature absente")},
+      {"a bank past the list", error_of(sdat.bank(2)), ReadError::invalid("SDAT : banque 2 absente")},
+      {"a bank that is no SBNK", error_of(sdat.bank(1)), ReadError::invalid("SBNK : signature absente")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
+
+  SdatWriter absent = archive();
+  absent.banks = {{std::nullopt, "GONE"}};
+  EXPECT_EQ(error_of(parsed(absent).bank(0)), ReadError::invalid("SDAT : banque 0 absente"));
+}
+
+TEST(Sdat, EachWaveDecodesOnceAndIsShared) {
+  const Sdat sdat = parsed(archive());
+  EXPECT_EQ(sdat.cached_waves(), 0u);
+  const auto first = sdat.wave(0, 0);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+  EXPECT_EQ((*first)->samples, (std::vector<std::int16_t>{256, 512, 768, 1024}));
+  EXPECT_EQ((*first)->loop_start, 0u);
+  const auto again = sdat.wave(0, 0);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->get(), first->get()) << "the second call returns the cached wave";
+  EXPECT_EQ(sdat.cached_waves(), 1u);
+  const auto adpcm = sdat.wave(0, 2);
+  ASSERT_TRUE(adpcm.has_value());
+  // Codes 7, 7, then the zero padding of the second data word: index 0, 8,
+  // 16, then one step down per 0 (steps 34, 31, 28, 25, 23, 21 add step >> 3).
+  EXPECT_EQ((*adpcm)->samples, (std::vector<std::int16_t>{11, 41, 45, 48, 51, 54, 56, 58}));
+  EXPECT_EQ(sdat.cached_waves(), 2u);
+}
+
+TEST(Sdat, WaveErrorsAreNotCached) {
+  SdatWriter w = archive();
+  const auto not_swar = w.add_file(test::sseq_file(sseq_code()));
+  Blob short_swar = test::swar_file({});
+  short_swar.resize(40);
+  const auto cut = w.add_file(short_swar);
+  Blob cut_table = test::swar_file({});
+  cut_table = patched_u32(cut_table, 56, 5);
+  cut_table.resize(62);
+  const auto table = w.add_file(cut_table);
+  const auto odd = w.add_file(test::swar_file({test::SwavSpec::whole(7, {0, 0, 0, 0})}));
+  w.wave_archives.push_back({std::nullopt, "GONE"});
+  for (const auto f : {not_swar, cut, table, odd}) w.wave_archives.push_back({f, std::nullopt});
+  const Sdat sdat = parsed(w);
+
+  struct Case {
+    std::uint16_t archive;
+    std::uint16_t wave;
+    ReadError expected;
+  };
+  const Case cases[] = {
+      {1, 0, ReadError::invalid("SDAT : archive d'ondes 1 absente")},
+      {9, 0, ReadError::invalid("SDAT : archive d'ondes 9 absente")},
+      {0, 3, ReadError::invalid("SDAT : onde 3 absente de l'archive 0")},
+      {2, 0, ReadError::invalid(fmt::format("SDAT : fichier {} n'est pas un SWAR", not_swar))},
+      {3, 0, ReadError::out_of_bounds(56, 4, 40)},
+      {4, 1, ReadError::out_of_bounds(64, 4, 62)},
+      {5, 0, ReadError::invalid("SWAV : format 7 inconnu")},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(error_of(sdat.wave(c.archive, c.wave)), c.expected) << c.archive << ", " << c.wave;
+    }
+    EXPECT_EQ(sdat.cached_waves(), 0u) << "a failure leaves the cache as it was";
+  }
+}
+
+TEST(Sdat, WavesAreSharedBetweenThreads) {
+  const Sdat sdat = parsed(archive());
+  constexpr int THREADS = 8;
+  std::vector<std::vector<std::shared_ptr<const Wave>>> got(THREADS);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+      threads.emplace_back([&sdat, &mine = got[static_cast<std::size_t>(t)]] {
+        for (int round = 0; round < 20; ++round) {
+          for (std::uint16_t w = 0; w < 3; ++w) {
+            auto wave = sdat.wave(0, w);
+            if (wave) mine.push_back(std::move(*wave));
+          }
+        }
+      });
+    }
+  }
+  EXPECT_EQ(sdat.cached_waves(), 3u);
+  for (std::uint16_t w = 0; w < 3; ++w) {
+    const auto cached = *sdat.wave(0, w);
+    EXPECT_EQ(cached.get(), sdat.wave(0, w)->get());
+    for (const auto& mine : got) {
+      ASSERT_EQ(mine.size(), 60u);
+      for (std::size_t i = w; i < mine.size(); i += 3) EXPECT_EQ(mine[i]->samples, cached->samples);
+    }
+  }
+}
+
+TEST(Sdat, SequenceArchives) {
+  SdatWriter w = archive();
+  const Blob whole = ssar();
+  const auto short_ssar = w.add_file(Blob(whole.begin(), whole.begin() + 31));
+  const auto cut_record = w.add_file(Blob(whole.begin(), whole.begin() + 50));
+  w.sequence_archives.push_back({std::nullopt, "GONE", {}});
+  w.sequence_archives.push_back({0, "NOT_SSAR", {}});
+  w.sequence_archives.push_back({short_ssar, std::nullopt, {}});
+  w.sequence_archives.push_back({cut_record, std::nullopt, {}});
+  const Sdat sdat = parsed(w);
+
+  const auto records = sdat.sequence_archive(0);
+  ASSERT_TRUE(records.has_value()) << records.error().message();
+  EXPECT_EQ(*records, (SequenceArchive{
+                          {0, 0, 90, 64, 32, 0}, {ArchivedSequence::NONE, 0, 127, 64, 32, 0}, {5, 0, 64, 64, 32, 0}}));
+  struct Case {
+    std::uint32_t archive;
+    ReadError expected;
+  };
+  const Case cases[] = {
+      {1, ReadError::invalid("SDAT : archive de séquences 1 absente")},
+      {7, ReadError::invalid("SDAT : archive de séquences 7 absente")},
+      {2, ReadError::invalid("SDAT : fichier 0 n'est pas un SSAR")},
+      {3, ReadError::out_of_bounds(28, 4, 31)},
+      {4, ReadError::out_of_bounds(50, 1, 50)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(sdat.sequence_archive(c.archive)), c.expected) << c.archive;
+}
+
+TEST(Sdat, LoadsASequenceWithItsBankAndWaves) {
+  const Sdat sdat = parsed(archive());
+  const auto player = sdat.sequence(SoundRef::sequence(0));
+  ASSERT_TRUE(player.has_value()) << player.error().message();
+  EXPECT_EQ(player->base, 28);
+  ASSERT_TRUE(player->tracks[0].has_value());
+  EXPECT_EQ(player->tracks[0]->pc, 28);
+  for (std::size_t slot = 1; slot < 16; ++slot) EXPECT_FALSE(player->tracks[slot].has_value()) << slot;
+  EXPECT_EQ(*player->data, test::sseq_file(sseq_code()));
+  EXPECT_EQ(player->rate, OUTPUT_RATE);
+  EXPECT_DOUBLE_EQ(player->samples_per_update, 32728 * UPDATE_PERIOD);
+  EXPECT_FLOAT_EQ(player->sequence_volume, (100.0f / 127) * (100.0f / 127));
+  EXPECT_EQ(player->instruments, *sdat.bank(0));
+  EXPECT_TRUE(std::ranges::all_of(player->variables, [](std::int16_t v) { return v == -1; }));
+
+  // Waves of kind 1 or 4 whose slot names an archive: slot 1 has none, slot 4
+  // does not exist, kind 2 is a square wave, wave 9 is missing (and skipped).
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> keys;
+  for (const auto& [key, wave] : player->waves) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{0, 0}, {0, 1}}));
+  EXPECT_EQ(player->waves.at({0, 0}).get(), sdat.wave(0, 0)->get()) << "the player shares the cached wave";
+  EXPECT_EQ(sdat.cached_waves(), 2u);
+
+  const auto archived = sdat.load_sequence(SoundRef::archived(0, 2), 48000);
+  ASSERT_TRUE(archived.has_value()) << archived.error().message();
+  EXPECT_EQ(archived->base, test::ssar_base(3));
+  EXPECT_EQ(archived->tracks[0]->pc, test::ssar_base(3) + 5);
+  EXPECT_EQ(*archived->data, ssar());
+  EXPECT_EQ(archived->rate, 48000u);
+  EXPECT_DOUBLE_EQ(archived->samples_per_update, 48000 * UPDATE_PERIOD);
+  EXPECT_FLOAT_EQ(archived->sequence_volume, (64.0f / 127) * (64.0f / 127));
+  EXPECT_EQ(archived->waves.at({0, 1}).get(), player->waves.at({0, 1}).get());
+}
+
+TEST(Sdat, RefusesSequencesThatCannotLoad) {
+  SdatWriter w = archive();
+  const Blob seq = test::sseq_file(sseq_code());
+  const auto short_seq = w.add_file(Blob(seq.begin(), seq.begin() + 27));
+  const auto seq_file = *w.sequences[0].record;
+  const auto with_file = [&](std::uint16_t file, std::uint16_t bank) {
+    SdatWriter::Sequence s = seq_file;
+    s.file = file;
+    s.bank = bank;
+    return SdatWriter::Entry<SdatWriter::Sequence>{s, std::nullopt};
+  };
+  w.sequences.push_back(with_file(1, 0));          // 3: an SSAR
+  w.sequences.push_back(with_file(short_seq, 0));  // 4: 27 bytes
+  w.sequences.push_back(with_file(0, 5));          // 5: a missing bank
+  w.sequence_archives.push_back({0, std::nullopt, {}});
+  const Blob bad_bank = test::ssar_file({{0, 7, 100}}, sseq_code());
+  w.sequence_archives.push_back({w.add_file(bad_bank), std::nullopt, {}});
+  const Sdat sdat = parsed(w);
+
+  struct Case {
+    const char* what;
+    SoundRef ref;
+    ReadError expected;
+  };
+  const Case cases[] = {
+      {"an absent sequence", SoundRef::sequence(1), ReadError::invalid("SDAT : séquence 1 absente")},
+      {"past the list", SoundRef::sequence(9), ReadError::invalid("SDAT : séquence 9 absente")},
+      {"an SSAR named as a sequence", SoundRef::sequence(3), ReadError::invalid("SDAT : fichier 1 n'est pas un SSEQ")},
+      {"a 27-byte SSEQ", SoundRef::sequence(4), ReadError::out_of_bounds(24, 4, 27)},
+      {"a missing bank", SoundRef::sequence(5), ReadError::invalid("SDAT : banque 5 absente")},
+      {"an empty record", SoundRef::archived(0, 1), ReadError::invalid("SDAT : séquence 1 absente de l'archive 0")},
+      {"past the records", SoundRef::archived(0, 3), ReadError::invalid("SDAT : séquence 3 absente de l'archive 0")},
+      {"an absent archive", SoundRef::archived(9, 0), ReadError::invalid("SDAT : archive de séquences 9 absente")},
+      {"an SSEQ named as an archive", SoundRef::archived(1, 0),
+       ReadError::invalid("SDAT : fichier 0 n'est pas un SSAR")},
+      {"a missing bank of a record", SoundRef::archived(2, 0), ReadError::invalid("SDAT : banque 7 absente")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(sdat.sequence(c.ref)), c.expected) << c.what;
+    EXPECT_EQ(error_of(sdat.load_sequence(c.ref, 22050)), c.expected) << c.what;
+  }
+}
+
+TEST(Sdat, KeepsTheByteCodeUpToTheEndOfItsData) {
+  const Blob code = SeqAssembler().note(60, 100, 48).rest(10).note(62, 100, 48).end().build();
+  const Blob seq = test::sseq_file(code);
+  struct Case {
+    const char* what;
+    std::uint32_t data_size;
+    std::uint32_t base;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"the whole DATA block", static_cast<std::uint32_t>(seq.size() - 16), 28, seq.size()},
+      {"a shorter DATA block", 20, 28, 36},
+      {"never short of D", 0, 28, 28},
+      {"a size that wraps in 32 bits", 0xFFFFFFFF, 28, seq.size()},
+      {"D past the end keeps everything", 4, 1000, seq.size()},
+  };
+  for (const auto& c : cases) {
+    SdatWriter w = archive();
+    w.files[0] = patched_u32(patched_u32(seq, 20, c.data_size), 24, c.base);
+    const Sdat sdat = parsed(w);
+    const auto player = sdat.sequence(SoundRef::sequence(0));
+    ASSERT_TRUE(player.has_value()) << c.what << ": " << player.error().message();
+    EXPECT_EQ(player->data->size(), c.kept) << c.what;
+    EXPECT_TRUE(std::equal(player->data->begin(), player->data->end(), w.files[0].begin())) << c.what;
+    EXPECT_EQ(player->base, c.base) << c.what;
+    EXPECT_EQ(player->tracks[0]->pc, c.base) << c.what;
   }
 }
 
