@@ -1,5 +1,5 @@
 // A STRM stream decodes or fails cleanly; its interleaved form pairs the first
-// two channels sample by sample.
+// two channels sample by sample, and a loop start lies inside the samples.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (strm->channels.empty()) std::abort();
   const auto& left = strm->channels[0];
   const auto& right = strm->channels.size() > 1 ? strm->channels[1] : left;
+  if (strm->loop_start && *strm->loop_start >= left.size()) std::abort();
   const auto samples = strm->samples();
   if (samples.size() != 2 * std::min(left.size(), right.size())) std::abort();
   for (std::size_t i = 0; i < samples.size() / 2; ++i) {

@@ -106,7 +106,6 @@ Read<Strm> Strm::parse(Bytes data) {
   Strm out;
   out.rate = rate;
   out.coding = coding;
-  if (loop_flag != 0 && loop_start < total) out.loop_start = loop_start;
   out.channels.resize(channel_count);
   if (block_count > 0) {
     // Room for what the bytes present can hold, never more than the declared total.
@@ -134,6 +133,10 @@ Read<Strm> Strm::parse(Bytes data) {
   for (auto& channel : out.channels) {
     if (channel.size() > total) channel.resize(total);
   }
+  // The declared total may promise more than the blocks hold: a loop start
+  // past the decoded samples would send the caller outside them. Every
+  // channel decodes the same block sizes, so they all have one length.
+  if (loop_flag != 0 && loop_start < total && loop_start < out.channels[0].size()) out.loop_start = loop_start;
   return out;
 }
 

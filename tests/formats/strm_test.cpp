@@ -108,12 +108,17 @@ TEST(Strm, LoopStartOnlyInsideTheStream) {
     std::uint8_t flag;
     std::uint32_t start;
     std::optional<std::uint32_t> expected;
+    std::optional<std::uint32_t> total = std::nullopt;
   };
-  const Case cases[] = {{1, 3, 3}, {1, 4, std::nullopt}, {0, 1, std::nullopt}, {1, 0xFFFFFFFF, std::nullopt}};
+  const Case cases[] = {
+      {1, 3, 3},      {1, 4, std::nullopt},       {0, 1, std::nullopt}, {1, 0xFFFFFFFF, std::nullopt},
+      {1, 3, 3, 100}, {1, 10, std::nullopt, 100},  // the blocks hold fewer samples than declared
+  };
   for (const auto& c : cases) {
     StrmWriter s;
     s.loop = c.flag;
     s.loop_start = c.start;
+    s.total = c.total;
     s.blocks = {{{1, 2, 3, 4}}};
     const auto strm = Strm::parse(s.build());
     ASSERT_TRUE(strm.has_value());
