@@ -803,5 +803,133 @@ TEST(Sb2Machine, CodeOutsideTheFileIsAnError) {
   }
 }
 
+TEST(Sb2Machine, FunctionHeadersOutsideTheFileFail) {
+  Sb2Writer w;
+  w.section(0, "f");
+  w.function("f").push_int(1).push_int(2).label("call").op(19).ret();
+  const auto script = parse(w);
+  const std::uint64_t size = script.bytes.size();
+  struct Case {
+    std::uint64_t header;
+    ReadError error;
+  };
+  const Case cases[] = {
+      {size, ReadError::out_of_bounds(size, 4, size)},
+      {size - 3, ReadError::out_of_bounds(size - 3, 4, size)},
+      {size - 4, ReadError::out_of_bounds(size + 4, 4, size)},
+      {size - 12, ReadError::out_of_bounds(size, 4, size)},
+      {~std::uint64_t{0} - 1, ReadError::out_of_bounds(~std::uint64_t{0} - 1, 4, size)},
+  };
+  for (const auto& c : cases) {
+    const auto t = Thread::create(script, c.header);
+    ASSERT_FALSE(t.has_value()) << c.header;
+    EXPECT_EQ(t.error(), c.error) << t.error().message();
+  }
+
+  // A call instruction whose header does not fit changes nothing but pc.
+  for (const std::uint32_t b : {0x10000u, 0xFFFFFFFFu}) {
+    auto bytes = w.build();
+    const std::size_t operand = w.label_at("call") + 8;
+    for (int i = 0; i < 4; ++i) bytes[operand + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(b >> (8 * i));
+    const auto patched = Script::parse(bytes).value();
+    Thread t = Thread::create(patched, *patched.section(0)).value();
+    RecordingHost host;
+    Variables vars, game;
+    const auto r = t.run(patched, host, vars, game, 100);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error(), ReadError::out_of_bounds(std::uint64_t{patched.code_base} + b, 4, size));
+    EXPECT_EQ(t.stack, (std::vector<Value>{Value::Int(1), Value::Int(2)}));
+    EXPECT_EQ(t.frames.size(), 1u);
+    EXPECT_TRUE(t.locals.empty());
+  }
+}
+
+TEST(Sb2Machine, BoundsOnSlotsDepthAndStack) {
+  struct Case {
+    const char* what;
+    Sb2Writer script;
+    std::string error;
+  };
+  std::vector<Case> cases;
+  {
+    Sb2Writer w;
+    w.section(0, "f");
+    w.function("f", 0xFFFFFFFF, 2).ret();
+    cases.push_back({"huge local count", w,
+                     "SB2 : 4294967295 emplacements locaux demandés par la fonction à 0x1c, plus de 1048576 en tout"});
+  }
+  {
+    Sb2Writer w;
+    w.section(0, "f");
+    w.function("f", 0, 0xFFFFFFFF).ret();
+    cases.push_back({"huge argument count", w,
+                     "SB2 : 4294967295 emplacements locaux demandés par la fonction à 0x1c, plus de 1048576 en tout"});
+  }
+  {
+    Sb2Writer w;
+    w.section(0, "main");
+    w.function("main", 1).call("big").ret();
+    w.function("big", static_cast<std::uint32_t>(MAX_LOCALS)).ret();
+    cases.push_back({"slots of all calls", w,
+                     "SB2 : 1048576 emplacements locaux demandés par la fonction à 0x2c, plus de 1048576 en tout"});
+  }
+  {
+    Sb2Writer w;
+    w.section(0, "f");
+    w.function("f", 1).call("f").ret();
+    cases.push_back({"endless recursion", w, "SB2 : plus de 4096 appels imbriqués, fonction à 0x1c"});
+  }
+  {
+    Sb2Writer w;
+    w.section(0, "f");
+    w.function("f").label("top").push_int(1).jump("top");
+    cases.push_back({"endless pushes", w, "SB2 : plus de 1048576 valeurs sur la pile à 0x2c"});
+  }
+  for (auto& c : cases) {
+    const auto script = parse(c.script);
+    auto t = Thread::create(script, *script.section(0));
+    if (t) {
+      RecordingHost host;
+      Variables vars, game;
+      const auto r = t->run(script, host, vars, game, 10'000'000);
+      EXPECT_EQ(message(r), c.error) << c.what;
+      if (!r) {
+        EXPECT_TRUE(r.error().invalid() != nullptr);
+      }
+    } else {
+      EXPECT_EQ(t.error().message(), c.error) << c.what;
+    }
+  }
+  // Right at the bound a call is accepted.
+  Sb2Writer w;
+  w.section(0, "big");
+  w.function("big", static_cast<std::uint32_t>(MAX_LOCALS)).push_int(3).ret();
+  Machine m(w);
+  EXPECT_EQ(m.thread.locals.size(), MAX_LOCALS);
+  EXPECT_EQ(m.run(), Step::Done);
+}
+
+TEST(Sb2Machine, ReturnWithoutAFrameEndsTheThread) {
+  // A thread whose calls were all made by the caller with a return position of its own.
+  Sb2Writer w;
+  w.section(0, "f");
+  w.function("f", 1, 1).push_var(SCOPE_LOCAL, 0).label("r").ret();
+  w.function("g").label("g").push_int(5).ret();
+  const auto script = parse(w);
+  Thread t;
+  t.stack.push_back(Value::Int(4));
+  ASSERT_TRUE(t.call(script, w.header_of("f"), w.label_at("g")).has_value());
+  EXPECT_EQ(t.locals, std::vector<Value>{Value::Int(4)});
+  RecordingHost host;
+  Variables vars, game;
+  // f returns 4 to g, which returns 5 with no frame left.
+  EXPECT_EQ(t.run(script, host, vars, game, 2), Step::Yield);
+  EXPECT_EQ(t.stack, std::vector<Value>{Value::Int(4)});
+  EXPECT_EQ(t.pc, w.label_at("g"));
+  EXPECT_EQ(t.run(script, host, vars, game, 100), Step::Done);
+  EXPECT_TRUE(t.done);
+  EXPECT_EQ(t.stack, std::vector<Value>{Value::Int(4)});
+}
+
 }  // namespace
 }  // namespace lumo::formats::sb2
