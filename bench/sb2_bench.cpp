@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "formats/sb2.hpp"
+#include "support/sb2_writer.hpp"
 
 namespace {
 
@@ -26,36 +27,47 @@ class AnsweringHost : public Host {
 };
 
 // for (i = 0; i < TURNS; ++i) { sum = (sum + i * 3) rem 7; engine 5(ref scene 0, i); }
+// with i in local 0 and sum in local 1.
 std::vector<std::uint8_t> loop_script() {
-  std::vector<std::uint32_t> code;
-  const auto op = [&](std::uint32_t opcode, std::uint32_t a = 0, std::uint32_t b = 0) {
-    code.insert(code.end(), {opcode, a, b});
-  };
-  const std::uint32_t header = 28;  // header (20) + one section row, also the code base
-  const std::uint32_t top = 16;     // first instruction, after the function header
-  const std::uint32_t out = top + 12 * static_cast<std::uint32_t>(PER_TURN);
-  op(1, 0, 1), op(3, 1, TURNS), op(14, '*'), op(17, out);
-  op(2, 1, 1), op(1, 1, 1), op(1, 0, 1), op(3, 1, 3), op(8), op(6), op(3, 1, 7), op(10), op(5), op(4);
-  op(3, 1, 5), op(2, 0, 8), op(1, 0, 1), op(21, 3);
-  op(2, 0, 1), op(1, 0, 1), op(3, 1, 1), op(6), op(5), op(4);
-  op(16, top);
-  op(15);
-  std::vector<std::uint32_t> words = {0x00324253, 0, header, 20, 1, 0, header, top, 0, 2, 0};
-  words.insert(words.end(), code.begin(), code.end());
-  std::vector<std::uint8_t> bytes;
-  for (const std::uint32_t w : words) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(w >> (8 * i)));
-  }
-  return bytes;
+  lumo::test::Sb2Writer w;
+  w.section(0, "main");
+  w.function("main", 2)
+      .label("top")
+      .push_var(SCOPE_LOCAL, 0)
+      .push_int(TURNS)
+      .cmp('*')
+      .jump_if_false("out")
+      // sum = (sum + i * 3) rem 7
+      .push_ref(SCOPE_LOCAL, 1)
+      .push_var(SCOPE_LOCAL, 1)
+      .push_var(SCOPE_LOCAL, 0)
+      .push_int(3)
+      .mul()
+      .add()
+      .push_int(7)
+      .rem()
+      .assign()
+      .pop()
+      // engine 5(ref scene 0, i)
+      .push_int(5)
+      .push_ref(SCOPE_SCENE, 0)
+      .push_var(SCOPE_LOCAL, 0)
+      .engine(3)
+      .increment(SCOPE_LOCAL, 0)
+      .jump("top")
+      .label("out")
+      .ret();
+  return w.build();
 }
 
 void BM_Sb2LoopOfArithmeticComparesAndEngineCalls(benchmark::State& state) {
   const Script script = Script::parse(loop_script()).value();
+  const std::uint32_t header = script.section(0).value();
   AnsweringHost host;
   Variables vars;
   Variables game;
   for (auto _ : state) {
-    Thread thread = Thread::create(script, 28).value();
+    Thread thread = Thread::create(script, header).value();
     lumo::formats::Read<Step> step = Step::Yield;
     while (step && *step == Step::Yield) step = thread.run(script, host, vars, game, 200000);
     if (!step) state.SkipWithError(step.error().message().c_str());

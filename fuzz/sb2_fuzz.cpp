@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "formats/sb2.hpp"
+#include "fuzz/support/seeds.hpp"
 #include "support/sb2_writer.hpp"
-#include "support/seeds.hpp"
 
 namespace {
 
@@ -40,12 +40,7 @@ std::vector<std::vector<std::uint8_t>> seeds() {
       .push_str("texte")
       .push_float(1.5f)
       .engine(4)
-      .push_ref(SCOPE_LOCAL, 0)
-      .push_var(SCOPE_LOCAL, 0)
-      .push_int(1)
-      .add()
-      .assign()
-      .pop()
+      .increment(SCOPE_LOCAL, 0)
       .push_var(SCOPE_LOCAL, 1)
       .push_int(3)
       .call("f")

@@ -646,12 +646,7 @@ TEST(Sb2Machine, SmallBudgetsGiveTheSameResultAsOneRun) {
       .push_int(3)
       .push_var(SCOPE_LOCAL, 0)
       .engine(2)
-      .push_ref(SCOPE_LOCAL, 0)
-      .push_var(SCOPE_LOCAL, 0)
-      .push_int(1)
-      .add()
-      .assign()
-      .pop()
+      .increment(SCOPE_LOCAL, 0)
       .jump("top")
       .label("out")
       .ret();

@@ -70,6 +70,11 @@ class Sb2Writer {
   Sb2Writer& sine() { return op(29); }
   Sb2Writer& cosine() { return op(30); }
 
+  // variable = variable + 1, its value dropped: six instructions.
+  Sb2Writer& increment(std::uint32_t scope, std::uint32_t index) {
+    return push_ref(scope, index).push_var(scope, index).push_int(1).add().assign().pop();
+  }
+
   std::vector<std::uint8_t> build() const;
 
   // Positions in the built file, from its start.
