@@ -704,10 +704,10 @@ Read<void> MobiclipDecoder::add_residual(BitReader& r, Picture& pic, std::int64_
 Read<void> MobiclipDecoder::predict_motion(BitReader& r, Picture& pic, std::int64_t w, std::int64_t h, int symbol,
                                            std::size_t index, std::int64_t x, std::int64_t y) {
   if (symbol >= 6) {
-    // A part that cannot shrink would repeat itself without end (the code of
-    // a split can be all zero bits, which is what a packet's end reads as).
+    // Parts halve from 16: the motion tables of blocks 2 samples wide hold no
+    // split across the width, and those of blocks 2 samples high none across
+    // the height, so the recursion ends at 2×2 whatever the stream says.
     const bool rows = symbol == 8;
-    if ((rows ? h : w) < 2) return invalid("Mobiclip : découpage d'un bloc {}×{} impossible", w, h);
     const std::int64_t pw = rows ? w : w - w / 2;
     const std::int64_t ph = rows ? h - h / 2 : h;
     const std::int64_t x2 = rows ? x : x + w / 2;

@@ -52,21 +52,22 @@ MobiclipWriter& MobiclipWriter::coef(int coef_set, bool last, unsigned run, int 
   return bit(level < 0);
 }
 
-MobiclipWriter& MobiclipWriter::level_escape(int coef_set, bool last, unsigned run, unsigned coded_level,
-                                             bool negative) {
-  escape(coef_set).bit(false);
+MobiclipWriter& MobiclipWriter::level_escape(int coef_set, bool last, unsigned run, unsigned coded_level, bool negative,
+                                             bool short_code) {
+  escape(coef_set, short_code).bit(false);
   run_level(coef_set, last, run, coded_level);
   return bit(negative);
 }
 
-MobiclipWriter& MobiclipWriter::run_escape(int coef_set, bool last, unsigned coded_run, unsigned level, bool negative) {
-  escape(coef_set).bit(true).bit(false);
+MobiclipWriter& MobiclipWriter::run_escape(int coef_set, bool last, unsigned coded_run, unsigned level, bool negative,
+                                           bool short_code) {
+  escape(coef_set, short_code).bit(true).bit(false);
   run_level(coef_set, last, coded_run, level);
   return bit(negative);
 }
 
-MobiclipWriter& MobiclipWriter::fixed_escape(int coef_set, bool last, unsigned run, int level) {
-  escape(coef_set).bit(true).bit(true).bit(last).bits(run, 6);
+MobiclipWriter& MobiclipWriter::fixed_escape(int coef_set, bool last, unsigned run, int level, bool short_code) {
+  escape(coef_set, short_code).bit(true).bit(true).bit(last).bits(run, 6);
   return bits(static_cast<std::uint64_t>(level) & 0xFFF, 12);
 }
 

@@ -30,12 +30,16 @@ class MobiclipWriter : public BitWriter {
   MobiclipWriter& escape(int coef_set, bool short_code = false);
   // A plain coefficient: its code, then the sign bit.
   MobiclipWriter& coef(int coef_set, bool last, unsigned run, int level);
+  // The three escapes, each after one of the two escape codes (`short_code`
+  // picks the 7-bit one).
   // Level escape: the coded level is the level less the table's limit.
-  MobiclipWriter& level_escape(int coef_set, bool last, unsigned run, unsigned coded_level, bool negative);
+  MobiclipWriter& level_escape(int coef_set, bool last, unsigned run, unsigned coded_level, bool negative,
+                               bool short_code = false);
   // Run escape: the coded run is the run less the table's limit.
-  MobiclipWriter& run_escape(int coef_set, bool last, unsigned coded_run, unsigned level, bool negative);
+  MobiclipWriter& run_escape(int coef_set, bool last, unsigned coded_run, unsigned level, bool negative,
+                             bool short_code = false);
   // Fixed escape: last, 6-bit run, 12-bit signed level.
-  MobiclipWriter& fixed_escape(int coef_set, bool last, unsigned run, int level);
+  MobiclipWriter& fixed_escape(int coef_set, bool last, unsigned run, int level, bool short_code = false);
 
   // A symbol of motion table `table` (0..15) of motion set `set`.
   MobiclipWriter& motion(int set, unsigned table, int symbol);
