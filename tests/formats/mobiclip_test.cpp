@@ -377,23 +377,32 @@ TEST(MobiclipIntra, FourBlocksWithModesGuessedFromTheirNeighbours) {
       [](MobiclipWriter& b) {
         b.ue(4);                           // sub-blocks: only the first carries a residual
         b.mode(7, 3).coef(0, true, 0, 1);  // (8, 8): mode 7, plus 10 everywhere
-        b.mode(0, 3);                      // (12, 8): above 3, left 7
+        b.mode(4, 3);                      // (12, 8): above 3, left 7; the left column clamped at its row 3
         b.mode(5, 3);                      // (8, 12): above 7, left 3
-        b.mode(6, 0);                      // (12, 12): above 0, left 5
+        b.mode(6, 4);                      // (12, 12): above 4, left 5
       },
       true);
-  const auto packet = w.take();
   auto d = decoder(16, 16);
-  const auto pic = d.decode(packet);
+  const auto pic = d.decode(w.take());
   ASSERT_TRUE(pic.has_value()) << pic.error().message();
-  EXPECT_EQ(block(*pic, 0, 8, 8, 8, 8), (Rows{{111, 129, 134, 131, 109, 106, 101, 99},
-                                              {97, 111, 129, 134, 109, 106, 101, 99},
-                                              {96, 97, 111, 129, 109, 106, 101, 99},
-                                              {102, 96, 97, 111, 109, 106, 101, 99},
-                                              {103, 102, 100, 98, 110, 108, 104, 100},
-                                              {111, 107, 103, 102, 107, 109, 106, 102},
-                                              {118, 114, 111, 107, 102, 110, 108, 104},
-                                              {123, 120, 118, 114, 102, 107, 109, 106}}));
+  EXPECT_EQ(block(*pic, 0, 8, 8, 8, 8), (Rows{{111, 129, 134, 131, 133, 132, 132, 126},
+                                              {97, 111, 129, 134, 132, 126, 120, 116},
+                                              {96, 97, 111, 129, 120, 116, 111, 111},
+                                              {102, 96, 97, 111, 111, 111, 111, 111},
+                                              {103, 102, 100, 98, 111, 111, 111, 111},
+                                              {111, 107, 103, 102, 108, 111, 111, 111},
+                                              {118, 114, 111, 107, 102, 111, 111, 111},
+                                              {123, 120, 118, 114, 102, 108, 111, 111}}));
+
+  // A block in the first column has no left neighbour in the context: block 2
+  // guesses from block 0 (3) alone, not from block 1 (1). Everything is 128.
+  MobiclipWriter v;
+  v.key(false, 0, 12).bit(true).ue(0);
+  v.mode(3, 3).mode(1, 3).mode(3, 3).mode(3, 1).bits(3, 3);
+  auto e = decoder(16, 16);
+  const auto flat_pic = e.decode(v.take());
+  ASSERT_TRUE(flat_pic.has_value()) << flat_pic.error().message();
+  EXPECT_EQ(block(*flat_pic, 0, 0, 0, 16, 16), flat(16, 16, 128));
 }
 
 TEST(MobiclipIntra, PlanePredictionOfWholeMacroblocks) {
