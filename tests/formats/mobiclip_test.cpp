@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/mods.hpp"
 #include "support/mods_writer.hpp"
 
 namespace lumo::formats {
@@ -14,6 +15,7 @@ namespace {
 
 using test::BitWriter;
 using test::MobiclipWriter;
+using test::ModsWriter;
 using Rows = std::vector<std::vector<int>>;
 
 template <typename T>
@@ -989,6 +991,29 @@ TEST(MobiclipDecoder, PictureBorrowsTheRing) {
   ASSERT_TRUE(seventh.has_value());
   EXPECT_EQ(seventh->planes[0].data(), luma);
   EXPECT_EQ(luma[0], 143);
+}
+
+TEST(MobiclipDecoder, PacketsOfAModsFile) {
+  // A key picture, an inter picture that copies it, and one that adds a
+  // residual: each packet of the file gives the next picture.
+  MobiclipWriter copy_it;
+  copy_it.inter(0).motion(0, 0, 0).ue(0);
+  MobiclipWriter add;
+  add.inter(0).motion(0, 0, 0).ue(3).ue(0).coef(0, true, 0, 2);
+  const auto file = ModsWriter().size(16, 16).packet(flat_key(1)).packet(copy_it.take()).packet(add.take()).build();
+  const auto mods = Mods::parse(file).value();
+  ASSERT_EQ(mods.packets.size(), 3u);
+  auto d = MobiclipDecoder::create(mods.width, mods.height).value();
+  const int expected_corner[] = {133, 133, 143};
+  const bool expected_key[] = {true, false, false};
+  for (std::size_t i = 0; i < mods.packets.size(); ++i) {
+    const auto pic = d.decode(mods.packets[i]);
+    ASSERT_TRUE(pic.has_value()) << i << ": " << pic.error().message();
+    EXPECT_EQ(pic->planes[0][0], expected_corner[i]) << i;
+    EXPECT_EQ(pic->planes[0][255], 133) << i;
+    EXPECT_EQ(pic->key, expected_key[i]) << i;
+  }
+  EXPECT_EQ(d.current(), 3u);
 }
 
 }  // namespace
