@@ -1,5 +1,6 @@
 #include "formats/mobiclip.hpp"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
