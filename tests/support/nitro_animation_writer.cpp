@@ -1,6 +1,7 @@
 #include "support/nitro_animation_writer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -32,8 +33,8 @@ void write_arrays(ByteWriter& w, const NamedArrays& arrays) {
 }
 
 // A dictionary whose rows are given, each cut or padded to `unit` bytes.
-void write_rows(ByteWriter& w, const std::vector<std::string>& names, const std::vector<std::vector<std::uint8_t>>& rows,
-                std::uint16_t unit) {
+void write_rows(ByteWriter& w, const std::vector<std::string>& names,
+                const std::vector<std::vector<std::uint8_t>>& rows, std::uint16_t unit) {
   const auto at = write_dictionary_rows(w, names, unit);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto n = std::min<std::size_t>(rows[i].size(), unit);
@@ -79,6 +80,17 @@ std::vector<std::uint8_t> u16_array(std::initializer_list<std::uint16_t> values)
 
 std::uint32_t track_info(std::uint32_t step_code, std::uint32_t full_from, bool narrow) {
   return step_code << 30 | (narrow ? 0x20000000u : 0u) | (full_from & 0x1FFF) << 16;
+}
+
+std::array<std::uint16_t, 5> basis_entry(std::array<float, 5> values, float c) {
+  const auto raw = static_cast<std::uint32_t>(std::lround(c * 32768.0f)) & 0x7FFF;
+  std::array<std::uint16_t, 5> out{};
+  for (std::size_t k = 0; k < 5; ++k) {
+    const auto v = static_cast<std::int32_t>(std::lround(values[k] * 4096.0f));
+    const std::uint32_t low = (raw >> (12 - 3 * k)) & 7;
+    out[k] = static_cast<std::uint16_t>((static_cast<std::uint32_t>(v) << 3 | low) & 0xFFFF);
+  }
+  return out;
 }
 
 std::vector<std::uint8_t> bca0_animation(const Bca0Spec& spec) {

@@ -38,27 +38,32 @@ std::vector<std::uint8_t> u16_array(std::initializer_list<std::uint16_t> values)
 // sample), the frame from which every frame is stored, 16-bit samples.
 std::uint32_t track_info(std::uint32_t step_code, std::uint32_t full_from, bool narrow);
 
+// A basis-table entry for the first five rotation values (each kept to 13
+// bits) and the magnitude `c` (0 to 1) of the sixth, spread over the entries'
+// low three bits.
+std::array<std::uint16_t, 5> basis_entry(std::array<float, 5> values, float c);
+
 // One item of a record's channel data: a raw u32 word, or, when `array` names
 // a sample array, the track info `word` followed by that array's offset.
 struct Bca0Data {
   std::uint32_t word = 0;
-  std::string array;
+  std::string array{};
 };
 
 struct Bca0Record {
   std::uint32_t flags = 0;  // node index in the top byte
-  std::vector<Bca0Data> data;
+  std::vector<Bca0Data> data{};
 };
 
 struct Bca0Spec {
   std::string name = "anim";
   std::uint16_t frames = 0;
-  std::vector<Bca0Record> records;
+  std::vector<Bca0Record> records{};
   // The record of each node-table slot; empty: one slot per record, in order.
-  std::vector<std::size_t> table;
-  std::vector<std::array<std::uint16_t, 3>> pivots;  // info, A, B
-  std::vector<std::array<std::uint16_t, 5>> bases;
-  NamedArrays arrays;
+  std::vector<std::size_t> table{};
+  std::vector<std::array<std::uint16_t, 3>> pivots{};  // info, A, B
+  std::vector<std::array<std::uint16_t, 5>> bases{};
+  NamedArrays arrays{};
 };
 
 // The animation's bytes: header, node table, pivot and basis tables, records, arrays.
@@ -72,21 +77,21 @@ std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Spec>& animations);
 struct Bta0Track {
   std::uint16_t flags = 0x2000;
   std::uint32_t value = 0;
-  std::string array;
+  std::string array{};
 };
 
 struct Bta0Material {
   std::string name = "mat";
   // Scale s, scale t, rotation (never read), translation s, translation t.
   std::array<Bta0Track, 5> tracks{Bta0Track{0x2000, 4096, {}}, Bta0Track{0x2000, 4096, {}}, Bta0Track{}, Bta0Track{},
-                                   Bta0Track{}};
+                                  Bta0Track{}};
 };
 
 struct Bta0Spec {
   std::string name = "anim";
   std::uint16_t frames = 0;
-  std::vector<Bta0Material> materials;
-  NamedArrays arrays;
+  std::vector<Bta0Material> materials{};
+  NamedArrays arrays{};
   std::uint16_t row_size = 40;  // bytes of each material row written
 };
 
@@ -106,8 +111,8 @@ struct Bma0Material {
 struct Bma0Spec {
   std::string name = "anim";
   std::uint16_t frames = 0;
-  std::vector<Bma0Material> materials;
-  NamedArrays arrays;  // placed end to end, in this order
+  std::vector<Bma0Material> materials{};
+  NamedArrays arrays{};  // placed end to end, in this order
   std::uint16_t row_size = 20;
 };
 
@@ -124,15 +129,15 @@ struct Btp0Key {
 
 struct Btp0Material {
   std::string name = "mat";
-  std::vector<Btp0Key> keys;
+  std::vector<Btp0Key> keys{};
 };
 
 struct Btp0Spec {
   std::string name = "anim";
   std::uint16_t frames = 0;
-  std::vector<std::string> textures;  // raw 16-byte fields, cut or padded with zeros
-  std::vector<std::string> palettes;
-  std::vector<Btp0Material> materials;
+  std::vector<std::string> textures{};  // raw 16-byte fields, cut or padded with zeros
+  std::vector<std::string> palettes{};
+  std::vector<Btp0Material> materials{};
   std::uint16_t row_size = 8;
 };
 

@@ -149,8 +149,8 @@ class AnimationReader {
       }
     }
     // Three constant axes give one vector, any animated axis one per frame.
-    const std::size_t n = std::min<std::size_t>(
-        std::max({lists[0].size(), lists[1].size(), lists[2].size()}), frame_count_);
+    const std::size_t n =
+        std::min<std::size_t>(std::max({lists[0].size(), lists[1].size(), lists[2].size()}), frame_count_);
     LUMO_TRY(budget_.take(3 * std::uint64_t{n}, name_));
     std::vector<glm::vec3> joined;
     joined.reserve(n);
