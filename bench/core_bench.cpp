@@ -13,7 +13,7 @@ void BM_Utf8LossyNames(benchmark::State& state) {
   const std::string_view sample = "data/menu/équipe_01.bin\n";
   while (text.size() < (1u << 20)) text.insert(text.end(), sample.begin(), sample.end());
   for (auto _ : state) benchmark::DoNotOptimize(lumo::core::utf8_lossy(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_Utf8LossyNames);
 

@@ -31,8 +31,9 @@ inline void write_seeds(int argc, char** argv, const std::vector<std::vector<std
 
 }  // namespace lumo::fuzz
 
-#define LUMO_FUZZ_SEEDS(make_seeds)                              \
+// Variadic so that a lambda with commas needs no extra parentheses.
+#define LUMO_FUZZ_SEEDS(...)                                     \
   extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) { \
-    ::lumo::fuzz::write_seeds(*argc, *argv, (make_seeds)());     \
+    ::lumo::fuzz::write_seeds(*argc, *argv, (__VA_ARGS__)());    \
     return 0;                                                    \
   }
