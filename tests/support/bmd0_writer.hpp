@@ -30,7 +30,7 @@ struct NodeSpec {
 
 struct ShapeSpec {
   std::string name = "shape";
-  std::vector<std::uint8_t> display_list;
+  std::vector<std::uint8_t> display_list{};
 };
 
 struct MaterialSpec {
@@ -50,7 +50,7 @@ struct MaterialSpec {
 // A texture or palette name and the indices of the materials bound to it.
 struct BindingSpec {
   std::string name;
-  std::vector<std::uint8_t> materials;
+  std::vector<std::uint8_t> materials{};
 };
 
 struct ModelSpec {
