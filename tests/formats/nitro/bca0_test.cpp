@@ -4,14 +4,17 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "formats/nitro/bmd0.hpp"
+#include "formats/nitro/render.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/byte_writer.hpp"
 #include "support/nitro_animation_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/prefixes.hpp"
+#include "support/skinned_model.hpp"
 
 namespace lumo::formats::nitro::bca0 {
 namespace {
@@ -329,6 +332,46 @@ TEST(Bca0, LocalsAtFramesAndBetweenThem) {
 TEST(Bca0, LocalMatrixIsTranslationRotationScale) {
   const NodeTransform t{{5, 6, 7}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {2, 3, 4}};
   expect_matrix(local_matrix(t), glm::mat4{{2, 4, 6, 0}, {12, 15, 18, 0}, {28, 32, 36, 0}, {5, 6, 7, 1}}, "local");
+}
+
+TEST(Bca0, DrivesAPosedModel) {
+  // A chain of three nodes a quarter unit apart: the root slides along x, the
+  // middle node turns a quarter about z, the last keeps its rest transform.
+  const auto models = bmd0::parse(test::bmd0_file({test::skinned_model(3, 3)}));
+  ASSERT_TRUE(models.has_value()) << models.error().message();
+  const bmd0::Model& model = models->at(0);
+  Bca0Spec spec{.frames = 3};
+  spec.pivots = {{0x0028, 0, 4096}};
+  spec.arrays = {{"x", test::i16_array({0, 4096, 4096 * 3})}};
+  spec.records = {
+      {.flags = node(0) | 0x30 | R_ABSENT | S_ABSENT, .data = {{track_info(0, 0, true), "x"}, {0}, {0}}},
+      {.flags = node(1) | T_ABSENT | R_CONSTANT | S_ABSENT, .data = {{0x8000}}},
+  };
+  const auto a = one(spec);
+
+  const glm::mat4 step = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.25f, 0));
+  const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 0, 1));
+  struct Case {
+    const char* what;
+    std::vector<glm::mat4> locals;
+    float x;
+  };
+  const Case cases[] = {
+      {"frame 0", a.locals_at(model.objects, 0), 0.0f},
+      {"frame 2", a.locals_at(model.objects, 2), 3.0f},
+      {"a quarter from frame 1 to 2", a.locals_between(model.objects, 1, 2, 0.25f), 1.5f},
+  };
+  for (const auto& c : cases) {
+    const auto posed = render::pose(model, std::span<const glm::mat4>(c.locals));
+    ASSERT_TRUE(posed.has_value()) << posed.error().message();
+    ASSERT_EQ(posed->world.size(), 3u);
+    const glm::mat4 root = glm::translate(glm::mat4(1.0f), glm::vec3(c.x, 0, 0));
+    const glm::mat4 want[] = {root, root * step * turn, root * step * turn * step};
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_TRUE(posed->world[k].has_value()) << c.what;
+      expect_matrix(*posed->world[k], want[k], fmt::format("{}, node {}", c.what, k));
+    }
+  }
 }
 
 // ---------------------------------------------------------------- bounds
