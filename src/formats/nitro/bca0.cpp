@@ -22,6 +22,10 @@ constexpr std::size_t MAX_NODE_SLOTS = 256;
 
 enum class Channel : std::uint8_t { Translation, Rotation, Scale };
 
+// The bytes that describe an animated channel: its kind, its constant bits and
+// up to 24 bytes of data, zero-padded (the kind and bits fix the length).
+using ChannelKey = std::array<std::uint8_t, 26>;
+
 // The frame walk of an animated track: step s, the frame L from which every
 // frame has its own sample.
 struct Walk {
@@ -112,7 +116,7 @@ class AnimationReader {
     LUMO_TRY(budget_.take(9 * std::uint64_t{frame_count_}, name_));
     LUMO_TRY_ASSIGN(auto samples, rotation_samples(info, offset));
     RotationSamples shared = std::make_shared<const std::vector<Rotation>>(std::move(samples));
-    if (key) rotations_.emplace(std::move(*key), shared);
+    if (key) rotations_.emplace(*key, shared);
     return shared;
   }
 
@@ -157,19 +161,20 @@ class AnimationReader {
     const auto pick = [&](std::size_t axis, std::size_t k) { return lists[axis][std::min(k, lists[axis].size() - 1)]; };
     for (std::size_t k = 0; k < n; ++k) joined.emplace_back(pick(0, k), pick(1, k), pick(2, k));
     Vec3Samples shared = std::make_shared<const std::vector<glm::vec3>>(std::move(joined));
-    if (key) vectors_.emplace(std::move(*key), shared);
+    if (key) vectors_.emplace(*key, shared);
     return shared;
   }
 
   // The key of a channel described by `len` bytes at `at`, when they lie in
   // the animation (a channel cut by the end is read the long way, to report
   // the field that does not fit).
-  std::optional<std::vector<std::uint8_t>> cache_key(Channel channel, std::uint32_t constant, std::uint64_t at,
-                                                     std::uint64_t len) const {
-    if (!core::fits(at, len, b_.size())) return std::nullopt;
-    std::vector<std::uint8_t> key{static_cast<std::uint8_t>(channel), static_cast<std::uint8_t>(constant)};
-    const auto first = b_.begin() + static_cast<std::ptrdiff_t>(at);
-    key.insert(key.end(), first, first + static_cast<std::ptrdiff_t>(len));
+  std::optional<ChannelKey> cache_key(Channel channel, std::uint32_t constant, std::uint64_t at,
+                                      std::uint64_t len) const {
+    if (len > 24 || !core::fits(at, len, b_.size())) return std::nullopt;
+    ChannelKey key{};
+    key[0] = static_cast<std::uint8_t>(channel);
+    key[1] = static_cast<std::uint8_t>(constant);
+    std::copy_n(b_.begin() + static_cast<std::ptrdiff_t>(at), len, key.begin() + 2);
     return key;
   }
 
@@ -301,8 +306,8 @@ class AnimationReader {
   std::uint32_t frame_count_ = 1;
   std::uint32_t pivots_ = 0;
   std::uint32_t bases_ = 0;
-  std::map<std::vector<std::uint8_t>, Vec3Samples> vectors_;
-  std::map<std::vector<std::uint8_t>, RotationSamples> rotations_;
+  std::map<ChannelKey, Vec3Samples> vectors_;
+  std::map<ChannelKey, RotationSamples> rotations_;
 };
 
 template <typename T>
