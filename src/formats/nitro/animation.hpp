@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/try.hpp"
 #include "formats/bytes.hpp"
 #include "formats/nitro/frame.hpp"
 
@@ -56,5 +57,21 @@ class DecodeBudget {
   std::uint64_t size_;
   std::string format_;
 };
+
+// Every animation of the first section tagged `tag`, each read by
+// `read_one(bytes, name, budget)` with one budget for the whole file; the
+// first failure is the result.
+template <typename T, typename ReadOne>
+Read<std::vector<T>> read_animations(Bytes file, std::uint32_t tag, std::string_view format, ReadOne&& read_one) {
+  LUMO_TRY_ASSIGN(const AnimationDictionary dict, animation_dictionary(file, tag));
+  DecodeBudget budget(file.size(), format);
+  std::vector<T> out;
+  for (const DictEntry& e : dict.entries) {
+    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e, format));
+    LUMO_TRY_ASSIGN(T animation, read_one(block, e.name, budget));
+    out.push_back(std::move(animation));
+  }
+  return out;
+}
 
 }  // namespace lumo::formats::nitro

@@ -193,28 +193,7 @@ class AnimationReader {
       LUMO_TRY_ASSIGN(const std::uint32_t raw, read_u32(b_, at));
       return fx32(raw);
     };
-    std::vector<float> out;
-    out.reserve(frame_count_);
-    for (std::uint32_t f = 0; f < frame_count_; ++f) {
-      if (walk.step == 1) {
-        LUMO_TRY_ASSIGN(const float v, sample(f));
-        out.push_back(v);
-      } else if (f >= walk.full_from) {
-        LUMO_TRY_ASSIGN(const float v, sample(std::uint64_t{walk.full_from / walk.step} + (f - walk.full_from)));
-        out.push_back(v);
-      } else {
-        const std::uint32_t q = f / walk.step;
-        const std::uint32_t r = f % walk.step;
-        LUMO_TRY_ASSIGN(const float first, sample(q));
-        if (r == 0) {
-          out.push_back(first);
-        } else {
-          LUMO_TRY_ASSIGN(const float next, sample(std::uint64_t{q} + 1));
-          out.push_back(first + (next - first) * (static_cast<float>(r) / static_cast<float>(walk.step)));
-        }
-      }
-    }
-    return out;
+    return expand<float>(walk, sample, [](float first, float next, float x) { return first + (next - first) * x; });
   }
 
   Read<std::vector<Rotation>> rotation_samples(std::uint32_t info, std::uint32_t offset) const {
@@ -223,29 +202,36 @@ class AnimationReader {
       LUMO_TRY_ASSIGN(const std::uint16_t index, read_u16(b_, offset_add(offset, 2 * k)));
       return decode(index);
     };
-    std::vector<Rotation> out;
+    return expand<Rotation>(walk, sample, [](const Rotation& first, const Rotation& next, float x) {
+      Rotation blend;
+      for (std::size_t i = 0; i < 9; ++i) blend[i] = first[i] * (1.0f - x) + next[i] * x;
+      return blend;
+    });
+  }
+
+  // One value per frame from the samples of a track: sample f at step 1; from
+  // the full frame L on, sample L / s + (f − L); before it, samples f / s and
+  // the next blended by the remainder's share of the step.
+  template <typename T, typename Sample, typename Blend>
+  Read<std::vector<T>> expand(const Walk& walk, const Sample& sample, const Blend& blend) const {
+    std::vector<T> out;
     out.reserve(frame_count_);
     for (std::uint32_t f = 0; f < frame_count_; ++f) {
-      if (walk.step == 1) {
-        LUMO_TRY_ASSIGN(const Rotation v, sample(f));
+      if (walk.step == 1 || f >= walk.full_from) {
+        const std::uint64_t k = walk.step == 1 ? f : std::uint64_t{walk.full_from / walk.step} + (f - walk.full_from);
+        LUMO_TRY_ASSIGN(const T v, sample(k));
         out.push_back(v);
-      } else if (f >= walk.full_from) {
-        LUMO_TRY_ASSIGN(const Rotation v, sample(std::uint64_t{walk.full_from / walk.step} + (f - walk.full_from)));
-        out.push_back(v);
-      } else {
-        const std::uint32_t q = f / walk.step;
-        const std::uint32_t r = f % walk.step;
-        LUMO_TRY_ASSIGN(const Rotation first, sample(q));
-        if (r == 0) {
-          out.push_back(first);
-        } else {
-          LUMO_TRY_ASSIGN(const Rotation next, sample(std::uint64_t{q} + 1));
-          const float x = static_cast<float>(r) / static_cast<float>(walk.step);
-          Rotation blend;
-          for (std::size_t i = 0; i < 9; ++i) blend[i] = first[i] * (1.0f - x) + next[i] * x;
-          out.push_back(blend);
-        }
+        continue;
       }
+      const std::uint32_t q = f / walk.step;
+      const std::uint32_t r = f % walk.step;
+      LUMO_TRY_ASSIGN(const T first, sample(q));
+      if (r == 0) {
+        out.push_back(first);
+        continue;
+      }
+      LUMO_TRY_ASSIGN(const T next, sample(std::uint64_t{q} + 1));
+      out.push_back(blend(first, next, static_cast<float>(r) / static_cast<float>(walk.step)));
     }
     return out;
   }
@@ -371,15 +357,10 @@ std::vector<glm::mat4> JointAnimation::locals_between(std::span<const bmd0::Obje
 }
 
 Read<std::vector<JointAnimation>> parse(Bytes file) {
-  LUMO_TRY_ASSIGN(const AnimationDictionary dict, animation_dictionary(file, TAG_JNT0));
-  DecodeBudget budget(file.size(), "BCA0");
-  std::vector<JointAnimation> out;
-  for (const DictEntry& e : dict.entries) {
-    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e, "BCA0"));
-    LUMO_TRY_ASSIGN(JointAnimation a, AnimationReader(block, e.name, budget).read());
-    out.push_back(std::move(a));
-  }
-  return out;
+  return read_animations<JointAnimation>(file, TAG_JNT0, "BCA0",
+                                         [](Bytes block, const std::string& name, DecodeBudget& budget) {
+                                           return AnimationReader(block, name, budget).read();
+                                         });
 }
 
 }  // namespace lumo::formats::nitro::bca0

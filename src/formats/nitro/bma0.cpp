@@ -93,15 +93,7 @@ std::uint16_t Track::at(std::uint32_t frame) const {
 }
 
 Read<std::vector<MaterialAnimation>> parse(Bytes file) {
-  LUMO_TRY_ASSIGN(const AnimationDictionary dict, animation_dictionary(file, TAG_MAT0));
-  DecodeBudget budget(file.size(), "BMA0");
-  std::vector<MaterialAnimation> out;
-  for (const DictEntry& e : dict.entries) {
-    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e, "BMA0"));
-    LUMO_TRY_ASSIGN(MaterialAnimation a, read_animation(block, e.name, budget));
-    out.push_back(std::move(a));
-  }
-  return out;
+  return read_animations<MaterialAnimation>(file, TAG_MAT0, "BMA0", read_animation);
 }
 
 }  // namespace lumo::formats::nitro::bma0

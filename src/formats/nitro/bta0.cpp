@@ -70,15 +70,7 @@ float Track::at(std::uint32_t frame) const {
 }
 
 Read<std::vector<TextureAnimation>> parse(Bytes file) {
-  LUMO_TRY_ASSIGN(const AnimationDictionary dict, animation_dictionary(file, TAG_SRT0));
-  DecodeBudget budget(file.size(), "BTA0");
-  std::vector<TextureAnimation> out;
-  for (const DictEntry& e : dict.entries) {
-    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e, "BTA0"));
-    LUMO_TRY_ASSIGN(TextureAnimation a, read_animation(block, e.name, budget));
-    out.push_back(std::move(a));
-  }
-  return out;
+  return read_animations<TextureAnimation>(file, TAG_SRT0, "BTA0", read_animation);
 }
 
 }  // namespace lumo::formats::nitro::bta0

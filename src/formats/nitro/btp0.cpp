@@ -74,15 +74,7 @@ Read<std::vector<std::string>> read_names16(Bytes data, std::uint64_t offset, st
 }
 
 Read<std::vector<PatternAnimation>> parse(Bytes file) {
-  LUMO_TRY_ASSIGN(const AnimationDictionary dict, animation_dictionary(file, TAG_PAT0));
-  DecodeBudget budget(file.size(), "BTP0");
-  std::vector<PatternAnimation> out;
-  for (const DictEntry& e : dict.entries) {
-    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e, "BTP0"));
-    LUMO_TRY_ASSIGN(PatternAnimation a, read_animation(block, e.name, budget));
-    out.push_back(std::move(a));
-  }
-  return out;
+  return read_animations<PatternAnimation>(file, TAG_PAT0, "BTP0", read_animation);
 }
 
 }  // namespace lumo::formats::nitro::btp0
