@@ -97,6 +97,12 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
   EXPECT_EQ(parse(w.data()).error(), ReadError::invalid("BCA0 : animation anim hors section"));
   w.patch_u32(row, static_cast<std::uint32_t>(section_size));
   EXPECT_EQ(parse(w.data()).error(), ReadError::invalid("BCA0 : animation anim : signature J.AC absente"));
+
+  // A dictionary whose rows are too short for an offset.
+  test::ByteWriter body;
+  test::write_dictionary(body, {{"anim", {8, 0}}}, 2);
+  EXPECT_EQ(parse(test::nitro_file("BCA0", {test::nitro_section("JNT0", body.data())})).error(),
+            ReadError::out_of_bounds(0, 4, 2));
 }
 
 TEST(Bca0, EveryTruncationFails) {
