@@ -1,0 +1,133 @@
+#include "config/language_mod.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <system_error>
+
+#include "core/file.hpp"
+#include "core/safe_path.hpp"
+#include "core/utf8.hpp"
+
+namespace lumo::config {
+namespace {
+
+namespace json = core::json;
+
+std::shared_mutex slot_mutex;
+const LanguageMod* slot = nullptr;
+
+// Every record that was ever active: never freed, so readers may keep references.
+std::deque<std::unique_ptr<const LanguageMod>>& kept_records() {
+  static auto* kept = new std::deque<std::unique_ptr<const LanguageMod>>();
+  return *kept;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& path) {
+  auto bytes = core::read_file(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
+}
+
+}  // namespace
+
+core::Result<void> read_json(const json::Value& v, Manifest& out) {
+  return json::Record(v, "Manifest")
+      .required("name", out.name)
+      .field("base", out.base)
+      .field("font", out.font)
+      .finish();
+}
+
+std::optional<LanguageMod> read_language_mod(const std::filesystem::path& folder) {
+  const std::string id = folder.filename().string();
+  if (id.empty() || !core::utf8_valid(id)) return std::nullopt;
+  for (const Lang lang : ALL_LANGS)
+    if (id == lang_code(lang)) return std::nullopt;  // the built-in languages' names
+  const auto text = read_text(folder / "language.json");
+  if (!text) return std::nullopt;
+  Manifest manifest;
+  if (!json::read_text(*text, manifest)) return std::nullopt;
+  LanguageMod mod;
+  mod.id = id;
+  mod.name = std::move(manifest.name);
+  mod.dir = folder;
+  mod.base = manifest.base;
+  if (manifest.font) {
+    auto rel = core::safe_relative_path(*manifest.font);
+    if (!rel) {
+      std::fprintf(stderr, "langue : police du paquet %s : %s\n", id.c_str(), rel.error().to_string().c_str());
+    } else {
+      std::error_code ec;
+      auto font = folder / *rel;
+      if (std::filesystem::is_regular_file(font, ec)) mod.font = std::move(font);
+    }
+  }
+  return mod;
+}
+
+std::vector<LanguageMod> scan_language_mods() {
+  std::vector<LanguageMod> out;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(LANG_MODS_DIR, ec);
+  if (ec) return out;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code type_ec;
+    if (!it->is_directory(type_ec) || type_ec) continue;
+    if (auto mod = read_language_mod(it->path())) out.push_back(std::move(*mod));
+  }
+  std::sort(out.begin(), out.end(), [](const LanguageMod& a, const LanguageMod& b) { return a.id < b.id; });
+  return out;
+}
+
+LanguageMod load_launcher_table(LanguageMod mod) {
+  const auto path = mod.dir / "launcher.json";
+  mod.launcher.clear();
+  const auto text = read_text(path);
+  if (!text) return mod;
+  TextTable table;
+  if (auto r = json::read_text(*text, table); !r) {
+    std::fprintf(stderr, "%s : %s\n", path.string().c_str(), r.error().to_string().c_str());
+    return mod;
+  }
+  table.rehash(0);
+  mod.launcher = std::move(table);
+  return mod;
+}
+
+std::optional<std::uint8_t> set_language_mod(std::optional<std::string_view> name) {
+  const LanguageMod* record = nullptr;
+  if (name) {
+    auto folder = core::safe_path_component(*name);
+    if (!folder) {
+      std::fprintf(stderr, "langue : paquet de langue refusé : %s\n", folder.error().to_string().c_str());
+    } else if (auto mod = read_language_mod(std::filesystem::path(LANG_MODS_DIR) / *folder)) {
+      auto kept = std::make_unique<const LanguageMod>(load_launcher_table(std::move(*mod)));
+      record = kept.get();
+      const std::unique_lock lock(slot_mutex);
+      kept_records().push_back(std::move(kept));
+    }
+  }
+  {
+    const std::unique_lock lock(slot_mutex);
+    slot = record;
+  }
+  if (record == nullptr) return std::nullopt;
+  return lang_index(record->base);
+}
+
+const LanguageMod* active_language_mod() {
+  current_language();
+  return active_language_mod_now();
+}
+
+const LanguageMod* active_language_mod_now() {
+  const std::shared_lock lock(slot_mutex);
+  return slot;
+}
+
+}  // namespace lumo::config

@@ -1,0 +1,155 @@
+#include "config/tr.hpp"
+
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "config/controls.hpp"
+#include "config/game_folder.hpp"
+
+namespace lumo::config {
+namespace {
+
+using test::GameFolder;
+
+constexpr std::uint8_t DE = 0, EN = 1, ES = 2, FR = 3, IT = 4;
+
+TEST(Tr, BuiltinTables) {
+  struct Case {
+    const char* key;
+    const char* de;
+    const char* en;
+    const char* es;
+    const char* it;
+  };
+  const Case cases[] = {
+      {"Expérience {exp}   Or {gold}", "Erfahrung {exp}   Gold {gold}", "Experience {exp}   Gold {gold}",
+       "Experiencia {exp}   Oro {gold}", "Esperienza {exp}   Oro {gold}"},
+      {"Volume : {bar} {n}/{max}", "Lautstärke: {bar} {n}/{max}", "Volume: {bar} {n}/{max}", "Volumen: {bar} {n}/{max}",
+       "Volume: {bar} {n}/{max}"},
+      {"Touches non enregistrées : {e}", "Tasten nicht gespeichert: {e}", "Key bindings not saved: {e}",
+       "Teclas no guardadas: {e}", "Tasti non salvati: {e}"},
+      {"  (rien)", "  (nichts)", "  (nothing)", "  (nada)", "  (niente)"},
+      {"Niv. ", "St. ", "Lv. ", "Nv. ", "Liv. "},
+      {"des", "", "some", "unos", "alcuni"},
+      {"Automatique", "Automatisch", "Automatic", "Automático", "Automatico"},
+      {"no such key", "no such key", "no such key", "no such key", "no such key"},
+      {"", "", "", "", ""},
+  };
+  GameFolder game;
+  for (const Case& c : cases) {
+    EXPECT_EQ(builtin_tr(DE, c.key), c.de) << c.key;
+    EXPECT_EQ(tr_in(DE, c.key), c.de) << c.key;
+    EXPECT_EQ(tr_in(EN, c.key), c.en) << c.key;
+    EXPECT_EQ(tr_in(ES, c.key), c.es) << c.key;
+    EXPECT_EQ(tr_in(IT, c.key), c.it) << c.key;
+    EXPECT_EQ(tr_in(FR, c.key), c.key) << "French has no table";
+    EXPECT_EQ(tr_in(5, c.key), c.key) << "no language of that index";
+  }
+}
+
+TEST(Tr, FollowsTheCurrentLanguage) {
+  GameFolder game;
+  GameFolder::lumo_lang("de_DE.UTF-8");
+  EXPECT_EQ(tr("des"), "");
+  EXPECT_EQ(tr("Annuler"), "Abbrechen");
+  apply_language(Language::builtin(Lang::Fr));
+  EXPECT_EQ(tr("Annuler"), "Annuler");
+  apply_language(Language::builtin(Lang::It));
+  EXPECT_EQ(tr("Annuler"), "Annulla");
+}
+
+TEST(Tr, APackTranslatesOnlyItsBaseLanguage) {
+  GameFolder game;
+  game.pack("en-plus", R"({"name": "More English", "base": "en"})", R"({"Annuler": "Back out"})");
+  game.pack("fr-plus", R"({"name": "Plus", "base": "fr"})", R"({"Annuler": "Laisser tomber"})");
+  game.pack("empty", R"({"name": "Empty", "base": "de"})", "{}");
+  struct Case {
+    const char* pack;
+    std::uint8_t lang;
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"en-plus", EN, "Annuler", "Back out"},       // from the pack
+      {"en-plus", EN, "Automatique", "Automatic"},  // from the table when the pack lacks it
+      {"en-plus", DE, "Annuler", "Abbrechen"},      // another language ignores the pack
+      {"en-plus", EN, "no such key", "no such key"}, {"fr-plus", FR, "Annuler", "Laisser tomber"},
+      {"fr-plus", FR, "Automatique", "Automatique"}, {"empty", DE, "Annuler", "Abbrechen"},
+  };
+  for (const Case& c : cases) {
+    apply_language(Language::pack(c.pack));
+    EXPECT_EQ(tr_in(c.lang, c.key), c.text) << c.pack << " " << c.key;
+  }
+  apply_language(Language::pack("en-plus"));
+  EXPECT_EQ(current_language(), EN);
+  EXPECT_EQ(tr("Annuler"), "Back out");
+}
+
+TEST(Tr, ResolvesTheLanguageOnFirstUse) {
+  GameFolder game;
+  game.pack("kit", R"({"name": "Kit", "base": "es"})", R"({"Annuler": "Fuera"})");
+  game.write("saves/settings.json", R"({"language": "kit"})");
+  EXPECT_EQ(tr_in(ES, "Annuler"), "Fuera") << "the first lookup activates the settings' pack";
+}
+
+TEST(Tr, BuiltinKeys) {
+  const std::vector<std::string_view> keys = builtin_keys();
+  ASSERT_FALSE(keys.empty());
+  EXPECT_EQ(keys.front(), "  (rien)");
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+  EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), keys.size());
+  // Every table translates the same keys.
+  ASSERT_EQ(builtin_tables().size(), 4u);
+  const Lang order[] = {Lang::De, Lang::En, Lang::Es, Lang::It};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const BuiltinTable& t = builtin_tables()[i];
+    EXPECT_EQ(t.lang, order[i]);
+    EXPECT_EQ(t.table.size(), keys.size());
+    for (const std::string_view key : keys) EXPECT_TRUE(t.table.contains(key)) << lang_code(t.lang) << " " << key;
+  }
+  // The labels of the key bindings are keys, except "Start", which reads the same everywhere.
+  for (const DefaultBinding& b : DEFAULT_BINDINGS)
+    EXPECT_EQ(std::binary_search(keys.begin(), keys.end(), b.label), b.label != "Start") << b.label;
+}
+
+TEST(Tr, ABrokenBuiltinTableNamesItsFile) {
+  struct Case {
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"{\r\n  \"OK\": \"OK\",\r\n  \"des\": 1\r\n}",
+       "lang/es.json : invalid type: integer `1`, expected a string at line 3 column 10"},
+      {"{\r\n  \"OK\": \"OK\"\r\n", "lang/es.json : EOF while parsing an object at line 3 column 0"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_builtin_table(BuiltinText{Lang::Es, c.json});
+    ASSERT_FALSE(r) << c.json;
+    EXPECT_EQ(r.error().to_string(), c.error);
+  }
+  auto ok = parse_builtin_table(BuiltinText{Lang::Es, "{\r\n  \"OK\": \"Vale\"\r\n}"});
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, (TextTable{{"OK", "Vale"}}));
+}
+
+TEST(Tr, FormatNamed) {
+  struct Case {
+    const char* tpl;
+    const char* out;
+  };
+  const Case with_a[] = {
+      {"{a}{b}", "1{b}"},         {"x{a", "x{a"},   {"{{a}}", "{1}"}, {"{ a }", "{ a }"},
+      {"{a}{a}", "11"},           {"}{a}{", "}1{"}, {"{}", "{}"},     {"", ""},
+      {"no braces", "no braces"}, {"{b{a}", "{b1"}, {"é{a}é", "é1é"},
+  };
+  for (const Case& c : with_a) EXPECT_EQ(format_named(c.tpl, {{"a", 1}}), c.out) << c.tpl;
+  for (const Case& c : with_a) EXPECT_EQ(format_named(c.tpl, {}), c.tpl) << c.tpl;
+  EXPECT_EQ(format_named("{n}/{max} {who}", {{"max", 10}, {"n", 3}, {"n", 4}, {"who", std::string("Lia")}}), "3/10 Lia")
+      << "the first pair of a name wins";
+  EXPECT_EQ(format_named(tr_in(EN, "Touches non enregistrées : {e}"), {{"e", "disque plein"}}),
+            "Key bindings not saved: disque plein");
+}
+
+}  // namespace
+}  // namespace lumo::config
