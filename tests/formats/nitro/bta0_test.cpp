@@ -122,5 +122,20 @@ TEST(Bta0, Errors) {
   test::expect_prefixes_fail(test::bta0_file({cut, spec}), [](Bytes b) { return parse(b); });
 }
 
+TEST(Bta0, SharedSampleArraysAreBoundedByTheFileSize) {
+  // 255 materials whose four tracks all read one array of 65535 samples.
+  Bta0Spec spec{.frames = 65535};
+  spec.arrays = {{"s", Buffer(2 * 65535, 0)}};
+  for (int i = 0; i < 255; ++i) {
+    Bta0Material m{.name = "m" + std::to_string(i)};
+    for (const std::size_t k : {0u, 1u, 3u, 4u}) m.tracks[k] = {0x1000, 0, "s"};
+    spec.materials.push_back(m);
+  }
+  const Buffer file = test::bta0_file({spec});
+  EXPECT_EQ(parse(file).error().message(),
+            fmt::format("BTA0 : animation anim : plus de {} valeurs décodées pour un fichier de {} octets",
+                        (std::uint64_t{1} << 22) + 64 * file.size(), file.size()));
+}
+
 }  // namespace
 }  // namespace lumo::formats::nitro::bta0
