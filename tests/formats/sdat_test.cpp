@@ -531,6 +531,8 @@ TEST(Sdat, RefusesSequencesThatCannotLoad) {
     EXPECT_EQ(error_of(sdat.sequence(c.ref)), c.expected) << c.what;
     EXPECT_EQ(error_of(sdat.load_sequence(c.ref, 22050)), c.expected) << c.what;
   }
+  EXPECT_EQ(error_of(sdat.load_sequence(SoundRef::sequence(0), 0)),
+            ReadError::invalid("SDAT : fréquence de sortie nulle"));
 }
 
 TEST(Sdat, KeepsTheByteCodeUpToTheEndOfItsData) {
