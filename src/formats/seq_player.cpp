@@ -525,8 +525,10 @@ void SeqPlayer::update_voice(Voice& voice, double fade) const {
   } else {
     source = 3520;
   }
-  // Clamped, so that no pitch however extreme leaves the position unbounded.
-  voice.step = rate == 0 ? 0 : std::clamp(ratio * source / rate, 0.0, MAX_STEP);
+  // Clamped, so that no pitch however extreme leaves the position unbounded
+  // (and a source rate that is no number gives 0, not NaN).
+  const double step = rate == 0 ? 0.0 : ratio * source / rate;
+  voice.step = step > 0 ? std::min(step, MAX_STEP) : 0.0;
 
   const std::int64_t pan = std::clamp<std::int64_t>(std::int64_t{voice.note_pan} - 64 + track.pan + pan_term, -64, 63);
   const double tenths =
