@@ -54,7 +54,9 @@ float next_sample(Voice& voice) {
   if (voice.ended) return 0;
   if (const auto* w = std::get_if<WaveVoice>(&voice.generator)) {
     const std::vector<std::int16_t>& samples = w->wave->samples;
-    const auto loop = w->wave->loop_start;
+    // A loop start outside the samples (only a wave built by hand can have
+    // one) plays as no loop.
+    const auto loop = w->wave->loop_start && *w->wave->loop_start < samples.size() ? w->wave->loop_start : std::nullopt;
     const auto count = static_cast<double>(samples.size());
     const double old = voice.position;
     if (!(old < count)) {
