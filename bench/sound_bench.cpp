@@ -1,8 +1,11 @@
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "formats/seq_player.hpp"
 #include "formats/strm.hpp"
 #include "support/sound_writers.hpp"
 
@@ -54,5 +57,32 @@ void BM_StrmAdpcmTenMinutesStereo(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.size()));
 }
 BENCHMARK(BM_StrmAdpcmTenMinutesStereo)->Unit(benchmark::kMillisecond);
+
+// Renders 60 s of a score that keeps all 16 voices sounding (waves, square
+// waves and noise with modulation and sweeps), in the audio output's buffer
+// size, on one core; the counter gives seconds of sound per second of work.
+void BM_SeqPlayerSixteenVoicesSixtySeconds(benchmark::State& state) {
+  constexpr std::size_t SECONDS_PLAYED = 60;
+  constexpr std::size_t BUFFER = 2048;  // floats: 1024 pairs
+  const auto kit = lumo::test::player_kit();
+  const auto code = std::make_shared<const std::vector<std::uint8_t>>(lumo::test::busy_sequence());
+  std::vector<float> buffer(BUFFER);
+  std::size_t voices = 0;
+  for (auto _ : state) {
+    auto player =
+        lumo::formats::SeqPlayer::create(kit.instruments, kit.waves, code, 0, lumo::formats::OUTPUT_RATE, 127, 0);
+    for (std::size_t pairs = 0; pairs < SECONDS_PLAYED * lumo::formats::OUTPUT_RATE; pairs += BUFFER / 2) {
+      player.render(buffer);
+      voices += player.voices.size();
+      benchmark::DoNotOptimize(buffer.data());
+    }
+  }
+  const double buffers = static_cast<double>(state.iterations()) *
+                         std::ceil(static_cast<double>(SECONDS_PLAYED * lumo::formats::OUTPUT_RATE) / (BUFFER / 2));
+  state.counters["x_real_time"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * SECONDS_PLAYED, benchmark::Counter::kIsRate);
+  state.counters["mean_voices"] = static_cast<double>(voices) / buffers;
+}
+BENCHMARK(BM_SeqPlayerSixteenVoicesSixtySeconds)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -278,6 +278,8 @@ Read<SequenceArchive> Sdat::sequence_archive(std::uint32_t n) const {
 }
 
 Read<SeqPlayer> Sdat::load_sequence(const SoundRef& ref, std::uint32_t rate) const {
+  // A player at 0 Hz would never advance its clock.
+  if (rate == 0) return invalid("SDAT : fréquence de sortie nulle");
   std::uint16_t file_number = 0;
   std::uint16_t bank_number = 0;
   std::uint8_t volume = 0;

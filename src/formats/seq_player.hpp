@@ -1,5 +1,11 @@
-// The state of a loaded sequence ready to play: its instruments and waves, the
-// shared byte code, its tracks and voices.
+// The sequence player and its synthesiser: up to 16 tracks of byte code
+// stepped at the sequence's tempo, up to 16 voices (recorded wave, square wave
+// or noise) with their envelopes, modulation, sweep, pitch and pan, mixed into
+// interleaved stereo floats.
+//
+// Time runs in updates of UPDATE_PERIOD seconds: each update adds the tempo to
+// a counter and runs one tick of the tracks per 240 in it (tempo 120: a tick
+// every second update). Envelopes, modulation and fades advance once per update.
 #pragma once
 
 #include <array>
@@ -7,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -22,17 +29,32 @@ inline constexpr double UPDATE_PERIOD = 0.005209527175851559;
 inline constexpr std::uint32_t OUTPUT_RATE = 32728;
 // The envelope level of silence, in 1/128 of a tenth of a decibel.
 inline constexpr std::int32_t SILENT_LEVEL = -92544;
+// The largest step of a voice, in source samples (or periods) per output
+// sample: far above any musical pitch, it keeps positions finite and bounds
+// the noise generator's work per sample whatever the pitch adds up to.
+inline constexpr double MAX_STEP = 64.0;
+// The most a voice's volume can rise above full level, in tenths of a decibel,
+// so that its gain stays finite.
+inline constexpr std::int64_t MAX_BOOST = 600;
 
 // Waves of a player, keyed by (wave-archive slot of the bank, wave number).
 using WaveMap = std::map<std::pair<std::uint16_t, std::uint16_t>, std::shared_ptr<const Wave>>;
+
+// The envelope values (0 to 127) of a note as rates and levels.
+std::int32_t attack_rate(std::uint8_t attack);
+std::int32_t fall_rate(std::uint8_t decay_or_release);
+std::int32_t sustain_level(std::uint8_t sustain);
 
 struct Track {
   struct Frame {
     std::int64_t position = 0;
     std::uint8_t count = 0;
   };
-  // Shared by calls and loops, at most 3 entries.
-  std::vector<Frame> stack;
+  static constexpr std::size_t STACK = 3;
+  // Shared by calls and loops: the first `depth` entries (a fixed array, so
+  // that playing never allocates).
+  std::array<Frame, STACK> stack{};
+  std::uint8_t depth = 0;
   std::int64_t pc = 0;
   std::uint64_t program = 0;
   std::int32_t wait = 0;
@@ -112,11 +134,38 @@ struct SeqPlayer {
   std::uint16_t tempo = 120;
   bool stopped = false;
   std::uint8_t master_volume = 127;
+  // The fade factor when the running fade started or was last shortened: the
+  // factor is fade_start × fade_left ÷ fade_total.
+  double fade_start = 1;
 
   // A player at its start: one track in slot 0 at `pc`, every variable at -1.
+  // `rate` must not be 0.
   static SeqPlayer create(std::vector<sbnk::Instrument> instruments, WaveMap waves,
                           std::shared_ptr<const std::vector<std::uint8_t>> data, std::int64_t base, std::uint32_t rate,
                           std::uint8_t volume, std::int64_t pc);
+
+  // Fills `out` with left, right pairs (an odd last value is left as it is).
+  // Allocates nothing.
+  void render(std::span<float> out);
+  // Silence at once: every voice is dropped, nothing plays again.
+  void stop();
+  // Fades out linearly over `seconds` (at least one update), then stops. A
+  // running fade is never lengthened; a shorter one goes on from the level
+  // reached. NaN and infinities are refused (false, nothing changes).
+  bool fade_out(float seconds);
+  // Stopped, or no voice left and no track still running.
+  bool finished() const;
+
+  // One update; render runs them on its own clock.
+  void update();
+  // The fade's current factor, 1 when no fade runs.
+  double fade_factor() const;
+
+ private:
+  void tick();
+  void run(std::size_t slot, Track& track);
+  void note_on(std::size_t slot, Track& track, std::uint8_t key, std::uint8_t velocity, std::int32_t duration);
+  void update_voice(Voice& voice, double fade) const;
 };
 
 }  // namespace lumo::formats

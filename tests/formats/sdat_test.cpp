@@ -531,6 +531,22 @@ TEST(Sdat, RefusesSequencesThatCannotLoad) {
     EXPECT_EQ(error_of(sdat.sequence(c.ref)), c.expected) << c.what;
     EXPECT_EQ(error_of(sdat.load_sequence(c.ref, 22050)), c.expected) << c.what;
   }
+  EXPECT_EQ(error_of(sdat.load_sequence(SoundRef::sequence(0), 0)),
+            ReadError::invalid("SDAT : fréquence de sortie nulle"));
+}
+
+TEST(Sdat, ALoadedSequencePlaysFromItsFirstSample) {
+  const Sdat sdat = parsed(archive());
+  auto player = sdat.sequence(SoundRef::sequence(0));
+  ASSERT_TRUE(player.has_value()) << player.error().message();
+  std::vector<float> out(2000);
+  player->render(out);
+  ASSERT_EQ(player->voices.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<WaveVoice>(player->voices[0].generator));
+  // The first wave sample (256) already sounds, centred: 63/127 left, 64/127 right.
+  EXPECT_GT(out[0], 0.0f);
+  EXPECT_FLOAT_EQ(out[1], out[0] * 64 / 63);
+  EXPECT_TRUE(std::ranges::all_of(out, [](float v) { return v >= -1 && v <= 1; }));
 }
 
 TEST(Sdat, KeepsTheByteCodeUpToTheEndOfItsData) {

@@ -1,6 +1,10 @@
 #include "support/sound_writers.hpp"
 
+#include <cmath>
+#include <memory>
+#include <numbers>
 #include <stdexcept>
+#include <string>
 
 #include "support/byte_writer.hpp"
 
@@ -383,6 +387,71 @@ Blob SeqAssembler::build() const {
     out[at + 2] = static_cast<std::uint8_t>(it->second >> 16);
   }
   return out;
+}
+
+PlayerKit player_kit() {
+  using formats::sbnk::NoteDef;
+  const auto def = [](std::uint8_t kind, std::uint16_t wave, std::uint8_t key, std::uint8_t release) {
+    NoteDef n;
+    n.kind = kind;
+    n.wave = wave;
+    n.key = key;
+    n.attack = 120;
+    n.decay = 100;
+    n.sustain = 100;
+    n.release = release;
+    n.pan = 64;
+    return n;
+  };
+  std::vector<std::int16_t> sine(1024);
+  for (std::size_t i = 0; i < sine.size(); ++i) {
+    sine[i] = static_cast<std::int16_t>(12000 * std::sin(2 * std::numbers::pi * static_cast<double>(i) / 64));
+  }
+  std::vector<std::int16_t> click(300);
+  for (std::size_t i = 0; i < click.size(); ++i) click[i] = static_cast<std::int16_t>((i % 7) * 3000 - 9000);
+
+  PlayerKit kit;
+  kit.waves[{0, 0}] = std::make_shared<const formats::Wave>(formats::Wave{sine, 256, 22050.0});
+  kit.waves[{0, 1}] = std::make_shared<const formats::Wave>(formats::Wave{click, std::nullopt, 16384.0});
+  std::vector<NoteDef> drums;
+  for (std::uint8_t k = 0; k < 12; ++k) drums.push_back(def(k % 3 == 0 ? 3 : 1, k % 2, 60, 90));
+  kit.instruments = {
+      formats::sbnk::Single{def(1, 0, 69, 100)},
+      formats::sbnk::Single{def(4, 1, 60, 110)},
+      formats::sbnk::Single{def(2, 3, 69, 100)},
+      formats::sbnk::Single{def(3, 0, 60, 115)},
+      formats::sbnk::Drums{36, drums},
+      formats::sbnk::Split{{50, 80, 127}, {def(1, 0, 69, 100), def(2, 1, 69, 100), def(3, 0, 60, 100)}},
+  };
+  return kit;
+}
+
+Blob busy_sequence() {
+  SeqAssembler code;
+  code.op(0xE1).i16(150);
+  for (std::uint8_t t = 1; t < 16; ++t) code.open_track(t, "track" + std::to_string(t));
+  for (std::uint8_t t = 0; t < 16; ++t) {
+    code.label("track" + std::to_string(t));
+    code.program(t % 6u).set(0xC0, static_cast<std::uint8_t>(t * 8)).set(0xC1, static_cast<std::uint8_t>(80 + t * 3));
+    code.set(0xCA, static_cast<std::uint8_t>(t % 4 == 0 ? 0 : 10 + t)).set(0xCB, 24).set(0xCC, t % 3);
+    if (t % 5 == 1) code.op(0xE3).i16(-200);
+    if (t % 5 == 2) code.set(0xCF, 20).set(0xC9, 50);
+    code.loop_start(0);
+    const auto base = static_cast<std::uint8_t>(36 + (t * 5) % 40);
+    for (std::uint8_t n = 0; n < 4; ++n) {
+      const auto key = static_cast<std::uint8_t>(base + n * 3);
+      if (t % 5 == 3 && n == 1) {
+        code.random().op(key).u8(100).i16(6).i16(30);
+      } else if (t % 5 == 4 && n == 2) {
+        code.set(0xC8, 1).note(key, 110, 12).note(static_cast<std::uint8_t>(key + 2), 110, 12).set(0xC8, 0);
+      } else {
+        code.note(key, static_cast<std::uint8_t>(90 + n * 10), 18 + t);
+      }
+      code.rest(2);
+    }
+    code.loop_end();
+  }
+  return code.build();
 }
 
 }  // namespace lumo::test

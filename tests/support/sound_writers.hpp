@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/sbnk.hpp"
+#include "formats/seq_player.hpp"
 
 namespace lumo::test {
 
@@ -169,5 +170,20 @@ class SeqAssembler {
   std::map<std::string, std::size_t> labels_;
   std::vector<std::pair<std::size_t, std::string>> fixups_;
 };
+
+// A bank and its waves for the player: program 0 a looping PCM16 wave, 1 a
+// short wave that does not loop, 2 a square wave, 3 noise, 4 drums over keys
+// 36 to 47, 5 a key split of the wave, square and noise.
+struct PlayerKit {
+  std::vector<formats::sbnk::Instrument> instruments;
+  formats::WaveMap waves;
+};
+PlayerKit player_kit();
+
+// A busy score for the kit: slot 0 opens the 15 other tracks, and each plays an
+// endless loop of overlapping notes on its own program, pan and modulation
+// (with sweeps, portamento, ties and random durations on some), so that all
+// 16 voices sound and steal from each other. The code starts at 0.
+Blob busy_sequence();
 
 }  // namespace lumo::test
