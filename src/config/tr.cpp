@@ -11,7 +11,8 @@ namespace lumo::config {
 core::Result<TextTable> parse_builtin_table(const BuiltinText& text) {
   TextTable table;
   if (auto r = core::json::read_text(text.json, table); !r)
-    return std::unexpected(std::move(r).error().context(fmt::format("lang/{}.json", lang_code(text.lang))));
+    return std::unexpected(
+        core::Error::format("lang/{}.json : {}", lang_code(text.lang), std::move(r).error().to_string()));
   table.rehash(0);
   return table;
 }

@@ -5,7 +5,7 @@ namespace lumo::core {
 std::string Error::to_string() const {
   std::string out = message_;
   for (const Error* c = cause(); c != nullptr; c = c->cause()) {
-    out += " : ";
+    out += ": ";
     out += c->message();
   }
   return out;

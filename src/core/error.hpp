@@ -1,6 +1,6 @@
 // The error of every operation that is not a format reader: a French message
 // with context, optionally wrapping the error that caused it. Displayed as
-// "message : cause : cause of the cause".
+// "message: cause: cause of the cause".
 #pragma once
 
 #include <expected>
@@ -23,14 +23,14 @@ class Error {
     return Error(fmt::format(text, std::forward<Args>(args)...));
   }
 
-  // This error as the cause of a new one: `err.context(path)` reads "path : err".
+  // This error as the cause of a new one: `err.context(path)` reads "path: err".
   [[nodiscard]] Error context(std::string message) const& { return Error(std::move(message), *this); }
   [[nodiscard]] Error context(std::string message) && { return Error(std::move(message), std::move(*this)); }
 
   const std::string& message() const { return message_; }
   // The wrapped error, or nullptr.
   const Error* cause() const { return cause_.get(); }
-  // The whole chain, "message : cause : …".
+  // The whole chain, "message: cause: …".
   std::string to_string() const;
 
   friend bool operator==(const Error& a, const Error& b) { return a.to_string() == b.to_string(); }

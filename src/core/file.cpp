@@ -70,36 +70,10 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::f
 }  // namespace
 
 Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
-  std::error_code ec;
-  if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(io_error(path.parent_path(), ec.value()));
-  }
-  const auto tmp = temporary_beside(path);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected(io_error(path, errno));
-  auto fail = [&](int err) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return std::unexpected(io_error(path, err));
-  };
-  if (auto written = write_all(fd, bytes, path); !written) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return written;
-  }
-  if (sync == Sync::Yes && ::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(io_error(path, err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(io_error(path, err));
-  }
-  return {};
+  // A buffer of one byte: the bytes go straight to the file in one pass.
+  LUMO_TRY_ASSIGN(auto file, AtomicFile::create(path, 1));
+  LUMO_TRY(file.write(bytes));
+  return file.commit(sync);
 }
 
 Result<void> write_file(const std::filesystem::path& path, std::string_view text) {
@@ -155,13 +129,13 @@ Result<void> AtomicFile::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-Result<void> AtomicFile::commit() {
+Result<void> AtomicFile::commit(Sync sync) {
   if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
   if (auto flushed = flush(); !flushed) {
     abandon();
     return flushed;
   }
-  if (::fsync(fd_) != 0) {
+  if (sync == Sync::Yes && ::fsync(fd_) != 0) {
     const int err = errno;
     abandon();
     return std::unexpected(io_error(path_, err));

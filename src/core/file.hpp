@@ -44,8 +44,8 @@ class AtomicFile {
   Result<void> write(std::string_view text) {
     return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  // Flushes the buffer, syncs the file and renames it over the target.
-  Result<void> commit();
+  // Flushes the buffer, syncs the file (unless told not to) and renames it over the target.
+  Result<void> commit(Sync sync = Sync::Yes);
 
   const std::filesystem::path& path() const { return path_; }
 

@@ -54,8 +54,12 @@ core::Result<void> parallel_try(std::size_t n, Task task) {
 // asset list, raw files or overlays of another image. Only the names this
 // program writes are touched.
 core::Result<void> clear_previous(const fs::path& out) {
+  // Only a folder that holds an extraction (its first or its last file) is
+  // cleared: a folder of the player's own that happens to have a "code" or an
+  // "assets" folder keeps it.
+  std::error_code ec;
+  if (!fs::exists(out / "manifest.json", ec) && !fs::exists(out / "code/arm9.bin", ec)) return {};
   for (const char* name : {"code", "fs", "banner", "assets", "assets.pak", "manifest.json", "assets.json"}) {
-    std::error_code ec;
     fs::remove_all(out / name, ec);
     if (ec) return std::unexpected(core::Error::format("{} : {}", (out / name).string(), ec.message()));
   }

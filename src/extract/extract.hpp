@@ -23,8 +23,8 @@ struct ExtractOptions {
 };
 
 // Checks the image (a rejected one writes nothing), then extracts it into
-// `out`. Outputs of an earlier extraction into the same folder that this one
-// would contradict are removed once the check has passed. Files written before
+// `out`. When `out` holds an earlier extraction, its outputs (which this one
+// could contradict) are removed once the check has passed. Files written before
 // a failure stay; a pack is in place only when it was written whole.
 core::Result<void> extract_rom(std::span<const std::uint8_t> image, const std::filesystem::path& out,
                                ExtractOptions options, Reporter& reporter);

@@ -29,25 +29,32 @@ Read<std::vector<NarcFile>> parse(Bytes archive) {
   LUMO_TRY(block(archive, g, "GMIF"));
   const std::uint64_t data_start = g + 8;
 
+  // Only the BTAF rows that the archive can hold get slots: when fewer than
+  // the count fit, the listing fails at the first missing row anyway, so the
+  // count never sizes an allocation by itself.
+  const std::uint64_t rows_at = h + 12;
+  const std::uint64_t rows_fit = archive.size() > rows_at ? (archive.size() - rows_at) / 8 : 0;
+  const auto slots = static_cast<std::size_t>(std::min<std::uint64_t>(count, rows_fit));
+
   // Names of the files the table reaches; a later pair for one id wins, and
   // ids past the count are dropped.
-  std::vector<std::optional<std::string>> names(count);
+  std::vector<std::optional<std::string>> names(slots);
   const std::uint64_t names_len = btnf_size >= 8 ? btnf_size - 8 : 0;
   LUMO_TRY_ASSIGN(const auto table, read_bytes(archive, b + 8, names_len));
   LUMO_TRY_ASSIGN(auto pairs, fnt::parse(table));
   for (auto& [path, id] : pairs) {
-    if (id < count) names[id] = std::move(path);
+    if (id < slots) names[id] = std::move(path);
   }
 
   std::vector<NarcFile> out;
-  out.reserve(count);
+  out.reserve(slots);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t row = h + 12 + 8 * i;
     LUMO_TRY_ASSIGN(const std::uint64_t start, read_u32(archive, row));
     LUMO_TRY_ASSIGN(const std::uint64_t end, read_u32(archive, row + 4));
     if (end < start) return invalid("NARC : fichier {} de taille négative", i);
     LUMO_TRY_ASSIGN(const auto data, read_bytes(archive, data_start + start, end - start));
-    out.push_back(NarcFile{std::move(names[i]), data});
+    out.push_back(NarcFile{i < slots ? std::move(names[i]) : std::nullopt, data});
   }
   return out;
 }

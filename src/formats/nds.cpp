@@ -222,7 +222,8 @@ Read<std::vector<RomFile>> Rom::file_names() const {
     const auto [start, end] = entry;
     // Every listed file must be a readable range of the image, so that the
     // callers can take its bytes without a second check.
-    if (end < start || end > image_.size()) {
+    if (end < start) return invalid("fichier {} de taille négative", id);
+    if (end > image_.size()) {
       return invalid("NDS : fichier {} ({}) hors de l'image : {:#x} à {:#x}, taille {:#x}", id, path, start, end,
                      image_.size());
     }

@@ -47,7 +47,7 @@ struct TextDocument {
 // table is rebuilt from its entries; a nat table starts from the untranslated
 // table that `load` reads for its source, keeping the offsets of unchanged
 // texts. The document's `source` must be `path` itself. Errors are chains
-// ("document de traduction : enregistrement 12 : colonne 1 : texte attendu").
+// ("document de traduction: enregistrement 12: colonne 1 : texte attendu").
 core::Result<TextDocument> read_text_document(std::string_view json, std::string_view path, const Loader& load);
 
 }  // namespace lumo::text

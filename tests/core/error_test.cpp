@@ -11,7 +11,7 @@ TEST(Error, DisplaysTheChainOfCauses) {
   const Error root("signature SB2 absente");
   const Error mid = root.context("scripts/a.sb2");
   const Error top = mid.context("scène 12");
-  EXPECT_EQ(top.to_string(), "scène 12 : scripts/a.sb2 : signature SB2 absente");
+  EXPECT_EQ(top.to_string(), "scène 12: scripts/a.sb2: signature SB2 absente");
   EXPECT_EQ(top.message(), "scène 12");
   ASSERT_NE(top.cause(), nullptr);
   EXPECT_EQ(top.cause()->message(), "scripts/a.sb2");

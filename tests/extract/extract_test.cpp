@@ -266,6 +266,7 @@ TEST(Extract, OverlayOfTheWrongSizeStopsAfterTheOnesBefore) {
 TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
   const auto image = test::sample_rom();
   test::TempDir dir;
+  ASSERT_TRUE(core::write_file(dir / "manifest.json", std::string_view("{}")));
   ASSERT_TRUE(core::write_file(dir / "assets/stale.bin", std::string_view("old")));
   ASSERT_TRUE(core::write_file(dir / "code/overlays/overlay9_0042.bin", std::string_view("old")));
   ASSERT_TRUE(core::write_file(dir / "keep.txt", std::string_view("the player's own")));
@@ -279,6 +280,17 @@ TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
   ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = false, .pack = false, .raw_fs = false}, reporter));
   EXPECT_FALSE(fs::exists(dir / "assets.pak"));
   EXPECT_FALSE(fs::exists(dir / "assets.json"));
+}
+
+TEST(Extract, AFolderWithoutAnExtractionKeepsItsOwnFiles) {
+  test::TempDir dir;
+  ASSERT_TRUE(core::write_file(dir / "code/main.c", std::string_view("int main;")));
+  ASSERT_TRUE(core::write_file(dir / "assets/logo.png", std::string_view("png")));
+  RecordingReporter reporter;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), dir.path(), {.unpack = true, .pack = true, .raw_fs = false}, reporter));
+  EXPECT_TRUE(fs::exists(dir / "code/main.c"));
+  EXPECT_TRUE(fs::exists(dir / "assets/logo.png"));
+  EXPECT_TRUE(fs::exists(dir / "assets.pak"));
 }
 
 TEST(Extract, HostileNamesNeverLeaveTheOutputFolder) {

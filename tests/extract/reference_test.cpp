@@ -113,9 +113,9 @@ TEST(Reference, DescriptionErrorsNameTheFile) {
     std::string_view text;
     std::string_view starts;
   } cases[] = {
-      {R"({"game_code": "YKRP"})", "config/rom.json : missing field `name`"},
-      {R"({"name": "a", "name": "b", "game_code": "YKRP"})", "config/rom.json : duplicate field `name`"},
-      {R"({"name": "a", "game_code": "YKRP"} x)", "config/rom.json : "},
+      {R"({"game_code": "YKRP"})", "config/rom.json: missing field `name`"},
+      {R"({"name": "a", "name": "b", "game_code": "YKRP"})", "config/rom.json: duplicate field `name`"},
+      {R"({"name": "a", "game_code": "YKRP"} x)", "config/rom.json: "},
   };
   for (const auto& c : cases) {
     const auto r = parse_rom_config(c.text);

@@ -229,8 +229,10 @@ TEST(Rom, FileErrors) {
   EXPECT_EQ(rom.file(0).error().message(), "fichier 0 de taille négative");
   EXPECT_EQ(oob(rom.file(1).error()), (OutOfBounds{0x100, size + 1 - 0x100, size}));
   // The listing refuses a row that is not a range of the image, naming the file.
-  EXPECT_EQ(rom.file_names().error().message(),
-            "NDS : fichier 0 (a.bin) hors de l'image : 0x300 à 0x200, taille " + fmt::format("{:#x}", size));
+  EXPECT_EQ(rom.file_names().error().message(), "fichier 0 de taille négative");
+  set_fat(image, 0, 0x100, 0x104);
+  EXPECT_EQ(Rom::parse(image).value().file_names().error().message(),
+            "NDS : fichier 1 (b.bin) hors de l'image : 0x100 à " + fmt::format("{:#x}, taille {:#x}", size + 1, size));
 }
 
 TEST(Rom, Banner) {

@@ -103,7 +103,7 @@ TEST(Assets, SourcesTakePrecedenceInOrder) {
         if (mode == AssetMode::Pack) {
           EXPECT_EQ(got.error().to_string(), path + " : absent du paquet");
         } else {
-          EXPECT_TRUE(got.error().to_string().starts_with(path + " : ")) << got.error().to_string();
+          EXPECT_TRUE(got.error().to_string().starts_with(path + ": ")) << got.error().to_string();
         }
         continue;
       }
@@ -200,7 +200,7 @@ TEST(Assets, PathsLeavingTheAssetsAreRefusedEverywhere) {
       SCOPED_TRACE(fmt::format("{} {}", mode_name(mode), path));
       const auto read = assets.read(path);
       ASSERT_FALSE(read);
-      EXPECT_TRUE(read.error().to_string().starts_with("assets : chemin refusé « ")) << read.error().to_string();
+      EXPECT_TRUE(read.error().to_string().starts_with("assets: chemin refusé « ")) << read.error().to_string();
       EXPECT_FALSE(assets.read_untranslated(path));
       EXPECT_FALSE(assets.localized_path(path));
       EXPECT_FALSE(assets.exists(path));
@@ -221,7 +221,7 @@ TEST(Assets, APackWithAnUnsafeNameIsRefused) {
   const auto opened = Assets::open_root(game.root, game.mods);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error().to_string(),
-            (game.root.string() + ".pak : paquet d'assets : chemin refusé « ../escape.bin » : composant « .. »"));
+            (game.root.string() + ".pak: paquet d'assets : chemin refusé « ../escape.bin » : composant « .. »"));
 }
 
 TEST(Assets, MissingAssetsAndBrokenPacks) {
@@ -233,7 +233,7 @@ TEST(Assets, MissingAssetsAndBrokenPacks) {
   game.folder.write("build/extracted/assets.pak", "LMOX");
   const auto broken = Assets::create(game.root);
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error().to_string(), game.root.string() + ".pak : paquet d'assets : signature absente");
+  EXPECT_EQ(broken.error().to_string(), game.root.string() + ".pak: paquet d'assets : signature absente");
   game.folder.write("build/extracted/assets.pak", "");
   EXPECT_FALSE(Assets::create(game.root)) << "an empty pack has no signature";
 }
@@ -358,9 +358,9 @@ TEST(Assets, ABadDocumentIsReportedOnceThenSkipped) {
   EXPECT_EQ(text_of(assets.read("data/u_fr.bin")), "untranslated too") << "a source naming another file";
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(said,
-            "langue p : mods/lang/p/text/data/t_fr.bin.json : document de traduction : format inconnu "
+            "langue p : mods/lang/p/text/data/t_fr.bin.json : document de traduction: format inconnu "
             "Some(\"xml\")\n"
-            "langue p : mods/lang/p/text/data/u_fr.bin.json : document de traduction : source "
+            "langue p : mods/lang/p/text/data/u_fr.bin.json : document de traduction: source "
             "\"data/t_fr.bin\" au lieu de \"data/u_fr.bin\"\n");
 }
 

@@ -321,16 +321,13 @@ std::vector<std::uint8_t> encode_rle(ByteSpan data) {
 }
 
 std::vector<std::uint8_t> nintendo_file(NintendoKind kind, ByteSpan data) {
-  std::vector<std::uint8_t> out;
   const std::array<std::uint8_t, 5> types = {0x10, 0x11, 0x24, 0x28, 0x30};
-  out.push_back(types[static_cast<std::size_t>(kind)]);
   const auto size = static_cast<std::uint32_t>(data.size());
-  if (size == 0 || size >= (1u << 24)) {
-    out.insert(out.end(), {0, 0, 0});
-    put_u32(out, size);
-  } else {
-    out.insert(out.end(), {u8(size), u8(size >> 8), u8(size >> 16)});
-  }
+  const bool extended = size == 0 || size >= (1u << 24);
+  const std::uint32_t short_size = extended ? 0 : size;
+  std::vector<std::uint8_t> out;
+  put_u32(out, short_size << 8 | types[static_cast<std::size_t>(kind)]);
+  if (extended) put_u32(out, size);
   std::vector<std::uint8_t> payload;
   switch (kind) {
     case NintendoKind::Lz10: payload = encode_lz10(data); break;

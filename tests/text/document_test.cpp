@@ -102,7 +102,7 @@ TEST(TextDocument, ANatTextOutsideTheAreaFailsTheDocument) {
   const ByteVec nat = test::nat_file(test::nat_header(2, 2), {0, 0, 1, 40}, std::string_view("a\0", 2));
   const auto doc = write_text_document("data/x_fr.nat", nat);
   ASSERT_FALSE(doc);
-  EXPECT_EQ(doc.error().to_string(), "enregistrement 1 : chaîne hors table (0x28)");
+  EXPECT_EQ(doc.error().to_string(), "enregistrement 1: chaîne hors table (0x28)");
 }
 
 TEST(TextDocument, FloatsUseTheShortestFormThatReadsBack) {
@@ -178,7 +178,7 @@ TEST(TextDocument, CfgbinCellsReadBack) {
       EXPECT_EQ(CfgBin::parse(read->bytes).value(), (CfgBin{{{3, {*c.value}}}}));
     } else {
       ASSERT_FALSE(read);
-      EXPECT_EQ(read.error().to_string(), fmt::format("document de traduction : entrée 0 : {}", c.error));
+      EXPECT_EQ(read.error().to_string(), fmt::format("document de traduction: entrée 0: {}", c.error));
     }
   }
 }
@@ -186,7 +186,7 @@ TEST(TextDocument, CfgbinCellsReadBack) {
 TEST(TextDocument, DocumentErrorsNameTheirPlace) {
   struct Case {
     const char* doc;
-    const char* error;  // after "document de traduction : "
+    const char* error;  // after "document de traduction: "
   };
   const Case cases[] = {
       {R"({"format": "cfgbin", "entries": []})", "champ \"source\" manquant"},
@@ -198,25 +198,25 @@ TEST(TextDocument, DocumentErrorsNameTheirPlace) {
       {R"({"source": "../a_fr.bin", "format": "cfgbin", "entries": []})",
        "chemin refusé « ../a_fr.bin » : composant « .. »"},
       {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": {}})",
-       "tableau de lignes attendu : invalid type: map, expected a sequence at line 1 column 56"},
+       "tableau de lignes attendu: invalid type: map, expected a sequence at line 1 column 56"},
       {R"({"source": "a_fr.bin", "format": "cfgbin"})",
-       "tableau de lignes attendu : invalid type: null, expected a sequence at line 1 column 42"},
+       "tableau de lignes attendu: invalid type: null, expected a sequence at line 1 column 42"},
       {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[1], 2]})",
-       "tableau de lignes attendu : invalid type: integer `2`, expected a sequence at line 1 column 61"},
-      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[1], []]})", "entrée 1 : entrée vide"},
-      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[65536]]})", "entrée 0 : id invalide"},
-      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[1.0]]})", "entrée 0 : id invalide"},
-      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[-1]]})", "entrée 0 : id invalide"},
-      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [["1"]]})", "entrée 0 : id invalide"},
+       "tableau de lignes attendu: invalid type: integer `2`, expected a sequence at line 1 column 61"},
+      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[1], []]})", "entrée 1: entrée vide"},
+      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[65536]]})", "entrée 0: id invalide"},
+      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[1.0]]})", "entrée 0: id invalide"},
+      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [[-1]]})", "entrée 0: id invalide"},
+      {R"({"source": "a_fr.bin", "format": "cfgbin", "entries": [["1"]]})", "entrée 0: id invalide"},
   };
   for (const Case& c : cases) {
     const auto read = read_text_document(c.doc, "a_fr.bin", kNoLoad);
     ASSERT_FALSE(read) << c.doc;
-    EXPECT_EQ(read.error().to_string(), fmt::format("document de traduction : {}", c.error)) << c.doc;
+    EXPECT_EQ(read.error().to_string(), fmt::format("document de traduction: {}", c.error)) << c.doc;
   }
   const auto syntax = read_text_document("{\"source\": ", "a_fr.bin", kNoLoad);
   ASSERT_FALSE(syntax);
-  EXPECT_TRUE(syntax.error().to_string().starts_with("document de traduction : ")) << syntax.error().to_string();
+  EXPECT_TRUE(syntax.error().to_string().starts_with("document de traduction: ")) << syntax.error().to_string();
   EXPECT_NE(syntax.error().to_string().find(" at line 1 column "), std::string::npos) << syntax.error().to_string();
 }
 
@@ -279,13 +279,13 @@ TEST(TextDocument, NatErrorsNameTheRecord) {
   const NatSource source;
   struct Case {
     std::string doc;
-    const char* error;  // after "document de traduction : "
+    const char* error;  // after "document de traduction: "
   };
   const Case cases[] = {
-      {source.doc(R"([["é", "Ab", 5, 6], ["Cd", 3, 0, 7]])"), "enregistrement 1 : colonne 1 : texte attendu"},
-      {source.doc(R"([["é", "Ab", "5", 6]])"), "enregistrement 0 : entier attendu, trouvé \"5\""},
-      {source.doc(R"([["é", "Ab", 5.0, 6]])"), "enregistrement 0 : entier attendu, trouvé 5.0"},
-      {source.doc(R"([["é", "Ab", 4294967296, 6]])"), "enregistrement 0 : entier hors limites : 4294967296"},
+      {source.doc(R"([["é", "Ab", 5, 6], ["Cd", 3, 0, 7]])"), "enregistrement 1: colonne 1 : texte attendu"},
+      {source.doc(R"([["é", "Ab", "5", 6]])"), "enregistrement 0: entier attendu, trouvé \"5\""},
+      {source.doc(R"([["é", "Ab", 5.0, 6]])"), "enregistrement 0: entier attendu, trouvé 5.0"},
+      {source.doc(R"([["é", "Ab", 4294967296, 6]])"), "enregistrement 0: entier hors limites : 4294967296"},
       {source.doc(R"([["é", "Ab", 5, 6], ["Cd"]])"), "nat : enregistrements de tailles différentes"},
       {source.doc("[]"), "nat : 0 enregistrements / 14 octets de texte hors limites"},
       {fmt::format(R"({{"source": "{}", "format": "nat", "text_columns": [-1], "records": []}})", source.path),
@@ -296,7 +296,7 @@ TEST(TextDocument, NatErrorsNameTheRecord) {
   for (const Case& c : cases) {
     const auto read = read_text_document(c.doc, source.path, source.loader());
     ASSERT_FALSE(read) << c.doc;
-    EXPECT_EQ(read.error().to_string(), fmt::format("document de traduction : {}", c.error)) << c.doc;
+    EXPECT_EQ(read.error().to_string(), fmt::format("document de traduction: {}", c.error)) << c.doc;
   }
   NatSource missing;
   missing.path = "data/item/other_fr.nat";
@@ -305,7 +305,7 @@ TEST(TextDocument, NatErrorsNameTheRecord) {
         return std::unexpected(core::Error::format("{} : absent du paquet", p));
       });
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().to_string(), "document de traduction : data/item/other_fr.nat : absent du paquet");
+  EXPECT_EQ(failed.error().to_string(), "document de traduction: data/item/other_fr.nat : absent du paquet");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "formats/compression/blz.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/try.hpp"
@@ -57,6 +58,13 @@ Read<std::vector<std::uint8_t>> decompress(Bytes block) {
       const std::uint64_t hi = b[in + 1];
       const std::uint64_t back = ((hi & 0x0F) << 8 | lo) + 3;
       const std::uint64_t count = (hi >> 4) + 3;
+      // Inside the buffer and with a source that does not overlap what it
+      // writes, the bytes move as one block.
+      if (back >= count && out >= count && out - 1 + back <= last) {
+        out -= count;
+        std::memcpy(b + out, b + out + back, count);
+        continue;
+      }
       for (std::uint64_t k = 0; k < count; ++k) {
         if (out == 0) return invalid("BLZ : écriture avant le début du tampon");
         --out;

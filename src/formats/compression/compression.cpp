@@ -1,6 +1,7 @@
 #include "formats/compression/compression.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -19,35 +20,79 @@ namespace {
 constexpr std::uint64_t kLz10Ratio = 9;
 constexpr std::uint64_t kLz11Ratio = (0xFFFF + 0x111) / 4;
 constexpr std::uint64_t kRleRatio = 130 / 2;
+// LZ11's best ratio is too loose to reserve from (a 300 KiB payload could
+// claim 4 GiB): its first reservation assumes at most this ratio and the
+// output grows beyond it only as it is really decoded.
+constexpr std::uint64_t kLz11FirstRatio = 64;
+constexpr std::uint64_t kLz11FirstSlack = 64 * 1024;
 
 // The most `bytes` payload bytes can produce at `ratio`, saturating.
 std::uint64_t producible(std::uint64_t bytes, std::uint64_t ratio) {
   return core::checked_mul(bytes, ratio).value_or(UINT64_MAX);
 }
 
-// An output buffer of exactly `size` bytes, once `size` is known to be within
-// what the payload can produce.
-Read<std::vector<std::uint8_t>> output_buffer(std::string_view codec, std::uint32_t size, std::uint64_t most) {
-  if (size > most) {
-    return invalid("{} : taille décompressée {} impossible, ces données en donnent au plus {}", codec, size, most);
+// The output of a decoder, `size` bytes once complete. It is first reserved at
+// the declared size or at what the payload can produce, whichever is less, so
+// a declared size the payload cannot back costs no memory: the decoding then
+// meets the end of the payload and reports it. The buffer grows (doubling,
+// never past the declared size nor past what the payload can produce) only
+// when the decoded bytes really need it.
+class Output {
+ public:
+  static Read<Output> make(std::string_view codec, std::uint32_t size, std::uint64_t most, std::uint64_t first) {
+    Output out(codec, size, most);
+    LUMO_TRY(out.resize(std::min({std::uint64_t{size}, most, first})));
+    return out;
   }
-  try {
-    return std::vector<std::uint8_t>(size);
-  } catch (const std::bad_alloc&) {
-    return invalid("{} : mémoire insuffisante pour {} octet(s)", codec, size);
+
+  std::uint8_t* data() { return buf_.data(); }
+  std::uint64_t capacity() const { return buf_.size(); }
+
+  // Makes room for `need` bytes in all (need <= the declared size).
+  Read<void> reserve(std::uint64_t need) {
+    if (need > most_) {
+      return invalid("{} : taille décompressée {} impossible, ces données en donnent au plus {}", codec_, size_, most_);
+    }
+    const std::uint64_t doubled = core::checked_mul(capacity(), std::uint64_t{2}).value_or(UINT64_MAX);
+    return resize(std::min({std::uint64_t{size_}, most_, std::max(need, doubled)}));
   }
-}
+
+  // The complete output; the decoder has written exactly the declared size.
+  std::vector<std::uint8_t> take() && { return std::move(buf_); }
+
+ private:
+  Output(std::string_view codec, std::uint32_t size, std::uint64_t most) : codec_(codec), size_(size), most_(most) {}
+
+  Read<void> resize(std::uint64_t len) {
+    try {
+      buf_.resize(len);
+    } catch (const std::bad_alloc&) {
+      return invalid("{} : mémoire insuffisante pour {} octet(s)", codec_, len);
+    }
+    return {};
+  }
+
+  std::string_view codec_;
+  std::uint32_t size_;
+  std::uint64_t most_;
+  std::vector<std::uint8_t> buf_;
+};
 
 // Appends `len` bytes copied from `dist` bytes back; a distance shorter than
-// the length repeats the bytes just written.
+// the length repeats the bytes just written. Chunks of 8 bytes are copied
+// whole when they cannot overlap their own source.
 inline void copy_back(std::uint8_t* out, std::uint64_t at, std::uint64_t dist, std::uint64_t len) {
   std::uint8_t* dst = out + at;
   const std::uint8_t* src = dst - dist;
   if (dist >= len) {
     std::memcpy(dst, src, len);
-  } else {
-    for (std::uint64_t i = 0; i < len; ++i) dst[i] = src[i];
+    return;
   }
+  std::uint64_t i = 0;
+  if (dist >= 8) {
+    for (; i + 8 <= len; i += 8) std::memcpy(dst + i, src + i, 8);
+  }
+  for (; i < len; ++i) dst[i] = src[i];
 }
 
 struct Reference {
@@ -58,19 +103,32 @@ struct Reference {
 // The flag-byte loop shared by LZ10 and LZ11; `reference` reads one reference
 // token at p and advances p.
 template <typename ReadReference>
-Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec, std::uint64_t ratio,
-                            ReadReference&& reference) {
+Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec, std::uint64_t most,
+                            std::uint64_t first, ReadReference&& reference) {
   const std::uint64_t n = in.size();
-  LUMO_TRY_ASSIGN(auto out, output_buffer(codec, size, producible(n, ratio)));
+  LUMO_TRY_ASSIGN(auto out, Output::make(codec, size, most, first));
   std::uint8_t* o = out.data();
+  std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
   std::uint64_t p = 0;
   while (written < size) {
     if (p >= n) return out_of_bounds(p, 1, n);
     const std::uint8_t flags = in[p++];
+    // Eight literals in a row, all there and all wanted: one copy.
+    if (flags == 0 && n - p >= 8 && size - written >= 8 && cap - written >= 8) {
+      std::memcpy(o + written, in.data() + p, 8);
+      written += 8;
+      p += 8;
+      continue;
+    }
     for (int bit = 7; bit >= 0 && written < size; --bit) {
       if (((flags >> bit) & 1) == 0) {
         if (p >= n) return out_of_bounds(p, 1, n);
+        if (written == cap) {
+          LUMO_TRY(out.reserve(written + 1));
+          o = out.data();
+          cap = out.capacity();
+        }
         o[written++] = in[p++];
         continue;
       }
@@ -79,11 +137,16 @@ Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec
         return invalid("LZ : référence {} octets en arrière, seulement {} écrits", ref.distance, written);
       }
       const std::uint64_t len = std::min<std::uint64_t>(ref.length, size - written);
+      if (len > cap - written) {
+        LUMO_TRY(out.reserve(written + len));
+        o = out.data();
+        cap = out.capacity();
+      }
       copy_back(o, written, ref.distance, len);
       written += len;
     }
   }
-  return Decoded{std::move(out), p};
+  return Decoded{std::move(out).take(), p};
 }
 
 }  // namespace
@@ -116,7 +179,8 @@ std::string_view variant_name(const Compression& compression) {
 
 Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
-  return decompress_lz(in, size, "LZ10", kLz10Ratio, [&](std::uint64_t& p) -> Read<Reference> {
+  const std::uint64_t most = producible(n, kLz10Ratio);
+  return decompress_lz(in, size, "LZ10", most, most, [&](std::uint64_t& p) -> Read<Reference> {
     if (p >= n) return out_of_bounds(p, 1, n);
     if (p + 1 >= n) return out_of_bounds(p + 1, 1, n);
     const std::uint8_t b0 = in[p];
@@ -128,7 +192,8 @@ Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
 
 Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
-  return decompress_lz(in, size, "LZ11", kLz11Ratio, [&](std::uint64_t& p) -> Read<Reference> {
+  const std::uint64_t first = core::checked_add(producible(n, kLz11FirstRatio), kLz11FirstSlack).value_or(UINT64_MAX);
+  return decompress_lz(in, size, "LZ11", producible(n, kLz11Ratio), first, [&](std::uint64_t& p) -> Read<Reference> {
     LUMO_TRY(check(in, p, 2));
     const std::uint64_t b0 = in[p];
     const std::uint64_t b1 = in[p + 1];
@@ -151,6 +216,117 @@ Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
   });
 }
 
+namespace {
+
+// Codes of up to kPeekBits bits are decoded in one look-up from the root;
+// longer codes, and walks that reach outside the tree table, go bit by bit so
+// that errors name the exact index or word.
+constexpr int kPeekBits = 11;
+
+// A look-up entry: the symbol in bits 0-7, the code length in bits 8-11; a
+// length of 0 sends the symbol to the bit-by-bit walk.
+using PeekTable = std::array<std::uint16_t, std::size_t{1} << kPeekBits>;
+
+struct HuffmanTree {
+  const std::uint8_t* bytes;
+  std::uint64_t len;  // T
+
+  // The child of node `i` for bit `b`, and whether it is a leaf.
+  std::uint64_t child(std::uint64_t i, std::uint64_t b, bool& leaf) const {
+    const std::uint8_t v = bytes[i];
+    leaf = (v & (b != 0 ? 0x40 : 0x80)) != 0;
+    return (i & ~std::uint64_t{1}) + static_cast<std::uint64_t>(v & 0x3F) * 2 + 2 + b;
+  }
+
+  // Fills the entries of every code of at most kPeekBits bits below node `i`,
+  // reached by `prefix` of `depth` bits. Every index stays below T.
+  void fill(PeekTable& table, std::uint64_t i, std::uint32_t prefix, int depth) const {
+    for (std::uint64_t b = 0; b < 2; ++b) {
+      bool leaf = false;
+      const std::uint64_t c = child(i, b, leaf);
+      const int d = depth + 1;
+      const std::uint32_t p = prefix << 1 | static_cast<std::uint32_t>(b);
+      if (c >= len || d > kPeekBits) continue;
+      if (!leaf) {
+        fill(table, c, p, d);
+        continue;
+      }
+      const auto entry = static_cast<std::uint16_t>(d << 8 | bytes[c]);
+      const std::uint32_t first = p << (kPeekBits - d);
+      std::fill_n(table.begin() + first, std::size_t{1} << (kPeekBits - d), entry);
+    }
+  }
+};
+
+// Bits from 32-bit little-endian words stored one after another, each word
+// taken from bit 31 down. Whole words are loaded ahead into a 64-bit buffer;
+// a word is read from the payload only when a bit is needed and it is there.
+class BitSource {
+ public:
+  BitSource(Bytes in, std::uint64_t start) : in_(in), next_(start), start_(start) {}
+
+  // Loads whole words while there is room for one.
+  void refill() {
+    while (have_ <= 32 && core::fits(next_, 4, in_.size())) {
+      const std::uint8_t* w = in_.data() + next_;
+      const std::uint64_t word = static_cast<std::uint64_t>(w[0]) | static_cast<std::uint64_t>(w[1]) << 8 |
+                                 static_cast<std::uint64_t>(w[2]) << 16 | static_cast<std::uint64_t>(w[3]) << 24;
+      acc_ |= word << (32 - have_);
+      have_ += 32;
+      next_ += 4;
+    }
+  }
+
+  int have() const { return have_; }
+  std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(acc_ >> (64 - count)); }
+  void skip(int count) {
+    acc_ <<= count;
+    have_ -= count;
+    used_ += static_cast<std::uint64_t>(count);
+  }
+
+  // One bit, or the read of the word that is missing.
+  Read<std::uint64_t> bit() {
+    if (have_ == 0) {
+      refill();
+      if (have_ == 0) return out_of_bounds(next_, 4, in_.size());
+    }
+    const std::uint64_t b = acc_ >> 63;
+    skip(1);
+    return b;
+  }
+
+  // The offset just past the word that holds the last bit used.
+  std::uint64_t consumed() const { return start_ + (used_ + 31) / 32 * 4; }
+
+ private:
+  Bytes in_;
+  std::uint64_t next_;  // offset of the next word not loaded
+  std::uint64_t start_;
+  std::uint64_t acc_ = 0;  // loaded bits, the next one at bit 63
+  int have_ = 0;
+  std::uint64_t used_ = 0;
+};
+
+// One symbol walked bit by bit from the root.
+Read<std::uint8_t> walk_symbol(const HuffmanTree& tree, BitSource& bits) {
+  std::uint64_t node = 1;
+  while (true) {
+    LUMO_TRY_ASSIGN(const std::uint64_t b, bits.bit());
+    if (node >= tree.len) return out_of_bounds(node, 1, tree.len);
+    bool leaf = false;
+    const std::uint64_t c = tree.child(node, b, leaf);
+    if (!leaf) {
+      node = c;
+      continue;
+    }
+    if (c >= tree.len) return out_of_bounds(c, 1, tree.len);
+    return tree.bytes[c];
+  }
+}
+
+}  // namespace
+
 Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
   if (bits != 4 && bits != 8) return invalid("Huffman : symboles de {} bits non pris en charge", bits);
   const std::uint64_t n = in.size();
@@ -162,53 +338,78 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
 
   const std::uint64_t words = (n - t) / 4;
   const std::uint64_t per_word = bits == 8 ? 32 : 16;
-  LUMO_TRY_ASSIGN(auto out, output_buffer("Huffman", size, words * per_word));
+  const std::uint64_t most = words * per_word;
+  LUMO_TRY_ASSIGN(auto out, Output::make("Huffman", size, most, most));
   std::uint8_t* o = out.data();
-  const std::uint8_t* tree = in.data();
-  std::uint64_t written = 0;
-  std::uint64_t pos = t;
-  std::uint32_t word = 0;
-  int left = 0;
-  std::uint64_t node = 1;
-  bool half = false;  // a low nibble waits for its high nibble
-  std::uint8_t low = 0;
-  while (written < size) {
-    if (left == 0) {
-      LUMO_TRY_ASSIGN(word, read_u32(in, pos));
-      pos += 4;
-      left = 32;
+  std::uint64_t cap = out.capacity();
+
+  const HuffmanTree tree{in.data(), t};
+  PeekTable peek{};
+  tree.fill(peek, 1, 0, 0);
+  BitSource source(in, t);
+
+  const auto next_symbol = [&]() -> Read<std::uint8_t> {
+    source.refill();
+    if (source.have() >= kPeekBits) {
+      const std::uint16_t e = peek[source.peek(kPeekBits)];
+      if (const int len = e >> 8; len != 0) {
+        source.skip(len);
+        return static_cast<std::uint8_t>(e);
+      }
     }
-    --left;
-    const std::uint64_t b = (word >> left) & 1;
-    if (node >= t) return out_of_bounds(node, 1, t);
-    const std::uint8_t v = tree[node];
-    const std::uint64_t child = (node & ~std::uint64_t{1}) + static_cast<std::uint64_t>(v & 0x3F) * 2 + 2 + b;
-    const bool leaf = (v & (b != 0 ? 0x40 : 0x80)) != 0;
-    if (!leaf) {
-      node = child;
-      continue;
-    }
-    if (child >= t) return out_of_bounds(child, 1, t);
-    const std::uint8_t symbol = tree[child];
-    node = 1;
-    if (bits == 8) {
-      o[written++] = symbol;
-    } else if (!half) {
-      low = symbol & 0x0F;
-      half = true;
-    } else {
-      o[written++] = static_cast<std::uint8_t>(low | (symbol & 0x0F) << 4);
-      half = false;
+    return walk_symbol(tree, source);
+  };
+
+  // With 4-bit symbols, the two codes of a byte are often short enough to be
+  // looked up together: the entry holds the byte and both lengths summed.
+  PeekTable pairs{};
+  if (bits == 4) {
+    constexpr std::uint32_t kMask = (1u << kPeekBits) - 1;
+    for (std::uint32_t i = 0; i <= kMask; ++i) {
+      const int first = peek[i] >> 8;
+      if (first == 0) continue;
+      const std::uint16_t e = peek[(i << first) & kMask];
+      const int len = first + (e >> 8);
+      if ((e >> 8) == 0 || len > kPeekBits) continue;
+      pairs[i] = static_cast<std::uint16_t>(len << 8 | (peek[i] & 0x0F) | (e & 0x0F) << 4);
     }
   }
-  return Decoded{std::move(out), pos};
+
+  const auto next_byte = [&]() -> Read<std::uint8_t> {
+    if (bits == 8) return next_symbol();
+    source.refill();
+    if (source.have() >= kPeekBits) {
+      if (const std::uint16_t e = pairs[source.peek(kPeekBits)]; e != 0) {
+        source.skip(e >> 8);
+        return static_cast<std::uint8_t>(e);
+      }
+    }
+    // The first symbol fills the low nibble.
+    LUMO_TRY_ASSIGN(const std::uint8_t low, next_symbol());
+    LUMO_TRY_ASSIGN(const std::uint8_t high, next_symbol());
+    return static_cast<std::uint8_t>((low & 0x0F) | (high & 0x0F) << 4);
+  };
+
+  std::uint64_t written = 0;
+  while (written < size) {
+    LUMO_TRY_ASSIGN(const std::uint8_t byte, next_byte());
+    if (written == cap) {
+      LUMO_TRY(out.reserve(written + 1));
+      o = out.data();
+      cap = out.capacity();
+    }
+    o[written++] = byte;
+  }
+  return Decoded{std::move(out).take(), source.consumed()};
 }
 
 Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
   if (size == 0) return Decoded{{}, 0};
-  LUMO_TRY_ASSIGN(auto out, output_buffer("RLE", size, producible(n, kRleRatio)));
+  const std::uint64_t most = producible(n, kRleRatio);
+  LUMO_TRY_ASSIGN(auto out, Output::make("RLE", size, most, most));
   std::uint8_t* o = out.data();
+  std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
   std::uint64_t p = 0;
   while (true) {
@@ -218,6 +419,11 @@ Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
     if ((f & 0x80) != 0) {
       if (p + 1 >= n) return out_of_bounds(p + 1, 1, n);
       const std::uint64_t len = std::min<std::uint64_t>((f & 0x7F) + 3, room);
+      if (len > cap - written) {
+        LUMO_TRY(out.reserve(written + len));
+        o = out.data();
+        cap = out.capacity();
+      }
       std::memset(o + written, in[p + 1], len);
       written += len;
       p += 2;
@@ -226,11 +432,16 @@ Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
       const std::uint64_t len = static_cast<std::uint64_t>(f) + 1;
       LUMO_TRY(check(in, p + 1, len));
       const std::uint64_t kept = std::min(len, room);
+      if (kept > cap - written) {
+        LUMO_TRY(out.reserve(written + kept));
+        o = out.data();
+        cap = out.capacity();
+      }
       std::memcpy(o + written, in.data() + p + 1, kept);
       written += kept;
       p += len + 1;
     }
-    if (written >= size) return Decoded{std::move(out), p};
+    if (written >= size) return Decoded{std::move(out).take(), p};
   }
 }
 

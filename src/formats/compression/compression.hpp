@@ -42,9 +42,11 @@ struct Decoded {
   std::uint64_t consumed = 0;
 };
 
-// Each decoder refuses up front a declared size that the payload could not
-// produce even at the codec's best ratio, so that nothing is reserved from a
-// size the input cannot back.
+// The output is reserved at the declared size only as far as the payload can
+// produce it at the codec's best ratio, and grows as it is decoded beyond a
+// first reservation; a declared size the payload cannot back thus costs no
+// memory and ends at the read past the end of the payload, like any truncated
+// stream.
 Read<Decoded> decompress_lz10(Bytes payload, std::uint32_t size);
 Read<Decoded> decompress_lz11(Bytes payload, std::uint32_t size);
 // `bits` is 4 or 8, the width of a symbol.

@@ -112,7 +112,7 @@ TEST(Compression, HandMadeLzStreams) {
        {0x20, 'a', 'b', 0x20, 0x02},
        5,
        bad("LZ : référence 3 octets en arrière, seulement 2 écrits")},
-      {"LZ10 no flag byte", Codec::Lz10, {0x00, 'a'}, 2, oob(2, 1, 2)},
+      {"LZ10 no flag byte", Codec::Lz10, {}, 1, oob(0, 1, 0)},
       {"LZ10 literal missing", Codec::Lz10, {0x00, 'a'}, 2, oob(2, 1, 2)},
       {"LZ10 second flag byte missing", Codec::Lz10, {0x00, '1', '2', '3', '4', '5', '6', '7', '8'}, 9, oob(9, 1, 9)},
       {"LZ10 reference missing", Codec::Lz10, {0x40, 'a'}, 4, oob(2, 1, 2)},
@@ -171,37 +171,16 @@ TEST(Compression, HandMadeRleStreams) {
   for (const auto& c : cases) expect_case(c);
 }
 
-// A declared size beyond the codec's best ratio is refused before anything is
-// reserved; one within it is decoded normally.
-TEST(Compression, RefusesSizesThePayloadCannotProduce) {
+// A declared size beyond what the payload can produce, up to 4 GiB, reserves
+// nothing from it: the decoding meets the end of the payload and says where.
+TEST(Compression, SizesThePayloadCannotProduce) {
   const StreamCase cases[] = {
-      {"LZ10",
-       Codec::Lz10,
-       {0x40, 'x', 0xF0, 0x00},
-       37,
-       bad("LZ10 : taille décompressée 37 impossible, ces données en donnent au plus 36")},
-      {"LZ11",
-       Codec::Lz11,
-       {0x40, 'x', 0xF0, 0x00},
-       0xFFFFFFFF,
-       bad("LZ11 : taille décompressée 4294967295 impossible, ces données en donnent au plus 65808")},
-      {"Huffman 8-bit",
-       Codec::Huffman8,
-       {0x01, 0xC0, 'A', 'B', 0, 0, 0, 0, 0xEE},
-       33,
-       bad("Huffman : taille décompressée 33 impossible, ces données en donnent au plus 32")},
-      {"Huffman 4-bit",
-       Codec::Huffman4,
-       {0x01, 0xC0, 'A', 'B', 0, 0, 0, 0},
-       17,
-       bad("Huffman : taille décompressée 17 impossible, ces données en donnent au plus 16")},
-      {"RLE",
-       Codec::Rle,
-       {0xFF, 'z'},
-       0x00FFFFFF,
-       bad("RLE : taille décompressée 16777215 impossible, ces données en donnent au plus 130")},
-      {"LZ10 at the ratio", Codec::Lz10, {0x40, 'x', 0xF0, 0x00}, 36, oob(4, 1, 4)},
+      {"LZ10", Codec::Lz10, {0x40, 'x', 0xF0, 0x00}, 0xFFFFFFFF, oob(4, 1, 4)},
+      {"LZ11", Codec::Lz11, {0x40, 'x', 0x1F, 0xFF, 0xF0, 0x00}, 0xFFFFFFFF, oob(6, 1, 6)},
+      {"Huffman 8-bit", Codec::Huffman8, {0x01, 0xC0, 'A', 'B', 0, 0, 0, 0, 0xEE}, 0xFFFFFFFF, oob(8, 4, 9)},
+      {"Huffman 4-bit", Codec::Huffman4, {0x01, 0xC0, 'A', 'B', 0, 0, 0, 0}, 17, oob(8, 4, 8)},
       {"Huffman 4-bit at the ratio", Codec::Huffman4, {0x01, 0xC0, 'A', 'B', 0, 0, 0, 0}, 16, Good{Buf(16, 0x11), 8}},
+      {"RLE", Codec::Rle, {0xFF, 'z'}, 0xFFFFFFFF, oob(2, 1, 2)},
   };
   for (const auto& c : cases) expect_case(c);
 }
@@ -210,6 +189,7 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
   const Buf samples[] = {
       {},
       {0x42},
+      // Past LZ11's first reservation (64 per payload byte plus 64 KiB): the output grows.
       repeat("a", 70000),
       test::sample_text(20000),
       test::sample_binary(20000),

@@ -70,7 +70,7 @@ TEST(Nintendo, RefusesBadHeaders) {
        ReadError::invalid("LZ : référence 3 octets en arrière, seulement 2 écrits")},
       {"absurd extended size",
        {0x10, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 'a'},
-       ReadError::invalid("LZ10 : taille décompressée 4294967295 impossible, ces données en donnent au plus 18")},
+       ReadError::out_of_bounds(2, 1, 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

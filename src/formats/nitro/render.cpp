@@ -1,0 +1,456 @@
+#include "formats/nitro/render.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+#include <glm/vec4.hpp>
+
+#include "core/try.hpp"
+
+namespace lumo::formats::nitro::render {
+
+namespace {
+
+// Parameter words of each GX command byte; -1 for a byte the engine does not know.
+constexpr std::array<std::int8_t, 256> word_counts() {
+  std::array<std::int8_t, 256> n{};
+  n.fill(-1);
+  n[0x00] = 0;
+  const std::pair<std::uint8_t, std::int8_t> known[] = {
+      {0x10, 1}, {0x11, 0}, {0x12, 1}, {0x13, 1}, {0x14, 1}, {0x15, 0}, {0x16, 16}, {0x17, 12}, {0x18, 16}, {0x19, 12},
+      {0x1A, 9}, {0x1B, 3}, {0x1C, 3}, {0x20, 1}, {0x21, 1}, {0x22, 1}, {0x23, 2},  {0x24, 1},  {0x25, 1},  {0x26, 1},
+      {0x27, 1}, {0x28, 1}, {0x29, 1}, {0x2A, 1}, {0x2B, 1}, {0x30, 1}, {0x31, 1},  {0x32, 1},  {0x33, 1},  {0x34, 32},
+      {0x40, 1}, {0x41, 0}, {0x50, 1}, {0x60, 1}, {0x70, 3}, {0x71, 2}, {0x72, 1},
+  };
+  for (const auto& [opcode, words] : known) n[opcode] = words;
+  return n;
+}
+constexpr auto WORD_COUNTS = word_counts();
+
+constexpr float widen(std::uint32_t v) { return static_cast<float>((v << 3) | (v >> 2)) / 255.0f; }
+
+// A signed field of `bits` bits at bit `shift`.
+constexpr std::int32_t field(std::uint32_t word, unsigned shift, unsigned bits) {
+  const std::uint32_t raw = (word >> shift) & ((1u << bits) - 1);
+  const std::uint32_t sign = 1u << (bits - 1);
+  return static_cast<std::int32_t>(raw ^ sign) - static_cast<std::int32_t>(sign);
+}
+
+float low16(std::uint32_t word, float unit) { return static_cast<float>(field(word, 0, 16)) / unit; }
+float high16(std::uint32_t word, float unit) { return static_cast<float>(field(word, 16, 16)) / unit; }
+glm::vec3 tens(std::uint32_t word, float unit) {
+  return glm::vec3(static_cast<float>(field(word, 0, 10)), static_cast<float>(field(word, 10, 10)),
+                   static_cast<float>(field(word, 20, 10))) /
+         unit;
+}
+
+glm::vec3 fx32_vector(std::span<const std::uint32_t> p) {
+  return glm::vec3(static_cast<float>(static_cast<std::int32_t>(p[0])),
+                   static_cast<float>(static_cast<std::int32_t>(p[1])),
+                   static_cast<float>(static_cast<std::int32_t>(p[2]))) /
+         4096.0f;
+}
+
+glm::vec3 place(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+
+// Applies S on the right of the matrices a transform command moves.
+void multiply(MatrixState& state, const glm::mat4& s) {
+  state.matrix = state.matrix * s;
+  state.bind = state.bind * s;
+  if (state.billboard) state.billboard->relative = state.billboard->relative * s;
+}
+
+// A key that orders floats as IEEE 754 totalOrder does.
+std::int32_t total_order_key(float f) {
+  auto bits = std::bit_cast<std::int32_t>(f);
+  return bits ^ ((bits >> 31) & 0x7FFFFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+// Walks the packets of a list, calling `take(opcode, count, words)` for each
+// command other than a no-op once its words are known to fit.
+template <typename Take>
+Read<void> walk_packets(Bytes list, Take&& take) {
+  std::uint64_t at = 0;
+  while (list.size() - at >= 4) {
+    std::uint64_t cursor = at + 4;
+    for (std::uint64_t k = 0; k < 4; ++k) {
+      const std::uint8_t opcode = list[at + k];
+      if (opcode == 0x00) continue;  // a no-op, without parameters
+      const std::int8_t words = WORD_COUNTS[opcode];
+      if (words < 0) return invalid("commande GX inconnue {:#04x}", opcode);
+      const auto count = static_cast<std::uint8_t>(words);
+      if (!core::fits(cursor, std::uint64_t{count} * 4, list.size())) {
+        // The first word that does not fit names the error (the cursor never passes the end).
+        return out_of_bounds(cursor + (list.size() - cursor) / 4 * 4, 4, list.size());
+      }
+      take(opcode, count, list.data() + cursor);
+      cursor += std::uint64_t{count} * 4;
+    }
+    at = cursor;
+  }
+  return {};
+}
+
+}  // namespace
+
+Read<std::vector<GxCommand>> run_display_list(Bytes list) {
+  // A first walk checks the list and counts its commands, so that the result
+  // is allocated once at its exact size.
+  std::size_t commands = 0;
+  LUMO_TRY(walk_packets(list, [&](std::uint8_t, std::uint8_t, const std::uint8_t*) { ++commands; }));
+  std::vector<GxCommand> out(commands);
+  std::size_t next = 0;
+  LUMO_TRY(walk_packets(list, [&](std::uint8_t opcode, std::uint8_t count, const std::uint8_t* w) {
+    GxCommand& c = out[next++];
+    c.opcode = opcode;
+    c.count = count;
+    for (std::size_t i = 0; i < count; ++i, w += 4) {
+      c.words[i] = static_cast<std::uint32_t>(w[0]) | (static_cast<std::uint32_t>(w[1]) << 8) |
+                   (static_cast<std::uint32_t>(w[2]) << 16) | (static_cast<std::uint32_t>(w[3]) << 24);
+    }
+  }));
+  return out;
+}
+
+std::array<Joint, 4> summarize_influences(std::span<const Influence> influences) {
+  // The four heaviest in a stable order: an influence enters before the first
+  // kept one it strictly outweighs, so that equal weights keep their list order.
+  std::array<Influence, 4> kept{};
+  std::size_t count = 0;
+  for (const Influence& i : influences) {
+    std::size_t at = 0;
+    while (at < count && total_order_key(i.weight) <= total_order_key(kept[at].weight)) ++at;
+    if (at == kept.size()) continue;
+    for (std::size_t k = std::min(count, kept.size() - 1); k > at; --k) kept[k] = kept[k - 1];
+    kept[at] = i;
+    count = std::min(count + 1, kept.size());
+  }
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < count; ++i) sum += kept[i].weight;
+  std::array<Joint, 4> out{};
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i].node = static_cast<std::uint16_t>(kept[i].node);
+    out[i].weight = sum > 0.0f ? kept[i].weight / sum : 0.0f;
+  }
+  return out;
+}
+
+void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vector<PosedVertex>& triangles) {
+  const std::size_t n = pending.size();
+  const auto& v = pending;
+  const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
+    triangles.push_back(v[a]);
+    triangles.push_back(v[b]);
+    triangles.push_back(v[c]);
+  };
+  switch (primitive) {
+    case Primitive::Triangles:
+      for (std::size_t i = 0; 3 * i + 2 < n; ++i) tri(3 * i, 3 * i + 1, 3 * i + 2);
+      break;
+    case Primitive::Quads:
+      for (std::size_t i = 0; 4 * i + 3 < n; ++i) {
+        tri(4 * i, 4 * i + 1, 4 * i + 2);
+        tri(4 * i, 4 * i + 2, 4 * i + 3);
+      }
+      break;
+    case Primitive::TriangleStrip:
+      // Odd triangles swap their first two vertices to keep the winding of the first.
+      for (std::size_t i = 0; i + 2 < n; ++i) {
+        if (i % 2 == 0) {
+          tri(i, i + 1, i + 2);
+        } else {
+          tri(i + 1, i, i + 2);
+        }
+      }
+      break;
+    case Primitive::QuadStrip:
+      if (n >= 4) {
+        for (std::size_t i = 0; i < (n - 2) / 2; ++i) {
+          tri(2 * i, 2 * i + 1, 2 * i + 3);
+          tri(2 * i, 2 * i + 3, 2 * i + 2);
+        }
+      }
+      break;
+  }
+  pending.clear();
+}
+
+Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
+                                          glm::vec3 color) {
+  std::array<Joint, 4> joints = summarize_influences(state.influences);
+  std::optional<glm::vec3> normal;
+  std::optional<glm::vec2> uv;
+  glm::vec3 previous{0.0f};
+  Primitive primitive = Primitive::Triangles;
+  std::vector<PosedVertex> pending;
+  std::vector<PosedVertex> triangles;
+  // Separate triangles, the common case, give one output vertex per vertex command.
+  const auto vertices = static_cast<std::size_t>(std::count_if(
+      commands.begin(), commands.end(), [](const GxCommand& c) { return c.opcode >= 0x23 && c.opcode <= 0x28; }));
+  triangles.reserve(vertices);
+
+  // A run of separate triangles goes straight into the output (`direct` counts
+  // its vertices); other kinds gather in `pending` and are cut when they close.
+  std::size_t direct = 0;
+  const auto close_run = [&] {
+    if (primitive == Primitive::Triangles) {
+      triangles.resize(triangles.size() - direct % 3);  // an incomplete triangle is dropped
+      direct = 0;
+    } else {
+      assemble(primitive, pending, triangles);
+    }
+  };
+  const auto emit = [&](glm::vec3 p) {
+    PosedVertex& v = primitive == Primitive::Triangles ? (++direct, triangles.emplace_back()) : pending.emplace_back();
+    v.position = place(state.matrix, p);
+    v.bind_position = place(state.bind, p);
+    v.normal = normal;
+    v.uv = uv;
+    v.color = color;
+    if (state.billboard) {
+      v.billboard =
+          VertexBillboard{state.billboard->anchor, place(state.billboard->relative, p), state.billboard->y_axis};
+    }
+    v.joints = joints;
+    previous = p;
+  };
+
+  for (const GxCommand& c : commands) {
+    const auto p = c.params();
+    switch (c.opcode) {
+      case 0x13: stack[p[0]] = state; break;
+      case 0x14:
+        state = stack[p[0]];
+        joints = summarize_influences(state.influences);
+        break;
+      case 0x15:
+        state.billboard.reset();
+        state.matrix = glm::mat4(1.0f);
+        state.bind = glm::mat4(1.0f);
+        break;
+      case 0x16:
+      case 0x17:
+      case 0x18:
+      case 0x19:
+      case 0x1A: return invalid("chargement de matrice GX {:#04x} non géré", c.opcode);
+      case 0x1B: multiply(state, glm::scale(glm::mat4(1.0f), fx32_vector(p))); break;
+      case 0x1C: multiply(state, glm::translate(glm::mat4(1.0f), fx32_vector(p))); break;
+      case 0x20: color = glm::vec3(widen(p[0] & 31u), widen((p[0] >> 5) & 31u), widen((p[0] >> 10) & 31u)); break;
+      case 0x21: {
+        const glm::vec3 turned(state.matrix * glm::vec4(tens(p[0], 512.0f), 0.0f));
+        const float length = glm::length(turned);
+        normal = length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(0.0f);
+        break;
+      }
+      case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
+      case 0x23: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), low16(p[1], 4096.0f)}); break;
+      case 0x24: emit(tens(p[0], 64.0f)); break;
+      case 0x25: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), previous.z}); break;
+      case 0x26: emit({low16(p[0], 4096.0f), previous.y, high16(p[0], 4096.0f)}); break;
+      case 0x27: emit({previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)}); break;
+      case 0x28: emit(previous + tens(p[0], 4096.0f)); break;
+      case 0x40:
+        close_run();
+        primitive = static_cast<Primitive>(p[0] & 3u);
+        break;
+      case 0x41: close_run(); break;
+      default: break;  // state the software renderer does not model
+    }
+  }
+  close_run();
+  return triangles;
+}
+
+namespace {
+
+bool finite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) {
+      if (!std::isfinite(m[c][r])) return false;
+    }
+  }
+  return true;
+}
+
+// The bind matrix of node k: the inverse of its inverse bind, or the identity
+// when it has none. A record that cannot be inverted (determinant 0, or an
+// inverse that is not finite) also gives the identity, so that one damaged
+// record cannot fill a whole pose with NaN.
+glm::mat4 bind_of(const bmd0::Model& model, std::size_t k) {
+  if (k >= model.inverse_binds.size()) return glm::mat4(1.0f);
+  const glm::mat4& inverse_bind = model.inverse_binds[k];
+  const float det = glm::determinant(inverse_bind);
+  if (det == 0.0f || !std::isfinite(det)) return glm::mat4(1.0f);
+  const glm::mat4 bind = glm::inverse(inverse_bind);
+  return finite(bind) ? bind : glm::mat4(1.0f);
+}
+
+// The starting colour of a shape: the material's diffuse colour when its bit 15
+// says so, else white.
+glm::vec3 start_color(const bmd0::Model& model, std::optional<std::size_t> material) {
+  if (!material || *material >= model.materials.size()) return glm::vec3(1.0f);
+  const std::uint32_t word = model.materials[*material].diffuse_ambient;
+  if ((word & 0x8000u) == 0) return glm::vec3(1.0f);
+  return glm::vec3(widen(word & 31u), widen((word >> 5) & 31u), widen((word >> 10) & 31u));
+}
+
+struct StackIndices {
+  std::uint8_t store = 0;
+  std::uint8_t restore = 0;
+  std::uint64_t bytes = 0;  // how many of the two are present
+};
+
+}  // namespace
+
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
+  const Bytes stream = model.render_commands;
+  const std::size_t objects = model.objects.size();
+  PosedModel out;
+  out.parents.resize(objects);
+  out.world.resize(objects);
+
+  MatrixState state;
+  MatrixStack stack;
+  std::optional<std::size_t> material;
+
+  std::uint64_t pos = 0;
+  while (pos < stream.size()) {
+    const std::uint8_t opcode = stream[pos];
+    const auto param = [&](std::uint64_t i) { return read_u8(stream, pos + 1 + i); };
+    const bool stores = (opcode & 0x20u) != 0;
+    const bool restores = (opcode & 0x40u) != 0;
+    // The stack indices that bits 5 and 6 add after the parameter byte `first`:
+    // the store index, then the restore index.
+    const auto stack_indices = [&](std::uint64_t first) -> Read<StackIndices> {
+      StackIndices out_indices;
+      if (stores) {
+        LUMO_TRY_ASSIGN(out_indices.store, param(first + out_indices.bytes++));
+      }
+      if (restores) {
+        LUMO_TRY_ASSIGN(out_indices.restore, param(first + out_indices.bytes++));
+      }
+      return out_indices;
+    };
+    std::uint64_t length = 0;
+    switch (opcode) {
+      case 0x00: break;
+      case 0x01: return out;
+      case 0x02:
+      case 0x0C:
+      case 0x0D: length = 2; break;
+      case 0x03: {
+        LUMO_TRY_ASSIGN(const std::uint8_t index, param(0));
+        state = stack[index];
+        length = 1;
+        break;
+      }
+      case 0x04:
+      case 0x24:
+      case 0x44: {
+        LUMO_TRY_ASSIGN(material, param(0));
+        length = 1;
+        break;
+      }
+      case 0x05: {
+        LUMO_TRY_ASSIGN(const std::size_t shape, param(0));
+        if (shape >= model.shapes.size()) return invalid("mesh {} absent", shape);
+        LUMO_TRY_ASSIGN(const auto commands, run_display_list(model.shapes[shape].display_list));
+        LUMO_TRY_ASSIGN(auto triangles, draw_shape(commands, state, stack, start_color(model, material)));
+        out.calls.push_back(DrawCall{material, std::move(triangles), shape});
+        length = 1;
+        break;
+      }
+      case 0x06:
+      case 0x26:
+      case 0x46:
+      case 0x66: {
+        LUMO_TRY_ASSIGN(const std::size_t node, param(0));
+        LUMO_TRY_ASSIGN(const std::size_t parent, param(1));
+        LUMO_TRY_ASSIGN(const StackIndices indices, stack_indices(3));
+        length = 3 + indices.bytes;
+        if (restores) state = stack[indices.restore];
+        const std::size_t available = locals ? locals->size() : objects;
+        if (node >= available) return invalid("nœud {} absent", node);
+        const glm::mat4& local = locals ? (*locals)[node] : model.objects[node].local;
+        if (state.billboard) state.billboard->relative = state.billboard->relative * local;
+        state.influences.assign(1, Influence{static_cast<std::uint32_t>(node), 1.0f});
+        state.bind = bind_of(model, node);
+        state.matrix = state.matrix * local;
+        if (node < objects) {
+          out.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
+          out.world[node] = state.matrix;
+        }
+        if (stores) stack[indices.store] = state;
+        break;
+      }
+      case 0x07:
+      case 0x08:
+      case 0x27:
+      case 0x28:
+      case 0x47:
+      case 0x48:
+      case 0x67:
+      case 0x68: {
+        LUMO_TRY_ASSIGN(const StackIndices indices, stack_indices(1));
+        length = 1 + indices.bytes;
+        if (restores) {
+          const MatrixState& from = stack[indices.restore];
+          state.matrix = from.matrix;
+          state.bind = from.bind;
+          state.influences = from.influences;
+        }
+        state.billboard = Billboard{state.matrix, (opcode & 0x1Fu) == 0x08, glm::mat4(1.0f)};
+        if (stores) stack[indices.store] = state;
+        break;
+      }
+      case 0x09: {
+        LUMO_TRY_ASSIGN(const std::uint8_t destination, param(0));
+        LUMO_TRY_ASSIGN(const std::uint64_t count, param(1));
+        glm::mat4 mixed(0.0f);
+        std::vector<Influence> influences;
+        for (std::uint64_t j = 0; j < count; ++j) {
+          LUMO_TRY_ASSIGN(const std::uint8_t index, param(2 + 3 * j));
+          LUMO_TRY_ASSIGN(const std::size_t node, param(3 + 3 * j));
+          LUMO_TRY_ASSIGN(const std::uint8_t weight, param(4 + 3 * j));
+          if (node >= model.inverse_binds.size()) return invalid("bind inverse {} absent", node);
+          const float f = static_cast<float>(weight) / 256.0f;
+          const MatrixState& from = stack[index];
+          mixed += (from.matrix * model.inverse_binds[node]) * f;
+          for (const Influence& i : from.influences) {
+            const auto same = std::find_if(influences.begin(), influences.end(),
+                                           [&](const Influence& seen) { return seen.node == i.node; });
+            if (same != influences.end()) {
+              same->weight += i.weight * f;
+            } else {
+              influences.push_back(Influence{i.node, i.weight * f});
+            }
+          }
+        }
+        stack[destination] = MatrixState{std::nullopt, mixed, glm::mat4(1.0f), std::move(influences)};
+        out.skinned = true;
+        length = 2 + 3 * count;
+        break;
+      }
+      case 0x0B:
+      case 0x2B: {
+        const float s = opcode == 0x0B ? model.pos_scale : model.inv_pos_scale;
+        multiply(state, glm::scale(glm::mat4(1.0f), glm::vec3(s)));
+        break;
+      }
+      default: return invalid("commande de rendu inconnue {:#04x} à {}", opcode, pos);
+    }
+    pos += 1 + length;
+  }
+  return out;
+}
+
+}  // namespace lumo::formats::nitro::render

@@ -1,0 +1,286 @@
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "formats/nitro/bmd0.hpp"
+#include "formats/nitro/render.hpp"
+#include "formats/nitro/tex0.hpp"
+#include "support/bmd0_writer.hpp"
+#include "support/gx_writer.hpp"
+#include "support/skinned_model.hpp"
+#include "support/tex0_writer.hpp"
+
+namespace lumo::formats::nitro::render {
+namespace {
+
+using Buffer = std::vector<std::uint8_t>;
+using test::GxWriter;
+
+glm::mat4 translation(float x, float y, float z) { return glm::translate(glm::mat4(1.0f), {x, y, z}); }
+
+void expect_matrix(const glm::mat4& got, const glm::mat4& want, const std::string& what) {
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r) EXPECT_NEAR(got[c][r], want[c][r], 1e-5f) << what << " column " << c << " row " << r;
+  }
+}
+
+void expect_near(glm::vec3 got, glm::vec3 want, const std::string& what) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << what << " component " << i;
+}
+
+// One triangle at (0, 0, 0), (1, 0, 0), (0, 1, 0).
+Buffer triangle() { return GxWriter().vtx16(0, 0, 0).vtx16(4096, 0, 0).vtx16(0, 4096, 0).build(); }
+
+// A model built in memory: objects with these local matrices, shapes with these lists.
+bmd0::Model model_of(const std::vector<glm::mat4>& locals, Buffer commands, std::vector<Buffer> lists = {triangle()}) {
+  bmd0::Model m;
+  for (std::size_t i = 0; i < locals.size(); ++i) {
+    bmd0::Object o;
+    o.name = "node" + std::to_string(i);
+    o.local = locals[i];
+    m.objects.push_back(o);
+    m.inverse_binds.push_back(glm::mat4(1.0f));
+  }
+  for (auto& list : lists) m.shapes.push_back(bmd0::Shape{"shape", std::move(list)});
+  m.render_commands = std::move(commands);
+  return m;
+}
+
+TEST(ModelPosing, SkinnedModelFromTheWritersAtRest) {
+  test::Tex0Layout layout;
+  const auto textures = test::tex0_section({{.name = "skin", .format = 3, .texels = Buffer(32, 0x10)},
+                                            {.name = "cloth", .format = 7, .texels = Buffer(128, 0x80)}},
+                                           {{"skin_pl", {0x7FFF, 0x03E0}}}, &layout);
+  const auto file = test::bmd0_file({test::skinned_model(2, 3)}, {textures});
+  const auto models = bmd0::parse(file).value();
+  ASSERT_EQ(models.size(), 1u);
+  const bmd0::Model& model = models[0];
+  ASSERT_EQ(model.objects.size(), 2u);
+  ASSERT_EQ(model.inverse_binds.size(), 2u);
+
+  const PosedModel posed = pose(model).value();
+  EXPECT_TRUE(posed.skinned);
+  ASSERT_EQ(posed.world.size(), 2u);
+  ASSERT_TRUE(posed.world[0] && posed.world[1]);
+  expect_matrix(*posed.world[0], glm::mat4(1.0f), "root");
+  expect_matrix(*posed.world[1], translation(0, 0.25f, 0), "child");
+  EXPECT_EQ(posed.parents, (std::vector<std::optional<std::size_t>>{std::nullopt, 0}));
+
+  ASSERT_EQ(posed.calls.size(), 1u);
+  const DrawCall& call = posed.calls[0];
+  EXPECT_EQ(call.material, 0u);
+  EXPECT_EQ(call.shape, 0u);
+  ASSERT_EQ(call.triangles.size(), 9u);
+  // Half of each node's matrix times its inverse bind: the identity at rest.
+  const PosedVertex& v = call.triangles[1];
+  expect_near(v.position, {-2 + 0.125f, 0.125f, 0}, "skinned vertex");
+  expect_near(v.bind_position, v.position, "bind position");
+  EXPECT_EQ(v.joints, (std::array<Joint, 4>{Joint{0, 0.5f}, Joint{1, 0.5f}, Joint{}, Joint{}}));
+  expect_near(v.color, {1, 0, 0}, "the material's diffuse colour");
+  ASSERT_TRUE(v.normal && v.uv);
+  expect_near(*v.normal, {0, 0, 1}, "normal");
+
+  // The material's texture and palette names find the texture in the same file.
+  const auto tex = tex0::parse(file).value();
+  ASSERT_TRUE(tex.has_value());
+  const bmd0::Material& skin = model.materials[*call.material];
+  ASSERT_TRUE(skin.texture && skin.palette);
+  const auto texture = tex->texture(*skin.texture);
+  ASSERT_TRUE(texture.has_value());
+  const auto image = tex0::decode(*tex, *texture, tex->palette(*skin.palette)).value();
+  ASSERT_EQ(image.size(), 8u * 8 * 4);
+  EXPECT_EQ((std::array{image[0], image[1], image[2], image[3]}), (std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+  EXPECT_EQ((std::array{image[4], image[5], image[6], image[7]}), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(model.materials[1].texture, "cloth");
+  EXPECT_EQ(model.materials[1].palette, std::nullopt);
+}
+
+TEST(ModelPosing, NodeDescriptionsAndParents) {
+  const std::vector<glm::mat4> locals = {translation(0, 1, 0), translation(0, 0, 2), translation(5, 0, 0)};
+  const struct {
+    const char* what;
+    Buffer commands;
+    std::vector<std::optional<glm::mat4>> world;
+    std::vector<std::optional<std::size_t>> parents;
+  } cases[] = {
+      {"empty stream", {}, {std::nullopt, std::nullopt, std::nullopt}, {std::nullopt, std::nullopt, std::nullopt}},
+      {"chain, node 0 names itself",
+       {0x06, 0, 0, 0, 0x06, 1, 0, 0, 0x01, 0x06, 2, 0, 0},
+       {translation(0, 1, 0), translation(0, 1, 2), std::nullopt},
+       {std::nullopt, 0, std::nullopt}},
+      {"parent past the objects, no end command",
+       {0x06, 2, 9, 0},
+       {std::nullopt, std::nullopt, translation(5, 0, 0)},
+       {std::nullopt, std::nullopt, std::nullopt}},
+      {"last description wins; unread byte missing",
+       {0x06, 1, 0, 0, 0x06, 1, 2},
+       {std::nullopt, translation(0, 0, 4), std::nullopt},
+       {std::nullopt, 2, std::nullopt}},
+      {"store, restore, ignored and empty commands",
+       {0x26, 0, 0, 0, 0x23, 0x02, 0xAA, 0xBB, 0x00, 0x06, 1, 0, 0, 0x03, 0x23, 0x46, 2, 0, 0, 0x03},
+       {translation(0, 1, 0), translation(0, 1, 2), translation(5, 1, 0)},
+       {std::nullopt, 0, 0}},
+      {"restore, describe and store in one",
+       {0x26, 0, 0, 0, 4, 0x66, 2, 0, 0, 5, 4, 0x03, 5, 0x06, 1, 2, 0},
+       {translation(0, 1, 0), translation(5, 1, 2), translation(5, 1, 0)},
+       {std::nullopt, 2, 0}},
+  };
+  for (const auto& c : cases) {
+    const auto posed = pose(model_of(locals, c.commands)).value();
+    EXPECT_FALSE(posed.skinned) << c.what;
+    EXPECT_TRUE(posed.calls.empty()) << c.what;
+    EXPECT_EQ(posed.parents, c.parents) << c.what;
+    ASSERT_EQ(posed.world.size(), 3u) << c.what;
+    for (std::size_t k = 0; k < 3; ++k) {
+      ASSERT_EQ(posed.world[k].has_value(), c.world[k].has_value()) << c.what << " node " << k;
+      if (c.world[k]) expect_matrix(*posed.world[k], *c.world[k], c.what);
+    }
+  }
+
+  // Animated locals replace the rest matrices.
+  const std::vector<glm::mat4> animated = {translation(1, 0, 0), translation(0, 3, 0)};
+  const auto model = model_of(locals, {0x06, 0, 0, 0, 0x06, 1, 0, 0});
+  const auto posed = pose(model, std::span<const glm::mat4>(animated)).value();
+  expect_matrix(*posed.world[1], translation(1, 3, 0), "animated");
+}
+
+TEST(ModelPosing, Faults) {
+  const std::vector<glm::mat4> two = {glm::mat4(1.0f), glm::mat4(1.0f)};
+  Buffer unknown_at_37(37, 0x00);
+  unknown_at_37.push_back(0x0A);
+  const struct {
+    const char* what;
+    Buffer commands;
+    ReadError error;
+  } cases[] = {
+      {"node past the objects", {0x06, 2, 0, 0}, ReadError::invalid("nœud 2 absent")},
+      {"missing node byte", {0x00, 0x06}, OutOfBounds{2, 1, 2}},
+      {"missing store byte", {0x26, 0, 0, 0}, OutOfBounds{4, 1, 4}},
+      {"missing billboard restore byte", {0x67, 0, 1}, OutOfBounds{3, 1, 3}},
+      {"missing node mix triple", {0x09, 0, 2, 0, 0, 128, 1, 1}, OutOfBounds{8, 1, 8}},
+      {"node mix past the inverse binds", {0x09, 0, 1, 0, 2, 128}, ReadError::invalid("bind inverse 2 absent")},
+      {"shape past the shapes", {0x05, 1}, ReadError::invalid("mesh 1 absent")},
+      {"missing shape byte", {0x05}, OutOfBounds{1, 1, 1}},
+      {"unknown opcode", unknown_at_37, ReadError::invalid("commande de rendu inconnue 0x0a à 37")},
+      {"unknown opcode 0xff", {0xFF}, ReadError::invalid("commande de rendu inconnue 0xff à 0")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pose(model_of(two, c.commands)).error(), c.error) << c.what;
+
+  // Display-list errors pass through unchanged.
+  const auto bad_list = model_of(two, {0x05, 0}, {Buffer{0x16, 0, 0, 0}});
+  EXPECT_EQ(pose(bad_list).error(), OutOfBounds({4, 4, 4}));
+  const auto loads = model_of(two, {0x05, 0}, {GxWriter().command(0x18, std::vector<std::uint32_t>(16)).build()});
+  EXPECT_EQ(pose(loads).error(), ReadError::invalid("chargement de matrice GX 0x18 non géré"));
+
+  // Locals shorter than the highest described node.
+  const std::vector<glm::mat4> one = {glm::mat4(1.0f)};
+  EXPECT_EQ(pose(model_of(two, {0x06, 0, 0, 0, 0x06, 1, 0, 0}), std::span<const glm::mat4>(one)).error(),
+            ReadError::invalid("nœud 1 absent"));
+}
+
+TEST(ModelPosing, ShapesMaterialsAndColours) {
+  auto model = model_of({translation(0, 0, 1)},
+                        {0x05, 0, 0x06, 0, 0, 0, 0x44, 1, 0x05, 0, 0x24, 200, 0x05, 0, 0x04, 0, 0x05, 0});
+  model.materials.resize(10);
+  model.materials[0].diffuse_ambient = 0x83E0;  // green, bit 15 set
+  model.materials[1].diffuse_ambient = 0x03E0;  // bit 15 clear: white
+  const auto posed = pose(model).value();
+  ASSERT_EQ(posed.calls.size(), 4u);
+  // Before any node: the identity state, no joints, no material.
+  EXPECT_EQ(posed.calls[0].material, std::nullopt);
+  expect_near(posed.calls[0].triangles[1].position, {1, 0, 0}, "identity");
+  EXPECT_EQ(posed.calls[0].triangles[1].joints, (std::array<Joint, 4>{}));
+  expect_near(posed.calls[0].triangles[1].color, {1, 1, 1}, "white");
+  EXPECT_EQ(posed.calls[1].material, 1u);
+  expect_near(posed.calls[1].triangles[1].position, {1, 0, 1}, "placed by node 0");
+  EXPECT_EQ(posed.calls[1].triangles[1].joints[0], (Joint{0, 1.0f}));
+  expect_near(posed.calls[1].triangles[0].color, {1, 1, 1}, "bit 15 clear");
+  EXPECT_EQ(posed.calls[2].material, 200u) << "kept as read";
+  expect_near(posed.calls[2].triangles[0].color, {1, 1, 1}, "material past the list");
+  expect_near(posed.calls[3].triangles[0].color, {0, 1, 0}, "diffuse colour");
+}
+
+TEST(ModelPosing, NodeMixes) {
+  // Stack 0 holds node 0 at (0, 1, 0); stack 1 holds node 1 at (2, 0, 0).
+  const std::vector<glm::mat4> locals = {translation(0, 1, 0), translation(2, 0, 0)};
+  auto model = model_of(locals, {0x26, 0, 0,   0,    0, 0x03, 0x1F, 0x26, 1, 1, 0, 1, 0x09, 2,    2, 0,    0, 128,
+                                 1,    1, 128, 0x03, 2, 0x05, 0,    0x09, 3, 1, 0, 0, 255,  0x03, 3, 0x05, 0});
+  model.inverse_binds = {translation(0, -1, 0), glm::scale(glm::mat4(1.0f), {2, 2, 2})};
+  const auto posed = pose(model).value();
+  EXPECT_TRUE(posed.skinned);
+  ASSERT_EQ(posed.calls.size(), 2u);
+  const glm::mat4 want = (locals[0] * model.inverse_binds[0] + locals[1] * model.inverse_binds[1]) * 0.5f;
+  const auto& mixed = posed.calls[0].triangles[1];
+  expect_near(mixed.position, glm::vec3(want * glm::vec4(1, 0, 0, 1)), "blended matrix");
+  expect_near(mixed.bind_position, {1, 0, 0}, "bind reset to identity");
+  EXPECT_EQ(mixed.joints, (std::array<Joint, 4>{Joint{0, 0.5f}, Joint{1, 0.5f}, Joint{}, Joint{}}));
+  // A single weight of 255 is 255/256 of the matrix; the joints normalise it to 1.
+  const auto& single = posed.calls[1].triangles[1];
+  expect_near(single.position, glm::vec3((locals[0] * model.inverse_binds[0]) * (255.0f / 256) * glm::vec4(1, 0, 0, 1)),
+              "weight 255");
+  EXPECT_EQ(single.joints[0], (Joint{0, 1.0f}));
+
+  // Mixing mixes: influences of the same node add up.
+  auto nested =
+      model_of(locals, {0x26, 0, 0, 0, 0, 0x09, 1, 1, 0, 0, 128, 0x09, 2, 2, 0, 0, 128, 1, 1, 128, 0x03, 2, 0x05, 0});
+  const auto sums = pose(nested).value();
+  EXPECT_EQ(sums.calls[0].triangles[0].joints[0], (Joint{0, 1.0f}));
+}
+
+TEST(ModelPosing, BillboardsAndPositionScale) {
+  const glm::mat4 before = translation(0, 0, 3);
+  const glm::mat4 local = glm::scale(translation(1, 0, 0), {2, 2, 2});
+  auto model =
+      model_of({before, local}, {0x06, 0, 0, 0, 0x07, 0, 0x06, 1, 0, 0, 0x05, 0, 0x28, 1, 9, 0x47, 0, 9, 0x05, 0});
+  const auto posed = pose(model).value();
+  ASSERT_EQ(posed.calls.size(), 2u);
+  const auto& v = posed.calls[0].triangles[1];
+  ASSERT_TRUE(v.billboard.has_value());
+  expect_matrix(v.billboard->anchor, before, "anchor");
+  expect_near(v.billboard->offset, glm::vec3(local * glm::vec4(1, 0, 0, 1)), "offset");
+  EXPECT_FALSE(v.billboard->y_axis);
+  expect_near(v.position, glm::vec3(before * local * glm::vec4(1, 0, 0, 1)), "position");
+  // 0x47 restores the matrix of entry 9 (stored by 0x28) but starts a new billboard there.
+  const auto& w = posed.calls[1].triangles[1];
+  ASSERT_TRUE(w.billboard.has_value());
+  EXPECT_FALSE(w.billboard->y_axis);
+  expect_matrix(w.billboard->anchor, before * local, "new anchor");
+  expect_near(w.billboard->offset, {1, 0, 0}, "fresh relative");
+
+  auto scaled = model_of({translation(1, 0, 0)}, {0x06, 0, 0, 0, 0x0B, 0x05, 0, 0x2B, 0x2B, 0x05, 0});
+  scaled.pos_scale = 4.0f;
+  scaled.inv_pos_scale = 0.5f;
+  const auto s = pose(scaled).value();
+  expect_near(s.calls[0].triangles[1].position, {5, 0, 0}, "pos_scale");
+  expect_near(s.calls[0].triangles[1].bind_position, {4, 0, 0}, "bind scaled too");
+  expect_near(s.calls[1].triangles[1].position, {2, 0, 0}, "inv_pos_scale twice");
+}
+
+TEST(ModelPosing, DisplayListStoresReachLaterCommands) {
+  // The first shape stores a translated state in entry 7; a render restore brings it back for the second shape.
+  const Buffer storing = GxWriter().translate(0, 0, 4096 * 3).store(7).build();
+  auto model = model_of({glm::mat4(1.0f)}, {0x06, 0, 0, 0, 0x05, 0, 0x05, 1, 0x03, 7, 0x05, 1}, {storing, triangle()});
+  const auto posed = pose(model).value();
+  ASSERT_EQ(posed.calls.size(), 3u);
+  EXPECT_TRUE(posed.calls[0].triangles.empty());
+  expect_near(posed.calls[1].triangles[1].position, {1, 0, 0}, "the list did not move the render state");
+  expect_near(posed.calls[2].triangles[1].position, {1, 0, 3}, "restored from the list's store");
+}
+
+TEST(ModelPosing, SingularInverseBindFallsBackToIdentity) {
+  auto model = model_of({translation(1, 2, 3)}, {0x06, 0, 0, 0, 0x05, 0});
+  model.inverse_binds = {glm::mat4(0.0f)};
+  const auto posed = pose(model).value();
+  for (const auto& v : posed.calls[0].triangles) {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(v.bind_position[i]));
+  }
+  expect_near(posed.calls[0].triangles[1].bind_position, {1, 0, 0}, "identity bind");
+  expect_near(posed.calls[0].triangles[1].position, {2, 2, 3}, "the pose itself is unaffected");
+}
+
+}  // namespace
+}  // namespace lumo::formats::nitro::render
