@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -310,6 +311,39 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
     EXPECT_FALSE(copy.mount("data/dir")) << "a folder";
     EXPECT_FALSE(copy.mount("data/none.narc"));
   }
+}
+
+TEST(Assets, CopiesShareMountsAndDocumentsAcrossThreads) {
+  Game game;
+  game.language_pack();
+  Files extracted;
+  for (int i = 0; i < 8; ++i) {
+    const std::string path = fmt::format("data/t{}_fr.bin", i);
+    extracted[path] = bytes_of("untranslated");
+    game.pack_document(path, text::write_text_document(path, cfgbin_table(fmt::format("texte {}", i))).value().value());
+    extracted[fmt::format("data/a{}.narc", i)] = test::NarcWriter().file("x.bin", bytes_of(path)).build();
+  }
+  const Assets assets = game.open(AssetMode::Folder, extracted);
+  std::vector<std::thread> threads;
+  std::vector<int> good(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([copy = assets, t, &good] {
+      for (int round = 0; round < 4; ++round) {
+        for (int i = 0; i < 8; ++i) {
+          const int n = (i + t) % 8;
+          copy.mount(fmt::format("data/a{}.narc", n));
+          const auto doc = copy.read(fmt::format("data/t{}_fr.bin", n));
+          const auto member = copy.read(fmt::format("data/a{}.narc/x.bin", n));
+          if (doc && *doc == cfgbin_table(fmt::format("texte {}", n)) && member &&
+              text_of(member) == fmt::format("data/t{}_fr.bin", n))
+            ++good[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(good, std::vector<int>(8, 32));
+  EXPECT_EQ(assets.dirs_in("data").size(), 8U) << "the mounts of every thread";
 }
 
 TEST(Assets, ArchivesNestDownToFourLevels) {
