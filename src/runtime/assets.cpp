@@ -377,10 +377,11 @@ std::vector<std::string> Assets::files_in(std::string_view path) const {
 }
 
 bool Assets::mount(std::string_view path) const {
-  if (is_dir(path)) return false;
-  auto bytes = read(path);
+  // The members are mounted under the concrete path, where reads look for them.
+  const std::string name = replace_lg(path, language_code());
+  if (is_dir(name)) return false;
+  auto bytes = read(name);
   if (!bytes) return false;
-  const std::string name(path);
   Mounted files = expand_archive(name, *bytes);
   if (files.contains(name)) return false;
   const std::unique_lock lock(state_->mounted_lock);

@@ -78,8 +78,8 @@ class Assets {
   // The files of `path` as game paths (path/name), sorted, each once.
   std::vector<std::string> files_in(std::string_view path) const;
 
-  // Expands the archive at `path` into the mounted files; false when `path` is
-  // a folder, cannot be read or is no archive.
+  // Expands the archive at `path` into the mounted files, under `path` with
+  // "<LG>" replaced; false when it is a folder, cannot be read or is no archive.
   bool mount(std::string_view path) const;
 
   const std::filesystem::path& root() const;

@@ -291,9 +291,11 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
                            .file("../out.bin", bytes_of("escape"))
                            .build();
     game.mod("data/arc.narc/sub/a.bin", "mods");
-    const Assets assets = game.open(mode, {{"data/arc.narc", test::nintendo_file(NintendoKind::Lz11, narc)},
-                                           {"data/plain.bin", bytes_of("plain")},
-                                           {"data/dir/x.bin", bytes_of("x")}});
+    const Assets assets =
+        game.open(mode, {{"data/arc.narc", test::nintendo_file(NintendoKind::Lz11, narc)},
+                         {"data/plain.bin", bytes_of("plain")},
+                         {"data/dir/x.bin", bytes_of("x")},
+                         {"data/arc_en.narc", test::NarcWriter().file("sub/a.bin", bytes_of("en")).build()}});
     EXPECT_EQ(text_of(assets.read("data/arc.narc/sub/a.bin")), "mods") << "before mounting";
     ASSERT_TRUE(assets.mount("data/arc.narc"));
     const Assets copy = assets;
@@ -310,6 +312,9 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
     EXPECT_FALSE(copy.exists("data/plain.bin/plain.bin"));
     EXPECT_FALSE(copy.mount("data/dir")) << "a folder";
     EXPECT_FALSE(copy.mount("data/none.narc"));
+    ASSERT_TRUE(copy.mount("data/arc_<LG>.narc"));
+    EXPECT_EQ(text_of(copy.read("data/arc_<LG>.narc/sub/a.bin")), "en");
+    EXPECT_TRUE(copy.is_dir("data/arc_en.narc"));
   }
 }
 
