@@ -1,13 +1,17 @@
 #include "core/file.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "core/try.hpp"
 
 namespace lumo::core {
 namespace {
@@ -48,7 +52,24 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
   return out;
 }
 
-Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+namespace {
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(path, errno));
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   std::error_code ec;
   if (path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), ec);
@@ -62,16 +83,12 @@ Result<void> write_file(const std::filesystem::path& path, std::span<const std::
     ::unlink(tmp.c_str());
     return std::unexpected(io_error(path, err));
   };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(put);
+  if (auto written = write_all(fd, bytes, path); !written) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return written;
   }
-  if (::fsync(fd) != 0) return fail(errno);
+  if (sync == Sync::Yes && ::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
@@ -87,6 +104,80 @@ Result<void> write_file(const std::filesystem::path& path, std::span<const std::
 
 Result<void> write_file(const std::filesystem::path& path, std::string_view text) {
   return write_file(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<AtomicFile> AtomicFile::create(const std::filesystem::path& path, std::size_t buffer_size) {
+  std::error_code ec;
+  if (path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return std::unexpected(io_error(path.parent_path(), ec.value()));
+  }
+  auto tmp = temporary_beside(path);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(io_error(path, errno));
+  return AtomicFile(path, std::move(tmp), fd, buffer_size);
+}
+
+AtomicFile::AtomicFile(std::filesystem::path path, std::filesystem::path tmp, int fd, std::size_t buffer_size)
+    : path_(std::move(path)), tmp_(std::move(tmp)), fd_(fd), buffer_(std::max<std::size_t>(buffer_size, 1)) {}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : path_(std::move(other.path_)),
+      tmp_(std::move(other.tmp_)),
+      fd_(std::exchange(other.fd_, -1)),
+      buffer_(std::move(other.buffer_)),
+      used_(std::exchange(other.used_, 0)) {}
+
+AtomicFile::~AtomicFile() { abandon(); }
+
+void AtomicFile::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(tmp_.c_str());
+  fd_ = -1;
+}
+
+Result<void> AtomicFile::flush() {
+  auto written = write_all(fd_, std::span(buffer_.data(), used_), path_);
+  used_ = 0;
+  return written;
+}
+
+Result<void> AtomicFile::write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  if (bytes.empty()) return {};
+  if (used_ + bytes.size() > buffer_.size()) {
+    LUMO_TRY(flush());
+    if (bytes.size() >= buffer_.size()) return write_all(fd_, bytes, path_);
+  }
+  std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  return {};
+}
+
+Result<void> AtomicFile::commit() {
+  if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  if (auto flushed = flush(); !flushed) {
+    abandon();
+    return flushed;
+  }
+  if (::fsync(fd_) != 0) {
+    const int err = errno;
+    abandon();
+    return std::unexpected(io_error(path_, err));
+  }
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    const int err = errno;
+    ::unlink(tmp_.c_str());
+    return std::unexpected(io_error(path_, err));
+  }
+  if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp_.c_str());
+    return std::unexpected(io_error(path_, err));
+  }
+  return {};
 }
 
 }  // namespace lumo::core

@@ -17,7 +17,48 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
 // Writes a whole file: the bytes go to a temporary file beside the target, which
 // then replaces it, so a reader never sees half a file and a failed write leaves
 // the old one in place. The folder is created first.
-Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+//
+// With `Sync::No` the data is not forced to the disk before the rename: a crash
+// of this process still never leaves half a file, only a power cut can. Bulk
+// writers of files that can be made again (an extraction) use it, since a sync
+// per file costs more than the write.
+enum class Sync : std::uint8_t { Yes, No };
+Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync = Sync::Yes);
 Result<void> write_file(const std::filesystem::path& path, std::string_view text);
+
+// A file written whole through a buffer: the bytes go to a temporary file beside
+// the target, and only `commit` puts it in the target's place. Destroyed
+// without a commit, it removes the temporary file, so a failed writer never
+// leaves a file that looks complete.
+class AtomicFile {
+ public:
+  // Creates the folder and the temporary file. Errors name the target.
+  static Result<AtomicFile> create(const std::filesystem::path& path, std::size_t buffer_size = 1 << 20);
+
+  AtomicFile(AtomicFile&& other) noexcept;
+  AtomicFile& operator=(AtomicFile&&) = delete;
+  AtomicFile(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  Result<void> write(std::span<const std::uint8_t> bytes);
+  Result<void> write(std::string_view text) {
+    return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  // Flushes the buffer, syncs the file and renames it over the target.
+  Result<void> commit();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  AtomicFile(std::filesystem::path path, std::filesystem::path tmp, int fd, std::size_t buffer_size);
+  Result<void> flush();
+  void abandon();
+
+  std::filesystem::path path_;
+  std::filesystem::path tmp_;
+  int fd_ = -1;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
+};
 
 }  // namespace lumo::core

@@ -41,6 +41,47 @@ TEST(File, FailedWriteKeepsTheOldFile) {
   EXPECT_TRUE(std::filesystem::is_directory(blocked / "inside"));
 }
 
+std::size_t entries_in(const std::filesystem::path& dir) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+TEST(AtomicFile, AppearsOnlyOnCommitWithEveryByteAcrossTheBuffer) {
+  test::TempDir dir;
+  const auto path = dir / "out/pack.bin";
+  std::vector<std::uint8_t> big(100);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i);
+  {
+    auto file = AtomicFile::create(path, 16).value();
+    ASSERT_TRUE(file.write(std::string_view("abc")));
+    ASSERT_TRUE(file.write(big));  // larger than the buffer
+    ASSERT_TRUE(file.write(std::span<const std::uint8_t>{}));
+    ASSERT_TRUE(file.write(std::string_view("xyz")));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing in place before the commit";
+    ASSERT_TRUE(file.commit());
+    EXPECT_FALSE(file.write(std::string_view("late")));
+  }
+  auto back = read_file(path).value();
+  ASSERT_EQ(back.size(), 106u);
+  EXPECT_EQ(std::string(back.begin(), back.begin() + 3), "abc");
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), back.begin() + 3));
+  EXPECT_EQ(std::string(back.end() - 3, back.end()), "xyz");
+  EXPECT_EQ(entries_in(dir / "out"), 1u);
+}
+
+TEST(AtomicFile, DroppedWithoutCommitKeepsTheOldFileAndLeavesNoTemporary) {
+  test::TempDir dir;
+  const auto path = dir / "pack.bin";
+  ASSERT_TRUE(write_file(path, std::string_view("old")));
+  {
+    auto file = AtomicFile::create(path).value();
+    ASSERT_TRUE(file.write(std::string_view("half of a new file")));
+  }
+  EXPECT_EQ(read_file(path).value().size(), 3u);
+  EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
 TEST(File, MissingFileNamesThePath) {
   test::TempDir dir;
   const auto r = read_file(dir / "none.bin");

@@ -1,0 +1,64 @@
+#include "extract/reference.hpp"
+
+#include <fmt/format.h>
+
+#include "core/json.hpp"
+#include "core/try.hpp"
+#include "extract/rom_json.hpp"
+#include "extract/sha1.hpp"
+
+namespace lumo::extract {
+
+core::Result<void> read_json(const core::json::Value& v, RomConfig& c) {
+  return core::json::Record(v, "RomConfig")
+      .required("name", c.name)
+      .required("game_code", c.game_code)
+      .field("sha1", c.sha1)
+      .finish();
+}
+
+std::string_view builtin_rom_config() { return kRomJson; }
+
+core::Result<RomConfig> parse_rom_config(std::string_view text) {
+  RomConfig config;
+  if (auto read = core::json::read_text(text, config); !read)
+    return std::unexpected(std::move(read).error().context("config/rom.json"));
+  return config;
+}
+
+core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha1, Reporter& reporter,
+                                   std::string_view config_text) {
+  LUMO_TRY_ASSIGN(const auto config, parse_rom_config(config_text));
+  const auto& header = rom.header();
+  if (header.game_code != config.game_code)
+    return std::unexpected(
+        core::Error::format("code jeu {}, attendu {} ({})", header.game_code, config.game_code, config.name));
+  if (!header.header_crc_ok)
+    return std::unexpected(core::Error("CRC de l'en-tête invalide : ROM corrompue ou modifiée"));
+  if (!config.sha1) {
+    reporter.line("[INFO] aucun SHA-1 de référence dans config/rom.json");
+    return {};
+  }
+  if (sha1 != *config.sha1)
+    return std::unexpected(core::Error::format("SHA-1 {} différent de la référence {}", sha1, *config.sha1));
+  return {};
+}
+
+core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha1, Reporter& reporter) {
+  return check_reference(rom, sha1, reporter, builtin_rom_config());
+}
+
+std::string summary_line(const formats::Rom& rom, std::string_view sha1) {
+  const auto& h = rom.header();
+  return fmt::format("{} [{}{}] v{}, {} Mio, SHA-1 {}", h.title, h.game_code, h.maker_code, h.rom_version,
+                     rom.image().size() / 1048576, sha1);
+}
+
+core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter) {
+  const auto digest = sha1_hex(image);
+  LUMO_TRY_ASSIGN(const auto rom, formats::Rom::parse(image));
+  LUMO_TRY(check_reference(rom, digest, reporter));
+  return summary_line(rom, digest);
+}
+
+}  // namespace lumo::extract

@@ -1,0 +1,42 @@
+// Identification of a cartridge image against the built-in description of the
+// one edition the program supports.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "extract/reporter.hpp"
+#include "formats/nds.hpp"
+
+namespace lumo::extract {
+
+struct RomConfig {
+  std::string name;                 // full title of the edition, shown in the game-code error
+  std::string game_code;            // "YKRP"
+  std::optional<std::string> sha1;  // of the genuine image; absent: the comparison is skipped
+};
+
+// The text of config/rom.json as built into the program.
+std::string_view builtin_rom_config();
+
+// Reads a description; errors carry the context "config/rom.json".
+core::Result<RomConfig> parse_rom_config(std::string_view text);
+
+// Compares the image's game code, header checksum and digest with `config`
+// (the built-in one when absent), stopping at the first difference. The only
+// line it reports is the note on a missing reference digest.
+core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha1, Reporter& reporter);
+core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha1, Reporter& reporter,
+                                   std::string_view config_text);
+
+// "{title} [{game}{maker}] v{version}, {MiB} Mio, SHA-1 {digest}".
+std::string summary_line(const formats::Rom& rom, std::string_view sha1);
+
+// Identifies and checks an image; the summary exists only for an image that
+// passes the check. It is returned, not reported.
+core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter);
+
+}  // namespace lumo::extract

@@ -1,0 +1,112 @@
+// Unpacking of the cartridge's game files: compressions removed, archives
+// opened (also inside archives), every resulting file named by a game path
+// and handed to the sink, with one record per file and per archive.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "extract/reporter.hpp"
+#include "formats/compression/compression.hpp"
+#include "formats/gpc.hpp"
+#include "formats/nds.hpp"
+
+namespace lumo::extract {
+
+using formats::Container;
+using formats::compression::Compression;
+
+struct AssetEntry {
+  std::string path;
+  std::string format;  // the first four bytes when printable, trailing spaces removed; else "bin"
+  std::uint64_t size = 0;
+  std::optional<Compression> compression;
+  std::optional<Container> container;
+  friend bool operator==(const AssetEntry&, const AssetEntry&) = default;
+};
+
+// Game paths in byte order, with their bytes: the contents of assets.pak.
+using PackMap = std::map<std::string, std::vector<std::uint8_t>>;
+
+// Where unpacked files go: a folder (each file at base / game path), or an
+// ordered map shared by the workers, written later as assets.pak.
+class AssetSink {
+ public:
+  static AssetSink folder(std::filesystem::path base) { return AssetSink(std::move(base), false); }
+  static AssetSink pack() { return AssetSink({}, true); }
+
+  bool is_pack() const { return pack_; }
+
+  // Stores one file; `path` has passed the safe-path check. A later file of
+  // the same path replaces the earlier one. Safe to call from several threads.
+  core::Result<void> store(const std::string& path, std::span<const std::uint8_t> bytes);
+
+  // The map of a pack sink, taken out; fails with "paquet verrouillé" when an
+  // insertion broke off half-way.
+  core::Result<PackMap> take_pack();
+
+ private:
+  AssetSink(std::filesystem::path base, bool pack) : base_(std::move(base)), pack_(pack) {}
+
+  std::filesystem::path base_;
+  bool pack_ = false;
+  std::mutex mutex_;
+  PackMap map_;
+  bool broken_ = false;
+};
+
+// The format text of a record.
+std::string format_of(std::span<const std::uint8_t> bytes);
+
+// The name a member takes under its archive's folder: backslashes become
+// slashes; a name that is not a plain relative path keeps only its last
+// component; nothing when even that is not a plain name.
+std::optional<std::string> member_name(std::string_view raw);
+
+// "Nintendo(Lz10)", "CorvanCo(None)".
+std::string compression_text(const Compression& c);
+
+struct Unpacked {
+  std::vector<AssetEntry> records;
+  std::vector<std::string> warnings;
+};
+
+// Records `bytes` under `path` and, when they form an archive and `depth` is
+// below 8, unpacks its members under the folder `path`; stores every file.
+void unpack_archive(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::optional<Compression> compression, std::uint32_t depth, Unpacked& out);
+
+// One cartridge file: decompressed when it is not an archive itself, then unpacked.
+Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file);
+
+// Sorts `items` by `less`, keeping the order of equal items. (libstdc++'s
+// std::stable_sort goes through a deprecated buffer call that clang warns on.)
+template <typename T, typename Less>
+void stable_sort_by(std::vector<T>& items, Less less) {
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (less(items[a], items[b])) return true;
+    if (less(items[b], items[a])) return false;
+    return a < b;
+  });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const auto i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
+
+// The asset summary: files, archives, formats by count and compressions.
+void list_assets(const std::vector<AssetEntry>& records, Reporter& reporter);
+
+}  // namespace lumo::extract

@@ -1,0 +1,313 @@
+#include "extract/extract.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/file.hpp"
+#include "extract/sha1.hpp"
+#include "formats/pak.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/rom_writer.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::extract {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ByteVec;
+using test::RecordingReporter;
+using test::RomWriter;
+
+// Every regular file under `root`, relative, sorted.
+std::vector<std::string> tree(const fs::path& root) {
+  std::vector<std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), root).generic_string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string text_of(const fs::path& p) {
+  const auto bytes = core::read_file(p).value();
+  return {bytes.begin(), bytes.end()};
+}
+
+const std::vector<std::string> kAssets = {
+    "data/gfx/fill.bin",
+    "data/gfx/icons.bin",
+    "data/map/field.narc/inner.gpc/deep/line.txt",
+    "data/map/field.narc/inner.gpc/face.bin",
+    "data/map/field.narc/map/a.bin",
+    "data/map/field.narc/map/b.bin",
+    "data/menu/menu.gpc/help.cfg",
+    "data/menu/menu.gpc/menu.cfg",
+    "data/readme.txt",
+    "data/sound/sound.sdat",
+    "data/text/names.bin",
+    "data/text/story.bin",
+};
+
+std::vector<std::string> sample_lines(const ByteVec& image) {
+  return {
+      fmt::format("LUMORA SAMPL [YKRP01] v1, 0 Mio, SHA-1 {}", sha1_hex(image)),
+      "[INFO] aucun SHA-1 de référence dans config/rom.json",
+      "ARM9 : 0xc5c -> 0x2000 octets @ 0x02000000",
+      "Overlays ARM9 : 2 (tailles vérifiées)",
+      "NitroFS : 8 fichiers, 0.0 Mio",
+      "Assets : 12 fichiers (0.0 Mio décompressés), 3 archives déballées",
+      "Formats :",
+      "  bin          3",
+      "  cfg          2",
+      "  8 au         1",
+      "  Fich         1",
+      "  RGCN         1",
+      "  SDAT         1",
+      "  lign         1",
+      "  poti         1",
+      "  roi          1",
+      "Compressions :",
+      "  CorvanCo(Lz10)           1",
+      "  Nintendo(Huffman8)       1",
+      "  Nintendo(Lz10)           2",
+      "  Nintendo(Lz11)           1",
+      "  Nintendo(Rle)            1",
+  };
+}
+
+TEST(Extract, SampleCartridgeInFolderMode) {
+  const auto image = test::sample_rom();
+  test::TempDir dir;
+  RecordingReporter reporter;
+  ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = true, .pack = false, .raw_fs = true}, reporter));
+  EXPECT_EQ(reporter.lines, sample_lines(image));
+
+  std::vector<std::string> expected = {"assets.json",
+                                       "banner/icon.png",
+                                       "code/arm7.bin",
+                                       "code/arm9.bin",
+                                       "code/overlays/overlay9_0000.bin",
+                                       "code/overlays/overlay9_0001.bin",
+                                       "manifest.json"};
+  for (const auto& a : kAssets) expected.push_back("assets/" + a);
+  const auto rom = formats::Rom::parse(image).value();
+  const auto files = rom.file_names().value();
+  for (const auto& f : files) expected.push_back("fs/" + f.path);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(tree(dir.path()), expected);
+
+  EXPECT_EQ(core::read_file(dir / "code/arm9.bin").value(), rom.arm9().value());
+  EXPECT_EQ(core::read_file(dir / "code/overlays/overlay9_0001.bin").value().size(), 0x800u);
+  const auto& story = files[1];
+  EXPECT_EQ(core::read_file(dir / "fs/data/text/story.bin").value(),
+            ByteVec(image.begin() + story.start, image.begin() + story.end));
+
+  const auto manifest = text_of(dir / "manifest.json");
+  EXPECT_TRUE(manifest.starts_with("{\n  \"banner_titles\": {\n    \"de\": \"Lumora Beispiel\",\n"));
+  EXPECT_NE(manifest.find("\"module_params\": {\n    \"autoload_list_end\": 33560592,\n"), std::string::npos);
+  EXPECT_NE(manifest.find("\"overlays9\": [\n    {\n      \"bss_size\": 64,\n      \"compressed\": false,\n"),
+            std::string::npos);
+  EXPECT_NE(manifest.find("\"rom\": {\n    \"sha1\": \"" + sha1_hex(image) +
+                          "\",\n    \"size\": " + std::to_string(image.size()) + "\n  }\n}"),
+            std::string::npos);
+  EXPECT_FALSE(manifest.ends_with("\n"));
+
+  const auto assets = text_of(dir / "assets.json");
+  EXPECT_TRUE(assets.starts_with(R"([
+  {
+    "path": "data/gfx/fill.bin",
+    "size": 1280,
+    "format": "bin",
+    "compression": {
+      "Nintendo": "Rle"
+    }
+  },
+  {
+    "path": "data/gfx/icons.bin",)"));
+  EXPECT_NE(assets.find(R"({
+    "path": "data/readme.txt",
+    "size": 29,
+    "format": "Fich"
+  },)"),
+            std::string::npos);
+  EXPECT_NE(assets.find(R"("path": "data/menu/menu.gpc",
+    "size": 80,
+    "format": "GPC1",
+    "container": "Gpc1",
+    "compression": {
+      "CorvanCo": "Lz10"
+    })"),
+            std::string::npos);
+}
+
+TEST(Extract, PackHoldsExactlyTheFilesOfTheFolderMode) {
+  const auto image = test::sample_rom();
+  test::TempDir folder, pack;
+  RecordingReporter folder_report, pack_report;
+  ASSERT_TRUE(extract_rom(image, folder.path(), {.unpack = true, .pack = false, .raw_fs = false}, folder_report));
+  ASSERT_TRUE(extract_rom(image, pack.path(), {.unpack = true, .pack = true, .raw_fs = false}, pack_report));
+
+  auto expected_lines = sample_lines(image);
+  expected_lines.push_back(fmt::format("Paquet : 12 fichiers dans {}", (pack / "assets.pak").string()));
+  EXPECT_EQ(pack_report.lines, expected_lines);
+  EXPECT_EQ(tree(pack.path()),
+            (std::vector<std::string>{"assets.json", "assets.pak", "banner/icon.png", "code/arm7.bin", "code/arm9.bin",
+                                      "code/overlays/overlay9_0000.bin", "code/overlays/overlay9_0001.bin",
+                                      "manifest.json"}));
+  EXPECT_EQ(text_of(pack / "assets.json"), text_of(folder / "assets.json"));
+  EXPECT_EQ(text_of(pack / "manifest.json"), text_of(folder / "manifest.json"));
+
+  const auto bytes = core::read_file(pack / "assets.pak").value();
+  const auto index = formats::read_pak_index(bytes).value();
+  std::vector<std::string> names;
+  for (const auto& [name, entry] : index) {
+    names.push_back(name);
+    const auto file = core::read_file(folder / "assets" / name).value();
+    EXPECT_EQ(ByteVec(bytes.begin() + static_cast<std::ptrdiff_t>(entry.offset),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(entry.offset + entry.size)),
+              file)
+        << name;
+  }
+  EXPECT_EQ(names, kAssets);
+}
+
+TEST(Extract, ProgressClimbsFromFivePercentToTheEnd) {
+  const auto image = test::sample_rom();
+  test::TempDir dir;
+  RecordingReporter reporter;
+  ASSERT_TRUE(extract_rom(image, dir.path(), {}, reporter));
+  const auto& f = reporter.fractions;
+  ASSERT_EQ(f.size(), 2u + 8 + 1);
+  EXPECT_FLOAT_EQ(f[0], 0.05f);
+  EXPECT_FLOAT_EQ(f[1], 0.2f);
+  EXPECT_FLOAT_EQ(*std::max_element(f.begin() + 2, f.end() - 1), 0.98f);
+  for (auto it = f.begin() + 2; it != f.end() - 1; ++it) EXPECT_GT(*it, 0.2f);
+  EXPECT_FLOAT_EQ(f.back(), 1.0f);
+}
+
+TEST(Extract, RejectedImageShowsItsSummaryAndTouchesNothing) {
+  const struct {
+    ByteVec image;
+    std::string error;
+  } cases[] = {
+      {RomWriter().game_code("ABCD").build(), "code jeu ABCD, attendu YKRP (Lumora (édition française))"},
+      {RomWriter().game_code("YKRP").bad_header_crc().build(), "CRC de l'en-tête invalide : ROM corrompue ou modifiée"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    ASSERT_TRUE(core::write_file(dir / "assets.json", std::string_view("[]")));
+    RecordingReporter reporter;
+    const auto r = extract_rom(c.image, dir.path(), {}, reporter);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().to_string(), c.error);
+    ASSERT_EQ(reporter.lines.size(), 1u);
+    EXPECT_TRUE(reporter.lines[0].starts_with("LUMOTEST [")) << reporter.lines[0];
+    EXPECT_EQ(tree(dir.path()), (std::vector<std::string>{"assets.json"})) << "an earlier extraction stays";
+  }
+}
+
+TEST(Extract, OptionsDecideWhatIsWritten) {
+  const auto image = test::sample_rom();
+  {
+    test::TempDir dir;
+    RecordingReporter reporter;
+    ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = false, .pack = false, .raw_fs = false}, reporter));
+    EXPECT_EQ(tree(dir.path()), (std::vector<std::string>{"banner/icon.png", "code/arm7.bin", "code/arm9.bin",
+                                                          "code/overlays/overlay9_0000.bin",
+                                                          "code/overlays/overlay9_0001.bin", "manifest.json"}));
+    EXPECT_EQ(reporter.lines.back(), "NitroFS : 8 fichiers, 0.0 Mio");
+  }
+  {
+    test::TempDir dir;
+    RecordingReporter reporter;
+    ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = false, .pack = true, .raw_fs = false}, reporter));
+    EXPECT_EQ(core::read_file(dir / "assets.pak").value().size(), 20u);
+    EXPECT_EQ(reporter.lines.back(), fmt::format("Paquet : 0 fichiers dans {}", (dir / "assets.pak").string()));
+    EXPECT_FALSE(fs::exists(dir / "assets.json"));
+  }
+}
+
+TEST(Extract, BareImageAndArm7Overlays) {
+  const auto image = RomWriter().game_code("YKRP").overlay7({3, 0x037F8000, 4, 0, 0, 0, 0}, {1, 2, 3, 4}).build();
+  test::TempDir dir;
+  RecordingReporter reporter;
+  ASSERT_TRUE(extract_rom(image, dir.path(), {}, reporter));
+  EXPECT_EQ(reporter.lines[4], "[ATTENTION] overlays ARM7 présents mais non extraits");
+  EXPECT_EQ(reporter.lines[5], "NitroFS : 0 fichiers, 0.0 Mio");
+  EXPECT_EQ(reporter.lines[6], "Assets : 0 fichiers (0.0 Mio décompressés), 0 archives déballées");
+  EXPECT_FALSE(fs::exists(dir / "banner/icon.png"));
+  EXPECT_FALSE(fs::exists(dir / "assets.json"));
+  const auto manifest = text_of(dir / "manifest.json");
+  EXPECT_NE(manifest.find("\"banner_titles\": {},"), std::string::npos);
+  EXPECT_NE(manifest.find("\"module_params\": null,"), std::string::npos);
+  EXPECT_NE(manifest.find("\"files\": [],"), std::string::npos);
+}
+
+TEST(Extract, OverlayOfTheWrongSizeStopsAfterTheOnesBefore) {
+  const auto image = RomWriter()
+                         .game_code("YKRP")
+                         .overlay9({0, 0x02100000, 3, 0, 0, 0, 0}, {1, 2, 3})
+                         .overlay9({1, 0x02100000, 5, 0, 0, 0, 0}, {1, 2, 3, 4})
+                         .build();
+  test::TempDir dir;
+  RecordingReporter reporter;
+  const auto r = extract_rom(image, dir.path(), {}, reporter);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "overlay 1 : 0x4 octets décompressés, 0x5 attendus");
+  EXPECT_EQ(tree(dir.path()),
+            (std::vector<std::string>{"code/arm7.bin", "code/arm9.bin", "code/overlays/overlay9_0000.bin"}));
+}
+
+TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
+  const auto image = test::sample_rom();
+  test::TempDir dir;
+  ASSERT_TRUE(core::write_file(dir / "assets/stale.bin", std::string_view("old")));
+  ASSERT_TRUE(core::write_file(dir / "code/overlays/overlay9_0042.bin", std::string_view("old")));
+  ASSERT_TRUE(core::write_file(dir / "keep.txt", std::string_view("the player's own")));
+  RecordingReporter reporter;
+  ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = true, .pack = true, .raw_fs = false}, reporter));
+  EXPECT_FALSE(fs::exists(dir / "assets"));
+  EXPECT_FALSE(fs::exists(dir / "code/overlays/overlay9_0042.bin"));
+  EXPECT_TRUE(fs::exists(dir / "keep.txt"));
+
+  // Back to folder mode without unpacking: the pack and the asset list go too.
+  ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = false, .pack = false, .raw_fs = false}, reporter));
+  EXPECT_FALSE(fs::exists(dir / "assets.pak"));
+  EXPECT_FALSE(fs::exists(dir / "assets.json"));
+}
+
+TEST(Extract, HostileNamesNeverLeaveTheOutputFolder) {
+  const ByteVec narc =
+      test::NarcWriter().file("../../../evil.bin", {1}).file("/etc/evil2.bin", {2}).file("..", {3}).build();
+  const auto image = RomWriter().game_code("YKRP").file("../escape.bin", {4}).file("data/a.narc", narc).build();
+  test::TempDir root;
+  const auto out = root / "out";
+  RecordingReporter reporter;
+  ASSERT_TRUE(extract_rom(image, out, {.unpack = true, .pack = false, .raw_fs = false}, reporter));
+  EXPECT_EQ(tree(root / "out/assets"), (std::vector<std::string>{"data/a.narc/evil.bin", "data/a.narc/evil2.bin"}));
+  EXPECT_EQ(tree(root.path()).size(), tree(out).size()) << "nothing beside the output folder";
+  const auto warned = [&](std::string_view start) {
+    return std::any_of(reporter.lines.begin(), reporter.lines.end(),
+                       [&](const std::string& l) { return l.starts_with(start); });
+  };
+  EXPECT_TRUE(warned("[ATTENTION] ../escape.bin : chemin refusé"));
+  EXPECT_TRUE(warned("[ATTENTION] data/a.narc : nom de fichier refusé .."));
+
+  // Raw files go through the same check.
+  RecordingReporter raw_report;
+  ASSERT_TRUE(extract_rom(image, out, {.unpack = false, .pack = false, .raw_fs = true}, raw_report));
+  EXPECT_EQ(tree(out / "fs"), (std::vector<std::string>{"data/a.narc"}));
+  EXPECT_EQ(std::count_if(raw_report.lines.begin(), raw_report.lines.end(),
+                          [](const std::string& l) { return l.starts_with("[ATTENTION] ../escape.bin"); }),
+            1);
+  EXPECT_FALSE(fs::exists(root / "escape.bin"));
+  EXPECT_FALSE(fs::exists(out / "escape.bin"));
+}
+
+}  // namespace
+}  // namespace lumo::extract

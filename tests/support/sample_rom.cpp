@@ -1,0 +1,105 @@
+#include "support/sample_rom.hpp"
+
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "support/compression_writer.hpp"
+#include "support/rom_writer.hpp"
+
+namespace lumo::test {
+namespace {
+
+using formats::compression::CorvanMethod;
+using formats::compression::NintendoKind;
+
+constexpr std::uint32_t kArm9Ram = 0x02000000;
+constexpr std::size_t kParams = 0x100;  // module parameters inside the ARM9's plain start
+
+ByteVec text(std::string_view s) { return {s.begin(), s.end()}; }
+
+void put32(ByteVec& v, std::size_t at, std::uint32_t x) {
+  for (std::size_t i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
+}
+
+// The ARM9 executable as stored: BLZ over all but its first KiB, with the
+// compressed end of the module parameters pointing at the end of the block.
+ByteVec arm9_stored() {
+  ByteVec code = sample_binary(0x2000, 9);
+  put32(code, kParams + 0x00, kArm9Ram + 0x1800);  // autoload list start
+  put32(code, kParams + 0x04, kArm9Ram + 0x1810);  // autoload list end
+  put32(code, kParams + 0x08, kArm9Ram + 0x1900);  // autoload start
+  put32(code, kParams + 0x0C, kArm9Ram + 0x2000);  // static bss start
+  put32(code, kParams + 0x10, kArm9Ram + 0x2400);  // static bss end
+  put32(code, kParams + 0x14, 0);                  // compressed end, set below
+  put32(code, kParams + 0x18, 0x05027531);         // SDK version
+  ByteVec stored = encode_blz(code, 0x400).value();
+  put32(stored, kParams + 0x14, kArm9Ram + static_cast<std::uint32_t>(stored.size()));
+  return stored;
+}
+
+ByteVec banner_bitmap() {
+  ByteVec bitmap(512);
+  for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 3));
+  return bitmap;
+}
+
+RomWriter sample_writer() {
+  RomWriter rom;
+  rom.title("LUMORA SAMPL").game_code("YKRP").maker_code("01").rom_version(1).arm9(arm9_stored(), kParams);
+  rom.arm7(sample_binary(0x600, 7));
+
+  const ByteVec overlay0 = sample_binary(0x300, 10);
+  rom.overlay9({0, 0x02100000, static_cast<std::uint32_t>(overlay0.size()), 0x40, 0x02100010, 0x02100014, 0}, overlay0);
+  const ByteVec overlay1 = sample_text(0x800, 11);
+  const ByteVec packed = encode_blz(overlay1, 0x20).value();
+  rom.overlay9({1, 0x02100000, static_cast<std::uint32_t>(overlay1.size()), 0, 0, 0,
+                0x01000000u | static_cast<std::uint32_t>(packed.size())},
+               packed);
+
+  rom.file("data/readme.txt", text("Fichier d'exemple pour lumo.\n"));
+  rom.file("data/text/story.bin", nintendo_file(NintendoKind::Lz10, sample_text(0x1400, 1)));
+  rom.file("data/text/names.bin", nintendo_file(NintendoKind::Lz11, sample_text(0x900, 2)));
+  rom.file("data/gfx/icons.bin", nintendo_file(NintendoKind::Huffman8, sample_binary(0x700, 3)));
+  rom.file("data/gfx/fill.bin", nintendo_file(NintendoKind::Rle, ByteVec(0x500, 0x11)));
+
+  const ByteVec inner = Gpc2Writer().file("face.bin", text("RGCN face")).file("deep/line.txt", text("ligne")).build();
+  const ByteVec narc = NarcWriter()
+                           .file("map/a.bin", sample_binary(0x80, 4))
+                           .file("map/b.bin", nintendo_file(NintendoKind::Lz10, sample_text(0x200, 5)))
+                           .file("inner.gpc", inner)
+                           .build();
+  rom.file("data/map/field.narc", narc);
+
+  const ByteVec gpc1 = Gpc1Writer().file("menu.cfg", text("cfg menu")).file("help.cfg", text("cfg aide")).build();
+  rom.file("data/menu/menu.gpc", corvan_file(CorvanMethod::Lz10, gpc1));
+  rom.file("data/sound/sound.sdat", text("SDAT sample"));
+
+  rom.banner({"ルモラ", "Lumora sample", "Lumora exemple", "Lumora Beispiel", "Lumora esempio", "Lumora ejemplo"},
+             {0x0000, 0x001F, 0x03E0, 0x7C00, 0x7FFF, 0x0210, 0x4210, 0x1084, 0x2108, 0x318C, 0x39CE, 0x5294, 0x6318,
+              0x739C, 0x7BDE, 0x3DEF},
+             banner_bitmap());
+  return rom;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> sample_rom() { return sample_writer().build(); }
+
+std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes) {
+  RomWriter rom = sample_writer();
+  constexpr std::size_t kChunk = 64 * 1024;
+  // Half the files plain, half LZ10-compressed like most of a real cartridge's.
+  const ByteVec plain = sample_binary(kChunk, 12);
+  const ByteVec packed = nintendo_file(NintendoKind::Lz10, sample_binary(4 * kChunk, 13));
+  std::size_t stored = 0;
+  for (std::size_t i = 0; stored < filler_bytes; ++i) {
+    const ByteVec& data = i % 2 == 0 ? plain : packed;
+    rom.file(fmt::format("data/fill/{:03}/{:05}.bin", i / 256, i), data);
+    stored += data.size();
+  }
+  return rom.build();
+}
+
+}  // namespace lumo::test

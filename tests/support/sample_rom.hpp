@@ -1,0 +1,23 @@
+// A small but complete cartridge image of the supported edition, built from
+// the fixture writers: what an extraction meets on a real image, in a few KiB.
+//
+//   header    title "LUMORA SAMPL", game code "YKRP", maker "01", valid checksum
+//   ARM9      BLZ-compressed with module parameters; ARM7
+//   overlays  two ARM9 overlays, one plain and one BLZ-compressed
+//   files     plain, LZ10, LZ11, Huffman and RLE files, a NARC holding a GPC2,
+//             a GPC1 behind the maker's LZ10 header, and a banner
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumo::test {
+
+std::vector<std::uint8_t> sample_rom();
+
+// The sample with `filler_bytes` more of file data spread over plain files, for
+// measuring extraction on an image of a real cartridge's size.
+std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes);
+
+}  // namespace lumo::test
