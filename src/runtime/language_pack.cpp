@@ -10,6 +10,7 @@
 #include "config/tr.hpp"
 #include "core/file.hpp"
 #include "core/json.hpp"
+#include "core/safe_path.hpp"
 #include "core/try.hpp"
 #include "runtime/text_export.hpp"
 
@@ -79,8 +80,10 @@ core::Result<std::filesystem::path> claim_new_pack_folder(const std::filesystem:
   std::filesystem::create_directories(lang_dir, ec);
   if (ec) return std::unexpected(fs_error(lang_dir, ec));
   for (std::uint32_t n = 1; n <= MAX_PACK_NUMBER; ++n) {
-    const std::filesystem::path dir =
-        lang_dir / (n == 1 ? std::string("nouvelle-langue") : fmt::format("nouvelle-langue-{}", n));
+    LUMO_TRY_ASSIGN(
+        const std::filesystem::path name,
+        core::safe_path_component(n == 1 ? std::string("nouvelle-langue") : fmt::format("nouvelle-langue-{}", n)));
+    const std::filesystem::path dir = lang_dir / name;
     // Creating the folder is the test: it fails when the name exists, whoever made it and whatever it is.
     if (std::filesystem::create_directory(dir, ec)) return dir;
     if (!ec || ec == std::errc::file_exists) continue;
