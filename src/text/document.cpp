@@ -290,7 +290,8 @@ core::Result<std::vector<std::uint8_t>> read_nat(const Value& doc, const std::ve
   if (!parsed) return std::unexpected(core::Error(parsed.error()));
   const Nat& from = *parsed;
   std::vector<std::uint64_t> columns;
-  const Value absent;
+  Value absent;
+  absent.pos = doc.pos;
   const Value* listed = doc.find("text_columns");
   LUMO_TRY(json::read(listed != nullptr ? *listed : absent, columns));
 

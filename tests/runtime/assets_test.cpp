@@ -149,6 +149,16 @@ TEST(Assets, FolderAndPackOfTheSampleCartridgeReadTheSame) {
     ++files;
   }
   EXPECT_GT(files, 0U);
+  // A new import over the mapped pack removes and rewrites assets.pak; the open store keeps reading the old one.
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom(4096), dir / "pack",
+                                   {.unpack = true, .pack = true, .raw_fs = false}, report));
+  for (const auto& record : records) {
+    if (record.contains("container")) continue;
+    const auto path = record["path"].get<std::string>();
+    EXPECT_EQ(pack->read(path).value(), folder->read(path).value()) << path;
+  }
+  EXPECT_FALSE(pack->exists("data/fill/000/00000.bin")) << "the old index stays";
+  EXPECT_TRUE(Assets::open_root(dir / "pack/assets", dir / "mods")->exists("data/fill/000/00000.bin"));
   for (const std::string dir_path : {"", "data", "data/map/field.narc", "data/map/field.narc/inner.gpc"}) {
     EXPECT_EQ(folder->dirs_in(dir_path), pack->dirs_in(dir_path)) << dir_path;
     EXPECT_EQ(folder->files_in(dir_path), pack->files_in(dir_path)) << dir_path;
@@ -292,6 +302,7 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
     EXPECT_FALSE(copy.exists("data/out.bin"));
     EXPECT_TRUE(copy.is_dir("data/arc.narc"));
     EXPECT_EQ(copy.dirs_in("data/arc.narc"), (std::vector<std::string>{"in.gpc", "sub"}));
+    EXPECT_EQ(copy.dirs_in("data"), std::vector<std::string>{"arc.narc"}) << "mounted folders hide the others";
     EXPECT_EQ(copy.files_in("data/arc.narc"), std::vector<std::string>{"data/arc.narc/b.bin"});
     EXPECT_FALSE(copy.mount("data/arc.narc")) << "now a folder";
     EXPECT_FALSE(copy.mount("data/plain.bin")) << "no archive";
