@@ -1,20 +1,15 @@
-// The texts of the built-in translation tables, embedded at build time from
-// src/config/lang/<code>.json.
+// The key file of the built-in translation tables, embedded at build time from
+// src/config/lang/keys.json.
+//
+// It is the one list of the program's French interface texts: one member per
+// key, in byte order, each an object of its four translations ("de", "en",
+// "es", "it"). The four tables are built from it at their first use.
 #pragma once
 
-#include <array>
 #include <string_view>
-
-#include "config/language.hpp"
 
 namespace lumo::config {
 
-struct BuiltinText {
-  Lang lang;
-  std::string_view json;
-};
-
-// de, en, es, it.
-extern const std::array<BuiltinText, 4> BUILTIN_TEXTS;
+extern const std::string_view BUILTIN_KEY_FILE;
 
 }  // namespace lumo::config

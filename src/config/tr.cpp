@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "config/builtin_tables.hpp"
+#include "core/json.hpp"
+#include "core/try.hpp"
 
 namespace lumo::config {
 
@@ -15,21 +17,52 @@ core::Result<TextTable> parse_builtin_table(const BuiltinText& text) {
         core::Error::format("lang/{}.json : {}", lang_code(text.lang), std::move(r).error().to_string()));
   table.rehash(0);
   return table;
+namespace {
+
+// The four translations of one key.
+struct Translations {
+  std::string de, en, es, it;
+};
+core::Result<void> read_json(const core::json::Value& v, Translations& t) {
+  return core::json::Record(v, "Translations")
+      .required("de", t.de)
+      .required("en", t.en)
+      .required("es", t.es)
+      .required("it", t.it)
+      .deny_unknown()
+      .finish();
+}
+core::Result<std::vector<BuiltinTable>> read_key_file(std::string_view key_file) {
+  LUMO_TRY_ASSIGN(const core::json::Value root, core::json::parse(key_file));
+  if (root.kind != core::json::Value::Kind::Object) return std::unexpected(core::json::invalid_type(root, "a map"));
+  std::vector<BuiltinTable> tables{{Lang::De, {}}, {Lang::En, {}}, {Lang::Es, {}}, {Lang::It, {}}};
+  for (const core::json::Member& m : root.members) {
+    Translations t;
+    LUMO_TRY(core::json::read(m.value, t));
+    if (tables[1].table.contains(m.key))
+      return std::unexpected(core::json::error_at(fmt::format("clé en double « {} »", m.key), m.key_pos));
+    tables[0].table.emplace(m.key, std::move(t.de));
+    tables[1].table.emplace(m.key, std::move(t.en));
+    tables[2].table.emplace(m.key, std::move(t.es));
+    tables[3].table.emplace(m.key, std::move(t.it));
+  }
+  for (BuiltinTable& t : tables) t.table.rehash(0);
+  return tables;
+}  // namespace
+core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::string_view key_file) {
+  auto tables = read_key_file(key_file);
+  if (!tables) return std::unexpected(std::move(tables).error().context("lang/keys.json"));
 }
 
 const std::vector<BuiltinTable>& builtin_tables() {
   // Built under the one-time initialisation of a local static, which other threads wait for.
   static const std::vector<BuiltinTable> tables = [] {
-    std::vector<BuiltinTable> out;
-    for (const BuiltinText& text : BUILTIN_TEXTS) {
-      auto table = parse_builtin_table(text);
-      if (!table) {
-        std::fprintf(stderr, "%s\n", table.error().to_string().c_str());
-        std::abort();
-      }
-      out.push_back(BuiltinTable{text.lang, std::move(*table)});
+    auto parsed = parse_builtin_tables(BUILTIN_KEY_FILE);
+    if (!parsed) {
+      std::fprintf(stderr, "%s\n", parsed.error().to_string().c_str());
+      std::abort();
     }
-    return out;
+    return std::move(*parsed);
   }();
   return tables;
 }

@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 
-#include "config/builtin_tables.hpp"
 #include "config/language.hpp"
 #include "config/language_mod.hpp"
 
@@ -25,12 +24,14 @@ struct BuiltinTable {
   TextTable table;
 };
 
-// One built-in table from its text; the error reads "lang/{code}.json : {error}".
-core::Result<TextTable> parse_builtin_table(const BuiltinText& text);
+// The four built-in tables, de, en, es, it, from the text of the key file. A
+// member must be an object holding exactly the four translations as strings,
+// and a key may not be repeated; the error reads "lang/keys.json : {error}".
+core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::string_view key_file);
 
-// The four built-in tables, de, en, es, it, parsed once at the first use. A
-// table that does not parse is a defect of the build: the program stops with
-// "lang/{code}.json : {error}".
+// The four built-in tables parsed once from the embedded key file at the first
+// use. A key file that does not parse is a defect of the build: the program
+// stops with "lang/keys.json : {error}".
 const std::vector<BuiltinTable>& builtin_tables();
 
 // The translation in the current language. The result is the key itself or a

@@ -376,6 +376,38 @@ std::vector<std::string> Assets::files_in(std::string_view path) const {
   return out;
 }
 
+std::vector<std::string> Assets::all_files() const {
+  std::vector<std::string> out;
+  if (state_->pack) {
+    out.reserve(state_->pack->index.size());
+    for (const auto& [name, entry] : state_->pack->index) out.push_back(name);
+    return out;  // the index is already in byte order
+  }
+  // Folders still to list, each with its game path.
+  std::vector<std::pair<fs::path, std::string>> folders{{state_->root, std::string()}};
+  while (!folders.empty()) {
+    auto [folder, prefix] = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) continue;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      std::string path = prefix.empty() ? name_of(*it) : prefix + "/" + name_of(*it);
+      std::error_code kind;
+      if (it->is_symlink(kind)) {
+        if (it->is_regular_file(kind)) out.push_back(std::move(path));
+      } else if (it->is_directory(kind)) {
+        folders.emplace_back(it->path(), std::move(path));
+      } else if (it->is_regular_file(kind)) {
+        out.push_back(std::move(path));
+      }
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 bool Assets::mount(std::string_view path) const {
   // The members are mounted under the concrete path, where reads look for them.
   const std::string name = replace_lg(path, language_code());

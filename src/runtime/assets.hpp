@@ -77,6 +77,11 @@ class Assets {
   std::vector<std::string> dirs_in(std::string_view path) const;
   // The files of `path` as game paths (path/name), sorted, each once.
   std::vector<std::string> files_in(std::string_view path) const;
+  // Every game file of the store as a game path, sorted by byte order: the
+  // pack's index in pack mode, else every file below the root (folders that
+  // cannot be read and links to folders are skipped). Mounted files and the
+  // mods folder are not listed.
+  std::vector<std::string> all_files() const;
 
   // Expands the archive at `path` into the mounted files, under `path` with
   // "<LG>" replaced; false when it is a folder, cannot be read or is no archive.

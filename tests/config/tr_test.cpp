@@ -1,11 +1,15 @@
 #include "config/tr.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "config/builtin_tables.hpp"
 #include "config/controls.hpp"
 #include "config/game_folder.hpp"
+#include "core/json.hpp"
+#include "core/utf8.hpp"
 
 namespace lumo::config {
 namespace {
@@ -113,24 +117,92 @@ TEST(Tr, BuiltinKeys) {
     EXPECT_EQ(std::binary_search(keys.begin(), keys.end(), b.label), b.label != "Start") << b.label;
 }
 
-TEST(Tr, ABrokenBuiltinTableNamesItsFile) {
+// The placeholders ({name}) and dialogue tags (<PAGE>) of a text, sorted.
+std::vector<std::string> marks_of(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char open = text[at];
+    if (open != '{' && open != '<') continue;
+    const std::size_t close = text.find(open == '{' ? '}' : '>', at + 1);
+    if (close == std::string_view::npos) break;
+    out.emplace_back(text.substr(at, close - at + 1));
+    at = close;
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Tr, EveryTableTranslatesTheKeyFile) {
+  // The key file is the one list of keys: its members in written order.
+  auto root = core::json::parse(BUILTIN_KEY_FILE);
+  ASSERT_TRUE(root) << root.error().to_string();
+  std::vector<std::string_view> keys;
+  for (const core::json::Member& m : root->members) keys.push_back(m.key);
+  EXPECT_EQ(keys.size(), 414u);
+  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "the key file keeps its keys in byte order";
+  EXPECT_EQ(builtin_keys(), keys);
+
+  // The names that a key may use between braces.
+  const std::set<std::string> names = {
+      "{deftness}", "{attack}",  "{defense}",  "{agility}", "{item}",    "{percent}",  "{layout}",       "{code}",
+      "{hero}",     "{name}",    "{path}",     "{e}",       "{error}",   "{exp}",      "{value}",        "{gold}",
+      "{version}",  "{lines}",   "{n}",        "{current}", "{page}",    "{platform}", "{pads}",         "{date}",
+      "{turns}",    "{level}",   "{vocation}", "{mp}",      "{max_mp}",  "{hp}",       "{max_hp}",       "{who}",
+      "{count}",    "{might}",   "{price}",    "{reason}",  "{mending}", "{language}", "{lang}",         "{number}",
+      "{defeated}", "{build}",   "{bar}",      "{max}",     "{family}",  "{id}",       "{host_version}", "{action}",
+      "{done}",     "{counted}", "{command}",  "{label}",   "{day}",     "{month}",    "{year}",         "{points}",
+      "{size}",     "{spell}",   "{star}",     "{w}",       "{h}",       "{floors}",   "<PAGE>"};
+  std::size_t paged = 0;
+  for (const std::string_view key : keys) {
+    const std::vector<std::string> marks = marks_of(key);
+    for (const std::string& m : marks) EXPECT_TRUE(names.contains(m)) << key << ": " << m;
+    if (std::find(marks.begin(), marks.end(), "<PAGE>") != marks.end()) ++paged;
+    for (const BuiltinTable& t : builtin_tables()) {
+      const auto it = t.table.find(key);
+      ASSERT_NE(it, t.table.end()) << lang_code(t.lang) << " " << key;
+      EXPECT_EQ(marks_of(it->second), marks) << lang_code(t.lang) << " " << key << " -> " << it->second;
+      EXPECT_TRUE(core::utf8_valid(it->second)) << lang_code(t.lang) << " " << key;
+    }
+  }
+  EXPECT_EQ(paged, 2u) << "the two lines of the mail-order shop with a page break";
+  for (const BuiltinTable& t : builtin_tables()) EXPECT_EQ(t.table.size(), keys.size()) << lang_code(t.lang);
+}
+
+TEST(Tr, ABrokenKeyFileNamesItsFile) {
   struct Case {
     const char* json;
     const char* error;
   };
   const Case cases[] = {
-      {"{\r\n  \"OK\": \"OK\",\r\n  \"des\": 1\r\n}",
-       "lang/es.json : invalid type: integer `1`, expected a string at line 3 column 10"},
-      {"{\r\n  \"OK\": \"OK\"\r\n", "lang/es.json : EOF while parsing an object at line 3 column 0"},
+      {"{\n  \"OK\": {\"de\": \"OK\", \"en\": \"OK\", \"es\": \"Vale\"}\n}",
+       "lang/keys.json : missing field `it` at line 2 column 46"},
+      {"{\n  \"OK\": {\"de\": \"OK\", \"en\": \"OK\", \"es\": 1, \"it\": \"OK\"}\n}",
+       "lang/keys.json : invalid type: integer `1`, expected a string at line 2 column 40"},
+      {"{\n  \"OK\": {\"de\": \"OK\", \"en\": \"OK\", \"es\": \"Vale\", \"it\": \"OK\", \"fr\": \"OK\"}\n}",
+       "lang/keys.json : unknown field `fr`, expected one of `de`, `en`, `es`, `it` at line 2 column 63"},
+      {"{\n  \"OK\": {\"de\": \"a\", \"en\": \"b\", \"es\": \"c\", \"it\": \"d\"},\n"
+       "  \"OK\": {\"de\": \"a\", \"en\": \"b\", \"es\": \"c\", \"it\": \"d\"}\n}",
+       "lang/keys.json : clé en double « OK » at line 3 column 6"},
+      {"{\n  \"OK\": \"OK\"\n}",
+       "lang/keys.json : invalid type: string \"OK\", expected struct Translations at line 2 column 12"},
+      {"[]", "lang/keys.json : invalid type: sequence, expected a map at line 1 column 2"},
+      {"{\n  \"OK\": {\"de\": \"a\", \"en\": \"b\", \"es\": \"c\", \"it\": \"d\"}\n",
+       "lang/keys.json : EOF while parsing an object at line 3 column 0"},
   };
   for (const Case& c : cases) {
-    auto r = parse_builtin_table(BuiltinText{Lang::Es, c.json});
+    auto r = parse_builtin_tables(c.json);
     ASSERT_FALSE(r) << c.json;
     EXPECT_EQ(r.error().to_string(), c.error);
   }
-  auto ok = parse_builtin_table(BuiltinText{Lang::Es, "{\r\n  \"OK\": \"Vale\"\r\n}"});
+  auto ok = parse_builtin_tables(R"({"OK": {"de": "Gut", "en": "Fine", "es": "Vale", "it": ""}})");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(*ok, (TextTable{{"OK", "Vale"}}));
+  ASSERT_EQ(ok->size(), 4u);
+  const std::pair<Lang, const char*> expected[] = {
+      {Lang::De, "Gut"}, {Lang::En, "Fine"}, {Lang::Es, "Vale"}, {Lang::It, ""}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ((*ok)[i].lang, expected[i].first);
+    EXPECT_EQ((*ok)[i].table, (TextTable{{"OK", expected[i].second}}));
+  }
 }
 
 TEST(Tr, FormatNamed) {

@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "support/cfgbin_writer.hpp"
 #include "support/compression_writer.hpp"
+#include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 
 namespace lumo::test {
@@ -83,9 +85,53 @@ RomWriter sample_writer() {
   return rom;
 }
 
+// A nat table of two records, each an id and the offset of its text.
+ByteVec nat_texts(std::string_view first, std::string_view second) {
+  const std::string texts = std::string(first) + '\0' + std::string(second) + '\0';
+  return nat_file(nat_header(2, static_cast<std::uint32_t>(texts.size())),
+                  {1, 0, 2, static_cast<std::uint32_t>(first.size() + 1)}, texts);
+}
+
+struct SampleTexts {
+  const char* code;
+  const char* greeting;
+  const char* farewell;
+  const char* attack;
+  const char* flee;
+};
+
+void add_texts(RomWriter& rom, const SampleTexts& t) {
+  rom.file(fmt::format("data/msg/talk_{}.nat", t.code), nat_texts(t.greeting, t.farewell));
+  rom.file(fmt::format("data/msg/quest_{}.nat", t.code),
+           nintendo_file(NintendoKind::Lz10, nat_texts(t.farewell, t.greeting)));
+  CfgBinWriter menu;
+  const std::uint32_t attack = menu.string(t.attack);
+  const std::uint32_t flee = menu.string(t.flee);
+  menu.entry(10, {raw_int(1), raw_str(attack)});
+  menu.entry(11, {raw_int(2), raw_float(0.25f), raw_str(flee)});
+  menu.entry(12, {raw_int(0xFFFFFFFF), raw_float(-1.5f)});
+  rom.file(fmt::format("data/menu/menu_{}.bin", t.code), menu.build());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> sample_rom() { return sample_writer().build(); }
+
+std::vector<std::uint8_t> sample_rom_with_texts() {
+  RomWriter rom = sample_writer();
+  const SampleTexts texts[] = {
+      {"de", "Willkommen in Lumora!", "Bis bald.", "Angreifen", "Fliehen"},
+      {"en", "Welcome to Lumora!", "See you soon.", "Attack", "Flee"},
+      {"es", "Bienvenido a Lumora!", "Hasta pronto.", "Atacar", "Huir"},
+      {"fr", "Bienvenue a Lumora !", "A bientot.", "Attaquer", "Fuir"},
+      {"it", "Benvenuto a Lumora!", "A presto.", "Attacca", "Fuggi"},
+  };
+  for (const SampleTexts& t : texts) add_texts(rom, t);
+  CfgBinWriter numbers;
+  numbers.entry(1, {raw_int(3), raw_int(4)});
+  rom.file("data/menu/nums_fr.bin", numbers.build());
+  return rom.build();
+}
 
 std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes) {
   RomWriter rom = sample_writer();

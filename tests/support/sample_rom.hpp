@@ -20,4 +20,11 @@ std::vector<std::uint8_t> sample_rom();
 // measuring extraction on an image of a real cartridge's size.
 std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes);
 
+// The sample with the game texts of the five languages LL (de, en, es, fr, it):
+//   data/msg/talk_LL.nat    a nat table of two records (an id, then a text)
+//   data/msg/quest_LL.nat   the same kind, stored LZ10-compressed
+//   data/menu/menu_LL.bin   a cfgbin table of integers, floats and texts
+// and data/menu/nums_fr.bin, a cfgbin table of numbers only.
+std::vector<std::uint8_t> sample_rom_with_texts();
+
 }  // namespace lumo::test
