@@ -10,19 +10,13 @@
 
 namespace lumo::config {
 
-core::Result<TextTable> parse_builtin_table(const BuiltinText& text) {
-  TextTable table;
-  if (auto r = core::json::read_text(text.json, table); !r)
-    return std::unexpected(
-        core::Error::format("lang/{}.json : {}", lang_code(text.lang), std::move(r).error().to_string()));
-  table.rehash(0);
-  return table;
 namespace {
 
 // The four translations of one key.
 struct Translations {
   std::string de, en, es, it;
 };
+
 core::Result<void> read_json(const core::json::Value& v, Translations& t) {
   return core::json::Record(v, "Translations")
       .required("de", t.de)
@@ -32,6 +26,7 @@ core::Result<void> read_json(const core::json::Value& v, Translations& t) {
       .deny_unknown()
       .finish();
 }
+
 core::Result<std::vector<BuiltinTable>> read_key_file(std::string_view key_file) {
   LUMO_TRY_ASSIGN(const core::json::Value root, core::json::parse(key_file));
   if (root.kind != core::json::Value::Kind::Object) return std::unexpected(core::json::invalid_type(root, "a map"));
@@ -48,10 +43,14 @@ core::Result<std::vector<BuiltinTable>> read_key_file(std::string_view key_file)
   }
   for (BuiltinTable& t : tables) t.table.rehash(0);
   return tables;
+}
+
 }  // namespace
+
 core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::string_view key_file) {
   auto tables = read_key_file(key_file);
-  if (!tables) return std::unexpected(std::move(tables).error().context("lang/keys.json"));
+  if (!tables) return std::unexpected(core::Error::format("lang/keys.json : {}", tables.error().to_string()));
+  return tables;
 }
 
 const std::vector<BuiltinTable>& builtin_tables() {

@@ -171,7 +171,7 @@ TEST(TextExport, AFailingFileStopsItsWorkerAndIsReported) {
   const Assets assets = game.open(AssetMode::Folder, files);
   auto count = export_texts(assets, game.folder.path() / "out");
   ASSERT_FALSE(count);
-  EXPECT_TRUE(count.error().to_string().starts_with("data/msg/broken_fr.nat : ")) << count.error().to_string();
+  EXPECT_TRUE(count.error().to_string().starts_with("data/msg/broken_fr.nat: ")) << count.error().to_string();
 }
 
 TEST(TextExport, AGamePathThatCouldLeaveTheFolderIsRefused) {
