@@ -751,7 +751,9 @@ Read<void> MobiclipDecoder::predict_motion(BitReader& r, Picture& pic, std::int6
     const int frac = static_cast<int>((vx & 1) + 2 * (vy & 1));
     for (std::int64_t j = 0; j < h; ++j) {
       const std::uint8_t* s0 = src + (sy + j) * pw + sx;
-      const std::uint8_t* s1 = s0 + pw;
+      // The row below lies inside the plane only when the vector has a vertical
+      // half sample; it is formed only then.
+      const std::uint8_t* s1 = frac >= 2 ? s0 + pw : s0;
       std::uint8_t* d = dst + (y + j) * pw + x;
       // Each term is halved before adding, so no sum passes 255.
       switch (frac) {
