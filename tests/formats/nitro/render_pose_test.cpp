@@ -161,6 +161,10 @@ TEST(ModelPosing, Faults) {
       {"missing node byte", {0x00, 0x06}, OutOfBounds{2, 1, 2}},
       {"missing store byte", {0x26, 0, 0, 0}, OutOfBounds{4, 1, 4}},
       {"missing billboard restore byte", {0x67, 0, 1}, OutOfBounds{3, 1, 3}},
+      // The restore index is read before the command acts, the store index after it.
+      {"missing store and restore bytes", {0x66, 0, 0, 0}, OutOfBounds{5, 1, 4}},
+      {"missing billboard store and restore bytes", {0x67, 0}, OutOfBounds{3, 1, 2}},
+      {"node past the objects before its store byte", {0x26, 2, 0, 0}, ReadError::invalid("nœud 2 absent")},
       {"missing node mix triple", {0x09, 0, 2, 0, 0, 128, 1, 1}, OutOfBounds{8, 1, 8}},
       {"node mix past the inverse binds", {0x09, 0, 1, 0, 2, 128}, ReadError::invalid("bind inverse 2 absent")},
       {"shape past the shapes", {0x05, 1}, ReadError::invalid("mesh 1 absent")},
