@@ -303,6 +303,22 @@ glm::vec3 start_color(const bmd0::Model& model, std::optional<std::size_t> mater
   return glm::vec3(widen(word & 31u), widen((word >> 5) & 31u), widen((word >> 10) & 31u));
 }
 
+// Every shape command runs its shape's display list again, so a short stream
+// naming a long list many times would ask for output in proportion to their
+// product. One drawing of a list gives at most one command per byte and three
+// vertices per five bytes (a vertex command and its word, in a strip), so the
+// commands run and vertices posed over the whole pose are held to this many per
+// byte of the model's render commands and display lists. A model that draws
+// each shape once stays far below; only drawing the same lists over and over
+// reaches it.
+constexpr std::uint64_t WORK_PER_MODEL_BYTE = 8;
+
+std::uint64_t model_bytes(const bmd0::Model& model) {
+  std::uint64_t bytes = model.render_commands.size();
+  for (const auto& shape : model.shapes) bytes += shape.display_list.size();
+  return bytes;
+}
+
 }  // namespace
 
 Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
@@ -315,6 +331,9 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
   MatrixState state;
   MatrixStack stack;
   std::optional<std::size_t> material;
+  const std::uint64_t bytes = model_bytes(model);
+  const std::uint64_t budget = WORK_PER_MODEL_BYTE * bytes;
+  std::uint64_t work = 0;  // display-list commands run and vertices posed so far
 
   std::uint64_t pos = 0;
   while (pos < stream.size()) {
@@ -356,8 +375,15 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
       case 0x05: {
         LUMO_TRY_ASSIGN(const std::size_t shape, param(0));
         if (shape >= model.shapes.size()) return invalid("mesh {} absent", shape);
+        const auto too_big = [&] {
+          return invalid("rendu : forme {} à {} : pose trop grande pour un modèle de {} octets", shape, pos, bytes);
+        };
         LUMO_TRY_ASSIGN(const auto commands, run_display_list(model.shapes[shape].display_list));
+        work += commands.size();
+        if (work > budget) return too_big();
         LUMO_TRY_ASSIGN(auto triangles, draw_shape(commands, state, stack, start_color(model, material)));
+        work += triangles.size();
+        if (work > budget) return too_big();
         out.calls.push_back(DrawCall{material, std::move(triangles), shape});
         length = 1;
         break;

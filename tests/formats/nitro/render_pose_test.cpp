@@ -275,6 +275,38 @@ TEST(ModelPosing, DisplayListStoresReachLaterCommands) {
   expect_near(posed.calls[2].triangles[1].position, {1, 0, 3}, "restored from the list's store");
 }
 
+TEST(ModelPosing, RedrawingOneListIsBoundedByTheModelSize) {
+  // A strip of 39 vertices: 40 commands in 200 bytes, 37 triangles (111 vertices) per drawing.
+  GxWriter strip;
+  strip.begin(2);
+  for (std::int16_t i = 0; i < 39; ++i) strip.vtx_xy(i, static_cast<std::int16_t>(i % 2));
+  const Buffer list = strip.build();
+  ASSERT_EQ(list.size(), 200u);
+  const auto draws = [](std::size_t n) {
+    Buffer commands;
+    for (std::size_t i = 0; i < n; ++i) commands.insert(commands.end(), {0x05, 0});
+    return commands;
+  };
+
+  // A shape drawn a few times poses whole.
+  const auto few = pose(model_of({}, draws(4), {list})).value();
+  ASSERT_EQ(few.calls.size(), 4u);
+  EXPECT_EQ(few.calls[3].triangles.size(), 111u);
+
+  // 500 drawings in 1,200 bytes: the 64th passes 8 × 1,200 commands and vertices (64 × 151 = 9,664).
+  const auto redrawn = pose(model_of({}, draws(500), {list}));
+  ASSERT_FALSE(redrawn.has_value());
+  EXPECT_EQ(redrawn.error(),
+            ReadError::invalid("rendu : forme 0 à 126 : pose trop grande pour un modèle de 1200 octets"));
+  // The commands count too: a list of 400 END_VTXS drawn 500 times poses no vertex but runs 400 commands each time.
+  const Buffer ends = GxWriter().command(0x41).command(0x41).command(0x41).command(0x41).build();
+  Buffer hundred_ends;
+  for (int i = 0; i < 100; ++i) hundred_ends.insert(hundred_ends.end(), ends.begin(), ends.end());
+  const auto idle = pose(model_of({}, draws(500), {hundred_ends}));
+  ASSERT_FALSE(idle.has_value());
+  EXPECT_EQ(idle.error(), ReadError::invalid("rendu : forme 0 à 56 : pose trop grande pour un modèle de 1400 octets"));
+}
+
 TEST(ModelPosing, SingularInverseBindFallsBackToIdentity) {
   auto model = model_of({translation(1, 2, 3)}, {0x06, 0, 0, 0, 0x05, 0});
   model.inverse_binds = {glm::mat4(0.0f)};
