@@ -35,14 +35,6 @@ std::vector<std::vector<std::uint8_t>> seeds() {
   return {bmd0_file({skinned_model(3, 6)}), bmd0_file({skinned_model(2, 1), billboard})};
 }
 
-// Posing does work in proportion to the shape commands times their lists; the
-// harness keeps that product small so that each input runs quickly.
-bool small_enough(const lumo::formats::nitro::bmd0::Model& m) {
-  std::size_t lists = 0;
-  for (const auto& s : m.shapes) lists += s.display_list.size();
-  return m.render_commands.size() * lists <= (std::size_t{1} << 20);
-}
-
 }  // namespace
 
 LUMO_FUZZ_SEEDS(seeds)
@@ -52,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto models = nitro::bmd0::parse(std::span<const std::uint8_t>(data, size));
   if (!models) return 0;
   for (const auto& model : *models) {
-    if (!small_enough(model)) continue;
     const auto posed = nitro::render::pose(model);
     if (!posed) continue;
     if (posed->world.size() != model.objects.size() || posed->parents.size() != model.objects.size()) std::abort();

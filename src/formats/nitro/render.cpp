@@ -303,11 +303,21 @@ glm::vec3 start_color(const bmd0::Model& model, std::optional<std::size_t> mater
   return glm::vec3(widen(word & 31u), widen((word >> 5) & 31u), widen((word >> 10) & 31u));
 }
 
-struct StackIndices {
-  std::uint8_t store = 0;
-  std::uint8_t restore = 0;
-  std::uint64_t bytes = 0;  // how many of the two are present
-};
+// Every shape command runs its shape's display list again, so a short stream
+// naming a long list many times would ask for output in proportion to their
+// product. One drawing of a list gives at most one command per byte and three
+// vertices per five bytes (a vertex command and its word, in a strip), so the
+// commands run and vertices posed over the whole pose are held to this many per
+// byte of the model's render commands and display lists. A model that draws
+// each shape once stays far below; only drawing the same lists over and over
+// reaches it.
+constexpr std::uint64_t WORK_PER_MODEL_BYTE = 8;
+
+std::uint64_t model_bytes(const bmd0::Model& model) {
+  std::uint64_t bytes = model.render_commands.size();
+  for (const auto& shape : model.shapes) bytes += shape.display_list.size();
+  return bytes;
+}
 
 }  // namespace
 
@@ -321,6 +331,9 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
   MatrixState state;
   MatrixStack stack;
   std::optional<std::size_t> material;
+  const std::uint64_t bytes = model_bytes(model);
+  const std::uint64_t budget = WORK_PER_MODEL_BYTE * bytes;
+  std::uint64_t work = 0;  // display-list commands run and vertices posed so far
 
   std::uint64_t pos = 0;
   while (pos < stream.size()) {
@@ -328,17 +341,16 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
     const auto param = [&](std::uint64_t i) { return read_u8(stream, pos + 1 + i); };
     const bool stores = (opcode & 0x20u) != 0;
     const bool restores = (opcode & 0x40u) != 0;
-    // The stack indices that bits 5 and 6 add after the parameter byte `first`:
-    // the store index, then the restore index.
-    const auto stack_indices = [&](std::uint64_t first) -> Read<StackIndices> {
-      StackIndices out_indices;
-      if (stores) {
-        LUMO_TRY_ASSIGN(out_indices.store, param(first + out_indices.bytes++));
-      }
-      if (restores) {
-        LUMO_TRY_ASSIGN(out_indices.restore, param(first + out_indices.bytes++));
-      }
-      return out_indices;
+    // Bits 5 and 6 add a store index, then a restore index, after the parameter
+    // byte `first`. Each is read when it is used: the restore index before the
+    // command acts, the store index after it, so a missing byte or a missing
+    // node is reported in that order.
+    const std::uint64_t variant_bytes = std::uint64_t{stores} + std::uint64_t{restores};
+    const auto restore_from = [&](std::uint64_t first) { return param(first + std::uint64_t{stores}); };
+    const auto store_into = [&](std::uint64_t first) -> Read<void> {
+      LUMO_TRY_ASSIGN(const std::uint8_t index, param(first));
+      stack[index] = state;
+      return {};
     };
     std::uint64_t length = 0;
     switch (opcode) {
@@ -363,8 +375,15 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
       case 0x05: {
         LUMO_TRY_ASSIGN(const std::size_t shape, param(0));
         if (shape >= model.shapes.size()) return invalid("mesh {} absent", shape);
+        const auto too_big = [&] {
+          return invalid("rendu : forme {} à {} : pose trop grande pour un modèle de {} octets", shape, pos, bytes);
+        };
         LUMO_TRY_ASSIGN(const auto commands, run_display_list(model.shapes[shape].display_list));
+        work += commands.size();
+        if (work > budget) return too_big();
         LUMO_TRY_ASSIGN(auto triangles, draw_shape(commands, state, stack, start_color(model, material)));
+        work += triangles.size();
+        if (work > budget) return too_big();
         out.calls.push_back(DrawCall{material, std::move(triangles), shape});
         length = 1;
         break;
@@ -375,9 +394,11 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
       case 0x66: {
         LUMO_TRY_ASSIGN(const std::size_t node, param(0));
         LUMO_TRY_ASSIGN(const std::size_t parent, param(1));
-        LUMO_TRY_ASSIGN(const StackIndices indices, stack_indices(3));
-        length = 3 + indices.bytes;
-        if (restores) state = stack[indices.restore];
+        length = 3 + variant_bytes;
+        if (restores) {
+          LUMO_TRY_ASSIGN(const std::uint8_t index, restore_from(3));
+          state = stack[index];
+        }
         const std::size_t available = locals ? locals->size() : objects;
         if (node >= available) return invalid("nœud {} absent", node);
         const glm::mat4& local = locals ? (*locals)[node] : model.objects[node].local;
@@ -389,7 +410,7 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
           out.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
           out.world[node] = state.matrix;
         }
-        if (stores) stack[indices.store] = state;
+        if (stores) LUMO_TRY(store_into(3));
         break;
       }
       case 0x07:
@@ -400,16 +421,16 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
       case 0x48:
       case 0x67:
       case 0x68: {
-        LUMO_TRY_ASSIGN(const StackIndices indices, stack_indices(1));
-        length = 1 + indices.bytes;
+        length = 1 + variant_bytes;
         if (restores) {
-          const MatrixState& from = stack[indices.restore];
+          LUMO_TRY_ASSIGN(const std::uint8_t index, restore_from(1));
+          const MatrixState& from = stack[index];
           state.matrix = from.matrix;
           state.bind = from.bind;
           state.influences = from.influences;
         }
         state.billboard = Billboard{state.matrix, (opcode & 0x1Fu) == 0x08, glm::mat4(1.0f)};
-        if (stores) stack[indices.store] = state;
+        if (stores) LUMO_TRY(store_into(1));
         break;
       }
       case 0x09: {

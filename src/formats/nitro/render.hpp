@@ -136,6 +136,10 @@ struct PosedModel {
 // Runs the model's render commands: the rest pose from the objects' local
 // matrices, or the pose given by `locals` (one matrix per object). An inverse
 // bind that cannot be inverted gives the identity bind, as a node without one.
+// Shape commands that would run more display-list commands and pose more
+// vertices, all together, than 8 per byte of the model's render commands and
+// display lists fail with "rendu : forme … à … : pose trop grande …": a model
+// that draws each shape once stays far below.
 Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals = std::nullopt);
 
 }  // namespace lumo::formats::nitro::render

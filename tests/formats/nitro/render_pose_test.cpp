@@ -161,6 +161,10 @@ TEST(ModelPosing, Faults) {
       {"missing node byte", {0x00, 0x06}, OutOfBounds{2, 1, 2}},
       {"missing store byte", {0x26, 0, 0, 0}, OutOfBounds{4, 1, 4}},
       {"missing billboard restore byte", {0x67, 0, 1}, OutOfBounds{3, 1, 3}},
+      // The restore index is read before the command acts, the store index after it.
+      {"missing store and restore bytes", {0x66, 0, 0, 0}, OutOfBounds{5, 1, 4}},
+      {"missing billboard store and restore bytes", {0x67, 0}, OutOfBounds{3, 1, 2}},
+      {"node past the objects before its store byte", {0x26, 2, 0, 0}, ReadError::invalid("nœud 2 absent")},
       {"missing node mix triple", {0x09, 0, 2, 0, 0, 128, 1, 1}, OutOfBounds{8, 1, 8}},
       {"node mix past the inverse binds", {0x09, 0, 1, 0, 2, 128}, ReadError::invalid("bind inverse 2 absent")},
       {"shape past the shapes", {0x05, 1}, ReadError::invalid("mesh 1 absent")},
@@ -269,6 +273,38 @@ TEST(ModelPosing, DisplayListStoresReachLaterCommands) {
   EXPECT_TRUE(posed.calls[0].triangles.empty());
   expect_near(posed.calls[1].triangles[1].position, {1, 0, 0}, "the list did not move the render state");
   expect_near(posed.calls[2].triangles[1].position, {1, 0, 3}, "restored from the list's store");
+}
+
+TEST(ModelPosing, RedrawingOneListIsBoundedByTheModelSize) {
+  // A strip of 39 vertices: 40 commands in 200 bytes, 37 triangles (111 vertices) per drawing.
+  GxWriter strip;
+  strip.begin(2);
+  for (std::int16_t i = 0; i < 39; ++i) strip.vtx_xy(i, static_cast<std::int16_t>(i % 2));
+  const Buffer list = strip.build();
+  ASSERT_EQ(list.size(), 200u);
+  const auto draws = [](std::size_t n) {
+    Buffer commands;
+    for (std::size_t i = 0; i < n; ++i) commands.insert(commands.end(), {0x05, 0});
+    return commands;
+  };
+
+  // A shape drawn a few times poses whole.
+  const auto few = pose(model_of({}, draws(4), {list})).value();
+  ASSERT_EQ(few.calls.size(), 4u);
+  EXPECT_EQ(few.calls[3].triangles.size(), 111u);
+
+  // 500 drawings in 1,200 bytes: the 64th passes 8 × 1,200 commands and vertices (64 × 151 = 9,664).
+  const auto redrawn = pose(model_of({}, draws(500), {list}));
+  ASSERT_FALSE(redrawn.has_value());
+  EXPECT_EQ(redrawn.error(),
+            ReadError::invalid("rendu : forme 0 à 126 : pose trop grande pour un modèle de 1200 octets"));
+  // The commands count too: a list of 400 END_VTXS drawn 500 times poses no vertex but runs 400 commands each time.
+  const Buffer ends = GxWriter().command(0x41).command(0x41).command(0x41).command(0x41).build();
+  Buffer hundred_ends;
+  for (int i = 0; i < 100; ++i) hundred_ends.insert(hundred_ends.end(), ends.begin(), ends.end());
+  const auto idle = pose(model_of({}, draws(500), {hundred_ends}));
+  ASSERT_FALSE(idle.has_value());
+  EXPECT_EQ(idle.error(), ReadError::invalid("rendu : forme 0 à 56 : pose trop grande pour un modèle de 1400 octets"));
 }
 
 TEST(ModelPosing, SingularInverseBindFallsBackToIdentity) {
