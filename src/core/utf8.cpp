@@ -85,4 +85,38 @@ bool utf8_valid(std::string_view bytes) noexcept {
   return ok;
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::optional<Utf8Sequence> utf8_sequence_at(std::span<const std::uint8_t> bytes) noexcept {
+  if (bytes.empty()) return std::nullopt;
+  const std::uint8_t lead = bytes[0];
+  const int len = sequence_length(lead);
+  if (len == 0 || static_cast<std::size_t>(len) > bytes.size()) return std::nullopt;
+  if (len == 1) return Utf8Sequence{lead, 1};
+  if (!second_ok(lead, bytes[1])) return std::nullopt;
+  char32_t c = lead & (0x7FU >> len);
+  for (int k = 1; k < len; ++k) {
+    const std::uint8_t b = bytes[static_cast<std::size_t>(k)];
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (b & 0x3FU);
+  }
+  return Utf8Sequence{c, static_cast<std::size_t>(len)};
+}
+
 }  // namespace lumo::core

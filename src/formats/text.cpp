@@ -140,24 +140,6 @@ const Tag* tag_for(char32_t c) {
 
 constexpr bool is_c1(char32_t c) { return c >= 0x80 && c <= 0x9F; }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_escape(std::string& out, std::uint8_t b) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   const char escape[5] = {'<', '#', HEX[b >> 4], HEX[b & 0xF], '>'};
@@ -173,38 +155,6 @@ const Tag* tag_at(const std::uint8_t* p, std::size_t at, std::size_t n) {
     if (tag.text.size() <= n - at && std::memcmp(p + at, tag.text.data(), tag.text.size()) == 0) return &tag;
   }
   return nullptr;
-}
-
-// Length of the sequence a lead byte starts (0 for none), the way well-formed
-// UTF-8 allows.
-constexpr std::size_t sequence_length(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// The allowed range of the byte after a lead byte; the later ones are 80..BF.
-constexpr bool second_ok(std::uint8_t lead, std::uint8_t b) {
-  switch (lead) {
-    case 0xE0: return b >= 0xA0 && b <= 0xBF;
-    case 0xED: return b >= 0x80 && b <= 0x9F;
-    case 0xF0: return b >= 0x90 && b <= 0xBF;
-    case 0xF4: return b >= 0x80 && b <= 0x8F;
-    default: return b >= 0x80 && b <= 0xBF;
-  }
-}
-
-// Decodes the well-formed sequence of `len` bytes at `p`, or gives nothing
-// when the bytes there are not one.
-std::optional<char32_t> sequence_at(const std::uint8_t* p, std::size_t len, std::size_t left) {
-  if (len == 0 || len > left || !second_ok(p[0], p[1])) return std::nullopt;
-  char32_t c = p[0] & (0x7FU >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (p[k] & 0x3FU);
-  }
-  return c;
 }
 
 int hex_digit(char c) {
@@ -233,7 +183,7 @@ std::string decode(Bytes bytes) {
     const std::uint8_t b = p[i];
     if (b == '<') {
       if (const Tag* tag = tag_at(p, i, n)) {
-        append_utf8(out, tag->character);
+        core::append_utf8(out, tag->character);
         i += tag->text.size();
       } else {
         out += '<';
@@ -242,10 +192,10 @@ std::string decode(Bytes bytes) {
       continue;
     }
     if (valid) {
-      const std::size_t len = sequence_length(b);
-      if (const auto c = sequence_at(p + i, len, n - i); c && !is_c1(*c) && tag_for(*c) == nullptr) {
-        out.append(reinterpret_cast<const char*>(p + i), len);
-        i += len;
+      if (const auto seq = core::utf8_sequence_at({p + i, n - i});
+          seq && !is_c1(seq->code_point) && tag_for(seq->code_point) == nullptr) {
+        out.append(reinterpret_cast<const char*>(p + i), seq->length);
+        i += seq->length;
         continue;
       }
     }
@@ -278,13 +228,14 @@ Read<std::vector<std::uint8_t>> encode(std::string_view text) {
       ++i;
       continue;
     }
-    const std::size_t len = sequence_length(b);
-    const auto c = sequence_at(p + i, len, n - i);
-    if (!c) return invalid("texte : octet {:#04x} non UTF-8 à la position {}", b, i);
-    if (is_c1(*c))
-      return invalid("caractère '\\u{{{:x}}}' (U+{:04X}) non représentable dans le jeu", std::uint32_t{*c},
-                     std::uint32_t{*c});
-    if (const Tag* tag = tag_for(*c)) {
+    const auto seq = core::utf8_sequence_at({p + i, n - i});
+    if (!seq) return invalid("texte : octet {:#04x} non UTF-8 à la position {}", b, i);
+    const char32_t c = seq->code_point;
+    const std::size_t len = seq->length;
+    if (is_c1(c))
+      return invalid("caractère '\\u{{{:x}}}' (U+{:04X}) non représentable dans le jeu", std::uint32_t{c},
+                     std::uint32_t{c});
+    if (const Tag* tag = tag_for(c)) {
       out.insert(out.end(), tag->text.begin(), tag->text.end());
     } else {
       out.insert(out.end(), p + i, p + i + len);

@@ -53,5 +53,35 @@ TEST(Utf8, OneReplacementPerMaximalInvalidSubsequence) {
   }
 }
 
+TEST(Utf8, OneSequenceAtATimeAndBack) {
+  const struct {
+    std::string_view bytes;
+    std::optional<char32_t> code_point;  // of the sequence at the start
+    std::size_t length;
+  } cases[] = {
+      {"A", U'A', 1},
+      {"\xC3\xA9t\xC3\xA9", U'\u00E9', 2},
+      {"\xE2\x82\xAC", U'\u20AC', 3},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
+      {"", std::nullopt, 0},
+      {"\x80", std::nullopt, 0},
+      {"\xC0\xAF", std::nullopt, 0},          // overlong
+      {"\xED\xA0\x80", std::nullopt, 0},      // surrogate
+      {"\xE2\x82", std::nullopt, 0},          // cut short
+      {"\xF4\x90\x80\x80", std::nullopt, 0},  // above U+10FFFF
+  };
+  for (const auto& c : cases) {
+    const auto seq = utf8_sequence_at(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
+    ASSERT_EQ(seq.has_value(), c.code_point.has_value()) << testing::PrintToString(std::string(c.bytes));
+    if (!seq) continue;
+    EXPECT_EQ(seq->code_point, *c.code_point);
+    EXPECT_EQ(seq->length, c.length);
+    std::string back;
+    append_utf8(back, seq->code_point);
+    EXPECT_EQ(back, c.bytes.substr(0, c.length));
+  }
+}
+
 }  // namespace
 }  // namespace lumo::core
