@@ -11,16 +11,21 @@ namespace {
 
 // An input iterator over the text that publishes how far the parser has read,
 // so that each SAX event can be given its place.
+//
+// The parser takes a NUL byte for the end of the text, which would let
+// anything after one pass unread. A NUL is never valid JSON, so it is handed
+// over as another control character: the parser then refuses it where it
+// stands (in a string, in place of a value, or after the value).
 class CountingIterator {
  public:
   using iterator_category = std::input_iterator_tag;
   using value_type = char;
   using difference_type = std::ptrdiff_t;
   using pointer = const char*;
-  using reference = const char&;
+  using reference = char;
 
   CountingIterator(const char* p, const char** mark) : p_(p), mark_(mark) {}
-  reference operator*() const { return *p_; }
+  reference operator*() const { return *p_ == '\0' ? '\x01' : *p_; }
   CountingIterator& operator++() {
     ++p_;
     *mark_ = p_;

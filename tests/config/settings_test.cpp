@@ -110,7 +110,8 @@ TEST(Settings, LenientAboutAbsentAndUnknownMembers) {
 }
 
 TEST(Settings, AnyBrokenRuleGivesAllTheDefaults) {
-  const char* broken[] = {
+  using namespace std::string_view_literals;
+  const std::string_view broken[] = {
       "{\"width\": 640, \"volume\": -1}",
       "{\"width\": 640, \"volume\": 2.5}",
       "{\"width\": 640, \"volume\": 3.0}",
@@ -123,13 +124,14 @@ TEST(Settings, AnyBrokenRuleGivesAllTheDefaults) {
       "{\"width\": 640, \"cheats\": {\"speed\": \"X5\"}}",
       "{\"width\": 640, \"cheats\": null}",
       "{\"width\": 640} x",
+      "{\"width\": 640}\0 x"sv,
       "{\"width\": 640",
       "[]",
       "",
       "{\"width\": 640, \"language\": \"\xFF\"}",
   };
   GameFolder game;
-  for (const char* text : broken) {
+  for (const std::string_view text : broken) {
     game.write("saves/settings.json", text);
     EXPECT_EQ(Settings::load(), Settings{}) << text;
   }

@@ -143,6 +143,12 @@ TEST(Json, SyntaxErrorsNameThePlace) {
       {"{\n \"name\": \"\xED\xA0\x80\"}", "texte non UTF-8 at line 2 column 11"},
       {std::string("{\"name\": \"a\0\"}", 14),
        "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 12"},
+      // A NUL byte ends nothing: what follows it is still read.
+      {std::string("{\"name\": \"a\"}\0", 14), "trailing characters at line 1 column 14"},
+      {std::string("{\"name\": \"a\"}\n\0{\"x\": 1}", 23), "trailing characters at line 2 column 1"},
+      {std::string("{\0}", 3), "key must be a string at line 1 column 2"},
+      {std::string("[1, \0]", 6), "expected value at line 1 column 5"},
+      {std::string("\0", 1), "expected value at line 1 column 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
 }
