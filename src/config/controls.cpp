@@ -1,7 +1,5 @@
 #include "config/controls.hpp"
 
-#include <optional>
-
 #include "config/saved_file.hpp"
 #include "core/file.hpp"
 
@@ -41,10 +39,11 @@ constexpr SV B_CAMERA_RIGHT[] = {"RightTrigger"};
 constexpr SV B_VOLUME_DOWN[] = {"LeftTrigger2"};
 constexpr SV B_VOLUME_UP[] = {"RightTrigger2"};
 
-// The members of the file: each map may be absent.
+// The members of the file. Each map may be absent, which lays nothing over the
+// defaults, just as an empty map does; when present it must be an object.
 struct ControlsFile {
-  std::optional<BindingMap> keys;
-  std::optional<BindingMap> buttons;
+  BindingMap keys;
+  BindingMap buttons;
 };
 
 core::Result<void> read_json(const json::Value& v, ControlsFile& out) {
@@ -95,10 +94,8 @@ core::Result<Controls> Controls::parse(std::string_view text) {
   ControlsFile file;
   if (auto r = json::read_text(text, file); !r) return std::unexpected(std::move(r).error());
   Controls c = default_controls();
-  if (file.keys)
-    for (auto& [action, names] : *file.keys) c.keys.insert_or_assign(action, std::move(names));
-  if (file.buttons)
-    for (auto& [action, names] : *file.buttons) c.buttons.insert_or_assign(action, std::move(names));
+  for (auto& [action, names] : file.keys) c.keys.insert_or_assign(action, std::move(names));
+  for (auto& [action, names] : file.buttons) c.buttons.insert_or_assign(action, std::move(names));
   return c;
 }
 

@@ -77,6 +77,8 @@ TEST(Controls, AnyBrokenRuleGivesAllTheDefaults) {
       R"({"keys": {"Up": ["KeyI", 5]}})",
       R"({"keys": {"Up": ["KeyI"]}, "keys": {}})",
       R"({"keys": {"Up": ["KeyI"]}, "buttons": []})",
+      R"({"keys": {"Up": ["KeyI"]}, "buttons": null})",
+      R"({"keys": null, "buttons": {"Up": ["South"]}})",
       R"({"keys": {"Up": ["KeyI"]}} [])",
       R"({"keys": {"Up": ["KeyI"]})",
       R"(["keys"])",
