@@ -58,6 +58,7 @@ TEST(Language, ResolutionOrder) {
       {"env names a missing pack", "xx-YY", R"({"language": "de"})", {"es-ES"}, ES, nullptr},
       {"env leaves the folder", "../pt-BR", nullptr, {"es-ES"}, ES, nullptr},
       {"env empty", "", nullptr, {"it"}, IT, nullptr},
+      {"env not UTF-8 is not consulted", "fr\xFF", R"({"language": "es"})", {"de-DE"}, ES, nullptr},
       {"settings code", nullptr, R"({"language": "it"})", {"de-DE"}, IT, nullptr},
       {"settings pack", nullptr, R"({"language": "pt-BR"})", {}, IT, "pt-BR"},
       {"settings upper-case code names a pack", nullptr, R"({"language": "DE"})", {"es-ES"}, ES, nullptr},
