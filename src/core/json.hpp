@@ -57,7 +57,7 @@ struct Value {
 
   Kind kind = Kind::Null;
   bool boolean = false;
-  std::uint64_t unsigned_value = 0;  // Unsigned: an integer written without a minus sign
+  std::uint64_t unsigned_value = 0;  // Unsigned: a non-negative integer ("-0" is zero)
   std::int64_t signed_value = 0;     // Signed: a negative integer
   double float_value = 0;            // Float: a number with a fraction or an exponent, or too large for 64 bits
   std::string text;                  // String: its contents
