@@ -105,11 +105,17 @@ struct Children {
   std::vector<std::string> files;
 };
 
-// The children of folder `path` in a sorted set of game paths: the rest of each
+// The key prefix of the children of folder `path`: path + "/". In the pack the
+// root "" has every key as a child; the mounted files, whose keys always name
+// the archive they come from, have no children under "", so the listings of
+// the root come from the pack or the folder.
+std::string mounted_prefix(std::string_view path) { return std::string(path) + "/"; }
+std::string pack_prefix(std::string_view path) { return path.empty() ? std::string() : std::string(path) + "/"; }
+
+// The children under `prefix` in a sorted set of game paths: the rest of each
 // key up to its first "/" names a folder, a rest without "/" a file.
 template <typename Map>
-Children children_of(const Map& keys, std::string_view path) {
-  const std::string prefix = path.empty() ? std::string() : std::string(path) + "/";
+Children children_of(const Map& keys, const std::string& prefix) {
   Children out;
   for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
     const std::string_view key = it->first;
@@ -127,8 +133,7 @@ Children children_of(const Map& keys, std::string_view path) {
 }
 
 template <typename Map>
-bool has_children(const Map& keys, std::string_view path) {
-  const std::string prefix = path.empty() ? std::string() : std::string(path) + "/";
+bool has_children(const Map& keys, const std::string& prefix) {
   const auto it = keys.lower_bound(prefix);
   return it != keys.end() && std::string_view(it->first).starts_with(prefix);
 }
@@ -332,9 +337,9 @@ bool Assets::is_dir(std::string_view path) const {
   if (!listable(path)) return false;
   {
     const std::shared_lock lock(state_->mounted_lock);
-    if (has_children(state_->mounted, path)) return true;
+    if (has_children(state_->mounted, mounted_prefix(path))) return true;
   }
-  if (state_->pack) return has_children(state_->pack->index, path);
+  if (state_->pack) return has_children(state_->pack->index, pack_prefix(path));
   return is_folder(state_->root / path);
 }
 
@@ -342,10 +347,10 @@ std::vector<std::string> Assets::dirs_in(std::string_view path) const {
   if (!listable(path)) return {};
   {
     const std::shared_lock lock(state_->mounted_lock);
-    auto mounted = children_of(state_->mounted, path);
+    auto mounted = children_of(state_->mounted, mounted_prefix(path));
     if (!mounted.dirs.empty()) return std::move(mounted.dirs);
   }
-  if (state_->pack) return children_of(state_->pack->index, path).dirs;
+  if (state_->pack) return children_of(state_->pack->index, pack_prefix(path)).dirs;
   auto out = entries_of(state_->root / path, [](const fs::directory_entry& e) {
     std::error_code ec;
     return e.is_directory(ec);
@@ -363,10 +368,10 @@ std::vector<std::string> Assets::files_in(std::string_view path) const {
   std::vector<std::string> names = entries_of(state_->root / path, regular);
   for (auto& name : entries_of(state_->mods / path, regular)) names.push_back(std::move(name));
   if (state_->pack)
-    for (auto& name : children_of(state_->pack->index, path).files) names.push_back(std::move(name));
+    for (auto& name : children_of(state_->pack->index, pack_prefix(path)).files) names.push_back(std::move(name));
   {
     const std::shared_lock lock(state_->mounted_lock);
-    for (auto& name : children_of(state_->mounted, path).files) names.push_back(std::move(name));
+    for (auto& name : children_of(state_->mounted, mounted_prefix(path)).files) names.push_back(std::move(name));
   }
   std::vector<std::string> out;
   out.reserve(names.size());

@@ -295,6 +295,7 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
         game.open(mode, {{"data/arc.narc", test::nintendo_file(NintendoKind::Lz11, narc)},
                          {"data/plain.bin", bytes_of("plain")},
                          {"data/dir/x.bin", bytes_of("x")},
+                         {"top/t.bin", bytes_of("t")},
                          {"data/arc_en.narc", test::NarcWriter().file("sub/a.bin", bytes_of("en")).build()}});
     EXPECT_EQ(text_of(assets.read("data/arc.narc/sub/a.bin")), "mods") << "before mounting";
     ASSERT_TRUE(assets.mount("data/arc.narc"));
@@ -306,6 +307,8 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
     EXPECT_TRUE(copy.is_dir("data/arc.narc"));
     EXPECT_EQ(copy.dirs_in("data/arc.narc"), (std::vector<std::string>{"in.gpc", "sub"}));
     EXPECT_EQ(copy.dirs_in("data"), std::vector<std::string>{"arc.narc"}) << "mounted folders hide the others";
+    EXPECT_EQ(copy.dirs_in(""), (std::vector<std::string>{"data", "top"})) << "the root is not a mounted folder";
+    EXPECT_TRUE(copy.files_in("").empty());
     EXPECT_EQ(copy.files_in("data/arc.narc"), std::vector<std::string>{"data/arc.narc/b.bin"});
     EXPECT_FALSE(copy.mount("data/arc.narc")) << "now a folder";
     EXPECT_FALSE(copy.mount("data/plain.bin")) << "no archive";
