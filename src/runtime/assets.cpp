@@ -49,6 +49,14 @@ std::optional<fs::path> parent_of(const fs::path& p) {
   return p.parent_path();
 }
 
+// The path without trailing separators: "build/extracted/assets/" names the
+// folder "assets", whose pack is build/extracted/assets.pak and whose
+// ancestors are those of build/extracted/assets.
+fs::path without_trailing_separators(fs::path p) {
+  while (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
+}
+
 std::optional<fs::path> third_ancestor(const fs::path& p) {
   auto a = parent_of(p);
   if (a) a = parent_of(*a);
@@ -199,7 +207,7 @@ std::map<std::string, Bytes, std::less<>> expand_archive(const std::string& name
 }
 
 core::Result<Assets> Assets::create(const fs::path& root) {
-  const auto ancestor = third_ancestor(root);
+  const auto ancestor = third_ancestor(without_trailing_separators(root));
   return open_root(root, ancestor ? *ancestor / "mods" : root / "../../../mods");
 }
 
@@ -208,7 +216,7 @@ core::Result<Assets> Assets::open_root(const fs::path& root, const fs::path& mod
   state->root = root;
   state->mods = mods;
   if (is_folder(root / "data")) return Assets(std::move(state));
-  fs::path pack = root;
+  fs::path pack = without_trailing_separators(root);
   pack.replace_extension("pak");
   if (!is_file(pack))
     return std::unexpected(

@@ -243,6 +243,9 @@ TEST(Assets, ThePackStaysReadableWhenTheFileIsReplacedOrRemoved) {
   Game game;
   const Assets assets = game.open(AssetMode::Pack, {{"data/x.bin", bytes_of("old")}});
   const Assets copy = assets;
+  const auto slashed = Assets::open_root(game.root.string() + "/", game.mods);
+  ASSERT_TRUE(slashed) << "a root written with a trailing slash has the same pack: " << slashed.error().to_string();
+  EXPECT_EQ(text_of(slashed->read("data/x.bin")), "old");
   // The import writes the new pack beside the old one and renames it over.
   test::write_assets(game.root, AssetMode::Pack, {{"data/x.bin", bytes_of("new contents")}});
   EXPECT_EQ(text_of(copy.read("data/x.bin")), "old");
@@ -430,6 +433,7 @@ TEST(Assets, DefaultRootAndModsFolder) {
   const auto assets = Assets::create("build/extracted/assets");
   ASSERT_TRUE(assets);
   EXPECT_EQ(assets->mods(), fs::path("mods"));
+  EXPECT_EQ(Assets::create("build/extracted/assets/").value().mods(), fs::path("mods"));
   game.write("assets/data/x.bin", "x");
   EXPECT_EQ(Assets::create("assets").value().mods(), fs::path("assets/../../../mods"));
 }
