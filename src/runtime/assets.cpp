@@ -49,6 +49,14 @@ std::optional<fs::path> parent_of(const fs::path& p) {
   return p.parent_path();
 }
 
+// The path without trailing separators: "build/extracted/assets/" names the
+// folder "assets", whose pack is build/extracted/assets.pak and whose
+// ancestors are those of build/extracted/assets.
+fs::path without_trailing_separators(fs::path p) {
+  while (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
+}
+
 std::optional<fs::path> third_ancestor(const fs::path& p) {
   auto a = parent_of(p);
   if (a) a = parent_of(*a);
@@ -105,11 +113,17 @@ struct Children {
   std::vector<std::string> files;
 };
 
-// The children of folder `path` in a sorted set of game paths: the rest of each
+// The key prefix of the children of folder `path`: path + "/". In the pack the
+// root "" has every key as a child; the mounted files, whose keys always name
+// the archive they come from, have no children under "", so the listings of
+// the root come from the pack or the folder.
+std::string mounted_prefix(std::string_view path) { return std::string(path) + "/"; }
+std::string pack_prefix(std::string_view path) { return path.empty() ? std::string() : std::string(path) + "/"; }
+
+// The children under `prefix` in a sorted set of game paths: the rest of each
 // key up to its first "/" names a folder, a rest without "/" a file.
 template <typename Map>
-Children children_of(const Map& keys, std::string_view path) {
-  const std::string prefix = path.empty() ? std::string() : std::string(path) + "/";
+Children children_of(const Map& keys, const std::string& prefix) {
   Children out;
   for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
     const std::string_view key = it->first;
@@ -127,8 +141,7 @@ Children children_of(const Map& keys, std::string_view path) {
 }
 
 template <typename Map>
-bool has_children(const Map& keys, std::string_view path) {
-  const std::string prefix = path.empty() ? std::string() : std::string(path) + "/";
+bool has_children(const Map& keys, const std::string& prefix) {
   const auto it = keys.lower_bound(prefix);
   return it != keys.end() && std::string_view(it->first).starts_with(prefix);
 }
@@ -194,7 +207,7 @@ std::map<std::string, Bytes, std::less<>> expand_archive(const std::string& name
 }
 
 core::Result<Assets> Assets::create(const fs::path& root) {
-  const auto ancestor = third_ancestor(root);
+  const auto ancestor = third_ancestor(without_trailing_separators(root));
   return open_root(root, ancestor ? *ancestor / "mods" : root / "../../../mods");
 }
 
@@ -203,7 +216,7 @@ core::Result<Assets> Assets::open_root(const fs::path& root, const fs::path& mod
   state->root = root;
   state->mods = mods;
   if (is_folder(root / "data")) return Assets(std::move(state));
-  fs::path pack = root;
+  fs::path pack = without_trailing_separators(root);
   pack.replace_extension("pak");
   if (!is_file(pack))
     return std::unexpected(
@@ -332,9 +345,9 @@ bool Assets::is_dir(std::string_view path) const {
   if (!listable(path)) return false;
   {
     const std::shared_lock lock(state_->mounted_lock);
-    if (has_children(state_->mounted, path)) return true;
+    if (has_children(state_->mounted, mounted_prefix(path))) return true;
   }
-  if (state_->pack) return has_children(state_->pack->index, path);
+  if (state_->pack) return has_children(state_->pack->index, pack_prefix(path));
   return is_folder(state_->root / path);
 }
 
@@ -342,10 +355,10 @@ std::vector<std::string> Assets::dirs_in(std::string_view path) const {
   if (!listable(path)) return {};
   {
     const std::shared_lock lock(state_->mounted_lock);
-    auto mounted = children_of(state_->mounted, path);
+    auto mounted = children_of(state_->mounted, mounted_prefix(path));
     if (!mounted.dirs.empty()) return std::move(mounted.dirs);
   }
-  if (state_->pack) return children_of(state_->pack->index, path).dirs;
+  if (state_->pack) return children_of(state_->pack->index, pack_prefix(path)).dirs;
   auto out = entries_of(state_->root / path, [](const fs::directory_entry& e) {
     std::error_code ec;
     return e.is_directory(ec);
@@ -363,10 +376,10 @@ std::vector<std::string> Assets::files_in(std::string_view path) const {
   std::vector<std::string> names = entries_of(state_->root / path, regular);
   for (auto& name : entries_of(state_->mods / path, regular)) names.push_back(std::move(name));
   if (state_->pack)
-    for (auto& name : children_of(state_->pack->index, path).files) names.push_back(std::move(name));
+    for (auto& name : children_of(state_->pack->index, pack_prefix(path)).files) names.push_back(std::move(name));
   {
     const std::shared_lock lock(state_->mounted_lock);
-    for (auto& name : children_of(state_->mounted, path).files) names.push_back(std::move(name));
+    for (auto& name : children_of(state_->mounted, mounted_prefix(path)).files) names.push_back(std::move(name));
   }
   std::vector<std::string> out;
   out.reserve(names.size());

@@ -243,6 +243,9 @@ TEST(Assets, ThePackStaysReadableWhenTheFileIsReplacedOrRemoved) {
   Game game;
   const Assets assets = game.open(AssetMode::Pack, {{"data/x.bin", bytes_of("old")}});
   const Assets copy = assets;
+  const auto slashed = Assets::open_root(game.root.string() + "/", game.mods);
+  ASSERT_TRUE(slashed) << "a root written with a trailing slash has the same pack: " << slashed.error().to_string();
+  EXPECT_EQ(text_of(slashed->read("data/x.bin")), "old");
   // The import writes the new pack beside the old one and renames it over.
   test::write_assets(game.root, AssetMode::Pack, {{"data/x.bin", bytes_of("new contents")}});
   EXPECT_EQ(text_of(copy.read("data/x.bin")), "old");
@@ -295,6 +298,7 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
         game.open(mode, {{"data/arc.narc", test::nintendo_file(NintendoKind::Lz11, narc)},
                          {"data/plain.bin", bytes_of("plain")},
                          {"data/dir/x.bin", bytes_of("x")},
+                         {"top/t.bin", bytes_of("t")},
                          {"data/arc_en.narc", test::NarcWriter().file("sub/a.bin", bytes_of("en")).build()}});
     EXPECT_EQ(text_of(assets.read("data/arc.narc/sub/a.bin")), "mods") << "before mounting";
     ASSERT_TRUE(assets.mount("data/arc.narc"));
@@ -306,6 +310,8 @@ TEST(Assets, MountedArchivesComeFirstAndShadowTheirFolder) {
     EXPECT_TRUE(copy.is_dir("data/arc.narc"));
     EXPECT_EQ(copy.dirs_in("data/arc.narc"), (std::vector<std::string>{"in.gpc", "sub"}));
     EXPECT_EQ(copy.dirs_in("data"), std::vector<std::string>{"arc.narc"}) << "mounted folders hide the others";
+    EXPECT_EQ(copy.dirs_in(""), (std::vector<std::string>{"data", "top"})) << "the root is not a mounted folder";
+    EXPECT_TRUE(copy.files_in("").empty());
     EXPECT_EQ(copy.files_in("data/arc.narc"), std::vector<std::string>{"data/arc.narc/b.bin"});
     EXPECT_FALSE(copy.mount("data/arc.narc")) << "now a folder";
     EXPECT_FALSE(copy.mount("data/plain.bin")) << "no archive";
@@ -427,6 +433,7 @@ TEST(Assets, DefaultRootAndModsFolder) {
   const auto assets = Assets::create("build/extracted/assets");
   ASSERT_TRUE(assets);
   EXPECT_EQ(assets->mods(), fs::path("mods"));
+  EXPECT_EQ(Assets::create("build/extracted/assets/").value().mods(), fs::path("mods"));
   game.write("assets/data/x.bin", "x");
   EXPECT_EQ(Assets::create("assets").value().mods(), fs::path("assets/../../../mods"));
 }
