@@ -189,6 +189,36 @@ TEST(SeqPlayer, LoopsCallsAndTheEndOfTracks) {
   EXPECT_EQ(run_updates(runaway.rest(1).build(), 1), (Outcome{9998, true}));
 }
 
+TEST(SeqPlayer, OffsetsCountFromTheStartOfTheByteCode) {
+  // The byte code starts 5 bytes into the data (D = 5): a jump, a call and an
+  // opened track land at D + offset. A target missing D would land in the
+  // 0xFF bytes before the code and end its track.
+  const Blob code = SeqAssembler()
+                        .open_track(1, "one")
+                        .call("sub")
+                        .jump("on")
+                        .var_op(0xB1, 0, 100)
+                        .label("on")
+                        .var_op(0xB1, 0, 1)
+                        .end()
+                        .label("sub")
+                        .var_op(0xB1, 2, 1)
+                        .ret()
+                        .label("one")
+                        .var_op(0xB1, 1, 1)
+                        .end()
+                        .build();
+  Blob data(5, 0xFF);
+  data.insert(data.end(), code.begin(), code.end());
+  SeqPlayer player =
+      SeqPlayer::create(flat_square(), {}, std::make_shared<const Blob>(std::move(data)), 5, OUTPUT_RATE, 127, 5);
+  player.update();
+  EXPECT_EQ(player.variables[0], 0) << "the jump skips the +100";
+  EXPECT_EQ(player.variables[1], 0) << "the opened track runs its own code";
+  EXPECT_EQ(player.variables[2], 0) << "the call runs the subroutine and returns";
+  EXPECT_TRUE(player.finished());
+}
+
 TEST(SeqPlayer, VariableOperationsAndConditions) {
   struct Case {
     const char* what;
