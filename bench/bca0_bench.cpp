@@ -20,7 +20,7 @@ constexpr std::uint32_t NODES = 30;
 // frames) with a constant scale, as a character's walk does.
 std::vector<std::uint8_t> walk_file() {
   using namespace lumo::test;
-  Bca0Spec walk{.name = "walk", .frames = FRAMES};
+  Bca0Desc walk{.name = "walk", .frames = FRAMES};
   walk.pivots = {{0x0028, 0, 4096}, {0x0010, 2048, 1024}};
   std::vector<std::uint8_t> x;
   std::vector<std::uint8_t> r;

@@ -34,16 +34,16 @@ void BM_DecodeTexture(benchmark::State& state) {
   const auto format = static_cast<std::uint8_t>(state.range(0));
   constexpr std::size_t SIDE = 256;
   const std::size_t bits = format == 7 ? 16 : format == 2 || format == 5 ? 2 : format == 3 ? 4 : 8;
-  lumo::test::TextureSpec spec{.name = "t", .format = format, .width_code = 5, .height_code = 5};
-  for (std::size_t i = 0; i < SIDE * SIDE * bits / 8; ++i) spec.texels.push_back(static_cast<std::uint8_t>(i * 131));
+  lumo::test::TextureDesc desc{.name = "t", .format = format, .width_code = 5, .height_code = 5};
+  for (std::size_t i = 0; i < SIDE * SIDE * bits / 8; ++i) desc.texels.push_back(static_cast<std::uint8_t>(i * 131));
   if (format == 5) {
-    for (std::size_t b = 0; b < SIDE * SIDE / 16; ++b) spec.indices.push_back(static_cast<std::uint16_t>(b * 0x4001));
+    for (std::size_t b = 0; b < SIDE * SIDE / 16; ++b) desc.indices.push_back(static_cast<std::uint16_t>(b * 0x4001));
   }
   std::vector<std::uint16_t> colors;
   for (unsigned i = 0; i < 256; ++i) colors.push_back(static_cast<std::uint16_t>(i * 129));
   // The 4×4 blocks name colour pairs anywhere in a 64 KiB palette area.
   if (format == 5) colors.resize(0x8000, 0x1234);
-  const auto file = lumo::test::nitro_file("BTX0", {lumo::test::tex0_section({spec}, {{"pl", colors}})});
+  const auto file = lumo::test::nitro_file("BTX0", {lumo::test::tex0_section({desc}, {{"pl", colors}})});
   const auto tex = nitro::tex0::parse(file).value().value();
   const auto palette = tex.palettes[0];
   for (auto _ : state) {

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   using namespace lumo::test;
-  Bca0Spec walk{.name = "walk", .frames = 8};
+  Bca0Desc walk{.name = "walk", .frames = 8};
   walk.pivots = {{0x0028, 0, 4096}, {0x0010, 2048, 1024}};
   walk.bases = {basis_entry({0.6f, 0, 0.8f, -0.8f, 0}, 0.6f)};
   walk.arrays = {{"x", i16_array({0, 4096, 8192, 4096, 0, 0, 0, 0})},
@@ -28,7 +28,7 @@ std::vector<std::vector<std::uint8_t>> seeds() {
        .data = {{0}, {track_info(2, 8, false), "s"}, {0}, {4096}, {0}, {4096}, {0}}},
       {.flags = 2u << 24 | 0x1},
   };
-  Bca0Spec still{.name = "still"};
+  Bca0Desc still{.name = "still"};
   still.records = {{.flags = 0x484}};
   return {bca0_file({walk, still})};
 }

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   using namespace lumo::test;
-  Bma0Spec fade{.name = "fade", .frames = 8};
+  Bma0Desc fade{.name = "fade", .frames = 8};
   fade.arrays = {{"d", u16_array({1, 2, 3, 4})}, {"a", {31, 28, 24, 20, 16, 12, 8, 4}}};
   Bma0Material body{.name = "body"};
   body.words[0] = 0;

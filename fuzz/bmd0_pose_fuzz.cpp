@@ -17,7 +17,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   using namespace lumo::test;
-  ModelSpec billboard;
+  ModelDesc billboard;
   billboard.nodes = {{.name = "root", .flags = 0x6, .translation = {0, 4096, 0}}, {.name = "sign"}};
   billboard.inverse_binds = {inverse_translation(0, 4096, 0), inverse_translation(0, 0, 0)};
   billboard.shapes = {{"quad", GxWriter()

@@ -15,14 +15,14 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   using namespace lumo::test;
-  Bta0Spec scroll{.name = "scroll", .frames = 10};
+  Bta0Desc scroll{.name = "scroll", .frames = 10};
   scroll.arrays = {{"s16", i16_array({0, 1024, 2048, 3072, 4096})}, {"s32", i32_array({4096, 8192, 4096})}};
   Bta0Material water{.name = "water"};
   water.tracks[0] = {0x9000, 0, "s32"};
   water.tracks[3] = {0x5000, 0, "s16"};
   water.tracks[4] = {0x2000, 0xFFFFF000, {}};
   scroll.materials = {water, Bta0Material{.name = "sky"}};
-  return {bta0_file({scroll, Bta0Spec{.name = "empty"}})};
+  return {bta0_file({scroll, Bta0Desc{.name = "empty"}})};
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   using namespace lumo::test;
-  Btp0Spec blink{.name = "blink", .frames = 30};
+  Btp0Desc blink{.name = "blink", .frames = 30};
   blink.textures = {"eye_open", "eye_half", "eye_shut"};
   blink.palettes = {"eye_pl"};
   blink.materials = {Btp0Material{.name = "eyes", .keys = {{0, 0, 0}, {20, 1, 0}, {24, 2, 0}, {28, 1, 0}}},

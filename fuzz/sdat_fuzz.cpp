@@ -29,7 +29,7 @@ std::vector<std::uint8_t> seed_archive() {
   const auto sar = w.add_file(lumo::test::ssar_file({{0, 0, 100}}, lumo::test::SeqAssembler().rest(1).end().build()));
   const auto bnk = w.add_file(lumo::test::SbnkWriter().single(wave).drums(60, 61, {wave, square}).build());
   const auto war = w.add_file(lumo::test::swar_file(
-      {lumo::test::SwavSpec::whole(0, {1, 2, 3, 4}, 1), lumo::test::SwavSpec::whole(2, {0, 0, 0, 0, 0x17})}));
+      {lumo::test::SwavDesc::whole(0, {1, 2, 3, 4}, 1), lumo::test::SwavDesc::whole(2, {0, 0, 0, 0, 0x17})}));
   lumo::test::StrmWriter strm;
   strm.coding = 2;
   strm.blocks = {{lumo::test::adpcm_block(0, 0, {1, 2, 3, 4})}};

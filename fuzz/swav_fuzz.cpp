@@ -11,10 +11,10 @@
 #include "support/sound_writers.hpp"
 
 LUMO_FUZZ_SEEDS([] {
-  using lumo::test::SwavSpec;
+  using lumo::test::SwavDesc;
   return std::vector<std::vector<std::uint8_t>>{
-      lumo::test::swar_file({SwavSpec::whole(0, {1, 2, 3, 4}, 1, 0), SwavSpec::whole(1, {1, 0, 2, 0, 3, 0, 4, 0}, 1, 1),
-                             SwavSpec::whole(2, lumo::test::adpcm_block(0, 0, {1, 2, 3, 4, 5, 6, 7, 8}), 1, 1)})};
+      lumo::test::swar_file({SwavDesc::whole(0, {1, 2, 3, 4}, 1, 0), SwavDesc::whole(1, {1, 0, 2, 0, 3, 0, 4, 0}, 1, 1),
+                             SwavDesc::whole(2, lumo::test::adpcm_block(0, 0, {1, 2, 3, 4, 5, 6, 7, 8}), 1, 1)})};
 })
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

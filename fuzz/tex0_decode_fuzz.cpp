@@ -16,10 +16,10 @@ namespace {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   using namespace lumo::test;
-  std::vector<TextureSpec> textures;
+  std::vector<TextureDesc> textures;
   for (std::uint8_t format = 1; format <= 7; ++format) {
     const std::size_t bits = format == 7 ? 16 : format == 2 || format == 5 ? 2 : format == 3 ? 4 : 8;
-    TextureSpec t{.name = "t" + std::to_string(format), .format = format, .color0_transparent = format == 3};
+    TextureDesc t{.name = "t" + std::to_string(format), .format = format, .color0_transparent = format == 3};
     for (std::size_t i = 0; i < 64 * bits / 8; ++i) t.texels.push_back(static_cast<std::uint8_t>(i * 37));
     if (format == 5) t.indices = {0x0000, 0x4001, 0x8000, 0xC001};
     textures.push_back(t);

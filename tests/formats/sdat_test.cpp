@@ -38,8 +38,8 @@ Blob bank_file() {
 }
 
 Blob wave_file() {
-  return test::swar_file({test::SwavSpec::whole(0, {1, 2, 3, 4}, 1, 0), test::SwavSpec::whole(1, {1, 0, 2, 0}),
-                          test::SwavSpec::whole(2, test::adpcm_block(0, 0, {7, 7}))});
+  return test::swar_file({test::SwavDesc::whole(0, {1, 2, 3, 4}, 1, 0), test::SwavDesc::whole(1, {1, 0, 2, 0}),
+                          test::SwavDesc::whole(2, test::adpcm_block(0, 0, {7, 7}))});
 }
 
 Blob sseq_code() { return SeqAssembler().note(60, 100, 48).end().build(); }
@@ -372,7 +372,7 @@ TEST(Sdat, WaveErrorsAreNotCached) {
   cut_table = patched_u32(cut_table, 56, 5);
   cut_table.resize(62);
   const auto table = w.add_file(cut_table);
-  const auto odd = w.add_file(test::swar_file({test::SwavSpec::whole(7, {0, 0, 0, 0})}));
+  const auto odd = w.add_file(test::swar_file({test::SwavDesc::whole(7, {0, 0, 0, 0})}));
   w.wave_archives.push_back({std::nullopt, "GONE"});
   for (const auto f : {not_swar, cut, table, odd}) w.wave_archives.push_back({f, std::nullopt});
   const Sdat sdat = parsed(w);

@@ -11,28 +11,28 @@ namespace lumo::formats {
 namespace {
 
 using test::Blob;
-using test::SwavSpec;
+using test::SwavDesc;
 using Samples = std::vector<std::int16_t>;
 
-Read<Wave> parse_one(const SwavSpec& spec) {
-  const Blob swar = test::swar_file({spec});
+Read<Wave> parse_one(const SwavDesc& desc) {
+  const Blob swar = test::swar_file({desc});
   return swav::parse(swar, test::swar_wave_offset(swar, 0));
 }
 
 TEST(Swav, DecodesEachFormat) {
-  const auto pcm8 = parse_one(SwavSpec::whole(0, {0x80, 0x7F, 0x01, 0xFF}));
+  const auto pcm8 = parse_one(SwavDesc::whole(0, {0x80, 0x7F, 0x01, 0xFF}));
   ASSERT_TRUE(pcm8.has_value());
   EXPECT_EQ(pcm8->samples, (Samples{-32768, 32512, 256, -256}));
 
-  const auto pcm16 = parse_one(SwavSpec::whole(1, {0x01, 0x00, 0xFF, 0xFF}));
+  const auto pcm16 = parse_one(SwavDesc::whole(1, {0x01, 0x00, 0xFF, 0xFF}));
   ASSERT_TRUE(pcm16.has_value());
   EXPECT_EQ(pcm16->samples, (Samples{1, -1}));
 
-  const auto adpcm = parse_one(SwavSpec::whole(2, test::adpcm_block(0, 0, {0x0, 0x7, 0xF, 0x4, 0, 0, 0, 0})));
+  const auto adpcm = parse_one(SwavDesc::whole(2, test::adpcm_block(0, 0, {0x0, 0x7, 0xF, 0x4, 0, 0, 0, 0})));
   ASSERT_TRUE(adpcm.has_value());
   EXPECT_EQ(adpcm->samples, (Samples{0, 11, -19, 19, 24, 28, 32, 35}));
 
-  EXPECT_EQ(parse_one(SwavSpec::whole(3, {0, 0, 0, 0})).error(), ReadError::invalid("SWAV : format 3 inconnu"));
+  EXPECT_EQ(parse_one(SwavDesc::whole(3, {0, 0, 0, 0})).error(), ReadError::invalid("SWAV : format 3 inconnu"));
 }
 
 TEST(Swav, LoopStartsInSamples) {
@@ -53,8 +53,8 @@ TEST(Swav, LoopStartsInSamples) {
       {"an empty loop at the very end", 0, 1, 4, std::nullopt},
   };
   for (const auto& c : cases) {
-    SwavSpec spec = SwavSpec::whole(c.format, Blob(16, 0), c.loop, c.loop_words);
-    const auto wave = parse_one(spec);
+    SwavDesc desc = SwavDesc::whole(c.format, Blob(16, 0), c.loop, c.loop_words);
+    const auto wave = parse_one(desc);
     ASSERT_TRUE(wave.has_value()) << c.what;
     EXPECT_EQ(wave->loop_start, c.expected) << c.what;
     if (wave->loop_start) {
@@ -71,18 +71,18 @@ TEST(Swav, RateFromTimerOrSampleRate) {
   };
   const Case cases[] = {{0, 0, 1.0}, {1, 0, 1.0}, {2, 0, 2.0}, {22050, 0, 22050.0}, {22050, 512, 16756991.0 / 512}};
   for (const auto& c : cases) {
-    SwavSpec spec = SwavSpec::whole(0, {0, 0, 0, 0});
-    spec.rate = c.rate;
-    spec.timer = c.timer;
-    EXPECT_DOUBLE_EQ(parse_one(spec)->rate, c.expected) << c.rate << " " << c.timer;
+    SwavDesc desc = SwavDesc::whole(0, {0, 0, 0, 0});
+    desc.rate = c.rate;
+    desc.timer = c.timer;
+    EXPECT_DOUBLE_EQ(parse_one(desc)->rate, c.expected) << c.rate << " " << c.timer;
   }
   EXPECT_NEAR(16756991.0 / 512, 32728.5, 0.01);
 }
 
 TEST(Swav, DataIsCutAtTheEndOfTheArchive) {
-  SwavSpec spec = SwavSpec::whole(0, {1, 2, 3, 4});
-  spec.loop_length = 0xFFFFFFFF;
-  const auto wave = parse_one(spec);
+  SwavDesc desc = SwavDesc::whole(0, {1, 2, 3, 4});
+  desc.loop_length = 0xFFFFFFFF;
+  const auto wave = parse_one(desc);
   ASSERT_TRUE(wave.has_value());
   EXPECT_EQ(wave->samples, (Samples{256, 512, 768, 1024}));
 

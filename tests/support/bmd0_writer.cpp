@@ -13,7 +13,7 @@ std::vector<std::string> names_of(const auto& list) {
   return out;
 }
 
-void write_node(ByteWriter& w, const NodeSpec& n) {
+void write_node(ByteWriter& w, const NodeDesc& n) {
   w.u16(n.flags).i16(n.r0);
   if ((n.flags & 0x1) == 0) {
     for (auto v : n.translation) w.i32(v);
@@ -29,7 +29,7 @@ void write_node(ByteWriter& w, const NodeSpec& n) {
   }
 }
 
-void write_material(ByteWriter& w, const MaterialSpec& m) {
+void write_material(ByteWriter& w, const MaterialDesc& m) {
   w.u32(0).u32(m.diffuse_ambient).u32(m.specular_emission).u32(m.polygon_attr).u32(0x3F1F8000);
   w.u32(m.teximage_param).fill(6).u16(m.flags).u16(m.width).u16(m.height).fill(8);
   if ((m.flags & 0x2) == 0) {
@@ -44,7 +44,7 @@ void write_material(ByteWriter& w, const MaterialSpec& m) {
 }
 
 // A texture or palette binding dictionary and its index lists, offsets from `block`.
-void write_bindings(ByteWriter& w, std::size_t block, const std::vector<BindingSpec>& bindings) {
+void write_bindings(ByteWriter& w, std::size_t block, const std::vector<BindingDesc>& bindings) {
   const auto rows = write_dictionary_rows(w, names_of(bindings), 4);
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     w.patch_u16(rows[i], static_cast<std::uint16_t>(w.size() - block));
@@ -54,7 +54,7 @@ void write_bindings(ByteWriter& w, std::size_t block, const std::vector<BindingS
   w.align(4);
 }
 
-std::vector<std::uint8_t> write_model(const ModelSpec& m, ModelLayout& layout) {
+std::vector<std::uint8_t> write_model(const ModelDesc& m, ModelLayout& layout) {
   ByteWriter w;
   w.fill(64);
   const auto node_rows = write_dictionary_rows(w, names_of(m.nodes), 4);
@@ -123,7 +123,7 @@ std::array<std::int32_t, 12> inverse_translation(std::int32_t x, std::int32_t y,
   return {4096, 0, 0, 0, 4096, 0, 0, 0, 4096, -x, -y, -z};
 }
 
-std::vector<std::uint8_t> mdl0_section(const std::vector<ModelSpec>& models, std::vector<ModelLayout>* layouts) {
+std::vector<std::uint8_t> mdl0_section(const std::vector<ModelDesc>& models, std::vector<ModelLayout>* layouts) {
   ByteWriter w;
   w.tag("MDL0");
   const auto size = w.slot_u32();
@@ -140,7 +140,7 @@ std::vector<std::uint8_t> mdl0_section(const std::vector<ModelSpec>& models, std
   return w.take();
 }
 
-std::vector<std::uint8_t> bmd0_file(const std::vector<ModelSpec>& models,
+std::vector<std::uint8_t> bmd0_file(const std::vector<ModelDesc>& models,
                                     const std::vector<std::vector<std::uint8_t>>& more) {
   std::vector<std::vector<std::uint8_t>> sections{mdl0_section(models)};
   sections.insert(sections.end(), more.begin(), more.end());

@@ -3,7 +3,7 @@
 // palette bindings, and a render command stream. Values are raw file values
 // (fx32 and fx16 are 4096 for 1.0).
 //
-//   ModelSpec m;
+//   ModelDesc m;
 //   m.nodes = {{.name = "root"}};
 //   m.render_commands = {0x06, 0, 0, 0, 0x01};
 //   auto file = bmd0_file({m});
@@ -18,7 +18,7 @@
 
 namespace lumo::test {
 
-struct NodeSpec {
+struct NodeDesc {
   std::string name = "node";
   std::uint16_t flags = 0x7;                            // no translation, identity rotation, unit scale
   std::int16_t r0 = 4096;                               // rotation entry 0, stored in every node
@@ -28,12 +28,12 @@ struct NodeSpec {
   std::array<std::int32_t, 3> scale{4096, 4096, 4096};  // written (with its inverse) unless flag 0x4
 };
 
-struct ShapeSpec {
+struct ShapeDesc {
   std::string name = "shape";
   std::vector<std::uint8_t> display_list{};
 };
 
-struct MaterialSpec {
+struct MaterialDesc {
   std::string name = "material";
   std::uint16_t flags = 0xE;  // no texture scale, rotation or translation
   std::uint32_t diffuse_ambient = 0;
@@ -48,21 +48,21 @@ struct MaterialSpec {
 };
 
 // A texture or palette name and the indices of the materials bound to it.
-struct BindingSpec {
+struct BindingDesc {
   std::string name;
   std::vector<std::uint8_t> materials{};
 };
 
-struct ModelSpec {
+struct ModelDesc {
   std::string name = "model";
-  std::vector<NodeSpec> nodes;
+  std::vector<NodeDesc> nodes;
   // Twelve fx32 per node: columns x, y, z and the translation.
   std::vector<std::array<std::int32_t, 12>> inverse_binds;
   std::optional<std::uint8_t> node_count;  // the header's count; the inverse bind count by default
-  std::vector<ShapeSpec> shapes;
-  std::vector<MaterialSpec> materials;
-  std::vector<BindingSpec> textures;
-  std::vector<BindingSpec> palettes;
+  std::vector<ShapeDesc> shapes;
+  std::vector<MaterialDesc> materials;
+  std::vector<BindingDesc> textures;
+  std::vector<BindingDesc> palettes;
   std::vector<std::uint8_t> render_commands;
   std::int32_t pos_scale = 4096;
   std::int32_t inv_pos_scale = 4096;
@@ -84,11 +84,11 @@ struct ModelLayout {
 std::array<std::int32_t, 12> inverse_translation(std::int32_t x, std::int32_t y, std::int32_t z);
 
 // An MDL0 section from its tag; `layouts` receives where each model went.
-std::vector<std::uint8_t> mdl0_section(const std::vector<ModelSpec>& models,
+std::vector<std::uint8_t> mdl0_section(const std::vector<ModelDesc>& models,
                                        std::vector<ModelLayout>* layouts = nullptr);
 
 // A model file ("BMD0") with the MDL0 section followed by `more` sections.
-std::vector<std::uint8_t> bmd0_file(const std::vector<ModelSpec>& models,
+std::vector<std::uint8_t> bmd0_file(const std::vector<ModelDesc>& models,
                                     const std::vector<std::vector<std::uint8_t>>& more = {});
 
 // Where the MDL0 section starts in a file of bmd0_file with `sections` sections in all.

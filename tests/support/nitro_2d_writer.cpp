@@ -89,7 +89,7 @@ std::vector<std::uint8_t> element_2(std::uint16_t cell, std::int16_t x, std::int
   return w.take();
 }
 
-std::vector<std::uint8_t> knba_block(const std::vector<AnimationSpec>& animations) {
+std::vector<std::uint8_t> knba_block(const std::vector<AnimationDesc>& animations) {
   std::size_t frame_count = 0;
   for (const auto& a : animations) frame_count += a.frames.size();
   const std::size_t animation_table = 0x20;

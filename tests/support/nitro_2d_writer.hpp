@@ -45,14 +45,14 @@ using Obj = std::array<std::uint16_t, 3>;
 // other bits are or-ed in by the caller.
 Obj object_at(int x, int y, unsigned shape, unsigned size, std::uint16_t tile = 0, unsigned palette = 0);
 
-struct CellSpec {
+struct CellDesc {
   std::vector<Obj> objects{};
   std::uint16_t attributes = 0;
   // The four 16-bit values of extended records at 0x08, 0x0A, 0x0C, 0x0E.
   std::array<std::int16_t, 4> extra{};
 };
 struct KbecFields {
-  std::vector<CellSpec> cells{};
+  std::vector<CellDesc> cells{};
   std::uint16_t kind = 0;  // 1: extended 16-byte records
   std::uint32_t mapping = 0;
 };
@@ -62,12 +62,12 @@ std::vector<std::uint8_t> kbec_block(const KbecFields& f);
 // A name table: one u32 offset per name, then the names with their NUL.
 std::vector<std::uint8_t> lbal_block(const std::vector<std::string>& names);
 
-struct FrameSpec {
+struct FrameDesc {
   std::uint16_t duration = 1;
   std::vector<std::uint8_t> element{};  // as element_0/1/2 build it
 };
-struct AnimationSpec {
-  std::vector<FrameSpec> frames{};
+struct AnimationDesc {
+  std::vector<FrameDesc> frames{};
   std::uint16_t kind = 0;
   std::uint32_t mode = 1;
   std::uint16_t loop_start = 0;
@@ -78,6 +78,6 @@ std::vector<std::uint8_t> element_1(std::uint16_t cell, std::uint16_t rotation, 
 std::vector<std::uint8_t> element_2(std::uint16_t cell, std::int16_t x, std::int16_t y);
 // Animation table at 0x20, then the frame records of every animation in
 // order, then the elements of every frame in order.
-std::vector<std::uint8_t> knba_block(const std::vector<AnimationSpec>& animations);
+std::vector<std::uint8_t> knba_block(const std::vector<AnimationDesc>& animations);
 
 }  // namespace lumo::test

@@ -93,32 +93,32 @@ std::array<std::uint16_t, 5> basis_entry(std::array<float, 5> values, float c) {
   return out;
 }
 
-std::vector<std::uint8_t> bca0_animation(const Bca0Spec& spec) {
-  std::vector<std::size_t> table = spec.table;
+std::vector<std::uint8_t> bca0_animation(const Bca0Desc& desc) {
+  std::vector<std::size_t> table = desc.table;
   if (table.empty()) {
-    for (std::size_t i = 0; i < spec.records.size(); ++i) table.push_back(i);
+    for (std::size_t i = 0; i < desc.records.size(); ++i) table.push_back(i);
   }
   ByteWriter w;
-  w.bytes({0x4A, 0x00, 0x41, 0x43}).u16(spec.frames).u16(static_cast<std::uint16_t>(table.size())).u32(0);
+  w.bytes({0x4A, 0x00, 0x41, 0x43}).u16(desc.frames).u16(static_cast<std::uint16_t>(table.size())).u32(0);
   const auto pivots = w.slot_u32();
   const auto bases = w.slot_u32();
   std::vector<ByteWriter::Slot> slots;
   for (std::size_t i = 0; i < table.size(); ++i) slots.push_back(w.slot_u16());
   w.align(4);
   w.patch_here(pivots);
-  for (const auto& p : spec.pivots) w.u16(p[0]).u16(p[1]).u16(p[2]);
+  for (const auto& p : desc.pivots) w.u16(p[0]).u16(p[1]).u16(p[2]);
   w.patch_here(bases);
-  for (const auto& b : spec.bases) {
+  for (const auto& b : desc.bases) {
     for (const auto d : b) w.u16(d);
   }
   std::size_t records_size = 0;
-  for (const auto& r : spec.records) {
+  for (const auto& r : desc.records) {
     records_size += 4;
     for (const auto& d : r.data) records_size += d.array.empty() ? 4u : 8u;
   }
-  const auto placed = place(spec.arrays, w.size() + records_size);
+  const auto placed = place(desc.arrays, w.size() + records_size);
   std::vector<std::size_t> at;
-  for (const auto& r : spec.records) {
+  for (const auto& r : desc.records) {
     at.push_back(w.size());
     w.u32(r.flags);
     for (const auto& d : r.data) {
@@ -127,11 +127,11 @@ std::vector<std::uint8_t> bca0_animation(const Bca0Spec& spec) {
     }
   }
   for (std::size_t i = 0; i < table.size(); ++i) w.patch(slots[i], at.at(table[i]));
-  write_arrays(w, spec.arrays);
+  write_arrays(w, desc.arrays);
   return w.take();
 }
 
-std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Spec>& animations) {
+std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Desc>& animations) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
   for (const auto& a : animations) blocks.emplace_back(a.name, bca0_animation(a));
   return animation_file("BCA0", "JNT0", blocks);
@@ -139,24 +139,24 @@ std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Spec>& animations) {
 
 // ---------------------------------------------------------------- BTA0
 
-std::vector<std::uint8_t> bta0_animation(const Bta0Spec& spec) {
+std::vector<std::uint8_t> bta0_animation(const Bta0Desc& desc) {
   std::vector<std::string> names;
-  for (const auto& m : spec.materials) names.push_back(m.name);
-  const auto placed = place(spec.arrays, 8 + dictionary_size(names.size(), spec.row_size));
+  for (const auto& m : desc.materials) names.push_back(m.name);
+  const auto placed = place(desc.arrays, 8 + dictionary_size(names.size(), desc.row_size));
   std::vector<std::vector<std::uint8_t>> rows;
-  for (const auto& m : spec.materials) {
+  for (const auto& m : desc.materials) {
     ByteWriter row;
     for (const auto& t : m.tracks) row.u16(0).u16(t.flags).u32(t.array.empty() ? t.value : offset_of(placed, t.array));
     rows.push_back(row.take());
   }
   ByteWriter w;
-  w.bytes({0x4D, 0x00, 0x41, 0x54}).u16(spec.frames).u16(0);
-  write_rows(w, names, rows, spec.row_size);
-  write_arrays(w, spec.arrays);
+  w.bytes({0x4D, 0x00, 0x41, 0x54}).u16(desc.frames).u16(0);
+  write_rows(w, names, rows, desc.row_size);
+  write_arrays(w, desc.arrays);
   return w.take();
 }
 
-std::vector<std::uint8_t> bta0_file(const std::vector<Bta0Spec>& animations) {
+std::vector<std::uint8_t> bta0_file(const std::vector<Bta0Desc>& animations) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
   for (const auto& a : animations) blocks.emplace_back(a.name, bta0_animation(a));
   return animation_file("BTA0", "SRT0", blocks);
@@ -164,12 +164,12 @@ std::vector<std::uint8_t> bta0_file(const std::vector<Bta0Spec>& animations) {
 
 // ---------------------------------------------------------------- BMA0
 
-std::vector<std::uint8_t> bma0_animation(const Bma0Spec& spec) {
+std::vector<std::uint8_t> bma0_animation(const Bma0Desc& desc) {
   std::vector<std::string> names;
-  for (const auto& m : spec.materials) names.push_back(m.name);
-  const auto placed = place(spec.arrays, 8 + dictionary_size(names.size(), spec.row_size));
+  for (const auto& m : desc.materials) names.push_back(m.name);
+  const auto placed = place(desc.arrays, 8 + dictionary_size(names.size(), desc.row_size));
   std::vector<std::vector<std::uint8_t>> rows;
-  for (const auto& m : spec.materials) {
+  for (const auto& m : desc.materials) {
     ByteWriter row;
     for (std::size_t k = 0; k < 5; ++k) {
       row.u32(m.arrays[k].empty() ? m.words[k] : m.words[k] | offset_of(placed, m.arrays[k]));
@@ -177,13 +177,13 @@ std::vector<std::uint8_t> bma0_animation(const Bma0Spec& spec) {
     rows.push_back(row.take());
   }
   ByteWriter w;
-  w.bytes({0x4D, 0x00, 0x41, 0x4D}).u16(spec.frames).u16(0);
-  write_rows(w, names, rows, spec.row_size);
-  write_arrays(w, spec.arrays);
+  w.bytes({0x4D, 0x00, 0x41, 0x4D}).u16(desc.frames).u16(0);
+  write_rows(w, names, rows, desc.row_size);
+  write_arrays(w, desc.arrays);
   return w.take();
 }
 
-std::vector<std::uint8_t> bma0_file(const std::vector<Bma0Spec>& animations) {
+std::vector<std::uint8_t> bma0_file(const std::vector<Bma0Desc>& animations) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
   for (const auto& a : animations) blocks.emplace_back(a.name, bma0_animation(a));
   return animation_file("BMA0", "MAT0", blocks);
@@ -191,37 +191,37 @@ std::vector<std::uint8_t> bma0_file(const std::vector<Bma0Spec>& animations) {
 
 // ---------------------------------------------------------------- BTP0
 
-std::vector<std::uint8_t> btp0_animation(const Btp0Spec& spec) {
+std::vector<std::uint8_t> btp0_animation(const Btp0Desc& desc) {
   std::vector<std::string> names;
-  for (const auto& m : spec.materials) names.push_back(m.name);
-  const std::size_t textures = 12 + dictionary_size(names.size(), spec.row_size);
-  const std::size_t palettes = textures + 16 * spec.textures.size();
-  std::size_t keys = palettes + 16 * spec.palettes.size();
+  for (const auto& m : desc.materials) names.push_back(m.name);
+  const std::size_t textures = 12 + dictionary_size(names.size(), desc.row_size);
+  const std::size_t palettes = textures + 16 * desc.textures.size();
+  std::size_t keys = palettes + 16 * desc.palettes.size();
   std::vector<std::vector<std::uint8_t>> rows;
-  for (const auto& m : spec.materials) {
+  for (const auto& m : desc.materials) {
     ByteWriter row;
     row.u16(static_cast<std::uint16_t>(m.keys.size())).u32(0).u16(static_cast<std::uint16_t>(keys));
     rows.push_back(row.take());
     keys += 4 * m.keys.size();
   }
   ByteWriter w;
-  w.bytes({0x4D, 0x00, 0x50, 0x54}).u16(spec.frames);
-  w.u8(static_cast<std::uint8_t>(spec.textures.size())).u8(static_cast<std::uint8_t>(spec.palettes.size()));
+  w.bytes({0x4D, 0x00, 0x50, 0x54}).u16(desc.frames);
+  w.u8(static_cast<std::uint8_t>(desc.textures.size())).u8(static_cast<std::uint8_t>(desc.palettes.size()));
   w.u16(static_cast<std::uint16_t>(textures)).u16(static_cast<std::uint16_t>(palettes));
-  write_rows(w, names, rows, spec.row_size);
-  for (const auto* table : {&spec.textures, &spec.palettes}) {
+  write_rows(w, names, rows, desc.row_size);
+  for (const auto* table : {&desc.textures, &desc.palettes}) {
     for (const auto& name : *table) {
       const std::size_t n = std::min<std::size_t>(name.size(), 16);
       w.bytes(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), n)).fill(16 - n);
     }
   }
-  for (const auto& m : spec.materials) {
+  for (const auto& m : desc.materials) {
     for (const auto& k : m.keys) w.u16(k.frame).u8(k.texture).u8(k.palette);
   }
   return w.take();
 }
 
-std::vector<std::uint8_t> btp0_file(const std::vector<Btp0Spec>& animations) {
+std::vector<std::uint8_t> btp0_file(const std::vector<Btp0Desc>& animations) {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
   for (const auto& a : animations) blocks.emplace_back(a.name, btp0_animation(a));
   return animation_file("BTP0", "PAT0", blocks);

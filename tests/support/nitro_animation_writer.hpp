@@ -3,7 +3,7 @@
 // (fixed point with 4096 for 1.0). Sample arrays are named and placed after
 // the rest of their animation; fields that hold their offset name them.
 //
-//   Bca0Spec a{.frames = 4};
+//   Bca0Desc a{.frames = 4};
 //   a.arrays = {{"x", i16_array({0, 4096})}};
 //   a.records = {{.flags = 0x484 & ~0x4u | 0x30, .data = {{track_info(0, 0, true), "x"}, {0}, {0}}}};
 //   auto file = bca0_file({a});
@@ -55,7 +55,7 @@ struct Bca0Record {
   std::vector<Bca0Data> data{};
 };
 
-struct Bca0Spec {
+struct Bca0Desc {
   std::string name = "anim";
   std::uint16_t frames = 0;
   std::vector<Bca0Record> records{};
@@ -67,8 +67,8 @@ struct Bca0Spec {
 };
 
 // The animation's bytes: header, node table, pivot and basis tables, records, arrays.
-std::vector<std::uint8_t> bca0_animation(const Bca0Spec& spec);
-std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Spec>& animations);
+std::vector<std::uint8_t> bca0_animation(const Bca0Desc& desc);
+std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Desc>& animations);
 
 // ---------------------------------------------------------------- BTA0
 
@@ -87,7 +87,7 @@ struct Bta0Material {
                                   Bta0Track{}};
 };
 
-struct Bta0Spec {
+struct Bta0Desc {
   std::string name = "anim";
   std::uint16_t frames = 0;
   std::vector<Bta0Material> materials{};
@@ -95,8 +95,8 @@ struct Bta0Spec {
   std::uint16_t row_size = 40;  // bytes of each material row written
 };
 
-std::vector<std::uint8_t> bta0_animation(const Bta0Spec& spec);
-std::vector<std::uint8_t> bta0_file(const std::vector<Bta0Spec>& animations);
+std::vector<std::uint8_t> bta0_animation(const Bta0Desc& desc);
+std::vector<std::uint8_t> bta0_file(const std::vector<Bta0Desc>& animations);
 
 // ---------------------------------------------------------------- BMA0
 
@@ -108,7 +108,7 @@ struct Bma0Material {
   std::array<std::string, 5> arrays{};
 };
 
-struct Bma0Spec {
+struct Bma0Desc {
   std::string name = "anim";
   std::uint16_t frames = 0;
   std::vector<Bma0Material> materials{};
@@ -116,8 +116,8 @@ struct Bma0Spec {
   std::uint16_t row_size = 20;
 };
 
-std::vector<std::uint8_t> bma0_animation(const Bma0Spec& spec);
-std::vector<std::uint8_t> bma0_file(const std::vector<Bma0Spec>& animations);
+std::vector<std::uint8_t> bma0_animation(const Bma0Desc& desc);
+std::vector<std::uint8_t> bma0_file(const std::vector<Bma0Desc>& animations);
 
 // ---------------------------------------------------------------- BTP0
 
@@ -132,7 +132,7 @@ struct Btp0Material {
   std::vector<Btp0Key> keys{};
 };
 
-struct Btp0Spec {
+struct Btp0Desc {
   std::string name = "anim";
   std::uint16_t frames = 0;
   std::vector<std::string> textures{};  // raw 16-byte fields, cut or padded with zeros
@@ -141,7 +141,7 @@ struct Btp0Spec {
   std::uint16_t row_size = 8;
 };
 
-std::vector<std::uint8_t> btp0_animation(const Btp0Spec& spec);
-std::vector<std::uint8_t> btp0_file(const std::vector<Btp0Spec>& animations);
+std::vector<std::uint8_t> btp0_animation(const Btp0Desc& desc);
+std::vector<std::uint8_t> btp0_file(const std::vector<Btp0Desc>& animations);
 
 }  // namespace lumo::test

@@ -6,13 +6,13 @@
 
 namespace lumo::test {
 
-ModelSpec skinned_model(std::size_t objects, std::size_t triangles) {
+ModelDesc skinned_model(std::size_t objects, std::size_t triangles) {
   constexpr std::int32_t STEP = 1024;  // a quarter unit, so that 30 nodes stay inside the fx16 vertex range
-  ModelSpec m;
+  ModelDesc m;
   m.name = "skinned";
   for (std::size_t i = 0; i < objects; ++i) {
     m.nodes.push_back(
-        NodeSpec{.name = "node" + std::to_string(i), .flags = 0x6, .translation = {0, i == 0 ? 0 : STEP, 0}});
+        NodeDesc{.name = "node" + std::to_string(i), .flags = 0x6, .translation = {0, i == 0 ? 0 : STEP, 0}});
     m.inverse_binds.push_back(inverse_translation(0, STEP * static_cast<std::int32_t>(i), 0));
   }
   // Each node is described from its parent's state, which the previous
@@ -38,11 +38,11 @@ ModelSpec skinned_model(std::size_t objects, std::size_t triangles) {
       list.vtx16(x, y, 0).vtx16(static_cast<std::int16_t>(x + 512), y, 0).vtx_diff(0, 64, 0);
     }
     list.end();
-    m.shapes.push_back(ShapeSpec{.name = "shape" + std::to_string(s), .display_list = list.build()});
+    m.shapes.push_back(ShapeDesc{.name = "shape" + std::to_string(s), .display_list = list.build()});
   }
   m.render_commands.push_back(0x01);
-  m.materials = {MaterialSpec{.name = "skin", .diffuse_ambient = 0x801F},
-                 MaterialSpec{.name = "cloth", .diffuse_ambient = 0x7FFF}};
+  m.materials = {MaterialDesc{.name = "skin", .diffuse_ambient = 0x801F},
+                 MaterialDesc{.name = "cloth", .diffuse_ambient = 0x7FFF}};
   m.textures = {{"skin", {0}}, {"cloth", {1}}};
   m.palettes = {{"skin_pl", {0}}};
   return m;

@@ -19,6 +19,6 @@ namespace lumo::test {
 // red with bit 15 set) or "cloth" (texture "cloth", no palette). The
 // triangles are spread over the shapes. From 2 to 31 objects (entry 31 of the
 // matrix stack holds the blends).
-ModelSpec skinned_model(std::size_t objects, std::size_t triangles);
+ModelDesc skinned_model(std::size_t objects, std::size_t triangles);
 
 }  // namespace lumo::test

@@ -256,8 +256,8 @@ Blob SbnkWriter::build() const {
   return w.take();
 }
 
-SwavSpec SwavSpec::whole(std::uint8_t format, Blob data, std::uint8_t loop, std::uint16_t loop_start) {
-  SwavSpec s;
+SwavDesc SwavDesc::whole(std::uint8_t format, Blob data, std::uint8_t loop, std::uint16_t loop_start) {
+  SwavDesc s;
   s.format = format;
   s.loop = loop;
   s.loop_start = loop_start;
@@ -266,7 +266,7 @@ SwavSpec SwavSpec::whole(std::uint8_t format, Blob data, std::uint8_t loop, std:
   return s;
 }
 
-Blob swar_file(const std::vector<SwavSpec>& waves) {
+Blob swar_file(const std::vector<SwavDesc>& waves) {
   ByteWriter w;
   file_header(w, "SWAR", 1);
   w.tag("DATA").u32(0).fill(32);

@@ -96,7 +96,7 @@ struct SbnkWriter {
 };
 
 // One SWAV wave; the loop fields count 4-byte words.
-struct SwavSpec {
+struct SwavDesc {
   std::uint8_t format = 0;
   std::uint8_t loop = 0;
   std::uint16_t rate = 32728;
@@ -105,10 +105,10 @@ struct SwavSpec {
   std::uint32_t loop_length = 0;
   Blob data;
   // loop_start + loop_length words of `data`.
-  static SwavSpec whole(std::uint8_t format, Blob data, std::uint8_t loop = 0, std::uint16_t loop_start = 0);
+  static SwavDesc whole(std::uint8_t format, Blob data, std::uint8_t loop = 0, std::uint16_t loop_start = 0);
 };
 // A SWAR archive of the waves, headers at the offsets listed from 60.
-Blob swar_file(const std::vector<SwavSpec>& waves);
+Blob swar_file(const std::vector<SwavDesc>& waves);
 // Where wave w's header lies in swar_file's output.
 std::uint32_t swar_wave_offset(const Blob& swar, std::size_t w);
 

@@ -5,8 +5,8 @@
 
 namespace lumo::test {
 
-std::vector<std::uint8_t> tex0_section(const std::vector<TextureSpec>& textures,
-                                       const std::vector<PaletteSpec>& palettes, Tex0Layout* layout) {
+std::vector<std::uint8_t> tex0_section(const std::vector<TextureDesc>& textures,
+                                       const std::vector<PaletteDesc>& palettes, Tex0Layout* layout) {
   // Texture offsets count in the texel area, or in the compressed area for the 4×4 format.
   std::vector<std::size_t> offsets;
   std::size_t plain = 0, compressed = 0;

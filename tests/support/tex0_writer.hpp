@@ -13,7 +13,7 @@
 
 namespace lumo::test {
 
-struct TextureSpec {
+struct TextureDesc {
   std::string name = "texture";
   std::uint8_t format = 7;
   std::uint8_t width_code = 0;  // width 8 << code
@@ -28,7 +28,7 @@ struct TextureSpec {
   std::optional<std::uint32_t> params{};
 };
 
-struct PaletteSpec {
+struct PaletteDesc {
   std::string name = "palette";
   std::vector<std::uint16_t> colors{};
 };
@@ -42,7 +42,7 @@ struct Tex0Layout {
 };
 
 // A TEX0 section from its tag.
-std::vector<std::uint8_t> tex0_section(const std::vector<TextureSpec>& textures,
-                                       const std::vector<PaletteSpec>& palettes, Tex0Layout* layout = nullptr);
+std::vector<std::uint8_t> tex0_section(const std::vector<TextureDesc>& textures,
+                                       const std::vector<PaletteDesc>& palettes, Tex0Layout* layout = nullptr);
 
 }  // namespace lumo::test

@@ -21,8 +21,8 @@ namespace {
 
 using Buffer = std::vector<std::uint8_t>;
 using test::Bca0Data;
+using test::Bca0Desc;
 using test::Bca0Record;
-using test::Bca0Spec;
 using test::track_info;
 
 // Channel flags.
@@ -36,8 +36,8 @@ constexpr std::uint32_t node(std::uint32_t n) { return n << 24; }
 
 constexpr Rotation IDENTITY{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-JointAnimation one(const Bca0Spec& spec) {
-  auto r = parse(test::bca0_file({spec}));
+JointAnimation one(const Bca0Desc& desc) {
+  auto r = parse(test::bca0_file({desc}));
   EXPECT_TRUE(r.has_value()) << r.error().message();
   return r.has_value() && !r->empty() ? std::move(r->front()) : JointAnimation{};
 }
@@ -61,9 +61,9 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
   EXPECT_TRUE(parse(test::nitro_file("BCA0", {test::nitro_section("MDL0", Buffer(8))})).value().empty());
   EXPECT_EQ(parse(Buffer(15)).error(), ReadError::out_of_bounds(14, 2, 15));
 
-  Bca0Spec spec;
-  spec.records = {{.flags = ALL_IDENTITY}};
-  const Buffer block = test::bca0_animation(spec);  // 20-byte header, one table slot, a record
+  Bca0Desc desc;
+  desc.records = {{.flags = ALL_IDENTITY}};
+  const Buffer block = test::bca0_animation(desc);  // 20-byte header, one table slot, a record
   struct Case {
     std::size_t length;
     ReadError error;
@@ -87,7 +87,7 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
   EXPECT_EQ(parse(file_of(bad)).error(), ReadError::invalid("BCA0 : animation anim : signature J.AC absente"));
 
   // The dictionary row's offset: past the section, then right at its end.
-  Buffer file = test::bca0_file({spec});
+  Buffer file = test::bca0_file({desc});
   const std::size_t section = file[16] | std::size_t{file[17]} << 8;
   const std::size_t section_size = file[section + 4] | std::size_t{file[section + 5]} << 8;
   const std::size_t row = section + 8 + 20;
@@ -106,28 +106,28 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
 }
 
 TEST(Bca0, EveryTruncationFails) {
-  Bca0Spec spec{.frames = 4};
-  spec.pivots = {{0x0000, 2048, 1024}};
-  spec.arrays = {{"x", test::i16_array({0, 4096, 8192, 12288})}, {"r", test::u16_array({0x8000, 0x8000})}};
-  spec.records = {
+  Bca0Desc desc{.frames = 4};
+  desc.pivots = {{0x0000, 2048, 1024}};
+  desc.arrays = {{"x", test::i16_array({0, 4096, 8192, 12288})}, {"r", test::u16_array({0x8000, 0x8000})}};
+  desc.records = {
       {.flags = node(0) | 0x30 | S_ABSENT,
        .data = {{track_info(0, 0, true), "x"}, {0}, {0}, {track_info(1, 0, false), "r"}}},
       {.flags = node(1) | ALL_IDENTITY},
   };
-  test::expect_prefixes_fail(test::bca0_file({spec}), [](Bytes b) { return parse(b); });
+  test::expect_prefixes_fail(test::bca0_file({desc}), [](Bytes b) { return parse(b); });
 }
 
 // ---------------------------------------------------------------- records and channels
 
 TEST(Bca0, RecordsFillTheirNodes) {
-  Bca0Spec spec{.frames = 5};
-  spec.records = {
+  Bca0Desc desc{.frames = 5};
+  desc.records = {
       {.flags = node(2) | ALL_IDENTITY},
       {.flags = node(0) | ALL_ABSENT},
       {.flags = node(2) | T_ABSENT | R_ABSENT | 0x200},  // replaces the first record
   };
-  spec.table = {0, 1, 2, 1};
-  const auto a = one(spec);
+  desc.table = {0, 1, 2, 1};
+  const auto a = one(desc);
   EXPECT_EQ(a.name, "anim");
   EXPECT_EQ(a.frames, 5u);
   ASSERT_EQ(a.nodes.size(), 4u);
@@ -139,27 +139,27 @@ TEST(Bca0, RecordsFillTheirNodes) {
   ASSERT_TRUE(a.nodes[2].scale);
   EXPECT_EQ(*a.nodes[2].scale, std::vector<glm::vec3>{glm::vec3(1.0f)});
 
-  Bca0Spec identity;
+  Bca0Desc identity;
   identity.records = {{.flags = ALL_IDENTITY}};
   const auto i = one(identity);
   EXPECT_EQ(*i.nodes[0].translation, std::vector<glm::vec3>{glm::vec3(0.0f)});
   EXPECT_EQ(*i.nodes[0].rotation, std::vector<Rotation>{IDENTITY});
   EXPECT_EQ(*i.nodes[0].scale, std::vector<glm::vec3>{glm::vec3(1.0f)});
 
-  Bca0Spec outside;
+  Bca0Desc outside;
   outside.records = {{.flags = node(0) | ALL_ABSENT}, {.flags = node(2) | ALL_ABSENT}};
   EXPECT_EQ(parse(test::bca0_file({outside})).error(),
             ReadError::invalid("BCA0 : animation anim : nœud 2 hors limites"));
 }
 
 TEST(Bca0, AxesAreJoinedAndScaleSamplesArePairs) {
-  Bca0Spec spec{.frames = 3};
-  spec.arrays = {
+  Bca0Desc desc{.frames = 3};
+  desc.arrays = {
       {"y16", test::i16_array({0, 4096, 8192})},
       {"z32", test::i32_array({-4096, -8192, -12288})},
       {"s16", test::i16_array({4096, 999, 8192, 999, 12288, 999})},  // every second value is not read
   };
-  spec.records = {{.flags = 0x08 | R_ABSENT | 0x1000 | 0x2000,  // translation x, scale y and z constant
+  desc.records = {{.flags = 0x08 | R_ABSENT | 0x1000 | 0x2000,  // translation x, scale y and z constant
                    .data = {{8192},
                             {track_info(0, 0, true), "y16"},
                             {track_info(0, 0, false), "z32"},
@@ -168,7 +168,7 @@ TEST(Bca0, AxesAreJoinedAndScaleSamplesArePairs) {
                             {0},
                             {4096 * 3},
                             {0}}}};
-  const auto a = one(spec);
+  const auto a = one(desc);
   const std::vector<glm::vec3> translation{{2, 0, -1}, {2, 1, -2}, {2, 2, -3}};
   const std::vector<glm::vec3> scale{{1, 0.5f, 3}, {2, 0.5f, 3}, {3, 0.5f, 3}};
   EXPECT_EQ(*a.nodes[0].translation, translation);
@@ -176,7 +176,7 @@ TEST(Bca0, AxesAreJoinedAndScaleSamplesArePairs) {
   EXPECT_EQ(*a.nodes[0].scale, scale);
 
   // Three constant axes give one vector; frames = 0 gives animated axes one sample.
-  Bca0Spec fixed{.frames = 0};
+  Bca0Desc fixed{.frames = 0};
   fixed.arrays = {{"y", test::i16_array({4096})}};
   fixed.records = {
       {.flags = node(0) | 0x38 | R_ABSENT | S_ABSENT, .data = {{4096}, {8192}, {12288}}},
@@ -201,11 +201,11 @@ TEST(Bca0, SteppedTracksInterpolateBeforeTheirFullFrame) {
       {1, 0, 3, {0, 1, 2}},  // every frame stored from frame 0
   };
   for (const auto& c : cases) {
-    Bca0Spec spec{.frames = c.frames};
-    spec.arrays = {{"x", test::i32_array({0, 4096, 8192, 12288, 16384, 20480})}};
-    spec.records = {
+    Bca0Desc desc{.frames = c.frames};
+    desc.arrays = {{"x", test::i32_array({0, 4096, 8192, 12288, 16384, 20480})}};
+    desc.records = {
         {.flags = 0x30 | R_ABSENT | S_ABSENT, .data = {{track_info(c.step_code, c.full_from, false), "x"}, {0}, {0}}}};
-    const auto a = one(spec);
+    const auto a = one(desc);
     ASSERT_TRUE(a.nodes[0].translation);
     std::vector<float> xs;
     for (const auto& v : *a.nodes[0].translation) xs.push_back(v.x);
@@ -213,7 +213,7 @@ TEST(Bca0, SteppedTracksInterpolateBeforeTheirFullFrame) {
   }
 
   // An odd frame before the full frame whose next sample lies past the end.
-  Bca0Spec cut{.frames = 2};
+  Bca0Desc cut{.frames = 2};
   cut.arrays = {{"x", test::i32_array({4096})}};
   cut.records = {{.flags = 0x30 | R_ABSENT | S_ABSENT, .data = {{track_info(1, 2, false), "x"}, {0}, {0}}}};
   const Buffer block = test::bca0_animation(cut);
@@ -239,15 +239,15 @@ TEST(Bca0, RotationIndicesDecodePivotsAndBases) {
       {"basis, sixth value positive", 0, {0.6f, 0, 0.8f, -0.8f, 0, 0.6f, 0, -1, 0}},
       {"basis, sixth value negative", 1, {0.6f, 0, 0.8f, 0.8f, 0, -0.6f, 0, 1, 0}},
   };
-  Bca0Spec spec;
-  spec.pivots = {{0x0010, 2048, 1024}, {0x0064, 2048, 1024}, {0x0008, 2048, 1024}, {0x0009, 1, 1}, {0x000F, 1, 1}};
-  spec.bases = {test::basis_entry({0.6f, 0, 0.8f, -0.8f, 0}, 0.6f), test::basis_entry({0.6f, 0, 0.8f, 0.8f, 0}, 0.4f)};
+  Bca0Desc desc;
+  desc.pivots = {{0x0010, 2048, 1024}, {0x0064, 2048, 1024}, {0x0008, 2048, 1024}, {0x0009, 1, 1}, {0x000F, 1, 1}};
+  desc.bases = {test::basis_entry({0.6f, 0, 0.8f, -0.8f, 0}, 0.6f), test::basis_entry({0.6f, 0, 0.8f, 0.8f, 0}, 0.4f)};
   for (std::uint32_t i = 0; i < std::size(cases); ++i) {
     // A constant rotation takes 4 bytes: the scale behind it must still read.
-    spec.records.push_back({.flags = node(i) | T_ABSENT | R_CONSTANT | 0x3800,
+    desc.records.push_back({.flags = node(i) | T_ABSENT | R_CONSTANT | 0x3800,
                             .data = {{cases[i].index}, {4096 * 2}, {0}, {4096}, {0}, {4096}, {0}}});
   }
-  const auto a = one(spec);
+  const auto a = one(desc);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     ASSERT_TRUE(a.nodes[i].rotation) << cases[i].what;
     ASSERT_EQ(a.nodes[i].rotation->size(), 1u);
@@ -256,17 +256,17 @@ TEST(Bca0, RotationIndicesDecodePivotsAndBases) {
   }
 
   // A pivot entry past the table's end.
-  Bca0Spec past;
+  Bca0Desc past;
   past.records = {{.flags = T_ABSENT | R_CONSTANT | S_ABSENT, .data = {{0x8000 | 0x7FFF}}}};
   EXPECT_TRUE(parse(test::bca0_file({past})).error().out_of_bounds() != nullptr);
 }
 
 TEST(Bca0, AnimatedRotationsBlendBetweenSamples) {
-  Bca0Spec spec{.frames = 3};
-  spec.pivots = {{0x0000, 2048, 1024}, {0x0009, 0, 0}};
-  spec.arrays = {{"r", test::u16_array({0x8000, 0x8001})}};
-  spec.records = {{.flags = T_ABSENT | S_ABSENT, .data = {{track_info(1, 2, false), "r"}}}};
-  const auto a = one(spec);
+  Bca0Desc desc{.frames = 3};
+  desc.pivots = {{0x0000, 2048, 1024}, {0x0009, 0, 0}};
+  desc.arrays = {{"r", test::u16_array({0x8000, 0x8001})}};
+  desc.records = {{.flags = T_ABSENT | S_ABSENT, .data = {{track_info(1, 2, false), "r"}}}};
+  const auto a = one(desc);
   ASSERT_TRUE(a.nodes[0].rotation);
   ASSERT_EQ(a.nodes[0].rotation->size(), 3u);
   const Rotation first{1, 0, 0, 0, 0.5f, 0.25f, 0, 0.25f, 0.5f};
@@ -280,7 +280,7 @@ TEST(Bca0, AnimatedRotationsBlendBetweenSamples) {
 
 // A model of three objects with rest transforms, read back through the model reader.
 std::vector<bmd0::Object> model_objects() {
-  test::ModelSpec m;
+  test::ModelDesc m;
   m.nodes = {
       {.name = "root", .flags = 0x6, .translation = {4096, 0, 0}},
       {.name = "arm", .flags = 0x2, .translation = {0, 8192, 0}, .scale = {8192, 8192, 8192}},
@@ -298,14 +298,14 @@ TEST(Bca0, LocalsAtFramesAndBetweenThem) {
   ASSERT_EQ(objects.size(), 3u);
   // Node 0 moves along x over 4 frames; node 1 keeps its rest transform but
   // takes a quarter turn about z; the model's third object has no node.
-  Bca0Spec spec{.frames = 4};
-  spec.pivots = {{0x0028, 0, 4096}};  // pivot 1 at value 8; A = 0, B = 1, −B, A: a quarter turn about z
-  spec.arrays = {{"x", test::i32_array({0, 4096 * 10, 4096 * 20, 4096 * 30})}};
-  spec.records = {
+  Bca0Desc desc{.frames = 4};
+  desc.pivots = {{0x0028, 0, 4096}};  // pivot 1 at value 8; A = 0, B = 1, −B, A: a quarter turn about z
+  desc.arrays = {{"x", test::i32_array({0, 4096 * 10, 4096 * 20, 4096 * 30})}};
+  desc.records = {
       {.flags = node(0) | 0x30 | R_ABSENT | S_ABSENT, .data = {{track_info(0, 0, false), "x"}, {4096}, {0}}},
       {.flags = node(1) | T_ABSENT | R_CONSTANT | S_ABSENT, .data = {{0x8000}}},
   };
-  const auto a = one(spec);
+  const auto a = one(desc);
   ASSERT_EQ(a.nodes.size(), 2u);
 
   const auto at = [&](float x) {
@@ -346,14 +346,14 @@ TEST(Bca0, DrivesAPosedModel) {
   const auto models = bmd0::parse(test::bmd0_file({test::skinned_model(3, 3)}));
   ASSERT_TRUE(models.has_value()) << models.error().message();
   const bmd0::Model& model = models->at(0);
-  Bca0Spec spec{.frames = 3};
-  spec.pivots = {{0x0028, 0, 4096}};
-  spec.arrays = {{"x", test::i16_array({0, 4096, 4096 * 3})}};
-  spec.records = {
+  Bca0Desc desc{.frames = 3};
+  desc.pivots = {{0x0028, 0, 4096}};
+  desc.arrays = {{"x", test::i16_array({0, 4096, 4096 * 3})}};
+  desc.records = {
       {.flags = node(0) | 0x30 | R_ABSENT | S_ABSENT, .data = {{track_info(0, 0, true), "x"}, {0}, {0}}},
       {.flags = node(1) | T_ABSENT | R_CONSTANT | S_ABSENT, .data = {{0x8000}}},
   };
-  const auto a = one(spec);
+  const auto a = one(desc);
 
   const glm::mat4 step = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0.25f, 0));
   const glm::mat4 turn = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(0, 0, 1));
@@ -384,15 +384,15 @@ TEST(Bca0, DrivesAPosedModel) {
 
 TEST(Bca0, RepeatedRecordsShareTheirExpansion) {
   // 4000 node slots naming one record of 20000 animated frames: expanded once.
-  Bca0Spec spec{.frames = 20000};
-  spec.pivots = {{0x0009, 0, 0}};
-  spec.arrays = {{"r", Buffer(2 * 20000, 0)}};
-  for (std::size_t i = 0; i < 20000; ++i) spec.arrays[0].second[2 * i + 1] = 0x80;
-  spec.records = {{.flags = T_ABSENT | S_ABSENT, .data = {{track_info(0, 0, false), "r"}}},
+  Bca0Desc desc{.frames = 20000};
+  desc.pivots = {{0x0009, 0, 0}};
+  desc.arrays = {{"r", Buffer(2 * 20000, 0)}};
+  for (std::size_t i = 0; i < 20000; ++i) desc.arrays[0].second[2 * i + 1] = 0x80;
+  desc.records = {{.flags = T_ABSENT | S_ABSENT, .data = {{track_info(0, 0, false), "r"}}},
                   {.flags = node(1) | T_ABSENT | S_ABSENT, .data = {{track_info(0, 0, false), "r"}}}};
-  spec.table.assign(4000, 0);
-  spec.table[1] = 1;
-  const auto a = one(spec);
+  desc.table.assign(4000, 0);
+  desc.table[1] = 1;
+  const auto a = one(desc);
   ASSERT_EQ(a.nodes.size(), 4000u);
   ASSERT_TRUE(a.nodes[0].rotation);
   EXPECT_EQ(a.nodes[0].rotation->size(), 20000u);
@@ -404,13 +404,13 @@ TEST(Bca0, RepeatedRecordsShareTheirExpansion) {
 TEST(Bca0, ExpansionIsBoundedByTheFileSize) {
   // Records that differ only in an unused part of their track word each
   // expand 65535 frames from one shared array: past the allowance, an error.
-  Bca0Spec spec{.frames = 65535};
-  spec.pivots = {{0x0009, 0, 0}};
-  spec.arrays = {{"r", Buffer(2 * 65535, 0)}};
+  Bca0Desc desc{.frames = 65535};
+  desc.pivots = {{0x0009, 0, 0}};
+  desc.arrays = {{"r", Buffer(2 * 65535, 0)}};
   for (std::uint32_t i = 0; i < 200; ++i) {
-    spec.records.push_back({.flags = T_ABSENT | S_ABSENT, .data = {{track_info(0, 0, false) | i, "r"}}});
+    desc.records.push_back({.flags = T_ABSENT | S_ABSENT, .data = {{track_info(0, 0, false) | i, "r"}}});
   }
-  const Buffer file = test::bca0_file({spec});
+  const Buffer file = test::bca0_file({desc});
   const auto r = parse(file);
   ASSERT_FALSE(r.has_value());
   ASSERT_TRUE(r.error().invalid() != nullptr);

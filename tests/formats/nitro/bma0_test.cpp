@@ -14,30 +14,30 @@ namespace lumo::formats::nitro::bma0 {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+using test::Bma0Desc;
 using test::Bma0Material;
-using test::Bma0Spec;
 
 Buffer file_of(const Buffer& block) { return test::animation_file("BMA0", "MAT0", {{"anim", block}}); }
 
 // A material whose diffuse track is the array "d" and whose second word names
 // the array "next" that follows it; alpha is the array "a" when given.
-Bma0Spec sized(std::uint16_t frames, std::size_t gap, bool with_alpha) {
-  Bma0Spec spec{.frames = frames};
+Bma0Desc sized(std::uint16_t frames, std::size_t gap, bool with_alpha) {
+  Bma0Desc desc{.frames = frames};
   Buffer d;
   for (std::size_t i = 0; i < gap; ++i) d.push_back(static_cast<std::uint8_t>(i + 1));
-  spec.arrays = {{"d", d}, {"next", Buffer(16, 0xEE)}};
+  desc.arrays = {{"d", d}, {"next", Buffer(16, 0xEE)}};
   Bma0Material m{.name = "body"};
   m.words[0] = 0;
   m.arrays[0] = "d";
   m.words[1] = 0;
   m.arrays[1] = "next";
   if (with_alpha) {
-    spec.arrays.push_back({"a", Buffer{31, 20, 10, 0}});
+    desc.arrays.push_back({"a", Buffer{31, 20, 10, 0}});
     m.words[4] = 0;
     m.arrays[4] = "a";
   }
-  spec.materials = {m};
-  return spec;
+  desc.materials = {m};
+  return desc;
 }
 
 TEST(Bma0, ArraysAreSizedByTheNextOne) {
@@ -68,7 +68,7 @@ TEST(Bma0, ArraysAreSizedByTheNextOne) {
   const auto a = parse(test::bma0_file({sized(4, 8, true)})).value()[0];
   EXPECT_EQ(a.materials[0].alpha, Track(Samples{{31, 20, 10, 0}, 1}));
   // The same 8 bytes give an alpha track 8 values at step 1.
-  Bma0Spec eight{.frames = 8};
+  Bma0Desc eight{.frames = 8};
   eight.arrays = {{"a", Buffer{1, 2, 3, 4, 5, 6, 7, 8}}, {"next", Buffer(4)}};
   Bma0Material m;
   m.words[4] = 0;
@@ -81,11 +81,11 @@ TEST(Bma0, ArraysAreSizedByTheNextOne) {
 }
 
 TEST(Bma0, AtHoldsValuesAndConstants) {
-  Bma0Spec spec{.frames = 4};
+  Bma0Desc desc{.frames = 4};
   Bma0Material m;
   m.words[0] = 0x20000010;
-  spec.materials = {m};
-  const Track diffuse = parse(test::bma0_file({spec})).value()[0].materials[0].diffuse;
+  desc.materials = {m};
+  const Track diffuse = parse(test::bma0_file({desc})).value()[0].materials[0].diffuse;
   EXPECT_EQ(diffuse, Track(Constant{16}));
   EXPECT_EQ(diffuse.at(12345), 16);
 
@@ -101,7 +101,7 @@ TEST(Bma0, Errors) {
             ReadError::invalid("BMA0 : animation anim : signature M.AM absente"));
   EXPECT_EQ(parse(file_of(Buffer(block.begin(), block.begin() + 5))).error(), ReadError::out_of_bounds(4, 2, 5));
 
-  Bma0Spec short_row = sized(4, 8, false);
+  Bma0Desc short_row = sized(4, 8, false);
   short_row.row_size = 8;
   EXPECT_EQ(parse(test::bma0_file({short_row})).error(), ReadError::out_of_bounds(8, 4, 8));
 
@@ -110,7 +110,7 @@ TEST(Bma0, Errors) {
   EXPECT_EQ(parse(test::bma0_file({sized(9, 4, false)})).error().message(),
             "BMA0 : animation anim : piste diffuse du matériau body trop courte, 2 valeur(s) à 0x40 pour 9 images");
   // The last array too short for its frames runs past the animation's end.
-  Bma0Spec last{.frames = 8};
+  Bma0Desc last{.frames = 8};
   last.arrays = {{"a", Buffer{1}}};
   Bma0Material m;
   m.words[4] = 0;

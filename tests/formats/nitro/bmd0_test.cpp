@@ -17,16 +17,16 @@ namespace lumo::formats::nitro::bmd0 {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
-using test::MaterialSpec;
-using test::ModelSpec;
-using test::NodeSpec;
+using test::MaterialDesc;
+using test::ModelDesc;
+using test::NodeDesc;
 
-ModelSpec two_node_model() {
-  ModelSpec m;
+ModelDesc two_node_model() {
+  ModelDesc m;
   m.name = "hero";
-  NodeSpec root{.name = "root", .flags = 0x6, .translation = {0, 4096, 0}};
+  NodeDesc root{.name = "root", .flags = 0x6, .translation = {0, 4096, 0}};
   // Full rotation (a quarter turn about z) and a scale of (2, 1, 0.5).
-  NodeSpec head{.name = "head",
+  NodeDesc head{.name = "head",
                 .flags = 0x0,
                 .r0 = 0,
                 .translation = {0, 0, 8192},
@@ -36,9 +36,9 @@ ModelSpec two_node_model() {
   m.inverse_binds = {test::inverse_translation(0, 4096, 0), test::inverse_translation(0, 4096, 8192)};
   m.shapes = {{"body", test::GxWriter().begin(0).vtx16(0, 0, 0).end().build()}, {"face", Buffer{1, 2, 3}}};
   m.materials = {
-      MaterialSpec{.name = "skin", .diffuse_ambient = 0x8000'7FFF, .teximage_param = 0x1234, .width = 64, .height = 32},
-      MaterialSpec{.name = "cloth", .flags = 0x0, .tex_scale = {8192, 2048}, .tex_translation = {4096, -4096}},
-      MaterialSpec{.name = "bare"},
+      MaterialDesc{.name = "skin", .diffuse_ambient = 0x8000'7FFF, .teximage_param = 0x1234, .width = 64, .height = 32},
+      MaterialDesc{.name = "cloth", .flags = 0x0, .tex_scale = {8192, 2048}, .tex_translation = {4096, -4096}},
+      MaterialDesc{.name = "bare"},
   };
   m.textures = {{"skin_tex", {0}}, {"cloth_tex", {1, 0}}};
   m.palettes = {{"skin_pl", {0, 1}}};
@@ -55,10 +55,10 @@ void expect_matrix(const glm::mat4& got, const glm::mat4& want, const std::strin
 }
 
 TEST(Bmd0, ReadsAModelWithNodesShapesAndMaterials) {
-  const ModelSpec spec = two_node_model();
-  ModelSpec second;
+  const ModelDesc desc = two_node_model();
+  ModelDesc second;
   second.name = "shadow";
-  const auto file = test::bmd0_file({spec, second});
+  const auto file = test::bmd0_file({desc, second});
   const auto models = parse(file).value();
   ASSERT_EQ(models.size(), 2u);
   EXPECT_EQ(models[1].name, "shadow");
@@ -66,7 +66,7 @@ TEST(Bmd0, ReadsAModelWithNodesShapesAndMaterials) {
   EXPECT_EQ(m.name, "hero");
   EXPECT_FLOAT_EQ(m.pos_scale, 2.0f);
   EXPECT_FLOAT_EQ(m.inv_pos_scale, 0.5f);
-  EXPECT_EQ(m.render_commands, spec.render_commands);
+  EXPECT_EQ(m.render_commands, desc.render_commands);
 
   ASSERT_EQ(m.objects.size(), 2u);
   EXPECT_EQ(m.objects[0].name, "root");
@@ -87,7 +87,7 @@ TEST(Bmd0, ReadsAModelWithNodesShapesAndMaterials) {
 
   ASSERT_EQ(m.shapes.size(), 2u);
   EXPECT_EQ(m.shapes[0].name, "body");
-  EXPECT_EQ(m.shapes[0].display_list, spec.shapes[0].display_list);
+  EXPECT_EQ(m.shapes[0].display_list, desc.shapes[0].display_list);
   EXPECT_EQ(m.shapes[1].display_list, (Buffer{1, 2, 3}));
 
   ASSERT_EQ(m.materials.size(), 3u);
@@ -120,7 +120,7 @@ TEST(Bmd0, FileWithoutModelsGivesNone) {
 
 struct NodeCase {
   const char* what;
-  NodeSpec node;
+  NodeDesc node;
   std::array<float, 9> rotation;
   glm::vec3 translation;
   glm::vec3 scale;
@@ -157,11 +157,11 @@ TEST(Bmd0, NodeForms) {
        4 + 12 + 24},
   };
   for (const auto& c : cases) {
-    ModelSpec spec;
-    NodeSpec after{.name = "after", .flags = 0x6, .translation = {4096, 4096, 4096}};
-    spec.nodes = {c.node, after};
+    ModelDesc desc;
+    NodeDesc after{.name = "after", .flags = 0x6, .translation = {4096, 4096, 4096}};
+    desc.nodes = {c.node, after};
     std::vector<test::ModelLayout> layouts;
-    const auto section = test::mdl0_section({spec}, &layouts);
+    const auto section = test::mdl0_section({desc}, &layouts);
     EXPECT_EQ(layouts[0].nodes[1] - layouts[0].nodes[0], (c.size + 3) / 4 * 4) << c.what;
     const auto models = parse(test::nitro_file("BMD0", {section})).value();
     const Object& o = models[0].objects[0];
@@ -177,7 +177,7 @@ TEST(Bmd0, NodeForms) {
     EXPECT_EQ(o.local[3], glm::vec4(c.translation, 1)) << c.what;
   }
   // The node right after each one read from where it ended.
-  ModelSpec packed;
+  ModelDesc packed;
   packed.nodes = {{.flags = 0x7}, {.flags = 0x6, .translation = {4096, 0, 0}}};
   auto section = test::mdl0_section({packed});
   EXPECT_EQ(parse(test::nitro_file("BMD0", {section})).value()[0].objects[1].translation, glm::vec3(1, 0, 0));
@@ -185,11 +185,11 @@ TEST(Bmd0, NodeForms) {
 
 TEST(Bmd0, MaterialTextureMatrixFields) {
   // Only the scale is absent: the rotation is skipped and the translation read at 48.
-  ModelSpec spec;
-  spec.materials = {MaterialSpec{.flags = 0x2, .tex_rotation = {0x7FFF, 0x7FFF}, .tex_translation = {4096, 8192}},
-                    MaterialSpec{.flags = 0x4, .tex_scale = {2048, 2048}, .tex_translation = {-4096, 0}},
-                    MaterialSpec{.flags = 0xA, .tex_rotation = {100, 100}}};
-  const auto m = parse(test::bmd0_file({spec})).value()[0];
+  ModelDesc desc;
+  desc.materials = {MaterialDesc{.flags = 0x2, .tex_rotation = {0x7FFF, 0x7FFF}, .tex_translation = {4096, 8192}},
+                    MaterialDesc{.flags = 0x4, .tex_scale = {2048, 2048}, .tex_translation = {-4096, 0}},
+                    MaterialDesc{.flags = 0xA, .tex_rotation = {100, 100}}};
+  const auto m = parse(test::bmd0_file({desc})).value()[0];
   EXPECT_EQ(m.materials[0].tex_scale, glm::vec2(1, 1));
   EXPECT_EQ(m.materials[0].tex_translation, glm::vec2(1, 2));
   EXPECT_EQ(m.materials[1].tex_scale, glm::vec2(0.5f, 0.5f));
@@ -198,9 +198,9 @@ TEST(Bmd0, MaterialTextureMatrixFields) {
 }
 
 TEST(Bmd0, RenderStreamAndInverseBindsEdges) {
-  ModelSpec spec = two_node_model();
+  ModelDesc desc = two_node_model();
   std::vector<test::ModelLayout> layouts;
-  const auto base = test::mdl0_section({spec}, &layouts);
+  const auto base = test::mdl0_section({desc}, &layouts);
   const std::size_t model = layouts[0].at;
   const auto patched = [&](std::size_t field, std::uint32_t value) {
     auto s = base;
@@ -213,7 +213,7 @@ TEST(Bmd0, RenderStreamAndInverseBindsEdges) {
   EXPECT_TRUE(patched(4, block).value()[0].render_commands.empty()) << "stream offset = material block";
   EXPECT_TRUE(patched(4, block + 8).value()[0].render_commands.empty()) << "stream after the material block";
   EXPECT_TRUE(patched(16, 0xFFFF'FFF0).value()[0].inverse_binds.empty()) << "inverse binds past the end";
-  auto more_nodes = spec;
+  auto more_nodes = desc;
   more_nodes.node_count = 3;  // one record more than written: none are kept
   const auto m = parse(test::bmd0_file({more_nodes})).value()[0];
   EXPECT_TRUE(m.inverse_binds.empty());
@@ -221,9 +221,9 @@ TEST(Bmd0, RenderStreamAndInverseBindsEdges) {
 }
 
 TEST(Bmd0, Faults) {
-  ModelSpec spec = two_node_model();
+  ModelDesc desc = two_node_model();
   std::vector<test::ModelLayout> layouts;
-  const auto base = test::mdl0_section({spec}, &layouts);
+  const auto base = test::mdl0_section({desc}, &layouts);
   const auto& l = layouts[0];
   const std::size_t model_size = base.size() - l.at;
   const auto with = [&](std::size_t at, std::uint32_t value) {

@@ -14,14 +14,14 @@ namespace lumo::formats::nitro::bta0 {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+using test::Bta0Desc;
 using test::Bta0Material;
-using test::Bta0Spec;
 using test::Bta0Track;
 
 constexpr std::uint16_t CONSTANT = 0x2000;
 
-TextureAnimation one(const Bta0Spec& spec) {
-  auto r = parse(test::bta0_file({spec}));
+TextureAnimation one(const Bta0Desc& desc) {
+  auto r = parse(test::bta0_file({desc}));
   EXPECT_TRUE(r.has_value()) << r.error().message();
   return r.has_value() && !r->empty() ? std::move(r->front()) : TextureAnimation{};
 }
@@ -32,10 +32,10 @@ TEST(Bta0, ReadsTheFirstSrt0Section) {
   EXPECT_TRUE(parse(test::nitro_file("BTA0", {test::nitro_section("PAT0", Buffer(8))})).value().empty());
   EXPECT_EQ(parse(Buffer(15)).error(), ReadError::out_of_bounds(14, 2, 15));
 
-  Bta0Spec first{.name = "first"};
+  Bta0Desc first{.name = "first"};
   first.materials = {Bta0Material{.name = "water"}};
   const Buffer a = test::bta0_file({first});
-  const Buffer b = test::bta0_file({Bta0Spec{.name = "second"}});
+  const Buffer b = test::bta0_file({Bta0Desc{.name = "second"}});
   // A file of both SRT0 sections, the first one first.
   const Buffer both = test::nitro_file("BTA0", {Buffer(a.begin() + 20, a.end()), Buffer(b.begin() + 20, b.end())});
   const auto list = parse(both).value();
@@ -65,15 +65,15 @@ TEST(Bta0, TracksAreConstantsOrSamples) {
       {"no frames", 0, {0, 0, "s32"}, Samples{{}, 1}},
   };
   for (const auto& c : cases) {
-    Bta0Spec spec{.frames = c.frames};
-    spec.arrays = {{"s32", test::i32_array({-2048, 4096, 1024})},
+    Bta0Desc desc{.frames = c.frames};
+    desc.arrays = {{"s32", test::i32_array({-2048, 4096, 1024})},
                    {"s16", test::i16_array({0x0800, -4096, 8192, 0, 1024, 7, 7, 7, 7, 7})}};
     Bta0Material m;
     m.tracks[1] = c.track;
     // Garbage in the rotation record is never read.
     m.tracks[2] = {0, 0xFFFFFFFF, {}};
-    spec.materials = {m};
-    const auto a = one(spec);
+    desc.materials = {m};
+    const auto a = one(desc);
     ASSERT_EQ(a.materials.size(), 1u) << c.what;
     EXPECT_EQ(a.frames, c.frames);
     EXPECT_EQ(a.materials[0].scale[1], c.want) << c.what;
@@ -89,9 +89,9 @@ TEST(Bta0, AtHoldsEachSampleForItsStep) {
 }
 
 TEST(Bta0, Errors) {
-  Bta0Spec spec{.frames = 2};
-  spec.materials = {Bta0Material{}};
-  const Buffer block = test::bta0_animation(spec);
+  Bta0Desc desc{.frames = 2};
+  desc.materials = {Bta0Material{}};
+  const Buffer block = test::bta0_animation(desc);
   EXPECT_EQ(parse(file_of({})).error(), ReadError::invalid("BTA0 : animation anim : signature M.AT absente"));
   EXPECT_EQ(parse(file_of(Buffer(block.begin(), block.begin() + 5))).error(), ReadError::out_of_bounds(4, 2, 5));
   Buffer bad = block;
@@ -105,13 +105,13 @@ TEST(Bta0, Errors) {
   };
   for (const auto& r : {Row{24, ReadError::out_of_bounds(26, 2, 24)}, Row{28, ReadError::out_of_bounds(28, 4, 28)},
                         Row{36, ReadError::out_of_bounds(36, 4, 36)}}) {
-    Bta0Spec short_row = spec;
+    Bta0Desc short_row = desc;
     short_row.row_size = r.size;
     EXPECT_EQ(parse(test::bta0_file({short_row})).error(), r.error) << r.size;
   }
 
   // Samples past the block's end: the second of two 32-bit samples.
-  Bta0Spec cut{.frames = 2};
+  Bta0Desc cut{.frames = 2};
   cut.arrays = {{"s", test::i32_array({4096})}};
   Bta0Material m;
   m.tracks[0] = {0, 0, "s"};
@@ -119,19 +119,19 @@ TEST(Bta0, Errors) {
   const Buffer cut_block = test::bta0_animation(cut);
   EXPECT_EQ(parse(file_of(cut_block)).error(), ReadError::out_of_bounds(cut_block.size(), 4, cut_block.size()));
 
-  test::expect_prefixes_fail(test::bta0_file({cut, spec}), [](Bytes b) { return parse(b); });
+  test::expect_prefixes_fail(test::bta0_file({cut, desc}), [](Bytes b) { return parse(b); });
 }
 
 TEST(Bta0, SharedSampleArraysAreBoundedByTheFileSize) {
   // 255 materials whose four tracks all read one array of 65535 samples.
-  Bta0Spec spec{.frames = 65535};
-  spec.arrays = {{"s", Buffer(2 * 65535, 0)}};
+  Bta0Desc desc{.frames = 65535};
+  desc.arrays = {{"s", Buffer(2 * 65535, 0)}};
   for (int i = 0; i < 255; ++i) {
     Bta0Material m{.name = "m" + std::to_string(i)};
     for (const std::size_t k : {0u, 1u, 3u, 4u}) m.tracks[k] = {0x1000, 0, "s"};
-    spec.materials.push_back(m);
+    desc.materials.push_back(m);
   }
-  const Buffer file = test::bta0_file({spec});
+  const Buffer file = test::bta0_file({desc});
   EXPECT_EQ(parse(file).error().message(),
             fmt::format("BTA0 : animation anim : plus de {} valeurs décodées pour un fichier de {} octets",
                         (std::uint64_t{1} << 22) + 64 * file.size(), file.size()));

@@ -14,8 +14,8 @@ namespace lumo::formats::nitro::btp0 {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+using test::Btp0Desc;
 using test::Btp0Material;
-using test::Btp0Spec;
 
 Buffer file_of(const Buffer& block) { return test::animation_file("BTP0", "PAT0", {{"anim", block}}); }
 
@@ -23,11 +23,11 @@ TEST(Btp0, ReadsNamesAndKeys) {
   EXPECT_TRUE(parse(test::nitro_file("BTP0", {test::nitro_section("SRT0", Buffer(8))})).value().empty());
   EXPECT_EQ(parse(Buffer(15)).error(), ReadError::out_of_bounds(14, 2, 15));
 
-  Btp0Spec spec{.name = "blink", .frames = 30};
-  spec.textures = {"abc", "sixteen_letters!", "eye"};
-  spec.palettes = {"eye_pl"};
-  spec.materials = {Btp0Material{.name = "eyes", .keys = {{0, 0, 0}, {10, 200, 1}}}, Btp0Material{.name = "mouth"}};
-  const auto list = parse(test::btp0_file({spec, Btp0Spec{.name = "none"}})).value();
+  Btp0Desc desc{.name = "blink", .frames = 30};
+  desc.textures = {"abc", "sixteen_letters!", "eye"};
+  desc.palettes = {"eye_pl"};
+  desc.materials = {Btp0Material{.name = "eyes", .keys = {{0, 0, 0}, {10, 200, 1}}}, Btp0Material{.name = "mouth"}};
+  const auto list = parse(test::btp0_file({desc, Btp0Desc{.name = "none"}})).value();
   ASSERT_EQ(list.size(), 2u);
   const auto& a = list[0];
   EXPECT_EQ(a.name, "blink");
@@ -74,8 +74,8 @@ TEST(Btp0, AtGivesTheKeyInForce) {
 }
 
 TEST(Btp0, Errors) {
-  Btp0Spec spec{.frames = 4};
-  const Buffer block = test::btp0_animation(spec);  // no names
+  Btp0Desc desc{.frames = 4};
+  const Buffer block = test::btp0_animation(desc);  // no names
   struct Case {
     std::size_t length;
     ReadError error;
@@ -98,13 +98,13 @@ TEST(Btp0, Errors) {
 
   for (const auto& [size, error] : {std::pair{std::uint16_t{4}, ReadError::out_of_bounds(6, 2, 4)},
                                     {std::uint16_t{1}, ReadError::out_of_bounds(0, 2, 1)}}) {
-    Btp0Spec short_row;
+    Btp0Desc short_row;
     short_row.materials = {Btp0Material{}};
     short_row.row_size = size;
     EXPECT_EQ(parse(test::btp0_file({short_row})).error(), error) << size;
   }
 
-  Btp0Spec keys;
+  Btp0Desc keys;
   keys.textures = {"t"};
   keys.materials = {Btp0Material{.keys = {{1, 0, 0}, {2, 0, 0}}}};
   const Buffer keys_block = test::btp0_animation(keys);

@@ -15,7 +15,7 @@
 namespace lumo::formats::nitro {
 namespace {
 
-using test::CellSpec;
+using test::CellDesc;
 using test::nitro_2d_file;
 using test::nitro_section;
 using test::Obj;

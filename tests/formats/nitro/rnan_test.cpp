@@ -15,7 +15,7 @@
 namespace lumo::formats::nitro {
 namespace {
 
-using test::AnimationSpec;
+using test::AnimationDesc;
 using test::element_0;
 using test::element_1;
 using test::element_2;

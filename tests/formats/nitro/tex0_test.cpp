@@ -14,8 +14,8 @@ namespace lumo::formats::nitro::tex0 {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
-using test::PaletteSpec;
-using test::TextureSpec;
+using test::PaletteDesc;
+using test::TextureDesc;
 
 std::uint8_t wide(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
 
@@ -47,12 +47,12 @@ Buffer pack(const std::vector<unsigned>& indices, unsigned bits) {
   return out;
 }
 
-Tex0 parsed(const std::vector<TextureSpec>& textures, const std::vector<PaletteSpec>& palettes) {
+Tex0 parsed(const std::vector<TextureDesc>& textures, const std::vector<PaletteDesc>& palettes) {
   return *parse(test::nitro_file("BTX0", {test::tex0_section(textures, palettes)})).value();
 }
 
 TEST(Tex0, ReadsTexturesAndPalettes) {
-  const std::vector<TextureSpec> textures = {
+  const std::vector<TextureDesc> textures = {
       {.name = "grass",
        .format = 3,
        .width_code = 1,
@@ -62,7 +62,7 @@ TEST(Tex0, ReadsTexturesAndPalettes) {
       {.name = "sky", .format = 7, .width_code = 7, .height_code = 7, .texels = Buffer(128)},
       {.name = "grass", .format = 4, .texels = Buffer(64)},
   };
-  const std::vector<PaletteSpec> palettes = {{"grass_pl", {1, 2, 3}}, {"sky_pl", {4}}};
+  const std::vector<PaletteDesc> palettes = {{"grass_pl", {1, 2, 3}}, {"sky_pl", {4}}};
   const Tex0 t = parsed(textures, palettes);
   ASSERT_EQ(t.textures.size(), 3u);
   const Texture& grass = t.textures[0];
