@@ -56,7 +56,8 @@ float next_sample(Voice& voice) {
     const std::vector<std::int16_t>& samples = w->wave->samples;
     // A loop start outside the samples (only a wave built by hand can have
     // one) plays as no loop.
-    const auto loop = w->wave->loop_start && *w->wave->loop_start < samples.size() ? w->wave->loop_start : std::nullopt;
+    const bool looped = w->wave->loop_start && *w->wave->loop_start < samples.size();
+    const std::size_t loop = looped ? *w->wave->loop_start : 0;
     const auto count = static_cast<double>(samples.size());
     const double old = voice.position;
     if (!(old < count)) {
@@ -68,13 +69,13 @@ float next_sample(Voice& voice) {
     float b = 0;
     if (i + 1 < samples.size()) {
       b = samples[i + 1];
-    } else if (loop) {
-      b = samples[*loop];
+    } else if (looped) {
+      b = samples[loop];
     }
     voice.position += voice.step;
     if (voice.position >= count) {
-      if (loop) {
-        const auto start = static_cast<double>(*loop);
+      if (looped) {
+        const auto start = static_cast<double>(loop);
         voice.position = start + std::fmod(voice.position - count, count - start);
       } else {
         voice.ended = true;  // this last value still sounds
