@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "core/file.hpp"
+#include "formats/bytes.hpp"
 #include "formats/sdat.hpp"
 
 namespace {
@@ -47,14 +48,6 @@ std::optional<SoundRef> sound_ref(std::string_view text) {
   return SoundRef::archived(*archive, *index);
 }
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put_u16(out, static_cast<std::uint16_t>(v));
-  put_u16(out, static_cast<std::uint16_t>(v >> 16));
-}
 void put_tag(std::vector<std::uint8_t>& out, std::string_view tag) { out.insert(out.end(), tag.begin(), tag.end()); }
 
 // A RIFF WAVE file of interleaved stereo samples in -1 … 1, as 16-bit PCM.
@@ -63,21 +56,22 @@ std::vector<std::uint8_t> wav_file(const std::vector<float>& samples, std::uint3
   std::vector<std::uint8_t> out;
   out.reserve(44 + data_size);
   put_tag(out, "RIFF");
-  put_u32(out, 36 + data_size);
+  lumo::formats::append_u32(out, 36 + data_size);
   put_tag(out, "WAVE");
   put_tag(out, "fmt ");
-  put_u32(out, 16);
-  put_u16(out, 1);  // PCM
-  put_u16(out, 2);  // channels
-  put_u32(out, rate);
-  put_u32(out, rate * 4);  // bytes per second
-  put_u16(out, 4);         // bytes per frame
-  put_u16(out, 16);        // bits per sample
+  lumo::formats::append_u32(out, 16);
+  lumo::formats::append_u16(out, 1);  // PCM
+  lumo::formats::append_u16(out, 2);  // channels
+  lumo::formats::append_u32(out, rate);
+  lumo::formats::append_u32(out, rate * 4);  // bytes per second
+  lumo::formats::append_u16(out, 4);         // bytes per frame
+  lumo::formats::append_u16(out, 16);        // bits per sample
   put_tag(out, "data");
-  put_u32(out, data_size);
+  lumo::formats::append_u32(out, data_size);
   for (const float v : samples) {
     const float limited = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f;
-    put_u16(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(limited * 32767.0f))));
+    lumo::formats::append_u16(out,
+                              static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(limited * 32767.0f))));
   }
   return out;
 }

@@ -1,21 +1,11 @@
 #include "extract/pak.hpp"
 
-#include <array>
 #include <limits>
 
 #include "core/try.hpp"
+#include "formats/bytes.hpp"
 
 namespace lumo::extract {
-namespace {
-
-template <typename T>
-std::array<std::uint8_t, sizeof(T)> le(T v) {
-  std::array<std::uint8_t, sizeof(T)> out{};
-  for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  return out;
-}
-
-}  // namespace
 
 core::Result<void> write_pak(core::AtomicFile& out, const PackMap& files) {
   if (files.size() > std::numeric_limits<std::uint32_t>::max())
@@ -26,18 +16,21 @@ core::Result<void> write_pak(core::AtomicFile& out, const PackMap& files) {
       return std::unexpected(core::Error::format("paquet d'assets : nom de {} octets trop long", name.size()));
     index_len += 18 + name.size();
   }
-  LUMO_TRY(out.write(std::string_view("LMOP")));
-  LUMO_TRY(out.write(le<std::uint32_t>(1)));
-  LUMO_TRY(out.write(le(static_cast<std::uint32_t>(files.size()))));
-  LUMO_TRY(out.write(le(index_len)));
+  // Header and index are assembled first (they are small), then the blobs follow in the same order.
+  std::vector<std::uint8_t> head{'L', 'M', 'O', 'P'};
+  head.reserve(20 + index_len);
+  formats::append_u32(head, 1);
+  formats::append_u32(head, static_cast<std::uint32_t>(files.size()));
+  formats::append_u64(head, index_len);
   std::uint64_t offset = 20 + index_len;
   for (const auto& [name, bytes] : files) {
-    LUMO_TRY(out.write(le(static_cast<std::uint16_t>(name.size()))));
-    LUMO_TRY(out.write(std::string_view(name)));
-    LUMO_TRY(out.write(le(offset)));
-    LUMO_TRY(out.write(le(static_cast<std::uint64_t>(bytes.size()))));
+    formats::append_u16(head, static_cast<std::uint16_t>(name.size()));
+    head.insert(head.end(), name.begin(), name.end());
+    formats::append_u64(head, offset);
+    formats::append_u64(head, bytes.size());
     offset += bytes.size();
   }
+  LUMO_TRY(out.write(head));
   for (const auto& [name, bytes] : files) LUMO_TRY(out.write(bytes));
   return {};
 }

@@ -5,6 +5,8 @@
 // without wrap-around; otherwise it is OutOfBounds naming that very read.
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -125,6 +127,20 @@ inline Read<Bytes> read_bytes(Bytes data, std::uint64_t offset, std::uint64_t le
 // fit is the error. The list grows as values are read, so a wrong count costs
 // no large allocation.
 Read<std::vector<std::uint16_t>> read_u16_list(Bytes data, std::uint64_t offset, std::uint64_t count);
+
+// Little-endian writes into owned bytes, for the files this program writes:
+// `append_*` adds the value at the end, `store_u32` overwrites four bytes at
+// `at` (which must lie inside `out`).
+template <std::unsigned_integral T>
+void append_le(std::vector<std::uint8_t>& out, T v) {
+  for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+inline void append_u16(std::vector<std::uint8_t>& out, std::uint16_t v) { append_le(out, v); }
+inline void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) { append_le(out, v); }
+inline void append_u64(std::vector<std::uint8_t>& out, std::uint64_t v) { append_le(out, v); }
+inline void store_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 // The first four bytes as text when all four are printable ASCII.
 std::optional<std::string> magic_of(Bytes data);

@@ -35,19 +35,6 @@ std::uint32_t word_at(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-void put_u16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void patch_u32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // The variant's alternatives are in the order of their type codes: Str 0, Int 1, Float 2.
 unsigned type_code(const cfgbin::Value& v) { return static_cast<unsigned>(v.index()); }
 
@@ -153,7 +140,7 @@ Read<std::vector<std::uint8_t>> CfgBin::to_bytes() const {
   out.resize(HEADER_SIZE, 0);
   for (const Entry& entry : entries) {
     const std::size_t n = entry.values.size();
-    put_u16(out, entry.id);
+    append_u16(out, entry.id);
     out.push_back(static_cast<std::uint8_t>(n));
     const std::size_t codes = out.size();
     out.resize(codes + (n + 3) / 4, 0);
@@ -163,12 +150,12 @@ Read<std::vector<std::uint8_t>> CfgBin::to_bytes() const {
     while (out.size() % 4 != 0) out.push_back(0xFF);
     for (const auto& value : entry.values) {
       if (const auto* i = std::get_if<cfgbin::Int>(&value)) {
-        put_u32(out, i->value);
+        append_u32(out, i->value);
       } else if (const auto* f = std::get_if<cfgbin::Float>(&value)) {
-        put_u32(out, std::bit_cast<std::uint32_t>(f->value));
+        append_u32(out, std::bit_cast<std::uint32_t>(f->value));
       } else {
         const auto& str = std::get<cfgbin::Str>(value);
-        put_u32(out, str.bytes ? offsets.at(view_of(*str.bytes)) : NO_STRING);
+        append_u32(out, str.bytes ? offsets.at(view_of(*str.bytes)) : NO_STRING);
       }
     }
   }
@@ -176,10 +163,10 @@ Read<std::vector<std::uint8_t>> CfgBin::to_bytes() const {
   out.insert(out.end(), strings.begin(), strings.end());
   out.resize(static_cast<std::size_t>(total), 0xFF);
 
-  patch_u32(out, 0, static_cast<std::uint32_t>(entries.size()));
-  patch_u32(out, 4, static_cast<std::uint32_t>(table_offset));
-  patch_u32(out, 8, static_cast<std::uint32_t>(strings.size()));
-  patch_u32(out, 12, static_cast<std::uint32_t>(offsets.size()));
+  store_u32(out, 0, static_cast<std::uint32_t>(entries.size()));
+  store_u32(out, 4, static_cast<std::uint32_t>(table_offset));
+  store_u32(out, 8, static_cast<std::uint32_t>(strings.size()));
+  store_u32(out, 12, static_cast<std::uint32_t>(offsets.size()));
   return out;
 }
 

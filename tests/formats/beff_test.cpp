@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/bytes.hpp"
 #include "support/beff_writer.hpp"
 #include "support/byte_writer.hpp"
 #include "support/prefixes.hpp"
@@ -68,12 +69,8 @@ TEST(Beff, LevelsAreCappedAt31) {
   EXPECT_EQ(r.level_keys, (std::vector<BeffLevelKey>{{0, 31}, {1, 31}, {2, 30}}));
 }
 
-void put_u32(Buffer& b, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 Buffer with_header(Buffer b, std::array<std::uint32_t, 9> s) {
-  for (std::size_t k = 0; k < 9; ++k) put_u32(b, 4 * k, s[k]);
+  for (std::size_t k = 0; k < 9; ++k) formats::store_u32(b, 4 * k, s[k]);
   return b;
 }
 
@@ -85,13 +82,13 @@ TEST(Beff, Errors) {
   const auto s = layout.sections;
   const auto patched = [&](std::size_t at, std::uint32_t v) {
     auto b = file;
-    put_u32(b, at, v);
+    formats::store_u32(b, at, v);
     return b;
   };
   // 49 bytes: a sound header and an emitter group at 29 whose counts (45 to 48) are 0.
   Buffer short_spawns(49, 0);
   short_spawns = with_header(short_spawns, {36, 37, 38, 39, 40, 41, 42, 43, 44});
-  put_u32(short_spawns, 36, 29);
+  formats::store_u32(short_spawns, 36, 29);
   const auto header_message = [](std::string words) {
     return ReadError::invalid("beff : en-tête inattendu [" + words + "]");
   };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/bytes.hpp"
 #include "support/col2_writer.hpp"
 #include "support/prefixes.hpp"
 
@@ -19,14 +20,10 @@ namespace {
 using test::Col2Writer;
 using test::flat_triangle;
 
-void put_u32(std::vector<std::uint8_t>& file, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // A copy of `file` with u32 values written at the given offsets.
 std::vector<std::uint8_t> patched(std::vector<std::uint8_t> file,
                                   std::initializer_list<std::pair<std::size_t, std::uint32_t>> values) {
-  for (const auto& [at, v] : values) put_u32(file, at, v);
+  for (const auto& [at, v] : values) formats::store_u32(file, at, v);
   return file;
 }
 
@@ -149,7 +146,7 @@ TEST(Col2, CorruptFilesGiveTheFirstFailingCheck) {
   // A file without triangles and without cells whose tables all point at 0,
   // for the header checks.
   auto bare = Col2Writer().grid(0, 0).build();
-  for (const std::size_t at : {std::size_t{40}, std::size_t{44}, std::size_t{48}}) put_u32(bare, at, 0);
+  for (const std::size_t at : {std::size_t{40}, std::size_t{44}, std::size_t{48}}) formats::store_u32(bare, at, 0);
 
   const struct Case {
     std::string what;

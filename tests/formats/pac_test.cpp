@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/bytes.hpp"
 #include "support/pac_writer.hpp"
 #include "support/prefixes.hpp"
 
@@ -21,10 +22,6 @@ using test::tile4;
 using test::tile8;
 
 using Bytes8 = std::vector<std::uint8_t>;
-
-void put_u32(Bytes8& file, std::size_t at, std::uint32_t v) {
-  for (std::size_t i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 Bytes8 repeat(std::size_t n, std::uint8_t v) { return Bytes8(n, v); }
 
@@ -105,7 +102,7 @@ TEST(Pac, ChainRules) {
       {"a next distance past the end ends the chain",
        [&] {
          auto f = two;
-         put_u32(f, 72, 1000);
+         formats::store_u32(f, 72, 1000);
          return f;
        }(),
        {"a"}},
@@ -118,7 +115,7 @@ TEST(Pac, ChainRules) {
 
   // Data offsets count from the entry's own start and may point anywhere.
   auto moved = two;
-  put_u32(moved, 80 + 64, 0);  // the second entry's data is its own header
+  formats::store_u32(moved, 80 + 64, 0);  // the second entry's data is its own header
   const auto entries = pac::parse(moved).value();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].data.data(), moved.data() + 80);
@@ -141,7 +138,7 @@ TEST(Pac, DataPastTheEndFails) {
   };
   for (const auto& c : cases) {
     auto f = two;
-    put_u32(f, c.at, c.value);
+    formats::store_u32(f, c.at, c.value);
     const auto r = pac::parse(f);
     ASSERT_FALSE(r.has_value()) << c.what;
     EXPECT_EQ(r.error(), c.error) << c.what << ": " << r.error().message();
@@ -329,7 +326,7 @@ TEST(Pac, ComposeFailsOnShortBlocks) {
     return Bytes8(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
   };
   const auto with_u32 = [](Bytes8 b, std::size_t at, std::uint32_t v) {
-    put_u32(b, at, v);
+    formats::store_u32(b, at, v);
     return b;
   };
   const auto with_size = [](std::uint16_t w, std::uint16_t h, std::size_t bytes) {
@@ -427,7 +424,7 @@ TEST(Pac, ScreenPicksBlocksByNameWithFallbacks) {
   EXPECT_EQ(r.error().message(), "pac : blocs CHAR/PALT/SCRN incomplets");
 
   Bytes8 broken = file;
-  put_u32(broken, 68, 0xFFFF);
+  formats::store_u32(broken, 68, 0xFFFF);
   EXPECT_EQ(pac::screen(broken, "logo").error(), ReadError::out_of_bounds(76, 0xFFFF, file.size()));
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "formats/bytes.hpp"
 #include "formats/compression/blz.hpp"
 
 namespace lumo::test {
@@ -128,10 +129,6 @@ std::vector<std::uint8_t> encode_lz(ByteSpan data, std::size_t min_distance, std
 }
 
 std::uint8_t u8(std::size_t v) { return static_cast<std::uint8_t>(v); }
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 struct Node {
   int left = -1;  // both -1 for a leaf
@@ -284,13 +281,13 @@ std::vector<std::uint8_t> encode_huffman(ByteSpan data, int bits) {
     for (const bool bit : codes[s]) {
       word |= static_cast<std::uint32_t>(bit) << (31 - used);
       if (++used == 32) {
-        put_u32(out, word);
+        formats::append_u32(out, word);
         word = 0;
         used = 0;
       }
     }
   }
-  if (used > 0) put_u32(out, word);
+  if (used > 0) formats::append_u32(out, word);
   return out;
 }
 
@@ -326,8 +323,8 @@ std::vector<std::uint8_t> nintendo_file(NintendoKind kind, ByteSpan data) {
   const bool extended = size == 0 || size >= (1u << 24);
   const std::uint32_t short_size = extended ? 0 : size;
   std::vector<std::uint8_t> out;
-  put_u32(out, short_size << 8 | types[static_cast<std::size_t>(kind)]);
-  if (extended) put_u32(out, size);
+  formats::append_u32(out, short_size << 8 | types[static_cast<std::size_t>(kind)]);
+  if (extended) formats::append_u32(out, size);
   std::vector<std::uint8_t> payload;
   switch (kind) {
     case NintendoKind::Lz10: payload = encode_lz10(data); break;
@@ -342,7 +339,7 @@ std::vector<std::uint8_t> nintendo_file(NintendoKind kind, ByteSpan data) {
 
 std::vector<std::uint8_t> corvan_file(CorvanMethod method, ByteSpan data) {
   std::vector<std::uint8_t> out;
-  put_u32(out, static_cast<std::uint32_t>(data.size()) << 3 | static_cast<std::uint32_t>(method));
+  formats::append_u32(out, static_cast<std::uint32_t>(data.size()) << 3 | static_cast<std::uint32_t>(method));
   std::vector<std::uint8_t> payload;
   switch (method) {
     case CorvanMethod::None: payload.assign(data.begin(), data.end()); break;
@@ -372,8 +369,8 @@ std::optional<std::vector<std::uint8_t>> encode_blz(ByteSpan data, std::size_t p
     const std::size_t footer = block.size() - plain - tokens.size() + 8;
     const std::size_t compressed = block.size() + 8 - plain;
     if (block.size() + 8 >= n || compressed > 0xFFFFFF) return std::nullopt;
-    put_u32(block, static_cast<std::uint32_t>(compressed | footer << 24));
-    put_u32(block, static_cast<std::uint32_t>(n - (block.size() + 4)));
+    formats::append_u32(block, static_cast<std::uint32_t>(compressed | footer << 24));
+    formats::append_u32(block, static_cast<std::uint32_t>(n - (block.size() + 4)));
     // In place, a stream may overwrite bytes it has not read yet; then more of
     // the head is stored plainly.
     const auto check = formats::blz::decompress(block);
@@ -412,13 +409,13 @@ std::vector<std::uint8_t> sample_binary(std::size_t size, std::uint32_t seed) {
     // A 16-byte record: an increasing id, a small kind, a flag word, a value
     // that changes now and then, and zero padding.
     x = x * 1664525u + 1013904223u;
-    put_u32(out, id++);
+    formats::append_u32(out, id++);
     out.push_back(static_cast<std::uint8_t>((x >> 24) % 4));
     out.push_back(0);
     out.push_back((x >> 20) % 8 == 0 ? 0x80 : 0x00);
     out.push_back(0);
-    put_u32(out, (x >> 28) < 3 ? x & 0xFFFF : 1000);
-    put_u32(out, 0);
+    formats::append_u32(out, (x >> 28) < 3 ? x & 0xFFFF : 1000);
+    formats::append_u32(out, 0);
   }
   out.resize(size);
   return out;

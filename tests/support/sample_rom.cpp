@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "formats/bytes.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/compression_writer.hpp"
 #include "support/nat_writer.hpp"
@@ -21,23 +22,19 @@ constexpr std::size_t kParams = 0x100;  // module parameters inside the ARM9's p
 
 ByteVec text(std::string_view s) { return {s.begin(), s.end()}; }
 
-void put32(ByteVec& v, std::size_t at, std::uint32_t x) {
-  for (std::size_t i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(x >> (8 * i));
-}
-
 // The ARM9 executable as stored: BLZ over all but its first KiB, with the
 // compressed end of the module parameters pointing at the end of the block.
 ByteVec arm9_stored() {
   ByteVec code = sample_binary(0x2000, 9);
-  put32(code, kParams + 0x00, kArm9Ram + 0x1800);  // autoload list start
-  put32(code, kParams + 0x04, kArm9Ram + 0x1810);  // autoload list end
-  put32(code, kParams + 0x08, kArm9Ram + 0x1900);  // autoload start
-  put32(code, kParams + 0x0C, kArm9Ram + 0x2000);  // static bss start
-  put32(code, kParams + 0x10, kArm9Ram + 0x2400);  // static bss end
-  put32(code, kParams + 0x14, 0);                  // compressed end, set below
-  put32(code, kParams + 0x18, 0x05027531);         // SDK version
+  formats::store_u32(code, kParams + 0x00, kArm9Ram + 0x1800);  // autoload list start
+  formats::store_u32(code, kParams + 0x04, kArm9Ram + 0x1810);  // autoload list end
+  formats::store_u32(code, kParams + 0x08, kArm9Ram + 0x1900);  // autoload start
+  formats::store_u32(code, kParams + 0x0C, kArm9Ram + 0x2000);  // static bss start
+  formats::store_u32(code, kParams + 0x10, kArm9Ram + 0x2400);  // static bss end
+  formats::store_u32(code, kParams + 0x14, 0);                  // compressed end, set below
+  formats::store_u32(code, kParams + 0x18, 0x05027531);         // SDK version
   ByteVec stored = encode_blz(code, 0x400).value();
-  put32(stored, kParams + 0x14, kArm9Ram + static_cast<std::uint32_t>(stored.size()));
+  formats::store_u32(stored, kParams + 0x14, kArm9Ram + static_cast<std::uint32_t>(stored.size()));
   return stored;
 }
 
