@@ -100,8 +100,8 @@ std::string assets_json(const std::vector<AssetEntry>& records) {
     o["format"] = r.format;
     if (r.container) o["container"] = container_name(*r.container);
     if (r.compression) {
-      const auto method = std::visit([](auto m) { return std::string(compression::variant_name(m)); }, *r.compression);
-      o["compression"] = {{std::string(compression::variant_name(*r.compression)), method}};
+      o["compression"] = {{std::string(compression::variant_name(*r.compression)),
+                           std::string(compression::method_name(*r.compression))}};
     }
     list.push_back(std::move(o));
   }

@@ -1,7 +1,6 @@
 #include "extract/unpack.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <unordered_map>
 #include <utility>
@@ -19,18 +18,6 @@ namespace compression = formats::compression;
 
 // Archives nested deeper than this are stored as files.
 constexpr std::uint32_t kMaxDepth = 8;
-
-std::optional<Container> container_of(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 4) return std::nullopt;
-  if (std::memcmp(bytes.data(), "NARC", 4) == 0) return Container::Narc;
-  if (std::memcmp(bytes.data(), "GPC2", 4) == 0) return Container::Gpc2;
-  if (std::memcmp(bytes.data(), "GPC1", 4) == 0) return Container::Gpc1;
-  return std::nullopt;
-}
-
-std::string method_name(const Compression& c) {
-  return std::visit([](auto m) { return std::string(compression::variant_name(m)); }, c);
-}
 
 }  // namespace
 
@@ -73,12 +60,12 @@ std::optional<std::string> member_name(std::string_view raw) {
 }
 
 std::string compression_text(const Compression& c) {
-  return fmt::format("{}({})", compression::variant_name(c), method_name(c));
+  return fmt::format("{}({})", compression::variant_name(c), compression::method_name(c));
 }
 
 void unpack_archive(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
                     std::optional<Compression> compression, std::uint32_t depth, Unpacked& out) {
-  const auto container = depth < kMaxDepth ? container_of(bytes) : std::nullopt;
+  const auto container = depth < kMaxDepth ? formats::archive::container_of(bytes) : std::nullopt;
   out.records.push_back({path, format_of(bytes), bytes.size(), compression, container});
   if (container) {
     auto members = formats::archive::files(*container, bytes);
@@ -114,7 +101,7 @@ Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const
     return out;
   }
   const auto bytes = image.subspan(file.start, file.end - file.start);
-  if (!container_of(bytes)) {
+  if (!formats::archive::container_of(bytes)) {
     if (auto unwrapped = compression::unwrap(bytes)) {
       unpack_archive(sink, file.path, unwrapped->bytes, unwrapped->compression, 0, out);
       return out;

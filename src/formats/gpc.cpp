@@ -117,6 +117,14 @@ Read<std::vector<GpcFile>> parse(Bytes archive) {
 
 namespace archive {
 
+std::optional<Container> container_of(Bytes data) {
+  if (data.size() < 4) return std::nullopt;
+  if (std::memcmp(data.data(), "NARC", 4) == 0) return Container::Narc;
+  if (std::memcmp(data.data(), "GPC2", 4) == 0) return Container::Gpc2;
+  if (std::memcmp(data.data(), "GPC1", 4) == 0) return Container::Gpc1;
+  return std::nullopt;
+}
+
 Read<std::vector<ArchiveFile>> files(std::uint32_t kind, Bytes data) {
   std::vector<ArchiveFile> out;
   if (kind == static_cast<std::uint32_t>(Container::Narc)) {

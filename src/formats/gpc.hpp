@@ -49,6 +49,9 @@ Read<std::vector<GpcFile>> parse(Bytes archive);
 }
 
 namespace archive {
+// The archive kind that the first four bytes name ("NARC", "GPC2", "GPC1"), if any.
+std::optional<Container> container_of(Bytes data);
+
 // Every member with its path and its bytes, with the compression its kind may
 // carry removed. `kind` 0 is NARC, 1 GPC2, any other value GPC1.
 Read<std::vector<ArchiveFile>> files(std::uint32_t kind, Bytes data);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
@@ -74,27 +73,19 @@ core::Result<void> check_game_path(std::string_view path) {
 // The same for listings, where "" is the root.
 bool listable(std::string_view path) { return path.empty() || core::safe_relative_path(path).has_value(); }
 
-std::optional<std::uint32_t> archive_kind(std::span<const std::uint8_t> data) {
-  if (data.size() < 4) return std::nullopt;
-  if (std::memcmp(data.data(), "NARC", 4) == 0) return 0;
-  if (std::memcmp(data.data(), "GPC2", 4) == 0) return 1;
-  if (std::memcmp(data.data(), "GPC1", 4) == 0) return 2;
-  return std::nullopt;
-}
-
 using Mounted = std::map<std::string, Bytes, std::less<>>;
 
 void expand(const std::string& name, std::span<const std::uint8_t> bytes, int depth, Mounted& out) {
   std::optional<Bytes> unwrapped;
   std::span<const std::uint8_t> data = bytes;
-  if (!archive_kind(bytes)) {
+  if (!formats::archive::container_of(bytes)) {
     if (auto u = formats::compression::unwrap(bytes)) {
       unwrapped = std::move(u->bytes);
       data = *unwrapped;
     }
   }
   if (depth <= kMountDepth) {
-    if (const auto kind = archive_kind(data)) {
+    if (const auto kind = formats::archive::container_of(data)) {
       if (auto members = formats::archive::files(*kind, data)) {
         for (const auto& member : *members) {
           // A member name that would leave the archive's folder is not mounted.

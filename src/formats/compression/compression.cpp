@@ -177,6 +177,10 @@ std::string_view variant_name(const Compression& compression) {
   return compression.index() == 0 ? "Nintendo" : "CorvanCo";
 }
 
+std::string_view method_name(const Compression& compression) {
+  return std::visit([](auto method) { return variant_name(method); }, compression);
+}
+
 Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
   const std::uint64_t most = producible(n, kLz10Ratio);

@@ -34,6 +34,7 @@ using Compression = std::variant<NintendoKind, CorvanMethod>;
 std::string_view variant_name(NintendoKind kind);
 std::string_view variant_name(CorvanMethod method);
 std::string_view variant_name(const Compression& compression);  // "Nintendo" or "CorvanCo"
+std::string_view method_name(const Compression& compression);   // "Lz10", "None", …
 
 // A decoder's output (exactly the declared size) and the number of payload
 // bytes read when it was complete.
