@@ -150,6 +150,9 @@ TEST(Assets, FolderAndPackOfTheSampleCartridgeReadTheSame) {
     ++files;
   }
   EXPECT_GT(files, 0U);
+  // The listing the extraction writes beside the assets reads as "../assets.json" in both modes.
+  EXPECT_EQ(folder->read("../assets.json").value(), listing);
+  EXPECT_EQ(pack->read("../assets.json").value(), core::read_file(dir / "pack/assets.json").value());
   // A new import over the mapped pack removes and rewrites assets.pak; the open store keeps reading the old one.
   ASSERT_TRUE(extract::extract_rom(test::sample_rom(4096), dir / "pack",
                                    {.unpack = true, .pack = true, .raw_fs = false}, report));
