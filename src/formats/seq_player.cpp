@@ -76,7 +76,8 @@ void mix(Voice& voice, std::span<float> out) {
         voice.ended = true;
         break;
       }
-      const std::size_t i = old > 0 ? static_cast<std::size_t>(old) : 0;
+      // Below the sample count, so the signed conversion (one instruction) is exact.
+      const std::size_t i = old > 0 ? static_cast<std::size_t>(static_cast<std::int64_t>(old)) : 0;
       const float a = data[i];
       float b = 0;
       if (i + 1 < size) {
