@@ -703,6 +703,30 @@ TEST(SeqPlayer, SquareNoiseAndRecordedWavesPeakAlike) {
   }
 }
 
+TEST(SeqPlayer, TheOutputDoesNotDependOnTheBufferSize) {
+  // Sixteen busy voices of every kind, with a fade: the same values whatever
+  // the size of the buffers they are rendered in.
+  const auto kit = test::player_kit();
+  const auto code = std::make_shared<const Blob>(test::busy_sequence());
+  const auto stream = [&](std::size_t buffer) {
+    SeqPlayer player = SeqPlayer::create(kit.instruments, kit.waves, code, 0, OUTPUT_RATE, 127, 0);
+    std::vector<float> out;
+    std::vector<float> chunk(buffer);
+    player.fade_out(2.5f);
+    while (out.size() < 6 * std::size_t{OUTPUT_RATE}) {
+      player.render(chunk);
+      out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    out.resize(6 * std::size_t{OUTPUT_RATE});
+    return out;
+  };
+  const std::vector<float> whole = stream(2 * std::size_t{OUTPUT_RATE});
+  EXPECT_NE(std::count(whole.begin(), whole.end(), 0.0f), static_cast<std::ptrdiff_t>(whole.size()));
+  for (const std::size_t buffer : {std::size_t{2}, std::size_t{342}, std::size_t{2048}}) {
+    EXPECT_EQ(stream(buffer), whole) << buffer;
+  }
+}
+
 TEST(SeqPlayer, NotesThatCannotSoundAreSkipped) {
   sbnk::NoteDef kind5 = note_def(5);
   const std::vector<sbnk::Instrument> bank = {sbnk::Single{kind5}, sbnk::Empty{}, sbnk::Single{note_def(1, 9)}};
