@@ -52,10 +52,25 @@ std::string format_of(std::span<const std::uint8_t> bytes) {
 std::optional<std::string> member_name(std::string_view raw) {
   std::string name(raw);
   std::replace(name.begin(), name.end(), '\\', '/');
-  if (core::safe_relative_path(name)) return name;
-  const auto slash = name.rfind('/');
-  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (core::safe_path_component(last)) return last;
+  // The components as a path reader sees them: empty ones and "." after the
+  // first are no components. A plain component is a name of its own (no drive
+  // or stream colon, no control character).
+  bool plain = !name.empty() && name.front() != '/';
+  bool any = false;
+  std::string_view last;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = std::string_view(name).substr(start, end - start);
+    if (part == ".." || (part == "." && start == 0)) plain = false;
+    if (!part.empty() && part != ".") {
+      if (part != ".." && !core::safe_path_component(part)) plain = false;
+      last = part;
+      any = true;
+    }
+    start = end + 1;
+  }
+  if (plain && any) return name;
+  if (!last.empty() && last != ".." && core::safe_path_component(last)) return std::string(last);
   return std::nullopt;
 }
 

@@ -69,7 +69,8 @@ class AssetSink {
 std::string format_of(std::span<const std::uint8_t> bytes);
 
 // The name a member takes under its archive's folder: backslashes become
-// slashes; a name that is not a plain relative path keeps only its last
+// slashes; a name whose components are all plain names (no root, no drive,
+// no "..", no leading ".") is kept as it is; any other keeps only its last
 // component; nothing when even that is not a plain name.
 std::optional<std::string> member_name(std::string_view raw);
 
