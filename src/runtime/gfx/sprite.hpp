@@ -13,6 +13,12 @@ namespace lumo::gfx {
 // An index into a texture registry (`Textures`), handed out from 0 upwards.
 using TexId = std::size_t;
 
+// x, y, width, height.
+using Rect = std::array<float, 4>;
+// Red, green, blue, alpha.
+using Color = std::array<float, 4>;
+inline constexpr Color kWhiteColor{1.0f, 1.0f, 1.0f, 1.0f};
+
 struct Sprite {
   TexId tex = 0;
   std::array<float, 4> rect{};                         // x, y, width, height; origin top left, y down

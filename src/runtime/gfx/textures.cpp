@@ -28,8 +28,8 @@ bool drawable(const Image& image, std::uint32_t max_side) {
 
 std::size_t TextKeyHash::operator()(const TextKey& key) const noexcept {
   std::size_t h = std::hash<std::string>{}(key.text);
-  const std::size_t rest =
-      std::size_t{key.size} << 24 | std::size_t{key.color[0]} << 16 | std::size_t{key.color[1]} << 8 | key.color[2];
+  const std::size_t rest = std::size_t{key.size} << 24 | std::size_t{key.color[0]} << 16 |
+                           std::size_t{key.color[1]} << 8 | key.color[2] | std::size_t{key.kind} << 56;
   return h ^ (std::hash<std::size_t>{}(rest) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
 }
 

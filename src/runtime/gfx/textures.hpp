@@ -36,6 +36,8 @@ struct TextKey {
   std::string text;
   std::uint32_t size = 0;
   Rgb color{};
+  // Which renderer made it: 0 the font's own, 1 the line with inline symbols.
+  std::uint8_t kind = 0;
   friend bool operator==(const TextKey&, const TextKey&) = default;
 };
 
