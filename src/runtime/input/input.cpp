@@ -160,8 +160,8 @@ void Input::poll_gamepads() {
       sy += ly;
       c -= rx;
       if (debug_pad_)
-        fmt::print(stderr, "manette {} : stick gauche ({:.2}, {:.2}), droit {:.2}, tenus [{}]\n", pad.name, pad.left_x,
-                   pad.left_y, pad.right_x, held_names(held));
+        fmt::print(stderr, "manette {} : stick gauche ({:.2f}, {:.2f}), droit {:.2f}, tenus [{}]\n", pad.name,
+                   pad.left_x, pad.left_y, pad.right_x, held_names(held));
     }
   }
   held_buttons_.for_each([&](Button b) { held |= bindings_.of(b); });

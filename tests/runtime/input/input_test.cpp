@@ -186,6 +186,20 @@ TEST(Input, GamepadPressesHeldButtonsAndCamera) {
   EXPECT_FLOAT_EQ(rig.input.camera(), 0.0f) << "inside the dead zone";
 }
 
+TEST(Input, DebugLineOfEachPad) {
+  Rig rig;
+  rig.input.set_debug_pad(true);
+  rig.pads.pads.assign(
+      1,
+      GamepadState{.name = "Manette 1", .down = {Button::South}, .left_x = 0.5f, .left_y = -0.25f, .right_x = 0.125f});
+  rig.input.key_event(Key::KeyQ, true);
+  testing::internal::CaptureStderr();
+  rig.poll();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "manette Manette 1 : stick gauche (0.50, -0.25), droit 0.12, tenus [Confirm]\n")
+      << "held actions so far: the pads' buttons, not yet the keys";
+}
+
 TEST(Input, NoGamepadServiceStillReadsKeysAndTouch) {
   Input input(default_bindings());
   input.set_touch_pad({Button::South, Button::DPadUp}, {0.3f, 0.4f}, 0.5f);
