@@ -57,28 +57,35 @@ std::optional<Action> action_from_name(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// Binds every name of the map that `lookup` knows; `unknown` words the line for a name it does not.
+template <typename Table, typename Lookup, typename Unknown>
+void bind(const config::BindingMap& map, Table& table, Lookup lookup, Unknown unknown) {
+  for (const auto& [action_text, names] : map) {
+    const std::optional<Action> action = action_from_name(action_text);
+    if (!action) continue;
+    for (const std::string& name : names) {
+      if (const auto index = lookup(name))
+        table[*index].insert(*action);
+      else
+        unknown(name, action_text);
+    }
+  }
+}
+
+}  // namespace
+
 Bindings bindings_from(const config::Controls& controls) {
   Bindings out;
-  for (const auto& [action_text, names] : controls.keys) {
-    const std::optional<Action> action = action_from_name(action_text);
-    if (!action) continue;
-    for (const std::string& name : names) {
-      if (const std::optional<Key> key = key_from_name(name))
-        out.keys[key_index(*key)].insert(*action);
-      else
-        fmt::print(stderr, "touches : \"{}\" inconnue ({})\n", name, action_text);
-    }
-  }
-  for (const auto& [action_text, names] : controls.buttons) {
-    const std::optional<Action> action = action_from_name(action_text);
-    if (!action) continue;
-    for (const std::string& name : names) {
-      if (const std::optional<Button> button = button_from_name(name))
-        out.buttons[button_index(*button)].insert(*action);
-      else
-        fmt::print(stderr, "touches : bouton \"{}\" inconnu ({})\n", name, action_text);
-    }
-  }
+  bind(
+      controls.keys, out.keys, [](std::string_view n) { return key_from_name(n).transform(key_index); },
+      [](std::string_view n, std::string_view a) { fmt::print(stderr, "touches : \"{}\" inconnue ({})\n", n, a); });
+  bind(
+      controls.buttons, out.buttons, [](std::string_view n) { return button_from_name(n).transform(button_index); },
+      [](std::string_view n, std::string_view a) {
+        fmt::print(stderr, "touches : bouton \"{}\" inconnu ({})\n", n, a);
+      });
   return out;
 }
 

@@ -50,26 +50,7 @@ std::string_view action_name(Action a);
 // The action of an exact, case-sensitive name, or none.
 std::optional<Action> action_from_name(std::string_view name);
 
-class ActionSet {
- public:
-  constexpr ActionSet() = default;
-  constexpr ActionSet(std::initializer_list<Action> list) {
-    for (Action a : list) insert(a);
-  }
-  constexpr void insert(Action a) { bits_ = static_cast<std::uint16_t>(bits_ | bit(a)); }
-  constexpr bool contains(Action a) const { return (bits_ & bit(a)) != 0; }
-  constexpr bool empty() const { return bits_ == 0; }
-  constexpr void clear() { bits_ = 0; }
-  constexpr ActionSet& operator|=(ActionSet o) {
-    bits_ = static_cast<std::uint16_t>(bits_ | o.bits_);
-    return *this;
-  }
-  friend constexpr bool operator==(ActionSet, ActionSet) = default;
-
- private:
-  static constexpr std::uint16_t bit(Action a) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(a)); }
-  std::uint16_t bits_ = 0;
-};
+using ActionSet = EnumSet<Action, ACTION_COUNT, std::uint16_t>;
 
 // The actions of every key and of every pad button.
 struct Bindings {

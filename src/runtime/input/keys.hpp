@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/input/enum_set.hpp"
+
 namespace lumo::input {
 
 // clang-format off
@@ -87,27 +89,6 @@ std::string_view button_name(Button b);
 std::optional<Button> button_from_name(std::string_view name);
 
 // A set of buttons, one bit per button number.
-class ButtonSet {
- public:
-  constexpr ButtonSet() = default;
-  constexpr ButtonSet(std::initializer_list<Button> list) {
-    for (Button b : list) insert(b);
-  }
-  constexpr void insert(Button b) { bits_ |= bit(b); }
-  constexpr void erase(Button b) { bits_ &= ~bit(b); }
-  constexpr bool contains(Button b) const { return (bits_ & bit(b)) != 0; }
-  constexpr bool empty() const { return bits_ == 0; }
-  constexpr void clear() { bits_ = 0; }
-  template <typename F>
-  constexpr void for_each(F&& f) const {
-    for (std::size_t i = 0; i < BUTTON_COUNT; ++i)
-      if ((bits_ >> i) & 1u) f(static_cast<Button>(i));
-  }
-  friend constexpr bool operator==(ButtonSet, ButtonSet) = default;
-
- private:
-  static constexpr std::uint32_t bit(Button b) { return std::uint32_t{1} << button_index(b); }
-  std::uint32_t bits_ = 0;
-};
+using ButtonSet = EnumSet<Button, BUTTON_COUNT, std::uint32_t>;
 
 }  // namespace lumo::input
