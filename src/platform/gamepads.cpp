@@ -129,4 +129,10 @@ std::span<const input::GamepadState> SdlGamepads::pads() {
   return states_;
 }
 
+input::Input open_input(SdlGamepads*& pads) {
+  auto opened = SdlGamepads::open();
+  pads = opened ? opened->get() : nullptr;
+  return input::Input::create(opened ? std::move(*opened) : nullptr);
+}
+
 }  // namespace lumo::platform

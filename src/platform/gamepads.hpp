@@ -52,4 +52,9 @@ class SdlGamepads : public input::GamepadSource {
   std::vector<input::GamepadState> states_;
 };
 
+// The game's input: the bindings of saves/controls.json over SDL's gamepads.
+// `pads` is set to the service the window loop passes SDL's events to, or to
+// nullptr when the gamepads cannot start (they are then ignored, silently).
+input::Input open_input(SdlGamepads*& pads);
+
 }  // namespace lumo::platform

@@ -105,6 +105,36 @@ TEST_F(VirtualPad, UnpluggedPadIsDropped) {
   EXPECT_TRUE(pads_->pads().empty());
 }
 
+TEST(GamepadService, PadPresentAtStartIsOpenedOnce) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+  const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                               SDL_CONTROLLER_BUTTON_MAX, 0);
+  ASSERT_GE(device, 0) << SDL_GetError();
+  {
+    auto pads = SdlGamepads::open();
+    ASSERT_TRUE(pads);
+    EXPECT_EQ((*pads)->pads().size(), 1u);
+    SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) (*pads)->handle_event(e);
+    EXPECT_EQ((*pads)->pads().size(), 1u) << "its arrival event opens nothing more";
+    EXPECT_FALSE((*pads)->pads()[0].name.empty());
+  }
+  SDL_JoystickDetachVirtual(device);
+  SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}
+
+TEST(GamepadService, InputOverSdl) {
+  SdlGamepads* pads = nullptr;
+  input::Input in = open_input(pads);
+  ASSERT_NE(pads, nullptr);
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  EXPECT_FALSE(pads->handle_event(e)) << "not a controller's event";
+  in.poll_gamepads();
+  EXPECT_FALSE(in.pad_in_use());
+}
+
 TEST(GamepadButtons, SdlNames) {
   EXPECT_EQ(SdlGamepads::button_of(SDL_CONTROLLER_BUTTON_GUIDE), Button::Mode);
   EXPECT_EQ(SdlGamepads::button_of(SDL_CONTROLLER_BUTTON_BACK), Button::Select);
