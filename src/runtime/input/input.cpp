@@ -233,30 +233,30 @@ void Input::end_frame() {
   pointer_.click = false;
 }
 
+namespace {
+
+// The short hint of a pad button: the face buttons by their letters, Select
+// and Start by their names, the rest by their labels.
+std::string_view pad_hint(std::string_view name) {
+  if (name == "South") return "A";
+  if (name == "East") return "B";
+  if (name == "West") return "X";
+  if (name == "North") return "Y";
+  if (name == "Select" || name == "Start") return name;
+  return button_label(name);
+}
+
+}  // namespace
+
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use, bool azerty) {
   static constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
   std::array<std::string, 4> out;
   for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
     const auto names = pad_in_use ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
-    if (names.empty()) {
-      out[i] = "\xE2\x80\x94";  // an em dash
-      continue;
-    }
-    const std::string& first = names.front();
-    if (!pad_in_use)
-      out[i] = key_label(first, azerty);
-    else if (first == "South")
-      out[i] = "A";
-    else if (first == "East")
-      out[i] = "B";
-    else if (first == "West")
-      out[i] = "X";
-    else if (first == "North")
-      out[i] = "Y";
-    else if (first == "Select" || first == "Start")
-      out[i] = first;
+    if (names.empty())
+      out[i] = std::string("\xE2\x80\x94");  // an em dash
     else
-      out[i] = std::string(button_label(first));
+      out[i] = pad_in_use ? std::string(pad_hint(names.front())) : key_label(names.front(), azerty);
   }
   return out;
 }
