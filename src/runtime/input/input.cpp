@@ -99,6 +99,11 @@ Input Input::create(std::unique_ptr<GamepadSource> pads) {
   return input;
 }
 
+void Input::set_forced_move(std::optional<glm::vec2> v) {
+  const auto finite = [](float f) { return std::isfinite(f) ? f : 0.0f; };
+  forced_ = v ? std::optional(at_most_unit({finite(v->x), finite(v->y)})) : std::nullopt;
+}
+
 void Input::key_event(Key key, bool down) {
   const std::size_t i = key_index(key);
   if (i >= KEY_COUNT) return;
@@ -183,7 +188,7 @@ void Input::poll_gamepads() {
   held_ = held;
 
   if (forced_)
-    movement_ = at_most_unit(*forced_);
+    movement_ = *forced_;
   else if (touch_stick_.x != 0 || touch_stick_.y != 0)
     movement_ = at_most_unit(touch_stick_);
   else

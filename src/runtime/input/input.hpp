@@ -107,8 +107,9 @@ class Input {
   static Input create(std::unique_ptr<GamepadSource> pads);
 
   void set_bindings(Bindings bindings) { bindings_ = bindings; }
-  // The `--move` option: a movement vector that keys and sticks do not change.
-  void set_forced_move(std::optional<glm::vec2> v) { forced_ = v; }
+  // The `--move` option: a movement vector that keys and sticks do not change
+  // (cut to length 1; a component that is not a finite number counts as 0).
+  void set_forced_move(std::optional<glm::vec2> v);
   void set_debug_pad(bool on) { debug_pad_ = on; }
 
   // Window events.

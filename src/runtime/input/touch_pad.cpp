@@ -189,6 +189,8 @@ void TouchPad::move(std::uint64_t id, glm::vec2 p) {
 
 void TouchPad::handle_event(const TouchPadEvent& event, float width, float height, float scale) {
   if (mode_ == config::TouchMode::Never) return;
+  // A point that is no number would poison every position derived from it.
+  if (!std::isfinite(event.at.x) || !std::isfinite(event.at.y)) return;
   layout(width, height, scale);
   switch (event.kind) {
     case TouchPadEvent::Kind::FocusLost: touches_.clear(); break;

@@ -147,6 +147,12 @@ TEST(Input, ForcedMovementIgnoresKeysAndSticks) {
   rig.input.hold(Action::Up);
   EXPECT_EQ(rig.input.movement(), (glm::vec2{0, -1}));
   EXPECT_TRUE(rig.input.held(Action::Right));
+  rig.input.set_forced_move(glm::vec2{3, 4});
+  rig.poll();
+  EXPECT_EQ(rig.input.movement(), (glm::vec2{0.6f, 0.8f}));
+  rig.input.set_forced_move(glm::vec2{INFINITY, NAN});
+  rig.poll();
+  EXPECT_EQ(rig.input.movement(), (glm::vec2{0, 0}));
 }
 
 TEST(Input, TimedHoldIsHeldNotPressed) {

@@ -205,6 +205,14 @@ TEST(TouchPad, WindowWithoutHeightKeepsThePadInactive) {
   EXPECT_FALSE(std::isnan(rig.input.camera()));
   Rig nan_scale(TouchMode::Always, 1280, 960, NAN);
   EXPECT_FALSE(nan_scale.pad.active());
+
+  Rig bad_point;
+  bad_point.touch(1, Phase::Started, 200, 500);
+  bad_point.touch(1, Phase::Moved, NAN, 500);
+  bad_point.touch(2, Phase::Started, INFINITY, 500);
+  bad_point.frame();
+  EXPECT_EQ(bad_point.input.movement(), (glm::vec2{0, 0})) << "points that are no numbers are dropped";
+  EXPECT_FLOAT_EQ(bad_point.input.camera(), 0.0f);
 }
 
 TEST(TouchPad, Sprites) {
