@@ -152,9 +152,11 @@ void Input::set_touch_pad(ButtonSet buttons, glm::vec2 stick, float drag) {
 void Input::poll_gamepads() {
   ActionSet held;
   float sx = 0, sy = 0, c = 0;
+  pad_activity_ = false;
   if (pads_) {
     presses_.clear();
     pads_->take_presses(presses_);
+    pad_activity_ = !presses_.empty();
     for (Button b : presses_) {
       if (button_index(b) >= BUTTON_COUNT) continue;
       // Hints follow the pad as soon as the player uses one, whichever way its
@@ -171,6 +173,7 @@ void Input::poll_gamepads() {
       sx += lx;
       sy += ly;
       c -= rx;
+      pad_activity_ = pad_activity_ || !pad.down.empty() || lx != 0 || ly != 0 || rx != 0;
       if (debug_pad_)
         fmt::print(stderr, "manette {} : stick gauche ({:.2f}, {:.2f}), droit {:.2f}, tenus [{}]\n", pad.name,
                    pad.left_x, pad.left_y, pad.right_x, held_names(held));

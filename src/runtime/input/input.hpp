@@ -144,6 +144,9 @@ class Input {
   std::span<const Button> frame_buttons() const { return frame_buttons_; }
   // A pad button was pressed since this Input was made.
   bool pad_in_use() const { return pad_in_use_; }
+  // The last poll saw a gamepad button down or a stick out of its dead zone
+  // (the touch pad hides on it, as on keys).
+  bool pad_activity() const { return pad_activity_; }
   const Pointer& pointer() const { return pointer_; }
 
   // Clears the pressed actions, the frame's keys, buttons and text, the
@@ -175,6 +178,7 @@ class Input {
   float camera_ = 0;
   std::optional<Action> latch_;
   bool pad_in_use_ = false;
+  bool pad_activity_ = false;
   bool debug_pad_ = false;
   Pointer pointer_;
 };

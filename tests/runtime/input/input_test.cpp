@@ -185,11 +185,17 @@ TEST(Input, GamepadPressesHeldButtonsAndCamera) {
       << "the unknown button is not listed";
   EXPECT_FLOAT_EQ(rig.input.camera(), -1.0f) << "CameraLeft and the right stick, clamped";
   EXPECT_TRUE(rig.input.pad_in_use());
+  EXPECT_TRUE(rig.input.pad_activity());
   rig.pads.pads[0].down = {};
   rig.pads.pads[0].right_x = 0.19f;
   rig.next();
   rig.poll();
   EXPECT_FLOAT_EQ(rig.input.camera(), 0.0f) << "inside the dead zone";
+  EXPECT_FALSE(rig.input.pad_activity()) << "a resting pad";
+  rig.stick(0, -0.3f);
+  rig.next();
+  rig.poll();
+  EXPECT_TRUE(rig.input.pad_activity());
 }
 
 TEST(Input, DebugLineOfEachPad) {
