@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -30,31 +31,39 @@ std::optional<std::pair<std::string_view, std::string_view>> split_once(std::str
   return std::pair{text.substr(0, at), text.substr(at + 1)};
 }
 
+// Two floats "a{sep}b", split at the first `sep`; `missing` when there is none.
+template <typename F>
+core::Result<std::pair<F, F>> parse_float_pair(std::string_view value, char sep, const char* missing) {
+  const auto halves = split_once(value, sep);
+  if (!halves) return std::unexpected(Error(missing));
+  const auto read = [](std::string_view half) {
+    if constexpr (std::is_same_v<F, double>)
+      return parse_f64(half);
+    else
+      return parse_f32(half);
+  };
+  auto a = read(halves->first);
+  if (!a) return std::unexpected(Error(a.error()));
+  auto b = read(halves->second);
+  if (!b) return std::unexpected(Error(b.error()));
+  return std::pair{*a, *b};
+}
+
 core::Result<std::pair<double, double>> parse_size(std::string_view value) {
-  const auto halves = split_once(value, 'x');
-  if (!halves) return std::unexpected(Error("--size attend LxH"));
-  auto w = parse_f64(halves->first);
-  if (!w) return std::unexpected(Error(w.error()));
-  auto h = parse_f64(halves->second);
-  if (!h) return std::unexpected(Error(h.error()));
+  LUMO_TRY_ASSIGN(const auto size, parse_float_pair<double>(value, 'x', "--size attend LxH"));
   // NaN fails every comparison, so it is out of bounds too.
   const auto within = [](double v, double lo) { return v >= lo && v <= MAX_SIDE; };
-  if (!within(*w, MIN_WIDTH) || !within(*h, MIN_HEIGHT))
+  if (!within(size.first, MIN_WIDTH) || !within(size.second, MIN_HEIGHT))
     return std::unexpected(
         Error::format("--size : {} hors limites (de {}x{} à {}x{})", value, MIN_WIDTH, MIN_HEIGHT, MAX_SIDE, MAX_SIDE));
-  return std::pair{*w, *h};
+  return size;
 }
 
 core::Result<std::pair<float, float>> parse_move(std::string_view value) {
-  const auto halves = split_once(value, ',');
-  if (!halves) return std::unexpected(Error("--move attend x,y"));
-  auto x = parse_f32(halves->first);
-  if (!x) return std::unexpected(Error(x.error()));
-  auto y = parse_f32(halves->second);
-  if (!y) return std::unexpected(Error(y.error()));
-  if (!std::isfinite(*x) || !std::isfinite(*y))
+  LUMO_TRY_ASSIGN(const auto dir, parse_float_pair<float>(value, ',', "--move attend x,y"));
+  if (!std::isfinite(dir.first) || !std::isfinite(dir.second))
     return std::unexpected(Error::format("--move : {} n'est pas une direction finie", value));
-  return std::pair{*x, *y};
+  return dir;
 }
 
 core::Result<void> add_keys(std::string_view list, RunOptions& options) {

@@ -1,13 +1,12 @@
 // lumo-runtime run as a process, the way a player or a script runs it.
-#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "core/file.hpp"
 #include "support/asset_tree.hpp"
+#include "support/program_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -17,34 +16,10 @@ namespace fs = std::filesystem;
 constexpr std::string_view NO_WINDOW =
     "Error: la fenêtre du jeu n'existe pas encore dans cette version de lumo-runtime\n";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string read_text(const fs::path& p) {
-  auto bytes = lumo::core::read_file(p);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
-std::string shell_quoted(std::string_view arg) {
-  std::string out = "'";
-  for (const char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 class LumoRuntime : public ::testing::Test {
  protected:
-  Outcome run(const std::vector<std::string>& args) {
-    std::string cmd = fmt::format("cd '{}' && '{}'", dir_.path().string(), LUMO_RUNTIME_PROGRAM);
-    for (const auto& a : args) cmd += " " + shell_quoted(a);
-    cmd += " >stdout.txt 2>stderr.txt </dev/null";
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_text(dir_ / "stdout.txt");
-    r.err = read_text(dir_ / "stderr.txt");
-    return r;
+  lumo::test::ProgramOutcome run(const std::vector<std::string>& args) {
+    return lumo::test::run_in(dir_.path(), lumo::test::shell_command(LUMO_RUNTIME_PROGRAM, args));
   }
   std::string path(const char* rel) const { return (dir_ / rel).string(); }
 
