@@ -42,9 +42,6 @@ std::string patterns(const PickSpec& spec) {
   return out;
 }
 
-// One dialog program asked, or nothing when it is not installed.
-core::Result<std::optional<ProcessOutput>> ask(const std::vector<std::string>& argv) { return run_captured(argv); }
-
 PickAnswer open_chosen(std::string chosen) {
   if (chosen.ends_with('\n')) chosen.pop_back();
   if (chosen.empty()) return PickCancelled{};
@@ -55,18 +52,24 @@ PickAnswer open_chosen(std::string chosen) {
                     std::unique_ptr<std::FILE, PickedFile::Closer>(file)};
 }
 
-PickAnswer run_dialog(PickKind kind) {
-  const PickSpec spec = pick_spec(kind);
-  const std::string title(config::tr(spec.title));
-  const std::string filter(config::tr(spec.filter));
+// What a dialog shows, translated on the caller's thread.
+struct DialogTexts {
+  std::string title;
+  std::string filter;
+  std::string patterns;
+};
+
+PickAnswer run_dialog(const DialogTexts& texts) {
+  const auto& [title, filter, globs] = texts;
   const char* home = std::getenv("HOME");
   const std::vector<std::vector<std::string>> dialogs{
-      {"zenity", "--file-selection", "--title=" + title, fmt::format("--file-filter={} | {}", filter, patterns(spec))},
+      {"zenity", "--file-selection", "--title=" + title, fmt::format("--file-filter={} | {}", filter, globs)},
       {"kdialog", "--title", title, "--getopenfilename", home != nullptr ? home : ".",
-       fmt::format("{} ({})", filter, patterns(spec))},
+       fmt::format("{} ({})", filter, globs)},
   };
   for (const auto& argv : dialogs) {
-    auto answer = ask(argv);
+    // Nothing: this program is not installed, try the next.
+    auto answer = run_captured(argv);
     if (!answer) return std::move(answer).error();
     if (!*answer) continue;
     const ProcessOutput& out = **answer;
@@ -124,8 +127,10 @@ std::string release_package_name() {
 
 std::shared_ptr<PendingSlot<PickAnswer>> Desktop::pick_file(PickKind kind) {
   auto slot = std::make_shared<PendingSlot<PickAnswer>>();
+  const PickSpec spec = pick_spec(kind);
+  DialogTexts texts{std::string(config::tr(spec.title)), std::string(config::tr(spec.filter)), patterns(spec)};
   // The dialog waits for the player: a worker keeps the event loop running.
-  if (!start_named("lumo-dialog", [slot, kind] { slot->put(run_dialog(kind)); }))
+  if (!start_named("lumo-dialog", [slot, texts = std::move(texts)] { slot->put(run_dialog(texts)); }))
     slot->put(core::Error("le fil de la boîte de dialogue n'a pas pu démarrer"));
   return slot;
 }
