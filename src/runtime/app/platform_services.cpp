@@ -36,9 +36,9 @@ bool start_named(const char* name, F work) {
   }
 }
 
-std::string patterns(const PickSpec& spec) {
+std::string patterns(const FileDialog& dialog) {
   std::string out;
-  for (const std::string_view ext : spec.extensions) out += fmt::format("{}*.{}", out.empty() ? "" : " ", ext);
+  for (const std::string_view ext : dialog.extensions) out += fmt::format("{}*.{}", out.empty() ? "" : " ", ext);
   return out;
 }
 
@@ -96,7 +96,7 @@ void fail_unbuilt(const std::string&, const std::shared_ptr<SharedUpdateStatus>&
 
 }  // namespace
 
-PickSpec pick_spec(PickKind kind) {
+FileDialog file_dialog(PickKind kind) {
   if (kind == PickKind::DsSave) return {"Choisir la sauvegarde de Lumora", "Sauvegarde DS", SAVE_EXTENSIONS};
   return {"Choisir la ROM de Lumora", "ROM Nintendo DS", ROM_EXTENSIONS};
 }
@@ -127,8 +127,8 @@ std::string release_package_name() {
 
 std::shared_ptr<PendingSlot<PickAnswer>> Desktop::pick_file(PickKind kind) {
   auto slot = std::make_shared<PendingSlot<PickAnswer>>();
-  const PickSpec spec = pick_spec(kind);
-  DialogTexts texts{std::string(config::tr(spec.title)), std::string(config::tr(spec.filter)), patterns(spec)};
+  const FileDialog dialog = file_dialog(kind);
+  DialogTexts texts{std::string(config::tr(dialog.title)), std::string(config::tr(dialog.filter)), patterns(dialog)};
   // The dialog waits for the player: a worker keeps the event loop running.
   if (!start_named("lumo-dialog", [slot, texts = std::move(texts)] { slot->put(run_dialog(texts)); }))
     slot->put(core::Error("le fil de la boîte de dialogue n'a pas pu démarrer"));

@@ -171,11 +171,11 @@ class Desktop final : public PlatformServices {
 std::string update_texts(const UpdateStatus& status);
 
 // What the file dialog of a kind asks: its title, filter name and extensions.
-struct PickSpec {
+struct FileDialog {
   std::string_view title;
   std::string_view filter;
   std::span<const std::string_view> extensions;
 };
-PickSpec pick_spec(PickKind kind);
+FileDialog file_dialog(PickKind kind);
 
 }  // namespace lumo::app
