@@ -57,18 +57,7 @@ Result<void> run(const Args& args) {
   return {};
 }
 
-// "Error: message", then the causes under "Caused by:", one per line, indented
-// by four spaces and numbered from 0 when there are several.
-void print_error(const Error& error) {
-  std::string text = fmt::format("Error: {}\n", error.message());
-  std::vector<const Error*> causes;
-  for (const Error* c = error.cause(); c != nullptr; c = c->cause()) causes.push_back(c);
-  if (!causes.empty()) text += "\nCaused by:\n";
-  for (std::size_t i = 0; i < causes.size(); ++i)
-    text += causes.size() == 1 ? fmt::format("    {}\n", causes[i]->message())
-                               : fmt::format("    {}: {}\n", i, causes[i]->message());
-  std::fputs(text.c_str(), stderr);
-}
+void print_error(const Error& error) { std::fputs(lumo::core::error_report(error).c_str(), stderr); }
 
 }  // namespace
 
