@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 
+#include "config/language_mod.hpp"
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
 #include "formats/bytes.hpp"
 #include "formats/text.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/battle/grammar.hpp"
 
 namespace lumo::battle::data {
 
@@ -119,6 +122,35 @@ std::map<std::uint32_t, std::string> numbered_texts(const Assets& assets, std::s
     out.insert_or_assign(id, area_text(table->area, *read_u32(entry, 4)));
   }
   return out;
+}
+
+std::shared_ptr<const TextMap> article_table(const Assets& assets, std::string_view code) {
+  // Keyed by the store too: a second store opened in the same thread (a new
+  // session, another mods folder) must not get the first one's table.
+  using Key = std::tuple<std::uint64_t, std::string, std::string>;
+  thread_local std::map<Key, std::shared_ptr<const TextMap>> cache;
+  const config::LanguageMod* pack = config::active_language_mod();
+  Key key{assets.serial(), std::string(code), pack != nullptr ? pack->id : std::string()};
+  if (const auto it = cache.find(key); it != cache.end()) return it->second;
+  auto table = std::make_shared<const TextMap>(numbered_texts(assets, "data/prm/article.gp2/article_<LG>.nat"));
+  cache.emplace(std::move(key), table);
+  return table;
+}
+
+std::string article_text(const TextMap& articles, std::uint32_t number) {
+  const auto it = articles.find(number);
+  return it == articles.end() ? std::string() : it->second;
+}
+
+Noun entry_noun(std::string_view name, std::string_view plural, std::uint32_t article_code, const TextMap& articles) {
+  const auto field = [&](unsigned shift) { return (article_code >> shift) & 0x3FU; };
+  Forms forms{std::string(name),
+              std::string(plural),
+              {article_text(articles, field(0) + 100), article_text(articles, field(6) + 300),
+               article_text(articles, field(12)), article_text(articles, field(18) + 200)}};
+  std::string shown = grammar::resolve_article_tags(name, grammar::NOMINATIVE, true);
+  std::string shown_plural = plural.empty() ? shown : grammar::resolve_article_tags(plural, grammar::NOMINATIVE, true);
+  return Noun{std::move(shown), std::move(shown_plural), 1, article_code, std::move(forms)};
 }
 
 }  // namespace lumo::battle::data

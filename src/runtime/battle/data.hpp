@@ -13,10 +13,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "runtime/battle/noun.hpp"
 
 namespace lumo {
 class Assets;
@@ -39,5 +42,22 @@ std::string game_text(ByteView bytes);
 // A number met again replaces the earlier text. Nothing is cached: callers that
 // need a table several times keep the map.
 std::map<std::uint32_t, std::string> numbered_texts(const Assets& assets, std::string_view path);
+
+using TextMap = std::map<std::uint32_t, std::string>;
+
+// The article table "data/prm/article.gp2/article_<LG>.nat" of the language
+// `code` (the current language's code): loaded once per thread, store and
+// language (and active translation pack), then shared.
+std::shared_ptr<const TextMap> article_table(const Assets& assets, std::string_view code);
+
+// A copy of article `number`, or the empty text.
+std::string article_text(const TextMap& articles, std::uint32_t number);
+
+// The noun of a name table entry. The article code holds four 6-bit article
+// numbers: bits 0-5 + 100 (indefinite singular), 6-11 + 300 (indefinite
+// plural), 12-17 (definite singular), 18-23 + 200 (definite plural); the whole
+// code becomes the noun's word. Name and plural are shown with their article
+// tags resolved for the nominative; an empty plural shows the name.
+Noun entry_noun(std::string_view name, std::string_view plural, std::uint32_t article_code, const TextMap& articles);
 
 }  // namespace lumo::battle::data

@@ -63,6 +63,50 @@ TEST_F(NumberedTexts, ReadsHeadersTheFormatsNatReaderRefuses) {
   EXPECT_TRUE(numbered_texts(store.assets(), "data/bin/empty_<LG>.nat").empty());
 }
 
+// An article table of (number, text) entries.
+std::vector<std::uint8_t> article_file(const std::vector<std::pair<std::uint32_t, std::string>>& articles) {
+  std::vector<std::uint32_t> cells;
+  std::string texts;
+  for (const auto& [number, text] : articles) {
+    cells.push_back(number);
+    cells.push_back(static_cast<std::uint32_t>(texts.size()));
+    texts += text;
+    texts += '\0';
+  }
+  return nat_file(nat_header(static_cast<std::uint32_t>(articles.size()), static_cast<std::uint32_t>(texts.size())),
+                  cells, texts);
+}
+
+constexpr std::string_view kFrArticles = "data/prm/article.gp2/article_fr.nat";
+
+TEST_F(NumberedTexts, EachStoreGetsItsOwnArticleTable) {
+  const TableStore first({{std::string(kFrArticles), article_file({{100, "un"}})}});
+  const TableStore second({{std::string(kFrArticles), article_file({{100, "une"}})}});
+  const auto a = article_table(first.assets(), "fr");
+  EXPECT_EQ(article_text(*a, 100), "un");
+  EXPECT_EQ(article_text(*article_table(second.assets(), "fr"), 100), "une");
+  EXPECT_EQ(article_table(first.assets(), "fr"), a) << "loaded once per store";
+  const Assets copy = first.assets();
+  EXPECT_EQ(article_table(copy, "fr"), a) << "copies of a store share its table";
+  EXPECT_EQ(article_text(*a, 5), "");
+}
+
+TEST(EntryNoun, TakesItsArticlesFromTheCode) {
+  const TextMap articles{{100, "ein"}, {300, "-"}, {0, "der"}, {200, "die"}, {105, "un"}, {301, "des"}, {2, "l’"}};
+  const Noun zero = entry_noun("[defm]Wolf[ges]", "", 0, articles);
+  EXPECT_EQ(zero.name, "der Wolf");
+  EXPECT_EQ(zero.plural, "der Wolf") << "an empty plural shows the name";
+  EXPECT_EQ(zero.count, 1u);
+  EXPECT_EQ(zero.word, 0u);
+  ASSERT_TRUE(zero.forms);
+  EXPECT_EQ(*zero.forms, (Forms{"[defm]Wolf[ges]", "", {"ein", "-", "der", "die"}}));
+  const std::uint32_t code = 5 | (1 << 6) | (2 << 12) | (63U << 18) | 0x11000000;
+  const Noun arbre = entry_noun("arbre", "arbres", code, articles);
+  EXPECT_EQ(arbre.word, code);
+  EXPECT_EQ(arbre.plural, "arbres");
+  EXPECT_EQ(arbre.forms->articles, (std::array<std::string, 4>{"un", "des", "l’", ""}));
+}
+
 TEST(GameText, TurnsByteEscapesIntoCharacters) {
   struct Case {
     std::string_view stored;
