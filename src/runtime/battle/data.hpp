@@ -189,6 +189,8 @@ Noun monster_noun(const Assets& assets, std::string_view name, std::string_view 
 
 // Row r is level r + 1; column 0 is the experience needed (compare unsigned).
 using LevelRow = std::array<std::int32_t, 11>;
+// The experience a row needs, read unsigned as the table means it.
+inline std::uint32_t experience(const LevelRow& row) { return static_cast<std::uint32_t>(row[0]); }
 std::vector<LevelRow> levels(const Assets& assets, std::uint32_t vocation);
 // (level, action) pairs of a vocation, in file order.
 std::vector<std::pair<std::int32_t, std::int32_t>> spell_table(const Assets& assets, std::int32_t vocation);

@@ -31,13 +31,13 @@ GameFiles merged(std::initializer_list<GameFiles> parts) {
 // outside a file (ASan watches) and none may fail loudly.
 template <typename Check>
 void sweep_truncations(const GameFiles& files, Check check) {
+  const TableStore store(files);
   for (const auto& [path, bytes] : files) {
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-      GameFiles cut = files;
-      cut[path].resize(n);
-      const TableStore store(cut);
+      store.replace(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
       check(store.assets());
     }
+    store.replace(path, bytes);
   }
 }
 
@@ -390,7 +390,7 @@ TEST_F(Tables, LevelRowsNeedTenValues) {
   const auto rows = levels(store.assets(), 3);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], (LevelRow{-1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}));
-  EXPECT_EQ(static_cast<std::uint32_t>(rows[0][0]), 0xFFFFFFFFu) << "column 0 reads back unsigned";
+  EXPECT_EQ(experience(rows[0]), 0xFFFFFFFFu) << "column 0 reads back unsigned";
   EXPECT_EQ(rows[1], (LevelRow{10, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_TRUE(levels(store.assets(), 30).empty());
 }
@@ -488,6 +488,39 @@ TEST_F(Tables, MapCodesAndResultTexts) {
   const TableStore none({});
   EXPECT_TRUE(result_texts(none.assets()).empty());
   EXPECT_EQ(map_code(none.assets(), 3), std::nullopt);
+}
+
+TEST_F(Tables, ConfigurationTableReadersSurviveEveryTruncation) {
+  const auto table = [](std::uint16_t id, std::vector<test::RawValue> values) {
+    test::CfgBinWriter w;
+    const auto text = w.string("m01");
+    values.push_back(test::raw_str(text));
+    w.entry(id, values);
+    w.entry(id, ints({1, 2}));
+    return w.build();
+  };
+  const GameFiles files = {
+      {"data/prm/level1.bin", table(102, ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}))},
+      {"data/prm/spelltable.bin", table(103, ints({1, 1, 2}))},
+      {"data/event/eventbattle.bin", table(100, ints({1, 1, 2, 3, 4, 5, 6, 7, 8}))},
+      {"data/bin/menu/shopdata1.bin",
+       table(103, ints({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}))},
+      {"data/map/maplist9.bin", table(1, ints({1, 0, 0, 0}))},
+      {"data/bin/str_bres.gp2/str_bres_fr.bin", table(103, ints({1}))},
+  };
+  sweep_truncations(files, [](const Assets& assets) {
+    (void)levels(assets, 1);
+    (void)spell_table(assets, 1);
+    (void)event_battle(assets, 1);
+    (void)grotto_battle(assets, 1);
+    (void)shop_data(assets, 1);
+    (void)map_code(assets, 1);
+    (void)result_texts(assets);
+  });
+  const TableStore whole(files);
+  EXPECT_EQ(levels(whole.assets(), 1).size(), 1u);
+  EXPECT_EQ(map_code(whole.assets(), 1), "m01");
+  EXPECT_EQ(result_texts(whole.assets()).at(1), "m01");
 }
 
 }  // namespace
