@@ -4,6 +4,7 @@
 
 #include "config/language.hpp"
 #include "support/asset_tree.hpp"
+#include "support/battle_tables_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/table_store.hpp"
 
@@ -61,6 +62,36 @@ TEST_F(NumberedTexts, ReadsHeadersTheFormatsNatReaderRefuses) {
       {{std::string(kFrTable), big}, {"data/bin/empty_fr.nat", nat_file(nat_header(0, 3), {}, "abc")}});
   EXPECT_EQ(numbered_texts(store.assets(), kTable), (std::map<std::uint32_t, std::string>{{5, "hi"}}));
   EXPECT_TRUE(numbered_texts(store.assets(), "data/bin/empty_<LG>.nat").empty());
+}
+
+constexpr std::string_view kFrArticles = "data/prm/article.gp2/article_fr.nat";
+
+TEST_F(NumberedTexts, EachStoreGetsItsOwnArticleTable) {
+  const TableStore first({{std::string(kFrArticles), test::numbered_text_file({{100, "un"}})}});
+  const TableStore second({{std::string(kFrArticles), test::numbered_text_file({{100, "une"}})}});
+  const auto a = article_table(first.assets(), "fr");
+  EXPECT_EQ(article_text(*a, 100), "un");
+  EXPECT_EQ(article_text(*article_table(second.assets(), "fr"), 100), "une");
+  EXPECT_EQ(article_table(first.assets(), "fr"), a) << "loaded once per store";
+  const Assets copy = first.assets();
+  EXPECT_EQ(article_table(copy, "fr"), a) << "copies of a store share its table";
+  EXPECT_EQ(article_text(*a, 5), "");
+}
+
+TEST(EntryNoun, TakesItsArticlesFromTheCode) {
+  const TextMap articles{{100, "ein"}, {300, "-"}, {0, "der"}, {200, "die"}, {105, "un"}, {301, "des"}, {2, "l’"}};
+  const Noun zero = entry_noun("[defm]Wolf[ges]", "", 0, articles);
+  EXPECT_EQ(zero.name, "der Wolf");
+  EXPECT_EQ(zero.plural, "der Wolf") << "an empty plural shows the name";
+  EXPECT_EQ(zero.count, 1u);
+  EXPECT_EQ(zero.word, 0u);
+  ASSERT_TRUE(zero.forms);
+  EXPECT_EQ(*zero.forms, (Forms{"[defm]Wolf[ges]", "", {"ein", "-", "der", "die"}}));
+  const std::uint32_t code = 5 | (1 << 6) | (2 << 12) | (63U << 18) | 0x11000000;
+  const Noun arbre = entry_noun("arbre", "arbres", code, articles);
+  EXPECT_EQ(arbre.word, code);
+  EXPECT_EQ(arbre.plural, "arbres");
+  EXPECT_EQ(arbre.forms->articles, (std::array<std::string, 4>{"un", "des", "l’", ""}));
 }
 
 TEST(GameText, TurnsByteEscapesIntoCharacters) {
