@@ -10,6 +10,7 @@
 #include "support/compression_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_pictures.hpp"
 
 namespace lumo::test {
 namespace {
@@ -127,6 +128,7 @@ std::vector<std::uint8_t> sample_rom_with_texts() {
   CfgBinWriter numbers;
   numbers.entry(1, {raw_int(3), raw_int(4)});
   rom.file("data/menu/nums_fr.bin", numbers.build());
+  add_interface_pictures(rom);
   return rom.build();
 }
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/game_folder.hpp"
+#include "extract/extract.hpp"
 #include "runtime/translation.hpp"
-#include "support/bmd0_writer.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/nitro_2d_writer.hpp"
-#include "support/nitro_writer.hpp"
-#include "support/pac_writer.hpp"
-#include "support/spr_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_pictures.hpp"
+#include "support/sample_rom.hpp"
 #include "test_assets.hpp"
 
 namespace lumo::gfx {
@@ -16,50 +16,18 @@ namespace {
 
 using Buffer = std::vector<std::uint8_t>;
 using Files = std::map<std::string, Buffer>;
+using lumo::test::add_tile_picture;
+using lumo::test::cell_pack;
+using lumo::test::white_sheet;
 using test_support::TestAssets;
 using testing::FakeGpu;
 
 // The code that "<LG>" stands for.
 std::string lg() { return std::string(language_code()); }
 
-// A sheet of `frames` frames of w × h pixels of colour 1 (white).
-Buffer sheet(std::size_t frames, std::uint16_t w = 8, std::uint16_t h = 8) {
-  lumo::test::SprWriter writer;
-  for (std::size_t i = 0; i < frames; ++i)
-    writer.frame({.width = w, .height = h, .parts = {{.values = Buffer(64, 1)}}});
-  return writer.colours({0, 0x7FFF}).build();
-}
-
-// A one-tile picture named `name` in a pac.
-lumo::test::PacWriter& picture(lumo::test::PacWriter& pac, const std::string& name) {
-  std::array<std::uint8_t, 64> pixels{};
-  pixels.fill(1);
-  return pac.entry(name + ".NCGR", lumo::test::char_block(1, 1, lumo::test::tile4(pixels)))
-      .entry(name + ".NCLR", lumo::test::palt_block({0x0000, 0x001F}))
-      .entry(name + ".NSCR", lumo::test::scrn_block(1, 1, {0x0000}));
-}
-
-// A pac with a cell bank of `cells` one-object cells named by `labels`,
-// and its graphics and palette unless left out.
-Buffer cell_pack(std::size_t cells, const std::vector<std::string>& labels, bool graphics = true, bool palette = true) {
-  lumo::test::KbecFields bank;
-  for (std::size_t i = 0; i < cells; ++i) bank.cells.push_back({.objects = {lumo::test::object_at(0, 0, 0, 0)}});
-  std::vector<std::uint16_t> colours(16, 0);
-  colours[1] = 0x001F;
-  lumo::test::PacWriter pac;
-  pac.entry("cells.NCER",
-            lumo::test::nitro_2d_file("RECN", {lumo::test::kbec_block(bank), lumo::test::lbal_block(labels)}));
-  if (graphics)
-    pac.entry("cells.NCGR", lumo::test::nitro_2d_file(
-                                "RGCN", {lumo::test::rahc_block({.height = 1, .width = 1, .data = Buffer(32, 0x11)})}));
-  if (palette)
-    pac.entry("cells.NCLR", lumo::test::nitro_2d_file("RLCN", {lumo::test::ttlp_block({.colours = colours})}));
-  return pac.build();
-}
-
 TEST(UiPictures, PacPictureByNameOrTheLargestBlock) {
   lumo::test::PacWriter pac;
-  picture(pac, "logo");
+  add_tile_picture(pac, "logo");
   const TestAssets store({{"data/ani/title.pac", pac.build()}});
   FakeGpu gpu;
   Textures textures;
@@ -75,7 +43,7 @@ TEST(UiPictures, PacPictureByNameOrTheLargestBlock) {
 
 TEST(UiPictures, WindowFrameIsWholeOrAbsent) {
   Files files;
-  for (int n = 0; n < 8; ++n) files["data/ani/win" + std::to_string(n) + ".spr"] = sheet(2);
+  for (int n = 0; n < 8; ++n) files["data/ani/win" + std::to_string(n) + ".spr"] = white_sheet(2);
   FakeGpu gpu;
   {
     const TestAssets store(files);
@@ -96,8 +64,8 @@ TEST(UiPictures, WindowFrameIsWholeOrAbsent) {
 
 TEST(UiPictures, EquipmentTabsAndSortsByName) {
   lumo::test::PacWriter pac;
-  picture(pac, "eq_tab_weqpon");
-  picture(pac, "eq_sort_can");
+  add_tile_picture(pac, "eq_tab_weqpon");
+  add_tile_picture(pac, "eq_sort_can");
   const TestAssets store({{"data/ani/bg_eq.gp2/bg_eq_" + lg() + ".pac", pac.build()}});
   FakeGpu gpu;
   Textures textures;
@@ -150,12 +118,8 @@ TEST(UiPictures, TmuoCells) {
 }
 
 TEST(UiPictures, Breakables) {
-  lumo::test::ModelDesc m;
-  m.nodes = {{.name = "root"}};
-  m.materials = {{.name = "m0"}};
-  m.render_commands = {0x01};
-  const TestAssets store({{"data/bin/icon.nsarc/T00GDS02.nsbmd", lumo::test::bmd0_file({m})},
-                          {"data/bin/icon.nsarc/taru_01.spr", sheet(3, 16, 8)}});
+  const TestAssets store({{"data/bin/icon.nsarc/T00GDS02.nsbmd", lumo::test::plain_model_file()},
+                          {"data/bin/icon.nsarc/taru_01.spr", white_sheet(3, 16, 8)}});
   FakeGpu gpu;
   Textures textures;
   MissingPictures missing;
@@ -181,6 +145,29 @@ TEST(UiPictures, MissingReportIsOneLine) {
   missing.report(out);
   std::fclose(out);
   EXPECT_STREQ(buffer, "images absentes : a.spr, b.pac (x)\n");
+}
+
+TEST(UiPictures, EveryPictureOfTheExtractedSampleCartridge) {
+  config::test::GameFolder game;
+  lumo::test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(lumo::test::sample_rom_with_texts(), game.path() / "build/extracted",
+                                   {.unpack = true, .pack = true, .raw_fs = false}, report));
+  auto assets = Assets::create("build/extracted/assets");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  FakeGpu gpu;
+  Textures textures;
+  MissingPictures missing;
+  EXPECT_TRUE(load_window_frames(*assets, gpu, textures, &missing));
+  for (const auto& tab : equipment_tabs(*assets, gpu, textures, &missing)) EXPECT_TRUE(tab);
+  for (const auto& sort : sort_buttons(*assets, gpu, textures, &missing)) EXPECT_TRUE(sort);
+  const SpriteSet sprites = load_sprite_set(*assets, gpu, textures, "data/ani/spr_eq.pac", &missing);
+  for (const int base : {0, 10, 20}) EXPECT_TRUE(equipment_cursor(sprites, base)) << base;
+  EXPECT_TRUE(sprites.contains("eq_e_mark_" + lg()));
+  for (const auto& cell : tmuo_cells(*assets, gpu, textures, &missing)) EXPECT_TRUE(cell);
+  const Breakables props = breakables(gpu, *assets, textures, &missing);
+  for (const auto& model : props.models) EXPECT_TRUE(model);
+  for (const auto& animation : props.animations) EXPECT_TRUE(animation && animation->frames.size() == 4);
+  EXPECT_TRUE(missing.entries().empty()) << missing.entries().front();
 }
 
 }  // namespace
