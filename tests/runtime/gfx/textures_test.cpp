@@ -133,6 +133,21 @@ TEST(Textures, FromImagesInOrder) {
   EXPECT_EQ(textures.get(3).width, 3u);
 }
 
+TEST(Textures, FrameSpritesPointAtRecordsThatStayPut) {
+  FakeGpu gpu;
+  Textures textures;
+  const TexId a = textures.add(gpu, solid(2, 2), false);
+  const Sprites sprites{{a, {1, 2, 3, 4}, {1, 0, 0, 1}, {0, 0, 0.5f, 0.5f}}};
+  Frame frame;
+  append_sprites(frame, textures, sprites);
+  for (int i = 0; i < 1000; ++i) textures.add(gpu, solid(1, 1), false);
+  ASSERT_EQ(frame.sprites.size(), 1u);
+  EXPECT_EQ(frame.sprites[0].texture, &textures.get(a));
+  EXPECT_EQ(frame.sprites[0].texture->width, 2u);
+  EXPECT_EQ(frame.sprites[0].rect, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(frame.sprites[0].uv, (std::array<float, 4>{0, 0, 0.5f, 0.5f}));
+}
+
 TEST(TexturesDeath, UnknownHandleAborts) {
   Textures textures;
   EXPECT_DEATH(textures.get(3), "texture 3 inconnue");
