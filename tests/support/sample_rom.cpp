@@ -15,6 +15,7 @@
 #include "support/compression_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_pictures.hpp"
 
 namespace lumo::test {
 namespace {
@@ -204,6 +205,7 @@ void add_sample_texts(RomWriter& rom) {
   CfgBinWriter numbers;
   numbers.entry(1, {raw_int(3), raw_int(4)});
   rom.file("data/menu/nums_fr.bin", numbers.build());
+  add_interface_pictures(rom);
 }
 
 }  // namespace
