@@ -615,4 +615,28 @@ void Writer::begin_array() {
 
 void Writer::end_array() { close(']'); }
 
+void write_value(Writer& w, const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null: w.null(); break;
+    case Value::Kind::Bool: w.boolean(v.boolean); break;
+    case Value::Kind::Unsigned: w.integer(v.unsigned_value); break;
+    case Value::Kind::Signed: w.integer(v.signed_value); break;
+    case Value::Kind::Float: w.number(v.float_value); break;
+    case Value::Kind::String: w.string(v.text); break;
+    case Value::Kind::Array:
+      w.begin_array();
+      for (const Value& item : v.items) write_value(w, item);
+      w.end_array();
+      break;
+    case Value::Kind::Object:
+      w.begin_object();
+      for (const Member& m : v.members) {
+        w.key(m.key);
+        write_value(w, m.value);
+      }
+      w.end_object();
+      break;
+  }
+}
+
 }  // namespace lumo::core::json

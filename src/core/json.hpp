@@ -535,6 +535,8 @@ class Writer {
 
 template <typename T>
 void write(Writer& w, const T& v);
+// Writes a value as it stands: an object's members in the order they hold.
+void write_value(Writer& w, const Value& v);
 
 namespace detail {
 template <typename T>
@@ -554,6 +556,8 @@ void write(Writer& w, const T& v) {
     w.number(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.string(v);
+  } else if constexpr (std::is_same_v<T, Value>) {
+    write_value(w, v);
   } else if constexpr (std::is_same_v<T, Hex>) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
