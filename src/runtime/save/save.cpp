@@ -88,7 +88,10 @@ core::Result<SaveData> parse(std::span<const std::uint8_t> bytes) {
 core::Result<SaveData> load() {
   const auto file = path();
   LUMO_TRY_ASSIGN(auto bytes, core::read_file(file, MAX_JOURNAL_BYTES));
-  return parse(std::span<const std::uint8_t>(bytes));
+  auto data = parse(std::span<const std::uint8_t>(bytes));
+  // The reader's words alone would not say which journal is damaged.
+  if (!data) return std::unexpected(core::Error::format("{} : {}", text_of(file), data.error().message()));
+  return data;
 }
 
 SaveData writable(SaveData data) {
@@ -135,7 +138,11 @@ core::Result<void> write_to(const std::filesystem::path& file, const SaveData& d
     return std::unexpected(
         core::Error::format("journal : le texte écrit ne se relit pas ({})", back.error().message()));
   if (!(*back == record)) return std::unexpected(core::Error("journal : le texte écrit ne se relit pas à l'identique"));
-  core::remove_stale_temporaries(file);
+  for (const char* kept : {"", ".bak", ".bad"}) {
+    auto target = file;
+    target += kept;
+    core::remove_stale_temporaries(target);
+  }
   LUMO_TRY_ASSIGN(auto out, core::AtomicFile::create(file, text.size() + 1));
   LUMO_TRY(keep_previous(file));
   LUMO_TRY(out.write(text));
