@@ -423,10 +423,18 @@ Error missing_field(std::string_view key, const Value& object) {
 Error duplicate_field(const Member& m) { return error_at(fmt::format("duplicate field `{}`", m.key), m.key_pos); }
 
 Value make_object(std::vector<Member> members) {
-  std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+  // Sorted by key, and among equal keys in written order, so that the last one wins.
+  std::vector<std::size_t> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = members[a].key.compare(members[b].key);
+    return c < 0 || (c == 0 && a < b);
+  });
   Value v;
   v.kind = Value::Kind::Object;
-  for (Member& m : members) {
+  v.members.reserve(members.size());
+  for (const std::size_t i : order) {
+    Member& m = members[i];
     m.key_pos = Pos{};
     if (!v.members.empty() && v.members.back().key == m.key)
       v.members.back() = std::move(m);

@@ -51,6 +51,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -119,6 +120,12 @@ struct EnumNames;
 
 template <typename T>
 Result<void> read(const Value& v, T& out);
+
+// Enumerations with data are `std::variant`s whose alternative names are given
+// by specialising `VariantNames` (`values`, in alternative order). An empty
+// alternative is written as its name; one with data as {"Name": data}.
+template <typename V>
+struct VariantNames;
 
 // Bytes stored as lower-case hexadecimal text, two digits a byte.
 struct Hex {
@@ -295,6 +302,52 @@ Result<void> read_tuple(const Value& v, Tuple& out, std::index_sequence<I...>) {
 template <Described R>
 Result<void> read_record(const Value& v, R& out);
 
+template <typename V>
+concept NamedVariant = requires {
+  VariantNames<V>::values;
+};
+
+template <typename V, std::size_t I = 0>
+Result<void> read_alternative(std::size_t index, const Value* data, const Value& whole, V& out) {
+  if constexpr (I < std::variant_size_v<V>) {
+    if (index != I) return read_alternative<V, I + 1>(index, data, whole, out);
+    using T = std::variant_alternative_t<I, V>;
+    T alt{};
+    if constexpr (!std::is_empty_v<T>) {
+      if (data == nullptr)
+        return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
+      if (auto r = read(*data, alt); !r) return r;
+    }
+    out = std::move(alt);
+    return {};
+  } else {
+    return {};
+  }
+}
+
+template <NamedVariant V>
+Result<void> read_variant(const Value& v, V& out) {
+  const auto& names = VariantNames<V>::values;
+  const Value* data = nullptr;
+  std::string_view name;
+  Pos at = v.pos;
+  if (v.kind == Value::Kind::String) {
+    name = v.text;
+  } else if (v.kind == Value::Kind::Object && v.members.size() == 1) {
+    name = v.members[0].key;
+    data = &v.members[0].value;
+    at = v.members[0].key_pos;
+  } else {
+    return std::unexpected(invalid_type(v, "enum"));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return read_alternative(i, data, v, out);
+  if (names.empty())
+    return std::unexpected(error_at(fmt::format("unknown variant `{}`, there are no variants", name), at));
+  return std::unexpected(error_at(
+      fmt::format("unknown variant `{}`, expected {}", name, one_of(std::span<const std::string_view>(names))), at));
+}
+
 // "u8", "i32", ... as error texts name integer types.
 template <typename T>
 constexpr std::string_view integer_name() {
@@ -398,6 +451,8 @@ Result<void> read(const Value& v, T& out) {
     out = std::move(map);
   } else if constexpr (std::is_same_v<T, Hex>) {
     return detail::read_hex(v, out);
+  } else if constexpr (detail::NamedVariant<T>) {
+    return detail::read_variant(v, out);
   } else if constexpr (Described<T>) {
     return detail::read_record(v, out);
   } else if constexpr (detail::IsStdArray<T>::value) {
@@ -569,6 +624,20 @@ void write(Writer& w, const T& v) {
     w.string(text);
   } else if constexpr (detail::NamedEnum<T>) {
     w.string(name_of(v));
+  } else if constexpr (detail::NamedVariant<T>) {
+    const std::string_view name = VariantNames<T>::values[v.index()];
+    std::visit(
+        [&](const auto& alt) {
+          if constexpr (std::is_empty_v<std::decay_t<decltype(alt)>>) {
+            w.string(name);
+          } else {
+            w.begin_object();
+            w.key(name);
+            write(w, alt);
+            w.end_object();
+          }
+        },
+        v);
   } else if constexpr (Described<T>) {
     w.begin_object();
     for (const auto& f : table_of<T>().list) {
@@ -637,6 +706,19 @@ Value to_value_of(const T& v) {
     return make_number(static_cast<double>(v));
   } else if constexpr (std::is_same_v<T, std::string>) {
     return make_string(v);
+  } else if constexpr (NamedVariant<T>) {
+    const std::string_view name = VariantNames<T>::values[v.index()];
+    return std::visit(
+        [&](const auto& alt) {
+          if constexpr (std::is_empty_v<std::decay_t<decltype(alt)>>) {
+            return make_string(std::string(name));
+          } else {
+            std::vector<Member> one;
+            one.push_back(Member{std::string(name), {}, to_value_of(alt)});
+            return make_object(std::move(one));
+          }
+        },
+        v);
   } else if constexpr (std::is_same_v<T, Hex> || NamedEnum<T>) {
     Writer w(Writer::Style::Compact);
     write(w, v);

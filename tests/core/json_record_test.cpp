@@ -21,6 +21,26 @@ constexpr auto json_fields(std::type_identity<Pair>) {
                       field<&Pair::c>("c", Absent::Defaulted));
 }
 
+struct Rest {};
+struct Teleport {
+  bool moved = false;
+  friend bool operator==(const Teleport&, const Teleport&) = default;
+};
+constexpr auto json_fields(std::type_identity<Teleport>) {
+  return fields<Teleport>("Teleport", field<&Teleport::moved>("moved"));
+}
+using Roam = std::variant<Rest, Teleport, std::int32_t>;
+bool operator==(const Rest&, const Rest&) { return true; }
+
+}  // namespace
+
+template <>
+struct VariantNames<Roam> {
+  static constexpr std::array<std::string_view, 3> values{"Rest", "Teleport", "Mate"};
+};
+
+namespace {
+
 template <typename T>
 std::string error_of(std::string_view text) {
   auto r = from_text<T>(text);
@@ -149,6 +169,25 @@ TEST(JsonRecord, PrettyLayoutAndValueTree) {
   auto back = from_value<Pair>(v);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, p);
+}
+
+TEST(JsonRecord, EnumerationsWithData) {
+  EXPECT_EQ(to_text(Roam{Rest{}}), R"("Rest")");
+  EXPECT_EQ(to_text(Roam{Teleport{true}}, Writer::Style::Compact), R"({"Teleport":{"moved":true}})");
+  EXPECT_EQ(to_text(Roam{std::int32_t{2}}, Writer::Style::Compact), R"({"Mate":2})");
+  for (const Roam& r : {Roam{Rest{}}, Roam{Teleport{true}}, Roam{std::int32_t{-7}}}) {
+    auto back = from_text<Roam>(to_text(r));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, r);
+    auto tree_back = from_value<Roam>(to_value(r));
+    ASSERT_TRUE(tree_back);
+    EXPECT_EQ(*tree_back, r);
+  }
+  EXPECT_EQ(error_of<Roam>(R"("Walk")"),
+            "unknown variant `Walk`, expected one of `Rest`, `Teleport`, `Mate` at line 1 column 6");
+  EXPECT_EQ(error_of<Roam>(R"({"Teleport":{}})"), "missing field `moved` at line 1 column 14");
+  EXPECT_EQ(error_of<Roam>(R"("Mate")"), "invalid type: string \"Mate\", expected Mate variant at line 1 column 6");
+  EXPECT_EQ(error_of<Roam>(R"({"Rest":null})"), "ok");
 }
 
 TEST(JsonRecord, HexBytes) {
