@@ -1,7 +1,9 @@
 #include "runtime/save/dssave.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <set>
 

@@ -164,6 +164,19 @@ TEST_F(Journal, NonFiniteValuesAreRepairedNeverWrittenAsNull) {
   EXPECT_EQ(back->gathered[0].second, 0.0);
 }
 
+TEST_F(Journal, AReadOnlyFolderIsAnErrorAndKeepsTheJournal) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ASSERT_TRUE(write(small()));
+  fs::permissions("saves", fs::perms::owner_read | fs::perms::owner_exec);
+  SaveData next = small();
+  next.gold = 1;
+  auto r = write(next);
+  fs::permissions("saves", fs::perms::owner_all);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().to_string().find("saves/journal1.json : "), std::string::npos);
+  EXPECT_EQ(*load(), small());
+}
+
 // Runs `save::write` of `data` in a child whose files may not grow past `limit` bytes.
 int write_in_limited_child(const SaveData& data, rlim_t limit, bool ignore_signal) {
   const pid_t pid = ::fork();
