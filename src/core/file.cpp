@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/try.hpp"
@@ -52,7 +55,54 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
   return out;
 }
 
+Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(io_error(path, errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode) && size > limit)
+    return std::unexpected(
+        Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path), size, limit));
+  LUMO_TRY_ASSIGN(auto bytes, read_file(path));
+  // The file may have grown between the two looks.
+  if (bytes.size() > limit)
+    return std::unexpected(
+        Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path), bytes.size(), limit));
+  return bytes;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  std::error_code ec;
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    // ".{name}.{pid}.{n}.tmp": only a writer that no longer runs leaves one for good.
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    long pid = 0;
+    const auto [end, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (parsed != std::errc() || end == rest.data() || *end != '.' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove(it->path(), ec);
+  }
+}
+
 namespace {
+
+// Makes a rename in the folder durable. A file system that cannot sync a folder says EINVAL: nothing more to do there.
+Result<void> sync_folder(const std::filesystem::path& target) {
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error(folder, errno));
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0 && err != EINVAL) return std::unexpected(io_error(folder, err));
+  return {};
+}
 
 Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
   std::size_t done = 0;
@@ -151,6 +201,7 @@ Result<void> AtomicFile::commit(Sync sync) {
     ::unlink(tmp_.c_str());
     return std::unexpected(io_error(path_, err));
   }
+  if (sync == Sync::Yes) return sync_folder(path_);
   return {};
 }
 

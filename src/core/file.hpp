@@ -13,6 +13,13 @@ namespace lumo::core {
 
 // Reads a whole file. Errors read "{path} : {reason}".
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+// Reads a whole file of at most `limit` bytes; a larger one is refused before
+// anything is read: "{path} : fichier trop grand ({size} octets, au plus {limit})".
+Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit);
+
+// Removes the temporary files that writers of `target` killed half-way left
+// beside it (those of processes no longer running). Nothing is reported.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 // Writes a whole file: the bytes go to a temporary file beside the target, which
 // then replaces it, so a reader never sees half a file and a failed write leaves
@@ -44,7 +51,8 @@ class AtomicFile {
   Result<void> write(std::string_view text) {
     return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  // Flushes the buffer, syncs the file (unless told not to) and renames it over the target.
+  // Flushes the buffer, syncs the file (unless told not to), renames it over
+  // the target and then syncs the folder, so that the new name survives a power cut.
   Result<void> commit(Sync sync = Sync::Yes);
 
   const std::filesystem::path& path() const { return path_; }
