@@ -69,6 +69,15 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::f
 
 }  // namespace
 
+Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(io_error(path, errno));
+  auto written = write_all(fd, bytes, path);
+  if (::close(fd) != 0 && written) written = std::unexpected(io_error(path, errno));
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
+
 Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   // A buffer of one byte: the bytes go straight to the file in one pass.
   LUMO_TRY_ASSIGN(auto file, AtomicFile::create(path, 1));
@@ -126,6 +135,21 @@ Result<void> AtomicFile::write(std::span<const std::uint8_t> bytes) {
   }
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
+  return {};
+}
+
+Result<void> AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
+  if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put =
+        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(path_, errno));
+    }
+    done += static_cast<std::size_t>(put);
+  }
   return {};
 }
 

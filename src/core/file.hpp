@@ -26,6 +26,12 @@ enum class Sync : std::uint8_t { Yes, No };
 Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync = Sync::Yes);
 Result<void> write_file(const std::filesystem::path& path, std::string_view text);
 
+// Writes a file with plain calls (create, write, close) into a folder that
+// exists, without a temporary file of its own: for the files of a folder that
+// is itself temporary and takes its place whole once complete. A failed write
+// removes what it had written.
+Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 // A file written whole through a buffer: the bytes go to a temporary file beside
 // the target, and only `commit` puts it in the target's place. Destroyed
 // without a commit, it removes the temporary file, so a failed writer never
@@ -44,6 +50,10 @@ class AtomicFile {
   Result<void> write(std::string_view text) {
     return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
+  // Writes `bytes` at `offset` without the buffer, leaving the position of
+  // `write` alone: several threads may each write a different part of a file
+  // whose layout is known, once every buffered write has been flushed.
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
   // Flushes the buffer, syncs the file (unless told not to) and renames it over the target.
   Result<void> commit(Sync sync = Sync::Yes);
 
