@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/try.hpp"
@@ -96,7 +98,7 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& path, std::si
     if (ec) return std::unexpected(io_error(path.parent_path(), ec.value()));
   }
   auto tmp = temporary_beside(path);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);  // read too: a mapping needs it
   if (fd < 0) return std::unexpected(io_error(path, errno));
   return AtomicFile(path, std::move(tmp), fd, buffer_size);
 }
@@ -109,11 +111,20 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       tmp_(std::move(other.tmp_)),
       fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
-      used_(std::exchange(other.used_, 0)) {}
+      used_(std::exchange(other.used_, 0)),
+      mapped_(std::exchange(other.mapped_, nullptr)),
+      mapped_size_(std::exchange(other.mapped_size_, 0)) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
+void AtomicFile::unmap() {
+  if (mapped_ != nullptr) ::munmap(mapped_, mapped_size_);
+  mapped_ = nullptr;
+  mapped_size_ = 0;
+}
+
 void AtomicFile::abandon() {
+  unmap();
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(tmp_.c_str());
@@ -153,8 +164,26 @@ Result<void> AtomicFile::write_at(std::uint64_t offset, std::span<const std::uin
   return {};
 }
 
+Result<std::span<std::uint8_t>> AtomicFile::map(std::uint64_t size) {
+  if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  if (mapped_ != nullptr || used_ != 0)
+    return std::unexpected(Error::format("{} : fichier déjà en cours d'écriture", path_text(path_)));
+  if (size == 0) return std::span<std::uint8_t>();
+  if (size > std::numeric_limits<std::size_t>::max() || size > std::uint64_t{std::numeric_limits<off_t>::max()})
+    return std::unexpected(io_error(path_, EFBIG));
+  // posix_fallocate returns the error instead of setting errno.
+  if (const int err = ::posix_fallocate(fd_, 0, static_cast<off_t>(size)); err != 0)
+    return std::unexpected(io_error(path_, err));
+  void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (data == MAP_FAILED) return std::unexpected(io_error(path_, errno));
+  mapped_ = static_cast<std::uint8_t*>(data);
+  mapped_size_ = static_cast<std::size_t>(size);
+  return std::span(mapped_, mapped_size_);
+}
+
 Result<void> AtomicFile::commit(Sync sync) {
   if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  unmap();
   if (auto flushed = flush(); !flushed) {
     abandon();
     return flushed;

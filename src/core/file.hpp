@@ -54,6 +54,12 @@ class AtomicFile {
   // `write` alone: several threads may each write a different part of a file
   // whose layout is known, once every buffered write has been flushed.
   Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+  // The whole file, `size` bytes, as memory to fill (from several threads if
+  // need be), in place of `write`. The space is reserved on the disk first, so
+  // that filling it never meets a full disk: where the file system cannot
+  // reserve it, an error says so and the caller writes instead. Valid until
+  // `commit`, which unmaps it.
+  Result<std::span<std::uint8_t>> map(std::uint64_t size);
   // Flushes the buffer, syncs the file (unless told not to) and renames it over the target.
   Result<void> commit(Sync sync = Sync::Yes);
 
@@ -67,8 +73,12 @@ class AtomicFile {
   std::filesystem::path path_;
   std::filesystem::path tmp_;
   int fd_ = -1;
+  void unmap();
+
   std::vector<std::uint8_t> buffer_;
   std::size_t used_ = 0;
+  std::uint8_t* mapped_ = nullptr;
+  std::size_t mapped_size_ = 0;
 };
 
 }  // namespace lumo::core

@@ -1,9 +1,11 @@
 #include "extract/pak.hpp"
 
+#include <cstring>
 #include <limits>
 
+#include <tbb/parallel_for.h>
+
 #include "core/try.hpp"
-#include "extract/parallel.hpp"
 #include "formats/bytes.hpp"
 
 namespace lumo::extract {
@@ -50,21 +52,32 @@ core::Result<void> write_pak(core::AtomicFile& out, const PackMap& files) {
   return {};
 }
 
-core::Result<void> write_pak_parallel(const core::AtomicFile& out, const PackBlobs& files) {
+core::Result<void> write_pak_parallel(core::AtomicFile& out, const PackBlobs& files) {
   LUMO_TRY_ASSIGN(const auto head, pak_head(files));
-  LUMO_TRY(out.write_at(0, head));
   struct Part {
     std::uint64_t offset;
     std::span<const std::uint8_t> bytes;
   };
   std::vector<Part> parts;
-  parts.reserve(files.size());
+  parts.reserve(files.size() + 1);
+  parts.push_back({0, head});
   std::uint64_t offset = head.size();
   for (const auto& [name, blob] : files) {
     parts.push_back({offset, blob.bytes});
     offset += blob.bytes.size();
   }
-  return parallel_try(parts.size(), [&](std::size_t i) { return out.write_at(parts[i].offset, parts[i].bytes); });
+  // Writes to one file take its lock one at a time; copies into its mapping
+  // do not, so the pool fills the mapped file. Where it cannot be mapped,
+  // one thread writes it.
+  if (auto mapped = out.map(offset)) {
+    const auto dest = *mapped;
+    tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t i) {
+      if (!parts[i].bytes.empty()) std::memcpy(dest.data() + parts[i].offset, parts[i].bytes.data(), parts[i].bytes.size());
+    });
+    return {};
+  }
+  for (const auto& p : parts) LUMO_TRY(out.write_at(p.offset, p.bytes));
+  return {};
 }
 
 }  // namespace lumo::extract
