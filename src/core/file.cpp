@@ -153,8 +153,7 @@ Result<void> AtomicFile::write_at(std::uint64_t offset, std::span<const std::uin
   if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t put =
-        ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (put < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(io_error(path_, errno));

@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 #include <spng.h>
-
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #include <unistd.h>
@@ -118,14 +117,16 @@ class Staging {
   }
 
  private:
-  Staging(fs::path out, fs::path dir, bool made_out) : out_(std::move(out)), dir_(std::move(dir)), made_out_(made_out) {}
+  Staging(fs::path out, fs::path dir, bool made_out)
+      : out_(std::move(out)), dir_(std::move(dir)), made_out_(made_out) {}
 
   static core::Result<void> move_into(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (!ec) return {};
     if (fs::is_directory(from) && fs::is_directory(to)) {
-      for (const auto& entry : fs::directory_iterator(from, ec)) LUMO_TRY(move_into(entry.path(), to / entry.path().filename()));
+      for (const auto& entry : fs::directory_iterator(from, ec))
+        LUMO_TRY(move_into(entry.path(), to / entry.path().filename()));
       if (!ec) return {};
     }
     return std::unexpected(core::Error::format("{} : {}", to.string(), ec.message()));
@@ -191,8 +192,7 @@ class FileWork {
     });
   }
 
-  void start_unpack(AssetSink& sink, const std::vector<formats::RomFile>& files,
-                    std::span<const std::uint8_t> image) {
+  void start_unpack(AssetSink& sink, const std::vector<formats::RomFile>& files, std::span<const std::uint8_t> image) {
     unpack_.run([this, &sink, &files, image] {
       try {
         tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {

@@ -72,7 +72,8 @@ core::Result<void> write_pak_parallel(core::AtomicFile& out, const PackBlobs& fi
   if (auto mapped = out.map(offset)) {
     const auto dest = *mapped;
     tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t i) {
-      if (!parts[i].bytes.empty()) std::memcpy(dest.data() + parts[i].offset, parts[i].bytes.data(), parts[i].bytes.size());
+      if (!parts[i].bytes.empty())
+        std::memcpy(dest.data() + parts[i].offset, parts[i].bytes.data(), parts[i].bytes.size());
     });
     return {};
   }

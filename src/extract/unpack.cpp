@@ -73,7 +73,8 @@ core::Result<PackBlobs> AssetSink::take_blobs() {
 core::Result<PackMap> AssetSink::take_pack() {
   LUMO_TRY_ASSIGN(const auto blobs, take_blobs());
   PackMap map;
-  for (const auto& [name, blob] : blobs) map.emplace(name, std::vector<std::uint8_t>(blob.bytes.begin(), blob.bytes.end()));
+  for (const auto& [name, blob] : blobs)
+    map.emplace(name, std::vector<std::uint8_t>(blob.bytes.begin(), blob.bytes.end()));
   return map;
 }
 
@@ -103,8 +104,8 @@ namespace {
 // An archive's members, or the file itself, handed to the sink; `owner` keeps
 // `bytes` alive (nothing when they are the caller's or the image's).
 void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
-                 const std::shared_ptr<const void>& owner, std::optional<Compression> compression,
-                 std::uint32_t depth, Unpacked& out) {
+                 const std::shared_ptr<const void>& owner, std::optional<Compression> compression, std::uint32_t depth,
+                 Unpacked& out) {
   const auto container = depth < kMaxDepth ? formats::archive::container_of(bytes) : std::nullopt;
   out.records.push_back({path, format_of(bytes), bytes.size(), compression, container});
   if (container) {
@@ -119,8 +120,7 @@ void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::
         // A member's bytes are its own: they move to whoever keeps them.
         auto bytes_of_member = std::make_shared<const std::vector<std::uint8_t>>(std::move(member.data));
         const std::span<const std::uint8_t> view = *bytes_of_member;
-        unpack_node(sink, fmt::format("{}/{}", path, *name), view, bytes_of_member, member.compression, depth + 1,
-                    out);
+        unpack_node(sink, fmt::format("{}/{}", path, *name), view, bytes_of_member, member.compression, depth + 1, out);
       }
       return;  // the members take the archive's place
     }

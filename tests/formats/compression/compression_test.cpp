@@ -221,6 +221,49 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
   EXPECT_LT(test::encode_rle(repeat("a", 70000)).size(), 70000u / 60);
 }
 
+// Long mixed streams go through the decoders' unchecked inner loops and back
+// to the careful ones (long codes, the last bytes): the same bytes come out.
+TEST(Compression, LongMixedStreamsRoundTrip) {
+  const Buf data =
+      cat(cat(test::sample_text(300000, 3), test::sample_binary(200000, 4)), test::sample_noise(150000, 5));
+  for (const Codec codec : {Codec::Lz10, Codec::Lz11, Codec::Huffman4, Codec::Huffman8, Codec::Rle}) {
+    SCOPED_TRACE(testing::Message() << "codec " << static_cast<int>(codec));
+    Buf payload;
+    switch (codec) {
+      case Codec::Lz10: payload = test::encode_lz10(data); break;
+      case Codec::Lz11: payload = test::encode_lz11(data); break;
+      case Codec::Huffman4: payload = test::encode_huffman(data, 4); break;
+      case Codec::Huffman8: payload = test::encode_huffman(data, 8); break;
+      case Codec::Rle: payload = test::encode_rle(data); break;
+    }
+    const auto r = run(codec, payload, static_cast<std::uint32_t>(data.size()));
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    EXPECT_TRUE(r->bytes == data);
+    EXPECT_EQ(r->consumed, payload.size());
+  }
+}
+
+// A reference further back than what was written, deep inside a stream with
+// plenty of input and output left, fails as it does near the end.
+TEST(Compression, FarReferenceInsideALongStreamFails) {
+  Buf lz10;
+  for (int group = 0; group < 8; ++group) {
+    lz10.push_back(0x00);
+    for (int i = 0; i < 8; ++i) lz10.push_back(static_cast<std::uint8_t>(group * 8 + i));
+  }
+  Buf lz11 = lz10;
+  // Length 3, distance 100: LZ10's only form, LZ11's short one.
+  lz10.insert(lz10.end(), {0x80, 0x00, 0x63});
+  lz11.insert(lz11.end(), {0x80, 0x20, 0x63});
+  for (Buf* stream : {&lz10, &lz11}) stream->resize(stream->size() + 64, 0);
+  const auto a = decompress_lz10(lz10, 4096);
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error().message(), "LZ : référence 100 octets en arrière, seulement 64 écrits");
+  const auto b = decompress_lz11(lz11, 4096);
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().message(), "LZ : référence 100 octets en arrière, seulement 64 écrits");
+}
+
 TEST(Compression, MakersHeader) {
   struct Case {
     const char* name;
