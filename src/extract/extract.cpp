@@ -370,13 +370,16 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   }
 
   if (sink.is_pack()) {
-    LUMO_TRY_ASSIGN(const auto blobs, sink.take_blobs());
+    LUMO_TRY_ASSIGN(auto blobs, sink.take_blobs());
+    const auto count = blobs.size();
     const auto path = out / "assets.pak";
     auto created = core::AtomicFile::create(path, kPackBuffer);
     if (!created) return std::unexpected(std::move(created).error());
     LUMO_TRY(write_pak_parallel(*created, blobs));
-    LUMO_TRY(created->commit());
-    reporter.line(fmt::format("Paquet : {} fichiers dans {}", blobs.size(), path.string()));
+    // Like every other file of the extraction, the pack can be made again:
+    // it is renamed into place whole but not forced to the disk first.
+    LUMO_TRY(created->commit(core::Sync::No));
+    reporter.line(fmt::format("Paquet : {} fichiers dans {}", count, path.string()));
   }
 
   ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), std::move(*files)};

@@ -52,32 +52,35 @@ core::Result<void> write_pak(core::AtomicFile& out, const PackMap& files) {
   return {};
 }
 
-core::Result<void> write_pak_parallel(core::AtomicFile& out, const PackBlobs& files) {
+core::Result<void> write_pak_parallel(core::AtomicFile& out, PackBlobs& files) {
   LUMO_TRY_ASSIGN(const auto head, pak_head(files));
   struct Part {
     std::uint64_t offset;
-    std::span<const std::uint8_t> bytes;
+    PackBlob* blob;
   };
   std::vector<Part> parts;
-  parts.reserve(files.size() + 1);
-  parts.push_back({0, head});
+  parts.reserve(files.size());
   std::uint64_t offset = head.size();
-  for (const auto& [name, blob] : files) {
-    parts.push_back({offset, blob.bytes});
+  for (auto& [name, blob] : files) {
+    parts.push_back({offset, &blob});
     offset += blob.bytes.size();
   }
   // Writes to one file take its lock one at a time; copies into its mapping
-  // do not, so the pool fills the mapped file. Where it cannot be mapped,
-  // one thread writes it.
+  // do not, so the pool fills the mapped file. (Letting each blob go as it is
+  // copied would unmap memory while the pool takes page faults on the file:
+  // both wait on the same lock, and the whole is slower.) Where the file
+  // cannot be mapped, one thread writes it.
   if (auto mapped = out.map(offset)) {
     const auto dest = *mapped;
+    std::memcpy(dest.data(), head.data(), head.size());
     tbb::parallel_for(std::size_t{0}, parts.size(), [&](std::size_t i) {
-      if (!parts[i].bytes.empty())
-        std::memcpy(dest.data() + parts[i].offset, parts[i].bytes.data(), parts[i].bytes.size());
+      PackBlob& blob = *parts[i].blob;
+      if (!blob.bytes.empty()) std::memcpy(dest.data() + parts[i].offset, blob.bytes.data(), blob.bytes.size());
     });
     return {};
   }
-  for (const auto& p : parts) LUMO_TRY(out.write_at(p.offset, p.bytes));
+  LUMO_TRY(out.write_at(0, head));
+  for (const auto& p : parts) LUMO_TRY(out.write_at(p.offset, p.blob->bytes));
   return {};
 }
 
