@@ -28,6 +28,17 @@ Read<Decoded> run(Codec codec, Bytes payload, std::uint32_t size) {
   return decompress_rle(payload, size);
 }
 
+Buf encode(Codec codec, const std::vector<std::uint8_t>& data) {
+  switch (codec) {
+    case Codec::Lz10: return test::encode_lz10(data);
+    case Codec::Lz11: return test::encode_lz11(data);
+    case Codec::Huffman4: return test::encode_huffman(data, 4);
+    case Codec::Huffman8: return test::encode_huffman(data, 8);
+    case Codec::Rle: break;
+  }
+  return test::encode_rle(data);
+}
+
 Buf text(const std::string& s) { return Buf(s.begin(), s.end()); }
 Buf repeat(const std::string& s, std::size_t times) {
   std::string out;
@@ -199,14 +210,7 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
   for (const auto& data : samples) {
     for (const Codec codec : {Codec::Lz10, Codec::Lz11, Codec::Huffman4, Codec::Huffman8, Codec::Rle}) {
       SCOPED_TRACE(testing::Message() << "codec " << static_cast<int>(codec) << ", " << data.size() << " bytes");
-      Buf payload;
-      switch (codec) {
-        case Codec::Lz10: payload = test::encode_lz10(data); break;
-        case Codec::Lz11: payload = test::encode_lz11(data); break;
-        case Codec::Huffman4: payload = test::encode_huffman(data, 4); break;
-        case Codec::Huffman8: payload = test::encode_huffman(data, 8); break;
-        case Codec::Rle: payload = test::encode_rle(data); break;
-      }
+      const Buf payload = encode(codec, data);
       const auto r = run(codec, payload, static_cast<std::uint32_t>(data.size()));
       ASSERT_TRUE(r.has_value()) << r.error().message();
       EXPECT_EQ(r->bytes, data);
@@ -228,14 +232,7 @@ TEST(Compression, LongMixedStreamsRoundTrip) {
       cat(cat(test::sample_text(300000, 3), test::sample_binary(200000, 4)), test::sample_noise(150000, 5));
   for (const Codec codec : {Codec::Lz10, Codec::Lz11, Codec::Huffman4, Codec::Huffman8, Codec::Rle}) {
     SCOPED_TRACE(testing::Message() << "codec " << static_cast<int>(codec));
-    Buf payload;
-    switch (codec) {
-      case Codec::Lz10: payload = test::encode_lz10(data); break;
-      case Codec::Lz11: payload = test::encode_lz11(data); break;
-      case Codec::Huffman4: payload = test::encode_huffman(data, 4); break;
-      case Codec::Huffman8: payload = test::encode_huffman(data, 8); break;
-      case Codec::Rle: payload = test::encode_rle(data); break;
-    }
+    const Buf payload = encode(codec, data);
     const auto r = run(codec, payload, static_cast<std::uint32_t>(data.size()));
     ASSERT_TRUE(r.has_value()) << r.error().message();
     EXPECT_TRUE(r->bytes == data);
