@@ -7,14 +7,19 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include "config/game_folder.hpp"
 #include "config/language.hpp"
+#include "extract/extract.hpp"
 #include "runtime/translation.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_font.hpp"
+#include "support/fake_gamepads.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_session.hpp"
 #include "support/pac_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::session {
@@ -918,6 +923,21 @@ TEST(GameSessionCreate, TheDefaultsRunWithoutFieldOrCharacterCreation) {
   (void)h.session->draw(h.gpu, {});
 }
 
+TEST(GameSessionUpdate, AConnectedGamepadShowsPadHints) {
+  Harness h;
+  GameSession& s = h.start(1);
+  h.frame();
+  EXPECT_FALSE(s.pad_in_use);
+  test::FakeGamepads::State pads;
+  pads.pads.emplace_back();
+  h.input = input::Input(letter_bindings(), std::make_unique<test::FakeGamepads>(&pads));
+  h.frame();
+  EXPECT_TRUE(s.pad_in_use);
+  pads.pads.clear();
+  h.frame();
+  EXPECT_FALSE(s.pad_in_use);
+}
+
 TEST(GameSessionUpdate, ABadTimeStepStopsNoTimer) {
   Harness h;
   GameSession& s = h.start(0);
@@ -925,6 +945,29 @@ TEST(GameSessionUpdate, ABadTimeStepStopsNoTimer) {
   h.frame({}, -1.0f);
   EXPECT_EQ(s.fade, 1.0f);
   EXPECT_EQ(s.scene_time, 0.0f);
+}
+
+TEST(GameSessionCreate, EveryPictureAndTextOfTheExtractedSampleCartridge) {
+  config::test::GameFolder game;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_texts(), game.path() / "build/extracted",
+                                   {.unpack = true, .pack = true, .raw_fs = false}, report));
+  auto assets = Assets::create("build/extracted/assets");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  for (const int hour : {3, 12, 18}) {
+    Harness h;
+    h.hour = hour;
+    auto s = GameSession::create(h.gpu, *assets, 2, h.services());
+    ASSERT_TRUE(s) << s.error().to_string();
+    const GameSession& g = **s;
+    EXPECT_EQ(g.logos.size(), 2u);
+    EXPECT_TRUE(g.title_top && g.title_bottom) << hour;
+    EXPECT_EQ(g.title_menu_texts.at(2), "Continuer");
+    EXPECT_TRUE(g.window_frame);
+    EXPECT_TRUE(g.bg_st && g.bg_ii0 && g.tmap_base && g.bg_strdw && g.status_screen);
+    for (const auto& c : g.equipment_cursors) EXPECT_TRUE(c);
+    EXPECT_TRUE(g.equipment_mark);
+  }
 }
 
 TEST(StripTags, RemovesMarkup) {
