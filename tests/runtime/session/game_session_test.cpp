@@ -25,13 +25,15 @@
 namespace lumo::session {
 namespace {
 
+void use_french() {
+  ::setenv("LUMO_LANG", "fr", 1);
+  config::forget_current_language();
+}
+
 // The interface texts in French, as the session's texts are written.
 class French : public ::testing::Environment {
  public:
-  void SetUp() override {
-    ::setenv("LUMO_LANG", "fr", 1);
-    config::forget_current_language();
-  }
+  void SetUp() override { use_french(); }
 };
 [[maybe_unused]] ::testing::Environment* const french = ::testing::AddGlobalTestEnvironment(new French);
 
@@ -948,26 +950,58 @@ TEST(GameSessionUpdate, ABadTimeStepStopsNoTimer) {
 }
 
 TEST(GameSessionCreate, EveryPictureAndTextOfTheExtractedSampleCartridge) {
-  config::test::GameFolder game;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_texts(), game.path() / "build/extracted",
-                                   {.unpack = true, .pack = true, .raw_fs = false}, report));
-  auto assets = Assets::create("build/extracted/assets");
-  ASSERT_TRUE(assets) << assets.error().to_string();
-  for (const int hour : {3, 12, 18}) {
-    Harness h;
-    h.hour = hour;
-    auto s = GameSession::create(h.gpu, *assets, 2, h.services());
-    ASSERT_TRUE(s) << s.error().to_string();
-    const GameSession& g = **s;
-    EXPECT_EQ(g.logos.size(), 2u);
-    EXPECT_TRUE(g.title_top && g.title_bottom) << hour;
-    EXPECT_EQ(g.title_menu_texts.at(2), "Continuer");
-    EXPECT_TRUE(g.window_frame);
-    EXPECT_TRUE(g.bg_st && g.bg_ii0 && g.tmap_base && g.bg_strdw && g.status_screen);
-    for (const auto& c : g.equipment_cursors) EXPECT_TRUE(c);
-    EXPECT_TRUE(g.equipment_mark);
+  {
+    const config::test::GameFolder game;
+    use_french();
+    test::RecordingReporter report;
+    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_texts(), game.path() / "build/extracted",
+                                     {.unpack = true, .pack = true, .raw_fs = false}, report));
+    auto assets = Assets::create("build/extracted/assets");
+    ASSERT_TRUE(assets) << assets.error().to_string();
+    for (const int hour : {3, 12, 18}) {
+      Harness h;
+      h.hour = hour;
+      auto s = GameSession::create(h.gpu, *assets, 2, h.services());
+      ASSERT_TRUE(s) << s.error().to_string();
+      const GameSession& g = **s;
+      EXPECT_EQ(g.logos.size(), 2u);
+      EXPECT_TRUE(g.title_top && g.title_bottom) << hour;
+      EXPECT_EQ(g.title_menu_texts.at(2), "Continuer");
+      EXPECT_TRUE(g.window_frame);
+      EXPECT_TRUE(g.bg_st && g.bg_ii0 && g.tmap_base && g.bg_strdw && g.status_screen);
+      for (const auto& c : g.equipment_cursors) EXPECT_TRUE(c);
+      EXPECT_TRUE(g.equipment_mark);
+    }
   }
+  use_french();
+}
+
+TEST(SettingsVolume, TheEnvironmentThenTheSettingsCappedAtTen) {
+  {
+    const config::test::GameFolder game;
+    struct Case {
+      const char* env;
+      std::uint32_t step;
+    };
+    game.write("saves/settings.json", R"({"volume": 7})");
+    for (const Case c : {Case{"25", 10}, Case{"+4", 4}, Case{"abc", 7}, Case{nullptr, 7}}) {
+      if (c.env) {
+        ::setenv("LUMO_VOLUME", c.env, 1);
+      } else {
+        ::unsetenv("LUMO_VOLUME");
+      }
+      SettingsVolume volume;
+      EXPECT_EQ(volume.get(), c.step) << (c.env ? c.env : "unset");
+      ::setenv("LUMO_VOLUME", "1", 1);
+      EXPECT_EQ(volume.get(), c.step) << "cached";
+    }
+    ::unsetenv("LUMO_VOLUME");
+    SettingsVolume volume;
+    volume.set(12);
+    EXPECT_EQ(volume.get(), 10u);
+    EXPECT_EQ(config::Settings::load().volume, 10u);
+  }
+  use_french();
 }
 
 TEST(StripTags, RemovesMarkup) {
