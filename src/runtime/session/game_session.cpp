@@ -69,6 +69,7 @@ core::Result<std::unique_ptr<GameSession>> GameSession::create(gfx::GpuDevice& g
 
   if (!sv.load_font) return std::unexpected(core::Error("aucune police système trouvée"));
   LUMO_TRY_ASSIGN(s->font, sv.load_font(a, settings.font));
+  if (!s->font) return std::unexpected(core::Error("aucune police système trouvée"));
 
   gfx::Textures& tx = s->textures;
   s->black = tx.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
