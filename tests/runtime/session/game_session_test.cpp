@@ -248,6 +248,56 @@ TEST(GameSessionLogos, EachLogoStaysItsTimeThenTheTitleFadesIn) {
   EXPECT_NEAR(s.fade, 0.75f, 1e-5);
 }
 
+// A whole run from the logos to a new game, one update and one draw a
+// frame at 1/10 s: each transition waits for its fade-out, and the drawn
+// fade sprite always carries the session's fade.
+TEST(GameSessionScript, FromTheLogosToANewGame) {
+  Harness h;
+  GameSession& s = h.start(0);
+  struct Step {
+    int frame;
+    std::vector<Action> presses;
+  };
+  const std::vector<Step> script{{30, {Action::Start}},    // logo 0 skips the rest
+                                 {40, {Action::Confirm}},  // title
+                                 {50, {Action::Confirm}},  // menu entry 1
+                                 {60, {}}};
+  std::vector<std::pair<int, SceneKind>> switches;
+  SceneKind last = s.scene.kind;
+  std::size_t next = 0;
+  for (int f = 1; f <= 70; ++f) {
+    if (f == 55) h.chara->steps = {CharaMakeScene::Step::Done};
+    if (next < script.size() && script[next].frame == f) {
+      const auto& p = script[next++].presses;
+      for (Action a : p) h.input.key_event(key_of(a), true);
+    }
+    h.input.poll_gamepads();
+    ASSERT_TRUE(s.update(h.gpu, h.input, 0.1f));
+    h.input.end_frame();
+    for (std::size_t i = 0; i < input::ACTION_COUNT; ++i) h.input.key_event(key_of(static_cast<Action>(i)), false);
+    const gfx::Frame frame = s.draw(h.gpu, {});
+    if (s.fade > 0.0f) {
+      // Only the field's overlay animation goes over the fade.
+      const std::size_t over = s.scene.kind == SceneKind::Field ? 1 : 0;
+      ASSERT_GT(frame.sprites.size(), over);
+      const gfx::SpriteDraw& fade = frame.sprites[frame.sprites.size() - 1 - over];
+      EXPECT_EQ(fade.rect, (gfx::Rect{0, 0, 1024, 768})) << f;
+      EXPECT_EQ(fade.color[3], s.fade) << f;
+    }
+    if (s.scene.kind != last) switches.emplace_back(f, last = s.scene.kind);
+  }
+  // Chosen at frames 30, 40 and 50, each black 4 frames later; the new game
+  // chosen at 55, while character creation still fades in (0.75), is black
+  // a frame later.
+  EXPECT_EQ(
+      switches,
+      (std::vector<std::pair<int, SceneKind>>{
+          {34, SceneKind::Title}, {44, SceneKind::TitleMenu}, {54, SceneKind::CharaMake}, {56, SceneKind::Field}}));
+  ASSERT_EQ(h.loads.size(), 1u);
+  EXPECT_TRUE(h.loads[0].new_game);
+  EXPECT_EQ(s.fade, 0.0f);
+}
+
 TEST(GameSessionLogos, ConfirmShowsTheNextLogoAndStartSkipsThemAll) {
   Harness h;
   GameSession& s = h.start(0);
