@@ -99,9 +99,11 @@ class GameSession {
   // The scene of a code (unknown codes give the logos), or the error of building it.
   core::Result<Scene> switch_scene(gfx::GpuDevice& gpu, std::uint8_t code);
 
-  // The frame of the session's state, the touch pad's sprites over it. It
-  // points into the session's textures and the movie's images until the next
-  // `update`. An empty window (minimised) gives an empty frame.
+  // The frame of the session's state, the touch pad's sprites over it, for
+  // the renderer to draw. It points into the session's textures and the
+  // movie's images until the next `update`. It also ends the texture
+  // registry's frame (idle text textures are recycled). An empty window
+  // (minimised) gives an empty frame.
   gfx::Frame draw(gfx::GpuDevice& gpu, std::span<const gfx::Sprite> pad_sprites);
 
   // Whether the current slot has a journal, as last looked at (the title menu
@@ -170,7 +172,6 @@ class GameSession {
   void step_question(const input::Input& input);
   void step_field(gfx::GpuDevice& gpu, const input::Input& input, float dt);
   void step_map_change(gfx::GpuDevice& gpu, float dt);
-  void open_field_movie(gfx::GpuDevice& gpu, std::uint32_t number);
   core::Result<std::unique_ptr<FieldScene>> load_field(gfx::GpuDevice& gpu, bool new_game, const save::SaveData* saved);
 
   void draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprites& sprites, std::vector<gfx::SpriteDraw>& images);
