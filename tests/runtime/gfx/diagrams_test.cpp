@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas_fixture.hpp"
 #include "config/tr.hpp"
-#include "support/fake_font.hpp"
-#include "support/fake_gpu.hpp"
 
 namespace lumo::gfx {
 namespace {
-
-using testing::FakeFont;
-using testing::FakeGpu;
 
 std::array<int, 4> pixel(const Image& image, std::uint32_t j, std::uint32_t i) {
   const std::size_t at = (std::size_t{i} * image.width + j) * 4;
@@ -37,20 +33,7 @@ TEST(PadImage, ShapesPaintedWithCoverage) {
   EXPECT_EQ(body, (std::array<int, 4>{46, 54, 80, 255}));
 }
 
-struct DiagramFixture : ::testing::Test {
-  FakeGpu gpu;
-  FakeFont font;
-  Textures textures;
-  WindowSkin skin;
-  Sprites sprites;
-  Canvas canvas{sprites, gpu, font, textures, skin, 2.0f};
-
-  DiagramFixture() {
-    skin.white = textures.white(gpu);
-    skin.pad = 90;
-    skin.disc = 91;
-  }
-};
+struct DiagramFixture : test_support::CanvasFixture {};
 
 TEST_F(DiagramFixture, PadDiagramGlowsOnKnownButtons) {
   const std::vector<std::string> bound{"Turbo", "South"};
@@ -153,6 +136,8 @@ TEST_F(DiagramFixture, ParagraphKeepsEmptyLines) {
   EXPECT_EQ(sprites[0].rect, (Rect{8, 14, 20, 20}));
   EXPECT_EQ(sprites[1].rect[1], std::round((7.2f + 12) * 2));
   EXPECT_EQ(sprites[2].rect[1], std::round((7.2f + 36) * 2));
+  EXPECT_FLOAT_EQ(draw_paragraph(paragraph, canvas, "", 7.2f, {255, 255, 255}), 7.2f);  // no line
+  EXPECT_EQ(sprites.size(), 3u);
 }
 
 }  // namespace
