@@ -6,6 +6,7 @@
 
 #include "canvas_fixture.hpp"
 #include "config/tr.hpp"
+#include "support/compositor.hpp"
 
 namespace lumo::gfx {
 namespace {
@@ -56,6 +57,34 @@ TEST_F(DiagramFixture, PadDiagramGlowsOnKnownButtons) {
   EXPECT_NEAR(sprites[2].color[3], 1.0f, 1e-6f);
   EXPECT_FALSE(pad_button_spot("south"));
   EXPECT_EQ(pad_button_spot("DPadLeft")->x, 43);
+}
+
+// The pad picture uploaded as the launcher screen does, drawn at one pixel
+// per pad pixel and composed: the bottom face button shows its green, and
+// the glow of a bound "South" at full pulse covers it with the spot colour.
+TEST_F(DiagramFixture, PadDiagramOnScreen) {
+  Canvas flat{sprites, gpu, font, textures, skin, 1.0f};
+  skin.pad = textures.add(gpu, build_pad_image(), true);
+  skin.disc = skin.white;  // a square spot: only its centre is looked at
+  const auto at = [&](const Image& screen, std::size_t x, std::size_t y) {
+    const std::size_t i = (y * screen.width + x) * 4;
+    return std::array<int, 3>{screen.rgba[i], screen.rgba[i + 1], screen.rgba[i + 2]};
+  };
+  const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 2) << i;
+  };
+  draw_pad_diagram(flat, 0, 0, 176, {}, 0.0);
+  const Image idle = testing::composite({176, 100}, {0, 0, 0}, gpu, textures, sprites);
+  near(at(idle, 124, 57), {96, 176, 96});
+  near(at(idle, 88, 60), {46, 54, 80});
+  EXPECT_EQ(at(idle, 1, 1), (std::array<int, 3>{0, 0, 0}));  // the clear colour through the empty corner
+
+  sprites.clear();
+  const std::vector<std::string> bound{"South"};
+  draw_pad_diagram(flat, 0, 0, 176, bound, 3.14159265358979 / 8);
+  const Image lit = testing::composite({176, 100}, {0, 0, 0}, gpu, textures, sprites);
+  near(at(lit, 124, 57), {255, 250, 225});
+  EXPECT_EQ(at(lit, 88, 60), at(idle, 88, 60));
 }
 
 TEST_F(DiagramFixture, KeyboardHeightAndHighlights) {
