@@ -36,6 +36,20 @@ void BM_TextCacheHits(benchmark::State& state) {
 }
 BENCHMARK(BM_TextCacheHits);
 
+// A frame filled list by list, as the screens of a field frame add theirs.
+void BM_AppendSprites(benchmark::State& state) {
+  FakeGpu gpu;
+  gfx::Textures textures;
+  const gfx::Sprites list(4, gfx::Sprite{textures.white(gpu)});
+  for (auto _ : state) {
+    gfx::Frame frame;
+    for (std::int64_t i = 0; i < state.range(0); ++i) gfx::append_sprites(frame, textures, list);
+    benchmark::DoNotOptimize(frame.sprites.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 4);
+}
+BENCHMARK(BM_AppendSprites)->Arg(2000);
+
 void BM_ListWindow(benchmark::State& state) {
   FakeGpu gpu;
   FakeFont font;
