@@ -5,6 +5,7 @@
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
 #include "support/ds_save_writer.hpp"
+#include "support/fake_save_world.hpp"
 #include "support/save_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -59,5 +60,20 @@ void BM_CheckDsSlot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(lumo::save::dssave::slot(file, 0));
 }
 BENCHMARK(BM_CheckDsSlot)->Unit(benchmark::kMicrosecond);
+
+// A handheld save of a full party, bag and flags, read and converted.
+void BM_ImportDsSave(benchmark::State& state) {
+  auto w = lumo::test::one_hero_save();
+  w.counts(0, 9, 4, {1, 0, 2, 3});
+  lumo::test::DsCharacter member;
+  member.name = {0x12, 0x13};
+  for (std::size_t k = 0; k < 13; ++k) w.character(0, k, member);
+  for (std::size_t i = 0; i < 1008; ++i) w.u16(0, 8120 + 2 * i, static_cast<std::uint16_t>(i + 1)).u8(0, 10136 + i, 3);
+  for (std::size_t i = 0; i < 564; ++i) w.u8(0, 11724 + i, 0x55);
+  const auto file = w.seal(0).build();
+  const lumo::test::FakeSaveWorld world;
+  for (auto _ : state) benchmark::DoNotOptimize(lumo::save::dssave::import(file, 0, world));
+}
+BENCHMARK(BM_ImportDsSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
