@@ -27,6 +27,15 @@ TEST(DsSave, CrcCheckValue) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   EXPECT_EQ(test::bitwise_crc32(bytes), 0xCBF43926U);
   EXPECT_EQ(formats::crc32(bytes), 0xCBF43926U);
+  // Every length and alignment, against the bitwise CRC.
+  std::vector<std::uint8_t> data(80);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::size_t from = 0; from < 8; ++from) {
+    for (std::size_t n = 0; from + n <= data.size(); ++n) {
+      const auto part = std::span(data).subspan(from, n);
+      EXPECT_EQ(formats::crc32(part), test::bitwise_crc32(part)) << from << " " << n;
+    }
+  }
 }
 
 TEST(DsSave, SlotChecks) {
