@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
+#include "extract/extract.hpp"
 #include "runtime/assets.hpp"
 #include "support/asset_tree.hpp"
 #include "support/game_font_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::text {
@@ -189,6 +192,22 @@ TEST_F(FontLoad, FallbacksWhenFontsAreMissing) {
   // A pack font that parses is used alone.
   s.pack_font = kDejaVu;
   EXPECT_FALSE(Font::load(open(true), s)->is_bitmap());
+}
+
+TEST(SampleCartridge, CarriesTheGameFont) {
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  FontSources s;
+  s.system_fonts = {kDejaVu};
+  auto font = Font::load(*assets, s);
+  ASSERT_TRUE(font) << font.error().to_string();
+  EXPECT_TRUE(font->is_bitmap());
+  // "Ab c": 4 + 4 + 4 + 4 columns at scale 2 (px 14, height 8).
+  EXPECT_EQ(font->width("Ab c", 14.0f), 32.0f);
 }
 
 }  // namespace
