@@ -209,6 +209,104 @@ TEST_F(GfxTest, OpaqueBeforeBlendedAndSpritesOverNearerMeshes) {
   EXPECT_TRUE(near(at(img, 32, 32), {0, 255, 0}));
 }
 
+// A quad of the given billboard kind, centred on the origin, half a unit each way.
+gfx::Mesh billboard_mesh(Gfx& gfx, float kind, std::array<float, 3> axis) {
+  std::vector<MeshVertex> bb = quad(-0.5f, -0.5f, 0.5f, 0.5f, 0.0f);
+  for (MeshVertex& v : bb) {
+    v.offset = v.position;
+    v.position = {0, 0, 0};
+    v.pivot = {0, 0, 0, kind};
+    v.axis = axis;
+  }
+  return gfx.mesh(bb);
+}
+
+TEST_F(GfxTest, AxisBillboardsStayUprightAndFallBackWhenFacingTheCamera) {
+  const gfx::GpuTexture white = solid({255, 255, 255, 255});
+  gfx::Mesh full = billboard_mesh(*gfx_, 1, {0, 0, 0});
+  gfx::Mesh upright = billboard_mesh(*gfx_, 2, {0, 1, 0});
+  Frame f;
+  // Seen from 45° above, a full billboard is half a unit high on screen, one
+  // kept along the world's Y axis only cos 45° of that.
+  f.view = glm::lookAt(glm::vec3(0, 5, 5), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
+  f.view_proj = glm::orthoRH_ZO(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f) * f.view;
+  f.meshes = {{&full, &white, false}};
+  EXPECT_TRUE(near(at(draw(f), 32, 18), {255, 255, 255}));
+  f.meshes = {{&upright, &white, false}};
+  gfx::Image img = draw(f);
+  EXPECT_TRUE(near(at(img, 32, 18), {0, 0, 0}));
+  EXPECT_TRUE(near(at(img, 32, 24), {255, 255, 255}));
+  EXPECT_TRUE(near(at(img, 18, 32), {255, 255, 255}));  // full width
+
+  // An axis along the view's X has no upright direction: drawn as a full billboard.
+  gfx::Mesh sideways = billboard_mesh(*gfx_, 2, {1, 0, 0});
+  f.view = glm::lookAt(glm::vec3(0, 0, 5), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
+  f.view_proj = glm::orthoRH_ZO(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 100.0f) * f.view;
+  f.meshes = {{&sideways, &white, false}};
+  img = draw(f);
+  EXPECT_TRUE(near(at(img, 32, 18), {255, 255, 255}));
+  EXPECT_TRUE(near(at(img, 18, 32), {255, 255, 255}));
+}
+
+TEST_F(GfxTest, FacesCullAsTheMaterialSays) {
+  const gfx::GpuTexture white = solid({255, 255, 255, 255});
+  const std::vector<MeshVertex> ccw = quad(-1, -1, 1, 1, 0.5f);
+  const std::vector<MeshVertex> cw(ccw.rbegin(), ccw.rend());
+  struct Case {
+    const std::vector<MeshVertex>* vertices;
+    gfx::Faces faces;
+    bool drawn;
+  };
+  // Bit 7 only (front shown) on a mirrored model culls the front faces.
+  const gfx::Faces mirrored_front = gfx::Faces::of_polygon_attr(1u << 7, true);
+  const Case cases[] = {
+      {&ccw, gfx::Faces{gfx::Faces::kBoth}, true},
+      {&cw, gfx::Faces{gfx::Faces::kBoth}, true},
+      {&ccw, gfx::Faces{gfx::Faces::kFront}, true},
+      {&cw, gfx::Faces{gfx::Faces::kFront}, false},
+      {&ccw, mirrored_front, false},
+      {&cw, mirrored_front, true},
+  };
+  for (const Case& c : cases) {
+    gfx::Mesh m = gfx_->faced_mesh(*c.vertices, c.faces);
+    Frame f;
+    f.meshes = {{&m, &white, false}};
+    const int want = c.drawn ? 255 : 0;
+    EXPECT_TRUE(near(at(draw(f), 32, 32), {want, want, want})) << int{c.faces.value} << (c.vertices == &cw);
+  }
+}
+
+TEST_F(GfxTest, SamplersFilterAndWrapPerKey) {
+  // A 2 × 1 texture, black then white, drawn with u running 0..2 over the frame.
+  const std::vector<std::uint8_t> texels{0, 0, 0, 255, 255, 255, 255, 255};
+  std::vector<MeshVertex> v = quad(-1, -1, 1, 1, 0.5f);
+  for (MeshVertex& x : v) x.uv[0] *= 2.0f;
+  gfx::Mesh m = gfx_->mesh(v);
+  struct Case {
+    gfx::Sampler sampler;
+    Rgba at_40;  // u = 1.27: wrapped or clamped
+  };
+  const Case cases[] = {
+      {{gfx::Filter::kNearest, gfx::AddressMode::kClamp, gfx::AddressMode::kClamp}, {255, 255, 255}},
+      {{gfx::Filter::kNearest, gfx::AddressMode::kRepeat, gfx::AddressMode::kClamp}, {0, 0, 0}},
+      {{gfx::Filter::kNearest, gfx::AddressMode::kMirroredRepeat, gfx::AddressMode::kClamp}, {255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    const gfx::GpuTexture t = gfx_->create_texture(2, 1, texels, c.sampler);
+    Frame f;
+    f.meshes = {{&m, &t, false}};
+    EXPECT_TRUE(near(at(draw(f), 40, 32), c.at_40)) << c.sampler.key();
+  }
+  // Linear filtering blends the two texels in the middle of the texture.
+  const gfx::GpuTexture lin = gfx_->create_texture(2, 1, texels, gfx::Sampler::linear());
+  gfx::Mesh once = gfx_->mesh(quad(-1, -1, 1, 1, 0.5f));
+  Frame f;
+  f.meshes = {{&once, &lin, false}};
+  const Rgba mid = at(draw(f), 32, 32);
+  EXPECT_GT(mid[0], 20);
+  EXPECT_LT(mid[0], 235);
+}
+
 TEST_F(GfxTest, StatsCountDrawsSwitchesSpritesAndBuffers) {
   const gfx::GpuTexture white = solid({255, 255, 255, 255});
   gfx::Mesh a = gfx_->mesh(quad(-1, -1, 1, 1, 0.5f));

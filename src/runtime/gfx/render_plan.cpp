@@ -107,7 +107,8 @@ void plan_meshes(const Frame& frame, std::vector<PlannedDraw>& out) {
   int previous = -1;
   for (const bool blended : {false, true}) {
     for (const MeshDraw& draw : frame.meshes) {
-      if (draw.blend != blended || draw.mesh == nullptr || draw.texture == nullptr || draw.mesh->count == 0) continue;
+      if (draw.blend != blended || draw.mesh == nullptr || draw.texture == nullptr) continue;
+      if (draw.mesh->count == 0 || draw.mesh->handle == 0 || draw.texture->handle == 0) continue;
       const bool fogged = (draw.mesh->fog || draw.texture->fog) && frame_fog;
       const std::uint8_t index = pipeline_index(fogged, blended, draw.mesh->faces);
       out.push_back({draw.mesh, draw.texture, index, index != previous});

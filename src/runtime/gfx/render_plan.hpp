@@ -77,7 +77,7 @@ struct PlannedDraw {
 
 // The mesh draws in the order they are issued: every opaque draw in list
 // order, then every blended one. Draws of an empty mesh, or without a mesh
-// or texture, are left out. A draw is fogged when its mesh or texture asks
+// or texture (or with one whose handle is 0, released), are left out. A draw is fogged when its mesh or texture asks
 // for fog and the frame has one. Written over `out`.
 void plan_meshes(const Frame& frame, std::vector<PlannedDraw>& out);
 

@@ -121,17 +121,20 @@ TEST(SpriteBuffer, VerticesInWindowPixelsBecomeDeviceCoordinates) {
 TEST(MeshPlan, OpaqueBeforeBlendedAndSwitchesOnlyOnChange) {
   Mesh a;
   a.count = 3;
+  a.handle = 1;
   Mesh culled = a;
   culled.faces = Faces{Faces::kFront};
   Mesh fogged = a;
   fogged.fog = true;
   Mesh empty;
-  const GpuTexture tex;
-  GpuTexture fog_tex;
+  const GpuTexture tex{1, 1, false, 5};
+  GpuTexture fog_tex = tex;
   fog_tex.fog = true;
+  const GpuTexture released;
   Frame f;
-  f.meshes = {{&a, &tex, true},  {&a, &tex, false},     {&empty, &tex, false}, {&culled, &tex, false},
-              {&a, &tex, false}, {&fogged, &tex, true}, {&a, &fog_tex, false}, {nullptr, &tex, false}};
+  f.meshes = {{&a, &tex, true},       {&a, &tex, false},      {&empty, &tex, false},
+              {&culled, &tex, false}, {&a, &tex, false},      {&fogged, &tex, true},
+              {&a, &fog_tex, false},  {nullptr, &tex, false}, {&a, &released, false}};
   std::vector<PlannedDraw> plan;
   plan_meshes(f, plan);
   // Without a frame fog nothing is fogged.
