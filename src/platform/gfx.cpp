@@ -50,6 +50,16 @@ GLint wrap_mode(gfx::AddressMode m) {
   return GL_CLAMP_TO_EDGE;
 }
 
+// The compiler's or linker's message about a shader or program.
+template <typename GetLog>
+std::string info_log(GLuint object, GetLog get_log) {
+  std::string log(4096, '\0');
+  GLsizei len = 0;
+  get_log(object, static_cast<GLsizei>(log.size()), &len, log.data());
+  log.resize(static_cast<std::size_t>(std::clamp<GLsizei>(len, 0, static_cast<GLsizei>(log.size()))));
+  return log;
+}
+
 core::Result<GLuint> compile(GLenum stage, const std::string& defines) {
   const std::string text = "#version 330 core\n" + defines + kShaderSource;
   const GLuint shader = glCreateShader(stage);
@@ -59,10 +69,7 @@ core::Result<GLuint> compile(GLenum stage, const std::string& defines) {
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
   if (ok == 0) {
-    std::string log(4096, '\0');
-    GLsizei len = 0;
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &len, log.data());
-    log.resize(static_cast<std::size_t>(std::max(len, 0)));
+    const std::string log = info_log(shader, glGetShaderInfoLog);
     glDeleteShader(shader);
     return std::unexpected(core::Error::format("OpenGL : nuanceur lumo ({}) : {}", defines, log));
   }
@@ -85,10 +92,7 @@ core::Result<GLuint> link(const std::string& vertex_defines, const std::string& 
   GLint ok = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok == 0) {
-    std::string log(4096, '\0');
-    GLsizei len = 0;
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), &len, log.data());
-    log.resize(static_cast<std::size_t>(std::max(len, 0)));
+    const std::string log = info_log(program, glGetProgramInfoLog);
     glDeleteProgram(program);
     return std::unexpected(core::Error::format("OpenGL : liaison du nuanceur lumo : {}", log));
   }

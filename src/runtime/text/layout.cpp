@@ -1,7 +1,5 @@
 #include "runtime/text/layout.hpp"
 
-#include <span>
-
 #include "core/utf8.hpp"
 
 namespace lumo::text {
@@ -32,21 +30,7 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
 
 }  // namespace
 
-std::u32string code_points(std::string_view text) {
-  std::u32string out;
-  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (auto seq = core::utf8_sequence_at(bytes.subspan(i))) {
-      out.push_back(seq->code_point);
-      i += seq->length;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++i;
-    }
-  }
-  return out;
-}
+std::u32string code_points(std::string_view text) { return core::code_points(text); }
 
 std::string clean(std::string_view text) {
   std::string s(text);
