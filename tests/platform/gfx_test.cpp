@@ -76,6 +76,15 @@ class GfxTest : public ::testing::Test {
   std::unique_ptr<Gfx> gfx_;
 };
 
+TEST(GfxCreate, NoContextIsNoAdapter) {
+  ::testing::internal::CaptureStdout();
+  auto none = Gfx::create(nullptr);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().to_string(), "aucun adaptateur graphique compatible");
+  EXPECT_EQ(out, "lumo : aucun adaptateur pour OpenGL 3.3 core\n");
+}
+
 TEST_F(GfxTest, ClearColourIsLinearAndTheCaptureIsOpaque) {
   Frame f;
   f.clear = {0.5, 0.2, 0.0};

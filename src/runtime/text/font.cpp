@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <ft2build.h>
@@ -241,6 +242,14 @@ std::vector<std::filesystem::path> FontSources::default_system_fonts() {
   const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) list.push_back(program.parent_path() / "DejaVuSans-Bold.ttf");
   return list;
+}
+
+FontSources FontSources::of_run(bool readable, std::optional<std::filesystem::path> pack_font) {
+  FontSources s;
+  s.readable = readable;
+  s.pack_font = std::move(pack_font);
+  if (const char* env = std::getenv("LUMO_FONT")) s.lumo_font = env;
+  return s;
 }
 
 Font Font::of(std::optional<GameFont> game, std::optional<TrueType> ttf) {

@@ -148,6 +148,16 @@ class FontLoad : public ::testing::Test {
   int opened = 0;
 };
 
+TEST(FontSources, OfTheRunReadLumoFont) {
+  setenv("LUMO_FONT", "system", 1);
+  const FontSources s = FontSources::of_run(true, std::filesystem::path("p.ttf"));
+  unsetenv("LUMO_FONT");
+  EXPECT_EQ(s.lumo_font, "system");
+  EXPECT_TRUE(s.readable);
+  EXPECT_EQ(s.pack_font, std::filesystem::path("p.ttf"));
+  EXPECT_FALSE(FontSources::of_run(false, std::nullopt).lumo_font);
+}
+
 TEST_F(FontLoad, GameFontUnlessReadableOrSystem) {
   const Assets assets = open(true);
   FontSources s;
