@@ -58,7 +58,13 @@ TEST_F(AudioDeviceTest, DummyDriverRunsAndAMissingDriverIsNoOutput) {
   {
     auto device = AudioDevice::open();
     ASSERT_TRUE(device) << device.error().to_string();
-    EXPECT_EQ((*device)->mixer().rate(), 48000u);
+    audio::Mixer& mixer = (*device)->mixer();
+    EXPECT_EQ(mixer.rate(), 48000u);
+    // A tenth of a second of sound: the device's thread pulls it to its end.
+    const audio::SinkId sink = mixer.play(
+        std::make_unique<testing::ToneSource>(0.25f, mixer.rate() / 10, audio::command_cell(), mixer.rate()), 1.0f);
+    for (int i = 0; i < 100 && mixer.has_sound(sink); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(mixer.has_sound(sink));
   }
   setenv("SDL_AUDIODRIVER", "pas-un-pilote", 1);
   auto none = AudioDevice::open();

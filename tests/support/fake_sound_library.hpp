@@ -14,10 +14,12 @@ namespace lumo::testing {
 
 class ToneSource final : public audio::Source {
  public:
-  ToneSource(float level, std::uint64_t frames, std::shared_ptr<audio::CommandCell> cell, std::uint32_t rate)
-      : level_(level), left_(frames), cell_(std::move(cell)), rate_(rate) {}
+  // A deaf tone ignores its commands and plays on.
+  ToneSource(float level, std::uint64_t frames, std::shared_ptr<audio::CommandCell> cell, std::uint32_t rate,
+             bool deaf = false)
+      : level_(level), left_(frames), cell_(std::move(cell)), rate_(rate), deaf_(deaf) {}
   std::size_t render(std::span<float> out) override {
-    const std::uint32_t c = cell_->exchange(audio::kNoCommand);
+    const std::uint32_t c = deaf_ ? audio::kNoCommand : cell_->exchange(audio::kNoCommand);
     if (c == 0) left_ = 0;
     if (c != audio::kNoCommand && c != 0) left_ = std::min<std::uint64_t>(left_, std::uint64_t{rate_} * c / 60);
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left_, out.size() / 2));
@@ -31,6 +33,7 @@ class ToneSource final : public audio::Source {
   std::uint64_t left_;
   std::shared_ptr<audio::CommandCell> cell_;
   std::uint32_t rate_;
+  bool deaf_;
 };
 
 class FakeSoundLibrary final : public audio::SoundLibrary {
@@ -41,6 +44,7 @@ class FakeSoundLibrary final : public audio::SoundLibrary {
     std::vector<std::uint32_t> effects_started;
     std::map<std::uint32_t, double> seconds;  // track → length; others are endless
     float level = 0.5f;
+    bool deaf = false;  // sources ignore their commands
   };
   explicit FakeSoundLibrary(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
@@ -65,7 +69,7 @@ class FakeSoundLibrary final : public audio::SoundLibrary {
     const auto it = shared_->seconds.find(key);
     const std::uint64_t frames =
         it == shared_->seconds.end() ? kEndless : static_cast<std::uint64_t>(it->second * rate);
-    return std::make_unique<ToneSource>(shared_->level, frames, std::move(cell), rate);
+    return std::make_unique<ToneSource>(shared_->level, frames, std::move(cell), rate, shared_->deaf);
   }
   std::shared_ptr<Shared> shared_;
 };

@@ -90,10 +90,28 @@ TEST_F(AudioTest, EncounterMusicSetsTheMapMusicAsideAndItComesBack) {
   audio().play_second_track(1, 20, true);
   EXPECT_NE(audio().music_sink(), map_sink);
   EXPECT_EQ(shared->music_started, (std::vector<std::uint32_t>{20, 23, 23, 20}));
-  // Music that is not map music is stopped by the encounter, not set aside.
+  // Music that is not map music is stopped by the encounter, not set aside;
+  // the set-aside music it replaces is stopped too, not left playing unseen.
+  audio().replace_tracks(21);
+  audio().replace_tracks(23);
+  EXPECT_EQ(audio().set_aside_track(), 21u);
   audio().replace_tracks(5);
   audio().replace_tracks(23);
   EXPECT_FALSE(audio().set_aside_track());
+  run(0.05);
+  EXPECT_EQ(mixer.sinks(), 1u);
+}
+
+TEST_F(AudioTest, AFadingSoundThatNeverEndsIsDroppedAfterATimeout) {
+  shared->deaf = true;
+  audio().play_music(3);
+  audio().play_music(4);
+  EXPECT_EQ(audio().fading(), 1u);
+  run(4.0);
+  EXPECT_EQ(audio().fading(), 1u);
+  run(1.1);
+  EXPECT_EQ(audio().fading(), 0u);
+  EXPECT_EQ(mixer.sinks(), 1u);
 }
 
 TEST_F(AudioTest, FanfareTimeline) {

@@ -21,7 +21,7 @@ constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bol
 // A 2-row sheet: "A" is 2 columns wide and full; "!" one column, top row only.
 test::GameFontWriter sample_font() {
   test::GameFontWriter w(8, 2);
-  w.glyph("A", 0, 2).glyph("<!>", 2, 1).glyph("\"", 3, 1).glyph("A", 4, 3);
+  w.glyph("A", 0, 2).glyph("<!>", 2, 1).glyph("\"", 3, 1).glyph("A", 4, 3).glyph("<'e>", 5, 2).glyph("ab", 6, 1);
   w.set(0, 0).set(1, 0).set(0, 1).set(1, 1).set(2, 0).set(3, 0);
   return w;
 }
@@ -46,6 +46,9 @@ TEST(GameFont, ReadsEntriesAndFallbacks) {
   EXPECT_EQ(f.find(U'!')->x, 2u);
   EXPECT_EQ(f.find(U'«'), f.find(U'"'));
   EXPECT_EQ(f.find(U'z'), nullptr);
+  ASSERT_NE(f.find(U'é'), nullptr);  // a game-text tag names the accented letter
+  EXPECT_EQ(f.find(U'é')->x, 5u);
+  EXPECT_EQ(f.glyphs.size(), 4u);  // "ab" names no single character
   EXPECT_TRUE(f.bit(2, 0));
   EXPECT_FALSE(f.bit(2, 1));
   EXPECT_FALSE(f.bit(9, 0));  // beyond the sheet's width
