@@ -1,5 +1,7 @@
 #include "support/game_font_writer.hpp"
 
+#include <algorithm>
+
 namespace lumo::test {
 
 GameFontWriter::GameFontWriter(std::uint16_t sheet_width, std::uint16_t height)
@@ -17,13 +19,13 @@ GameFontWriter& GameFontWriter::set(std::uint32_t x, std::uint32_t y) {
 }
 
 std::vector<std::uint8_t> GameFontWriter::fd() const {
-  std::vector<std::uint8_t> out(16, 0);
+  std::vector<std::uint8_t> out(16 + bits_.size(), 0);
   out[4] = static_cast<std::uint8_t>(sheet_width_);
   out[5] = static_cast<std::uint8_t>(sheet_width_ >> 8);
   out[6] = static_cast<std::uint8_t>(height_);
   out[7] = static_cast<std::uint8_t>(height_ >> 8);
   out[12] = 16;
-  out.insert(out.end(), bits_.begin(), bits_.end());
+  std::copy(bits_.begin(), bits_.end(), out.begin() + 16);
   return out;
 }
 

@@ -7,7 +7,9 @@
 #include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/gfx/textures.hpp"
 #include "support/asset_tree.hpp"
+#include "support/fake_gpu.hpp"
 #include "support/game_font_writer.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
@@ -133,6 +135,26 @@ TEST(TrueTypeFont, DejaVuLineWithAccentsIsMeasuredAndDrawn) {
   EXPECT_EQ(font.wrap("Été à l'île", 16.0f, 1.0f).size(), 3u);
 }
 
+TEST(FontTextures, TextTexturesAreSampledPerKindOfFont) {
+  auto bytes = core::read_file(kDejaVu);
+  ASSERT_TRUE(bytes);
+  auto ttf = TrueType::parse(std::move(*bytes));
+  ASSERT_TRUE(ttf);
+  const Font scalable = Font::of(std::nullopt, std::move(*ttf));
+  const Font bitmap = Font::of(parse(sample_font()), std::nullopt);
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  const gfx::TexId a = textures.text(gpu, scalable, "Été", 16, {255, 255, 255});
+  const gfx::TexId b = textures.text(gpu, bitmap, "AA", 16, {255, 255, 255});
+  const auto& ta = gpu.texture(textures.get(a).handle);
+  const auto& tb = gpu.texture(textures.get(b).handle);
+  EXPECT_EQ(ta.sampler, gfx::Sampler::linear());
+  EXPECT_EQ(tb.sampler, gfx::Sampler::nearest());
+  const gfx::Image drawn = scalable.render("Été", 16, {255, 255, 255});
+  EXPECT_EQ(ta.width, drawn.width);
+  EXPECT_EQ(ta.rgba, drawn.rgba);
+}
+
 class FontLoad : public ::testing::Test {
  protected:
   Assets open(bool with_game_font) {
@@ -196,9 +218,9 @@ TEST_F(FontLoad, FallbacksWhenFontsAreMissing) {
   // A broken pack font is reported and passed over.
   ASSERT_TRUE(core::write_file(dir / "pack.ttf", std::string_view("pas une police")));
   s.pack_font = dir / "pack.ttf";
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   auto after_pack = Font::load(open(true), s);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(after_pack);
   EXPECT_TRUE(after_pack->is_bitmap());
   EXPECT_NE(err.find("police de la langue"), std::string::npos) << err;
