@@ -390,6 +390,26 @@ TEST_F(GfxTest, ScreenshotRequestWritesAPngWithRedOnTop) {
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
 }
 
+// Pixels along a white triangle's slanted edge that are neither black nor white.
+std::size_t partial_edge_pixels(Gfx& gfx) {
+  const gfx::GpuTexture white = gfx.create_texture(1, 1, std::vector<std::uint8_t>{255, 255, 255, 255}, {});
+  const auto v = [](float x, float y) { return MeshVertex::make({x, y, 0.5f}, {0, 0, 0}, {0, 0}, {1, 1, 1, 1}); };
+  gfx::Mesh tri = gfx.mesh(std::vector<MeshVertex>{v(-1, -1), v(1, -1), v(-1, 0.7f)});
+  Frame f;
+  f.meshes = {{&tri, &white, false}};
+  auto img = gfx.render_image(f);
+  std::size_t partial = 0;
+  for (std::size_t i = 0; img && i < img->rgba.size(); i += 4)
+    if (img->rgba[i] > 10 && img->rgba[i] < 245) ++partial;
+  return partial;
+}
+
+TEST_F(GfxTest, MultisamplingSmoothsEdgesOnlyWhenOn) {
+  EXPECT_EQ(partial_edge_pixels(*gfx_), 0u);
+  open(4);
+  EXPECT_GT(partial_edge_pixels(*gfx_), 20u);
+}
+
 TEST_F(GfxTest, MultisampledFrameKeepsTheProbeColours) {
   open(4);
   EXPECT_EQ(gfx_->samples(), 4u);
