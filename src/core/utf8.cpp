@@ -119,4 +119,20 @@ std::optional<Utf8Sequence> utf8_sequence_at(std::span<const std::uint8_t> bytes
   return Utf8Sequence{c, static_cast<std::size_t>(len)};
 }
 
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (const auto seq = utf8_sequence_at(bytes.subspan(i))) {
+      out.push_back(seq->code_point);
+      i += seq->length;
+    } else {
+      out.push_back(U'\uFFFD');
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace lumo::core

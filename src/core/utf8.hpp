@@ -27,6 +27,10 @@ struct Utf8Sequence {
 // there do not start one (no surrogates, no overlongs, at most U+10FFFF).
 std::optional<Utf8Sequence> utf8_sequence_at(std::span<const std::uint8_t> bytes) noexcept;
 
+// The code points of a text, every byte that starts no well-formed sequence
+// read as one U+FFFD.
+std::u32string code_points(std::string_view text);
+
 // True when the bytes are well-formed UTF-8 (no surrogates, no overlongs, at most U+10FFFF).
 bool utf8_valid(std::string_view bytes) noexcept;
 

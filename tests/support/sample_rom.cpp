@@ -13,6 +13,7 @@
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/compression_writer.hpp"
+#include "support/game_font_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
@@ -219,10 +220,29 @@ std::vector<std::uint8_t> sample_rom_with_texts() {
   return rom.build();
 }
 
+namespace {
+
+// The game's bitmap font: every ASCII letter as a 3 × 7 box at column 4 × i.
+void add_game_font(RomWriter& rom) {
+  GameFontWriter font(4 * 52, 8);
+  for (std::uint16_t i = 0; i < 52; ++i) {
+    const char c = static_cast<char>(i < 26 ? 'A' + i : 'a' + (i - 26));
+    font.glyph(std::string(1, c), static_cast<std::uint16_t>(4 * i), 3);
+    for (std::uint32_t y = 0; y < 7; ++y)
+      for (std::uint32_t x = 0; x < 3; ++x)
+        if (y == 0 || y == 6 || x != 1) font.set(4u * i + x, y);
+  }
+  rom.file("data/pack_crv/fd_me.bin", font.fd());
+  rom.file("data/pack_crv/fi_me.bin", font.fi());
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> sample_rom_with_tables() {
   RomWriter rom = sample_writer();
   add_sample_texts(rom);
   add_battle_tables(rom);
+  add_game_font(rom);
   return rom.build();
 }
 

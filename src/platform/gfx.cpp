@@ -1,0 +1,560 @@
+#include "platform/gfx.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+
+#include "core/try.hpp"
+#include "platform/shader_source.hpp"
+#include "runtime/gfx/capture.hpp"
+
+namespace lumo::platform {
+
+namespace {
+
+using gfx::Faces;
+using gfx::GpuHandle;
+
+constexpr std::size_t kProgramSprite = 4;
+
+// The state of each of the twelve mesh pipelines.
+struct PipelineState {
+  std::size_t program;
+  bool blend;
+  GLenum cull;  // 0: none
+};
+
+PipelineState pipeline_state(std::uint8_t index) {
+  const bool fog = index >= 6;
+  const bool blend = index % 6 >= 3;
+  const std::uint8_t faces = index % 3;
+  const std::size_t program = (fog ? std::size_t{2} : 0) + (blend ? std::size_t{1} : 0);
+  const GLenum cull = faces == Faces::kFront ? GL_BACK : faces == Faces::kBack ? GL_FRONT : 0;
+  return {program, blend, cull};
+}
+
+GLuint low(GpuHandle h) { return static_cast<GLuint>(h & 0xFFFFFFFFu); }
+GLuint high(GpuHandle h) { return static_cast<GLuint>(h >> 32); }
+GpuHandle pack(GLuint hi, GLuint lo) { return GpuHandle{hi} << 32 | lo; }
+
+GLint wrap_mode(gfx::AddressMode m) {
+  switch (m) {
+    case gfx::AddressMode::kRepeat: return GL_REPEAT;
+    case gfx::AddressMode::kMirroredRepeat: return GL_MIRRORED_REPEAT;
+    case gfx::AddressMode::kClamp: break;
+  }
+  return GL_CLAMP_TO_EDGE;
+}
+
+// The compiler's or linker's message about a shader or program.
+template <typename GetLog>
+std::string info_log(GLuint object, GetLog get_log) {
+  std::string log(4096, '\0');
+  GLsizei len = 0;
+  get_log(object, static_cast<GLsizei>(log.size()), &len, log.data());
+  log.resize(static_cast<std::size_t>(std::clamp<GLsizei>(len, 0, static_cast<GLsizei>(log.size()))));
+  return log;
+}
+
+core::Result<GLuint> compile(GLenum stage, const std::string& defines) {
+  const std::string text = "#version 330 core\n" + defines + kShaderSource;
+  const GLuint shader = glCreateShader(stage);
+  const char* src = text.c_str();
+  glShaderSource(shader, 1, &src, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == 0) {
+    const std::string log = info_log(shader, glGetShaderInfoLog);
+    glDeleteShader(shader);
+    return std::unexpected(core::Error::format("OpenGL : nuanceur lumo ({}) : {}", defines, log));
+  }
+  return shader;
+}
+
+core::Result<GLuint> link(const std::string& vertex_defines, const std::string& fragment_defines) {
+  LUMO_TRY_ASSIGN(const GLuint vs, compile(GL_VERTEX_SHADER, "#define VERTEX\n" + vertex_defines));
+  auto fs = compile(GL_FRAGMENT_SHADER, "#define FRAGMENT\n" + fragment_defines);
+  if (!fs) {
+    glDeleteShader(vs);
+    return std::unexpected(fs.error());
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, *fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(*fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == 0) {
+    const std::string log = info_log(program, glGetProgramInfoLog);
+    glDeleteProgram(program);
+    return std::unexpected(core::Error::format("OpenGL : liaison du nuanceur lumo : {}", log));
+  }
+  const GLuint block = glGetUniformBlockIndex(program, "Uniforms");
+  GLint block_size = 0;
+  if (block != GL_INVALID_INDEX) glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &block_size);
+  if (block == GL_INVALID_INDEX || block_size != static_cast<GLint>(gfx::kUniformsSize)) {
+    glDeleteProgram(program);
+    return std::unexpected(
+        core::Error::format("OpenGL : bloc d'uniformes de {} octets au lieu de {}", block_size, gfx::kUniformsSize));
+  }
+  glUniformBlockBinding(program, block, 0);
+  glUseProgram(program);
+  glUniform1i(glGetUniformLocation(program, "tex"), 0);  // GLSL 330 has no layout(binding)
+  glUseProgram(0);
+  return program;
+}
+
+const char* gl_string(GLenum name) {
+  const auto* s = reinterpret_cast<const char*>(glGetString(name));
+  return s != nullptr ? s : "?";
+}
+
+core::Result<void> gl_status(const char* what) {
+  GLenum last = GL_NO_ERROR;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) last = e;
+  if (last == GL_OUT_OF_MEMORY) return std::unexpected(core::Error::format("OpenGL : mémoire épuisée ({})", what));
+  return {};
+}
+
+}  // namespace
+
+core::Result<std::unique_ptr<Gfx>> Gfx::create(SDL_Window* window, GfxOptions options) {
+  std::unique_ptr<Gfx> gfx(new Gfx());
+  LUMO_TRY(gfx->init(window, options));
+  return gfx;
+}
+
+core::Result<void> Gfx::init(SDL_Window* window, GfxOptions options) {
+  window_ = window;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  context_ = window != nullptr ? SDL_GL_CreateContext(window) : nullptr;
+  if (context_ == nullptr) {
+    std::fputs("lumo : aucun adaptateur pour OpenGL 3.3 core\n", stdout);
+    std::fflush(stdout);
+    return std::unexpected(core::Error("aucun adaptateur graphique compatible"));
+  }
+  SDL_GL_MakeCurrent(window, context_);
+  std::fputs(fmt::format("lumo : carte graphique {} (OpenGL, pilote {} {})\n", gl_string(GL_RENDERER),
+                         gl_string(GL_VENDOR), gl_string(GL_VERSION))
+                 .c_str(),
+             stdout);
+  std::fflush(stdout);
+  SDL_GL_SetSwapInterval(1);
+
+  std::string common;
+  if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control")) {
+    glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+  } else {
+    common = "#define NO_CLIP_CONTROL\n";
+  }
+  GLint max_tex = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_tex);
+  max_texture_size_ = static_cast<std::uint32_t>(std::max(max_tex, 1));
+
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  size_ = {static_cast<std::uint32_t>(std::max(w, 1)), static_cast<std::uint32_t>(std::max(h, 1))};
+
+  // The first entry is the vertex stage, the second the fragment stage.
+  static constexpr std::array<std::pair<const char*, const char*>, 5> kEntries{{
+      {"#define MESH\n", "#define OPAQUE\n"},
+      {"#define MESH\n", "#define BLEND\n"},
+      {"#define MESH\n", "#define OPAQUE_FOG\n"},
+      {"#define MESH\n", "#define BLEND_FOG\n"},
+      {"#define SPRITE\n", "#define SPRITE\n"},
+  }};
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    LUMO_TRY_ASSIGN(programs_[i], link(common + kEntries[i].first, common + kEntries[i].second));
+  }
+
+  glGenBuffers(1, &ubo_);
+  glBindBuffer(GL_UNIFORM_BUFFER, ubo_);
+  glBufferData(GL_UNIFORM_BUFFER, gfx::kUniformsSize, nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo_);
+
+  glGenVertexArrays(1, &sprite_vao_);
+  glGenBuffers(1, &sprite_vbo_);
+  glBindVertexArray(sprite_vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo_);
+  sprite_capacity_ = gfx::kInitialSpriteCapacity;
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprite_capacity_ * 6 * sizeof(gfx::SpriteVertex)), nullptr,
+               GL_DYNAMIC_DRAW);
+  constexpr GLsizei kSpriteStride = sizeof(gfx::SpriteVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, kSpriteStride, reinterpret_cast<const void*>(0));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, kSpriteStride, reinterpret_cast<const void*>(8));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kSpriteStride, reinterpret_cast<const void*>(16));
+  glBindVertexArray(0);
+
+  // 4× when the driver has it and the target is complete, else one sample.
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  samples_ = options.max_samples >= 4 && max_samples >= 4 ? 4 : 1;
+  if (!make_targets()) {
+    free_targets();
+    samples_ = 1;
+    LUMO_TRY(make_targets());
+  }
+
+  glFrontFace(GL_CCW);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glPolygonOffset(-1.0f, -4.0f);
+
+  static constexpr std::array<std::uint8_t, 4> kWhite{255, 255, 255, 255};
+  white_ = create_texture(1, 1, kWhite, gfx::Sampler::nearest());
+  return gl_status("création");
+}
+
+Gfx::~Gfx() {
+  if (context_ == nullptr) return;
+  SDL_GL_MakeCurrent(window_, context_);
+  free_targets();
+  for (GLuint p : programs_)
+    if (p != 0) glDeleteProgram(p);
+  for (const auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
+  glDeleteBuffers(1, &ubo_);
+  glDeleteBuffers(1, &sprite_vbo_);
+  glDeleteVertexArrays(1, &sprite_vao_);
+  const GLuint white = low(white_.handle);
+  glDeleteTextures(1, &white);
+  SDL_GL_DeleteContext(context_);
+}
+
+core::Result<void> Gfx::make_targets() {
+  const auto w = static_cast<GLsizei>(size_.width);
+  const auto h = static_cast<GLsizei>(size_.height);
+  Targets& t = targets_;
+  glGenTextures(1, &t.color);
+  glBindTexture(GL_TEXTURE_2D, t.color);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  if (samples_ == 1) {
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  }
+  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (status == GL_FRAMEBUFFER_COMPLETE && samples_ > 1) {
+    const auto s = static_cast<GLsizei>(samples_);
+    glGenRenderbuffers(1, &t.msaa_color);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_SRGB8_ALPHA8, w, h);
+    glGenRenderbuffers(1, &t.msaa_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT32F, w, h);
+    glGenFramebuffers(1, &t.msaa_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
+    status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  }
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  LUMO_TRY(gl_status("cibles de rendu"));
+  if (status != GL_FRAMEBUFFER_COMPLETE)
+    return std::unexpected(core::Error::format("OpenGL : cible de rendu incomplète (0x{:x})", status));
+  return {};
+}
+
+void Gfx::free_targets() {
+  Targets& t = targets_;
+  glDeleteFramebuffers(1, &t.msaa_fbo);
+  glDeleteFramebuffers(1, &t.fbo);
+  glDeleteRenderbuffers(1, &t.msaa_color);
+  glDeleteRenderbuffers(1, &t.msaa_depth);
+  glDeleteRenderbuffers(1, &t.depth);
+  glDeleteTextures(1, &t.color);
+  t = {};
+}
+
+core::Result<void> Gfx::resize(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return {};
+  const std::uint32_t limit = max_texture_size_;
+  size_ = {std::min(width, limit), std::min(height, limit)};
+  free_targets();
+  return make_targets();
+}
+
+std::uint32_t Gfx::sampler_for(std::uint32_t key) {
+  if (auto it = samplers_.find(key); it != samplers_.end()) return it->second;
+  GLuint s = 0;
+  glGenSamplers(1, &s);
+  const GLint filter = (key & 0xFF) == static_cast<std::uint32_t>(gfx::Filter::kLinear) ? GL_LINEAR : GL_NEAREST;
+  glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, filter);
+  glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, filter);
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_S, wrap_mode(static_cast<gfx::AddressMode>(key >> 8 & 0xFF)));
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_T, wrap_mode(static_cast<gfx::AddressMode>(key >> 16 & 0xFF)));
+  glSamplerParameteri(s, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  samplers_.emplace(key, s);
+  return s;
+}
+
+gfx::GpuTexture Gfx::create_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
+                                    gfx::Sampler sampler) {
+  // A size the pixels cannot back, an empty one or one beyond the driver's
+  // limit would make GL read out of bounds or fail: such a texture is drawn white.
+  if (width == 0 || height == 0 || width > max_texture_size_ || height > max_texture_size_ ||
+      rgba.size() != std::uint64_t{width} * height * 4) {
+    if (white_.handle != 0) return white_;
+  }
+  const std::uint32_t key = sampler.key();
+  const GLuint s = sampler_for(key);
+  (void)s;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!gl_status("texture") && white_.handle != 0) {
+    glDeleteTextures(1, &tex);
+    return white_;
+  }
+  return gfx::GpuTexture{width, height, false, pack(key + 1, tex)};
+}
+
+void Gfx::release_texture(gfx::GpuTexture& texture) {
+  if (texture.handle != 0 && texture.handle != white_.handle) {
+    const GLuint tex = low(texture.handle);
+    glDeleteTextures(1, &tex);
+  }
+  texture.handle = 0;
+}
+
+gfx::Mesh Gfx::make_mesh(std::span<const gfx::MeshVertex> vertices, Faces faces) {
+  GLuint vao = 0;
+  GLuint vbo = 0;
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data(), GL_DYNAMIC_DRAW);
+  constexpr GLsizei kStride = sizeof(gfx::MeshVertex);
+  struct Attribute {
+    GLint size;
+    std::size_t offset;
+  };
+  static constexpr std::array<Attribute, 7> kAttributes{{
+      {3, offsetof(gfx::MeshVertex, position)},
+      {3, offsetof(gfx::MeshVertex, normal)},
+      {2, offsetof(gfx::MeshVertex, uv)},
+      {4, offsetof(gfx::MeshVertex, color)},
+      {4, offsetof(gfx::MeshVertex, pivot)},
+      {3, offsetof(gfx::MeshVertex, offset)},
+      {3, offsetof(gfx::MeshVertex, axis)},
+  }};
+  for (GLuint i = 0; i < kAttributes.size(); ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, kAttributes[i].size, GL_FLOAT, GL_FALSE, kStride,
+                          reinterpret_cast<const void*>(kAttributes[i].offset));
+  }
+  glBindVertexArray(0);
+  ++mesh_buffers_;
+  stats_.mesh_buffers = mesh_buffers_;
+  gfx::Mesh m;
+  m.handle = pack(vao, vbo);
+  m.capacity = vertices.size();
+  m.count = static_cast<std::uint32_t>(vertices.size());
+  m.faces = faces;
+  return m;
+}
+
+gfx::Mesh Gfx::mesh(std::span<const gfx::MeshVertex> vertices) { return make_mesh(vertices, Faces{}); }
+
+gfx::Mesh Gfx::faced_mesh(std::span<const gfx::MeshVertex> vertices, Faces faces) { return make_mesh(vertices, faces); }
+
+void Gfx::update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vertices) {
+  if (mesh.handle != 0 && vertices.size() <= mesh.capacity) {
+    glBindBuffer(GL_ARRAY_BUFFER, low(mesh.handle));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size_bytes()), vertices.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    mesh.count = static_cast<std::uint32_t>(vertices.size());
+    return;
+  }
+  const Faces faces = mesh.faces;
+  const bool fog = mesh.fog;
+  if (mesh.handle != 0) {
+    const GLuint vao = high(mesh.handle);
+    const GLuint vbo = low(mesh.handle);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(1, &vbo);
+    --mesh_buffers_;
+  }
+  mesh = make_mesh(vertices, faces);
+  mesh.fog = fog;
+}
+
+void Gfx::bind_pipeline(std::uint8_t index) {
+  const PipelineState s = pipeline_state(index);
+  glUseProgram(programs_[s.program]);
+  if (s.blend) {
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+  } else {
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (s.cull != 0) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(s.cull);
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
+}
+
+void Gfx::bind_texture(const gfx::GpuTexture& texture) {
+  const gfx::GpuTexture& t = texture.handle != 0 ? texture : white_;
+  glBindTexture(GL_TEXTURE_2D, low(t.handle));
+  const GLuint key_plus_one = high(t.handle);
+  glBindSampler(0, key_plus_one != 0 ? sampler_for(key_plus_one - 1) : sampler_for(0));
+}
+
+core::Result<void> Gfx::draw(const gfx::Frame& frame) {
+  SDL_GL_MakeCurrent(window_, context_);
+  stats_ = {};
+  const gfx::UniformBytes uniforms = gfx::pack_uniforms(frame);
+  glBindBuffer(GL_UNIFORM_BUFFER, ubo_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, gfx::kUniformsSize, uniforms.data());
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo_);
+
+  const std::size_t wanted = gfx::sprite_capacity(sprite_capacity_, frame.sprites.size());
+  glBindBuffer(GL_ARRAY_BUFFER, sprite_vbo_);
+  if (wanted != sprite_capacity_) {
+    sprite_capacity_ = wanted;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sprite_capacity_ * 6 * sizeof(gfx::SpriteVertex)), nullptr,
+                 GL_DYNAMIC_DRAW);
+  }
+  if (!frame.sprites.empty()) {
+    gfx::sprite_vertices(frame.sprites, size_, sprite_scratch_);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sprite_scratch_.size() * sizeof(gfx::SpriteVertex)),
+                    sprite_scratch_.data());
+  }
+
+  const GLuint target = targets_.msaa_fbo != 0 ? targets_.msaa_fbo : targets_.fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, static_cast<GLsizei>(size_.width), static_cast<GLsizei>(size_.height));
+  // The clear colour is linear, like every colour the frame holds: with sRGB
+  // writes on, GL encodes it, and blending and the resolve run in linear light.
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  const std::array<GLfloat, 4> clear{static_cast<float>(frame.clear[0]), static_cast<float>(frame.clear[1]),
+                                     static_cast<float>(frame.clear[2]), 1.0f};
+  glClearBufferfv(GL_COLOR, 0, clear.data());
+  const GLfloat depth_one = 1.0f;
+  glClearBufferfv(GL_DEPTH, 0, &depth_one);
+  glEnable(GL_DEPTH_TEST);
+  glActiveTexture(GL_TEXTURE0);
+
+  gfx::plan_meshes(frame, plan_scratch_);
+  for (const gfx::PlannedDraw& d : plan_scratch_) {
+    if (d.switch_pipeline) {
+      bind_pipeline(d.pipeline);
+      ++stats_.pipeline_switches;
+    }
+    bind_texture(*d.texture);
+    glBindVertexArray(high(d.mesh->handle));
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(std::min<std::size_t>(d.mesh->count, d.mesh->capacity)));
+    ++stats_.draws;
+  }
+
+  if (!frame.sprites.empty()) {
+    glUseProgram(programs_[kProgramSprite]);
+    glEnable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_ALWAYS);
+    glBindVertexArray(sprite_vao_);
+    for (std::size_t i = 0; i < frame.sprites.size(); ++i) {
+      const gfx::GpuTexture* t = frame.sprites[i].texture;
+      if (t == nullptr || t->handle == 0) continue;
+      bind_texture(*t);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(6 * i), 6);
+      ++stats_.draws;
+    }
+  }
+  glBindVertexArray(0);
+  glDepthMask(GL_TRUE);
+
+  if (targets_.msaa_fbo != 0) {
+    const auto w = static_cast<GLint>(size_.width);
+    const auto h = static_cast<GLint>(size_.height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets_.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  stats_.sprite_capacity = sprite_capacity_;
+  stats_.mesh_buffers = mesh_buffers_;
+  return gl_status("image");
+}
+
+core::Result<gfx::Image> Gfx::read_back() {
+  const std::uint32_t w = size_.width;
+  const std::uint32_t h = size_.height;
+  if (w == 0 || h == 0) return std::unexpected(core::Error("capture : image vide"));
+  read_scratch_.resize(std::size_t{w} * h * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, read_scratch_.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  LUMO_TRY(gl_status("capture"));
+  // GL reads the bottom row first.
+  return gfx::pack_capture(read_scratch_, std::size_t{w} * 4, w, h, true, false);
+}
+
+core::Result<gfx::Image> Gfx::render_image(const gfx::Frame& frame) {
+  LUMO_TRY(draw(frame));
+  return read_back();
+}
+
+core::Result<void> Gfx::render(const gfx::Frame& frame) {
+  std::optional<std::filesystem::path> capture = std::move(capture_);
+  capture_.reset();
+  LUMO_TRY(draw(frame));
+  if (capture) {
+    LUMO_TRY_ASSIGN(const gfx::Image image, read_back());
+    return gfx::write_png(*capture, image);
+  }
+  // The present is a raw copy of the sRGB bytes into the window.
+  int ww = 0;
+  int wh = 0;
+  SDL_GL_GetDrawableSize(window_, &ww, &wh);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, static_cast<GLint>(size_.width), static_cast<GLint>(size_.height), 0, 0, ww, wh,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  SDL_GL_SwapWindow(window_);
+  return gl_status("présentation");
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,114 @@
+// The GL device: draws the frames of the game into an sRGB target of its own
+// (4× multisampled where the driver can) through OpenGL 3.3 core, presents
+// them in the window, and captures them on request.
+//
+// GL objects are owned by this object together with the context they live
+// in: the context is deleted last, so every object goes while it is current.
+// Handles given out: a texture's handle holds its GL name in the low 32 bits
+// and 1 + its sampler key above; a mesh's holds its vertex array and buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.hpp"
+#include "runtime/gfx/device.hpp"
+#include "runtime/gfx/image.hpp"
+#include "runtime/gfx/render_plan.hpp"
+
+struct SDL_Window;
+
+namespace lumo::platform {
+
+struct GfxOptions {
+  // The most samples a pixel may have: 4 where the driver allows it, else 1.
+  std::uint32_t max_samples = 4;
+};
+
+// What the last frame cost.
+struct GfxStats {
+  std::uint32_t draws = 0;              // mesh and sprite draw calls
+  std::uint32_t pipeline_switches = 0;  // mesh pipelines selected
+  std::size_t sprite_capacity = 0;      // sprites the sprite buffer holds
+  std::size_t mesh_buffers = 0;         // live mesh vertex buffers
+};
+
+class Gfx final : public gfx::GpuDevice {
+ public:
+  // Creates the context on `window` (made with SDL_WINDOW_OPENGL, which must
+  // outlive the device) and everything drawing needs. Prints the adapter line.
+  static core::Result<std::unique_ptr<Gfx>> create(SDL_Window* window, GfxOptions options = {});
+  ~Gfx() override;
+  Gfx(const Gfx&) = delete;
+  Gfx& operator=(const Gfx&) = delete;
+
+  // Draws the frame and presents it; with a pending capture request, writes
+  // the PNG instead of presenting.
+  core::Result<void> render(const gfx::Frame& frame);
+  // Draws the frame and returns its pixels (rows from the top, opaque)
+  // without presenting it.
+  core::Result<gfx::Image> render_image(const gfx::Frame& frame);
+  // A new surface size; ignored when either side is 0.
+  core::Result<void> resize(std::uint32_t width, std::uint32_t height);
+  // Nothing to rebuild: a desktop GL context outlives a suspension.
+  core::Result<void> resume() { return {}; }
+
+  gfx::GpuTexture create_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
+                                 gfx::Sampler sampler) override;
+  void release_texture(gfx::GpuTexture& texture) override;
+  std::uint32_t max_texture_size() const override { return max_texture_size_; }
+  gfx::Mesh mesh(std::span<const gfx::MeshVertex> vertices) override;
+  gfx::Mesh faced_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces) override;
+  void update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vertices) override;
+  gfx::Extent size() const override { return size_; }
+  void request_capture(const std::filesystem::path& path) override { capture_ = path; }
+
+  GfxStats stats() const { return stats_; }
+  std::uint32_t samples() const { return samples_; }
+  // The texture drawn where creating one failed: 1 × 1 opaque white.
+  const gfx::GpuTexture& white() const { return white_; }
+
+ private:
+  struct Targets {
+    std::uint32_t msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+    std::uint32_t fbo = 0, color = 0, depth = 0;  // single-sample, read by captures and the present
+  };
+
+  Gfx() = default;
+  core::Result<void> init(SDL_Window* window, GfxOptions options);
+  core::Result<void> make_targets();
+  void free_targets();
+  core::Result<void> draw(const gfx::Frame& frame);
+  core::Result<gfx::Image> read_back();
+  std::uint32_t sampler_for(std::uint32_t key);
+  void bind_pipeline(std::uint8_t index);
+  void bind_texture(const gfx::GpuTexture& texture);
+  gfx::Mesh make_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces);
+
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::uint32_t samples_ = 1;
+  std::uint32_t max_texture_size_ = 0;
+  gfx::Extent size_{};
+  Targets targets_;
+  std::uint32_t ubo_ = 0;
+  std::array<std::uint32_t, 5> programs_{};  // opaque, blend, opaque fog, blend fog, sprite
+  std::uint32_t sprite_vao_ = 0, sprite_vbo_ = 0;
+  std::size_t sprite_capacity_ = 0;
+  std::unordered_map<std::uint32_t, std::uint32_t> samplers_;  // sampler key → GL sampler
+  std::size_t mesh_buffers_ = 0;
+  gfx::GpuTexture white_;
+  std::optional<std::filesystem::path> capture_;
+  GfxStats stats_;
+  std::vector<gfx::SpriteVertex> sprite_scratch_;
+  std::vector<gfx::PlannedDraw> plan_scratch_;
+  std::vector<std::uint8_t> read_scratch_;
+};
+
+}  // namespace lumo::platform

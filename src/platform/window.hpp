@@ -1,0 +1,31 @@
+// An SDL window that can hold an OpenGL context, with SDL's video started
+// for as long as it lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/error.hpp"
+
+struct SDL_Window;
+
+namespace lumo::platform {
+
+class Window {
+ public:
+  // A resizable window of `width` × `height` pixels, hidden when `hidden`.
+  static core::Result<Window> create(const std::string& title, std::uint32_t width, std::uint32_t height, bool hidden);
+  Window(Window&& other) noexcept : window_(other.window_) { other.window_ = nullptr; }
+  Window& operator=(Window&&) = delete;
+  Window(const Window&) = delete;
+  ~Window();
+
+  SDL_Window* get() const { return window_; }
+
+ private:
+  explicit Window(SDL_Window* window) : window_(window) {}
+  SDL_Window* window_ = nullptr;
+};
+
+}  // namespace lumo::platform

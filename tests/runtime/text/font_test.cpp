@@ -1,0 +1,249 @@
+#include "runtime/text/font.hpp"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "runtime/assets.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "support/asset_tree.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/game_font_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::text {
+namespace {
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// A 2-row sheet: "A" is 2 columns wide and full; "!" one column, top row only.
+test::GameFontWriter sample_font() {
+  test::GameFontWriter w(8, 2);
+  w.glyph("A", 0, 2).glyph("<!>", 2, 1).glyph("\"", 3, 1).glyph("A", 4, 3).glyph("<'e>", 5, 2).glyph("ab", 6, 1);
+  w.set(0, 0).set(1, 0).set(0, 1).set(1, 1).set(2, 0).set(3, 0);
+  return w;
+}
+
+GameFont parse(const test::GameFontWriter& w) {
+  auto font = GameFont::parse(w.fd(), w.fi());
+  EXPECT_TRUE(font.has_value());
+  return font.value_or(GameFont{});
+}
+
+std::array<std::uint8_t, 4> pixel(const gfx::Image& img, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * img.width + x) * 4;
+  return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]};
+}
+
+TEST(GameFont, ReadsEntriesAndFallbacks) {
+  const GameFont f = parse(sample_font());
+  EXPECT_EQ(f.height, 2u);
+  ASSERT_NE(f.find(U'A'), nullptr);
+  EXPECT_EQ(f.find(U'A')->x, 0u);  // the first entry of a character wins
+  ASSERT_NE(f.find(U'!'), nullptr);
+  EXPECT_EQ(f.find(U'!')->x, 2u);
+  EXPECT_EQ(f.find(U'«'), f.find(U'"'));
+  EXPECT_EQ(f.find(U'z'), nullptr);
+  ASSERT_NE(f.find(U'é'), nullptr);  // a game-text tag names the accented letter
+  EXPECT_EQ(f.find(U'é')->x, 5u);
+  EXPECT_EQ(f.glyphs.size(), 4u);  // "ab" names no single character
+  EXPECT_TRUE(f.bit(2, 0));
+  EXPECT_FALSE(f.bit(2, 1));
+  EXPECT_FALSE(f.bit(9, 0));  // beyond the sheet's width
+}
+
+TEST(GameFont, BadFilesGiveNoFontAtAll) {
+  const auto w = sample_font();
+  std::vector<std::uint8_t> fi = w.fi();
+  fi[20 + 8] = 0xFF;  // second entry's name far outside the file
+  fi[20 + 9] = 0xFF;
+  EXPECT_FALSE(GameFont::parse(w.fd(), fi));
+  std::vector<std::uint8_t> count = w.fi();
+  count[4] = 0xFF;  // more entries than the table holds
+  count[7] = 0x7F;
+  EXPECT_FALSE(GameFont::parse(w.fd(), count));
+  std::vector<std::uint8_t> flat = w.fd();
+  flat[6] = 0;  // height 0
+  EXPECT_FALSE(GameFont::parse(flat, w.fi()));
+  std::vector<std::uint8_t> past = w.fd();
+  past[12] = 0xFF;  // sheet data beyond the file
+  EXPECT_FALSE(GameFont::parse(past, w.fi()));
+  const auto fd = w.fd();
+  EXPECT_FALSE(GameFont::parse(std::span(fd).first(15), w.fi()));
+  const auto fi_ok = w.fi();
+  EXPECT_FALSE(GameFont::parse(fd, std::span(fi_ok).first(19)));
+}
+
+TEST(GameFont, WidthScaleAndRender) {
+  const Font font = Font::of(parse(sample_font()), std::nullopt);
+  EXPECT_TRUE(font.is_bitmap());
+  // px 3.5: E = round(3.5 × 1.15 / 2) = 2. "A" advances 3, a space and "z" 4 each.
+  EXPECT_EQ(font.width("A z", 3.5f), 2.0f * (3 + 4 + 4));
+  EXPECT_EQ(font.width("A", std::nanf("")), 3.0f);  // NaN is size 1: E = 1
+
+  const gfx::Image img = font.render("A!", 3.5f, {200, 100, 50});
+  // Width (3 + 2 + 1) × 2 + 1; height E + one line of E × 4.
+  EXPECT_EQ(img.width, 13u);
+  EXPECT_EQ(img.height, 10u);
+  EXPECT_EQ(pixel(img, 0, 0), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));
+  EXPECT_EQ(pixel(img, 4, 4), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));       // shadow, E right and down
+  EXPECT_EQ(pixel(img, 6, 0), (std::array<std::uint8_t, 4>{200, 100, 50, 255}));  // "!" top row
+  EXPECT_EQ(pixel(img, 8, 2), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));       // its shadow
+  EXPECT_EQ(pixel(img, 6, 2)[3], 0);
+
+  const gfx::Image empty = font.render("", 3.5f, {255, 255, 255});
+  EXPECT_EQ(empty.width, 5u);
+  EXPECT_EQ(empty.height, 2u);
+  // A huge size stays bounded.
+  const gfx::Image huge = font.render("AAAA", 1e30f, {255, 255, 255});
+  EXPECT_LE(huge.width, 8192u);
+}
+
+TEST(TrueTypeFont, DejaVuLineWithAccentsIsMeasuredAndDrawn) {
+  auto bytes = core::read_file(kDejaVu);
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  auto ttf = TrueType::parse(std::move(*bytes));
+  ASSERT_TRUE(ttf) << ttf.error().to_string();
+  const Font font = Font::of(std::nullopt, std::move(*ttf));
+  EXPECT_FALSE(font.is_bitmap());
+  const float w = font.width("Été à l'île", 16.0f);
+  EXPECT_GT(w, 50.0f);
+  EXPECT_LT(w, 150.0f);
+  EXPECT_FLOAT_EQ(font.width("ab", 16.0f), font.width("a", 16.0f) + font.width("b", 16.0f));
+  const gfx::LineMetrics m = font.line_metrics(16.0f);
+  EXPECT_GT(m.ascent, 0.0f);
+  EXPECT_LT(m.descent, 0.0f);
+
+  const gfx::Image img = font.render("Été à l'île\nœuf", 16.0f, {255, 255, 255});
+  EXPECT_EQ(img.height, 2 * static_cast<std::uint32_t>(m.line_height) + 3);
+  EXPECT_GE(img.width, static_cast<std::uint32_t>(w) + 3);
+  std::size_t white = 0;
+  std::size_t black = 0;
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+    if (img.rgba[i + 3] == 255 && img.rgba[i] == 255) ++white;
+    if (img.rgba[i + 3] > 128 && img.rgba[i] == 0) ++black;
+  }
+  EXPECT_GT(white, 20u);
+  EXPECT_GT(black, 5u);  // the drop shadow shows below and right of the letters
+  const gfx::Image empty = font.render("", 16.0f, {255, 255, 255});
+  EXPECT_EQ(empty.width, 4u);
+  EXPECT_EQ(empty.height, 3u);
+  EXPECT_EQ(font.wrap("Été à l'île", 16.0f, 1.0f).size(), 3u);
+}
+
+TEST(FontTextures, TextTexturesAreSampledPerKindOfFont) {
+  auto bytes = core::read_file(kDejaVu);
+  ASSERT_TRUE(bytes);
+  auto ttf = TrueType::parse(std::move(*bytes));
+  ASSERT_TRUE(ttf);
+  const Font scalable = Font::of(std::nullopt, std::move(*ttf));
+  const Font bitmap = Font::of(parse(sample_font()), std::nullopt);
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  const gfx::TexId a = textures.text(gpu, scalable, "Été", 16, {255, 255, 255});
+  const gfx::TexId b = textures.text(gpu, bitmap, "AA", 16, {255, 255, 255});
+  const auto& ta = gpu.texture(textures.get(a).handle);
+  const auto& tb = gpu.texture(textures.get(b).handle);
+  EXPECT_EQ(ta.sampler, gfx::Sampler::linear());
+  EXPECT_EQ(tb.sampler, gfx::Sampler::nearest());
+  const gfx::Image drawn = scalable.render("Été", 16, {255, 255, 255});
+  EXPECT_EQ(ta.width, drawn.width);
+  EXPECT_EQ(ta.rgba, drawn.rgba);
+}
+
+class FontLoad : public ::testing::Test {
+ protected:
+  Assets open(bool with_game_font) {
+    std::map<std::string, std::vector<std::uint8_t>> files{{"data/x.bin", {1}}};
+    if (with_game_font) {
+      files["data/pack_crv/fd_me.bin"] = sample_font().fd();
+      files["data/pack_crv/fi_me.bin"] = sample_font().fi();
+    }
+    const auto root = dir / ("assets" + std::to_string(opened++));
+    test::write_assets(root, test::AssetMode::Folder, files);
+    auto a = Assets::open_root(root, dir / "mods");
+    EXPECT_TRUE(a);
+    return std::move(a).value();
+  }
+  test::TempDir dir;
+  int opened = 0;
+};
+
+TEST(FontSources, OfTheRunReadLumoFont) {
+  setenv("LUMO_FONT", "system", 1);
+  const FontSources s = FontSources::of_run(true, std::filesystem::path("p.ttf"));
+  unsetenv("LUMO_FONT");
+  EXPECT_EQ(s.lumo_font, "system");
+  EXPECT_TRUE(s.readable);
+  EXPECT_EQ(s.pack_font, std::filesystem::path("p.ttf"));
+  EXPECT_FALSE(FontSources::of_run(false, std::nullopt).lumo_font);
+}
+
+TEST_F(FontLoad, GameFontUnlessReadableOrSystem) {
+  const Assets assets = open(true);
+  FontSources s;
+  s.system_fonts = {dir / "none.ttf", kDejaVu};
+  auto game = Font::load(assets, s);
+  ASSERT_TRUE(game);
+  EXPECT_TRUE(game->is_bitmap());
+  EXPECT_TRUE(game->has_truetype());
+  s.lumo_font = "System";  // only the exact word counts
+  EXPECT_TRUE(Font::load(assets, s)->is_bitmap());
+  s.lumo_font = "system";
+  EXPECT_FALSE(Font::load(assets, s)->is_bitmap());
+  s.lumo_font.reset();
+  s.readable = true;
+  EXPECT_FALSE(Font::load(assets, s)->is_bitmap());
+}
+
+TEST_F(FontLoad, FallbacksWhenFontsAreMissing) {
+  FontSources s;
+  s.system_fonts = {dir / "none.ttf"};
+  // No TrueType font: the game font alone still lets the game start.
+  auto only_game = Font::load(open(true), s);
+  ASSERT_TRUE(only_game);
+  EXPECT_FALSE(only_game->has_truetype());
+  auto nothing = Font::load(open(false), s);
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().to_string(), "aucune police système trouvée");
+  // Without the game's files, DejaVu is the font.
+  s.system_fonts.push_back(kDejaVu);
+  auto dejavu = Font::load(open(false), s);
+  ASSERT_TRUE(dejavu);
+  EXPECT_FALSE(dejavu->is_bitmap());
+  // A broken pack font is reported and passed over.
+  ASSERT_TRUE(core::write_file(dir / "pack.ttf", std::string_view("pas une police")));
+  s.pack_font = dir / "pack.ttf";
+  ::testing::internal::CaptureStderr();
+  auto after_pack = Font::load(open(true), s);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(after_pack);
+  EXPECT_TRUE(after_pack->is_bitmap());
+  EXPECT_NE(err.find("police de la langue"), std::string::npos) << err;
+  // A pack font that parses is used alone.
+  s.pack_font = kDejaVu;
+  EXPECT_FALSE(Font::load(open(true), s)->is_bitmap());
+}
+
+TEST(SampleCartridge, CarriesTheGameFont) {
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  FontSources s;
+  s.system_fonts = {kDejaVu};
+  auto font = Font::load(*assets, s);
+  ASSERT_TRUE(font) << font.error().to_string();
+  EXPECT_TRUE(font->is_bitmap());
+  // "Ab c": 4 + 4 + 4 + 4 columns at scale 2 (px 14, height 8).
+  EXPECT_EQ(font->width("Ab c", 14.0f), 32.0f);
+}
+
+}  // namespace
+}  // namespace lumo::text
