@@ -257,8 +257,11 @@ TEST_F(Tables, ItemReadersSurviveEveryTruncation) {
   ActionTablesWriter actions;
   actions.action('a', "Soin", action_words(12, 3, 2));
   actions.damage('a', 3, 5);
+  actions.action('b', "Frappe", action_words(13, 4, 5));
+  actions.damage('b', 4, 6);
   const std::uint32_t ids[] = {1, 2};
-  const GameFiles files = merged({w.files("fr"), actions.files("fr")});
+  GameFiles files = merged({w.files("fr"), actions.files("fr")});
+  files["data/prm/article.gp2/article_fr.nat"] = test::numbered_text_file({{100, "un"}, {2, "le"}});
   EXPECT_EQ(table_faults(TableStore(files).assets()), std::vector<std::string>{}) << "the whole tables";
   sweep_truncations(files, [&](const Assets& assets) {
     (void)item(assets, 1);
@@ -271,6 +274,7 @@ TEST_F(Tables, ItemReadersSurviveEveryTruncation) {
     (void)item_heal(assets, 1);
     (void)cursed_count(assets, ids);
     (void)action(assets, 12);
+    (void)action(assets, 13);
   });
 }
 
