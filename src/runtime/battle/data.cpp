@@ -776,7 +776,7 @@ class FaultList {
   // Whether `count` records of `size` bytes from `first` lie in the file; if
   // not, names the first one cut.
   bool records(ByteView file, std::string_view what, std::uint64_t first, std::uint64_t size, std::uint64_t count) {
-    if (first + size * count <= file.size()) return true;
+    if (count == 0 || first + size * count <= file.size()) return true;
     const std::uint64_t k = file.size() < first ? 0 : (file.size() - first) / size;
     add(fmt::format("{} {} sur {}", what, k, count),
         fmt::format("coupée par la fin du fichier ({} octets)", file.size()));
@@ -860,7 +860,7 @@ void check_item_data(FaultList& f) {
   const auto count = read_u16(*file, 0);
   if (!count) return f.short_header(file->size());
   if (!f.records(*file, "entrée", kItemEntries, kItemEntrySize, *count)) return;
-  const std::uint64_t extra = *read_u16(*file, 2) & 0x7FFF;  // inside: the entries start at 12
+  const std::uint64_t extra = read_u16(*file, 2).value_or(0) & 0x7FFF;
   (void)f.records(*file, "ligne supplémentaire", kItemEntries + kItemEntrySize * *count, kItemEntrySize, extra);
 }
 

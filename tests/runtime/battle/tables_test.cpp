@@ -606,6 +606,7 @@ TEST_F(Tables, FaultsNameTheTableAndTheRecord) {
       {"data/prm/itemdt_w.gp2/itemdt_w_fr.nat", patched(items.looks('w'), 16 + 32, 1),
        "data/prm/itemdt_w.gp2/itemdt_w_fr.nat : entrée 1 (objet 2) : sa chaîne à l'octet 1 n'est le début d'aucune "
        "chaîne de la zone"},
+      {"data/prm/itemdt.gp2/itemdt_fr.nat", {0, 0, 1}, ""},
       {"data/prm/itemdt_s.gp2/itemdt_s_fr.nat",
        {1, 0},
        "data/prm/itemdt_s.gp2/itemdt_s_fr.nat : en-tête : 2 octets : la recherche des apparences s'arrête à cette "
@@ -623,7 +624,8 @@ TEST_F(Tables, FaultsNameTheTableAndTheRecord) {
     GameFiles files = whole;
     files[r.path] = r.bytes;
     const TableStore store(files);
-    EXPECT_EQ(table_faults(store.assets()), std::vector<std::string>{r.fault}) << r.path;
+    const auto expected = r.fault.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.fault};
+    EXPECT_EQ(table_faults(store.assets()), expected) << r.path;
   }
 }
 
