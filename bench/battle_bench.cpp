@@ -40,11 +40,16 @@ struct Store {
       items.item({.id = id, .sell = id, .price_code = 0xFFFD});
       items.name({.id = id, .name = "objet " + std::to_string(id), .plural = "objets", .article_code = 1});
     }
-    // Every string empty, so that all 65,534 offsets fit 16 bits and each one
-    // is named by an entry: the worst case of the entry-0 rule.
+    // Every string empty, so that all offsets fit 16 bits, and the writer's
+    // closing entry (65,535 entries in all) made to name string 0: every
+    // string is then named by an entry other than entry 0, the worst case of
+    // the entry-0 rule.
     for (std::uint32_t id = 0; id < 65534; ++id) items.look('w', static_cast<std::uint16_t>(id), {id}, "");
     const auto item_files = items.files("fr");
     files.insert(item_files.begin(), item_files.end());
+    auto& looks = files["data/prm/itemdt_w.gp2/itemdt_w_fr.nat"];
+    looks[16 + 32 * 65534] = 0;
+    looks[17 + 32 * 65534] = 0;
     files["data/prm/article.gp2/article_fr.nat"] = lumo::test::numbered_text_file({{101, "un"}, {2, "le"}});
 
     for (const auto& [path, bytes] : files) (void)lumo::core::write_file(root / path, bytes);

@@ -1,6 +1,6 @@
 // The battle data readers on outside bytes. The first byte chooses the table
-// the rest is written as; every reader of that table then runs on it and must
-// come back without reading outside the file.
+// the rest is written as; every reader of that table, and the check of the
+// tables, then runs on it and must come back without reading outside the file.
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   (void)data::cursed_count(assets, ids);
   (void)data::result_texts(assets);
   (void)data::cartridge_tables(assets);
+  (void)data::table_faults(assets);
   fs::remove(s.root / path);
   return 0;
 }

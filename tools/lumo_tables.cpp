@@ -2,10 +2,12 @@
 // extraction of a cartridge, for checking the readers against real data.
 //
 //   lumo-tables [--assets DIR] item ID | monster ID | action N | level VOCATION
-//               | shop N | text PATH
+//               | shop N | text PATH | check
 //
 // DIR defaults to the assets folder the game uses. A record that does not
-// exist prints null.
+// exist prints null. `check` prints the faults of the tables (a list of French
+// lines naming the table and the record) and ends with status 1 when there
+// are any.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -89,7 +91,7 @@ ordered_json monster_json(const data::Monster& m) {
 int usage() {
   std::fputs(
       "usage : lumo-tables [--assets DOSSIER] item ID | monster ID | action N | level VOCATION | shop N | "
-      "text CHEMIN\n",
+      "text CHEMIN | check\n",
       stderr);
   return 2;
 }
@@ -103,7 +105,8 @@ int main(int argc, char** argv) {
     root = std::string(args[1]);
     args.erase(args.begin(), args.begin() + 2);
   }
-  if (args.size() != 2) return usage();
+  const bool check = args.size() == 1 && args[0] == "check";
+  if (args.size() != 2 && !check) return usage();
   auto assets = lumo::Assets::create(root);
   if (!assets) {
     std::fprintf(stderr, "lumo-tables : %s\n", assets.error().to_string().c_str());
@@ -111,6 +114,11 @@ int main(int argc, char** argv) {
   }
   const std::string_view what = args[0];
   ordered_json out;
+  if (check) {
+    const std::vector<std::string> faults = data::table_faults(*assets);
+    std::puts(ordered_json(faults).dump(2, ' ', false, ordered_json::error_handler_t::replace).c_str());
+    return faults.empty() ? 0 : 1;
+  }
   if (what == "text") {
     ordered_json texts = ordered_json::object();
     for (const auto& [id, text] : data::numbered_texts(*assets, args[1])) texts[std::to_string(id)] = text;

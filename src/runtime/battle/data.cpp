@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -268,21 +269,63 @@ std::optional<EquipmentValues> equipment(const Assets& assets, std::uint32_t id)
 
 namespace {
 
-// The look row of the entry at `k` of one letter's look table, or nothing.
+// Look table of one letter:
 //   0 u16 count; 8 u32 string area length (the file's last bytes);
 //   16 + 32k u16 string offset of entry k; 36 + 32k u16 item id of entry k;
 //   32 × (count + f) the eight u32 of look row f.
-std::optional<ItemLook> look_row(ByteView file, std::uint64_t count, std::uint64_t k) {
+
+// The string area of a look table, or nothing when it is longer than the file.
+std::optional<ByteView> look_strings(ByteView file) {
   const auto area_length = read_u32(file, 8);
   if (!area_length || *area_length > file.size()) return std::nullopt;
-  const ByteView area = file.subspan(file.size() - *area_length);
+  return file.subspan(file.size() - *area_length);
+}
+
+// The start offsets of the strings of the area, at most `count`: each string
+// starts after the zero byte of the one before, and the list stops after a
+// string that reaches the end of the area without one (an empty string at the
+// very end is such a string).
+std::vector<std::uint64_t> look_starts(ByteView area, std::uint64_t count) {
   std::vector<std::uint64_t> starts;
-  for (std::uint64_t at = 0; starts.size() < count && at < area.size();) {
+  for (std::uint64_t at = 0; starts.size() < count;) {
     starts.push_back(at);
     const auto end = std::find(area.begin() + static_cast<std::ptrdiff_t>(at), area.end(), std::uint8_t{0});
     if (end == area.end()) break;
     at = static_cast<std::uint64_t>(end - area.begin()) + 1;
   }
+  return starts;
+}
+
+// The string of entry 0: the first listed start that no entry 1 .. count - 1
+// names. A set of the others' offsets keeps this linear for a table of any size.
+std::optional<std::uint64_t> entry_zero_string(ByteView file, std::uint64_t count,
+                                               const std::vector<std::uint64_t>& starts) {
+  std::unordered_set<std::uint16_t> named;
+  for (std::uint64_t j = 1; j < count; ++j) {
+    const auto offset = read_u16(file, 16 + 32 * j);
+    if (!offset) break;
+    named.insert(*offset);
+  }
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    if (starts[i] > 0xFFFF || !named.contains(static_cast<std::uint16_t>(starts[i]))) return i;
+  }
+  return std::nullopt;
+}
+
+// The eight words of look row f, or nothing when they do not lie in the file.
+std::optional<ItemLook> look_words(ByteView file, std::uint64_t count, std::uint64_t f) {
+  const std::uint64_t row = 32 * (count + f);
+  if (!core::fits(row, 32, file.size())) return std::nullopt;
+  ItemLook look{};
+  for (std::size_t w = 0; w < look.size(); ++w) look[w] = *read_u32(file, row + 4 * w);
+  return look;
+}
+
+// The look row of the entry at `k` of one letter's look table, or nothing.
+std::optional<ItemLook> look_row(ByteView file, std::uint64_t count, std::uint64_t k) {
+  const auto area = look_strings(file);
+  if (!area) return std::nullopt;
+  const std::vector<std::uint64_t> starts = look_starts(*area, count);
   std::optional<std::uint64_t> f;
   if (k > 0) {
     const auto own = read_u16(file, 16 + 32 * k);
@@ -290,27 +333,10 @@ std::optional<ItemLook> look_row(ByteView file, std::uint64_t count, std::uint64
     const auto hit = std::find(starts.begin(), starts.end(), *own);
     if (hit != starts.end()) f = static_cast<std::uint64_t>(hit - starts.begin());
   } else {
-    // Entry 0 takes the first string that no other entry names. A set of the
-    // others' offsets keeps this linear for a table of any size.
-    std::unordered_set<std::uint16_t> named;
-    for (std::uint64_t j = 1; j < count; ++j) {
-      const auto offset = read_u16(file, 16 + 32 * j);
-      if (!offset) break;
-      named.insert(*offset);
-    }
-    for (std::size_t i = 0; i < starts.size(); ++i) {
-      if (!named.contains(static_cast<std::uint16_t>(starts[i])) || starts[i] > 0xFFFF) {
-        f = i;
-        break;
-      }
-    }
+    f = entry_zero_string(file, count, starts);
   }
   if (!f) return std::nullopt;
-  const std::uint64_t row = 32 * (count + *f);
-  if (!core::fits(row, 32, file.size())) return std::nullopt;
-  ItemLook look{};
-  for (std::size_t w = 0; w < look.size(); ++w) look[w] = *read_u32(file, row + 4 * w);
-  return look;
+  return look_words(file, count, *f);
 }
 
 }  // namespace
@@ -724,6 +750,276 @@ TextMap result_texts(const Assets& assets) {
     out.insert_or_assign(*number, text->bytes ? game_text(*text->bytes) : std::string());
   }
   return out;
+}
+
+// ---- Checking the tables ---------------------------------------------------
+
+namespace {
+
+class FaultList {
+ public:
+  explicit FaultList(const Assets& assets) : assets_(assets) {}
+
+  // Reads a table for checking; a missing table is no fault.
+  std::optional<std::vector<std::uint8_t>> open(std::string_view path) {
+    table_ = replace_lg(path, language_code());
+    return read_file(assets_, path);
+  }
+
+  void add(std::string_view record, std::string_view problem) {
+    lines_.push_back(fmt::format("{} : {} : {}", table_, record, problem));
+  }
+
+  // A file too short for its header.
+  void short_header(std::size_t size) { add("en-tête", fmt::format("{} octets, trop court pour son en-tête", size)); }
+
+  // Whether `count` records of `size` bytes from `first` lie in the file; if
+  // not, names the first one cut.
+  bool records(ByteView file, std::string_view what, std::uint64_t first, std::uint64_t size, std::uint64_t count) {
+    if (count == 0 || first + size * count <= file.size()) return true;
+    const std::uint64_t k = file.size() < first ? 0 : (file.size() - first) / size;
+    add(fmt::format("{} {} sur {}", what, k, count),
+        fmt::format("coupée par la fin du fichier ({} octets)", file.size()));
+    return false;
+  }
+
+  // A table whose u32 header gives a count (bits 0-11) of `stride`-byte
+  // entries and the length of the area after them (bits 12-31).
+  std::optional<TextTable> counted(ByteView file, std::size_t stride, std::string_view area) {
+    const auto header = read_u32(file, 0);
+    if (!header) {
+      short_header(file.size());
+      return std::nullopt;
+    }
+    const std::uint64_t count = *header & 0xFFF;
+    const std::uint64_t length = *header >> 12;
+    if (!records(file, "entrée", 4, stride, count)) return std::nullopt;
+    const std::uint64_t found = file.size() - 4 - stride * count;
+    if (found != length) {
+      add(area, fmt::format("{} octets au lieu des {} qu'annonce l'en-tête", found, length));
+      return std::nullopt;
+    }
+    return text_table(file, stride);
+  }
+
+  // The texts of each entry of a numbered text table: (name, position of the
+  // u32 offset in the entry); the entry's number is `number(entry)`.
+  template <typename Number>
+  void texts(const TextTable& table, Number number,
+             std::initializer_list<std::pair<std::string_view, std::uint64_t>> offsets) {
+    for (std::size_t k = 0; k < table.entries.size(); ++k) {
+      for (const auto& [what, at] : offsets) {
+        const std::uint32_t offset = *read_u32(table.entries[k], at);
+        if (offset <= table.area.size()) continue;
+        add(fmt::format("entrée {} (n° {})", k, number(table.entries[k])),
+            fmt::format("{} à l'octet {}, au-delà de la zone de texte ({} octets)", what, offset, table.area.size()));
+      }
+    }
+  }
+
+  // A configuration table, or nothing when it is missing or does not parse.
+  std::optional<formats::CfgBin> cfgbin(std::string_view path) {
+    const auto bytes = open(path);
+    if (!bytes) return std::nullopt;
+    auto table = formats::CfgBin::parse(*bytes);
+    if (!table) {
+      add("table", fmt::format("illisible ({})", table.error().message()));
+      return std::nullopt;
+    }
+    return std::move(*table);
+  }
+
+  // Whether entry k has at least `least` values; if not, says so.
+  bool values(std::size_t k, const formats::Entry& e, std::size_t least) {
+    if (e.values.size() >= least) return true;
+    add(entry_name(k, e), fmt::format("{} valeurs, il en faut au moins {}", e.values.size(), least));
+    return false;
+  }
+
+  static std::string entry_name(std::size_t k, const formats::Entry& e) {
+    return fmt::format("entrée {} (id {})", k, e.id);
+  }
+
+  std::vector<std::string> take() { return std::move(lines_); }
+
+ private:
+  const Assets& assets_;
+  std::string table_;
+  std::vector<std::string> lines_;
+};
+
+bool is_int(const formats::cfgbin::Value& v) { return std::holds_alternative<formats::cfgbin::Int>(v); }
+bool is_present_string(const formats::cfgbin::Value& v) {
+  const auto* s = std::get_if<formats::cfgbin::Str>(&v);
+  return s != nullptr && s->bytes.has_value();
+}
+
+void check_item_data(FaultList& f) {
+  const auto file = f.open(kItemData);
+  if (!file) return;
+  const auto count = read_u16(*file, 0);
+  if (!count) return f.short_header(file->size());
+  if (!f.records(*file, "entrée", kItemEntries, kItemEntrySize, *count)) return;
+  const std::uint64_t extra = read_u16(*file, 2).value_or(0) & 0x7FFF;
+  (void)f.records(*file, "ligne supplémentaire", kItemEntries + kItemEntrySize * *count, kItemEntrySize, extra);
+}
+
+void check_item_looks(FaultList& f) {
+  for (const char x : kLookLetters) {
+    const auto file = f.open(fmt::format("data/prm/itemdt_{0}.gp2/itemdt_{0}_<LG>.nat", x));
+    if (!file) continue;
+    if (file->size() < 4) {
+      f.add("en-tête", fmt::format("{} octets : la recherche des apparences s'arrête à cette table", file->size()));
+      return;
+    }
+    const std::uint64_t count = *read_u16(*file, 0);
+    if (count == 0) continue;
+    // The id of entry k lies at 36 + 32k; the reader walks the entries up to
+    // the first one whose id the file cuts.
+    const std::uint64_t fitted = file->size() < 38 ? 0 : std::min<std::uint64_t>(count, (file->size() - 38) / 32 + 1);
+    if (fitted < count)
+      f.add(fmt::format("entrée {} sur {}", fitted, count),
+            fmt::format("coupée par la fin du fichier ({} octets)", file->size()));
+    if (fitted == 0) continue;
+    const auto area = look_strings(*file);
+    if (!area) {
+      f.add("zone de chaînes", fmt::format("{} octets annoncés, plus que le fichier entier ({} octets)",
+                                           *read_u32(*file, 8), file->size()));
+      continue;
+    }
+    const std::vector<std::uint64_t> starts = look_starts(*area, count);
+    std::unordered_map<std::uint64_t, std::uint64_t> position;
+    for (std::size_t i = 0; i < starts.size(); ++i) position.emplace(starts[i], i);
+    for (std::uint64_t k = 0; k < fitted; ++k) {
+      const std::string record = fmt::format("entrée {} (objet {})", k, *read_u16(*file, 36 + 32 * k));
+      std::optional<std::uint64_t> row;
+      if (k > 0) {
+        const std::uint16_t own = *read_u16(*file, 16 + 32 * k);
+        if (own == 0xFFFF) continue;  // names no string (the table's closing entry)
+        if (const auto it = position.find(own); it != position.end()) row = it->second;
+        if (!row) f.add(record, fmt::format("sa chaîne à l'octet {} n'est le début d'aucune chaîne de la zone", own));
+      } else {
+        row = entry_zero_string(*file, count, starts);
+        if (!row) f.add(record, "chaque chaîne de la zone est déjà celle d'une autre entrée");
+      }
+      if (row && !look_words(*file, count, *row))
+        f.add(record, fmt::format("ligne d'apparence {} hors du fichier ({} octets)", *row, file->size()));
+    }
+  }
+}
+
+void check_battle_params(FaultList& f) {
+  const auto file = f.open(kBattleParams);
+  if (!file) return;
+  if (file->size() <= 3) return f.short_header(file->size());
+  (void)f.records(*file, "enregistrement", 4, 44, *read_u32(*file, 0) & 0xFFFFF);
+}
+
+void check_actions(FaultList& f) {
+  for (const char x : std::string_view("ab")) {
+    if (const auto file = f.open(fmt::format("data/prm/actdt_{0}.gp2/actdt_{0}_<LG>.nat", x))) {
+      if (const auto table = f.counted(*file, 60, "zone de texte"))
+        f.texts(*table, [](ByteView e) { return bits(*read_u32(e, 4), 0, 10); }, {{"nom", 0}});
+    }
+    if (const auto file = f.open(fmt::format("data/prm/actdt_{0}.gp2/actdamage_{0}.nat", x))) {
+      if (file->size() <= 3)
+        f.short_header(file->size());
+      else
+        (void)f.records(*file, "entrée", 4, 8, *read_u32(*file, 0) & 0xFFF);
+    }
+  }
+}
+
+void check_text_tables(FaultList& f) {
+  if (const auto file = f.open("data/prm/article.gp2/article_<LG>.nat")) {
+    if (const auto table = f.counted(*file, 8, "zone de texte"))
+      f.texts(*table, [](ByteView e) { return *read_u32(e, 0); }, {{"texte", 4}});
+  }
+  if (const auto file = f.open(kItemNames)) {
+    if (const auto table = f.counted(*file, 16, "zone de texte"))
+      f.texts(*table, [](ByteView e) { return *read_u32(e, 12); }, {{"nom", 0}, {"pluriel", 4}});
+  }
+  if (const auto file = f.open("data/prm/mon_data.gp2/mon_data_<LG>.nat")) {
+    if (const auto table = f.counted(*file, 28, "zone de texte"))
+      f.texts(*table, [](ByteView e) { return *read_u16(e, 8); }, {{"nom", 0}, {"second texte", 4}, {"pluriel", 20}});
+  }
+  if (const auto file = f.open("data/prm/mon_btldata.nat")) (void)f.counted(*file, 132, "zone finale");
+}
+
+void check_configuration_tables(FaultList& f, const Assets& assets) {
+  for (const std::string& path : assets.files_in("data/prm")) {
+    const std::string_view name = std::string_view(path).substr(std::string_view("data/prm/").size());
+    if (!name.starts_with("level") || !name.ends_with(".bin")) continue;
+    const std::string_view digits = name.substr(5, name.size() - 9);
+    if (digits.empty() || digits.size() > 10 || digits.front() == '0' ||
+        !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    if (const auto table = f.cfgbin(path)) {
+      for (std::size_t k = 0; k < table->entries.size(); ++k)
+        if (table->entries[k].id == 102) (void)f.values(k, table->entries[k], 10);
+    }
+  }
+  if (const auto table = f.cfgbin("data/prm/spelltable.bin")) {
+    std::unordered_set<std::int32_t> places;
+    for (std::size_t k = 0; k < table->entries.size(); ++k) {
+      const formats::Entry& e = table->entries[k];
+      if (e.id == 102 && f.values(k, e, 2)) places.insert(signed_int(e.values[0]).value_or(-1));
+    }
+    for (std::size_t k = 0; k < table->entries.size(); ++k) {
+      const formats::Entry& e = table->entries[k];
+      if (e.id != 103 || !f.values(k, e, 3)) continue;
+      const std::int32_t place = signed_int(e.values[1]).value_or(-1);
+      if (!places.contains(place)) f.add(FaultList::entry_name(k, e), fmt::format("place {} sans entrée 102", place));
+    }
+  }
+  if (const auto table = f.cfgbin(kEventBattles)) {
+    for (std::size_t k = 0; k < table->entries.size(); ++k)
+      if (table->entries[k].id == 100) (void)f.values(k, table->entries[k], 9);
+  }
+  if (const auto table = f.cfgbin("data/bin/menu/shopdata1.bin")) {
+    for (std::size_t k = 0; k < table->entries.size(); ++k)
+      if (table->entries[k].id == 103) (void)f.values(k, table->entries[k], 22);
+  }
+  if (const auto table = f.cfgbin("data/map/maplist9.bin")) {
+    for (std::size_t k = 0; k < table->entries.size(); ++k) {
+      const formats::Entry& e = table->entries[k];
+      if (!f.values(k, e, 5)) continue;
+      if (!is_int(e.values[0])) f.add(FaultList::entry_name(k, e), "valeur 0 : pas un entier");
+      if (!is_present_string(e.values[4])) f.add(FaultList::entry_name(k, e), "valeur 4 : pas une chaîne");
+    }
+  }
+  // Numbered texts: an integer and a string, exactly two values in the
+  // result texts, at least two in the realm menu's texts.
+  const std::pair<std::string_view, bool> texts[] = {{"data/bin/str_bres.gp2/str_bres_<LG>.bin", true},
+                                                     {"data/menu/str_mem2.gp2/str_mem2_<LG>.bin", false}};
+  for (const auto& [path, exactly_two] : texts) {
+    const auto table = f.cfgbin(path);
+    if (!table) continue;
+    for (std::size_t k = 0; k < table->entries.size(); ++k) {
+      const formats::Entry& e = table->entries[k];
+      if (e.id != 103) continue;
+      if (exactly_two && e.values.size() != 2) {
+        f.add(FaultList::entry_name(k, e), fmt::format("{} valeurs au lieu de 2", e.values.size()));
+        continue;
+      }
+      if (!f.values(k, e, 2)) continue;
+      if (!is_int(e.values[0])) f.add(FaultList::entry_name(k, e), "valeur 0 : pas un entier");
+      if (!is_present_string(e.values[1])) f.add(FaultList::entry_name(k, e), "valeur 1 : pas une chaîne");
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> table_faults(const Assets& assets) {
+  FaultList f(assets);
+  check_text_tables(f);
+  check_item_data(f);
+  check_item_looks(f);
+  check_battle_params(f);
+  check_actions(f);
+  check_configuration_tables(f, assets);
+  return f.take();
 }
 
 }  // namespace lumo::battle::data

@@ -217,4 +217,13 @@ std::optional<ShopStock> shop_data(const Assets& assets, std::uint32_t shop);
 std::optional<std::string> map_code(const Assets& assets, std::uint32_t map);
 TextMap result_texts(const Assets& assets);
 
+// ---- Checking the tables ---------------------------------------------------
+
+// The readers above step over what a table cannot give and answer nothing, so
+// that the game plays on. This says what they step over, for whoever checks an
+// extraction or a mod: one French line per fault, "TABLE : RECORD : PROBLEM",
+// naming the table (its path in the current language) and the record, in the
+// order of the readers above. A missing table is no fault.
+std::vector<std::string> table_faults(const Assets& assets);
+
 }  // namespace lumo::battle::data

@@ -55,6 +55,9 @@ TEST_F(LumoTables, PrintsRecordsAsJson) {
   EXPECT_EQ(nlohmann::json::parse(run("shop 1").out)["items"], nlohmann::json::parse("[1, 17000]"));
   EXPECT_EQ(nlohmann::json::parse(run("'text' 'data/bin/strstd.gp2/strstd_<LG>.nat'").out)["3"], "Café");
   EXPECT_EQ(nlohmann::json::parse(run("monster 77").out), nullptr);
+  const auto check = run("check");
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(check.out), nlohmann::json::array());
   EXPECT_EQ(run("item x").status, 2);
   EXPECT_EQ(run("nothing 1").status, 2);
 }

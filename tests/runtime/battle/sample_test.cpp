@@ -51,6 +51,7 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
     EXPECT_EQ(grammar::mem2_text(assets, 5), "Royaume");
     EXPECT_EQ(data::numbered_texts(assets, "data/bin/strstd.gp2/strstd_<LG>.nat").at(3), "Café");
     EXPECT_TRUE(data::cartridge_tables(assets).maps);
+    EXPECT_EQ(data::table_faults(assets), std::vector<std::string>{});
   }
 }
 

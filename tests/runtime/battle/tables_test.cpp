@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -28,7 +31,8 @@ GameFiles merged(std::initializer_list<GameFiles> parts) {
 }
 
 // Every prefix of every file in turn, the others whole: no reader may read
-// outside a file (ASan watches) and none may fail loudly.
+// outside a file (ASan watches) and none may fail loudly, while the check of
+// the tables names the cut one.
 template <typename Check>
 void sweep_truncations(const GameFiles& files, Check check) {
   const TableStore store(files);
@@ -36,6 +40,9 @@ void sweep_truncations(const GameFiles& files, Check check) {
     for (std::size_t n = 0; n < bytes.size(); ++n) {
       store.replace(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n)));
       check(store.assets());
+      const auto faults = table_faults(store.assets());
+      EXPECT_TRUE(std::ranges::any_of(faults, [&](const std::string& f) { return f.starts_with(path + " : "); }))
+          << path << " cut to " << n << " bytes";
     }
     store.replace(path, bytes);
   }
@@ -132,6 +139,15 @@ TEST_F(Tables, ItemLookOfEntryZeroTakesTheStringNoOtherEntryNames) {
   const TableStore store({{"data/prm/itemdt_w.gp2/itemdt_w_fr.nat", bytes}});
   EXPECT_EQ(item_look(store.assets(), 10), (ItemLook{2}));
   EXPECT_EQ(item_look(store.assets(), 11), (ItemLook{1}));
+
+  // An area that ends with a zero byte lists one more, empty, string at its
+  // end: entry 1 names it and takes look row 1.
+  auto shortened = w.looks('w');
+  shortened.resize(shortened.size() - 2);  // the area is "a\0", entry 1 names offset 2
+  shortened[8] = 2;
+  const TableStore at_end({{"data/prm/itemdt_w.gp2/itemdt_w_fr.nat", shortened}});
+  EXPECT_EQ(item_look(at_end.assets(), 11), (ItemLook{2}));
+  EXPECT_EQ(item_look(at_end.assets(), 10), (ItemLook{1}));
 }
 
 TEST_F(Tables, ResistancesAddTheWornAdjustmentsAndClamp) {
@@ -241,8 +257,13 @@ TEST_F(Tables, ItemReadersSurviveEveryTruncation) {
   ActionTablesWriter actions;
   actions.action('a', "Soin", action_words(12, 3, 2));
   actions.damage('a', 3, 5);
+  actions.action('b', "Frappe", action_words(13, 4, 5));
+  actions.damage('b', 4, 6);
   const std::uint32_t ids[] = {1, 2};
-  sweep_truncations(merged({w.files("fr"), actions.files("fr")}), [&](const Assets& assets) {
+  GameFiles files = merged({w.files("fr"), actions.files("fr")});
+  files["data/prm/article.gp2/article_fr.nat"] = test::numbered_text_file({{100, "un"}, {2, "le"}});
+  EXPECT_EQ(table_faults(TableStore(files).assets()), std::vector<std::string>{}) << "the whole tables";
+  sweep_truncations(files, [&](const Assets& assets) {
     (void)item(assets, 1);
     (void)item_record(assets, 1);
     (void)battle_item(assets, 1);
@@ -253,6 +274,7 @@ TEST_F(Tables, ItemReadersSurviveEveryTruncation) {
     (void)item_heal(assets, 1);
     (void)cursed_count(assets, ids);
     (void)action(assets, 12);
+    (void)action(assets, 13);
   });
 }
 
@@ -521,6 +543,90 @@ TEST_F(Tables, ConfigurationTableReadersSurviveEveryTruncation) {
   EXPECT_EQ(levels(whole.assets(), 1).size(), 1u);
   EXPECT_EQ(map_code(whole.assets(), 1), "m01");
   EXPECT_EQ(result_texts(whole.assets()).at(1), "m01");
+}
+
+// ---- Checking the tables ---------------------------------------------------
+
+TEST_F(Tables, FaultsNameTheTableAndTheRecord) {
+  ItemTablesWriter items;
+  items.item({.id = 1}).item({.id = 2}).extra_row(0);
+  items.name({.id = 1, .name = "a", .plural = "as"});
+  items.look('w', 1, {1}).look('w', 2, {2});
+  ActionTablesWriter actions;
+  actions.action('a', "Soin", action_words(12, 3, 2));
+  actions.damage('a', 3, 5);
+  MonsterTablesWriter monsters;
+  monsters.name({.id = 1, .name = "m"}).battle(1);
+  test::CfgBinWriter spells;
+  spells.entry(102, ints({1, 12}));
+  spells.entry(103, ints({4, 1, 5}));
+  spells.entry(103, ints({4, 2, 5}));
+  test::CfgBinWriter battles;
+  battles.entry(100, ints({1, 2, 3, 4, 5, 6, 7, 8}));
+  battles.entry(101, ints({1}));
+  const GameFiles whole = merged({items.files("fr"), actions.files("fr"), monsters.files("fr")});
+  {
+    const TableStore store(whole);
+    EXPECT_EQ(table_faults(store.assets()), std::vector<std::string>{});
+  }
+  const std::vector<std::uint8_t> unreadable{1, 2, 3};
+  const std::string unreadable_why = formats::CfgBin::parse(unreadable).error().message();
+  const auto names = items.names();
+  const std::size_t name_area = names.size() - 4 - 16;
+  const auto cut = [](std::vector<std::uint8_t> bytes, std::size_t n) {
+    bytes.resize(n);
+    return bytes;
+  };
+  const auto grown = [](std::vector<std::uint8_t> bytes) {
+    bytes.push_back(0);
+    return bytes;
+  };
+  const auto patched = [](std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t v) {
+    bytes[at] = v;
+    return bytes;
+  };
+  struct Row {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    std::string fault;
+  };
+  const Row rows[] = {
+      {"data/prm/itemdt.gp2/itemdt_fr.nat", cut(items.item_data(), 54),
+       "data/prm/itemdt.gp2/itemdt_fr.nat : entrée 1 sur 2 : coupée par la fin du fichier (54 octets)"},
+      {"data/prm/itemdt.gp2/itemdt_fr.nat", cut(items.item_data(), 107),
+       "data/prm/itemdt.gp2/itemdt_fr.nat : ligne supplémentaire 0 sur 1 : coupée par la fin du fichier (107 octets)"},
+      {"data/prm/itemname.gp2/itemname_fr.nat", grown(names),
+       fmt::format("data/prm/itemname.gp2/itemname_fr.nat : zone de texte : {} octets au lieu des {} qu'annonce "
+                   "l'en-tête",
+                   name_area + 1, name_area)},
+      {"data/prm/mon_data.gp2/mon_data_fr.nat", patched(monsters.names(), 4, 99),
+       fmt::format("data/prm/mon_data.gp2/mon_data_fr.nat : entrée 0 (n° 1) : nom à l'octet 99, au-delà de la zone "
+                   "de texte ({} octets)",
+                   monsters.names().size() - 4 - 28)},
+      {"data/prm/itemdt_w.gp2/itemdt_w_fr.nat", patched(items.looks('w'), 16 + 32, 1),
+       "data/prm/itemdt_w.gp2/itemdt_w_fr.nat : entrée 1 (objet 2) : sa chaîne à l'octet 1 n'est le début d'aucune "
+       "chaîne de la zone"},
+      {"data/prm/itemdt.gp2/itemdt_fr.nat", {0, 0, 1}, ""},
+      {"data/prm/itemdt_s.gp2/itemdt_s_fr.nat",
+       {1, 0},
+       "data/prm/itemdt_s.gp2/itemdt_s_fr.nat : en-tête : 2 octets : la recherche des apparences s'arrête à cette "
+       "table"},
+      {"data/prm/actdt_a.gp2/actdamage_a.nat", cut(actions.damages('a'), 10),
+       "data/prm/actdt_a.gp2/actdamage_a.nat : entrée 0 sur 1 : coupée par la fin du fichier (10 octets)"},
+      {"data/prm/spelltable.bin", spells.build(),
+       "data/prm/spelltable.bin : entrée 2 (id 103) : place 2 sans entrée 102"},
+      {"data/event/eventbattle.bin", battles.build(),
+       "data/event/eventbattle.bin : entrée 0 (id 100) : 8 valeurs, il en faut au moins 9"},
+      {"data/bin/menu/shopdata1.bin", unreadable,
+       fmt::format("data/bin/menu/shopdata1.bin : table : illisible ({})", unreadable_why)},
+  };
+  for (const Row& r : rows) {
+    GameFiles files = whole;
+    files[r.path] = r.bytes;
+    const TableStore store(files);
+    const auto expected = r.fault.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.fault};
+    EXPECT_EQ(table_faults(store.assets()), expected) << r.path;
+  }
 }
 
 }  // namespace
