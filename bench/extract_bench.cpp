@@ -17,19 +17,15 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <unistd.h>
 
 #include "extract/extract.hpp"
 #include "formats/nds.hpp"
-#include "support/compression_writer.hpp"
-#include "support/rom_writer.hpp"
+#include "support/sample_rom.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using lumo::formats::compression::NintendoKind;
-using lumo::test::ByteVec;
 
 class Quiet final : public lumo::extract::Reporter {
  public:
@@ -37,29 +33,8 @@ class Quiet final : public lumo::extract::Reporter {
   void progress(float) override {}
 };
 
-const ByteVec& image() {
-  static const ByteVec bytes = [] {
-    lumo::test::RomWriter rom;
-    rom.game_code("YKRP");
-    // A few distinct contents of each kind, shared by many files.
-    std::vector<ByteVec> plain, lz10, lz11, narcs;
-    for (std::uint32_t s = 0; s < 4; ++s) {
-      plain.push_back(lumo::test::sample_binary(32 * 1024, 100 + s));
-      lz10.push_back(lumo::test::nintendo_file(NintendoKind::Lz10, lumo::test::sample_binary(96 * 1024, 200 + s)));
-      lz11.push_back(lumo::test::nintendo_file(NintendoKind::Lz11, lumo::test::sample_text(96 * 1024, 300 + s)));
-      lumo::test::NarcWriter narc;
-      for (std::uint32_t m = 0; m < 8; ++m)
-        narc.file(fmt::format("m{}.bin", m),
-                  lumo::test::nintendo_file(NintendoKind::Lz10, lumo::test::sample_binary(24 * 1024, 400 + 8 * s + m)));
-      narcs.push_back(narc.build());
-    }
-    for (std::size_t i = 0; i < 5000; ++i)
-      rom.file(fmt::format("data/plain/{:02}/{:04}.bin", i / 100, i), plain[i % 4]);
-    for (std::size_t i = 0; i < 2000; ++i) rom.file(fmt::format("data/lz10/{:02}/{:04}.bin", i / 100, i), lz10[i % 4]);
-    for (std::size_t i = 0; i < 400; ++i) rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
-    for (std::size_t i = 0; i < 300; ++i) rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
-    return rom.build();
-  }();
+const std::vector<std::uint8_t>& image() {
+  static const auto bytes = lumo::test::mixed_rom();
   return bytes;
 }
 

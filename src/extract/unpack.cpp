@@ -124,7 +124,7 @@ void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::
   const auto container = depth < kMaxDepth ? formats::archive::container_of(bytes) : std::nullopt;
   out.records.push_back({path, format_of(bytes), bytes.size(), compression, container});
   if (container) {
-    auto members = formats::archive::files(*container, bytes);
+    auto members = formats::archive::members(*container, bytes);
     if (members) {
       for (auto& member : *members) {
         auto name = member_name(member.path);
@@ -132,10 +132,16 @@ void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::
           out.warnings.push_back(fmt::format("{} : nom de fichier refusé {}", path, member.path));
           continue;
         }
-        // A member's bytes are its own: they move to whoever keeps them.
-        auto bytes_of_member = std::make_shared<const std::vector<std::uint8_t>>(std::move(member.data));
-        const std::span<const std::uint8_t> view = *bytes_of_member;
-        unpack_node(sink, fmt::format("{}/{}", path, *name), view, bytes_of_member, member.compression, depth + 1, out);
+        const auto member_path = fmt::format("{}/{}", path, *name);
+        if (!member.compression) {
+          // Stored as it is: a view into the archive, kept alive by the archive's owner.
+          unpack_node(sink, member_path, member.stored, owner, std::nullopt, depth + 1, out);
+          continue;
+        }
+        // Decoded bytes are the member's own: they move to whoever keeps them.
+        auto decoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(member.decoded));
+        const std::span<const std::uint8_t> view = *decoded;
+        unpack_node(sink, member_path, view, decoded, member.compression, depth + 1, out);
       }
       return;  // the members take the archive's place
     }

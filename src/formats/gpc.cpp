@@ -108,41 +108,49 @@ std::optional<Container> container_of(Bytes data) {
   return std::nullopt;
 }
 
-Read<std::vector<ArchiveFile>> files(std::uint32_t kind, Bytes data) {
-  std::vector<ArchiveFile> out;
+Read<std::vector<ArchiveMember>> members(std::uint32_t kind, Bytes data) {
+  std::vector<ArchiveMember> out;
   if (kind == static_cast<std::uint32_t>(Container::Narc)) {
-    LUMO_TRY_ASSIGN(const auto members, narc::parse(data));
-    out.reserve(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      const auto& m = members[i];
-      ArchiveFile f{m.name ? *m.name : fmt::format("{:04}.bin", i), {}, std::nullopt};
+    LUMO_TRY_ASSIGN(const auto listed, narc::parse(data));
+    out.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const auto& m = listed[i];
+      ArchiveMember f{m.name ? *m.name : fmt::format("{:04}.bin", i), {}, m.data, std::nullopt};
       auto unpacked = compression::decompress_nintendo(m.data);
       if (unpacked && unpacked->consumed <= unpacked->payload_len &&
           unpacked->payload_len - unpacked->consumed <= SPARE_BYTES) {
-        f.data = std::move(unpacked->bytes);
+        f.decoded = std::move(unpacked->bytes);
         f.compression = compression::Compression{unpacked->kind};
-      } else {
-        f.data.assign(m.data.begin(), m.data.end());
       }
       out.push_back(std::move(f));
     }
     return out;
   }
   const bool gpc2 = kind == static_cast<std::uint32_t>(Container::Gpc2);
-  LUMO_TRY_ASSIGN(const auto members, gpc2 ? gpc2::parse(data) : gpc1::parse(data));
-  out.reserve(members.size());
-  for (const auto& m : members) {
-    ArchiveFile f{m.name, {}, std::nullopt};
+  LUMO_TRY_ASSIGN(const auto listed, gpc2 ? gpc2::parse(data) : gpc1::parse(data));
+  out.reserve(listed.size());
+  for (const auto& m : listed) {
+    ArchiveMember f{m.name, {}, m.data, std::nullopt};
     if (gpc2) {
       auto unpacked = compression::decompress_corvanco(m.data);
       const std::uint64_t payload = m.data.size() >= 4 ? m.data.size() - 4 : 0;
       if (unpacked && unpacked->consumed <= payload && payload - unpacked->consumed <= SPARE_BYTES) {
-        f.data = std::move(unpacked->bytes);
+        f.decoded = std::move(unpacked->bytes);
         f.compression = compression::Compression{unpacked->method};
       }
     }
-    if (!f.compression) f.data.assign(m.data.begin(), m.data.end());
     out.push_back(std::move(f));
+  }
+  return out;
+}
+
+Read<std::vector<ArchiveFile>> files(std::uint32_t kind, Bytes data) {
+  LUMO_TRY_ASSIGN(auto listed, members(kind, data));
+  std::vector<ArchiveFile> out;
+  out.reserve(listed.size());
+  for (auto& m : listed) {
+    auto bytes = m.compression ? std::move(m.decoded) : std::vector<std::uint8_t>(m.stored.begin(), m.stored.end());
+    out.push_back({std::move(m.path), std::move(bytes), m.compression});
   }
   return out;
 }

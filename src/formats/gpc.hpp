@@ -37,6 +37,16 @@ struct ArchiveFile {
   std::optional<compression::Compression> compression;  // what the listing removed
 };
 
+// A member as `archive::members` gives it: the bytes the archive's kind
+// decompressed, or else a view of its bytes inside the archive, so that a
+// member stored as it is costs no copy while the archive's bytes live.
+struct ArchiveMember {
+  std::string path;
+  std::vector<std::uint8_t> decoded;                    // when `compression` is set
+  Bytes stored;                                         // otherwise: borrowed from the archive
+  std::optional<compression::Compression> compression;  // what the listing removed
+};
+
 namespace gpc2 {
 Read<std::vector<GpcFile>> parse(Bytes archive);
 }
@@ -54,6 +64,12 @@ std::optional<Container> container_of(Bytes data);
 Read<std::vector<ArchiveFile>> files(std::uint32_t kind, Bytes data);
 inline Read<std::vector<ArchiveFile>> files(Container kind, Bytes data) {
   return files(static_cast<std::uint32_t>(kind), data);
+}
+
+// The same members, those stored as they are left as views into `data`.
+Read<std::vector<ArchiveMember>> members(std::uint32_t kind, Bytes data);
+inline Read<std::vector<ArchiveMember>> members(Container kind, Bytes data) {
+  return members(static_cast<std::uint32_t>(kind), data);
 }
 }  // namespace archive
 

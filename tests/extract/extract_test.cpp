@@ -10,6 +10,7 @@
 #include "core/file.hpp"
 #include "extract/sha1.hpp"
 #include "formats/pak.hpp"
+#include "support/compression_writer.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_rom.hpp"
@@ -19,6 +20,7 @@ namespace lumo::extract {
 namespace {
 
 namespace fs = std::filesystem;
+using formats::compression::NintendoKind;
 using test::ByteVec;
 using test::RecordingReporter;
 using test::RomWriter;
@@ -208,6 +210,39 @@ TEST(Extract, RejectedImageShowsItsSummaryAndTouchesNothing) {
     ASSERT_EQ(reporter.lines.size(), 1u);
     EXPECT_TRUE(reporter.lines[0].starts_with("LUMOTEST [")) << reporter.lines[0];
     EXPECT_EQ(tree(dir.path()), (std::vector<std::string>{"assets.json"})) << "an earlier extraction stays";
+  }
+}
+
+// The files are read, decoded and written aside while the digest runs: a
+// rejected image leaves none of them, nor the folder they went to, in any mode.
+TEST(Extract, RejectedImageWithFilesLeavesNothingOfThem) {
+  const auto with_files = [](RomWriter rom) {
+    for (int i = 0; i < 64; ++i) {
+      rom.file(fmt::format("data/p/{:02}.bin", i), test::sample_binary(4096, static_cast<std::uint32_t>(i)));
+      rom.file(fmt::format("data/z/{:02}.bin", i),
+               test::nintendo_file(NintendoKind::Lz10, test::sample_text(8192, static_cast<std::uint32_t>(i))));
+    }
+    return rom.build();
+  };
+  const ByteVec images[] = {with_files(RomWriter().game_code("ABCD")),
+                            with_files(RomWriter().game_code("YKRP").bad_header_crc())};
+  const ExtractOptions modes[] = {{.unpack = true, .pack = false, .raw_fs = true},
+                                  {.unpack = true, .pack = false, .raw_fs = false},
+                                  {.unpack = false, .pack = false, .raw_fs = true},
+                                  {.unpack = true, .pack = true, .raw_fs = false}};
+  for (const auto& image : images) {
+    for (const auto& mode : modes) {
+      test::TempDir dir;
+      ASSERT_TRUE(core::write_file(dir / "old/keep.txt", std::string_view("kept")));
+      RecordingReporter reporter;
+      ASSERT_FALSE(extract_rom(image, dir / "old", mode, reporter));
+      ASSERT_FALSE(extract_rom(image, dir / "new", mode, reporter));
+      std::vector<std::string> left;
+      for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+        left.push_back(fs::relative(e.path(), dir.path()).generic_string());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"old", "old/keep.txt"})) << mode.unpack << mode.pack << mode.raw_fs;
+    }
   }
 }
 

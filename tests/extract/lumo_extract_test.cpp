@@ -1,10 +1,13 @@
 // lumo-extract run as a process, the way a player runs it.
+#include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
+#include "support/plain_sha1.hpp"
 #include "support/program_run.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_rom.hpp"
@@ -35,6 +38,34 @@ TEST_F(LumoExtract, VerifyOnlyPrintsTheSummaryAndWritesNothing) {
       << r.out;
   EXPECT_TRUE(r.out.ends_with("\nROM valide.\n")) << r.out;
   EXPECT_FALSE(exists("out"));
+}
+
+// The digest is that of the file's every byte, as sha1sum gives it: bytes
+// past the cartridge's own size count too, whatever the file's length.
+TEST_F(LumoExtract, VerifyOnlyShowsTheDigestOfTheWholeFile) {
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{1}, std::size_t{55}, std::size_t{4097}}) {
+    auto image = lumo::test::sample_rom();
+    for (std::size_t i = 0; i < extra; ++i) image.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    ASSERT_TRUE(lumo::core::write_file(dir_ / "padded.nds", image));
+    const auto r = run("--verify-only padded.nds");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(fmt::format(" Mio, SHA-1 {}\nROM valide.\n", lumo::test::plain_sha1_hex(image))),
+              std::string::npos)
+        << extra << " bytes more\n"
+        << r.out;
+  }
+}
+
+TEST_F(LumoExtract, VerifyOnlyOfWhatIsNoImage) {
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "empty.nds", std::vector<std::uint8_t>{}));
+  fs::create_directory(dir_ / "folder.nds");
+  for (const char* name : {"empty.nds", "folder.nds"}) {
+    const auto r = run(fmt::format("--verify-only {}", name));
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_TRUE(r.err.starts_with("Error: ")) << r.err;
+  }
+  EXPECT_NE(run("--verify-only folder.nds").err.find("folder.nds : pas un fichier ordinaire"), std::string::npos);
 }
 
 TEST_F(LumoExtract, ModesOfTheCommandLine) {

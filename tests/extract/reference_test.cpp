@@ -1,8 +1,11 @@
 #include "extract/reference.hpp"
 
+#include <span>
+
 #include <gtest/gtest.h>
 
 #include "extract/sha1.hpp"
+#include "support/plain_sha1.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/rom_writer.hpp"
 
@@ -53,7 +56,23 @@ TEST(Sha1, ImagesOfSizesAroundTheBlockMatchSha1sum) {
       {64, "4360095a2eea45a13a83190aeb049821aee57f46"},
       {(std::size_t{1} << 20) + 3, "a4a6d7d4ccf054357c2c059f98e9f8c288849e90"},
   };
-  for (const auto& c : cases) EXPECT_EQ(sha1_hex(pattern(c.size)), c.digest) << c.size << " bytes";
+  for (const auto& c : cases) {
+    const auto bytes = pattern(c.size);
+    EXPECT_EQ(sha1_hex(bytes), c.digest) << c.size << " bytes";
+    EXPECT_EQ(test::plain_sha1_hex(bytes), c.digest) << c.size << " bytes, reference";
+  }
+}
+
+// Every length over four blocks, then lengths around a mebibyte, against a
+// plain one-block-at-a-time digest: each position of the tail, the marker and
+// the length, whatever the library does with whole blocks.
+TEST(Sha1, EveryTailLengthMatchesAPlainDigest) {
+  const auto bytes = pattern((std::size_t{1} << 20) + 130);
+  const auto view = std::span<const std::uint8_t>(bytes);
+  for (std::size_t n = 0; n <= 256; ++n)
+    ASSERT_EQ(sha1_hex(view.first(n)), test::plain_sha1_hex(view.first(n))) << n << " bytes";
+  for (std::size_t n = (std::size_t{1} << 20) - 1; n < bytes.size(); n += 7)
+    ASSERT_EQ(sha1_hex(view.first(n)), test::plain_sha1_hex(view.first(n))) << n << " bytes";
 }
 
 constexpr std::string_view kWithDigest = R"json({

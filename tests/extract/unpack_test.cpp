@@ -82,6 +82,33 @@ TEST(Unpack, CompressedArchiveIsRecordedBeforeItsMembersAndNotStored) {
   EXPECT_EQ(core::read_file(dir / "data/p.narc/sub/y.bin").value(), text("yyy"));
 }
 
+// Members stored as they are reach the pack as views of their archive's
+// bytes: the decoded archive, kept alive by the pack, or the image itself; the
+// caller's bytes that end with the call are copied.
+TEST(Unpack, StoredMembersOutliveTheirArchiveInThePack) {
+  const ByteVec narc = NarcWriter()
+                           .file("plain.bin", text("stored"))
+                           .file("lz.bin", test::nintendo_file(NintendoKind::Lz10, text("decoded decoded")))
+                           .build();
+  const ByteVec packed = test::nintendo_file(NintendoKind::Lz10, narc);
+  ByteVec image = packed;
+  image.insert(image.end(), narc.begin(), narc.end());
+  const auto size = static_cast<std::uint32_t>(packed.size());
+  auto sink = AssetSink::pack(image);
+  const auto a = unpack_file(sink, image, {"a.narc", 0, 0, size});
+  const auto b = unpack_file(sink, image, {"b.narc", 1, size, static_cast<std::uint32_t>(image.size())});
+  {
+    Unpacked u;
+    unpack_archive(sink, "c.narc", ByteVec(narc), std::nullopt, 0, u);
+  }
+  EXPECT_TRUE(a.warnings.empty() && b.warnings.empty());
+  const auto map = sink.take_pack().value();
+  for (const char* archive : {"a.narc", "b.narc", "c.narc"}) {
+    EXPECT_EQ(map.at(fmt::format("{}/plain.bin", archive)), text("stored")) << archive;
+    EXPECT_EQ(map.at(fmt::format("{}/lz.bin", archive)), text("decoded decoded")) << archive;
+  }
+}
+
 TEST(Unpack, NestingStopsAtDepthEight) {
   ByteVec bytes = text("core");
   for (int i = 0; i < 9; ++i) bytes = NarcWriter().file("n", bytes).build();

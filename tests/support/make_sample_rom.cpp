@@ -1,20 +1,26 @@
 // lumo-sample-rom OUT [MIB]: writes the sample cartridge image (with MIB MiB of
 // extra file data) for trying the extraction without a cartridge.
+// lumo-sample-rom --mixed OUT: writes the image of 7,700 files of every kind
+// that the extraction benchmark measures, for timing whole processes on it.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 
 #include "core/file.hpp"
 #include "support/sample_rom.hpp"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fputs("usage : lumo-sample-rom SORTIE [Mio]\n", stderr);
+  const bool mixed = argc == 3 && std::string_view(argv[1]) == "--mixed";
+  if (argc < 2 || argc > 3 || (!mixed && std::string_view(argv[1]).starts_with("-"))) {
+    std::fputs("usage : lumo-sample-rom SORTIE [Mio]\n        lumo-sample-rom --mixed SORTIE\n", stderr);
     return 2;
   }
-  const std::size_t mib = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 0;
-  const auto image = mib == 0 ? lumo::test::sample_rom_with_tables() : lumo::test::sample_rom(mib << 20);
-  if (auto written = lumo::core::write_file(argv[1], image); !written) {
+  const char* out = mixed ? argv[2] : argv[1];
+  const std::size_t mib = !mixed && argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 0;
+  const auto image = mixed      ? lumo::test::mixed_rom()
+                     : mib == 0 ? lumo::test::sample_rom_with_tables()
+                                : lumo::test::sample_rom(mib << 20);
+  if (auto written = lumo::core::write_file(out, image); !written) {
     std::fprintf(stderr, "lumo-sample-rom : %s\n", written.error().to_string().c_str());
     return 1;
   }

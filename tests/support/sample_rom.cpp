@@ -261,4 +261,25 @@ std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes) {
   return rom.build();
 }
 
+std::vector<std::uint8_t> mixed_rom() {
+  RomWriter rom;
+  rom.game_code("YKRP");
+  std::vector<ByteVec> plain, lz10, lz11, narcs;
+  for (std::uint32_t s = 0; s < 4; ++s) {
+    plain.push_back(sample_binary(32 * 1024, 100 + s));
+    lz10.push_back(nintendo_file(NintendoKind::Lz10, sample_binary(96 * 1024, 200 + s)));
+    lz11.push_back(nintendo_file(NintendoKind::Lz11, sample_text(96 * 1024, 300 + s)));
+    NarcWriter narc;
+    for (std::uint32_t m = 0; m < 8; ++m)
+      narc.file(fmt::format("m{}.bin", m),
+                nintendo_file(NintendoKind::Lz10, sample_binary(24 * 1024, 400 + 8 * s + m)));
+    narcs.push_back(narc.build());
+  }
+  for (std::size_t i = 0; i < 5000; ++i) rom.file(fmt::format("data/plain/{:02}/{:04}.bin", i / 100, i), plain[i % 4]);
+  for (std::size_t i = 0; i < 2000; ++i) rom.file(fmt::format("data/lz10/{:02}/{:04}.bin", i / 100, i), lz10[i % 4]);
+  for (std::size_t i = 0; i < 400; ++i) rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
+  for (std::size_t i = 0; i < 300; ++i) rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
+  return rom.build();
+}
+
 }  // namespace lumo::test
