@@ -317,8 +317,11 @@ Result<void> read_alternative(std::size_t index, const Value* data, const Value&
       if (data == nullptr)
         return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
       if (auto r = read(*data, alt); !r) return r;
+    } else {
+      // A variant without data takes its bare name or {"Name": null}, nothing else.
+      if (data != nullptr && data->kind != Value::Kind::Null) return std::unexpected(invalid_type(*data, "unit variant"));
     }
-    out = std::move(alt);
+    out.template emplace<I>(std::move(alt));  // by index: two alternatives may share a type
     return {};
   } else {
     return {};
