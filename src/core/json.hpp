@@ -319,7 +319,8 @@ Result<void> read_alternative(std::size_t index, const Value* data, const Value&
       if (auto r = read(*data, alt); !r) return r;
     } else {
       // A variant without data takes its bare name or {"Name": null}, nothing else.
-      if (data != nullptr && data->kind != Value::Kind::Null) return std::unexpected(invalid_type(*data, "unit variant"));
+      if (data != nullptr && data->kind != Value::Kind::Null)
+        return std::unexpected(invalid_type(*data, "unit variant"));
     }
     out.template emplace<I>(std::move(alt));  // by index: two alternatives may share a type
     return {};

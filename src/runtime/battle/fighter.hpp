@@ -89,9 +89,8 @@ constexpr auto json_fields(std::type_identity<Gear>) {
   namespace json = core::json;
   constexpr auto opt = json::Absent::Optional;
   return json::fields<Gear>("Gear", json::field<&Gear::weapon>("weapon", opt),
-                            json::field<&Gear::weapon_noun>("weapon_noun", opt),
-                            json::field<&Gear::pieces>("pieces"), json::field<&Gear::parry>("parry"),
-                            json::field<&Gear::shield>("shield"));
+                            json::field<&Gear::weapon_noun>("weapon_noun", opt), json::field<&Gear::pieces>("pieces"),
+                            json::field<&Gear::parry>("parry"), json::field<&Gear::shield>("shield"));
 }
 
 constexpr auto json_fields(std::type_identity<Fighter>) {

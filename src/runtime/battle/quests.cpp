@@ -61,8 +61,9 @@ bool bit(std::uint32_t word, unsigned n) { return ((word >> n) & 1U) != 0; }
 bool is_foe_killer(std::uint16_t killer) { return killer >= 7 && killer <= 18; }
 
 std::int32_t saturate_i32(std::uint64_t v) {
-  return v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ? std::numeric_limits<std::int32_t>::max()
-                                                                                  : static_cast<std::int32_t>(v);
+  return v > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
+             ? std::numeric_limits<std::int32_t>::max()
+             : static_cast<std::int32_t>(v);
 }
 
 }  // namespace
@@ -267,7 +268,8 @@ void QuestHost::filter(std::int32_t number, std::int32_t mode, std::span<const V
                !is_foe_killer(d.killer);
       });
     case 27:
-      return narrow(mode, [&](const Defeat& d) { return !is_foe_killer(d.killer) && std::int32_t{d.weapon_kind} == iv; });
+      return narrow(mode,
+                    [&](const Defeat& d) { return !is_foe_killer(d.killer) && std::int32_t{d.weapon_kind} == iv; });
     case 28: return narrow(mode, [&](const Defeat& d) { return d.blow_mark == 1; });
     case 30: return narrow(mode, [&](const Defeat& d) { return d.boss != 0 || d.reserved != 0; });
     case 32: return narrow(mode, [&](const Defeat& d) { return (d.blow_bits & 0x36) == 0; });
@@ -356,9 +358,7 @@ void QuestHost::invoke(const sb2::Script&, std::int32_t function, std::span<cons
       if (const auto k = uint_of(a, 1); k && *k <= 2 && raw.size() >= 3)
         if (const QuestEntry* e = entry(mode)) store(raw, 2, vars, e->counters[3 + *k]);
       break;
-    case 18:
-      store(raw, 1, vars, static_cast<std::int32_t>(mode != 0 ? list.size() : log_.size()));
-      break;
+    case 18: store(raw, 1, vars, static_cast<std::int32_t>(mode != 0 ? list.size() : log_.size())); break;
     case 19: {
       const std::int64_t m = mode;
       const auto bound = static_cast<std::uint32_t>(m < 1 ? 1 : m + 1);
@@ -372,8 +372,8 @@ void QuestHost::invoke(const sb2::Script&, std::int32_t function, std::span<cons
       break;
     case 23: {
       std::int32_t value = 0;
-      const auto pushed = std::find_if(news_.flags.rbegin(), news_.flags.rend(),
-                                       [&](const auto& f) { return f.first == mode; });
+      const auto pushed =
+          std::find_if(news_.flags.rbegin(), news_.flags.rend(), [&](const auto& f) { return f.first == mode; });
       if (pushed != news_.flags.rend())
         value = pushed->second ? 1 : 0;
       else if (const auto g = global_flag(mode))

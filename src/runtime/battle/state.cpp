@@ -4,9 +4,7 @@ namespace lumo::battle {
 
 namespace json = core::json;
 
-std::string write_battle_state(const BattleState& state) {
-  return json::to_text(state, json::Writer::Style::Compact);
-}
+std::string write_battle_state(const BattleState& state) { return json::to_text(state, json::Writer::Style::Compact); }
 
 json::Value battle_state_value(const BattleState& state) { return json::to_value(state); }
 

@@ -43,8 +43,8 @@ constexpr auto json_fields(std::type_identity<QuestLoot>) {
 }
 
 // A foe's seven fighting values: five signed, then two unsigned.
-using FoeStats = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint32_t,
-                            std::uint32_t>;
+using FoeStats =
+    std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::uint32_t, std::uint32_t>;
 using Place = std::array<float, 3>;
 
 struct FoeState {

@@ -101,28 +101,28 @@ constexpr auto json_fields(std::type_identity<Ward>) {
 constexpr auto json_fields(std::type_identity<Wards>) {
   namespace json = core::json;
   using W = Wards;
-  return json::fields<W>(
-      "Wards", json::field<&W::force>("force"), json::field<&W::force_kind>("force_kind"),
-      json::field<&W::holy>("holy"), json::field<&W::sinister>("sinister"), json::field<&W::heaven>("heaven"),
-      json::field<&W::rain>("rain"), json::field<&W::fizzle>("fizzle"), json::field<&W::dazzle>("dazzle"),
-      json::field<&W::dazzle_kind>("dazzle_kind"), json::field<&W::reflect>("reflect"),
-      json::field<&W::reverse>("reverse"), json::field<&W::spell_guard>("spell_guard"),
-      json::field<&W::spell_level>("spell_level"), json::field<&W::breath_guard>("breath_guard"),
-      json::field<&W::breath_level>("breath_level"), json::field<&W::charm>("charm"),
-      json::field<&W::charm_level>("charm_level"), json::field<&W::good_spirit>("good_spirit"));
+  return json::fields<W>("Wards", json::field<&W::force>("force"), json::field<&W::force_kind>("force_kind"),
+                         json::field<&W::holy>("holy"), json::field<&W::sinister>("sinister"),
+                         json::field<&W::heaven>("heaven"), json::field<&W::rain>("rain"),
+                         json::field<&W::fizzle>("fizzle"), json::field<&W::dazzle>("dazzle"),
+                         json::field<&W::dazzle_kind>("dazzle_kind"), json::field<&W::reflect>("reflect"),
+                         json::field<&W::reverse>("reverse"), json::field<&W::spell_guard>("spell_guard"),
+                         json::field<&W::spell_level>("spell_level"), json::field<&W::breath_guard>("breath_guard"),
+                         json::field<&W::breath_level>("breath_level"), json::field<&W::charm>("charm"),
+                         json::field<&W::charm_level>("charm_level"), json::field<&W::good_spirit>("good_spirit"));
 }
 
 constexpr auto json_fields(std::type_identity<Ailments>) {
   namespace json = core::json;
   using A = Ailments;
   constexpr auto opt = json::Absent::Optional;
-  return json::fields<A>(
-      "Ailments", json::field<&A::sleep>("sleep", opt), json::field<&A::paralysis>("paralysis", opt),
-      json::field<&A::confusion>("confusion", opt), json::field<&A::venom>("venom"),
-      json::field<&A::poison>("poison"), json::field<&A::lost>("lost", opt),
-      json::field<&A::zero_zone>("zero_zone"), json::field<&A::flashdance>("flashdance"),
-      json::field<&A::watched>("watched", opt), json::field<&A::paradin>("paradin"),
-      json::field<&A::spotlit>("spotlit"), json::field<&A::riled>("riled"), json::field<&A::pilfered>("pilfered"));
+  return json::fields<A>("Ailments", json::field<&A::sleep>("sleep", opt), json::field<&A::paralysis>("paralysis", opt),
+                         json::field<&A::confusion>("confusion", opt), json::field<&A::venom>("venom"),
+                         json::field<&A::poison>("poison"), json::field<&A::lost>("lost", opt),
+                         json::field<&A::zero_zone>("zero_zone"), json::field<&A::flashdance>("flashdance"),
+                         json::field<&A::watched>("watched", opt), json::field<&A::paradin>("paradin"),
+                         json::field<&A::spotlit>("spotlit"), json::field<&A::riled>("riled"),
+                         json::field<&A::pilfered>("pilfered"));
 }
 
 }  // namespace lumo::battle

@@ -47,10 +47,12 @@ TEST(BattleReplay, ADeterministicBattlePassesEveryTurn) {
   FakeBattle plain = FakeBattle::make(1, {12, 40});
   Sink sink;
   for (std::uint64_t t = 0; t < 20; ++t) {
-    run_turn(checked.core, checked, checked, [&](const auto& o) { checked.deterministic_turn(o); }, attack(t % 2),
-             true, sink.file());
-    run_turn(plain.core, plain, plain, [&](const auto& o) { plain.deterministic_turn(o); }, attack(t % 2), false,
-             sink.file());
+    run_turn(
+        checked.core, checked, checked, [&](const auto& o) { checked.deterministic_turn(o); }, attack(t % 2), true,
+        sink.file());
+    run_turn(
+        plain.core, plain, plain, [&](const auto& o) { plain.deterministic_turn(o); }, attack(t % 2), false,
+        sink.file());
   }
   const std::string report = sink.text();
   EXPECT_EQ(count(report, "rejoué à l'identique (3 lignes, empreinte "), 20U) << report;
@@ -84,14 +86,16 @@ TEST(BattleReplay, TurnLinesNamePartyPositions) {
 TEST(BattleReplay, AnEmptyTurnGivesNoLines) {
   FakeBattle b = FakeBattle::make(0, {12});
   Sink sink;
-  run_turn(b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, {}, true, sink.file());
+  run_turn(
+      b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, {}, true, sink.file());
   EXPECT_NE(sink.text().find("tour 1 rejoué à l'identique (0 lignes, empreinte "), std::string::npos);
 }
 
 TEST(BattleReplay, ADriftingTurnIsReported) {
   FakeBattle b = FakeBattle::make(0, {12});
   Sink sink;
-  run_turn(b.core, b, b, [&](const auto& o) { b.drifting_turn(o); }, attack(0), true, sink.file());
+  run_turn(
+      b.core, b, b, [&](const auto& o) { b.drifting_turn(o); }, attack(0), true, sink.file());
   const std::string report = sink.text();
   EXPECT_NE(report.find("combat (essai) : tour 1 DIFFÉRENT\n"), std::string::npos) << report;
   EXPECT_EQ(count(report, "\n  1 : {\"rng\":"), 1U);
@@ -109,7 +113,8 @@ TEST(BattleReplay, AStateThatDoesNotReadBackSkipsTheCheck) {
   FakeBattle b = FakeBattle::make(0, {12});
   b.core.hero.gear.parry = std::numeric_limits<float>::quiet_NaN();
   Sink sink;
-  run_turn(b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, attack(0), true, sink.file());
+  run_turn(
+      b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, attack(0), true, sink.file());
   const std::string report = sink.text();
   EXPECT_EQ(report.rfind("combat (essai) : état relu : invalid type: null, expected f32", 0), 0U) << report;
   EXPECT_EQ(count(report, "\n"), 1U);
@@ -142,7 +147,8 @@ TEST(BattleReplay, CheckOffResolvesOnce) {
   FakeBattle b = FakeBattle::make(0, {12});
   unsetenv("LUMO_BATTLE_CHECK");
   EXPECT_FALSE(battle_check_enabled());
-  run_turn(b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, attack(0));
+  run_turn(
+      b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, attack(0));
   EXPECT_EQ(b.resolves, 1U);
   setenv("LUMO_BATTLE_CHECK", "", 1);
   EXPECT_TRUE(battle_check_enabled());

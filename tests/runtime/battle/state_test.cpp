@@ -318,11 +318,14 @@ TEST(BattleRecords, StatusRecordRows) {
   EXPECT_EQ(json::debug(Ward{true, 5, 0}), "Ward { on: true, count: 5, second: 0 }");
 
   EXPECT_EQ(json::from_text<Ailments>(minimal).value(), Ailments{});
-  EXPECT_EQ(text_error<Ailments>(no_venom), "missing field `venom` at line 1 column " + std::to_string(no_venom.size()));
+  EXPECT_EQ(text_error<Ailments>(no_venom),
+            "missing field `venom` at line 1 column " + std::to_string(no_venom.size()));
   const std::string no_venom_nor_pilfered = R"({"poison":false,"zero_zone":0,"flashdance":0,"paradin":0,)"
                                             R"("spotlit":false,"riled":false})";
   EXPECT_NE(text_error<Ailments>(no_venom_nor_pilfered).find("missing field `venom`"), std::string::npos);
-  const auto with_sleep = [&](std::string_view sleep) { return R"({"sleep":)" + std::string(sleep) + "," + minimal.substr(1); };
+  const auto with_sleep = [&](std::string_view sleep) {
+    return R"({"sleep":)" + std::string(sleep) + "," + minimal.substr(1);
+  };
   EXPECT_EQ(tree_error<Ailments>(with_sleep("[1]")), "invalid length 1, expected a tuple of size 2");
   EXPECT_EQ(tree_error<Ailments>(with_sleep("[1,0,0]")), "invalid length 3, expected fewer elements in array");
   EXPECT_EQ(tree_error<Ailments>(with_sleep("null")), "ok");
@@ -382,9 +385,10 @@ TEST(BattleRecords, QuestLootRows) {
                 R"({"quest":7,"species":120,"state":256,"map_hundreds":22,"map":2204,"item":22185,"rare":false})")
                 .find("expected u8"),
             std::string::npos);
-  EXPECT_EQ(text_error<QuestLoot>(
-                R"({"note":1,"quest":7,"species":120,"state":1,"map_hundreds":22,"map":2204,"item":22185,"rare":false})"),
-            "ok");
+  EXPECT_EQ(
+      text_error<QuestLoot>(
+          R"({"note":1,"quest":7,"species":120,"state":1,"map_hundreds":22,"map":2204,"item":22185,"rare":false})"),
+      "ok");
 }
 
 TEST(BattleRecords, NounForms) {
