@@ -29,7 +29,7 @@ std::uint64_t fnv1a(std::string_view bytes) {
 
 std::uint64_t state_hash(const BattleState& state) { return fnv1a(write_battle_state(state)); }
 
-std::string debug_text(const BattleState& state) { return json::debug(state); }
-std::string debug_text(const FoeState& foe) { return json::debug(foe); }
+std::string debug_text(const BattleState& state) { return json::debug_form(state); }
+std::string debug_text(const FoeState& foe) { return json::debug_form(foe); }
 
 }  // namespace lumo::battle

@@ -25,4 +25,9 @@ void clamp_countdowns(Ailments& ailments) {
   clamp_stage(ailments.confusion);
 }
 
+std::string debug_text(const Level& level) { return core::json::debug_form(level); }
+std::string debug_text(const Ward& ward) { return core::json::debug_form(ward); }
+std::string debug_text(const Wards& wards) { return core::json::debug_form(wards); }
+std::string debug_text(const Ailments& ailments) { return core::json::debug_form(ailments); }
+
 }  // namespace lumo::battle

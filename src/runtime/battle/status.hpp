@@ -86,6 +86,12 @@ struct Ailments {
 void clamp_countdowns(Buffs& buffs);
 void clamp_countdowns(Ailments& ailments);
 
+// "Ward { on: true, count: 5, second: 0 }"; absent values as None, present ones as Some(..).
+std::string debug_text(const Level& level);
+std::string debug_text(const Ward& ward);
+std::string debug_text(const Wards& wards);
+std::string debug_text(const Ailments& ailments);
+
 constexpr auto json_fields(std::type_identity<Level>) {
   namespace json = core::json;
   return json::fields<Level>("Level", json::field<&Level::level>("level"), json::field<&Level::count>("count"),

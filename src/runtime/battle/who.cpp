@@ -1,7 +1,5 @@
 #include "runtime/battle/who.hpp"
 
-#include <fmt/format.h>
-
 namespace lumo::battle {
 
 std::uint64_t rank(const Who& w) {
@@ -23,13 +21,6 @@ bool rank_less(const Who& a, const Who& b) {
   return a < b;
 }
 
-std::string debug_text(const Who& w) {
-  switch (w.index()) {
-    case who::HERO: return "Hero";
-    case who::MATE: return fmt::format("Mate({})", std::get<who::MATE>(w));
-    case who::ALLY: return "Ally";
-    default: return fmt::format("Foe({})", std::get<who::FOE>(w));
-  }
-}
+std::string debug_text(const Who& w) { return core::json::debug_form(w); }
 
 }  // namespace lumo::battle

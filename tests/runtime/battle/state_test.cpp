@@ -315,7 +315,15 @@ TEST(BattleRecords, StatusRecordRows) {
             "duplicate field `count` at line 1 column 28");
   EXPECT_EQ(json::from_value<Ward>(json::parse(R"({"on":true,"count":1,"count":2,"second":0})").value()).value(),
             (Ward{true, 2, 0}));
-  EXPECT_EQ(json::debug(Ward{true, 5, 0}), "Ward { on: true, count: 5, second: 0 }");
+  EXPECT_EQ(debug_text(Ward{true, 5, 0}), "Ward { on: true, count: 5, second: 0 }");
+  Ailments ailing;
+  ailing.sleep = Countdown{1, 0};
+  ailing.watched = std::pair<std::uint8_t, Who>{3, who::mate(1)};
+  EXPECT_EQ(debug_text(ailing),
+            "Ailments { sleep: Some((1, 0)), paralysis: None, confusion: None, venom: false, poison: false, "
+            "lost: None, zero_zone: 0, flashdance: 0, watched: Some((3, Mate(1))), paradin: 0, spotlit: false, "
+            "riled: false, pilfered: false }");
+  EXPECT_EQ(debug_text(Buffs{}[0]), "Level { level: 0, count: 0, second: 0 }");
 
   EXPECT_EQ(json::from_text<Ailments>(minimal).value(), Ailments{});
   EXPECT_EQ(text_error<Ailments>(no_venom),
@@ -370,6 +378,17 @@ TEST(BattleRecords, FighterAndOrderRows) {
                          order(R"("Flee")"), order(R"({"Attack":{"Friend":2}})")})
     EXPECT_EQ(json::from_value<Order>(json::to_value(o)).value(), o);
   EXPECT_EQ(debug_text(Gear{}), "Gear { weapon: None, weapon_noun: None, pieces: [], parry: 0.0, shield: false }");
+  Gear worn{Piece{1, 2, 3, {}, 4}, Noun::proper("É\"pée", true), {}, 0.5F, true};
+  EXPECT_EQ(debug_text(worn),
+            "Gear { weapon: Some(Piece { id: 1, flags: 2, riders: 3, kin: [0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0], "
+            "motion: 4 }), weapon_noun: Some(Noun { name: \"É\\\"pée\", plural: \"É\\\"pée\", count: 1, "
+            "word: 1207959552, forms: None }), pieces: [], parry: 0.5, shield: true }");
+  EXPECT_EQ(debug_text(small_state())
+                .rfind("BattleState { rng: 7, turn: 2, flee_tries: 0, foes_surprised: false, "
+                       "foes: [FoeState { species: 12, hp: 30, max_hp: 40, stats: (1, 2, 3, 4, "
+                       "-5, 6, 7), home: [1.5, 0.0, -2.25], out: false, turns: 3, mp: Some(4) }]",
+                       0),
+            0U);
 }
 
 TEST(BattleRecords, QuestLootRows) {
