@@ -309,8 +309,16 @@ void QuestHost::multi_kill(std::int32_t mode, std::span<const Value> a) {
 }
 
 void QuestHost::invoke(const sb2::Script&, std::int32_t function, std::span<const Value> raw, sb2::Vars& vars) {
-  std::vector<Value> resolved(raw.begin(), raw.end());
-  for (Value& v : resolved) v = vars.get(v);
+  // Resolved arguments; no engine function reads more than a few, so the
+  // common case stays off the heap (a looping script calls millions of times).
+  std::array<Value, 6> small;
+  std::vector<Value> large;
+  std::span<Value> resolved(small.data(), raw.size());
+  if (raw.size() > small.size()) {
+    large.resize(raw.size());
+    resolved = large;
+  }
+  for (std::size_t i = 0; i < raw.size(); ++i) resolved[i] = vars.get(raw[i]);
   const std::span<const Value> a(resolved);
   const std::int32_t mode = int_of(a, 0);
   const auto grotto_out = [&](auto pick) {
