@@ -471,6 +471,16 @@ QuestResults run_quest_scripts(const QuestBook& book, std::span<const Defeat> lo
   return out;
 }
 
+std::optional<QuestResults> victory_quests(const QuestBook* book, std::span<const Defeat> log,
+                                           const std::array<std::uint8_t, 10>& tallies, std::uint16_t turns,
+                                           std::uint64_t& rng, std::FILE* report) {
+  if (book == nullptr || !has_followed(*book)) return std::nullopt;
+  XorShiftDraw draw(rng);
+  QuestResults results = run_quest_scripts(*book, log, tallies, turns, std::ref(draw), report);
+  rng = draw.state();
+  return results;
+}
+
 std::map<std::uint32_t, Noun> quest_item_nouns(const Assets& assets) {
   std::map<std::uint32_t, Noun> nouns;
   for (const std::uint32_t id : QUEST_ITEMS)

@@ -186,6 +186,13 @@ QuestResults run_quest_scripts(const QuestBook& book, std::span<const Defeat> lo
                                const std::array<std::uint8_t, 10>& tallies, std::uint16_t turns,
                                const QuestDraw& random, std::FILE* report = stderr);
 
+// The quest step of a won battle: none, and no draw, without a book holding a
+// followed quest; else the scripts draw over a copy of the battle's generator
+// state, which is written back afterwards.
+std::optional<QuestResults> victory_quests(const QuestBook* book, std::span<const Defeat> log,
+                                           const std::array<std::uint8_t, 10>& tallies, std::uint16_t turns,
+                                           std::uint64_t& rng, std::FILE* report = stderr);
+
 // The nouns of the quest items, for the victory step; missing ones are skipped.
 std::map<std::uint32_t, Noun> quest_item_nouns(const Assets& assets);
 

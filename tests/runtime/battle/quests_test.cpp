@@ -9,7 +9,11 @@
 
 #include "config/language.hpp"
 #include "formats/cfgbin.hpp"
+#include "extract/extract.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
 #include "support/sb2_writer.hpp"
+#include "support/temp_dir.hpp"
 #include "support/table_store.hpp"
 
 namespace lumo::battle {
@@ -374,6 +378,24 @@ TEST(QuestScripts, AnEndlessScriptStopsAfterItsPasses) {
   EXPECT_EQ(r.news.events.size(), QUEST_NEWS_MAX);
 }
 
+TEST(QuestScripts, TheVictoryStepDrawsOnlyWithAFollowedQuest) {
+  Sb2Writer w;
+  w.section(7, "q7");
+  w.function("q7", 1).push_int(19).push_int(9).push_ref(sb2::SCOPE_LOCAL, 0).engine(3).ret();
+  QuestBook book;
+  book.scripts[1] = std::make_shared<const sb2::Script>(sb2::Script::parse(w.build()).value());
+  book.entries = {{7, 0, QUEST_TRACKED | QUEST_MET, {}}};
+  std::uint64_t rng = 1234;
+  EXPECT_FALSE(victory_quests(nullptr, {}, {}, 1, rng, nullptr));
+  EXPECT_FALSE(victory_quests(&book, {}, {}, 1, rng, nullptr));
+  EXPECT_EQ(rng, 1234U);
+  book.entries[0].bits = QUEST_TRACKED;
+  EXPECT_TRUE(victory_quests(&book, {}, {}, 1, rng, nullptr));
+  XorShiftDraw once(1234);
+  once(10);
+  EXPECT_EQ(rng, once.state());  // one draw, written back
+}
+
 TEST(QuestScripts, NoFollowedQuestLoadsNothing) {
   const test::TableStore store({});
   QuestBook book;
@@ -383,6 +405,29 @@ TEST(QuestScripts, NoFollowedQuestLoadsNothing) {
   EXPECT_TRUE(book.scripts.empty());
   EXPECT_TRUE(book.messages.empty());
   EXPECT_TRUE(quest_item_nouns(store.assets()).empty());
+}
+
+TEST(QuestScripts, TheSampleCartridgeCarriesAQuestScript) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  QuestBook book;
+  book.entries = {{7, 0, QUEST_TRACKED, {}}};
+  book.load_scripts(*assets);
+  EXPECT_EQ(book.messages.at(5), "<VAL_1> vaincus !<ME_2>");
+  std::uint64_t rng = 77;
+  XorShiftDraw draw(rng);
+  const std::vector<Defeat> log(2);
+  const QuestResults r = run_quest_scripts(book, log, {}, 2, std::ref(draw), nullptr);
+  EXPECT_EQ(r.news.entries[0].bits, QUEST_TRACKED | QUEST_MET_HERE | QUEST_MET);
+  EXPECT_EQ(r.news.events, std::vector<std::int32_t>{3});
+  ASSERT_EQ(r.messages.size(), 1U);
+  EXPECT_EQ(r.messages[0].values[0], 2);
+  EXPECT_EQ(quest_message(book.messages.at(r.messages[0].message)).second, std::vector<std::uint32_t>{51});
 }
 
 }  // namespace
