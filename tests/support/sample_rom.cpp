@@ -68,11 +68,23 @@ ByteVec quest_script() {
   Sb2Writer w;
   w.section(7, "q7");
   w.function("q7", 1)
-      .push_int(15).push_int(7).engine(2)
-      .push_int(45).push_int(3).engine(2)
-      .push_int(18).push_int(0).push_ref(formats::sb2::SCOPE_LOCAL, 0).engine(3)
-      .push_int(34).push_int(0).push_var(formats::sb2::SCOPE_LOCAL, 0).engine(3)
-      .push_int(33).push_int(5).engine(2)
+      .push_int(15)
+      .push_int(7)
+      .engine(2)
+      .push_int(45)
+      .push_int(3)
+      .engine(2)
+      .push_int(18)
+      .push_int(0)
+      .push_ref(formats::sb2::SCOPE_LOCAL, 0)
+      .engine(3)
+      .push_int(34)
+      .push_int(0)
+      .push_var(formats::sb2::SCOPE_LOCAL, 0)
+      .engine(3)
+      .push_int(33)
+      .push_int(5)
+      .engine(2)
       .ret();
   return w.build();
 }

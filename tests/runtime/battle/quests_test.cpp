@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "formats/cfgbin.hpp"
 #include "extract/extract.hpp"
+#include "formats/cfgbin.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
 #include "support/sb2_writer.hpp"
-#include "support/temp_dir.hpp"
 #include "support/table_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace lumo::battle {
 namespace {
