@@ -1,6 +1,7 @@
 // The drawing model's hot paths: a frame's cached text lookups, the list
 // window of a battle menu, posed triangles turned into mesh groups, and the
 // gamepad picture built once at start.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ void BM_TextCacheHits(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(texts.size()));
 }
 BENCHMARK(BM_TextCacheHits);
+
+// A frame filled list by list, as the screens of a field frame add theirs.
+void BM_AppendSprites(benchmark::State& state) {
+  FakeGpu gpu;
+  gfx::Textures textures;
+  const gfx::Sprites list(4, gfx::Sprite{textures.white(gpu)});
+  for (auto _ : state) {
+    gfx::Frame frame;
+    for (std::int64_t i = 0; i < state.range(0); ++i) gfx::append_sprites(frame, textures, list);
+    benchmark::DoNotOptimize(frame.sprites.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 4);
+}
+BENCHMARK(BM_AppendSprites)->Arg(2000);
 
 void BM_ListWindow(benchmark::State& state) {
   FakeGpu gpu;
@@ -78,6 +93,24 @@ void BM_MeshGroups(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * 3);
 }
 BENCHMARK(BM_MeshGroups)->Arg(1000)->Arg(20000);
+
+// A map part's many small calls of few materials: `range` calls of one
+// triangle each over four materials.
+void BM_MeshGroupsManyCalls(benchmark::State& state) {
+  gfx::ModelAsset asset;
+  lumo::formats::nitro::bmd0::Material material;
+  material.polygon_attr = 31u << 16;
+  asset.model.materials.assign(4, material);
+  asset.images.assign(4, std::nullopt);
+  std::vector<lumo::formats::nitro::render::DrawCall> calls(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t c = 0; c < calls.size(); ++c) {
+    calls[c].material = c % 4;
+    calls[c].triangles.resize(3);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(gfx::mesh_groups(asset, calls, glm::mat4(1.0f)));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 3);
+}
+BENCHMARK(BM_MeshGroupsManyCalls)->Arg(4000);
 
 void BM_PadImage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gfx::build_pad_image());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz/support/seeds.hpp"
+#include "runtime/save/save.hpp"
 #include "runtime/save/save_data.hpp"
 #include "support/save_fixture.hpp"
 
@@ -26,11 +27,11 @@ LUMO_FUZZ_SEEDS(seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto first = lumo::save::deserialize_json(text);
+  auto first = lumo::save::parse(text);
   if (!first) return 0;
   const std::string written = lumo::save::serialize(*first);
   auto second = lumo::save::deserialize_json(written);
-  // Non-finite values cannot come from text, so every record read is written whole.
+  // The journal reader repairs what reads as non-finite, so every record read is written whole.
   if (!second || !(*second == *first)) std::abort();
   if (lumo::save::serialize(*second) != written) std::abort();
   return 0;

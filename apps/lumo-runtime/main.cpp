@@ -1,26 +1,28 @@
 // lumo-runtime: the game program. This build has no window yet: the command
-// line is read whole, the subcommands open the assets, and the parts that live
-// elsewhere (audit, movie conversion, save journal, DS save import, window)
-// answer through the entry's table with a clear refusal until they are there.
+// line is read whole, the subcommands open the assets, the save journal and
+// the DS save import are the real ones, and the parts that live elsewhere
+// (audit, movie conversion, window) answer through the entry's table with a
+// clear refusal until they are there.
 #include <cstdio>
 #include <string>
 
 #include "core/error.hpp"
+#include "core/try.hpp"
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/save/dssave.hpp"
+#include "runtime/save/save.hpp"
 
 namespace {
 
 using lumo::core::Error;
 using lumo::core::Result;
+namespace save = lumo::save;
 
 Error not_built(std::string_view what) {
   return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
 }
-
-// The journal slot until the save journal takes it over.
-std::uint8_t journal_slot = 1;
 
 lumo::app::EntryServices services() {
   lumo::app::EntryServices s;
@@ -32,12 +34,16 @@ lumo::app::EntryServices services() {
   s.convert_movies = [](const lumo::Assets&, bool, lumo::extract::Reporter&) -> Result<void> {
     return std::unexpected(not_built("la conversion des vidéos"));
   };
-  s.set_slot = [](std::uint8_t n) { journal_slot = n; };
-  s.slot = [] { return journal_slot; };
-  s.journal_file = [] { return std::filesystem::path(); };
-  s.find_valid_save = [](std::span<const std::uint8_t>) -> std::optional<std::uint8_t> { return 0; };
-  s.import_save = [](std::span<const std::uint8_t>, std::uint8_t, const lumo::Assets&) -> Result<void> {
-    return std::unexpected(not_built("l'import des sauvegardes DS"));
+  s.set_slot = [](std::uint8_t n) { save::set_slot(n); };
+  s.slot = [] { return save::slot(); };
+  s.journal_file = [] { return save::path(); };
+  s.journal_exists = [] { return save::exists(); };
+  s.read_save_file = [](const std::filesystem::path& file) { return save::dssave::read_save_file(file); };
+  s.find_valid_save = [](std::span<const std::uint8_t> bytes) { return save::dssave::find_valid(bytes); };
+  s.import_save = [](std::span<const std::uint8_t> bytes, std::uint8_t slot,
+                     const lumo::Assets& assets) -> Result<void> {
+    LUMO_TRY_ASSIGN(const save::SaveData data, save::dssave::import(bytes, slot, assets));
+    return save::write(data);
   };
   s.run_window = [](const lumo::app::RunOptions&, std::shared_ptr<lumo::app::PlatformServices>) -> Result<void> {
     return std::unexpected(not_built("la fenêtre du jeu"));

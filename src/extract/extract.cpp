@@ -11,12 +11,12 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <spng.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #include <unistd.h>
 
 #include "core/file.hpp"
+#include "core/png.hpp"
 #include "core/safe_path.hpp"
 #include "core/try.hpp"
 #include "extract/manifest.hpp"
@@ -243,28 +243,8 @@ core::Result<void> write_raw_files(const std::vector<formats::RomFile>& files, c
 }
 
 core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uint8_t, 4096> rgba) {
-  spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  if (ctx == nullptr) return std::unexpected(core::Error("PNG : encodeur indisponible"));
-  spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
-  spng_ihdr ihdr{};
-  ihdr.width = 32;
-  ihdr.height = 32;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  ihdr.interlace_method = SPNG_INTERLACE_NONE;
-  spng_set_ihdr(ctx, &ihdr);
-  int err = spng_encode_image(ctx, rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  if (err != 0) {
-    spng_ctx_free(ctx);
-    return std::unexpected(core::Error::format("PNG : {}", spng_strerror(err)));
-  }
-  std::size_t len = 0;
-  void* png = spng_get_png_buffer(ctx, &len, &err);
-  spng_ctx_free(ctx);
-  if (png == nullptr) return std::unexpected(core::Error::format("PNG : {}", spng_strerror(err)));
-  auto written = write(path, std::span(static_cast<const std::uint8_t*>(png), len));
-  std::free(png);
-  return written;
+  LUMO_TRY_ASSIGN(const auto png, core::encode_png(32, 32, rgba));
+  return write(path, png);
 }
 
 core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,

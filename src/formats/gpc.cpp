@@ -1,28 +1,17 @@
 #include "formats/gpc.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "core/checked.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "formats/compression/nintendo.hpp"
+#include "formats/crc32.hpp"
 #include "formats/narc.hpp"
 
 namespace lumo::formats {
 namespace {
-
-constexpr std::array<std::uint32_t, 256> make_crc_table() {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr auto CRC_TABLE = make_crc_table();
 
 bool starts_with(Bytes data, const char (&tag)[5]) { return data.size() >= 4 && std::memcmp(data.data(), tag, 4) == 0; }
 
@@ -39,12 +28,6 @@ Bytes as_bytes(const std::string& s) { return {reinterpret_cast<const std::uint8
 constexpr std::uint64_t SPARE_BYTES = 3;
 
 }  // namespace
-
-std::uint32_t crc32(Bytes data) {
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (const std::uint8_t b : data) c = CRC_TABLE[(c ^ b) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
 
 namespace gpc2 {
 

@@ -37,9 +37,6 @@ struct ArchiveFile {
   std::optional<compression::Compression> compression;  // what the listing removed
 };
 
-// CRC-32/ISO-HDLC, as zlib computes it.
-std::uint32_t crc32(Bytes data);
-
 namespace gpc2 {
 Read<std::vector<GpcFile>> parse(Bytes archive);
 }

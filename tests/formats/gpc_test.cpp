@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/crc32.hpp"
 #include "support/byte_writer.hpp"
 #include "support/prefixes.hpp"
 #include "support/rom_writer.hpp"

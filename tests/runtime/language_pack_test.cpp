@@ -182,12 +182,14 @@ TEST(LanguagePack, ANewPackOfTheSampleCartridgeReproducesItsTables) {
     auto made = new_language_pack(*assets);
     ASSERT_TRUE(made) << made.error().to_string();
     EXPECT_EQ(made->dir, fs::path("mods/lang/nouvelle-langue"));
-    EXPECT_EQ(made->documents, 3u) << "talk_fr.nat, quest_fr.nat and menu_fr.bin; nums_fr.bin has no text";
+    EXPECT_EQ(made->documents, 4u)
+        << "talk_fr.nat, quest_fr.nat, menu_fr.bin and str_op_fr.bin; nums_fr.bin has no text";
 
     // The pack can be chosen at once, and its unchanged documents give the game's own tables.
     EXPECT_EQ(config::apply_language(Language::pack("nouvelle-langue")), config::lang_index(Lang::Fr));
     ASSERT_NE(config::active_language_mod(), nullptr);
-    for (const std::string path : {"data/msg/talk_fr.nat", "data/msg/quest_fr.nat", "data/menu/menu_fr.bin"}) {
+    for (const std::string path : {"data/msg/talk_fr.nat", "data/msg/quest_fr.nat", "data/menu/menu_fr.bin",
+                                   "data/bin/menu/str_op.gp2/str_op_fr.bin"}) {
       ASSERT_TRUE(game.exists(made->dir / "text" / (path + ".json"))) << path;
       const auto original = assets->read_untranslated(path);
       const auto translated = assets->read(path);

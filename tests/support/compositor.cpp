@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/png.hpp"
+
 namespace lumo::testing {
 
 namespace {
@@ -66,6 +68,10 @@ gfx::Image composite(gfx::Extent size, gfx::Rgb clear, const FakeGpu& gpu, const
     image.rgba[i * 4 + 3] = 255;
   }
   return image;
+}
+
+core::Result<void> save_png(const std::filesystem::path& path, const gfx::Image& image) {
+  return core::write_png(path, image.width, image.height, image.rgba);
 }
 
 }  // namespace lumo::testing

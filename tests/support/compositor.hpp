@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <filesystem>
 #include <span>
 
+#include "core/error.hpp"
 #include "runtime/gfx/image.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/gfx/textures.hpp"
@@ -17,5 +19,8 @@ namespace lumo::testing {
 // The sprites over a `size` picture cleared to the sRGB colour `clear`; opaque.
 gfx::Image composite(gfx::Extent size, gfx::Rgb clear, const FakeGpu& gpu, const gfx::Textures& textures,
                      std::span<const gfx::Sprite> sprites);
+
+// Writes a composed screen as a PNG file, to look at it.
+core::Result<void> save_png(const std::filesystem::path& path, const gfx::Image& image);
 
 }  // namespace lumo::testing

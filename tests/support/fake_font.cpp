@@ -51,6 +51,7 @@ gfx::Image FakeFont::render(std::string_view text, float px, gfx::Rgb color) con
 
 std::vector<std::string> FakeFont::wrap(std::string_view text, float px, float max_width) const {
   std::vector<std::string> out;
+  if (text.empty()) return out;
   for (auto paragraph : lines_of(text)) {
     std::string line;
     std::size_t start = 0;

@@ -4,6 +4,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "formats/crc32.hpp"
 #include "formats/gpc.hpp"
 #include "formats/nds.hpp"
 #include "support/byte_writer.hpp"

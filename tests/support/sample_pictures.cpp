@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "support/bmd0_writer.hpp"
+#include "support/cfgbin_writer.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/spr_writer.hpp"
@@ -81,6 +82,49 @@ void add_interface_pictures(RomWriter& rom) {
   for (const char* name : {"tsubo_01", "tsubo_02", "taru_01", "taru_02"})
     icons.file(fmt::format("{}.spr", name), white_sheet(4, 16, 8));
   rom.file("data/bin/icon.nsarc", icons.build());
+}
+
+void add_title_screens(RomWriter& rom) {
+  const auto picture = [](const std::string& name) {
+    PacWriter pac;
+    add_tile_picture(pac, name);
+    return pac.build();
+  };
+  rom.file("data/menu/nintendo.pac", picture("nintendo"));
+  rom.file("data/menu/bg_crv.pac", picture("bg_crv"));
+  for (const std::string suffix : {"", "1", "2"}) {
+    Gpc2Writer top;
+    for (const char* lang : kLanguages) top.file(fmt::format("bg_up{}_{}.pac", suffix, lang), picture("bg_up"));
+    rom.file(fmt::format("data/menu/bg_up{}.gp2", suffix), top.build());
+    rom.file(fmt::format("data/menu/bg_title_under{}.pac", suffix), picture("bg_title_under"));
+  }
+  rom.file("data/ani/bg_st.pac", picture("bg_st"));
+  rom.file("data/ani/bg_ii0.pac", picture("bg_ii0"));
+  rom.file("data/menu/tmap_base.pac", picture("tmap_base"));
+
+  std::array<std::uint8_t, 64> pixels{};
+  pixels.fill(1);
+  PacWriter status;
+  status.entry("st_01.NSCR", scrn_block(1, 1, {0x0000})).entry("st_01.NCLR", palt_block({0x0000, 0x03E0}));
+  for (const char* lang : kLanguages) status.entry(fmt::format("st_01_{}.NCGR", lang), char_block(1, 1, tile4(pixels)));
+  rom.file("data/menu/bg_strdw.pac", status.build());
+
+  Gpc2Writer texts;
+  for (const char* lang : kLanguages) {
+    CfgBinWriter table;
+    const std::pair<std::uint32_t, const char*> rows[] = {
+        {0, "Nouvelle partie"},
+        {2, "Continuer"},
+        {3, "Effacer le journal"},
+        {61, "Oui"},
+        {62, "Non"},
+        {1200, "Effacer le journal ?<NOYES>Le journal sera perdu. Effacer ?<LB_A>"},
+        {1201, "Le journal a été effacé."}};
+    std::uint16_t id = 0;
+    for (const auto& [n, text] : rows) table.entry(id++, {raw_int(n), raw_str(table.string(text))});
+    texts.file(fmt::format("str_op_{}.bin", lang), table.build());
+  }
+  rom.file("data/bin/menu/str_op.gp2", texts.build());
 }
 
 }  // namespace lumo::test

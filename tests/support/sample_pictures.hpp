@@ -8,6 +8,12 @@
 //   data/ani/d_b001.spr               a "d_" sheet
 //   data/bin/icon.nsarc               the pot and barrel models T00GDS01-04 and their
 //                                     breaking animations tsubo_01/02, taru_01/02
+//   data/menu/nintendo.pac, bg_crv.pac the two logos
+//   data/menu/bg_up{S}.gp2/bg_up{S}_LL.pac, data/menu/bg_title_under{S}.pac
+//                                     the title backgrounds of the hour suffixes S ("", "1", "2")
+//   data/bin/menu/str_op.gp2/str_op_LL.bin  the title menu's texts
+//   data/menu/bg_strdw.pac            the status screen "st_01" with its "st_01_LL" graphics
+//   data/ani/bg_st.pac, bg_ii0.pac, data/menu/tmap_base.pac  menu backgrounds
 // for the five languages LL (de, en, es, fr, it).
 #pragma once
 
@@ -31,5 +37,7 @@ ByteVec cell_pack(std::size_t cells, const std::vector<std::string>& labels, boo
 ByteVec plain_model_file();
 
 void add_interface_pictures(RomWriter& rom);
+// The logos, title pictures and title-menu texts of the game session.
+void add_title_screens(RomWriter& rom);
 
 }  // namespace lumo::test

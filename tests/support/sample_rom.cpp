@@ -238,6 +238,7 @@ void add_sample_texts(RomWriter& rom) {
   numbers.entry(1, {raw_int(3), raw_int(4)});
   rom.file("data/menu/nums_fr.bin", numbers.build());
   add_interface_pictures(rom);
+  add_title_screens(rom);
 }
 
 }  // namespace

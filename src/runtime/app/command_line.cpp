@@ -142,6 +142,8 @@ core::Result<CommandLine> parse_command_line(std::span<const std::string> args, 
     } else if (arg == "import-sav") {
       LUMO_TRY_ASSIGN(const auto v, value());
       cl.import_sav = v;
+    } else if (arg == "--force") {
+      cl.force = true;
     } else if (arg == "--assets") {
       LUMO_TRY_ASSIGN(const auto v, value());
       o.assets = v;
@@ -199,7 +201,7 @@ std::string usage() {
 Usage : lumo-runtime [OPTIONS]
         lumo-runtime audit [-o FICHIER] [--wiki DOSSIER] [--assets DOSSIER]
         lumo-runtime convert-movies [--assets DOSSIER]
-        lumo-runtime import-sav FICHIER [--slot N] [--assets DOSSIER]
+        lumo-runtime import-sav FICHIER [--slot N] [--force] [--assets DOSSIER]
 
 Sous-commandes (sans fenêtre) :
   audit                  écrit l'inventaire des fonctions du moteur et des déclencheurs
@@ -207,6 +209,7 @@ Sous-commandes (sans fenêtre) :
   --wiki DOSSIER         dossier wiki donné à l'audit
   convert-movies         convertit les vidéos du jeu
   import-sav FICHIER     importe une sauvegarde DS dans le journal choisi par --slot
+  --force                remplace le journal qu'import-sav trouve déjà là
 
 Options :
   --assets DOSSIER       dossier des fichiers extraits du jeu

@@ -21,6 +21,7 @@ struct CommandLine {
   bool audit = false;
   bool convert_movies = false;
   std::optional<std::filesystem::path> import_sav;  // the DS save file to import
+  bool force = false;                               // "--force": the import may replace a journal
   bool help = false;                                // "--help": show the usage, nothing else
 };
 

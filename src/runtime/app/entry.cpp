@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "config/settings.hpp"
-#include "core/file.hpp"
 #include "core/try.hpp"
 
 namespace lumo::app {
@@ -24,30 +23,23 @@ class PrintingReporter final : public extract::Reporter {
   const std::function<void(std::string_view)>& print_;
 };
 
-core::Result<void> import_sav(const std::filesystem::path& file, const EntryServices& s, const RunOptions& options) {
-  LUMO_TRY_ASSIGN(const auto bytes, core::read_file(file));
+// The import of a DS save into the current journal slot. A journal already
+// there is replaced only with "--force": an import is no way to lose a game.
+core::Result<void> import_sav(const CommandLine& command, const EntryServices& s) {
+  const std::filesystem::path& file = *command.import_sav;
+  LUMO_TRY_ASSIGN(const auto bytes, s.read_save_file(file));
   const auto slot = s.find_valid_save(bytes);
   if (!slot) return std::unexpected(core::Error::format("{} : aucune sauvegarde valide", file.string()));
-  LUMO_TRY_ASSIGN(const Assets assets, s.open_assets(options.assets));
-  // The journal that the import replaces is kept beside it.
-  LUMO_TRY_ASSIGN(const auto copy, keep_journal_copy(s.journal_file()));
+  if (!command.force && s.journal_exists())
+    return std::unexpected(core::Error::format("le journal {} existe déjà ({}) : ajouter --force pour le remplacer",
+                                               s.slot(), s.journal_file().string()));
+  LUMO_TRY_ASSIGN(const Assets assets, s.open_assets(command.options.assets));
   LUMO_TRY(s.import_save(bytes, *slot, assets));
-  if (copy) s.print(fmt::format("Ancien journal gardé sous {}.\n", copy->string()));
   s.print(fmt::format("Sauvegarde importée dans le journal {}.\n", s.slot()));
   return {};
 }
 
 }  // namespace
-
-core::Result<std::optional<std::filesystem::path>> keep_journal_copy(const std::filesystem::path& journal) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(journal, ec)) return std::nullopt;
-  LUMO_TRY_ASSIGN(const auto bytes, core::read_file(journal));
-  auto copy = journal;
-  copy += ".bak";
-  LUMO_TRY(core::write_file(copy, bytes));
-  return copy;
-}
 
 core::Result<void> dispatch(const CommandLine& command, const EntryServices& s) {
   if (command.audit) {
@@ -59,7 +51,7 @@ core::Result<void> dispatch(const CommandLine& command, const EntryServices& s) 
     PrintingReporter reporter(s.print);
     return s.convert_movies(assets, true, reporter);
   }
-  if (command.import_sav) return import_sav(*command.import_sav, s, command.options);
+  if (command.import_sav) return import_sav(command, s);
   return s.run_window(command.options, std::make_shared<Desktop>());
 }
 

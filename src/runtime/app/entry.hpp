@@ -35,8 +35,11 @@ struct EntryServices {
   // The journal slot: set (0 becomes 1, above 9 becomes 9) and read back.
   std::function<void(std::uint8_t)> set_slot;
   std::function<std::uint8_t()> slot;
-  // The journal file of the current slot.
+  // The journal file of the current slot, and whether it holds a journal.
   std::function<std::filesystem::path()> journal_file;
+  std::function<bool()> journal_exists;
+  // The bytes of a DS save file that the import reads.
+  std::function<core::Result<std::vector<std::uint8_t>>(const std::filesystem::path&)> read_save_file;
   // The readable slot of a DS save file, or nothing.
   std::function<std::optional<std::uint8_t>(std::span<const std::uint8_t>)> find_valid_save;
   // Converts that slot of the DS save and writes it to the current journal slot.
@@ -53,10 +56,6 @@ core::Result<void> run_entry(std::span<const std::string> args, const EntryServi
 // Runs a parsed command line: the audit first, then the movie conversion, then
 // the import, else the window loop.
 core::Result<void> dispatch(const CommandLine& command, const EntryServices& services);
-
-// Keeps a copy of a journal file that an import is about to replace, as
-// "<file>.bak"; the path of the copy, or nothing when there was no journal.
-core::Result<std::optional<std::filesystem::path>> keep_journal_copy(const std::filesystem::path& journal);
 
 // The whole program: the working folder becomes the game folder, then
 // `run_entry`; returns the exit status after printing any error.

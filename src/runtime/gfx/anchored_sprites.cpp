@@ -74,6 +74,7 @@ std::optional<Sprite> AnchoredSprites::draw_at_eye(std::uint64_t id, glm::vec3 e
   const float s = std::sin(roll);
   const glm::vec3 up = up0 * c + glm::cross(k, up0) * s + k * glm::dot(k, up0) * (1 - c);
   if (!finite(up) || glm::length(glm::cross(k, up)) < 1e-6f) return std::nullopt;
+  if (!(fov_degrees > 0.0f && fov_degrees < 180.0f)) return std::nullopt;
   const float f = 1.0f / std::tan(fov_degrees * 3.14159265358979f / 360.0f);
   if (!std::isfinite(f) || !(f > 0.0f)) return std::nullopt;
 

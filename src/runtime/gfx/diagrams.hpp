@@ -56,4 +56,9 @@ struct Paragraph {
   float draw(Canvas& canvas, std::string_view text, float top, Rgb color) const;
 };
 
+// The paragraph operation of the launcher's pages: `paragraph.draw`.
+inline float draw_paragraph(const Paragraph& paragraph, Canvas& canvas, std::string_view text, float top, Rgb color) {
+  return paragraph.draw(canvas, text, top, color);
+}
+
 }  // namespace lumo::gfx

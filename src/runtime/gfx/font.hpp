@@ -32,7 +32,7 @@ class Font {
   // image; the glyph pixels carry `color`.
   virtual Image render(std::string_view text, float px, Rgb color) const = 0;
   // The text cut into lines no wider than `max_width` where it can break; a
-  // piece wider than that stays whole on its line.
+  // piece wider than that stays whole on its line. An empty text gives no line.
   virtual std::vector<std::string> wrap(std::string_view text, float px, float max_width) const = 0;
   virtual LineMetrics line_metrics(float px) const = 0;
   // Whether texts are drawn with the game's bitmap font (sampled nearest),

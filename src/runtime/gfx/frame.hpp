@@ -144,7 +144,10 @@ struct Fog {
 // What one displayed frame draws. It borrows the meshes and textures it
 // points at for the duration of one render call.
 struct Frame {
-  glm::mat4 view_proj{1.0f};                           // world to clip space
+  // World to clip space, right-handed, with clip depth 0 at the near plane
+  // and 1 at the far one (z / w in 0..1); an OpenGL renderer maps that range
+  // itself (glClipControl, or z' = 2z − w in its vertex shader).
+  glm::mat4 view_proj{1.0f};
   glm::mat4 view{1.0f};                                // world to view space (right-handed, looking down -Z)
   std::array<float, 4> light{0.3f, 0.8f, 0.5f, 1.0f};  // fallback light: direction, brightness
   std::array<float, 3> tint{1.0f, 1.0f, 1.0f};

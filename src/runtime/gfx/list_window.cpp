@@ -46,7 +46,7 @@ void draw_list_window(Sprites& out, Textures& textures, GpuDevice& gpu, const Fo
   const std::size_t rows = std::max<std::size_t>(page_rows + title_rows + (list.footer ? 1 : 0), 1);
   const float p = static_cast<float>(text_px);
   const float r = std::max(std::min((h - 6 * u) / static_cast<float>(rows), 1.3f * p), 0.0f);
-  const std::size_t pages = std::max<std::size_t>((n + per_page - 1) / per_page, 1);
+  const std::size_t pages = std::max<std::size_t>(n / per_page + (n % per_page != 0 ? 1 : 0), 1);
   const std::size_t cursor = n == 0 ? 0 : std::min(list.cursor, n - 1);
   const std::size_t page = std::min(cursor / per_page, pages - 1);
   const std::size_t first = page * per_page;

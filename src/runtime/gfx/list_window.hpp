@@ -2,6 +2,7 @@
 // services, and the rectangle of the message window.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,5 +51,16 @@ struct PadBands {
 // The message window's rectangle in a W × H window: at the bottom between
 // the pad's bands, or at the top when less than 40 % of the width is left there.
 Rect text_window_rect(float w, float h, const PadBands& pad);
+
+// The same from the touch insets of the screen state, or any record with
+// their `shown()`, `left`, `right`, `bottom` and `corner.x`.
+template <typename Insets>
+requires requires(const Insets& i) {
+  { i.shown() } -> std::convertible_to<bool>;
+  i.left + i.right + i.bottom + i.corner.x;
+}
+Rect text_window_rect(float w, float h, const Insets& insets) {
+  return text_window_rect(w, h, PadBands{insets.shown(), insets.left, insets.right, insets.bottom, insets.corner.x});
+}
 
 }  // namespace lumo::gfx

@@ -165,13 +165,22 @@ std::array<float, 3> arr(glm::vec3 v) { return {v.x, v.y, v.z}; }
 std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_nitro::render::DrawCall> calls,
                                    const glm::mat4& transform) {
   std::map<std::size_t, std::vector<MeshVertex>> groups;
+  const auto drawable = [&](const fmt_nitro::render::DrawCall& call) {
+    return call.material && *call.material < asset.model.materials.size() && *call.material < asset.images.size();
+  };
+  // Each group's room at once: many calls of one material would otherwise
+  // grow its buffer call by call.
+  std::map<std::size_t, std::size_t> counts;
+  for (const auto& call : calls) {
+    if (drawable(call)) counts[*call.material] += call.triangles.size();
+  }
+  for (const auto& [material, count] : counts) groups[material].reserve(count);
   const glm::mat3 normals = normal_matrix(transform);
   const glm::vec3 scale{glm::length(glm::vec3(transform[0])), glm::length(glm::vec3(transform[1])),
                         glm::length(glm::vec3(transform[2]))};
   for (const auto& call : calls) {
-    if (!call.material) continue;
+    if (!drawable(call)) continue;
     const std::size_t k = *call.material;
-    if (k >= asset.model.materials.size() || k >= asset.images.size()) continue;
     const auto& material = asset.model.materials[k];
     const auto& image = asset.images[k];
     const glm::vec2 size =
@@ -179,7 +188,6 @@ std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_
     const float alpha = static_cast<float>(material.polygon_attr >> 16 & 31) / 31.0f;
     const bool lit = (material.polygon_attr & 0xF) != 0;
     auto& out = groups[k];
-    out.reserve(out.size() + call.triangles.size());
     for (const auto& v : call.triangles) {
       MeshVertex m;
       m.position = arr(glm::vec3(transform * glm::vec4(v.position, 1.0f)));

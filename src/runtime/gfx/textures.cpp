@@ -1,5 +1,6 @@
 #include "runtime/gfx/textures.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -142,7 +143,10 @@ void Textures::sweep(GpuDevice& gpu) {
 }
 
 void append_sprites(Frame& frame, const Textures& textures, std::span<const Sprite> sprites) {
-  frame.sprites.reserve(frame.sprites.size() + sprites.size());
+  // Grown geometrically: a frame filled by many small lists must not copy
+  // its sprites once per list.
+  const std::size_t needed = frame.sprites.size() + sprites.size();
+  if (needed > frame.sprites.capacity()) frame.sprites.reserve(std::max(needed, 2 * frame.sprites.capacity()));
   for (const Sprite& s : sprites) frame.sprites.push_back(SpriteDraw{&textures.get(s.tex), s.rect, s.color, s.uv});
 }
 

@@ -180,13 +180,20 @@ SpriteSet load_sprite_set(const Assets& assets, GpuDevice& gpu, Textures& textur
   return set;
 }
 
-std::optional<std::array<TexId, 4>> equipment_cursor(const SpriteSet& sprites, int base) {
+std::optional<std::array<TexId, 4>> equipment_cursor(const SpriteSet& sprites, int base, MissingPictures* missing) {
   std::array<TexId, 4> group{};
+  bool whole = true;
   for (int i = 0; i < 4; ++i) {
-    const auto it = sprites.find(fmt::format("eq_curs{}", base + i + 1));
-    if (it == sprites.end()) return std::nullopt;
-    group[static_cast<std::size_t>(i)] = it->second;
+    const std::string name = fmt::format("eq_curs{}", base + i + 1);
+    const auto it = sprites.find(name);
+    if (it == sprites.end()) {
+      note(missing, fmt::format("{} ({})", kEquipmentSprites, name));
+      whole = false;
+    } else {
+      group[static_cast<std::size_t>(i)] = it->second;
+    }
   }
+  if (!whole) return std::nullopt;
   return group;
 }
 

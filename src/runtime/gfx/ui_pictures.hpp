@@ -63,8 +63,12 @@ using SpriteSet = std::map<std::string, TexId, std::less<>>;
 // first ".NCGR" graphics and ".NCLR" palette; empty when any is missing.
 SpriteSet load_sprite_set(const Assets& assets, GpuDevice& gpu, Textures& textures, std::string_view path,
                           MissingPictures* missing = nullptr);
+// The sprite set of the equipment screen's cursors.
+inline constexpr std::string_view kEquipmentSprites = "data/ani/spr_eq.pac";
 // "eq_curs{base + 1}" to "eq_curs{base + 4}"; none unless all four exist.
-std::optional<std::array<TexId, 4>> equipment_cursor(const SpriteSet& sprites, int base);
+// The names missing are noted as pictures of `kEquipmentSprites`.
+std::optional<std::array<TexId, 4>> equipment_cursor(const SpriteSet& sprites, int base,
+                                                     MissingPictures* missing = nullptr);
 
 // Cells 0 to 4 of "data/ani/tmuo.gp2/tmuo_<LG>.pac".
 std::array<std::optional<TexId>, 5> tmuo_cells(const Assets& assets, GpuDevice& gpu, Textures& textures,

@@ -165,7 +165,9 @@ void Input::poll_gamepads() {
       pressed_ |= bindings_.of(b);
       if (b != Button::Unknown) frame_buttons_.push_back(b);
     }
-    for (const GamepadState& pad : pads_->pads()) {
+    const auto pads = pads_->pads();
+    pads_connected_ = pads.size();
+    for (const GamepadState& pad : pads) {
       pad.down.for_each([&](Button b) { held |= bindings_.of(b); });
       const float lx = dead_zone(axis(pad.left_x));
       const float ly = dead_zone(axis(pad.left_y));

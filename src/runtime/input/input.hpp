@@ -147,6 +147,8 @@ class Input {
   // The last poll saw a gamepad button down or a stick out of its dead zone
   // (the touch pad hides on it, as on keys).
   bool pad_activity() const { return pad_activity_; }
+  // How many gamepads the last poll saw connected.
+  std::size_t pads_connected() const { return pads_connected_; }
   const Pointer& pointer() const { return pointer_; }
 
   // Clears the pressed actions, the frame's keys, buttons and text, the
@@ -179,6 +181,7 @@ class Input {
   std::optional<Action> latch_;
   bool pad_in_use_ = false;
   bool pad_activity_ = false;
+  std::size_t pads_connected_ = 0;
   bool debug_pad_ = false;
   Pointer pointer_;
 };

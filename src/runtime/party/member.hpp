@@ -33,8 +33,9 @@ struct Seeds {
 
 constexpr auto json_fields(std::type_identity<Seeds>) {
   namespace json = core::json;
-  return json::fields<Seeds>("Seeds", json::field<&Seeds::by_vocation>("by_vocation", json::Absent::Defaulted),
-                             json::field<&Seeds::skill_points>("skill_points", json::Absent::Defaulted));
+  // Both keys are required; an absent `Seeds` as a whole takes the default record.
+  return json::fields<Seeds>("Seeds", json::field<&Seeds::by_vocation>("by_vocation"),
+                             json::field<&Seeds::skill_points>("skill_points"));
 }
 
 struct Member {

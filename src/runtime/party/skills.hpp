@@ -19,8 +19,8 @@ struct Skills {
 
 constexpr auto json_fields(std::type_identity<Skills>) {
   namespace json = core::json;
-  return json::fields<Skills>("Skills", json::field<&Skills::pool>("pool", json::Absent::Defaulted),
-                              json::field<&Skills::trees>("trees", json::Absent::Defaulted));
+  // Both keys are required; an absent `Skills` as a whole takes the default record.
+  return json::fields<Skills>("Skills", json::field<&Skills::pool>("pool"), json::field<&Skills::trees>("trees"));
 }
 
 }  // namespace lumo::party

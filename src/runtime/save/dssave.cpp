@@ -11,8 +11,7 @@
 #include <unistd.h>
 
 #include "core/utf8.hpp"
-#include "formats/gpc.hpp"
-#include "runtime/save/save.hpp"
+#include "formats/crc32.hpp"
 
 namespace lumo::save::dssave {
 namespace {
@@ -535,18 +534,12 @@ core::Result<SaveData> import(std::span<const std::uint8_t> file, std::uint64_t 
   return to_save_data(journal, world);
 }
 
-core::Result<SaveData> import_file(const std::filesystem::path& sav, std::uint8_t journal_slot, const SaveWorld& world,
-                                   bool force) {
-  LUMO_TRY_ASSIGN(const auto bytes, read_prefix(sav, USED_BYTES));
-  const auto chosen = find_valid(bytes);
-  if (!chosen) return std::unexpected(core::Error::format("{} : aucune sauvegarde valide", sav.string()));
-  LUMO_TRY_ASSIGN(SaveData data, import(bytes, *chosen, world));
-  set_slot(journal_slot);
-  if (exists() && !force)
-    return std::unexpected(core::Error::format("le journal {} existe déjà ({}) : il n'est remplacé que sur demande",
-                                               save::slot(), path().string()));
-  LUMO_TRY(write(data));
-  return data;
+core::Result<SaveData> import(std::span<const std::uint8_t> file, std::uint64_t index, const Assets& assets) {
+  return import(file, index, item_names(assets));
+}
+
+core::Result<std::vector<std::uint8_t>> read_save_file(const std::filesystem::path& path) {
+  return read_prefix(path, USED_BYTES);
 }
 
 }  // namespace lumo::save::dssave

@@ -150,10 +150,11 @@ core::Result<SaveData> to_save_data(const DsJournal& journal, const SaveWorld& w
 // The slot of a handheld save file as a saved game.
 core::Result<SaveData> import(std::span<const std::uint8_t> file, std::uint64_t index, const SaveWorld& world);
 
-// Imports the handheld save file at `sav` into journal slot `journal_slot`
-// (which becomes the current slot), written atomically. An existing journal
-// is kept unless `force`. Gives the imported record.
-core::Result<SaveData> import_file(const std::filesystem::path& sav, std::uint8_t journal_slot, const SaveWorld& world,
-                                   bool force);
+// The same, resolved against the extracted game files (`item_names`).
+core::Result<SaveData> import(std::span<const std::uint8_t> file, std::uint64_t index, const Assets& assets);
+
+// The first `USED_BYTES` of a handheld save file: nothing past its two slots
+// is read, whatever the file's size. Errors read "{path} : {reason}".
+core::Result<std::vector<std::uint8_t>> read_save_file(const std::filesystem::path& path);
 
 }  // namespace lumo::save::dssave

@@ -79,10 +79,16 @@ std::filesystem::path path_of(std::uint8_t n) {
 
 std::filesystem::path path() { return path_of(slot()); }
 
-core::Result<SaveData> parse(std::string_view text) { return deserialize_json(text); }
+core::Result<SaveData> parse(std::string_view text) {
+  // A number beyond the range of a single-precision field reads as an
+  // infinity: the game never runs on one, the record is repaired as it would
+  // be before a write.
+  LUMO_TRY_ASSIGN(SaveData data, deserialize_json(text));
+  return writable(std::move(data));
+}
 
 core::Result<SaveData> parse(std::span<const std::uint8_t> bytes) {
-  return deserialize_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 core::Result<SaveData> load() {

@@ -33,7 +33,8 @@ std::filesystem::path path();
 
 // Reads the current slot's journal. Errors name the file.
 core::Result<SaveData> load();
-// Reads a journal's bytes.
+// Reads a journal's bytes; a non-finite value (a number too large for its
+// field) is repaired as `writable` does.
 core::Result<SaveData> parse(std::span<const std::uint8_t> bytes);
 core::Result<SaveData> parse(std::string_view text);
 // Writes the record to the current slot's journal.

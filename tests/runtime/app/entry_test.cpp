@@ -38,6 +38,8 @@ class FakeEntry {
     s.set_slot = [this](std::uint8_t n) { slot = n == 0 ? 1 : std::min<std::uint8_t>(n, 9); };
     s.slot = [this] { return slot; };
     s.journal_file = [this] { return dir_ / fmt::format("saves/journal{}.json", slot); };
+    s.journal_exists = [this] { return fs::is_regular_file(s.journal_file()); };
+    s.read_save_file = [](const fs::path& file) { return core::read_file(file); };
     s.find_valid_save = [this](std::span<const std::uint8_t> bytes) -> std::optional<std::uint8_t> {
       calls.push_back(fmt::format("find {}", bytes.size()));
       if (bytes.empty() || bytes[0] == 0) return std::nullopt;
@@ -96,23 +98,36 @@ TEST(Entry, AssetErrorsPassUnchanged) {
   EXPECT_EQ(f.calls, (std::vector<std::string>{"assets none"}));
 }
 
-TEST(Entry, ImportKeepsTheJournalItReplaces) {
+TEST(Entry, ImportRefusesToReplaceAJournalUnlessForced) {
   FakeEntry f;
   ASSERT_TRUE(core::write_file(f.path("ds.sav"), std::vector<std::uint8_t>{2, 9, 9}));
-  ASSERT_TRUE(core::write_file(f.path("saves/journal3.json"), std::string_view("ancien")));
   ASSERT_TRUE(f.run({"import-sav", f.path("ds.sav").string(), "--slot", "3"}));
   EXPECT_EQ(f.calls, (std::vector<std::string>{"find 3", "assets assets", "import 2"}));
-  const auto bak = core::read_file(f.path("saves/journal3.json.bak"));
-  ASSERT_TRUE(bak);
-  EXPECT_EQ(std::string(bak->begin(), bak->end()), "ancien");
-  EXPECT_EQ(f.out, fmt::format("Ancien journal gardé sous {}.\nSauvegarde importée dans le journal 3.\n",
-                               f.path("saves/journal3.json.bak").string()));
+  EXPECT_EQ(f.out, "Sauvegarde importée dans le journal 3.\n");
 
-  // Into an empty slot: no copy.
+  // The journal is there now: refused before the assets are opened, and left as it is.
+  ASSERT_TRUE(core::write_file(f.path("saves/journal3.json"), std::string_view("ancien")));
+  f.calls.clear();
+  f.out.clear();
+  const auto refused = f.run({"import-sav", f.path("ds.sav").string(), "--slot", "3"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().to_string(),
+            fmt::format("le journal 3 existe déjà ({}) : ajouter --force pour le remplacer",
+                        f.path("saves/journal3.json").string()));
+  EXPECT_EQ(f.calls, (std::vector<std::string>{"find 3"}));
+  EXPECT_EQ(f.out, "");
+  const auto kept = core::read_file(f.path("saves/journal3.json"));
+  EXPECT_EQ(std::string(kept->begin(), kept->end()), "ancien");
+
+  ASSERT_TRUE(f.run({"--force", "import-sav", f.path("ds.sav").string(), "--slot", "3"}));
+  EXPECT_EQ(f.out, "Sauvegarde importée dans le journal 3.\n");
+  const auto replaced = core::read_file(f.path("saves/journal3.json"));
+  EXPECT_EQ(std::string(replaced->begin(), replaced->end()), "nouveau");
+
+  // "--slot 12" is journal 9, empty.
   f.out.clear();
   ASSERT_TRUE(f.run({"--slot", "12", "import-sav", f.path("ds.sav").string()}));
   EXPECT_EQ(f.out, "Sauvegarde importée dans le journal 9.\n");
-  EXPECT_FALSE(fs::exists(f.path("saves/journal9.json.bak")));
 }
 
 TEST(Entry, ImportFailures) {
@@ -128,7 +143,8 @@ TEST(Entry, ImportFailures) {
   ASSERT_TRUE(core::write_file(f.path("ds.sav"), std::vector<std::uint8_t>{1}));
   ASSERT_TRUE(core::write_file(f.path("saves/journal1.json"), std::string_view("ancien")));
   f.import_fails = true;
-  EXPECT_EQ(f.run({"import-sav", f.path("ds.sav").string()}).error().to_string(), "dssave : objets inconnus");
+  EXPECT_EQ(f.run({"import-sav", f.path("ds.sav").string(), "--force"}).error().to_string(),
+            "dssave : objets inconnus");
   const auto kept = core::read_file(f.path("saves/journal1.json"));
   EXPECT_EQ(std::string(kept->begin(), kept->end()), "ancien");
   EXPECT_EQ(f.out, "");

@@ -5,8 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "runtime/save/save.hpp"
 #include "support/asset_tree.hpp"
+#include "support/ds_save_writer.hpp"
 #include "support/program_run.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/save_world_files.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -101,7 +107,7 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
       {{"convert-movies", "--assets", assets},
        "Error: la conversion des vidéos n'existe pas encore dans cette version de lumo-runtime\n"},
       {{"import-sav", path("ds.sav"), "--assets", assets},
-       "Error: l'import des sauvegardes DS n'existe pas encore dans cette version de lumo-runtime\n"},
+       fmt::format("Error: {} : aucune sauvegarde valide\n", path("ds.sav"))},
   };
   for (const auto& c : cases) {
     const auto r = run(c.args);
@@ -113,13 +119,90 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
   EXPECT_TRUE(missing.err.starts_with(fmt::format("Error: {} : ", path("none.sav")))) << missing.err;
 }
 
+TEST_F(LumoRuntime, ImportSavRefusesToReplaceAJournalUnlessForced) {
+  lumo::test::write_assets(dir_ / "assets", lumo::test::AssetMode::Folder, lumo::test::save_world_files());
+  auto sav = lumo::test::one_hero_save().build();
+  sav.resize(0x80000, 0xEE);  // a flash save's size: only its two slots are read
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "hand.sav", std::span<const std::uint8_t>(sav)));
+  // The journal goes to the test's folder, not to the game folder beside the program.
+  const std::string journal = path("out/journal.json");
+  const auto import = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args{"import-sav", path("hand.sav"), "--slot", "2", "--assets", path("assets")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const std::string command =
+        fmt::format("LUMO_SAVE='{}' {}", journal, lumo::test::shell_command(LUMO_RUNTIME_PROGRAM, args));
+    return lumo::test::run_in(dir_.path(), command);
+  };
+  const auto read = [](const std::string& file) {
+    const auto bytes = lumo::core::read_file(file);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<absent>");
+  };
+
+  const auto first = import({});
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "Sauvegarde importée dans le journal 2.\n");
+  const std::string text = read(journal);
+  const auto data = lumo::save::parse(std::string_view(text));
+  ASSERT_TRUE(data) << data.error().to_string();
+  EXPECT_EQ(data->name, "Ana");
+  EXPECT_EQ(data->map, "M01");
+  EXPECT_EQ(data->position, (std::array<float, 3>{10, 2.5F, -3}));
+
+  const auto refused = import({});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err,
+            fmt::format("Error: le journal 2 existe déjà ({}) : ajouter --force pour le remplacer\n", journal));
+  EXPECT_EQ(read(journal), text);
+
+  const auto forced = import({"--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(forced.out, "Sauvegarde importée dans le journal 2.\n");
+  EXPECT_EQ(read(journal), text);
+  EXPECT_EQ(read(journal + ".bak"), text);  // the replaced journal is kept beside it
+
+  // One bad checksum and the file has no valid save.
+  const auto bad = lumo::test::one_hero_save().u8(0, 0x90, 1).build();
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "bad.sav", std::span<const std::uint8_t>(bad)));
+  const std::string command =
+      fmt::format("LUMO_SAVE='{}' {}", journal,
+                  lumo::test::shell_command(LUMO_RUNTIME_PROGRAM,
+                                            {"import-sav", path("bad.sav"), "--force", "--assets", path("assets")}));
+  const auto invalid = lumo::test::run_in(dir_.path(), command);
+  EXPECT_EQ(invalid.status, 1);
+  EXPECT_EQ(invalid.err, fmt::format("Error: {} : aucune sauvegarde valide\n", path("bad.sav")));
+  EXPECT_EQ(read(journal), text);
+}
+
+TEST_F(LumoRuntime, ImportSavOnTheSampleCartridge) {
+  lumo::test::RecordingReporter report;
+  ASSERT_TRUE(lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir_ / "extracted",
+                                         {.unpack = true, .pack = true, .raw_fs = false}, report));
+  const auto sav = lumo::test::one_hero_save().u16(0, 11476, 1).seal(0).build();  // revive map 1: "m01"
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "hand.sav", std::span<const std::uint8_t>(sav)));
+  const std::string journal = path("saves/journal2.json");
+  const auto r = lumo::test::run_in(
+      dir_.path(),
+      fmt::format("LUMO_SAVE='{}' {}", journal,
+                  lumo::test::shell_command(LUMO_RUNTIME_PROGRAM, {"import-sav", path("hand.sav"), "--slot", "2",
+                                                                   "--assets", path("extracted/assets")})));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Sauvegarde importée dans le journal 2.\n");
+  const auto bytes = lumo::core::read_file(journal);
+  ASSERT_TRUE(bytes);
+  const auto data = lumo::save::parse(std::span<const std::uint8_t>(*bytes));
+  ASSERT_TRUE(data) << data.error().to_string();
+  EXPECT_EQ(data->map, "m01");
+  EXPECT_EQ(data->name, "Ana");
+}
+
 TEST_F(LumoRuntime, HelpListsTheOptions) {
   const auto r = run({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   for (const char* option :
        {"audit", "convert-movies", "import-sav", "--assets", "--launcher", "--welcome", "--scene", "--slot", "--size",
-        "--move", "--frames", "--keys", "--taps", "--confirm-at", "--screenshot", "--wiki", "--out"})
+        "--move", "--frames", "--keys", "--taps", "--confirm-at", "--screenshot", "--wiki", "--out", "--force"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -92,7 +92,9 @@ TEST(AnchoredSprites, LookAtFormAddsTheOffset) {
     float fov;
   };
   for (const auto& d : {Degenerate{{0, 0, 0}, {0, 0, 0}, 60}, Degenerate{{0, 5, 0}, {0, 0, 0}, 60},
-                        Degenerate{{0, 0, 5}, {0, 0, 0}, 0}, Degenerate{{0, 0, 5}, {0, 0, 0}, 180}}) {
+                        Degenerate{{0, 0, 5}, {0, 0, 0}, 0}, Degenerate{{0, 0, 5}, {0, 0, 0}, 180},
+                        // Past a half turn the tangent turns positive again: still no camera.
+                        Degenerate{{0, 0, 5}, {0, 0, 0}, 400}, Degenerate{{0, 0, 5}, {0, 0, 0}, NAN}}) {
     EXPECT_FALSE(sprites.draw_at_eye(1, d.eye, d.target, 0, d.fov, kScreen, {0, 0, 0}, 0));
   }
   EXPECT_FALSE(sprites.draw_at_eye(1, {0, 0, 5}, {0, 0, 0}, 0, 60, kScreen, {0, 0, 6}, 0));  // behind

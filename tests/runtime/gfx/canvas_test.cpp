@@ -4,16 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas_fixture.hpp"
 #include "runtime/gfx/handheld.hpp"
 #include "runtime/gfx/layout.hpp"
-#include "support/fake_font.hpp"
-#include "support/fake_gpu.hpp"
 
 namespace lumo::gfx {
 namespace {
-
-using testing::FakeFont;
-using testing::FakeGpu;
 
 TEST(Layout, ScreensFittedAndCentred) {
   struct Case {
@@ -36,22 +32,7 @@ TEST(Layout, ScreensFittedAndCentred) {
   EXPECT_FALSE(Layout::of(NAN, 600).drawable());
 }
 
-// A canvas at scale 2 over a fake renderer; text size classes give pixel
-// sizes 1, 2 and 3 there, so texts are rendered at 10, 20 and 31 pixels.
-struct CanvasFixture : ::testing::Test {
-  FakeGpu gpu;
-  FakeFont font;  // 0.5 × px per code point
-  Textures textures;
-  WindowSkin skin;
-  Sprites sprites;
-  Canvas canvas{sprites, gpu, font, textures, skin, 2.0f};
-
-  CanvasFixture() {
-    skin.white = textures.white(gpu);
-    skin.up_arrow = 1000;
-    skin.down_arrow = 1001;
-  }
-};
+using test_support::CanvasFixture;
 
 TEST_F(CanvasFixture, TextSizesAndAlignment) {
   EXPECT_EQ(canvas.class_px(0), 1u);

@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas_fixture.hpp"
 #include "config/tr.hpp"
-#include "support/fake_font.hpp"
-#include "support/fake_gpu.hpp"
+#include "support/compositor.hpp"
 
 namespace lumo::gfx {
 namespace {
-
-using testing::FakeFont;
-using testing::FakeGpu;
 
 std::array<int, 4> pixel(const Image& image, std::uint32_t j, std::uint32_t i) {
   const std::size_t at = (std::size_t{i} * image.width + j) * 4;
@@ -37,20 +34,7 @@ TEST(PadImage, ShapesPaintedWithCoverage) {
   EXPECT_EQ(body, (std::array<int, 4>{46, 54, 80, 255}));
 }
 
-struct DiagramFixture : ::testing::Test {
-  FakeGpu gpu;
-  FakeFont font;
-  Textures textures;
-  WindowSkin skin;
-  Sprites sprites;
-  Canvas canvas{sprites, gpu, font, textures, skin, 2.0f};
-
-  DiagramFixture() {
-    skin.white = textures.white(gpu);
-    skin.pad = 90;
-    skin.disc = 91;
-  }
-};
+struct DiagramFixture : test_support::CanvasFixture {};
 
 TEST_F(DiagramFixture, PadDiagramGlowsOnKnownButtons) {
   const std::vector<std::string> bound{"Turbo", "South"};
@@ -73,6 +57,34 @@ TEST_F(DiagramFixture, PadDiagramGlowsOnKnownButtons) {
   EXPECT_NEAR(sprites[2].color[3], 1.0f, 1e-6f);
   EXPECT_FALSE(pad_button_spot("south"));
   EXPECT_EQ(pad_button_spot("DPadLeft")->x, 43);
+}
+
+// The pad picture uploaded as the launcher screen does, drawn at one pixel
+// per pad pixel and composed: the bottom face button shows its green, and
+// the glow of a bound "South" at full pulse covers it with the spot colour.
+TEST_F(DiagramFixture, PadDiagramOnScreen) {
+  Canvas flat{sprites, gpu, font, textures, skin, 1.0f};
+  skin.pad = textures.add(gpu, build_pad_image(), true);
+  skin.disc = skin.white;  // a square spot: only its centre is looked at
+  const auto at = [&](const Image& screen, std::size_t x, std::size_t y) {
+    const std::size_t i = (y * screen.width + x) * 4;
+    return std::array<int, 3>{screen.rgba[i], screen.rgba[i + 1], screen.rgba[i + 2]};
+  };
+  const auto near = [](std::array<int, 3> a, std::array<int, 3> b) {
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 2) << i;
+  };
+  draw_pad_diagram(flat, 0, 0, 176, {}, 0.0);
+  const Image idle = testing::composite({176, 100}, {0, 0, 0}, gpu, textures, sprites);
+  near(at(idle, 124, 57), {96, 176, 96});
+  near(at(idle, 88, 60), {46, 54, 80});
+  EXPECT_EQ(at(idle, 1, 1), (std::array<int, 3>{0, 0, 0}));  // the clear colour through the empty corner
+
+  sprites.clear();
+  const std::vector<std::string> bound{"South"};
+  draw_pad_diagram(flat, 0, 0, 176, bound, 3.14159265358979 / 8);
+  const Image lit = testing::composite({176, 100}, {0, 0, 0}, gpu, textures, sprites);
+  near(at(lit, 124, 57), {255, 250, 225});
+  EXPECT_EQ(at(lit, 88, 60), at(idle, 88, 60));
 }
 
 TEST_F(DiagramFixture, KeyboardHeightAndHighlights) {
@@ -153,6 +165,8 @@ TEST_F(DiagramFixture, ParagraphKeepsEmptyLines) {
   EXPECT_EQ(sprites[0].rect, (Rect{8, 14, 20, 20}));
   EXPECT_EQ(sprites[1].rect[1], std::round((7.2f + 12) * 2));
   EXPECT_EQ(sprites[2].rect[1], std::round((7.2f + 36) * 2));
+  EXPECT_FLOAT_EQ(draw_paragraph(paragraph, canvas, "", 7.2f, {255, 255, 255}), 7.2f);  // no line
+  EXPECT_EQ(sprites.size(), 3u);
 }
 
 }  // namespace

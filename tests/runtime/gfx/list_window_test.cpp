@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/app/screen_state.hpp"
 #include "support/compositor.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
@@ -145,6 +146,15 @@ TEST(TextWindowRect, WithAndWithoutThePad) {
   // Wide bands: less than 40 % left, so at the top right of the shoulder button.
   const Rect top = text_window_rect(1000, 600, {true, 300, 400, 100, 120});
   EXPECT_EQ(top, (Rect{120, 18, 760, 0.27f * 600}));
+
+  // Straight from the screen state's touch insets; the pad is shown while its right band is.
+  app::TouchInsets insets;
+  EXPECT_EQ(text_window_rect(1280, 960, insets), plain);
+  insets.corner = {120, 40};
+  insets.left = 300;
+  insets.right = 400;
+  insets.bottom = 100;
+  EXPECT_EQ(text_window_rect(1000, 600, insets), top);
 }
 
 }  // namespace

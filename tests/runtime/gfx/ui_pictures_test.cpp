@@ -86,7 +86,9 @@ TEST(UiPictures, EquipmentCursorNeedsAllFour) {
   const SpriteSet sprites{{"eq_curs1", 1},   {"eq_curs2", 2},   {"eq_curs3", 3},  {"eq_curs4", 4},
                           {"eq_curs11", 11}, {"eq_curs12", 12}, {"eq_curs14", 14}};
   EXPECT_EQ(equipment_cursor(sprites, 0), (std::array<TexId, 4>{1, 2, 3, 4}));
-  EXPECT_FALSE(equipment_cursor(sprites, 10));
+  MissingPictures missing;
+  EXPECT_FALSE(equipment_cursor(sprites, 10, &missing));
+  EXPECT_EQ(missing.entries(), (std::vector<std::string>{"data/ani/spr_eq.pac (eq_curs13)"}));
   EXPECT_FALSE(equipment_cursor(sprites, 20));
 }
 
@@ -161,7 +163,7 @@ TEST(UiPictures, EveryPictureOfTheExtractedSampleCartridge) {
   for (const auto& tab : equipment_tabs(*assets, gpu, textures, &missing)) EXPECT_TRUE(tab);
   for (const auto& sort : sort_buttons(*assets, gpu, textures, &missing)) EXPECT_TRUE(sort);
   const SpriteSet sprites = load_sprite_set(*assets, gpu, textures, "data/ani/spr_eq.pac", &missing);
-  for (const int base : {0, 10, 20}) EXPECT_TRUE(equipment_cursor(sprites, base)) << base;
+  for (const int base : {0, 10, 20}) EXPECT_TRUE(equipment_cursor(sprites, base, &missing)) << base;
   EXPECT_TRUE(sprites.contains("eq_e_mark_" + lg()));
   for (const auto& cell : tmuo_cells(*assets, gpu, textures, &missing)) EXPECT_TRUE(cell);
   const Breakables props = breakables(gpu, *assets, textures, &missing);

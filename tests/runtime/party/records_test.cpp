@@ -85,6 +85,11 @@ TEST(StoredRecords, ShapesDefaultsAndErrors) {
       row<net::RencontreSave>(R"({"register":{"places":["zz"],"total":1,"rank":1},"canvassed":0})",
                               "invalid value: string \"zz\", expected hexadecimal bytes"),
       row<party::Member>(R"({"name":"A","female":true,"vocation":1,"exp":0})", "missing field `look`"),
+      row<party::Skills>(R"({"pool":1})", "missing field `trees`"),
+      row<party::Skills>(R"({"pool":1,"trees":[1]})", "invalid length 1, expected an array of length 27"),
+      row<party::Skills>(R"([1])", "invalid length 1, expected struct Skills with 2 elements"),
+      row<party::Seeds>(R"({"skill_points":0})", "missing field `by_vocation`"),
+      row<party::Seeds>(R"({"by_vocation":{"2":[1,2,3,4,5,6,7,8,9]},"skill_points":0})", "ok"),
   };
   for (const Row& r : rows) {
     EXPECT_EQ(strip(r.text(r.input)), r.in_text) << r.input;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
-#include "formats/gpc.hpp"
+#include "formats/crc32.hpp"
 #include "runtime/save/save.hpp"
 #include "support/ds_save_writer.hpp"
 #include "support/fake_save_world.hpp"
@@ -27,6 +27,15 @@ TEST(DsSave, CrcCheckValue) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   EXPECT_EQ(test::bitwise_crc32(bytes), 0xCBF43926U);
   EXPECT_EQ(formats::crc32(bytes), 0xCBF43926U);
+  // Every length and alignment, against the bitwise CRC.
+  std::vector<std::uint8_t> data(80);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  for (std::size_t from = 0; from < 8; ++from) {
+    for (std::size_t n = 0; from + n <= data.size(); ++n) {
+      const auto part = std::span(data).subspan(from, n);
+      EXPECT_EQ(formats::crc32(part), test::bitwise_crc32(part)) << from << " " << n;
+    }
+  }
 }
 
 TEST(DsSave, SlotChecks) {
@@ -332,6 +341,23 @@ TEST(DsSave, JournalToSaveData) {
   EXPECT_EQ(*back, *data);
 }
 
+TEST(DsSave, AWornTitleIsKeptOnlyWhenEarnedAndBelow700) {
+  struct Row {
+    std::uint16_t earned, worn;
+    std::optional<std::uint16_t> kept;
+  };
+  const Row rows[] = {{5, 5, 5}, {479, 479, 479}, {5, 6, std::nullopt}, {5, 700, std::nullopt}};
+  for (const Row& row : rows) {
+    auto w = test::one_hero_save();
+    w.u8(0, 15964 + row.earned / 8U, static_cast<std::uint8_t>(1U << (row.earned % 8U)));
+    w.u16(0, 26986, static_cast<std::uint16_t>(row.worn << 3)).seal(0);
+    auto data = import(w.build(), 0, test::FakeSaveWorld{});
+    ASSERT_TRUE(data) << data.error().to_string();
+    EXPECT_EQ(data->accolades.worn, row.kept) << row.worn;
+    EXPECT_EQ(data->accolades.earned, std::set<std::uint16_t>{row.earned});
+  }
+}
+
 TEST(DsSave, MapsOfJournalAndQuickSaves) {
   const test::FakeSaveWorld world;
   auto unknown = test::one_hero_save().u16(0, 11476, 77).seal(0).build();
@@ -353,31 +379,27 @@ TEST(DsSave, MapsOfJournalAndQuickSaves) {
   EXPECT_EQ(to_save_data(empty, world).error().to_string(), "équipe vide");
 }
 
-TEST(DsSave, ImportFileRefusesToOverwriteUnlessForced) {
+TEST(DsSave, OnlyTheTwoSlotsOfAFileAreRead) {
   test::TempDir dir;
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  ::unsetenv("LUMO_SAVE");
-  const test::FakeSaveWorld world;
   auto file = test::one_hero_save().build();
-  file.resize(0x20000, 0xEE);  // past the two slots: not read
-  ASSERT_TRUE(core::write_file("hand.sav", std::span<const std::uint8_t>(file)));
-  auto first = import_file("hand.sav", 2, world, false);
-  ASSERT_TRUE(first) << first.error().to_string();
-  EXPECT_EQ(save::slot(), 2);
-  EXPECT_TRUE(std::filesystem::is_regular_file("saves/journal2.json"));
-  EXPECT_TRUE(load());
-  auto again = import_file("hand.sav", 2, world, false);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().to_string(),
-            "le journal 2 existe déjà (saves/journal2.json) : il n'est remplacé que sur demande");
-  EXPECT_TRUE(import_file("hand.sav", 2, world, true));
+  file.resize(0x80000, 0xEE);  // a flash save: nothing past the two slots is read
+  ASSERT_TRUE(core::write_file(dir / "hand.sav", std::span<const std::uint8_t>(file)));
+  auto bytes = read_save_file(dir / "hand.sav");
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  EXPECT_EQ(bytes->size(), USED_BYTES);
+  EXPECT_EQ(find_valid(*bytes), 0);
+  auto data = import(*bytes, 0, test::FakeSaveWorld{});
+  ASSERT_TRUE(data) << data.error().to_string();
+  EXPECT_EQ(data->name, "Ana");
+
+  const auto small = test::one_hero_save().build();
+  ASSERT_TRUE(core::write_file(dir / "small.sav", std::span<const std::uint8_t>(small)));
+  EXPECT_EQ(read_save_file(dir / "small.sav")->size(), small.size());
+  EXPECT_EQ(read_save_file(dir / "none.sav").error().to_string(),
+            (dir / "none.sav").string() + " : No such file or directory");
   auto bad = test::one_hero_save().u8(0, 0x90, 1).build();
-  ASSERT_TRUE(core::write_file("bad.sav", std::span<const std::uint8_t>(bad)));
-  EXPECT_EQ(import_file("bad.sav", 3, world, false).error().to_string(), "bad.sav : aucune sauvegarde valide");
+  EXPECT_EQ(find_valid(bad), std::nullopt);
   EXPECT_EQ(slot(bad, 0).error().to_string(), "emplacement 0 : somme de contrôle de données fausse");
-  std::filesystem::current_path(previous);
-  set_slot(1);
 }
 
 }  // namespace

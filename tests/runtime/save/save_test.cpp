@@ -164,6 +164,26 @@ TEST_F(Journal, NonFiniteValuesAreRepairedNeverWrittenAsNull) {
   EXPECT_EQ(back->gathered[0].second, 0.0);
 }
 
+TEST_F(Journal, NumbersBeyondTheirFieldsRangeAreRepairedOnReading) {
+  SaveData s = small();
+  s.clock = 1;
+  s.position = {1, 2, 3};
+  std::string text = serialize(s);
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"facing\": 0.0", "\"facing\": 1e39"},
+                                 {"\"clock\": 1.0", "\"clock\": -4e38"}}) {
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+  auto back = parse(std::string_view(text));
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_TRUE(back->spawn);
+  EXPECT_EQ(back->position, (std::array<float, 3>{0, 0, 0}));
+  EXPECT_EQ(back->facing, 0.0F);
+  EXPECT_FALSE(back->clock);
+  EXPECT_EQ(*parse(serialize(*back)), *back);
+}
+
 TEST_F(Journal, AReadOnlyFolderIsAnErrorAndKeepsTheJournal) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ASSERT_TRUE(write(small()));

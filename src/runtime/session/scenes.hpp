@@ -1,0 +1,114 @@
+// What the game session runs but does not own the rules of: the field, the
+// character creation and the movie player. Each is an interface, so that the
+// session's scene machine and its drawing are tested with fakes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "runtime/field/appearance.hpp"
+#include "runtime/gfx/device.hpp"
+#include "runtime/gfx/font.hpp"
+#include "runtime/gfx/frame.hpp"
+#include "runtime/gfx/sprite.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
+#include "runtime/scene/sound.hpp"
+
+namespace lumo {
+class Assets;
+}
+
+namespace lumo::save {
+struct SaveData;
+}
+
+namespace lumo::session {
+
+// A pending map change: the destination map, where the hero stands, and the
+// scene it starts.
+struct Warp {
+  std::int32_t map = 0;
+  std::optional<std::array<float, 3>> position;
+  std::optional<float> facing;
+  std::optional<std::int32_t> scene;
+  friend bool operator==(const Warp&, const Warp&) = default;
+};
+
+// A converted movie playing: its images (at most two, the top screen's
+// first) are textures the player owns.
+class MoviePlayer {
+ public:
+  virtual ~MoviePlayer() = default;
+  // One frame; true once the movie has ended.
+  virtual bool update(gfx::GpuDevice& gpu, float dt) = 0;
+  // Seconds played.
+  virtual float elapsed() const = 0;
+  virtual std::vector<const gfx::GpuTexture*> images() const = 0;
+  virtual std::optional<std::string> subtitle() const = 0;
+};
+
+// The field: exploration, menus, scenes and battles.
+class FieldScene {
+ public:
+  virtual ~FieldScene() = default;
+
+  // One frame; a map change it asks for.
+  virtual std::optional<Warp> update(gfx::GpuDevice& gpu, gfx::Textures& textures, const input::Input& input,
+                                     float dt) = 0;
+  // The frame's requests, each taken and cleared: leave the game, a movie, sounds.
+  virtual bool take_quit() = 0;
+  virtual std::optional<std::uint32_t> take_movie() = 0;
+  virtual std::vector<scene::Sound> take_sounds() = 0;
+
+  // Loads the warp's destination; on an error the current map stays.
+  virtual core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const Warp& warp) = 0;
+  // The current map's music track.
+  virtual std::optional<std::uint32_t> map_bgm() const = 0;
+  virtual bool menu_open() const = 0;
+
+  virtual std::array<double, 3> clear_color() const = 0;
+  // The world into the frame, the field's own sprites appended to `sprites`.
+  virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
+  // The field's animated overlay, drawn last.
+  virtual gfx::Sprites overlay_sprites(float w, float h) = 0;
+};
+
+// Character creation, from its main screen.
+class CharaMakeScene {
+ public:
+  enum class Step : std::uint8_t { Stay = 0, Done = 1, Back = 2 };
+
+  virtual ~CharaMakeScene() = default;
+
+  virtual core::Result<Step> update(gfx::GpuDevice& gpu, gfx::Textures& textures, const input::Input& input,
+                                    float dt) = 0;
+  // After `Done`: the created look and the entered name.
+  virtual const field::Appearance& look() const = 0;
+  virtual std::string name() const = 0;
+  // The frame's sound requests, taken and cleared.
+  virtual std::vector<scene::Sound> take_sounds() = 0;
+
+  // Menus and name entry as sprites, then the figurine's meshes.
+  virtual void view(gfx::GpuDevice& gpu, const gfx::Font& font, gfx::Textures& textures, gfx::TexId black,
+                    gfx::Sprites& sprites) = 0;
+  virtual void draw_3d(gfx::Frame& frame, float w, float h) = 0;
+};
+
+// What building a field is given.
+struct FieldLoad {
+  gfx::GpuDevice& gpu;
+  const Assets& assets;
+  const gfx::Font& font;
+  gfx::Textures& textures;
+  bool new_game = false;
+  const field::Appearance& look;
+  const std::string& hero_name;
+  const save::SaveData* saved = nullptr;  // the journal of a continued game
+};
+
+}  // namespace lumo::session

@@ -1,0 +1,225 @@
+#include <algorithm>
+#include <cmath>
+
+#include "config/tr.hpp"
+#include "core/checked.hpp"
+#include "runtime/gfx/layout.hpp"
+#include "runtime/session/game_session.hpp"
+
+namespace lumo::session {
+namespace {
+
+using gfx::Rect;
+using gfx::Rgb;
+using gfx::Sprite;
+
+constexpr Rgb WHITE{255, 255, 255};
+constexpr Rgb GREY{140, 140, 150};
+constexpr Rgb SUBTITLE{230, 230, 230};
+constexpr std::array<double, 3> TITLE_CLEAR{0.02, 0.02, 0.05};
+// The title menu's entries show these texts of its table, top to bottom.
+constexpr std::array<std::uint32_t, 3> MENU_ENTRIES{2, 0, 3};
+constexpr std::uint32_t QUESTION_TEXT = 1200;
+constexpr std::uint32_t ERASED_TEXT = 1201;
+constexpr std::uint32_t YES_TEXT = 61;
+constexpr std::uint32_t NO_TEXT = 62;
+// Shown when the journal could not be erased: the table has no text for it.
+constexpr std::string_view ERASE_FAILED = "Le journal n'a pas pu être effacé.";
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    lines.push_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+float logo_alpha(float t) { return std::max(0.0f, std::min({2.0f * t, 1.0f, 2.0f * (LOGO_SECONDS - t)})); }
+
+std::string volume_text(std::uint32_t step) {
+  step = std::min(step, config::MAX_VOLUME);
+  if (step == 0) return std::string(config::tr("Volume : muet"));
+  std::string bar(config::MAX_VOLUME, '.');
+  std::fill_n(bar.begin(), step, '|');
+  return config::format_named(config::tr("Volume : {bar} {n}/{max}"),
+                              {{"bar", bar}, {"n", step}, {"max", config::MAX_VOLUME}});
+}
+
+std::uint32_t GameSession::px(float n) const {
+  return std::max(core::saturating_cast<std::uint32_t>(std::round(n * k_ * text_scale)), 8u);
+}
+
+void GameSession::text(gfx::GpuDevice& gpu, gfx::Sprites& sprites, std::string_view str, float n, Rgb color, float x,
+                       float y, bool centred, float alpha) {
+  if (str.empty()) return;
+  const gfx::TexId tex = textures.text(gpu, *font, str, px(n), color);
+  const gfx::GpuTexture& t = textures.get(tex);
+  const float w = static_cast<float>(t.width);
+  sprites.push_back(Sprite{
+      tex, {centred ? x - w / 2.0f : x, y, w, static_cast<float>(t.height)}, {1.0f, 1.0f, 1.0f, alpha}, gfx::kFullUv});
+}
+
+std::string GameSession::menu_text(std::uint32_t number) const {
+  const auto it = title_menu_texts.find(number);
+  if (it == title_menu_texts.end()) return "?";
+  return services.clean ? services.clean(it->second) : it->second;
+}
+
+gfx::Frame GameSession::draw(gfx::GpuDevice& gpu, std::span<const gfx::Sprite> pad_sprites) {
+  gfx::Frame frame;
+  const gfx::Layout layout = gfx::Layout::of(gpu.size());
+  if (!layout.drawable()) return frame;
+  k_ = layout.scale;
+  x0_ = layout.x0();
+  y0_ = layout.y0();
+  const float w = layout.width;
+  const float h = layout.height;
+
+  gfx::Sprites sprites;
+  std::vector<gfx::SpriteDraw> images;
+  draw_scene(gpu, frame, sprites, images);
+  draw_volume(gpu, sprites);
+
+  const Rect whole{0.0f, 0.0f, w, h};
+  if (overlay_movie) {
+    std::erase_if(sprites, [&](const Sprite& s) { return s.tex != black || s.rect != whole; });
+    frame.clear = {0.0, 0.0, 0.0};
+    images.clear();
+    draw_movie(gpu, *overlay_movie, sprites, images);
+  }
+  // The fade covers the session's and the field's sprites; the touch pad
+  // stays visible over it.
+  if (fade > 0.0f) sprites.push_back(Sprite{black, whole, {1.0f, 1.0f, 1.0f, fade}, gfx::kFullUv});
+
+  frame.sprites = std::move(images);
+  gfx::append_sprites(frame, textures, sprites);
+  gfx::append_sprites(frame, textures, pad_sprites);
+  if (scene.kind == SceneKind::Field && scene.field && !overlay_movie)
+    gfx::append_sprites(frame, textures, scene.field->overlay_sprites(w, h));
+  textures.end_frame(gpu);
+  return frame;
+}
+
+void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprites& sprites,
+                             std::vector<gfx::SpriteDraw>& images) {
+  const gfx::Layout layout = gfx::Layout::of(gpu.size());
+  const Rect top = layout.top_screen();
+  const Rect bottom = layout.bottom_screen();
+  switch (scene.kind) {
+    case SceneKind::Logos:
+      if (scene.logo < logos.size())
+        sprites.push_back(Sprite{logos[scene.logo], top, {1.0f, 1.0f, 1.0f, logo_alpha(scene_time)}, gfx::kFullUv});
+      break;
+    case SceneKind::Title: {
+      frame.clear = TITLE_CLEAR;
+      draw_title_pictures(sprites);
+      const float phase = 1.5f * scene_time;
+      if (phase - std::floor(phase) < 0.7f)
+        text(gpu, sprites, config::tr("Appuyez sur START"), 12, WHITE, x0_ + 128.0f * k_, bottom[1] + 120.0f * k_,
+             true);
+      break;
+    }
+    case SceneKind::TitleMenu:
+      frame.clear = TITLE_CLEAR;
+      draw_title_menu(gpu, sprites);
+      break;
+    case SceneKind::Movie: draw_movie(gpu, *scene.movie, sprites, images); break;
+    case SceneKind::Field:
+      frame.clear = scene.field->clear_color();
+      if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
+      break;
+    case SceneKind::CharaMake:
+      scene.chara->view(gpu, *font, textures, black, sprites);
+      scene.chara->draw_3d(frame, layout.width, layout.height);
+      break;
+  }
+}
+
+void GameSession::draw_title_pictures(gfx::Sprites& sprites) const {
+  const Rect top{x0_, y0_, 256.0f * k_, 192.0f * k_};
+  const Rect bottom{x0_, y0_ + 192.0f * k_, 256.0f * k_, 192.0f * k_};
+  if (title_top) sprites.push_back(Sprite{*title_top, top, gfx::kWhiteColor, gfx::kFullUv});
+  if (title_bottom) sprites.push_back(Sprite{*title_bottom, bottom, gfx::kWhiteColor, gfx::kFullUv});
+}
+
+void GameSession::draw_title_menu(gfx::GpuDevice& gpu, gfx::Sprites& sprites) {
+  draw_title_pictures(sprites);
+  const float by = y0_ + 192.0f * k_;
+  sprites.push_back(Sprite{
+      black, {x0_ + 24.0f * k_, by + 40.0f * k_, 208.0f * k_, 112.0f * k_}, {0.0f, 0.0f, 0.1f, 0.85f}, gfx::kFullUv});
+  for (std::size_t i = 0; i < MENU_ENTRIES.size(); ++i) {
+    const float row = static_cast<float>(i);
+    const bool needs_journal = i != 1;
+    const Rgb color = needs_journal && !journal_exists_ ? GREY : WHITE;
+    text(gpu, sprites, menu_text(MENU_ENTRIES[i]), 11, color, x0_ + 44.0f * k_, by + (52.0f + 30.0f * row) * k_);
+    if (i == scene.cursor) text(gpu, sprites, "▶", 10, WHITE, x0_ + 30.0f * k_, by + (53.0f + 30.0f * row) * k_);
+  }
+  if (question != Question::None) draw_question(gpu, sprites, by);
+}
+
+void GameSession::draw_question(gfx::GpuDevice& gpu, gfx::Sprites& sprites, float by) {
+  sprites.push_back(Sprite{
+      black, {x0_ + 8.0f * k_, by + 100.0f * k_, 240.0f * k_, 84.0f * k_}, {0.0f, 0.0f, 0.1f, 1.0f}, gfx::kFullUv});
+  std::string body;
+  if (question == Question::Erased || question == Question::Failed) {
+    if (question == Question::Failed) {
+      body = std::string(config::tr(ERASE_FAILED));
+    } else if (const auto it = title_menu_texts.find(ERASED_TEXT); it != title_menu_texts.end()) {
+      body = it->second;
+    }
+  } else if (const auto it = title_menu_texts.find(QUESTION_TEXT); it != title_menu_texts.end()) {
+    const std::string_view whole = it->second;
+    const auto split = whole.find("<NOYES>");
+    if (question == Question::First) {
+      body = whole.substr(0, split);
+    } else if (split != std::string_view::npos) {
+      const std::string_view rest = whole.substr(split + 7);
+      body = rest.substr(0, rest.find("<LB_A>"));
+    }
+  }
+  if (services.clean) body = services.clean(body);
+  float y = by + 106.0f * k_;
+  for (const std::string_view line : lines_of(body)) {
+    if (!line.empty()) text(gpu, sprites, line, 9, WHITE, x0_ + 16.0f * k_, y);
+    y += 13.0f * k_;
+  }
+  if (question != Question::First && question != Question::Second) return;
+  const std::array<std::pair<std::uint32_t, bool>, 2> choices{{{YES_TEXT, answer}, {NO_TEXT, !answer}}};
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const auto [number, selected] = choices[i];
+    const std::string label = std::string(selected ? "▶ " : "   ") + menu_text(number);
+    text(gpu, sprites, label, 10, WHITE, x0_ + 160.0f * k_, by + (140.0f + 18.0f * static_cast<float>(i)) * k_);
+  }
+}
+
+void GameSession::draw_movie(gfx::GpuDevice& gpu, const MoviePlayer& movie, gfx::Sprites& sprites,
+                             std::vector<gfx::SpriteDraw>& images) {
+  const std::array<Rect, 2> screens{Rect{x0_, y0_, 256.0f * k_, 192.0f * k_},
+                                    Rect{x0_, y0_ + 192.0f * k_, 256.0f * k_, 192.0f * k_}};
+  const auto shown = movie.images();
+  for (std::size_t i = 0; i < std::min(shown.size(), screens.size()); ++i) {
+    if (shown[i]) images.push_back(gfx::SpriteDraw{shown[i], screens[i], gfx::kWhiteColor, gfx::kFullUv});
+  }
+  if (const auto subtitle = movie.subtitle(); subtitle && !subtitle->empty())
+    text(gpu, sprites, *subtitle, 9, SUBTITLE, x0_ + 128.0f * k_, y0_ + 80.0f * k_, true);
+}
+
+void GameSession::draw_volume(gfx::GpuDevice& gpu, gfx::Sprites& sprites) {
+  if (volume_shown <= 0.0f || !services.volume) return;
+  const float alpha = std::min(volume_shown, 1.0f);
+  const std::string label = volume_text(services.volume->get());
+  const gfx::TexId tex = textures.text(gpu, *font, label, px(10), WHITE);
+  const gfx::GpuTexture& t = textures.get(tex);
+  const float tw = static_cast<float>(t.width);
+  const float th = static_cast<float>(t.height);
+  sprites.push_back(Sprite{
+      black, {6.0f * k_, 6.0f * k_, tw + 12.0f * k_, th + 6.0f * k_}, {0.0f, 0.0f, 0.1f, 0.8f * alpha}, gfx::kFullUv});
+  sprites.push_back(Sprite{tex, {12.0f * k_, 9.0f * k_, tw, th}, {1.0f, 1.0f, 1.0f, alpha}, gfx::kFullUv});
+}
+
+}  // namespace lumo::session
