@@ -133,11 +133,11 @@ TEST(Placement, QuestTests) {
     EXPECT_EQ(quest_state_holds(c.test, c.state), c.holds) << c.test << " " << int{c.state};
   }
   // The -1 test read from a table holds only for a quest not offered.
-  for (const std::uint8_t state : {0, 1, 2, 3, 4, 8}) {
+  for (const int state : {0, 1, 2, 3, 4, 8}) {
     World w;
-    w.quests[30] = state;
+    w.quests[30] = static_cast<std::uint8_t>(state);
     const auto p = run({entry(14, cat({i(30), i(-1), i(2), i(kMap), i(1)}, pos()))}, w);
-    EXPECT_EQ(p.size(), (state & 3) == 0 ? 1U : 0U) << int{state};
+    EXPECT_EQ(p.size(), (state & 3) == 0 ? 1U : 0U) << state;
   }
 }
 
