@@ -1,6 +1,7 @@
 #include "runtime/assets.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <shared_mutex>
@@ -167,6 +168,7 @@ struct Assets::State {
 
   fs::path root;
   fs::path mods;
+  std::uint64_t serial = 0;
   std::optional<Pack> pack;  // pack mode
   mutable std::shared_mutex mounted_lock;
   Mounted mounted;
@@ -203,7 +205,9 @@ core::Result<Assets> Assets::create(const fs::path& root) {
 }
 
 core::Result<Assets> Assets::open_root(const fs::path& root, const fs::path& mods) {
+  static std::atomic<std::uint64_t> opened{0};
   auto state = std::make_shared<State>();
+  state->serial = ++opened;
   state->root = root;
   state->mods = mods;
   if (is_folder(root / "data")) return Assets(std::move(state));
@@ -227,6 +231,7 @@ core::Result<Assets> Assets::open_root(const fs::path& root, const fs::path& mod
 const fs::path& Assets::root() const { return state_->root; }
 const fs::path& Assets::mods() const { return state_->mods; }
 bool Assets::packed() const { return state_->pack.has_value(); }
+std::uint64_t Assets::serial() const { return state_->serial; }
 
 std::optional<Bytes> Assets::translated(const std::string& path) const {
   const config::LanguageMod* mod = config::active_language_mod();

@@ -91,6 +91,9 @@ class Assets {
   const std::filesystem::path& mods() const;
   // Whether the store reads the packed file.
   bool packed() const;
+  // A number that names this store among those opened by the process (copies
+  // share it); caches of data read from a store key on it.
+  std::uint64_t serial() const;
 
  private:
   struct State;
