@@ -1,0 +1,109 @@
+// The registry of every texture the game draws with. Drawing code holds
+// `TexId` handles and resolves them here when it fills a frame.
+//
+// Handles are handed out in increasing order and stay valid as long as the
+// registry lives, with one exception: text textures (`text`, `text_image`)
+// that no frame asked for during `kTextIdleFrames` frames are released and
+// their handles reused for later texts. Callers therefore ask for a text's
+// handle in every frame that draws it and keep none across frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/error.hpp"
+#include "runtime/gfx/device.hpp"
+#include "runtime/gfx/font.hpp"
+#include "runtime/gfx/image.hpp"
+#include "runtime/gfx/sprite.hpp"
+
+namespace lumo {
+class Assets;
+}
+
+namespace lumo::formats::nitro::bmd0 {
+struct Material;
+}
+
+namespace lumo::gfx {
+
+// What a cached text texture is made of.
+struct TextKey {
+  std::string text;
+  std::uint32_t size = 0;
+  Rgb color{};
+  // Which renderer made it: 0 the font's own, 1 the line with inline symbols.
+  std::uint8_t kind = 0;
+  friend bool operator==(const TextKey&, const TextKey&) = default;
+};
+
+struct TextKeyHash {
+  std::size_t operator()(const TextKey& key) const noexcept;
+};
+
+// Material sampler: bit 16 repeat in u, 17 repeat in v, 18 mirror in u, 19
+// mirror in v (a mirror bit without its repeat bit does nothing); always nearest.
+Sampler material_sampler(std::uint32_t teximage_param);
+
+class Textures {
+ public:
+  // Text textures unused for this many frames are released.
+  static constexpr std::uint64_t kTextIdleFrames = 600;
+
+  // Filter linear when `linear`, else nearest; both axes clamped; no fog.
+  TexId add(GpuDevice& gpu, Image image, bool linear);
+  // The material's sampler, and fog from bit 15 of its polygon attributes.
+  TexId add_material(GpuDevice& gpu, Image image, const formats::nitro::bmd0::Material& material);
+  // Nearest, clamped, fogged.
+  TexId add_sprite(GpuDevice& gpu, Image image);
+  // The text rendered by `font` at `size` pixels in `color`, cached by
+  // (text, size, colour); linear for a scalable font, nearest for the bitmap font.
+  TexId text(GpuDevice& gpu, const Font& font, std::string_view text, std::uint32_t size, Rgb color);
+  // A text texture rendered some other way (texts with inline symbols),
+  // cached and recycled like `text`; `render` runs only on a miss.
+  TexId text_image(GpuDevice& gpu, const TextKey& key, Sampler sampler, const std::function<Image()>& render);
+  // The 1 × 1 opaque white texture, created once; cached under the key
+  // (empty text, size 0, white), which `text` shares.
+  TexId white(GpuDevice& gpu);
+
+  // The texture of a handle this registry returned; aborts on any other.
+  const GpuTexture& get(TexId id) const;
+  std::size_t size() const { return list_.size(); }
+
+  // Ends a frame: advances the clock that ages text textures, and releases
+  // the idle ones.
+  void end_frame(GpuDevice& gpu);
+
+ private:
+  struct CachedText {
+    TexId id = 0;
+    std::uint64_t used = 0;  // frame of the last request
+    bool pinned = false;     // the white texture
+  };
+
+  TexId push(GpuDevice& gpu, const Image& image, Sampler sampler, bool fog);
+  TexId cached(GpuDevice& gpu, const TextKey& key, Sampler sampler, const std::function<Image()>& render, bool pinned);
+  void sweep(GpuDevice& gpu);
+
+  std::vector<GpuTexture> list_;
+  std::unordered_map<TextKey, CachedText, TextKeyHash> texts_;
+  std::vector<TexId> free_;  // released text slots, reused before the list grows
+  std::uint64_t frame_ = 0;
+};
+
+// One texture per image, nearest, in order; their handles in the same order.
+std::vector<TexId> textures_from_images(GpuDevice& gpu, Textures& textures, std::vector<Image> images);
+
+// The named screen of the PAC file at `path`, through the asset store.
+core::Result<Image> read_pac_file(const Assets& assets, std::string_view path, std::string_view screen);
+
+// The three 8 × 8 arrow cursors: opaque white where the shape holds.
+enum class Arrow : std::uint8_t { kRight, kDown, kUp };
+bool arrow_mask(Arrow arrow, int x, int y);
+Image arrow_image(Arrow arrow);
+
+}  // namespace lumo::gfx
