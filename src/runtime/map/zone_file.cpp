@@ -9,6 +9,10 @@ float num(const formats::Entry& e, std::size_t i) { return cfg::as_finite(cfg::a
 
 }  // namespace
 
+std::string map_base_name(std::string_view code) {
+  return code.size() == 3 ? std::string(code) + "M0000" : std::string(code) + "00";
+}
+
 std::vector<const Region*> ZoneFile::of_sort(std::int32_t sort) const {
   std::vector<const Region*> out;
   for (const Region& r : regions) {

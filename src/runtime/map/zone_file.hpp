@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@
 #include "runtime/map/map_data.hpp"
 
 namespace lumo::map {
+
+// The base name of a map's files: "{code}M0000" for a three-character code,
+// else "{code}00".
+std::string map_base_name(std::string_view code);
 
 // A region as stored: the values of its governing header and of its body. The
 // value layouts of the sorts are kept raw until they are settled.
