@@ -18,7 +18,11 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "formats/cfgbin.hpp"
 #include "formats/col2.hpp"
+#include "runtime/gfx/frame.hpp"
+#include "runtime/gfx/image.hpp"
+#include "runtime/gfx/sprite.hpp"
 #include "runtime/map/cell_grid.hpp"
 
 namespace lumo::map {
@@ -169,6 +173,34 @@ struct MapNode {
 // The rotation-and-scale part of a node: Y × X × Z, columns scaled.
 glm::mat3 node_basis(Vec3 angles, Vec3 scale);
 
+// A region of the zone file as stored: the values of its governing header and
+// of its body. The value layouts of the sorts are kept raw until they are settled.
+struct Region {
+  std::int32_t sort = 0;
+  std::vector<formats::cfgbin::Value> header;
+  std::vector<formats::cfgbin::Value> body;
+};
+
+// A drawable piece as the CPU builds it.
+struct MapPiece {
+  std::int64_t node = 0;
+  std::string material;
+  std::vector<gfx::MeshVertex> rest;  // the vertices as loaded, kept for the animations
+  std::optional<gfx::Image> image;
+  std::uint32_t teximage_param = 0;
+  std::uint32_t polygon_attr = 0;
+  gfx::Faces faces;
+  bool blend = false;
+};
+
+// A drawable piece on the renderer.
+struct GpuPart {
+  gfx::Mesh mesh;
+  gfx::TexId tex = 0;
+  bool blend = false;
+  std::int64_t node = 0;
+};
+
 // What scenes write while they hold the map; the field keeps the same cells
 // across a map change until the next map has loaded.
 struct MapCells {
@@ -181,6 +213,8 @@ struct MapCells {
 
 struct MapData {
   std::string code;
+  std::vector<MapPiece> pieces;
+  std::vector<GpuPart> parts;  // one per piece once uploaded
   Ground ground;
   Ground water;
   Walls walls;
@@ -193,6 +227,8 @@ struct MapData {
   std::vector<Mooring> moorings;
   std::vector<Shelf> shelves;
   std::vector<Zone> furniture_zones;
+  // The zone file's regions, raw.
+  std::vector<Region> regions;
   bool outdoor = false;
   // Whether nodes whose time mask has bit 0x20 are hidden.
   bool hide_flagged = false;

@@ -26,14 +26,6 @@ namespace lumo::map {
 // else "{code}00".
 std::string map_base_name(std::string_view code);
 
-// A region as stored: the values of its governing header and of its body. The
-// value layouts of the sorts are kept raw until they are settled.
-struct Region {
-  std::int32_t sort = 0;
-  std::vector<formats::cfgbin::Value> header;
-  std::vector<formats::cfgbin::Value> body;
-};
-
 struct ZoneExit {
   Warp warp;
   float value_11 = 0.0F;
