@@ -1,17 +1,35 @@
-// Extraction of a 256 MiB image built by the sample writer, into a folder and
-// into assets.pak, beside writing the same number of bytes as one file: the
-// whole work of `lumo-extract` once the image is in memory.
+// The extraction of an image of about 230 MiB and 7,700 files (5,000 plain,
+// 2,000 LZ10, 400 LZ11, 300 NARCs of 8 LZ10 members) in each mode of
+// `lumo-extract`, beside a baseline in the same process: the cartridge's files
+// written one after another with plain calls (a folder made once, then
+// open, write, close per file), what copying them costs. Each mode reports
+// its time as a ratio to that baseline ("x_baseline", the median of the
+// iterations), the two measured in turn in each iteration. Between runs, outside the timing, the output folder
+// is removed and the dirty pages are written out, so that no run pays for the
+// write-back of the one before.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
 
-#include "core/file.hpp"
 #include "extract/extract.hpp"
-#include "support/sample_rom.hpp"
+#include "formats/nds.hpp"
+#include "support/compression_writer.hpp"
+#include "support/rom_writer.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using lumo::formats::compression::NintendoKind;
+using lumo::test::ByteVec;
 
 class Quiet final : public lumo::extract::Reporter {
  public:
@@ -19,44 +37,109 @@ class Quiet final : public lumo::extract::Reporter {
   void progress(float) override {}
 };
 
-const std::vector<std::uint8_t>& image() {
-  static const auto bytes = lumo::test::sample_rom(std::size_t{256} << 20);
+const ByteVec& image() {
+  static const ByteVec bytes = [] {
+    lumo::test::RomWriter rom;
+    rom.game_code("YKRP");
+    // A few distinct contents of each kind, shared by many files.
+    std::vector<ByteVec> plain, lz10, lz11, narcs;
+    for (std::uint32_t s = 0; s < 4; ++s) {
+      plain.push_back(lumo::test::sample_binary(32 * 1024, 100 + s));
+      lz10.push_back(lumo::test::nintendo_file(NintendoKind::Lz10, lumo::test::sample_binary(96 * 1024, 200 + s)));
+      lz11.push_back(lumo::test::nintendo_file(NintendoKind::Lz11, lumo::test::sample_text(96 * 1024, 300 + s)));
+      lumo::test::NarcWriter narc;
+      for (std::uint32_t m = 0; m < 8; ++m)
+        narc.file(fmt::format("m{}.bin", m),
+                  lumo::test::nintendo_file(NintendoKind::Lz10, lumo::test::sample_binary(24 * 1024, 400 + 8 * s + m)));
+      narcs.push_back(narc.build());
+    }
+    for (std::size_t i = 0; i < 5000; ++i)
+      rom.file(fmt::format("data/plain/{:02}/{:04}.bin", i / 100, i), plain[i % 4]);
+    for (std::size_t i = 0; i < 2000; ++i) rom.file(fmt::format("data/lz10/{:02}/{:04}.bin", i / 100, i), lz10[i % 4]);
+    for (std::size_t i = 0; i < 400; ++i) rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
+    for (std::size_t i = 0; i < 300; ++i) rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
+    return rom.build();
+  }();
   return bytes;
 }
 
-fs::path scratch() {
-  auto dir = fs::temp_directory_path() / "lumo-extract-bench";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+fs::path scratch() { return fs::temp_directory_path() / "lumo-extract-bench"; }
+
+// The cartridge's files and the code, written one after another.
+bool write_baseline(const fs::path& out) {
+  const auto rom = lumo::formats::Rom::parse(image());
+  if (!rom) return false;
+  const auto files = rom->file_names();
+  const auto arm9 = rom->arm9();
+  const auto arm7 = rom->arm7();
+  if (!files || !arm9 || !arm7) return false;
+  std::set<fs::path> folders;
+  const auto put = [&](const fs::path& path, std::span<const std::uint8_t> bytes) {
+    if (folders.insert(path.parent_path()).second) fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && ok;
+  };
+  bool ok = put(out / "code/arm9.bin", *arm9) && put(out / "code/arm7.bin", *arm7);
+  const auto all = std::span(image());
+  for (const auto& f : *files) ok = ok && put(out / "fs" / f.path, all.subspan(f.start, f.end - f.start));
+  return ok;
+}
+
+template <typename Run>
+double timed(const Run& run) {
+  fs::remove_all(scratch());
+  fs::create_directories(scratch());
+  ::sync();
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = run(scratch() / "out");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return ok ? took.count() : -1.0;
+}
+
+// The median of the iterations' ratios: robust to a run that another load on
+// the machine slowed down.
+void report(benchmark::State& state, std::vector<double> ratios) {
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["x_baseline"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+  state.counters["image_MiB"] = static_cast<double>(image().size()) / 1048576.0;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image().size()));
+}
+
+void BM_BaselinePlainWrites(benchmark::State& state) {
+  for (auto _ : state) {
+    const double s = timed(write_baseline);
+    if (s < 0) state.SkipWithError("baseline write failed");
+    state.SetIterationTime(s);
+  }
+  report(state, {1.0});
+  fs::remove_all(scratch());
 }
 
 void extract(benchmark::State& state, lumo::extract::ExtractOptions options) {
-  const auto& bytes = image();
-  const auto dir = scratch();
   Quiet quiet;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    if (!lumo::extract::extract_rom(bytes, dir / "out", options, quiet)) state.SkipWithError("extraction failed");
+    const double b = timed(write_baseline);
+    const double s = timed(
+        [&](const fs::path& out) { return lumo::extract::extract_rom(image(), out, options, quiet).has_value(); });
+    if (s < 0 || b < 0) state.SkipWithError("extraction failed");
+    state.SetIterationTime(s);
+    ratios.push_back(s / b);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
-  fs::remove_all(dir);
+  report(state, std::move(ratios));
+  fs::remove_all(scratch());
 }
 
-void BM_ExtractFolder(benchmark::State& state) { extract(state, {.unpack = true, .pack = false, .raw_fs = false}); }
-void BM_ExtractPack(benchmark::State& state) { extract(state, {.unpack = true, .pack = true, .raw_fs = false}); }
+// The modes as the command line runs them.
+void BM_NoUnpack(benchmark::State& state) { extract(state, {.unpack = false, .pack = false, .raw_fs = true}); }
+void BM_Full(benchmark::State& state) { extract(state, {.unpack = true, .pack = false, .raw_fs = true}); }
+void BM_Pack(benchmark::State& state) { extract(state, {.unpack = true, .pack = true, .raw_fs = false}); }
 
-void BM_CopyImageToDisk(benchmark::State& state) {
-  const auto& bytes = image();
-  const auto dir = scratch();
-  for (auto _ : state) {
-    if (!lumo::core::write_file(dir / "copy.nds", bytes, lumo::core::Sync::No)) state.SkipWithError("write failed");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
-  fs::remove_all(dir);
-}
-
-BENCHMARK(BM_CopyImageToDisk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExtractFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ExtractPack)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_BaselinePlainWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_NoUnpack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }  // namespace

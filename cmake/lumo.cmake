@@ -6,6 +6,9 @@ set(LUMO_WARNINGS -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshad
 # Options shared by everything we compile ourselves (libraries, tests, programs).
 add_library(lumo_options INTERFACE)
 target_compile_options(lumo_options INTERFACE ${LUMO_WARNINGS})
+# Game rules and fingerprints must give the same numbers on every machine and
+# build: no fused multiply-add contracted behind our back, no fast-math.
+target_compile_options(lumo_options INTERFACE -ffp-contract=off -fno-fast-math)
 target_include_directories(lumo_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 if(LUMO_SANITIZE)
   target_compile_options(lumo_options INTERFACE -fsanitize=address,undefined

@@ -1,7 +1,9 @@
 // Any bytes as a cartridge file: decompression, archives inside archives and
 // member naming end in records and warnings, never in a crash or a path that
 // leaves the archive's folder.
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "core/safe_path.hpp"
 #include "extract/unpack.hpp"
@@ -21,6 +23,24 @@ LUMO_FUZZ_SEEDS([] {
   };
 })
 
+namespace {
+
+// Whether a stored path stays inside the output folder: relative, and every
+// component a plain name once empty and "." components are passed over (a
+// member name of plain components is kept as the archive gives it).
+bool inside(std::string_view path) {
+  if (path.empty() || path.front() == '/') return false;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (!part.empty() && part != "." && !lumo::core::safe_path_component(part)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto sink = lumo::extract::AssetSink::pack();
   const auto unpacked =
@@ -28,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto map = sink.take_pack();
   if (!map) __builtin_trap();
   for (const auto& [path, bytes] : *map)
-    if (!lumo::core::safe_relative_path(path)) __builtin_trap();
+    if (!inside(path)) __builtin_trap();
   (void)unpacked;
   return 0;
 }

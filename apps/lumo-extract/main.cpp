@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/error.hpp"
-#include "core/file.hpp"
+#include "core/mmap.hpp"
 #include "core/try.hpp"
 #include "extract/extract.hpp"
 #include "extract/reference.hpp"
@@ -34,15 +34,18 @@ const fs::path& default_out_dir() {
   return dir;
 }
 
-Result<std::vector<std::uint8_t>> read_rom(const fs::path& path) {
-  auto bytes = lumo::core::read_file(path);
-  if (!bytes) return std::unexpected(Error(fmt::format("lecture de {}", path.string()), std::move(bytes).error()));
-  return bytes;
+// The image is mapped, not read: its pages come in as the digest and the
+// workers touch them, and nothing holds a second copy of it.
+Result<lumo::core::MappedFile> read_rom(const fs::path& path) {
+  auto mapped = lumo::core::MappedFile::open(path);
+  if (!mapped) return std::unexpected(Error(fmt::format("lecture de {}", path.string()), std::move(mapped).error()));
+  return mapped;
 }
 
 Result<void> run(const Args& args) {
   const auto start = std::chrono::steady_clock::now();
-  LUMO_TRY_ASSIGN(const auto image, read_rom(args.rom));
+  LUMO_TRY_ASSIGN(const auto mapped, read_rom(args.rom));
+  const auto image = mapped.bytes();
   lumo::extract::ConsoleReporter console;
   if (args.verify_only) {
     LUMO_TRY_ASSIGN(const auto summary, lumo::extract::rom_summary(image, console));
@@ -57,18 +60,7 @@ Result<void> run(const Args& args) {
   return {};
 }
 
-// "Error: message", then the causes under "Caused by:", one per line, indented
-// by four spaces and numbered from 0 when there are several.
-void print_error(const Error& error) {
-  std::string text = fmt::format("Error: {}\n", error.message());
-  std::vector<const Error*> causes;
-  for (const Error* c = error.cause(); c != nullptr; c = c->cause()) causes.push_back(c);
-  if (!causes.empty()) text += "\nCaused by:\n";
-  for (std::size_t i = 0; i < causes.size(); ++i)
-    text += causes.size() == 1 ? fmt::format("    {}\n", causes[i]->message())
-                               : fmt::format("    {}: {}\n", i, causes[i]->message());
-  std::fputs(text.c_str(), stderr);
-}
+void print_error(const Error& error) { std::fputs(lumo::core::error_report(error).c_str(), stderr); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "core/error.hpp"
 
+#include <vector>
+
 namespace lumo::core {
 
 std::string Error::to_string() const {
@@ -9,6 +11,17 @@ std::string Error::to_string() const {
     out += c->message();
   }
   return out;
+}
+
+std::string error_report(const Error& error) {
+  std::string text = fmt::format("Error: {}\n", error.message());
+  std::vector<const Error*> causes;
+  for (const Error* c = error.cause(); c != nullptr; c = c->cause()) causes.push_back(c);
+  if (!causes.empty()) text += "\nCaused by:\n";
+  for (std::size_t i = 0; i < causes.size(); ++i)
+    text += causes.size() == 1 ? fmt::format("    {}\n", causes[i]->message())
+                               : fmt::format("    {}: {}\n", i, causes[i]->message());
+  return text;
 }
 
 }  // namespace lumo::core

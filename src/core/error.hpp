@@ -43,6 +43,12 @@ class Error {
 template <typename T>
 using Result = std::expected<T, Error>;
 
+// What a program prints on its error output when it ends with `error`:
+// "Error: message", then, when there are causes, a blank line, "Caused by:" and
+// the causes one per line, indented by four spaces and numbered from 0 when
+// there are several.
+std::string error_report(const Error& error);
+
 }  // namespace lumo::core
 
 template <>

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <system_error>
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/try.hpp"
@@ -52,7 +57,54 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
   return out;
 }
 
+Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(io_error(path, errno));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (S_ISREG(st.st_mode) && size > limit)
+    return std::unexpected(
+        Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path), size, limit));
+  LUMO_TRY_ASSIGN(auto bytes, read_file(path));
+  // The file may have grown between the two looks.
+  if (bytes.size() > limit)
+    return std::unexpected(
+        Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path), bytes.size(), limit));
+  return bytes;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+  const std::string prefix = "." + target.filename().string() + ".";
+  std::error_code ec;
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) return;
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    // ".{name}.{pid}.{n}.tmp": only a writer that no longer runs leaves one for good.
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    long pid = 0;
+    const auto [end, parsed] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (parsed != std::errc() || end == rest.data() || *end != '.' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    std::filesystem::remove(it->path(), ec);
+  }
+}
+
 namespace {
+
+// Makes a rename in the folder durable. A file system that cannot sync a folder says EINVAL: nothing more to do there.
+Result<void> sync_folder(const std::filesystem::path& target) {
+  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error(folder, errno));
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0 && err != EINVAL) return std::unexpected(io_error(folder, err));
+  return {};
+}
 
 Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
   std::size_t done = 0;
@@ -68,6 +120,15 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::f
 }
 
 }  // namespace
+
+Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(io_error(path, errno));
+  auto written = write_all(fd, bytes, path);
+  if (::close(fd) != 0 && written) written = std::unexpected(io_error(path, errno));
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
 
 Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   // A buffer of one byte: the bytes go straight to the file in one pass.
@@ -87,7 +148,7 @@ Result<AtomicFile> AtomicFile::create(const std::filesystem::path& path, std::si
     if (ec) return std::unexpected(io_error(path.parent_path(), ec.value()));
   }
   auto tmp = temporary_beside(path);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);  // read too: a mapping needs it
   if (fd < 0) return std::unexpected(io_error(path, errno));
   return AtomicFile(path, std::move(tmp), fd, buffer_size);
 }
@@ -100,11 +161,20 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
       tmp_(std::move(other.tmp_)),
       fd_(std::exchange(other.fd_, -1)),
       buffer_(std::move(other.buffer_)),
-      used_(std::exchange(other.used_, 0)) {}
+      used_(std::exchange(other.used_, 0)),
+      mapped_(std::exchange(other.mapped_, nullptr)),
+      mapped_size_(std::exchange(other.mapped_size_, 0)) {}
 
 AtomicFile::~AtomicFile() { abandon(); }
 
+void AtomicFile::unmap() {
+  if (mapped_ != nullptr) ::munmap(mapped_, mapped_size_);
+  mapped_ = nullptr;
+  mapped_size_ = 0;
+}
+
 void AtomicFile::abandon() {
+  unmap();
   if (fd_ < 0) return;
   ::close(fd_);
   ::unlink(tmp_.c_str());
@@ -129,8 +199,40 @@ Result<void> AtomicFile::write(std::span<const std::uint8_t> bytes) {
   return {};
 }
 
+Result<void> AtomicFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) const {
+  if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(path_, errno));
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return {};
+}
+
+Result<std::span<std::uint8_t>> AtomicFile::map(std::uint64_t size) {
+  if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  if (mapped_ != nullptr || used_ != 0)
+    return std::unexpected(Error::format("{} : fichier déjà en cours d'écriture", path_text(path_)));
+  if (size == 0) return std::span<std::uint8_t>();
+  if (size > std::numeric_limits<std::size_t>::max() || size > std::uint64_t{std::numeric_limits<off_t>::max()})
+    return std::unexpected(io_error(path_, EFBIG));
+  // posix_fallocate returns the error instead of setting errno.
+  if (const int err = ::posix_fallocate(fd_, 0, static_cast<off_t>(size)); err != 0)
+    return std::unexpected(io_error(path_, err));
+  void* data = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+  if (data == MAP_FAILED) return std::unexpected(io_error(path_, errno));
+  mapped_ = static_cast<std::uint8_t*>(data);
+  mapped_size_ = static_cast<std::size_t>(size);
+  return std::span(mapped_, mapped_size_);
+}
+
 Result<void> AtomicFile::commit(Sync sync) {
   if (fd_ < 0) return std::unexpected(Error::format("{} : fichier déjà fermé", path_text(path_)));
+  unmap();
   if (auto flushed = flush(); !flushed) {
     abandon();
     return flushed;
@@ -151,6 +253,7 @@ Result<void> AtomicFile::commit(Sync sync) {
     ::unlink(tmp_.c_str());
     return std::unexpected(io_error(path_, err));
   }
+  if (sync == Sync::Yes) return sync_folder(path_);
   return {};
 }
 

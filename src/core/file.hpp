@@ -13,6 +13,13 @@ namespace lumo::core {
 
 // Reads a whole file. Errors read "{path} : {reason}".
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+// Reads a whole file of at most `limit` bytes; a larger one is refused before
+// anything is read: "{path} : fichier trop grand ({size} octets, au plus {limit})".
+Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit);
+
+// Removes the temporary files that writers of `target` killed half-way left
+// beside it (those of processes no longer running). Nothing is reported.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 // Writes a whole file: the bytes go to a temporary file beside the target, which
 // then replaces it, so a reader never sees half a file and a failed write leaves
@@ -25,6 +32,12 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
 enum class Sync : std::uint8_t { Yes, No };
 Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync = Sync::Yes);
 Result<void> write_file(const std::filesystem::path& path, std::string_view text);
+
+// Writes a file with plain calls (create, write, close) into a folder that
+// exists, without a temporary file of its own: for the files of a folder that
+// is itself temporary and takes its place whole once complete. A failed write
+// removes what it had written.
+Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // A file written whole through a buffer: the bytes go to a temporary file beside
 // the target, and only `commit` puts it in the target's place. Destroyed
@@ -44,7 +57,18 @@ class AtomicFile {
   Result<void> write(std::string_view text) {
     return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
-  // Flushes the buffer, syncs the file (unless told not to) and renames it over the target.
+  // Writes `bytes` at `offset` without the buffer, leaving the position of
+  // `write` alone: several threads may each write a different part of a file
+  // whose layout is known, once every buffered write has been flushed.
+  Result<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+  // The whole file, `size` bytes, as memory to fill (from several threads if
+  // need be), in place of `write`. The space is reserved on the disk first, so
+  // that filling it never meets a full disk: where the file system cannot
+  // reserve it, an error says so and the caller writes instead. Valid until
+  // `commit`, which unmaps it.
+  Result<std::span<std::uint8_t>> map(std::uint64_t size);
+  // Flushes the buffer, syncs the file (unless told not to), renames it over
+  // the target and then syncs the folder, so that the new name survives a power cut.
   Result<void> commit(Sync sync = Sync::Yes);
 
   const std::filesystem::path& path() const { return path_; }
@@ -57,8 +81,12 @@ class AtomicFile {
   std::filesystem::path path_;
   std::filesystem::path tmp_;
   int fd_ = -1;
+  void unmap();
+
   std::vector<std::uint8_t> buffer_;
   std::size_t used_ = 0;
+  std::uint8_t* mapped_ = nullptr;
+  std::size_t mapped_size_ = 0;
 };
 
 }  // namespace lumo::core

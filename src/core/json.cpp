@@ -1,5 +1,6 @@
 #include "core/json.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
@@ -106,6 +107,10 @@ class Builder final : public nlohmann::json_sax<Json> {
                    const nlohmann::detail::exception& ex) override {
     if (error_) return false;
     const std::size_t offset = std::min(position, text_.size());
+    if (trailing_comma(offset, last_token)) {
+      error_ = error_at("trailing comma", place(offset));
+      return false;
+    }
     error_ = error_at(syntax_message(ex.what(), last_token), place(offset));
     return false;
   }
@@ -182,6 +187,19 @@ class Builder final : public nlohmann::json_sax<Json> {
     key_positions_.pop_back();
     attach(std::move(v), std::move(key), key_pos);
     return true;
+  }
+
+  // A closing bracket where a value or a key should be, right after a comma.
+  bool trailing_comma(std::size_t offset, std::string_view last_token) const {
+    if (offset == 0 || last_token.empty()) return false;
+    std::size_t i = offset - 1;  // the bracket
+    if (text_[i] != ']' && text_[i] != '}') return false;
+    while (i > 0) {
+      const char c = text_[--i];
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+      return c == ',';
+    }
+    return false;
   }
 
   // The parser's own words become the usual short texts.
@@ -295,7 +313,19 @@ Result<Value> parse(std::string_view text) {
 }
 
 Error error_at(std::string_view message, Pos pos) {
+  if (pos.line == 0) return Error(std::string(message));
   return Error::format("{} at line {} column {}", message, pos.line, pos.column);
+}
+
+Value tree(Value v) {
+  v.pos = Pos{};
+  for (Value& item : v.items) item = tree(std::move(item));
+  if (!v.members.empty()) {
+    std::vector<Member> members = std::move(v.members);
+    for (Member& m : members) m.value = tree(std::move(m.value));
+    v = detail::make_object(std::move(members));
+  }
+  return v;
 }
 
 std::string describe(const Value& v) {
@@ -339,6 +369,103 @@ Error unknown_variant(const Value& v, std::span<const std::string_view> names) {
   return error_at(fmt::format("unknown variant `{}`, expected {}", v.text, one_of(names)), v.pos);
 }
 
+Error bad_key(const Member& m) { return error_at("invalid value: expected key to be a number in quotes", m.key_pos); }
+
+Error short_array(const Value& v, std::size_t n, std::string_view expected) {
+  return error_at(fmt::format("invalid length {}, expected {}", n, expected), v.pos);
+}
+
+Error long_array(const Value& v, std::size_t n) {
+  if (v.pos.line == 0) return Error::format("invalid length {}, expected fewer elements in array", v.items.size());
+  return error_at("trailing characters", v.items[n].pos);
+}
+
+float narrow(double d) noexcept {
+  constexpr double max = std::numeric_limits<float>::max();
+  if (d > max) {
+    // Values within half a step of the largest float round to it; the rest to infinity.
+    return d < max + 0x1p103 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::infinity();
+  }
+  if (d < -max) return -narrow(-d);
+  return static_cast<float>(d);
+}
+
+Result<void> read_hex(const Value& v, Hex& out) {
+  if (v.kind != Value::Kind::String) return std::unexpected(invalid_type(v, "hexadecimal bytes"));
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  Hex hex;
+  hex.bytes.reserve(v.text.size() / 2);
+  for (std::size_t i = 0; i + 1 < v.text.size(); i += 2) {
+    const int hi = digit(v.text[i]);
+    const int lo = digit(v.text[i + 1]);
+    if (hi < 0 || lo < 0)
+      return std::unexpected(
+          error_at(fmt::format("invalid value: {}, expected hexadecimal bytes", describe(v)), v.pos));
+    hex.bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  out = std::move(hex);
+  return {};
+}
+
+std::string length_text(std::string_view name, std::size_t n) {
+  return fmt::format("struct {} with {} element{}", name, n, n == 1 ? "" : "s");
+}
+
+Error missing_field(std::string_view key, const Value& object) {
+  return error_at(fmt::format("missing field `{}`", key), object.pos);
+}
+
+Error duplicate_field(const Member& m) { return error_at(fmt::format("duplicate field `{}`", m.key), m.key_pos); }
+
+Value make_object(std::vector<Member> members) {
+  // Sorted by key, and among equal keys in written order, so that the last one wins.
+  std::vector<std::size_t> order(members.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const int c = members[a].key.compare(members[b].key);
+    return c < 0 || (c == 0 && a < b);
+  });
+  Value v;
+  v.kind = Value::Kind::Object;
+  v.members.reserve(members.size());
+  for (const std::size_t i : order) {
+    Member& m = members[i];
+    m.key_pos = Pos{};
+    if (!v.members.empty() && v.members.back().key == m.key)
+      v.members.back() = std::move(m);
+    else
+      v.members.push_back(std::move(m));
+  }
+  return v;
+}
+
+Value make_array(std::vector<Value> items) {
+  Value v;
+  v.kind = Value::Kind::Array;
+  v.items = std::move(items);
+  return v;
+}
+
+Value make_string(std::string s) {
+  Value v;
+  v.kind = Value::Kind::String;
+  v.text = std::move(s);
+  return v;
+}
+
+Value make_number(double d) {
+  Value v;
+  if (!std::isfinite(d)) return v;
+  v.kind = Value::Kind::Float;
+  v.float_value = d;
+  return v;
+}
+
 }  // namespace detail
 
 Result<void> Record::finish() {
@@ -367,6 +494,157 @@ Result<void> Record::finish() {
 
 std::string pretty(const nlohmann::ordered_json& value) {
   return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+namespace {
+
+template <typename F>
+void append_float(std::string& out, F f) {
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  const std::string_view text(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
+  out += text;
+  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+void append_escaped(std::string& out, std::string_view s) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out += '"';
+  for (const char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += "\\u00";
+          out += digits[static_cast<unsigned char>(c) >> 4];
+          out += digits[static_cast<unsigned char>(c) & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void Writer::newline(std::size_t depth) {
+  out_ += '\n';
+  out_.append(depth * 2, ' ');
+}
+
+void Writer::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (counts_.empty()) return;
+  if (counts_.back()++ > 0) out_ += ',';
+  if (pretty_) newline(counts_.size());
+}
+
+void Writer::null() {
+  before_value();
+  out_ += "null";
+}
+
+void Writer::boolean(bool b) {
+  before_value();
+  out_ += b ? "true" : "false";
+}
+
+void Writer::integer(std::uint64_t n) {
+  before_value();
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, end);
+}
+
+void Writer::integer(std::int64_t n) {
+  before_value();
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out_.append(buf, end);
+}
+
+void Writer::number(float f) {
+  if (!std::isfinite(f)) return null();
+  before_value();
+  append_float(out_, f);
+}
+
+void Writer::number(double d) {
+  if (!std::isfinite(d)) return null();
+  before_value();
+  append_float(out_, d);
+}
+
+void Writer::string(std::string_view s) {
+  before_value();
+  if (utf8_valid(s))
+    append_escaped(out_, s);
+  else
+    append_escaped(out_, utf8_lossy(s));
+}
+
+void Writer::begin_object() {
+  before_value();
+  out_ += '{';
+  counts_.push_back(0);
+}
+
+void Writer::key(std::string_view k) {
+  before_value();
+  append_escaped(out_, k);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void Writer::close(char bracket) {
+  const std::uint32_t count = counts_.back();
+  counts_.pop_back();
+  if (pretty_ && count > 0) newline(counts_.size());
+  out_ += bracket;
+}
+
+void Writer::end_object() { close('}'); }
+
+void Writer::begin_array() {
+  before_value();
+  out_ += '[';
+  counts_.push_back(0);
+}
+
+void Writer::end_array() { close(']'); }
+
+void write_value(Writer& w, const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null: w.null(); break;
+    case Value::Kind::Bool: w.boolean(v.boolean); break;
+    case Value::Kind::Unsigned: w.integer(v.unsigned_value); break;
+    case Value::Kind::Signed: w.integer(v.signed_value); break;
+    case Value::Kind::Float: w.number(v.float_value); break;
+    case Value::Kind::String: w.string(v.text); break;
+    case Value::Kind::Array:
+      w.begin_array();
+      for (const Value& item : v.items) write_value(w, item);
+      w.end_array();
+      break;
+    case Value::Kind::Object:
+      w.begin_object();
+      for (const Member& m : v.members) {
+        w.key(m.key);
+        write_value(w, m.value);
+      }
+      w.end_object();
+      break;
+  }
 }
 
 }  // namespace lumo::core::json

@@ -19,24 +19,45 @@
 //
 // Fields not present keep the value they had, so a record's defaults are set
 // before `read`. Enumerations stored as names specialise `json::EnumNames`.
+//
+// Stored records (the save journal and everything nested in it) are described
+// once by a field table, found by argument-dependent lookup:
+//
+//   constexpr auto json_fields(std::type_identity<Offer>) {
+//     return json::fields<Offer>("Offer", json::field<&Offer::item>("item"), ...);
+//   }
+//
+// That one table drives the writer (`to_text`, compact or pretty), the reader
+// over text (`from_text`), the reader over a value tree (`from_value`),
+// `to_value` and `debug`. A value tree (`tree`) holds an object's members once
+// each, sorted by key bytes, and no places: its errors carry no " at line"
+// suffix, and an array form longer than the record reads "invalid length {},
+// expected fewer elements in array" where text gives "trailing characters".
 #pragma once
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/error.hpp"
+#include "core/try.hpp"
 
 namespace lumo::core::json {
 
@@ -44,6 +65,7 @@ namespace lumo::core::json {
 inline constexpr std::size_t MAX_DEPTH = 127;
 
 // A place in the text: line and column (in bytes) of the last character of a token, from 1.
+// Line 0 is no place: a value built in memory or turned into a tree.
 struct Pos {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
@@ -78,7 +100,11 @@ struct Member {
 // Parses one JSON value followed by nothing but white space.
 Result<Value> parse(std::string_view text);
 
-// "{message} at line {} column {}".
+// The value as a tree: each object's members sorted by key bytes with the last
+// of a repeated key kept, and every place cleared.
+Value tree(Value v);
+
+// "{message} at line {} column {}", or the message alone for no place.
 Error error_at(std::string_view message, Pos pos);
 // "invalid type: {what v is}, expected {expected}" at v's place.
 Error invalid_type(const Value& v, std::string_view expected);
@@ -94,6 +120,68 @@ struct EnumNames;
 
 template <typename T>
 Result<void> read(const Value& v, T& out);
+
+// Enumerations with data are `std::variant`s whose alternative names are given
+// by specialising `VariantNames` (`values`, in alternative order). An empty
+// alternative is written as its name; one with data as {"Name": data}.
+template <typename V>
+struct VariantNames;
+
+// Bytes stored as lower-case hexadecimal text, two digits a byte.
+struct Hex {
+  std::vector<std::uint8_t> bytes;
+  friend bool operator==(const Hex&, const Hex&) = default;
+};
+
+// What an absent key of a record gives.
+enum class Absent : std::uint8_t {
+  Required,   // "missing field `{}`"; in the array form a required element
+  Defaulted,  // the member keeps its initialiser
+  Optional,   // an optional value: null in the object form, a required element in the array form
+};
+
+class Writer;
+
+// One saved member of a record R.
+template <typename R>
+struct FieldDef {
+  std::string_view key;
+  Absent absent = Absent::Required;
+  Result<void> (*read)(const Value&, R&) = nullptr;
+  void (*write)(Writer&, const R&) = nullptr;
+  Value (*to_value)(const R&) = nullptr;
+};
+
+// The description of a record: its name for errors and its saved members in declaration order.
+template <typename R, std::size_t N>
+struct Fields {
+  std::string_view name;
+  std::array<FieldDef<R>, N> list;
+
+  // The member with exactly that key, or N.
+  constexpr std::size_t index(std::string_view key) const {
+    for (std::size_t i = 0; i < N; ++i)
+      if (list[i].key == key) return i;
+    return N;
+  }
+};
+
+template <typename R, typename... F>
+constexpr Fields<R, sizeof...(F)> fields(std::string_view name, F... f) {
+  return Fields<R, sizeof...(F)>{name, {f...}};
+}
+
+template <typename T>
+concept Described = requires {
+  json_fields(std::type_identity<T>{});
+};
+
+// The field table of a described record, built once.
+template <Described T>
+const auto& table_of() {
+  static const auto table = json_fields(std::type_identity<T>{});
+  return table;
+}
 
 // Binds the members of one object to fields. Members are taken in written
 // order; the first error wins. Unknown members are skipped unless `deny_unknown`.
@@ -167,6 +255,99 @@ concept SelfReading = requires(const Value& v, T& t) {
   { read_json(v, t) } -> std::same_as<Result<void>>;
 };
 
+template <typename T>
+struct IsStdArray : std::false_type {};
+template <typename T, std::size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+template <typename T>
+struct IsTuple : std::false_type {};
+template <typename A, typename B>
+struct IsTuple<std::pair<A, B>> : std::true_type {};
+template <typename... A>
+struct IsTuple<std::tuple<A...>> : std::true_type {};
+template <typename T>
+struct IsSet : std::false_type {};
+template <typename T, typename C, typename A>
+struct IsSet<std::set<T, C, A>> : std::true_type {};
+template <typename T>
+struct IsIntMap : std::false_type {};
+template <std::integral K, typename T, typename C, typename A>
+struct IsIntMap<std::map<K, T, C, A>> : std::true_type {};
+
+// An integer map key: the whole text is an optional minus sign and decimal digits, in K's range.
+template <std::integral K>
+std::optional<K> parse_key(std::string_view text) {
+  if (text.empty() || text[0] == '+') return std::nullopt;
+  K key{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), key);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return key;
+}
+
+Error bad_key(const Member& m);
+Error short_array(const Value& v, std::size_t n, std::string_view expected);
+// An array longer than its shape: "trailing characters" at the first extra element in text.
+Error long_array(const Value& v, std::size_t n);
+Result<void> read_hex(const Value& v, Hex& out);
+// A single-precision value of a double: values beyond the range become infinite, explicitly.
+float narrow(double d) noexcept;
+
+template <typename Tuple, std::size_t... I>
+Result<void> read_tuple(const Value& v, Tuple& out, std::index_sequence<I...>) {
+  Result<void> r;
+  (void)((r = read(v.items[I], std::get<I>(out)), r.has_value()) && ...);
+  return r;
+}
+
+template <Described R>
+Result<void> read_record(const Value& v, R& out);
+
+template <typename V>
+concept NamedVariant = requires {
+  VariantNames<V>::values;
+};
+
+template <typename V, std::size_t I = 0>
+Result<void> read_alternative(std::size_t index, const Value* data, const Value& whole, V& out) {
+  if constexpr (I < std::variant_size_v<V>) {
+    if (index != I) return read_alternative<V, I + 1>(index, data, whole, out);
+    using T = std::variant_alternative_t<I, V>;
+    T alt{};
+    if constexpr (!std::is_empty_v<T>) {
+      if (data == nullptr)
+        return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
+      if (auto r = read(*data, alt); !r) return r;
+    }
+    out = std::move(alt);
+    return {};
+  } else {
+    return {};
+  }
+}
+
+template <NamedVariant V>
+Result<void> read_variant(const Value& v, V& out) {
+  const auto& names = VariantNames<V>::values;
+  const Value* data = nullptr;
+  std::string_view name;
+  Pos at = v.pos;
+  if (v.kind == Value::Kind::String) {
+    name = v.text;
+  } else if (v.kind == Value::Kind::Object && v.members.size() == 1) {
+    name = v.members[0].key;
+    data = &v.members[0].value;
+    at = v.members[0].key_pos;
+  } else {
+    return std::unexpected(invalid_type(v, "enum"));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return read_alternative(i, data, v, out);
+  if (names.empty())
+    return std::unexpected(error_at(fmt::format("unknown variant `{}`, there are no variants", name), at));
+  return std::unexpected(error_at(
+      fmt::format("unknown variant `{}`, expected {}", name, one_of(std::span<const std::string_view>(names))), at));
+}
+
 // "u8", "i32", ... as error texts name integer types.
 template <typename T>
 constexpr std::string_view integer_name() {
@@ -215,14 +396,19 @@ Result<void> read(const Value& v, T& out) {
     }
   } else if constexpr (std::is_floating_point_v<T>) {
     constexpr std::string_view name = sizeof(T) == 4 ? "f32" : "f64";
+    double d = 0;
     if (v.kind == K::Float)
-      out = static_cast<T>(v.float_value);
+      d = v.float_value;
     else if (v.kind == K::Unsigned)
-      out = static_cast<T>(v.unsigned_value);
+      d = static_cast<double>(v.unsigned_value);
     else if (v.kind == K::Signed)
-      out = static_cast<T>(v.signed_value);
+      d = static_cast<double>(v.signed_value);
     else
       return std::unexpected(invalid_type(v, name));
+    if constexpr (sizeof(T) == 4)
+      out = detail::narrow(d);
+    else
+      out = d;
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (v.kind != K::String) return std::unexpected(invalid_type(v, "a string"));
     out = v.text;
@@ -263,6 +449,47 @@ Result<void> read(const Value& v, T& out) {
       map.insert_or_assign(m.key, std::move(element));  // a repeated key keeps its last value
     }
     out = std::move(map);
+  } else if constexpr (std::is_same_v<T, Hex>) {
+    return detail::read_hex(v, out);
+  } else if constexpr (detail::NamedVariant<T>) {
+    return detail::read_variant(v, out);
+  } else if constexpr (Described<T>) {
+    return detail::read_record(v, out);
+  } else if constexpr (detail::IsStdArray<T>::value) {
+    constexpr std::size_t n = std::tuple_size_v<T>;
+    if (v.kind != K::Array) return std::unexpected(invalid_type(v, fmt::format("an array of length {}", n)));
+    if (v.items.size() < n)
+      return std::unexpected(detail::short_array(v, v.items.size(), fmt::format("an array of length {}", n)));
+    for (std::size_t i = 0; i < n; ++i)
+      if (auto r = read(v.items[i], out[i]); !r) return r;
+    if (v.items.size() > n) return std::unexpected(detail::long_array(v, n));
+  } else if constexpr (detail::IsTuple<T>::value) {
+    constexpr std::size_t n = std::tuple_size_v<T>;
+    if (v.kind != K::Array) return std::unexpected(invalid_type(v, fmt::format("a tuple of size {}", n)));
+    if (v.items.size() < n)
+      return std::unexpected(detail::short_array(v, v.items.size(), fmt::format("a tuple of size {}", n)));
+    if (auto r = detail::read_tuple(v, out, std::make_index_sequence<n>{}); !r) return r;
+    if (v.items.size() > n) return std::unexpected(detail::long_array(v, n));
+  } else if constexpr (detail::IsSet<T>::value) {
+    if (v.kind != K::Array) return std::unexpected(invalid_type(v, "a sequence"));
+    T set;
+    for (const Value& item : v.items) {
+      typename T::value_type element{};
+      if (auto r = read(item, element); !r) return r;
+      set.insert(std::move(element));
+    }
+    out = std::move(set);
+  } else if constexpr (detail::IsIntMap<T>::value) {
+    if (v.kind != K::Object) return std::unexpected(invalid_type(v, "a map"));
+    T map;
+    for (const Member& m : v.members) {
+      const auto key = detail::parse_key<typename T::key_type>(m.key);
+      if (!key) return std::unexpected(detail::bad_key(m));
+      typename T::mapped_type element{};
+      if (auto r = read(m.value, element); !r) return r;
+      map.insert_or_assign(*key, std::move(element));  // a repeated key keeps its last value
+    }
+    out = std::move(map);
   } else if constexpr (detail::SelfReading<T>) {
     return read_json(v, out);
   } else {
@@ -282,5 +509,329 @@ Result<void> read_text(std::string_view text, T& out) {
 // Writes a value the way every file of the program is written: two spaces per
 // level, "key": value, empty arrays and objects as [] and {}, no final line break.
 std::string pretty(const nlohmann::ordered_json& value);
+
+namespace detail {
+
+// "struct {name} with {n} elements" ("element" for one).
+std::string length_text(std::string_view name, std::size_t n);
+Error missing_field(std::string_view key, const Value& object);
+Error duplicate_field(const Member& m);
+
+template <Described R>
+Result<void> read_record(const Value& v, R& out) {
+  const auto& table = table_of<R>();
+  constexpr std::size_t n = std::tuple_size_v<decltype(table.list)>;
+  R record{};
+  if (v.kind == Value::Kind::Object) {
+    std::array<bool, n> seen{};
+    for (const Member& m : v.members) {
+      const std::size_t i = table.index(m.key);
+      if (i == n) continue;
+      if (seen[i]) return std::unexpected(duplicate_field(m));
+      seen[i] = true;
+      if (auto r = table.list[i].read(m.value, record); !r) return r;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (!seen[i] && table.list[i].absent == Absent::Required)
+        return std::unexpected(missing_field(table.list[i].key, v));
+  } else if (v.kind == Value::Kind::Array) {
+    const std::size_t given = std::min(v.items.size(), n);
+    for (std::size_t i = 0; i < given; ++i)
+      if (auto r = table.list[i].read(v.items[i], record); !r) return r;
+    for (std::size_t i = given; i < n; ++i)
+      if (table.list[i].absent != Absent::Defaulted)
+        return std::unexpected(short_array(v, i, length_text(table.name, n)));
+    if (v.items.size() > n) return std::unexpected(long_array(v, n));
+  } else {
+    return std::unexpected(invalid_type(v, fmt::format("struct {}", table.name)));
+  }
+  out = std::move(record);
+  return {};
+}
+
+}  // namespace detail
+
+// The JSON text of stored values: compact, or pretty (an object or array that
+// holds something puts each member on its own line, two spaces a level; empty
+// ones are [] and {}; no final line break). Floats are written shortest at
+// their own precision, always with a point or an exponent; a non-finite float
+// is null. Strings are escaped and written as valid UTF-8 (invalid bytes become U+FFFD).
+class Writer {
+ public:
+  enum class Style : std::uint8_t { Compact, Pretty };
+  explicit Writer(Style style = Style::Pretty) : pretty_(style == Style::Pretty) {}
+
+  void null();
+  void boolean(bool b);
+  void integer(std::uint64_t n);
+  void integer(std::int64_t n);
+  void number(float f);
+  void number(double d);
+  void string(std::string_view s);
+  void begin_object();
+  void key(std::string_view k);
+  void end_object();
+  void begin_array();
+  void end_array();
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  void close(char bracket);
+  void newline(std::size_t depth);
+
+  std::string out_;
+  std::vector<std::uint32_t> counts_;  // members written so far in each open container
+  bool pretty_;
+  bool after_key_ = false;
+};
+
+template <typename T>
+void write(Writer& w, const T& v);
+// Writes a value as it stands: an object's members in the order they hold.
+void write_value(Writer& w, const Value& v);
+
+namespace detail {
+template <typename T>
+Value to_value_of(const T& v);
+}  // namespace detail
+
+template <typename T>
+void write(Writer& w, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    w.boolean(v);
+  } else if constexpr (std::is_integral_v<T>) {
+    if constexpr (std::is_signed_v<T>)
+      w.integer(static_cast<std::int64_t>(v));
+    else
+      w.integer(static_cast<std::uint64_t>(v));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    w.number(v);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    w.string(v);
+  } else if constexpr (std::is_same_v<T, Value>) {
+    write_value(w, v);
+  } else if constexpr (std::is_same_v<T, Hex>) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(v.bytes.size() * 2);
+    for (const std::uint8_t b : v.bytes) {
+      text += digits[b >> 4];
+      text += digits[b & 15];
+    }
+    w.string(text);
+  } else if constexpr (detail::NamedEnum<T>) {
+    w.string(name_of(v));
+  } else if constexpr (detail::NamedVariant<T>) {
+    const std::string_view name = VariantNames<T>::values[v.index()];
+    std::visit(
+        [&](const auto& alt) {
+          if constexpr (std::is_empty_v<std::decay_t<decltype(alt)>>) {
+            w.string(name);
+          } else {
+            w.begin_object();
+            w.key(name);
+            write(w, alt);
+            w.end_object();
+          }
+        },
+        v);
+  } else if constexpr (Described<T>) {
+    w.begin_object();
+    for (const auto& f : table_of<T>().list) {
+      w.key(f.key);
+      f.write(w, v);
+    }
+    w.end_object();
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (v)
+      write(w, *v);
+    else
+      w.null();
+  } else if constexpr (detail::IsTuple<T>::value) {
+    w.begin_array();
+    std::apply([&](const auto&... e) { (write(w, e), ...); }, v);
+    w.end_array();
+  } else if constexpr (detail::IsVector<T>::value || detail::IsStdArray<T>::value || detail::IsSet<T>::value) {
+    w.begin_array();
+    for (const auto& e : v) write(w, e);
+    w.end_array();
+  } else if constexpr (detail::IsIntMap<T>::value || detail::IsStringMap<T>::value) {
+    w.begin_object();
+    for (const auto& [k, e] : v) {
+      if constexpr (detail::IsIntMap<T>::value)
+        w.key(std::to_string(k));
+      else
+        w.key(k);
+      write(w, e);
+    }
+    w.end_object();
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON writing for this type");
+  }
+}
+
+// The value as a tree, the way `tree` would give it back from its text.
+template <typename T>
+Value to_value(const T& v) {
+  return detail::to_value_of(v);
+}
+
+namespace detail {
+
+Value make_object(std::vector<Member> members);  // sorts by key bytes, the last repeated key kept
+Value make_array(std::vector<Value> items);
+Value make_string(std::string s);
+Value make_number(double d);  // null when not finite
+
+template <typename T>
+Value to_value_of(const T& v) {
+  Value out;
+  if constexpr (std::is_same_v<T, bool>) {
+    out.kind = Value::Kind::Bool;
+    out.boolean = v;
+  } else if constexpr (std::is_integral_v<T>) {
+    if constexpr (std::is_signed_v<T>) {
+      if (v < 0) {
+        out.kind = Value::Kind::Signed;
+        out.signed_value = v;
+        return out;
+      }
+    }
+    out.kind = Value::Kind::Unsigned;
+    out.unsigned_value = static_cast<std::uint64_t>(v);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return make_number(static_cast<double>(v));
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return make_string(v);
+  } else if constexpr (NamedVariant<T>) {
+    const std::string_view name = VariantNames<T>::values[v.index()];
+    return std::visit(
+        [&](const auto& alt) {
+          if constexpr (std::is_empty_v<std::decay_t<decltype(alt)>>) {
+            return make_string(std::string(name));
+          } else {
+            std::vector<Member> one;
+            one.push_back(Member{std::string(name), {}, to_value_of(alt)});
+            return make_object(std::move(one));
+          }
+        },
+        v);
+  } else if constexpr (std::is_same_v<T, Hex> || NamedEnum<T>) {
+    Writer w(Writer::Style::Compact);
+    write(w, v);
+    std::string text = w.take();
+    return make_string(text.substr(1, text.size() - 2));
+  } else if constexpr (Described<T>) {
+    std::vector<Member> members;
+    for (const auto& f : table_of<T>().list) members.push_back(Member{std::string(f.key), {}, f.to_value(v)});
+    return make_object(std::move(members));
+  } else if constexpr (IsOptional<T>::value) {
+    if (v) return to_value_of(*v);
+  } else if constexpr (IsTuple<T>::value) {
+    std::vector<Value> items;
+    std::apply([&](const auto&... e) { (items.push_back(to_value_of(e)), ...); }, v);
+    return make_array(std::move(items));
+  } else if constexpr (IsVector<T>::value || IsStdArray<T>::value || IsSet<T>::value) {
+    std::vector<Value> items;
+    for (const auto& e : v) items.push_back(to_value_of(e));
+    return make_array(std::move(items));
+  } else if constexpr (IsIntMap<T>::value || IsStringMap<T>::value) {
+    std::vector<Member> members;
+    for (const auto& [k, e] : v) {
+      if constexpr (IsIntMap<T>::value)
+        members.push_back(Member{std::to_string(k), {}, to_value_of(e)});
+      else
+        members.push_back(Member{k, {}, to_value_of(e)});
+    }
+    return make_object(std::move(members));
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON value for this type");
+  }
+  return out;
+}
+
+template <typename T>
+void debug_into(std::string& out, const T& v) {
+  if constexpr (Described<T>) {
+    const auto& table = table_of<T>();
+    out += table.name;
+    out += " { ";
+    bool first = true;
+    for (const auto& f : table.list) {
+      if (!first) out += ", ";
+      first = false;
+      out += f.key;
+      out += ": ";
+      Writer w(Writer::Style::Compact);
+      f.write(w, v);
+      out += w.text();
+    }
+    out += " }";
+  } else {
+    Writer w(Writer::Style::Compact);
+    write(w, v);
+    out += w.text();
+  }
+}
+
+}  // namespace detail
+
+// A member of a record in its field table: `field<&Offer::item>("item")`.
+template <auto M>
+struct MemberPointer;
+template <typename R, typename T, T R::*M>
+struct MemberPointer<M> {
+  using Record = R;
+  using Type = T;
+};
+
+template <auto M>
+constexpr FieldDef<typename MemberPointer<M>::Record> field(std::string_view key, Absent absent = Absent::Required) {
+  using R = typename MemberPointer<M>::Record;
+  return FieldDef<R>{
+      key,
+      absent,
+      [](const Value& v, R& r) { return json::read(v, r.*M); },
+      [](Writer& w, const R& r) { json::write(w, r.*M); },
+      [](const R& r) { return json::to_value(r.*M); },
+  };
+}
+
+// The record's JSON text.
+template <typename T>
+std::string to_text(const T& v, Writer::Style style = Writer::Style::Pretty) {
+  Writer w(style);
+  write(w, v);
+  return w.take();
+}
+
+// Reads a record from JSON text: one value, then only white space.
+template <typename T>
+Result<T> from_text(std::string_view text) {
+  LUMO_TRY_ASSIGN(Value v, parse(text));
+  T out{};
+  LUMO_TRY(read(v, out));
+  return out;
+}
+
+// Reads a record from a value tree (taken over; made a tree first).
+template <typename T>
+Result<T> from_value(Value v) {
+  const Value t = tree(std::move(v));
+  T out{};
+  LUMO_TRY(read(t, out));
+  return out;
+}
+
+// "Name { key: value, ... }" with the values in compact JSON.
+template <typename T>
+std::string debug(const T& v) {
+  std::string out;
+  detail::debug_into(out, v);
+  return out;
+}
 
 }  // namespace lumo::core::json

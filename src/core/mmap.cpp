@@ -45,6 +45,9 @@ Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
   const int err = errno;
   ::close(fd);  // the mapping keeps the file alive
   if (data == MAP_FAILED) return std::unexpected(io_error(path, err));
+  // The readers go through it front to back or in large parts: the kernel
+  // reads ahead of them (a hint; nothing depends on it).
+  ::madvise(data, size, MADV_WILLNEED);
   return MappedFile(static_cast<const std::uint8_t*>(data), size);
 }
 

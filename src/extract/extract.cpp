@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,12 +13,15 @@
 #include <fmt/format.h>
 #include <spng.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
+#include <unistd.h>
 
 #include "core/file.hpp"
 #include "core/safe_path.hpp"
 #include "core/try.hpp"
 #include "extract/manifest.hpp"
 #include "extract/pak.hpp"
+#include "extract/parallel.hpp"
 #include "extract/reference.hpp"
 #include "extract/sha1.hpp"
 #include "extract/unpack.hpp"
@@ -28,26 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kPackBuffer = 4 * 1024 * 1024;
-
-// Runs `task(i)` for i in [0, n) on the worker pool; the first failure (in
-// index order among those that ran) is returned, and tasks not yet started
-// are skipped once one failed.
-template <typename Task>
-core::Result<void> parallel_try(std::size_t n, Task task) {
-  std::atomic<bool> failed{false};
-  std::mutex mutex;
-  std::optional<std::pair<std::size_t, core::Error>> first;
-  tbb::parallel_for(std::size_t{0}, n, [&](std::size_t i) {
-    if (failed.load(std::memory_order_relaxed)) return;
-    auto r = task(i);
-    if (r) return;
-    failed = true;
-    std::lock_guard lock(mutex);
-    if (!first || i < first->first) first.emplace(i, std::move(r).error());
-  });
-  if (first) return std::unexpected(std::move(first->second));
-  return {};
-}
 
 // Removes what an earlier extraction into `out` left and this one would
 // contradict: a stale assets folder beside a new pack (or the reverse), an old
@@ -74,15 +58,188 @@ core::Result<void> write(const fs::path& path, std::span<const std::uint8_t> byt
 
 void ConsoleReporter::line(std::string text) { fmt::print("{}\n", text); }
 
+namespace {
+
+// Every cartridge file's bytes into the sink, skipping the rest once `stop` is set.
+core::Result<void> store_raw_files(AssetSink& sink, const std::vector<formats::RomFile>& files,
+                                   std::span<const std::uint8_t> image, const std::atomic<bool>* stop) {
+  return parallel_try(
+      files.size(),
+      [&](std::size_t i) -> core::Result<void> {
+        const auto& f = files[i];
+        LUMO_TRY_ASSIGN(const auto rel, core::safe_relative_path(f.path));
+        if (f.start > f.end || f.end > image.size())
+          return std::unexpected(core::Error::format("{} : fichier hors de l'image", f.path));
+        return sink.store(rel.generic_string(), image.subspan(f.start, f.end - f.start));
+      },
+      stop);
+}
+
+// A hidden folder inside the output folder (so on the same file system) that
+// receives the files written before the image is accepted: its parts move
+// into place only once the check has passed and they are complete. It is
+// removed with whatever is left in it, and the output folder with it when the
+// extraction made that folder and left it empty.
+class Staging {
+ public:
+  static std::optional<Staging> create(const fs::path& out) {
+    static std::atomic<unsigned> counter{0};
+    std::error_code ec;
+    const bool made_out = fs::create_directories(out, ec);
+    if (ec) return std::nullopt;
+    auto dir = out / fmt::format(".lumo-extract.{}.{}.tmp", static_cast<long>(::getpid()), counter.fetch_add(1));
+    if (!fs::create_directory(dir, ec) || ec) {
+      if (made_out) fs::remove(out, ec);
+      return std::nullopt;
+    }
+    return Staging(out, std::move(dir), made_out);
+  }
+
+  Staging(Staging&& other) noexcept
+      : out_(std::move(other.out_)), dir_(std::exchange(other.dir_, {})), made_out_(other.made_out_) {}
+  Staging& operator=(Staging&&) = delete;
+  Staging(const Staging&) = delete;
+  ~Staging() {
+    if (dir_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    if (made_out_ && fs::is_empty(out_, ec)) fs::remove(out_, ec);
+  }
+
+  const fs::path& dir() const { return dir_; }
+
+  // Moves the staged `name` to the output folder, into a folder of that name
+  // that is already there (the player's own) file by file.
+  core::Result<void> publish(const char* name) const {
+    std::error_code ec;
+    if (!fs::exists(dir_ / name, ec)) return {};
+    return move_into(dir_ / name, out_ / name);
+  }
+
+ private:
+  Staging(fs::path out, fs::path dir, bool made_out)
+      : out_(std::move(out)), dir_(std::move(dir)), made_out_(made_out) {}
+
+  static core::Result<void> move_into(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return {};
+    if (fs::is_directory(from) && fs::is_directory(to)) {
+      for (const auto& entry : fs::directory_iterator(from, ec))
+        LUMO_TRY(move_into(entry.path(), to / entry.path().filename()));
+      if (!ec) return {};
+    }
+    return std::unexpected(core::Error::format("{} : {}", to.string(), ec.message()));
+  }
+
+  fs::path out_;
+  fs::path dir_;
+  bool made_out_ = false;
+};
+
+// The fraction done as the unpacking workers finish their files, held back
+// until the extracting thread has reported the part before (so fractions
+// still come in rising order of the steps) and then given one per file.
+class UnpackProgress {
+ public:
+  UnpackProgress(Reporter& reporter, std::size_t files)
+      : reporter_(reporter), n_(static_cast<float>(std::max<std::size_t>(files, 1))) {}
+
+  void finished() {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    if (open_) report(done_);
+  }
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    for (std::size_t k = 1; k <= done_; ++k) report(k);
+  }
+
+ private:
+  void report(std::size_t k) { reporter_.progress(0.2f + 0.78f * static_cast<float>(k) / n_); }
+
+  Reporter& reporter_;
+  float n_;
+  std::mutex mutex_;
+  bool open_ = false;
+  std::size_t done_ = 0;
+};
+
+// The work on the cartridge's files that the worker pool does beside the
+// extracting thread: the raw files and the unpacking, each started on the
+// pool, waited for apart. `stop` makes both skip the files not yet started.
+class FileWork {
+ public:
+  FileWork(Reporter& reporter, std::size_t files) : progress_(reporter, files), results_(files) {}
+  FileWork(const FileWork&) = delete;
+  FileWork& operator=(const FileWork&) = delete;
+  ~FileWork() {
+    try {
+      cancel();
+    } catch (...) {
+      // Both tasks turn their failures into results: nothing is left to report.
+    }
+  }
+
+  void start_raw(AssetSink& sink, const std::vector<formats::RomFile>& files, std::span<const std::uint8_t> image) {
+    raw_.run([this, &sink, &files, image] {
+      try {
+        raw_result_ = store_raw_files(sink, files, image, &stop_);
+      } catch (const std::exception& e) {
+        raw_result_ = std::unexpected(core::Error::format("fichiers bruts interrompus : {}", e.what()));
+      }
+    });
+  }
+
+  void start_unpack(AssetSink& sink, const std::vector<formats::RomFile>& files, std::span<const std::uint8_t> image) {
+    unpack_.run([this, &sink, &files, image] {
+      try {
+        tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+          if (stop_.load(std::memory_order_relaxed)) return;
+          results_[i] = unpack_file(sink, image, files[i]);
+          progress_.finished();
+        });
+      } catch (const std::exception& e) {
+        // Out of memory in a worker: the extraction ends, reported like any failure.
+        unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+      }
+    });
+  }
+
+  core::Result<void> wait_raw() {
+    raw_.wait();
+    return raw_result_;
+  }
+  core::Result<void> wait_unpack() {
+    unpack_.wait();
+    return unpack_result_;
+  }
+  void cancel() {
+    stop_ = true;
+    raw_.wait();
+    unpack_.wait();
+  }
+
+  UnpackProgress& progress() { return progress_; }
+  std::vector<Unpacked>& results() { return results_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  UnpackProgress progress_;
+  std::vector<Unpacked> results_;
+  tbb::task_group raw_;
+  tbb::task_group unpack_;
+  core::Result<void> raw_result_;
+  core::Result<void> unpack_result_;
+};
+
+}  // namespace
+
 core::Result<void> write_raw_files(const std::vector<formats::RomFile>& files, const fs::path& out,
                                    std::span<const std::uint8_t> image) {
-  return parallel_try(files.size(), [&](std::size_t i) -> core::Result<void> {
-    const auto& f = files[i];
-    LUMO_TRY_ASSIGN(const auto rel, core::safe_relative_path(f.path));
-    if (f.start > f.end || f.end > image.size())
-      return std::unexpected(core::Error::format("{} : fichier hors de l'image", f.path));
-    return write(out / "fs" / rel, image.subspan(f.start, f.end - f.start));
-  });
+  auto sink = AssetSink::folder(out / "fs");
+  return store_raw_files(sink, files, image, nullptr);
 }
 
 core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uint8_t, 4096> rgba) {
@@ -112,12 +269,52 @@ core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uin
 
 core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,
                                Reporter& reporter) {
-  const auto digest = sha1_hex(image);
-  LUMO_TRY_ASSIGN(const auto rom, formats::Rom::parse(image));
+  // The digest runs on its own thread while the image is parsed and its files
+  // are read, decoded and written into a staging folder by the pool: nothing
+  // reaches the output folder before the check has passed.
+  auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
+  auto parsed = formats::Rom::parse(image);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  const auto& rom = *parsed;
   const auto& header = rom.header();
+
+  auto files = rom.file_names();
+  // Names from the image become output paths only when they are plain
+  // relative paths; the others are skipped (the manifest still lists them).
+  std::vector<formats::RomFile> safe_files;
+  std::vector<std::string> refused;
+  if (files) {
+    safe_files.reserve(files->size());
+    for (const auto& f : *files) {
+      if (auto safe = core::safe_relative_path(f.path); !safe)
+        refused.push_back(fmt::format("[ATTENTION] {} : {}, fichier ignoré", f.path, safe.error().to_string()));
+      else
+        safe_files.push_back(f);
+    }
+  }
+
+  const bool stage_folder = options.raw_fs || (options.unpack && !options.pack);
+  std::optional<Staging> staging = stage_folder ? Staging::create(out) : std::nullopt;
+  // Without a staging folder the files go straight to the output folder, after the check.
+  const fs::path base = staging ? staging->dir() : out;
+  const auto folder_sink = [&](const char* name) {
+    return staging ? AssetSink::staging(base / name) : AssetSink::folder(base / name);
+  };
+  auto raw_sink = folder_sink("fs");
+  auto sink = options.pack ? AssetSink::pack(image) : folder_sink("assets");
+  FileWork work(reporter, safe_files.size());
+  const auto start_work = [&] {
+    if (options.raw_fs) work.start_raw(raw_sink, safe_files, image);
+    if (options.unpack) work.start_unpack(sink, safe_files, image);
+  };
+  const bool early = staging || (options.pack && !options.raw_fs);
+  if (early) start_work();
+
+  const auto digest = digesting.get();
   reporter.line(summary_line(rom, digest));
   LUMO_TRY(check_reference(rom, digest, reporter));
   LUMO_TRY(clear_previous(out));
+  if (!early) start_work();
 
   LUMO_TRY_ASSIGN(auto module_params, rom.module_params());
   LUMO_TRY_ASSIGN(const auto arm9, rom.arm9());
@@ -139,62 +336,53 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   if (!overlays7.empty()) reporter.line("[ATTENTION] overlays ARM7 présents mais non extraits");
   reporter.progress(0.05f);
 
-  LUMO_TRY_ASSIGN(auto files, rom.file_names());
-  // Names from the image become output paths only when they are plain
-  // relative paths; the others are skipped (the manifest still lists them).
-  std::vector<formats::RomFile> safe_files;
-  safe_files.reserve(files.size());
-  for (const auto& f : files) {
-    if (auto safe = core::safe_relative_path(f.path); !safe)
-      reporter.line(fmt::format("[ATTENTION] {} : {}, fichier ignoré", f.path, safe.error().to_string()));
-    else
-      safe_files.push_back(f);
+  if (!files) return std::unexpected(std::move(files).error());
+  for (auto& line : refused) reporter.line(std::move(line));
+  if (options.raw_fs) {
+    auto raw = work.wait_raw();
+    if (staging) {
+      // Files written before a failure stay, as in the output folder itself.
+      if (!raw) work.cancel();
+      LUMO_TRY(staging->publish("fs"));
+    }
+    LUMO_TRY(std::move(raw));
   }
-  if (options.raw_fs) LUMO_TRY(write_raw_files(safe_files, out, image));
   std::uint64_t fs_bytes = 0;
-  for (const auto& f : files) fs_bytes += f.end - f.start;
+  for (const auto& f : *files) fs_bytes += f.end - f.start;
   reporter.line(
-      fmt::format("NitroFS : {} fichiers, {:.1f} Mio", files.size(), static_cast<double>(fs_bytes) / 1048576.0));
+      fmt::format("NitroFS : {} fichiers, {:.1f} Mio", files->size(), static_cast<double>(fs_bytes) / 1048576.0));
   reporter.progress(0.2f);
+  work.progress().open();
 
   LUMO_TRY_ASSIGN(const auto banner, rom.banner());
   if (banner) LUMO_TRY(write_icon_png(out / "banner/icon.png", banner->icon));
 
-  auto sink = options.pack ? AssetSink::pack() : AssetSink::folder(out / "assets");
   std::vector<AssetEntry> records;
   if (options.unpack) {
-    std::vector<Unpacked> results(safe_files.size());
-    std::atomic<std::size_t> finished{0};
-    const float n = static_cast<float>(std::max<std::size_t>(safe_files.size(), 1));
-    try {
-      tbb::parallel_for(std::size_t{0}, safe_files.size(), [&](std::size_t i) {
-        results[i] = unpack_file(sink, image, safe_files[i]);
-        const auto k = finished.fetch_add(1) + 1;
-        reporter.progress(0.2f + 0.78f * static_cast<float>(k) / n);
-      });
-    } catch (const std::exception& e) {
-      // Out of memory in a worker: the extraction ends, reported like any failure.
-      return std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
-    }
-    for (auto& r : results) {
+    LUMO_TRY(work.wait_unpack());
+    for (auto& r : work.results()) {
       for (auto& rec : r.records) records.push_back(std::move(rec));
       for (auto& w : r.warnings) reporter.line(fmt::format("[ATTENTION] {}", w));
     }
+    if (staging && !options.pack) LUMO_TRY(staging->publish("assets"));
     stable_sort_by(records, [](const auto& a, const auto& b) { return a.path < b.path; });
     list_assets(records, reporter);
   }
 
   if (sink.is_pack()) {
-    LUMO_TRY_ASSIGN(const auto map, sink.take_pack());
+    LUMO_TRY_ASSIGN(auto blobs, sink.take_blobs());
+    const auto count = blobs.size();
     const auto path = out / "assets.pak";
     auto created = core::AtomicFile::create(path, kPackBuffer);
     if (!created) return std::unexpected(std::move(created).error());
-    LUMO_TRY(write_pak(*created, map));
-    LUMO_TRY(created->commit());
-    reporter.line(fmt::format("Paquet : {} fichiers dans {}", map.size(), path.string()));
+    LUMO_TRY(write_pak_parallel(*created, blobs));
+    // Like every other file of the extraction, the pack can be made again:
+    // it is renamed into place whole but not forced to the disk first.
+    LUMO_TRY(created->commit(core::Sync::No));
+    reporter.line(fmt::format("Paquet : {} fichiers dans {}", count, path.string()));
   }
 
-  ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), std::move(files)};
+  ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), std::move(*files)};
   if (banner) manifest.banner_titles = banner->titles;
   LUMO_TRY(core::write_file(out / "manifest.json", manifest_json(manifest)));
   if (!records.empty()) LUMO_TRY(core::write_file(out / "assets.json", assets_json(records)));

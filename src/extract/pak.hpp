@@ -16,4 +16,9 @@ namespace lumo::extract {
 // bytes or more files than 32 bits count are refused before anything is written.
 core::Result<void> write_pak(core::AtomicFile& out, const PackMap& files);
 
+// The same pack written by the worker pool: header and index first, then
+// every file's bytes at its offset, straight from the blobs. Nothing has been
+// written through `out` yet. The first failure is returned.
+core::Result<void> write_pak_parallel(core::AtomicFile& out, PackBlobs& files);
+
 }  // namespace lumo::extract

@@ -1,68 +1,23 @@
 #include "extract/sha1.hpp"
 
-#include <bit>
-#include <cstring>
+#include <new>
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 namespace lumo::extract {
-namespace {
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-
-void compress(std::array<std::uint32_t, 5>& h, const std::uint8_t* block) {
-  std::uint32_t w[80];
-  for (int t = 0; t < 16; ++t) w[t] = be32(block + 4 * t);
-  for (int t = 16; t < 80; ++t) w[t] = std::rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-  std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-  for (int t = 0; t < 80; ++t) {
-    std::uint32_t f, k;
-    if (t < 20) {
-      f = (b & c) | (~b & d);
-      k = 0x5A827999;
-    } else if (t < 40) {
-      f = b ^ c ^ d;
-      k = 0x6ED9EBA1;
-    } else if (t < 60) {
-      f = (b & c) | (b & d) | (c & d);
-      k = 0x8F1BBCDC;
-    } else {
-      f = b ^ c ^ d;
-      k = 0xCA62C1D6;
-    }
-    const std::uint32_t temp = std::rotl(a, 5) + f + e + k + w[t];
-    e = d;
-    d = c;
-    c = std::rotl(b, 30);
-    b = a;
-    a = temp;
-  }
-  h[0] += a;
-  h[1] += b;
-  h[2] += c;
-  h[3] += d;
-  h[4] += e;
-}
-
-}  // namespace
-
+// The system's libcrypto picks the processor's SHA instructions where there
+// are some; the digest of a whole image runs at the speed of reading it.
 std::array<std::uint32_t, 5> sha1(std::span<const std::uint8_t> data) {
-  std::array<std::uint32_t, 5> h{0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  const std::size_t full = data.size() / 64;
-  for (std::size_t i = 0; i < full; ++i) compress(h, data.data() + 64 * i);
-
-  // The tail, the 0x80 marker and the message length in bits fill one or two blocks.
-  std::uint8_t tail[128] = {};
-  const std::size_t rest = data.size() - full * 64;
-  if (rest > 0) std::memcpy(tail, data.data() + full * 64, rest);
-  tail[rest] = 0x80;
-  const std::size_t blocks = rest < 56 ? 1 : 2;
-  const std::uint64_t bits = static_cast<std::uint64_t>(data.size()) * 8;
-  for (int i = 0; i < 8; ++i)
-    tail[blocks * 64 - 1 - static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(bits >> (8 * i));
-  for (std::size_t i = 0; i < blocks; ++i) compress(h, tail + 64 * i);
+  unsigned char md[20];
+  unsigned int len = 0;
+  if (EVP_Digest(data.data(), data.size(), md, &len, EVP_sha1(), nullptr) != 1 || len != sizeof md)
+    throw std::bad_alloc();  // libcrypto fails here only when it cannot allocate its context
+  std::array<std::uint32_t, 5> h{};
+  for (std::size_t i = 0; i < h.size(); ++i)
+    h[i] = std::uint32_t{md[4 * i]} << 24 | std::uint32_t{md[4 * i + 1]} << 16 | std::uint32_t{md[4 * i + 2]} << 8 |
+           std::uint32_t{md[4 * i + 3]};
   return h;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/file.hpp"
 #include "core/safe_path.hpp"
+#include "core/try.hpp"
 #include "formats/bytes.hpp"
 
 namespace lumo::extract {
@@ -21,12 +22,39 @@ constexpr std::uint32_t kMaxDepth = 8;
 
 }  // namespace
 
-core::Result<void> AssetSink::store(const std::string& path, std::span<const std::uint8_t> bytes) {
-  if (!pack_) return core::write_file(base_ / path, bytes, core::Sync::No);
+core::Result<void> FolderCache::make(const std::filesystem::path& dir) {
+  auto key = dir.native();
+  {
+    std::shared_lock lock(mutex_);
+    if (made_.contains(key)) return {};
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return std::unexpected(core::Error::format("{} : {}", dir.string(), ec.message()));
+  std::unique_lock lock(mutex_);
+  made_.insert(std::move(key));
+  return {};
+}
+
+core::Result<void> AssetSink::store(const std::string& path, std::span<const std::uint8_t> bytes,
+                                    std::shared_ptr<const void> owner) {
+  if (mode_ != Mode::Pack) {
+    const auto target = base_ / path;
+    if (auto made = folders_.make(target.parent_path()); !made) return made;
+    if (mode_ == Mode::Staging) return core::write_plain_file(target, bytes);
+    return core::write_file(target, bytes, core::Sync::No);
+  }
   std::lock_guard lock(mutex_);
   if (broken_) return std::unexpected(core::Error("paquet verrouillé"));
   try {
-    map_.insert_or_assign(path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    const bool lasting = !bytes.empty() && !lasting_.empty() && bytes.data() >= lasting_.data() &&
+                         bytes.data() + bytes.size() <= lasting_.data() + lasting_.size();
+    if (!owner && !lasting && !bytes.empty()) {
+      auto copy = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+      bytes = *copy;
+      owner = std::move(copy);
+    }
+    map_.insert_or_assign(path, PackBlob{bytes, std::move(owner)});
   } catch (const std::bad_alloc&) {
     // The map may hold a node without its bytes: nothing more goes in, and the
     // pack is not written.
@@ -36,10 +64,18 @@ core::Result<void> AssetSink::store(const std::string& path, std::span<const std
   return {};
 }
 
-core::Result<PackMap> AssetSink::take_pack() {
+core::Result<PackBlobs> AssetSink::take_blobs() {
   std::lock_guard lock(mutex_);
   if (broken_) return std::unexpected(core::Error("paquet verrouillé"));
   return std::exchange(map_, {});
+}
+
+core::Result<PackMap> AssetSink::take_pack() {
+  LUMO_TRY_ASSIGN(const auto blobs, take_blobs());
+  PackMap map;
+  for (const auto& [name, blob] : blobs)
+    map.emplace(name, std::vector<std::uint8_t>(blob.bytes.begin(), blob.bytes.end()));
+  return map;
 }
 
 std::string format_of(std::span<const std::uint8_t> bytes) {
@@ -52,10 +88,25 @@ std::string format_of(std::span<const std::uint8_t> bytes) {
 std::optional<std::string> member_name(std::string_view raw) {
   std::string name(raw);
   std::replace(name.begin(), name.end(), '\\', '/');
-  if (core::safe_relative_path(name)) return name;
-  const auto slash = name.rfind('/');
-  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (core::safe_path_component(last)) return last;
+  // The components as a path reader sees them: empty ones and "." after the
+  // first are no components. A plain component is a name of its own (no drive
+  // or stream colon, no control character).
+  bool plain = !name.empty() && name.front() != '/';
+  bool any = false;
+  std::string_view last;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = std::string_view(name).substr(start, end - start);
+    if (part == ".." || (part == "." && start == 0)) plain = false;
+    if (!part.empty() && part != ".") {
+      if (part != ".." && !core::safe_path_component(part)) plain = false;
+      last = part;
+      any = true;
+    }
+    start = end + 1;
+  }
+  if (plain && any) return name;
+  if (!last.empty() && last != ".." && core::safe_path_component(last)) return std::string(last);
   return std::nullopt;
 }
 
@@ -63,28 +114,43 @@ std::string compression_text(const Compression& c) {
   return fmt::format("{}({})", compression::variant_name(c), compression::method_name(c));
 }
 
-void unpack_archive(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
-                    std::optional<Compression> compression, std::uint32_t depth, Unpacked& out) {
+namespace {
+
+// An archive's members, or the file itself, handed to the sink; `owner` keeps
+// `bytes` alive (nothing when they are the caller's or the image's).
+void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
+                 const std::shared_ptr<const void>& owner, std::optional<Compression> compression, std::uint32_t depth,
+                 Unpacked& out) {
   const auto container = depth < kMaxDepth ? formats::archive::container_of(bytes) : std::nullopt;
   out.records.push_back({path, format_of(bytes), bytes.size(), compression, container});
   if (container) {
     auto members = formats::archive::files(*container, bytes);
     if (members) {
-      for (const auto& member : *members) {
+      for (auto& member : *members) {
         auto name = member_name(member.path);
         if (!name) {
           out.warnings.push_back(fmt::format("{} : nom de fichier refusé {}", path, member.path));
           continue;
         }
-        unpack_archive(sink, fmt::format("{}/{}", path, *name), member.data, member.compression, depth + 1, out);
+        // A member's bytes are its own: they move to whoever keeps them.
+        auto bytes_of_member = std::make_shared<const std::vector<std::uint8_t>>(std::move(member.data));
+        const std::span<const std::uint8_t> view = *bytes_of_member;
+        unpack_node(sink, fmt::format("{}/{}", path, *name), view, bytes_of_member, member.compression, depth + 1, out);
       }
       return;  // the members take the archive's place
     }
     out.warnings.push_back(
         fmt::format("{} : archive illisible ({}), copiée telle quelle", path, members.error().message()));
   }
-  if (auto stored = sink.store(path, bytes); !stored)
+  if (auto stored = sink.store(path, bytes, owner); !stored)
     out.warnings.push_back(fmt::format("{} : {}", path, stored.error().to_string()));
+}
+
+}  // namespace
+
+void unpack_archive(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
+                    std::optional<Compression> compression, std::uint32_t depth, Unpacked& out) {
+  unpack_node(sink, path, bytes, nullptr, compression, depth, out);
 }
 
 Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file) {
@@ -103,11 +169,15 @@ Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const
   const auto bytes = image.subspan(file.start, file.end - file.start);
   if (!formats::archive::container_of(bytes)) {
     if (auto unwrapped = compression::unwrap(bytes)) {
-      unpack_archive(sink, file.path, unwrapped->bytes, unwrapped->compression, 0, out);
+      // The decoded bytes go to the sink as they are: written from this
+      // buffer, or kept by the pack without a copy.
+      auto decoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(unwrapped->bytes));
+      const std::span<const std::uint8_t> view = *decoded;
+      unpack_node(sink, file.path, view, decoded, unwrapped->compression, 0, out);
       return out;
     }
   }
-  unpack_archive(sink, file.path, bytes, std::nullopt, 0, out);
+  unpack_node(sink, file.path, bytes, nullptr, std::nullopt, 0, out);
   return out;
 }
 

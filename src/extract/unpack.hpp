@@ -8,11 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/error.hpp"
@@ -38,30 +41,67 @@ struct AssetEntry {
 // Game paths in byte order, with their bytes: the contents of assets.pak.
 using PackMap = std::map<std::string, std::vector<std::uint8_t>>;
 
+// The bytes of one file of a pack sink: a view, and what keeps the viewed
+// bytes alive (nothing when they outlive the sink, as the image does).
+struct PackBlob {
+  std::span<const std::uint8_t> bytes;
+  std::shared_ptr<const void> owner;
+};
+using PackBlobs = std::map<std::string, PackBlob>;
+
+// Creates each folder once: a folder made (or found) before is not looked at
+// again. Safe to call from several threads.
+class FolderCache {
+ public:
+  core::Result<void> make(const std::filesystem::path& dir);
+
+ private:
+  std::shared_mutex mutex_;
+  std::unordered_set<std::string> made_;
+};
+
 // Where unpacked files go: a folder (each file at base / game path), or an
 // ordered map shared by the workers, written later as assets.pak.
 class AssetSink {
  public:
-  static AssetSink folder(std::filesystem::path base) { return AssetSink(std::move(base), false); }
-  static AssetSink pack() { return AssetSink({}, true); }
+  // Each file written whole (temporary file, then rename).
+  static AssetSink folder(std::filesystem::path base) { return AssetSink(std::move(base), Mode::Folder, {}); }
+  // Each file written with plain calls: `base` lies in a temporary folder
+  // that takes its place only once complete.
+  static AssetSink staging(std::filesystem::path base) { return AssetSink(std::move(base), Mode::Staging, {}); }
+  // Bytes that lie within `lasting` outlive the sink and are kept as views;
+  // others are kept by their owner, or copied when they have none.
+  static AssetSink pack(std::span<const std::uint8_t> lasting = {}) { return AssetSink({}, Mode::Pack, lasting); }
 
-  bool is_pack() const { return pack_; }
+  bool is_pack() const { return mode_ == Mode::Pack; }
 
   // Stores one file; `path` has passed the safe-path check. A later file of
   // the same path replaces the earlier one. Safe to call from several threads.
-  core::Result<void> store(const std::string& path, std::span<const std::uint8_t> bytes);
+  core::Result<void> store(const std::string& path, std::span<const std::uint8_t> bytes) {
+    return store(path, bytes, nullptr);
+  }
+  // The same, where `owner` keeps `bytes` alive for as long as the pack needs them.
+  core::Result<void> store(const std::string& path, std::span<const std::uint8_t> bytes,
+                           std::shared_ptr<const void> owner);
 
-  // The map of a pack sink, taken out; fails with "paquet verrouillé" when an
-  // insertion broke off half-way.
+  // The map of a pack sink, taken out (its bytes copied); fails with "paquet
+  // verrouillé" when an insertion broke off half-way.
   core::Result<PackMap> take_pack();
+  // The same without a copy: the views stay valid while the blobs live (and
+  // those into `lasting` while those bytes do).
+  core::Result<PackBlobs> take_blobs();
 
  private:
-  AssetSink(std::filesystem::path base, bool pack) : base_(std::move(base)), pack_(pack) {}
+  enum class Mode : std::uint8_t { Folder, Staging, Pack };
+  AssetSink(std::filesystem::path base, Mode mode, std::span<const std::uint8_t> lasting)
+      : base_(std::move(base)), mode_(mode), lasting_(lasting) {}
 
   std::filesystem::path base_;
-  bool pack_ = false;
+  Mode mode_ = Mode::Folder;
+  std::span<const std::uint8_t> lasting_;
+  FolderCache folders_;
   std::mutex mutex_;
-  PackMap map_;
+  PackBlobs map_;
   bool broken_ = false;
 };
 
@@ -69,7 +109,8 @@ class AssetSink {
 std::string format_of(std::span<const std::uint8_t> bytes);
 
 // The name a member takes under its archive's folder: backslashes become
-// slashes; a name that is not a plain relative path keeps only its last
+// slashes; a name whose components are all plain names (no root, no drive,
+// no "..", no leading ".") is kept as it is; any other keeps only its last
 // component; nothing when even that is not a plain name.
 std::optional<std::string> member_name(std::string_view raw);
 

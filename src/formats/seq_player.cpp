@@ -49,58 +49,93 @@ double loudness(std::uint8_t v) {
   return x * x;
 }
 
-// One output value of a voice's generator; an ended voice gives 0 and stays.
-float next_sample(Voice& voice) {
-  if (voice.ended) return 0;
+// Adds the next values of a voice's generator, times its gains, to the pairs
+// of `out`, one value per pair; an ended voice adds nothing and stays ended.
+// Each generator runs in a loop of its own, so the kind is chosen once per run
+// of pairs rather than per value.
+void mix(Voice& voice, std::span<float> out) {
+  if (voice.ended) return;
+  const std::size_t pairs = out.size() / 2;
+  const float gain_left = voice.gain_left;
+  const float gain_right = voice.gain_right;
+  const double step = voice.step;
+  double position = voice.position;
   if (const auto* w = std::get_if<WaveVoice>(&voice.generator)) {
     const std::vector<std::int16_t>& samples = w->wave->samples;
+    const std::int16_t* data = samples.data();
+    const std::size_t size = samples.size();
     // A loop start outside the samples (only a wave built by hand can have
     // one) plays as no loop.
-    const bool looped = w->wave->loop_start && *w->wave->loop_start < samples.size();
+    const bool looped = w->wave->loop_start && *w->wave->loop_start < size;
     const std::size_t loop = looped ? *w->wave->loop_start : 0;
-    const auto count = static_cast<double>(samples.size());
-    const double old = voice.position;
-    if (!(old < count)) {
-      voice.ended = true;
-      return 0;
-    }
-    const std::size_t i = old > 0 ? static_cast<std::size_t>(old) : 0;
-    const float a = samples[i];
-    float b = 0;
-    if (i + 1 < samples.size()) {
-      b = samples[i + 1];
-    } else if (looped) {
-      b = samples[loop];
-    }
-    voice.position += voice.step;
-    if (voice.position >= count) {
-      if (looped) {
-        const auto start = static_cast<double>(loop);
-        voice.position = start + std::fmod(voice.position - count, count - start);
-      } else {
-        voice.ended = true;  // this last value still sounds
+    const auto count = static_cast<double>(size);
+    const auto start = static_cast<double>(loop);
+    for (std::size_t k = 0; k < pairs; ++k) {
+      const double old = position;
+      if (!(old < count)) {
+        voice.ended = true;
+        break;
+      }
+      // Below the sample count, so the signed conversion (one instruction) is exact.
+      const std::size_t i = old > 0 ? static_cast<std::size_t>(static_cast<std::int64_t>(old)) : 0;
+      const float a = data[i];
+      float b = 0;
+      if (i + 1 < size) {
+        b = data[i + 1];
+      } else if (looped) {
+        b = data[loop];
+      }
+      position += step;
+      bool last = false;
+      if (position >= count) {
+        if (looped) {
+          position = start + std::fmod(position - count, count - start);
+        } else {
+          last = true;  // this last value still sounds
+        }
+      }
+      const float value = (a + (b - a) * static_cast<float>(old - static_cast<double>(i))) / 32768.0f;
+      out[2 * k] += value * gain_left;
+      out[2 * k + 1] += value * gain_right;
+      if (last) {
+        voice.ended = true;
+        break;
       }
     }
-    return (a + (b - a) * static_cast<float>(old - static_cast<double>(i))) / 32768.0f;
-  }
-  if (const auto* sq = std::get_if<SquareVoice>(&voice.generator)) {
+  } else if (const auto* sq = std::get_if<SquareVoice>(&voice.generator)) {
     // One unit of position is one period; only its fractional part is kept.
-    const float value = (sq->duty + 1) * 0.125 > voice.position ? 0.5f : -0.5f;
-    voice.position += voice.step;
-    voice.position -= std::floor(voice.position);
-    return value;
+    // Square and noise channels swing over the full scale, as recorded waves do.
+    // Positions are never negative, so below 1 the whole part is 0 and the
+    // position stays as it is: the floor is taken only once per period.
+    const double high = (sq->duty + 1) * 0.125;
+    for (std::size_t k = 0; k < pairs; ++k) {
+      const float value = high > position ? 1.0f : -1.0f;
+      position += step;
+      if (position >= 1) position -= std::floor(position);
+      out[2 * k] += value * gain_left;
+      out[2 * k + 1] += value * gain_right;
+    }
+  } else {
+    std::uint16_t state = std::get<NoiseVoice>(voice.generator).state;
+    for (std::size_t k = 0; k < pairs; ++k) {
+      position += step;
+      if (position >= 1) {
+        // The step is at most MAX_STEP, so this loop is short.
+        const double shifts = std::floor(position);
+        position -= shifts;
+        for (auto n = static_cast<std::uint32_t>(shifts); n > 0; --n) {
+          const bool shifted_out = (state & 1) != 0;
+          state = static_cast<std::uint16_t>(state >> 1);
+          if (shifted_out) state ^= 0x6000;
+        }
+      }
+      const float value = (state & 1) != 0 ? 1.0f : -1.0f;
+      out[2 * k] += value * gain_left;
+      out[2 * k + 1] += value * gain_right;
+    }
+    std::get<NoiseVoice>(voice.generator).state = state;
   }
-  auto& noise = std::get<NoiseVoice>(voice.generator);
-  voice.position += voice.step;
-  // The step is at most MAX_STEP, so this loop is short.
-  const double shifts = std::floor(voice.position);
-  voice.position -= shifts;
-  for (auto n = static_cast<std::uint32_t>(shifts); n > 0; --n) {
-    const bool out = (noise.state & 1) != 0;
-    noise.state = static_cast<std::uint16_t>(noise.state >> 1);
-    if (out) noise.state ^= 0x6000;
-  }
-  return (noise.state & 1) != 0 ? 0.5f : -0.5f;
+  voice.position = position;
 }
 
 const Track& default_track() {
@@ -185,23 +220,29 @@ bool SeqPlayer::finished() const {
 
 void SeqPlayer::render(std::span<float> out) {
   const std::size_t pairs = out.size() / 2;
-  for (std::size_t k = 0; k < pairs; ++k) {
-    float left = 0;
-    float right = 0;
-    if (!stopped) {
-      if (!(countdown > 0)) {
-        update();
-        countdown += samples_per_update;
-      }
-      countdown -= 1;
-      for (Voice& voice : voices) {
-        const float value = next_sample(voice);
-        left += value * voice.gain_left;
-        right += value * voice.gain_right;
-      }
+  std::size_t k = 0;
+  while (k < pairs) {
+    if (stopped) {
+      std::fill(out.begin() + static_cast<std::ptrdiff_t>(2 * k), out.begin() + static_cast<std::ptrdiff_t>(2 * pairs),
+                0.0f);
+      return;
     }
-    out[2 * k] = std::clamp(left, -1.0f, 1.0f);
-    out[2 * k + 1] = std::clamp(right, -1.0f, 1.0f);
+    if (!(countdown > 0)) {
+      update();
+      countdown += samples_per_update;
+    }
+    // The pairs up to the next update; each voice is mixed over all of them
+    // in turn, which adds the same values in the same order as pair by pair.
+    std::size_t n = 0;
+    do {
+      countdown -= 1;
+      ++n;
+    } while (k + n < pairs && countdown > 0);
+    const std::span<float> run = out.subspan(2 * k, 2 * n);
+    std::fill(run.begin(), run.end(), 0.0f);
+    for (Voice& voice : voices) mix(voice, run);
+    for (float& v : run) v = std::clamp(v, -1.0f, 1.0f);
+    k += n;
   }
 }
 
@@ -524,9 +565,9 @@ void SeqPlayer::update_voice(Voice& voice, double fade) const {
   if (const auto* w = std::get_if<WaveVoice>(&voice.generator)) {
     source = w->wave->rate;
   } else if (std::holds_alternative<SquareVoice>(voice.generator)) {
-    source = 440;
+    source = SQUARE_RATE;
   } else {
-    source = 3520;
+    source = NOISE_RATE;
   }
   // Clamped, so that no pitch however extreme leaves the position unbounded
   // (and a source rate that is no number gives 0, not NaN).

@@ -33,6 +33,15 @@ inline constexpr std::int32_t SILENT_LEVEL = -92544;
 // sample: far above any musical pitch, it keeps positions finite and bounds
 // the noise generator's work per sample whatever the pitch adds up to.
 inline constexpr double MAX_STEP = 64.0;
+// The handheld's sound clock, in Hz, and the timer period its sound driver
+// starts a square-wave or noise channel with at the instrument's base key.
+inline constexpr double SOUND_CLOCK = 16756991.0;
+inline constexpr double PSG_TIMER = 0x1F46;
+// A square wave's source rate at its base key, in periods per second: one
+// period is eight timer steps, so the base key sounds C4 (261.63 Hz).
+inline constexpr double SQUARE_RATE = SOUND_CLOCK / PSG_TIMER / 8.0;
+// The noise register's steps per second at its base key: one per timer step.
+inline constexpr double NOISE_RATE = SOUND_CLOCK / PSG_TIMER;
 // The most a voice's volume can rise above full level, in tenths of a decibel,
 // so that its gain stays finite.
 inline constexpr std::int64_t MAX_BOOST = 600;

@@ -64,15 +64,46 @@ std::optional<fs::path> third_ancestor(const fs::path& p) {
   return a;
 }
 
-// A path the store may look up: relative, inside the assets.
-core::Result<void> check_game_path(std::string_view path) {
-  if (auto safe = core::safe_relative_path(path); !safe)
-    return std::unexpected(std::move(safe).error().context("assets"));
-  return {};
+// The one leading "../" of a path that names a file beside the assets root.
+constexpr std::string_view kBeside = "../";
+
+// Where a game path leads.
+enum class Place { Inside, Beside };
+
+// A path the store may look up: relative and inside the assets, or "../"
+// followed by such a path, a file beside the root (the movies and the manifest
+// lie there). Anything else that would leave is refused: a second "..", a ".."
+// further on, an absolute path, a drive.
+core::Result<Place> check_game_path(std::string_view path) {
+  const bool beside = path.starts_with(kBeside);
+  if (core::safe_relative_path(beside ? path.substr(kBeside.size()) : path)) {
+    return beside ? Place::Beside : Place::Inside;
+  }
+  // The message shows the whole path.
+  return std::unexpected(core::safe_relative_path(path).error().context("assets"));
 }
 
-// The same for listings, where "" is the root.
+// Listings name folders inside the assets only, "" being the root.
 bool listable(std::string_view path) { return path.empty() || core::safe_relative_path(path).has_value(); }
+
+// A pack name with "." or empty components, which stay inside the assets, in
+// the form a game path reads ("a/./b" is "a/b", as in the extracted folder);
+// nothing for a name that would leave.
+std::optional<std::string> tidy_pack_name(std::string_view name) {
+  if (name.starts_with('/')) return std::nullopt;
+  std::string out;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    start = end + 1;
+  }
+  if (!core::safe_relative_path(out)) return std::nullopt;
+  return out;
+}
 
 using Mounted = std::map<std::string, Bytes, std::less<>>;
 
@@ -219,12 +250,19 @@ core::Result<Assets> Assets::open_root(const fs::path& root, const fs::path& mod
   LUMO_TRY_ASSIGN(auto map, core::MappedFile::open(pack));
   auto index = formats::read_pak_index(map.bytes());
   if (!index) return std::unexpected(core::Error(index.error()).context(pack.string()));
-  for (const auto& [name, entry] : *index) {
-    if (auto safe = core::safe_relative_path(name); !safe)
+  formats::PakIndex tidied;
+  for (auto& [name, entry] : *index) {
+    if (core::safe_relative_path(name)) {
+      tidied.insert_or_assign(name, entry);
+    } else if (auto tidy = tidy_pack_name(name)) {
+      tidied.insert_or_assign(std::move(*tidy), entry);
+    } else {
       return std::unexpected(
-          core::Error(fmt::format("paquet d'assets : {}", safe.error().to_string())).context(pack.string()));
+          core::Error(fmt::format("paquet d'assets : {}", core::safe_relative_path(name).error().to_string()))
+              .context(pack.string()));
+    }
   }
-  state->pack = State::Pack{std::move(map), std::move(*index)};
+  state->pack = State::Pack{std::move(map), std::move(tidied)};
   return Assets(std::move(state));
 }
 
@@ -271,18 +309,21 @@ std::optional<Bytes> Assets::translated(const std::string& path) const {
 
 core::Result<Bytes> Assets::read(std::string_view path) const {
   const std::string p = replace_lg(path, language_code());
-  LUMO_TRY(check_game_path(p));
-  if (auto bytes = translated(p)) return std::move(*bytes);
+  LUMO_TRY_ASSIGN(const Place place, check_game_path(p));
+  // A file beside the root is never served by the translation pack.
+  if (place == Place::Inside) {
+    if (auto bytes = translated(p)) return std::move(*bytes);
+  }
   return read_untranslated(p);
 }
 
 core::Result<Bytes> Assets::read_untranslated(std::string_view path) const {
-  LUMO_TRY(check_game_path(path));
+  LUMO_TRY_ASSIGN(const Place place, check_game_path(path));
   {
     const std::shared_lock lock(state_->mounted_lock);
     if (const auto it = state_->mounted.find(path); it != state_->mounted.end()) return it->second;
   }
-  if (state_->pack && !is_file(state_->mods / path)) {
+  if (state_->pack && place == Place::Inside && !is_file(state_->mods / path)) {
     const auto& [map, index] = *state_->pack;
     const auto it = index.find(std::string(path));
     if (it == index.end() || !core::fits(it->second.offset, it->second.size, map.size()))
@@ -299,7 +340,12 @@ core::Result<Bytes> Assets::read_untranslated(std::string_view path) const {
 
 core::Result<fs::path> Assets::localized_path(std::string_view path) const {
   const std::string p = replace_lg(path, language_code());
-  LUMO_TRY(check_game_path(p));
+  LUMO_TRY_ASSIGN(const Place place, check_game_path(p));
+  if (place == Place::Beside) {
+    const auto parent = parent_of(without_trailing_separators(state_->root));
+    if (!parent) return state_->root / p;
+    return *parent / std::string_view(p).substr(kBeside.size());
+  }
   fs::path in_mods = state_->mods / p;
   if (is_file(in_mods)) return in_mods;
   return state_->root / p;
@@ -322,10 +368,15 @@ core::Result<std::unordered_map<std::uint32_t, std::string>> Assets::texts(std::
 
 bool Assets::exists(std::string_view path) const {
   const std::string p = replace_lg(path, language_code());
-  if (!check_game_path(p)) return false;
+  const auto place = check_game_path(p);
+  if (!place) return false;
   {
     const std::shared_lock lock(state_->mounted_lock);
     if (state_->mounted.contains(p)) return true;
+  }
+  if (*place == Place::Beside) {
+    const auto file = localized_path(p);
+    return file && is_file(*file);
   }
   if (const config::LanguageMod* mod = config::active_language_mod()) {
     if (is_file(mod->dir / "files" / p) || is_file(mod->dir / "text" / (p + ".json"))) return true;

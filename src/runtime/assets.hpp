@@ -11,8 +11,11 @@
 //
 // Game paths are relative, "/"-separated and stay inside the assets: a path that
 // is absolute or holds an empty, "." or ".." component (or a backslash, a colon,
-// a control character) is refused by every operation. "<LG>" stands for the
-// code of the current game language.
+// a control character) is refused by every operation. One exception: a single
+// leading "../" names a file beside the assets root ("../manifest.json"), read
+// from the root's parent and never from the translation pack, the mods folder
+// or the pack; listings do not take it. "<LG>" stands for the code of the
+// current game language.
 //
 // Copies of an Assets share everything (the mounted files, the document cache,
 // the mapping); it may be used from several threads.
@@ -62,7 +65,7 @@ class Assets {
   // the extracted folder's file.
   core::Result<Bytes> read_untranslated(std::string_view path) const;
   // The real file that a folder-mode read of `path` opens: mods/path when it
-  // is a file, else root/path.
+  // is a file, else root/path; for "../name", name in the root's parent.
   core::Result<std::filesystem::path> localized_path(std::string_view path) const;
 
   // Every entry of the cfgbin table at `path` of the form (integer, text),

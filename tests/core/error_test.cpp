@@ -19,6 +19,13 @@ TEST(Error, DisplaysTheChainOfCauses) {
   EXPECT_EQ(Error::format("journal : {}", 3).to_string(), "journal : 3");
 }
 
+TEST(Error, ReportShowsTheCausesUnderTheMessage) {
+  EXPECT_EQ(error_report(Error("seul")), "Error: seul\n");
+  EXPECT_EQ(error_report(Error("lecture de a.nds", Error("a.nds : absent"))),
+            "Error: lecture de a.nds\n\nCaused by:\n    a.nds : absent\n");
+  EXPECT_EQ(error_report(Error("c").context("b").context("a")), "Error: a\n\nCaused by:\n    0: b\n    1: c\n");
+}
+
 Result<int> half(int v) {
   if (v % 2 != 0) return std::unexpected(Error::format("{} est impair", v));
   return v / 2;

@@ -82,6 +82,48 @@ TEST(AtomicFile, DroppedWithoutCommitKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(entries_in(dir.path()), 1u);
 }
 
+TEST(File, PlainFileNeedsItsFolderAndReplacesTheOldOne) {
+  test::TempDir dir;
+  const std::vector<std::uint8_t> bytes = {1, 2, 3};
+  ASSERT_TRUE(write_plain_file(dir / "x.bin", bytes));
+  EXPECT_EQ(read_file(dir / "x.bin").value(), bytes);
+  ASSERT_TRUE(write_plain_file(dir / "x.bin", std::span(bytes).first(1)));
+  EXPECT_EQ(read_file(dir / "x.bin").value().size(), 1u) << "replaced, not appended";
+  const auto missing = write_plain_file(dir / "none/x.bin", bytes);
+  ASSERT_FALSE(missing);
+  EXPECT_TRUE(missing.error().to_string().starts_with((dir / "none/x.bin").string() + " : "));
+}
+
+TEST(AtomicFile, MappedOrWrittenAtOffsetsAppearsWholeOnCommit) {
+  test::TempDir dir;
+  {
+    auto file = AtomicFile::create(dir / "m.bin").value();
+    auto memory = file.map(5).value();
+    ASSERT_EQ(memory.size(), 5u);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(10 + i);
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.bin"));
+    EXPECT_FALSE(file.map(5)) << "mapped once";
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(read_file(dir / "m.bin").value(), (std::vector<std::uint8_t>{10, 11, 12, 13, 14}));
+  {
+    auto file = AtomicFile::create(dir / "w.bin").value();
+    const std::vector<std::uint8_t> tail = {7, 8}, head = {5, 6};
+    ASSERT_TRUE(file.write_at(2, tail));
+    ASSERT_TRUE(file.write_at(0, head));
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(read_file(dir / "w.bin").value(), (std::vector<std::uint8_t>{5, 6, 7, 8}));
+  {
+    auto dropped = AtomicFile::create(dir / "d.bin").value();
+    ASSERT_TRUE(dropped.map(3));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "d.bin"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 2u) << "no temporary file left";
+}
+
 TEST(File, MissingFileNamesThePath) {
   test::TempDir dir;
   const auto r = read_file(dir / "none.bin");

@@ -135,7 +135,7 @@ TEST(Json, SyntaxErrorsNameThePlace) {
       {"{name: 1}", "key must be a string at line 1 column 3"},
       {"{\"a\": 1]", "expected `,` or `}` at line 1 column 8"},
       {"[1}", "expected `,` or `]` at line 1 column 3"},
-      {"{\"a\": 1,}", "key must be a string at line 1 column 9"},
+      {"{\"a\": 1,}", "trailing comma at line 1 column 9"},
       {"// no\n{}", "expected value at line 1 column 1"},
       {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
       {"{\"name\": 1e999}", "number out of range at line 1 column 14"},

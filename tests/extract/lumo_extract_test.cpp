@@ -1,12 +1,11 @@
 // lumo-extract run as a process, the way a player runs it.
-#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "core/file.hpp"
+#include "support/program_run.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
@@ -15,29 +14,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string read_text(const fs::path& p) {
-  auto bytes = lumo::core::read_file(p);
-  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
-}
-
 class LumoExtract : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(lumo::core::write_file(dir_ / "game.nds", lumo::test::sample_rom())); }
 
-  Outcome run(const std::string& args) {
-    const auto cmd =
-        fmt::format("cd '{}' && '{}' {} >stdout.txt 2>stderr.txt", dir_.path().string(), LUMO_EXTRACT_PROGRAM, args);
-    const int raw = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    r.out = read_text(dir_ / "stdout.txt");
-    r.err = read_text(dir_ / "stderr.txt");
-    return r;
+  lumo::test::ProgramOutcome run(const std::string& args) {
+    return lumo::test::run_in(dir_.path(), fmt::format("'{}' {}", LUMO_EXTRACT_PROGRAM, args));
   }
 
   bool exists(const char* rel) const { return fs::exists(dir_ / rel); }

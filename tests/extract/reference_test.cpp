@@ -34,6 +34,28 @@ TEST(Sha1, KnownDigestsAcrossThePaddingBoundaries) {
   for (const auto& c : cases) EXPECT_EQ(sha1_hex(c.data), c.digest) << c.data.size() << " bytes";
 }
 
+// Bytes that repeat with no short period: i * 131 + (i / 256) * 7, low byte.
+std::vector<std::uint8_t> pattern(std::size_t n) {
+  std::vector<std::uint8_t> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((i * 131 + (i >> 8) * 7) & 0xFF);
+  return out;
+}
+
+// Expected values from sha1sum on files of the same bytes.
+TEST(Sha1, ImagesOfSizesAroundTheBlockMatchSha1sum) {
+  const struct {
+    std::size_t size;
+    const char* digest;
+  } cases[] = {
+      {0, "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {55, "336243d03df910f7914a14b13dd85f56c140660c"},
+      {56, "f5cc93d5593579203ae8f3fc497baabf4fdfb417"},
+      {64, "4360095a2eea45a13a83190aeb049821aee57f46"},
+      {(std::size_t{1} << 20) + 3, "a4a6d7d4ccf054357c2c059f98e9f8c288849e90"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sha1_hex(pattern(c.size)), c.digest) << c.size << " bytes";
+}
+
 constexpr std::string_view kWithDigest = R"json({
   "name": "Lumora (édition française)",
   "game_code": "YKRP",

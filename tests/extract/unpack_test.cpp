@@ -39,6 +39,23 @@ TEST(Unpack, MemberNamesStayInsideTheArchiveFolder) {
   for (const auto& c : cases) EXPECT_EQ(member_name(c.raw), c.name) << c.raw;
 }
 
+TEST(Unpack, MemberNamesOfPlainComponentsAreKeptAsTheyAre) {
+  const struct {
+    std::string_view raw;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"a/./b.bin", "a/./b.bin"},
+      {"a//b.bin", "a//b.bin"},
+      {"a\\.\\b.bin", "a/./b.bin"},
+      {"sub/dir/c.bin", "sub/dir/c.bin"},
+      {"../x/", "x"},
+      {"a/../b/..", std::nullopt},
+      {"/", std::nullopt},
+      {"a/b:c.bin", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(member_name(c.raw), c.name) << c.raw;
+}
+
 TEST(Unpack, FormatIsTheTrimmedPrintableMagic) {
   const struct {
     ByteVec bytes;

@@ -1,5 +1,6 @@
 #include "formats/seq_player.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -31,7 +32,7 @@ sbnk::NoteDef note_def(std::uint8_t kind, std::uint16_t wave = 7, std::uint8_t p
   return n;
 }
 
-// Square duty 7 is high over its whole period: every value is +0.5.
+// Square duty 7 is high over its whole period: every value is +1, the full scale.
 std::vector<sbnk::Instrument> flat_square(std::uint8_t pan = 64, std::uint8_t release = 127) {
   return {sbnk::Single{note_def(2, 7, pan, release)}};
 }
@@ -79,8 +80,8 @@ TEST(SeqPlayer, FirstPairSoundsWithExactPanGains) {
     ASSERT_EQ(player.voices.size(), 1u) << c.what;
     EXPECT_FLOAT_EQ(player.voices[0].gain_left, left_gain(c.q)) << c.what;
     EXPECT_FLOAT_EQ(player.voices[0].gain_right, right_gain(c.q)) << c.what;
-    EXPECT_FLOAT_EQ(out[0], 0.5f * left_gain(c.q)) << c.what << ": the first pair already sounds";
-    EXPECT_FLOAT_EQ(out[1], 0.5f * right_gain(c.q)) << c.what;
+    EXPECT_FLOAT_EQ(out[0], left_gain(c.q)) << c.what << ": the first pair already sounds";
+    EXPECT_FLOAT_EQ(out[1], right_gain(c.q)) << c.what;
   }
 }
 
@@ -90,8 +91,8 @@ TEST(SeqPlayer, AReleasedNoteFallsSilentAtItsUpdate) {
   // the update of sample 341 (level −65535) and ends at the one of sample 512.
   SeqPlayer player = player_of(SeqAssembler().note(60, 127, 1).end().build());
   const auto out = render(player, 512);
-  const float full = 0.5f * left_gain(0);
-  const auto released = static_cast<float>(std::pow(10.0, -65535.0 / 128 / 200) * 0.5 * left_gain(0));
+  const float full = left_gain(0);
+  const auto released = static_cast<float>(std::pow(10.0, -65535.0 / 128 / 200) * left_gain(0));
   EXPECT_FLOAT_EQ(out[2 * 0], full);
   EXPECT_FLOAT_EQ(out[2 * 340], full);
   EXPECT_FLOAT_EQ(out[2 * 341], released);
@@ -488,11 +489,11 @@ TEST(SeqPlayer, PitchGivesTheStep) {
     std::uint8_t kind;
     double step;
   };
-  const double square = 440.0 / OUTPUT_RATE;
+  const double square = SQUARE_RATE / OUTPUT_RATE;
   const Case cases[] = {
       {"a wave at its base key", SeqAssembler().note(60, 127, 0).end().build(), 1, 22050.0 / OUTPUT_RATE},
       {"a square wave at its base key", SeqAssembler().note(60, 127, 0).end().build(), 2, square},
-      {"noise at its base key", SeqAssembler().note(60, 127, 0).end().build(), 3, 3520.0 / OUTPUT_RATE},
+      {"noise at its base key", SeqAssembler().note(60, 127, 0).end().build(), 3, NOISE_RATE / OUTPUT_RATE},
       {"an octave up", SeqAssembler().note(72, 127, 0).end().build(), 2, 2 * square},
       {"transposed down an octave", SeqAssembler().set(0xC3, 0xF4).note(60, 127, 0).end().build(), 2, square / 2},
       {"bend 127, range 2", SeqAssembler().set(0xC4, 127).note(60, 127, 0).end().build(), 2,
@@ -562,7 +563,7 @@ TEST(SeqPlayer, SweepAndPortamento) {
   // The sweep term starts near the sweep and reaches the note's own pitch.
   SeqPlayer sweep = player_of(SeqAssembler().op(0xE3).i16(-768).note(60, 127, 1).end().build());
   sweep.update();
-  const double square = 440.0 / OUTPUT_RATE;
+  const double square = SQUARE_RATE / OUTPUT_RATE;
   EXPECT_DOUBLE_EQ(sweep.voices[0].step, square * std::exp2(-1.0 * 1 / 2)) << "length 2: (2 − 1) × −768 ÷ 2";
   sweep.update();
   EXPECT_DOUBLE_EQ(sweep.voices[0].step, square);
@@ -581,10 +582,10 @@ TEST(SeqPlayer, ModulationMovesOnlyWhenDeep) {
   updates(deep, 2);
   EXPECT_EQ(deep.voices[0].mod_delay_count, 2);
   EXPECT_EQ(deep.voices[0].mod_phase, 0);
-  EXPECT_DOUBLE_EQ(deep.voices[0].step, 440.0 / OUTPUT_RATE);
+  EXPECT_DOUBLE_EQ(deep.voices[0].step, SQUARE_RATE / OUTPUT_RATE);
   updates(deep, 2);
   EXPECT_EQ(deep.voices[0].mod_phase, 0x2000);
-  EXPECT_DOUBLE_EQ(deep.voices[0].step, 440.0 / OUTPUT_RATE * std::exp2(3.0 / 768));
+  EXPECT_DOUBLE_EQ(deep.voices[0].step, SQUARE_RATE / OUTPUT_RATE * std::exp2(3.0 / 768));
 }
 
 TEST(SeqPlayer, Generators) {
@@ -604,20 +605,126 @@ TEST(SeqPlayer, Generators) {
   // A looping wave's last sample goes towards the loop start, and plays on.
   EXPECT_EQ(values({0, 16384, -16384}, 1, 8), (std::vector<float>{0, 0.25f, 0.5f, 0, -0.5f, 0, 0.5f, 0}));
 
-  // Noise at 3520 Hz output: one shift per sample from 0x7FFF.
+  // Noise at an output rate just below its step rate: one shift per sample from 0x7FFF.
   SeqPlayer noise =
-      player_of(SeqAssembler().note(60, 127, 0).end().build(), {sbnk::Single{note_def(3, 0, 0)}}, {}, 3520);
+      player_of(SeqAssembler().note(60, 127, 0).end().build(), {sbnk::Single{note_def(3, 0, 0)}}, {}, 2093);
   const auto out = render(noise, 3);
   EXPECT_EQ(std::get<NoiseVoice>(noise.voices[0].generator).state, 0x47FF) << "0x7FFF → 0x5FFF → 0x4FFF → 0x47FF";
   EXPECT_GT(out[0], 0.0f);
 
-  // Square duty 3 is a 50 % wave: high for the first half of each period.
+  // Square duty 3 is a 50 % wave: high for the first half of each period
+  // (about four samples a period at this output rate).
   SeqPlayer square =
-      player_of(SeqAssembler().note(60, 127, 0).end().build(), {sbnk::Single{note_def(2, 3, 0)}}, {}, 1760);
+      player_of(SeqAssembler().note(60, 127, 0).end().build(), {sbnk::Single{note_def(2, 3, 0)}}, {}, 1046);
   const auto sq = render(square, 8);
   std::vector<float> signs;
   for (std::size_t i = 0; i < 8; ++i) signs.push_back(sq[2 * i] > 0 ? 1.0f : -1.0f);
   EXPECT_EQ(signs, (std::vector<float>{1, 1, -1, -1, 1, 1, -1, -1}));
+}
+
+// The left values of the next `pairs` output pairs.
+std::vector<float> left_of(SeqPlayer& player, std::size_t pairs) {
+  const auto out = render(player, pairs);
+  std::vector<float> left(pairs);
+  for (std::size_t i = 0; i < pairs; ++i) left[i] = out[2 * i];
+  return left;
+}
+
+// A square wave's frequency: the periods between its first and last rising
+// edge over the time between them.
+double rising_edge_rate(const std::vector<float>& values, double rate) {
+  std::vector<std::size_t> edges;
+  for (std::size_t i = 1; i < values.size(); ++i) {
+    if (values[i - 1] <= 0 && values[i] > 0) edges.push_back(i);
+  }
+  if (edges.size() < 2) return 0;
+  return static_cast<double>(edges.size() - 1) / (static_cast<double>(edges.back() - edges.front()) / rate);
+}
+
+double cents(double f, double reference) { return 1200 * std::log2(f / reference); }
+
+// The noise register's steps over `pairs` output pairs, replayed from the
+// states it goes through (every step changes the state).
+std::size_t noise_steps(SeqPlayer& player, std::size_t pairs) {
+  std::uint16_t state = NoiseVoice{}.state;
+  std::size_t steps = 0;
+  for (std::size_t k = 0; k < pairs; ++k) {
+    render(player, 1);
+    const std::uint16_t now = std::get<NoiseVoice>(player.voices.at(0).generator).state;
+    for (int n = 0; state != now; ++n) {
+      if (n > 64) return 0;  // not reachable in a sample: a wrong generator
+      const bool out = (state & 1) != 0;
+      state = static_cast<std::uint16_t>(state >> 1);
+      if (out) state ^= 0x6000;
+      ++steps;
+    }
+  }
+  return steps;
+}
+
+TEST(SeqPlayer, SquareAndNoiseVoicesPlayAtTheHandheldsPitch) {
+  // Base key 60 sounds C4 and key 72 C5; noise steps eight times per period.
+  const struct {
+    std::uint8_t key;
+    double hz;
+  } cases[] = {{60, 261.6256}, {72, 523.2511}};
+  for (const auto& c : cases) {
+    for (std::uint8_t duty = 0; duty < 7; ++duty) {
+      SeqPlayer player =
+          player_of(SeqAssembler().note(c.key, 127, 0).end().build(), {sbnk::Single{note_def(2, duty, 0)}});
+      const double hz = rising_edge_rate(left_of(player, OUTPUT_RATE), OUTPUT_RATE);
+      EXPECT_NEAR(cents(hz, c.hz), 0.0, 1.0) << "key " << int{c.key} << ", duty " << int{duty} << ": " << hz << " Hz";
+    }
+    SeqPlayer noise = player_of(SeqAssembler().note(c.key, 127, 0).end().build(), {sbnk::Single{note_def(3, 0, 0)}});
+    EXPECT_NEAR(static_cast<double>(noise_steps(noise, OUTPUT_RATE)), 8 * c.hz, 1.5) << "key " << int{c.key};
+  }
+  // Duty 7 is high over the whole period.
+  SeqPlayer flat = player_of(SeqAssembler().note(60, 127, 0).end().build());
+  for (const float v : left_of(flat, 1000)) ASSERT_GT(v, 0.0f);
+}
+
+TEST(SeqPlayer, SquareNoiseAndRecordedWavesPeakAlike) {
+  // A full-scale recorded wave played at the output rate (no interpolation).
+  std::vector<std::int16_t> full(64);
+  for (std::size_t i = 0; i < full.size(); ++i) full[i] = i % 2 == 0 ? 32767 : -32767;
+  const WaveMap waves{{{0, 7}, std::make_shared<const Wave>(Wave{full, 0, static_cast<double>(OUTPUT_RATE)})}};
+  const auto peak = [&](std::uint8_t kind, std::uint16_t duty) {
+    SeqPlayer player =
+        player_of(SeqAssembler().note(60, 100, 0).end().build(), {sbnk::Single{note_def(kind, duty)}}, waves);
+    float most = 0;
+    for (const float v : left_of(player, 4000)) most = std::max(most, std::abs(v));
+    return most;
+  };
+  const float wave = peak(1, 7);
+  ASSERT_GT(wave, 0.0f);
+  for (const auto& [kind, duty] : {std::pair{2, 3}, std::pair{2, 0}, std::pair{3, 0}}) {
+    const float psg = peak(static_cast<std::uint8_t>(kind), static_cast<std::uint16_t>(duty));
+    EXPECT_NEAR(20 * std::log10(psg / wave), 0.0, 0.5) << "kind " << kind << ", duty " << duty;
+  }
+}
+
+TEST(SeqPlayer, TheOutputDoesNotDependOnTheBufferSize) {
+  // Sixteen busy voices of every kind, with a fade: the same values whatever
+  // the size of the buffers they are rendered in.
+  const auto kit = test::player_kit();
+  const auto code = std::make_shared<const Blob>(test::busy_sequence());
+  const auto stream = [&](std::size_t buffer) {
+    SeqPlayer player = SeqPlayer::create(kit.instruments, kit.waves, code, 0, OUTPUT_RATE, 127, 0);
+    std::vector<float> out;
+    std::vector<float> chunk(buffer);
+    player.fade_out(2.5f);
+    while (out.size() < 6 * std::size_t{OUTPUT_RATE}) {
+      player.render(chunk);
+      out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    out.resize(6 * std::size_t{OUTPUT_RATE});
+    return out;
+  };
+  const std::vector<float> whole = stream(2 * std::size_t{OUTPUT_RATE});
+  EXPECT_NE(std::count(whole.begin(), whole.end(), 0.0f), static_cast<std::ptrdiff_t>(whole.size()));
+  for (const std::size_t buffer : {std::size_t{2}, std::size_t{342}, std::size_t{2048}}) {
+    EXPECT_EQ(stream(buffer), whole) << buffer;
+  }
 }
 
 TEST(SeqPlayer, NotesThatCannotSoundAreSkipped) {

@@ -150,6 +150,9 @@ TEST(Assets, FolderAndPackOfTheSampleCartridgeReadTheSame) {
     ++files;
   }
   EXPECT_GT(files, 0U);
+  // The listing the extraction writes beside the assets reads as "../assets.json" in both modes.
+  EXPECT_EQ(folder->read("../assets.json").value(), listing);
+  EXPECT_EQ(pack->read("../assets.json").value(), core::read_file(dir / "pack/assets.json").value());
   // A new import over the mapped pack removes and rewrites assets.pak; the open store keeps reading the old one.
   ASSERT_TRUE(extract::extract_rom(test::sample_rom(4096), dir / "pack",
                                    {.unpack = true, .pack = true, .raw_fs = false}, report));
@@ -186,9 +189,19 @@ TEST(Assets, LanguageMarkerBecomesTheGameLanguage) {
 }
 
 TEST(Assets, PathsLeavingTheAssetsAreRefusedEverywhere) {
-  const char* paths[] = {
-      "../secret.bin", "data/../../secret.bin", "/etc/passwd", "data/./x.bin", "data//x.bin", "..", "data\\x.bin",
-      "C:/x.bin"};
+  const char* paths[] = {"../../secret.bin",
+                         "../a/../../secret.bin",
+                         "a/../../secret.bin",
+                         "data/../../secret.bin",
+                         "/etc/passwd",
+                         "data/./x.bin",
+                         "data//x.bin",
+                         "..",
+                         "../",
+                         "..//secret.bin",
+                         "data\\x.bin",
+                         "C:/x.bin",
+                         "../C:/x.bin"};
   for (const AssetMode mode : kModes) {
     Game game;
     game.language_pack();
@@ -212,6 +225,50 @@ TEST(Assets, PathsLeavingTheAssetsAreRefusedEverywhere) {
       EXPECT_FALSE(assets.texts(path));
     }
   }
+}
+
+TEST(Assets, APathBesideTheRootReadsTheRootsParent) {
+  for (const AssetMode mode : kModes) {
+    SCOPED_TRACE(mode_name(mode));
+    Game game;
+    game.language_pack();
+    game.folder.write("build/extracted/manifest.json", "beside");
+    game.folder.write("build/extracted/notes.json", "notes beside");
+    game.folder.write("build/extracted/movies/m_fr.txt", "movie");
+    // What the translation pack (its files/../x and text/../x.json) and the
+    // mods folder (mods/../x) would give if they were consulted.
+    game.pack_file("../notes.json", "pack file");
+    game.pack_file("../only_in_pack.json", "pack file");
+    game.pack_document("../notes.json", "{}");
+    game.mod("../notes.json", "mods");
+    const Assets assets = game.open(mode, {{"manifest.json", bytes_of("inside")}});
+    EXPECT_EQ(text_of(assets.read("../manifest.json")), "beside");
+    EXPECT_EQ(text_of(assets.read_untranslated("../manifest.json")), "beside");
+    EXPECT_EQ(text_of(assets.read("../notes.json")), "notes beside");
+    EXPECT_EQ(text_of(assets.read("../movies/m_<LG>.txt")), "movie");
+    EXPECT_EQ(text_of(assets.read("manifest.json")), "inside");
+    EXPECT_TRUE(assets.exists("../manifest.json"));
+    EXPECT_FALSE(assets.exists("../only_in_pack.json"));
+    EXPECT_FALSE(assets.read("../only_in_pack.json"));
+    EXPECT_EQ(assets.localized_path("../notes.json").value(), game.root.parent_path() / "notes.json");
+    // Listings stay inside the assets.
+    EXPECT_FALSE(assets.is_dir("../movies"));
+    EXPECT_TRUE(assets.files_in("../movies").empty());
+    const auto slashed = Assets::open_root(game.root.string() + "/", game.mods);
+    ASSERT_TRUE(slashed);
+    EXPECT_EQ(text_of(slashed->read("../manifest.json")), "beside");
+  }
+}
+
+TEST(Assets, APackNameWithDotOrEmptyComponentsReadsInItsTidyForm) {
+  Game game;
+  test::write_assets(game.root, AssetMode::Pack,
+                     {{"data/a.narc/./x.bin", bytes_of("x")}, {"data//b.bin", bytes_of("b")}});
+  const auto assets = Assets::open_root(game.root, game.mods);
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  EXPECT_EQ(text_of(assets->read("data/a.narc/x.bin")), "x");
+  EXPECT_EQ(text_of(assets->read("data/b.bin")), "b");
+  EXPECT_EQ(assets->all_files(), (std::vector<std::string>{"data/a.narc/x.bin", "data/b.bin"}));
 }
 
 TEST(Assets, APackWithAnUnsafeNameIsRefused) {

@@ -30,6 +30,7 @@ void FakeGpu::update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vert
     auto& stored = meshes.at(mesh.handle - 1).vertices;
     std::copy(vertices.begin(), vertices.end(), stored.begin());
   } else {
+    if (mesh.handle != 0) released_meshes.push_back(mesh.handle);
     meshes.push_back({{vertices.begin(), vertices.end()}, mesh.faces});
     mesh.handle = meshes.size();
     mesh.capacity = vertices.size();

@@ -40,6 +40,7 @@ class FakeGpu : public gfx::GpuDevice {
   std::vector<CreatedTexture> textures;
   std::vector<gfx::GpuHandle> released;
   std::vector<CreatedMesh> meshes;
+  std::vector<gfx::GpuHandle> released_meshes;  // buffers that update_mesh replaced
   std::uint32_t max_side = 4096;
   gfx::Extent surface{1024, 768};
   std::optional<std::filesystem::path> capture;

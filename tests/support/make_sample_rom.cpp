@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::size_t mib = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 0;
-  const auto image = mib == 0 ? lumo::test::sample_rom() : lumo::test::sample_rom(mib << 20);
+  const auto image = mib == 0 ? lumo::test::sample_rom_with_tables() : lumo::test::sample_rom(mib << 20);
   if (auto written = lumo::core::write_file(argv[1], image); !written) {
     std::fprintf(stderr, "lumo-sample-rom : %s\n", written.error().to_string().c_str());
     return 1;

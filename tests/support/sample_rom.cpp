@@ -1,15 +1,21 @@
 #include "support/sample_rom.hpp"
 
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "formats/bytes.hpp"
+#include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/compression_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_pictures.hpp"
 
 namespace lumo::test {
 namespace {
@@ -42,6 +48,83 @@ ByteVec banner_bitmap() {
   ByteVec bitmap(512);
   for (std::size_t i = 0; i < bitmap.size(); ++i) bitmap[i] = static_cast<std::uint8_t>((i * 7) ^ (i >> 3));
   return bitmap;
+}
+
+// A cfgbin table of integer entries.
+ByteVec int_table(const std::vector<std::pair<std::uint16_t, std::vector<std::uint32_t>>>& entries) {
+  CfgBinWriter w;
+  for (const auto& [id, values] : entries) {
+    std::vector<RawValue> raw;
+    for (const std::uint32_t v : values) raw.push_back(raw_int(v));
+    w.entry(id, raw);
+  }
+  return w.build();
+}
+
+// The battle data tables, with the same entries in every language: two items
+// (a herb and a sword), a healing action, a monster, the first vocation's
+// levels and spells, a scripted battle, a shop, the map list and a few texts.
+void add_battle_tables(RomWriter& rom) {
+  constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
+  ItemTablesWriter items;
+  items.item({.id = 1, .bits = 8, .battle_action = 12, .sell = 4, .price_code = 0xFFFF});
+  items.item({.id = 17000, .bits = 5, .equipment = 12, .sell = 90, .price_code = 0xFFFD});
+  items.name({.id = 1, .name = "herbe", .plural = "herbes", .article_code = 1 | (1U << 6) | (2U << 12) | (1U << 18)});
+  items.name({.id = 17000, .name = "epee", .plural = "epees", .article_code = 0});
+  items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
+  items.battle_params(17000, {-10, 5});
+  ActionTablesWriter actions;
+  // Action 12: 3 magic points, usable outside battle, damage entry 1, heals hit points.
+  actions.action('a', "Soin",
+                 {0, 12, 3 | field_bits(1, 10) | field_bits(1, 14), 0, 0, 0, field_bits(2, 5), 0, 0, 0, 0, 0, 0});
+  actions.damage('a', 1 | (10U << 8), 30 | (30U << 10) | (40U << 20));
+  MonsterTablesWriter monsters;
+  monsters.name({.id = 1, .name = "gluant", .plural = "gluants", .extra = "Un gluant bleu.", .article_code = 1});
+  monsters.battle(1);
+
+  // Files inside ".gp2" folders are members of that archive; a table that
+  // has no language is written once.
+  std::map<std::string, Gpc2Writer> archives;
+  std::set<std::string> added;
+  const auto add = [&](const GameFiles& files) {
+    for (const auto& [path, bytes] : files) {
+      if (!added.insert(path).second) continue;
+      const auto slash = path.rfind('/');
+      const std::string folder = path.substr(0, slash);
+      if (folder.ends_with(".gp2"))
+        archives[folder].file(path.substr(slash + 1), bytes);
+      else
+        rom.file(path, bytes);
+    }
+  };
+  for (const std::string_view lang : kLangs) {
+    add(items.files(lang));
+    add(monsters.files(lang));
+    GameFiles texts;
+    texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] =
+        numbered_text_file({{101, "une"}, {301, "des"}, {2, "l<#92>"}, {201, "les"}});
+    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
+        numbered_text_file({{1, "Oui"}, {2, "Non"}, {3, "Caf<'e>"}});
+    CfgBinWriter results;
+    results.entry(103, {raw_int(1), raw_str(results.string("Victoire !"))});
+    texts[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
+    CfgBinWriter realm;
+    realm.entry(103, {raw_int(5), raw_str(realm.string("Royaume"))});
+    texts[fmt::format("data/menu/str_mem2.gp2/str_mem2_{}.bin", lang)] = realm.build();
+    add(texts);
+  }
+  for (const std::string_view lang : kLangs) add(actions.files(lang));
+  for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
+
+  rom.file("data/prm/level1.bin",
+           int_table({{102, {0, 15, 5, 8, 6, 4, 3, 2, 1, 0}}, {102, {10, 20, 7, 10, 8, 5, 4, 3, 2, 1, 9}}}));
+  rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}}));
+  rom.file("data/event/eventbattle.bin", int_table({{100, {1, 1, 3, 0, 0, 0, 0, 0, 0}}}));
+  rom.file("data/bin/menu/shopdata1.bin",
+           int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}));
+  CfgBinWriter maps;
+  maps.entry(100, {raw_int(1), raw_int(0), raw_int(0), raw_int(0), raw_str(maps.string("m01"))});
+  rom.file("data/map/maplist9.bin", maps.build());
 }
 
 RomWriter sample_writer() {
@@ -110,12 +193,7 @@ void add_texts(RomWriter& rom, const SampleTexts& t) {
   rom.file(fmt::format("data/menu/menu_{}.bin", t.code), menu.build());
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> sample_rom() { return sample_writer().build(); }
-
-std::vector<std::uint8_t> sample_rom_with_texts() {
-  RomWriter rom = sample_writer();
+void add_sample_texts(RomWriter& rom) {
   const SampleTexts texts[] = {
       {"de", "Willkommen in Lumora!", "Bis bald.", "Angreifen", "Fliehen"},
       {"en", "Welcome to Lumora!", "See you soon.", "Attack", "Flee"},
@@ -127,6 +205,23 @@ std::vector<std::uint8_t> sample_rom_with_texts() {
   CfgBinWriter numbers;
   numbers.entry(1, {raw_int(3), raw_int(4)});
   rom.file("data/menu/nums_fr.bin", numbers.build());
+  add_interface_pictures(rom);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> sample_rom() { return sample_writer().build(); }
+
+std::vector<std::uint8_t> sample_rom_with_texts() {
+  RomWriter rom = sample_writer();
+  add_sample_texts(rom);
+  return rom.build();
+}
+
+std::vector<std::uint8_t> sample_rom_with_tables() {
+  RomWriter rom = sample_writer();
+  add_sample_texts(rom);
+  add_battle_tables(rom);
   return rom.build();
 }
 

@@ -24,7 +24,16 @@ std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes);
 //   data/msg/talk_LL.nat    a nat table of two records (an id, then a text)
 //   data/msg/quest_LL.nat   the same kind, stored LZ10-compressed
 //   data/menu/menu_LL.bin   a cfgbin table of integers, floats and texts
-// and data/menu/nums_fr.bin, a cfgbin table of numbers only.
+// and data/menu/nums_fr.bin, a cfgbin table of numbers only; and the interface
+// pictures of support/sample_pictures.hpp.
 std::vector<std::uint8_t> sample_rom_with_texts();
+
+// The sample with texts and with small battle data tables in every language:
+// items 1 (a herb) and 17000 (a sword) with their names, articles, look and
+// resistances, the healing action 12 with its damage entry, monster 1, the
+// levels and spells of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
+// result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat.
+// lumo-sample-rom writes this one.
+std::vector<std::uint8_t> sample_rom_with_tables();
 
 }  // namespace lumo::test

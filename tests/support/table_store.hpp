@@ -32,6 +32,12 @@ class TableStore {
 
   const Assets& assets() const { return *assets_; }
 
+  // Writes a game file anew (folder mode: every read sees it at once).
+  void replace(const std::string& path, const std::vector<std::uint8_t>& bytes) const {
+    std::vector<std::uint8_t> copy = bytes;
+    write_assets(dir_ / "assets", AssetMode::Folder, {{path, std::move(copy)}});
+  }
+
  private:
   TempDir dir_;
   std::optional<Assets> assets_;

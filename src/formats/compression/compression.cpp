@@ -100,9 +100,94 @@ struct Reference {
   std::uint64_t distance;
 };
 
+// Room past the end of a copy that copy_back_wide may overwrite (it is
+// written again by what follows, or lies beyond the output's end).
+constexpr std::uint64_t kCopySlack = 16;
+
+// copy_back for the fast path: whole 16- or 8-byte chunks where the distance
+// allows, possibly writing up to kCopySlack bytes past `len`.
+inline void copy_back_wide(std::uint8_t* dst, std::uint64_t dist, std::uint64_t len) {
+  const std::uint8_t* src = dst - dist;
+  if (dist >= 16) {
+    for (std::uint64_t i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
+  } else if (dist >= len) {
+    std::memcpy(dst, src, len);
+  } else if (dist >= 8) {
+    for (std::uint64_t i = 0; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else if (dist == 1) {
+    std::memset(dst, *src, len);
+  } else {
+    for (std::uint64_t i = 0; i < len; ++i) dst[i] = src[i];
+  }
+}
+
+// One flag byte and its eight tokens decoded without bounds checks, when the
+// group's input is surely there (`max_token` bytes a token) and the output
+// has room for it. LZ10 references are 2 bytes; LZ11's 2, 3 or 4. On a
+// reference that goes back too far, or that would not fit, the group is left
+// undone (false) for the careful loop to decode and report.
+template <bool kLz11>
+inline bool fast_group(const std::uint8_t* in, std::uint64_t& p, std::uint8_t* o, std::uint64_t& written,
+                       std::uint64_t cap) {
+  const std::uint64_t p0 = p;
+  const std::uint64_t w0 = written;
+  const std::uint8_t flags = in[p++];
+  if (flags == 0) {
+    std::memcpy(o + written, in + p, 8);
+    written += 8;
+    p += 8;
+    return true;
+  }
+  for (int bit = 7; bit >= 0; --bit) {
+    if (((flags >> bit) & 1) == 0) {
+      o[written++] = in[p++];
+      continue;
+    }
+    const std::uint64_t b0 = in[p];
+    const std::uint64_t b1 = in[p + 1];
+    std::uint64_t len = 0;
+    std::uint64_t dist = 0;
+    if constexpr (kLz11) {
+      switch (b0 >> 4) {
+        case 0: {
+          const std::uint64_t b2 = in[p + 2];
+          len = ((b0 & 0x0F) << 4 | b1 >> 4) + 0x11;
+          dist = ((b1 & 0x0F) << 8 | b2) + 1;
+          p += 3;
+          break;
+        }
+        case 1: {
+          const std::uint64_t b2 = in[p + 2];
+          const std::uint64_t b3 = in[p + 3];
+          len = ((b0 & 0x0F) << 12 | b1 << 4 | b2 >> 4) + 0x111;
+          dist = ((b2 & 0x0F) << 8 | b3) + 1;
+          p += 4;
+          break;
+        }
+        default:
+          len = (b0 >> 4) + 1;
+          dist = ((b0 & 0x0F) << 8 | b1) + 1;
+          p += 2;
+      }
+    } else {
+      len = (b0 >> 4) + 3;
+      dist = ((b0 & 0x0F) << 8 | b1) + 1;
+      p += 2;
+    }
+    if (dist > written || len + kCopySlack > cap - written) {
+      p = p0;
+      written = w0;
+      return false;
+    }
+    copy_back_wide(o + written, dist, len);
+    written += len;
+  }
+  return true;
+}
+
 // The flag-byte loop shared by LZ10 and LZ11; `reference` reads one reference
 // token at p and advances p.
-template <typename ReadReference>
+template <bool kLz11, typename ReadReference>
 Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec, std::uint64_t most,
                             std::uint64_t first, ReadReference&& reference) {
   const std::uint64_t n = in.size();
@@ -111,7 +196,17 @@ Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec
   std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
   std::uint64_t p = 0;
+  // The longest input of a group, and the most output a group of LZ10 gives.
+  constexpr std::uint64_t kGroupIn = kLz11 ? 1 + 8 * 4 : 1 + 8 * 2;
+  constexpr std::uint64_t kGroupOut = kLz11 ? 8 : 8 * 18;
   while (written < size) {
+    // Most groups lie well inside both buffers: no check per byte there. The
+    // output is never completed here (the room kept back is left over), so
+    // the end of the stream always goes through the careful loop below.
+    if (n - p >= kGroupIn && cap - written >= kGroupOut + kCopySlack &&
+        fast_group<kLz11>(in.data(), p, o, written, cap)) {
+      continue;
+    }
     if (p >= n) return out_of_bounds(p, 1, n);
     const std::uint8_t flags = in[p++];
     // Eight literals in a row, all there and all wanted: one copy.
@@ -184,7 +279,7 @@ std::string_view method_name(const Compression& compression) {
 Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
   const std::uint64_t most = producible(n, kLz10Ratio);
-  return decompress_lz(in, size, "LZ10", most, most, [&](std::uint64_t& p) -> Read<Reference> {
+  return decompress_lz<false>(in, size, "LZ10", most, most, [&](std::uint64_t& p) -> Read<Reference> {
     if (p >= n) return out_of_bounds(p, 1, n);
     if (p + 1 >= n) return out_of_bounds(p + 1, 1, n);
     const std::uint8_t b0 = in[p];
@@ -197,27 +292,28 @@ Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
 Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
   const std::uint64_t n = in.size();
   const std::uint64_t first = core::checked_add(producible(n, kLz11FirstRatio), kLz11FirstSlack).value_or(UINT64_MAX);
-  return decompress_lz(in, size, "LZ11", producible(n, kLz11Ratio), first, [&](std::uint64_t& p) -> Read<Reference> {
-    LUMO_TRY(check(in, p, 2));
-    const std::uint64_t b0 = in[p];
-    const std::uint64_t b1 = in[p + 1];
-    switch (b0 >> 4) {
-      case 0: {
-        if (p + 2 >= n) return out_of_bounds(p + 2, 1, n);
-        const std::uint64_t b2 = in[p + 2];
-        p += 3;
-        return Reference{((b0 & 0x0F) << 4 | b1 >> 4) + 0x11, ((b1 & 0x0F) << 8 | b2) + 1};
-      }
-      case 1: {
-        LUMO_TRY(check(in, p + 2, 2));
-        const std::uint64_t b2 = in[p + 2];
-        const std::uint64_t b3 = in[p + 3];
-        p += 4;
-        return Reference{((b0 & 0x0F) << 12 | b1 << 4 | b2 >> 4) + 0x111, ((b2 & 0x0F) << 8 | b3) + 1};
-      }
-      default: p += 2; return Reference{(b0 >> 4) + 1, ((b0 & 0x0F) << 8 | b1) + 1};
-    }
-  });
+  return decompress_lz<true>(
+      in, size, "LZ11", producible(n, kLz11Ratio), first, [&](std::uint64_t& p) -> Read<Reference> {
+        LUMO_TRY(check(in, p, 2));
+        const std::uint64_t b0 = in[p];
+        const std::uint64_t b1 = in[p + 1];
+        switch (b0 >> 4) {
+          case 0: {
+            if (p + 2 >= n) return out_of_bounds(p + 2, 1, n);
+            const std::uint64_t b2 = in[p + 2];
+            p += 3;
+            return Reference{((b0 & 0x0F) << 4 | b1 >> 4) + 0x11, ((b1 & 0x0F) << 8 | b2) + 1};
+          }
+          case 1: {
+            LUMO_TRY(check(in, p + 2, 2));
+            const std::uint64_t b2 = in[p + 2];
+            const std::uint64_t b3 = in[p + 3];
+            p += 4;
+            return Reference{((b0 & 0x0F) << 12 | b1 << 4 | b2 >> 4) + 0x111, ((b2 & 0x0F) << 8 | b3) + 1};
+          }
+          default: p += 2; return Reference{(b0 >> 4) + 1, ((b0 & 0x0F) << 8 | b1) + 1};
+        }
+      });
 }
 
 namespace {
@@ -225,7 +321,7 @@ namespace {
 // Codes of up to kPeekBits bits are decoded in one look-up from the root;
 // longer codes, and walks that reach outside the tree table, go bit by bit so
 // that errors name the exact index or word.
-constexpr int kPeekBits = 11;
+constexpr int kPeekBits = 12;
 
 // A look-up entry: the symbol in bits 0-7, the code length in bits 8-11; a
 // length of 0 sends the symbol to the bit-by-bit walk.
@@ -283,6 +379,10 @@ class BitSource {
 
   int have() const { return have_; }
   std::uint32_t peek(int count) const { return static_cast<std::uint32_t>(acc_ >> (64 - count)); }
+  // `count` bits after the first `skipped` ones (skipped + count <= have()).
+  std::uint32_t peek_after(int skipped, int count) const {
+    return static_cast<std::uint32_t>((acc_ << skipped) >> (64 - count));
+  }
   void skip(int count) {
     acc_ <<= count;
     have_ -= count;
@@ -298,6 +398,64 @@ class BitSource {
     const std::uint64_t b = acc_ >> 63;
     skip(1);
     return b;
+  }
+
+  // Decodes whole bytes into `o` from `written` while the output has room
+  // and a refill leaves more than 32 bits. `decode(acc)` gives, from the next
+  // bits at bit 63, an entry of one or two bytes: the bits they take in bits
+  // 0-5 (the shift reads them as they are), the bytes in bits 8-23, their
+  // count in bits 24-31; 0 when the next byte is not in the tables. `kPerRefill` entries of at
+  // most `kMostBits` bits each fit in 33 bits. The state stays in registers
+  // here. Returns the new count; the first byte it cannot decode is left.
+  template <int kPerRefill, int kMostBits, typename Decode>
+  std::uint64_t decode_fast(std::uint8_t* o, std::uint64_t written, std::uint64_t cap, Decode decode) {
+    static_assert(kPerRefill * kMostBits <= 33);
+    std::uint64_t acc = acc_;
+    int have = have_;
+    std::uint64_t next = next_;
+    std::uint64_t used = used_;
+    const std::uint8_t* data = in_.data();
+    const std::uint64_t n = in_.size();
+    // Each entry stores two bytes, the second written again by the next one
+    // when the entry holds only one.
+    while (cap - written >= 2 * kPerRefill) {
+      // One word, or two when the bits ran out exactly.
+      bool empty = false;
+      while (have <= 32) {
+        if (next > n || n - next < 4) {
+          empty = true;
+          break;
+        }
+        const std::uint8_t* w = data + next;
+        const std::uint64_t word = static_cast<std::uint64_t>(w[0]) | static_cast<std::uint64_t>(w[1]) << 8 |
+                                   static_cast<std::uint64_t>(w[2]) << 16 | static_cast<std::uint64_t>(w[3]) << 24;
+        acc |= word << (32 - have);
+        have += 32;
+        next += 4;
+      }
+      if (empty) break;
+      bool stuck = false;
+      for (int k = 0; k < kPerRefill; ++k) {
+        const std::uint32_t e = decode(acc);
+        if (e == 0) {
+          stuck = true;
+          break;
+        }
+        const int len = static_cast<int>(e & 0x3F);
+        acc <<= len;
+        have -= len;
+        used += static_cast<std::uint64_t>(len);
+        o[written] = static_cast<std::uint8_t>(e >> 8);
+        o[written + 1] = static_cast<std::uint8_t>(e >> 16);
+        written += e >> 24;
+      }
+      if (stuck) break;
+    }
+    acc_ = acc;
+    have_ = have;
+    next_ = next;
+    used_ = used;
+    return written;
   }
 
   // The offset just past the word that holds the last bit used.
@@ -394,8 +552,33 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
     return static_cast<std::uint8_t>((low & 0x0F) | (high & 0x0F) << 4);
   };
 
+  // Bytes whose codes all sit in the look-up tables, decoded with nothing
+  // else to check; the first byte that cannot goes through next_byte. A byte
+  // is one entry of `peek` (8-bit symbols) or of `pairs` (4-bit ones), and an
+  // entry here holds two bytes whenever both fit in the look-up width.
+  constexpr int kShift = 64 - kPeekBits;
+  std::vector<std::uint32_t> entries(std::size_t{1} << kPeekBits);
+  {
+    const PeekTable& base = bits == 8 ? peek : pairs;
+    constexpr std::uint32_t kMask = (1u << kPeekBits) - 1;
+    for (std::uint32_t i = 0; i <= kMask; ++i) {
+      const std::uint32_t first = base[i] >> 8;
+      if (first == 0) continue;
+      const std::uint16_t e = base[(i << first) & kMask];
+      const std::uint32_t second = e >> 8u;
+      entries[i] = second != 0 && first + second <= kPeekBits
+                       ? (first + second) | 2u << 24 | (e & 0xFFu) << 16 | (base[i] & 0xFFu) << 8
+                       : first | 1u << 24 | (base[i] & 0xFFu) << 8;
+    }
+  }
+  const auto fast_bytes = [&](std::uint64_t written) {
+    return source.decode_fast<2, kPeekBits>(o, written, cap, [&](std::uint64_t acc) { return entries[acc >> kShift]; });
+  };
+
   std::uint64_t written = 0;
   while (written < size) {
+    written = fast_bytes(written);
+    if (written >= size) break;
     LUMO_TRY_ASSIGN(const std::uint8_t byte, next_byte());
     if (written == cap) {
       LUMO_TRY(out.reserve(written + 1));

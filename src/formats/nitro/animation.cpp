@@ -13,10 +13,10 @@ Read<AnimationDictionary> animation_dictionary(Bytes file, std::uint32_t tag) {
   return out;
 }
 
-Read<Bytes> AnimationDictionary::block(const DictEntry& entry, std::string_view format) const {
+Read<Bytes> AnimationDictionary::block(const DictEntry& entry) const {
   if (entry.data.size() < 4) return out_of_bounds(0, 4, entry.data.size());
   LUMO_TRY_ASSIGN(const std::uint32_t at, read_u32(entry.data, 0));
-  if (at > section.size()) return invalid("{} : animation {} hors section", format, entry.name);
+  if (at > section.size()) return invalid("animation {} hors section", entry.name);
   return section.subspan(at);
 }
 

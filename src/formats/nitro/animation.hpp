@@ -24,8 +24,8 @@ struct AnimationDictionary {
   std::vector<DictEntry> entries;
 
   // The bytes of an entry's animation, from its first byte to the end of the
-  // section. `format` names the file kind in messages ("BCA0").
-  Read<Bytes> block(const DictEntry& entry, std::string_view format) const;
+  // section.
+  Read<Bytes> block(const DictEntry& entry) const;
 };
 
 Read<AnimationDictionary> animation_dictionary(Bytes file, std::uint32_t tag);
@@ -38,14 +38,14 @@ class DecodeBudget {
   static constexpr std::uint64_t BASE = std::uint64_t{1} << 22;
   static constexpr std::uint64_t PER_BYTE = 64;
 
-  DecodeBudget(std::uint64_t file_size, std::string_view format)
-      : limit_(BASE + PER_BYTE * file_size), left_(limit_), size_(file_size), format_(format) {}
+  explicit DecodeBudget(std::uint64_t file_size)
+      : limit_(BASE + PER_BYTE * file_size), left_(limit_), size_(file_size) {}
 
   // Takes `values` from the allowance, or fails naming the animation.
   Read<void> take(std::uint64_t values, std::string_view animation) {
     if (values > left_) {
-      return invalid("{} : animation {} : plus de {} valeurs décodées pour un fichier de {} octets", format_, animation,
-                     limit_, size_);
+      return invalid("animation {} : plus de {} valeurs décodées pour un fichier de {} octets", animation, limit_,
+                     size_);
     }
     left_ -= values;
     return {};
@@ -55,19 +55,19 @@ class DecodeBudget {
   std::uint64_t limit_;
   std::uint64_t left_;
   std::uint64_t size_;
-  std::string format_;
 };
 
 // Every animation of the first section tagged `tag`, each read by
 // `read_one(bytes, name, budget)` with one budget for the whole file; the
-// first failure is the result.
+// first failure is the result. Messages name the animation only; a caller
+// that needs more context puts the file's name in front.
 template <typename T, typename ReadOne>
-Read<std::vector<T>> read_animations(Bytes file, std::uint32_t tag, std::string_view format, ReadOne&& read_one) {
+Read<std::vector<T>> read_animations(Bytes file, std::uint32_t tag, ReadOne&& read_one) {
   LUMO_TRY_ASSIGN(const AnimationDictionary dict, animation_dictionary(file, tag));
-  DecodeBudget budget(file.size(), format);
+  DecodeBudget budget(file.size());
   std::vector<T> out;
   for (const DictEntry& e : dict.entries) {
-    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e, format));
+    LUMO_TRY_ASSIGN(const Bytes block, dict.block(e));
     LUMO_TRY_ASSIGN(T animation, read_one(block, e.name, budget));
     out.push_back(std::move(animation));
   }

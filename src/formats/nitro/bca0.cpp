@@ -46,7 +46,7 @@ class AnimationReader {
 
   Read<JointAnimation> read() {
     if (b_.size() < 4 || read_u32(b_, 0).value() != MAGIC) {
-      return invalid("BCA0 : animation {} : signature J.AC absente", name_);
+      return invalid("animation {} : signature J.AC absente", name_);
     }
     LUMO_TRY_ASSIGN(const std::uint16_t frames, read_u16(b_, 4));
     LUMO_TRY_ASSIGN(const std::uint16_t count, read_u16(b_, 6));
@@ -64,7 +64,7 @@ class AnimationReader {
       LUMO_TRY_ASSIGN(tracks.rotation, rotation(flags, cursor));
       LUMO_TRY_ASSIGN(tracks.scale, scale(flags, cursor));
       const std::uint32_t node = flags >> 24;
-      if (node >= count) return invalid("BCA0 : animation {} : nœud {} hors limites", name_, node);
+      if (node >= count) return invalid("animation {} : nœud {} hors limites", name_, node);
       slots[node] = std::move(tracks);
     }
 
@@ -357,7 +357,7 @@ std::vector<glm::mat4> JointAnimation::locals_between(std::span<const bmd0::Obje
 }
 
 Read<std::vector<JointAnimation>> parse(Bytes file) {
-  return read_animations<JointAnimation>(file, TAG_JNT0, "BCA0",
+  return read_animations<JointAnimation>(file, TAG_JNT0,
                                          [](Bytes block, const std::string& name, DecodeBudget& budget) {
                                            return AnimationReader(block, name, budget).read();
                                          });

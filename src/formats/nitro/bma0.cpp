@@ -24,10 +24,11 @@ struct Context {
   DecodeBudget& budget;
 };
 
-// A track from its word, values `width` bytes wide. `track` and `material`
-// name it in the message of an array too short for its frames.
-Read<Track> read_track(const Context& c, std::uint32_t word, std::uint64_t width, const char* track,
-                       const std::string& material) {
+// A track from its word, values `width` bytes wide. The step is the smallest
+// whose values fit before the next array; the values themselves are read up to
+// the end of the animation, so a track whose array is short even at 4 frames
+// per value takes the bytes after it. Only a value outside the animation fails.
+Read<Track> read_track(const Context& c, std::uint32_t word, std::uint64_t width) {
   if (word & CONSTANT) return Constant{static_cast<std::uint16_t>(word & 0xFFFF)};
   const std::uint32_t x = word & 0xFFFF;
   const auto size = static_cast<std::uint64_t>(c.b.size());
@@ -36,14 +37,8 @@ Read<Track> read_track(const Context& c, std::uint32_t word, std::uint64_t width
   const std::uint64_t room = end > x ? (end - x) / width : 0;
   const std::uint32_t step = room >= c.frames ? 1 : room >= ceil_div(c.frames, 2) ? 2 : 4;
   const std::uint32_t count = ceil_div(c.frames, step);
-  if (count > room) {
-    // Values that do not lie in the animation are out of bounds; values that
-    // would come from the next array are refused rather than read.
-    const std::uint64_t in_bytes = size > x ? (size - x) / width : 0;
-    if (count > in_bytes) return out_of_bounds(x + in_bytes * width, width, size);
-    return invalid("BMA0 : animation {} : piste {} du matériau {} trop courte, {} valeur(s) à {:#x} pour {} images",
-                   c.name, track, material, room, x, c.frames);
-  }
+  const std::uint64_t in_bytes = size > x ? (size - x) / width : 0;
+  if (count > in_bytes) return out_of_bounds(x + in_bytes * width, width, size);
   LUMO_TRY(c.budget.take(count, c.name));
   Samples out{{}, step};
   out.values.reserve(count);  // all `count` values lie in the bytes, checked above
@@ -56,7 +51,7 @@ Read<Track> read_track(const Context& c, std::uint32_t word, std::uint64_t width
 
 Read<MaterialAnimation> read_animation(Bytes b, const std::string& name, DecodeBudget& budget) {
   if (b.size() < 4 || read_u32(b, 0).value() != MAGIC) {
-    return invalid("BMA0 : animation {} : signature M.AM absente", name);
+    return invalid("animation {} : signature M.AM absente", name);
   }
   LUMO_TRY_ASSIGN(const std::uint16_t frames, read_u16(b, 4));
   LUMO_TRY_ASSIGN(const auto entries, dictionary(b, 8));
@@ -76,8 +71,8 @@ Read<MaterialAnimation> read_animation(Bytes b, const std::string& name, DecodeB
   for (const DictEntry& e : entries) {
     MaterialTrack m;
     m.material = e.name;
-    LUMO_TRY_ASSIGN(m.diffuse, read_track(c, read_u32(e.data, 0).value(), 2, "diffuse", e.name));
-    LUMO_TRY_ASSIGN(m.alpha, read_track(c, read_u32(e.data, 16).value(), 1, "alpha", e.name));
+    LUMO_TRY_ASSIGN(m.diffuse, read_track(c, read_u32(e.data, 0).value(), 2));
+    LUMO_TRY_ASSIGN(m.alpha, read_track(c, read_u32(e.data, 16).value(), 1));
     out.materials.push_back(std::move(m));
   }
   return out;
@@ -93,7 +88,7 @@ std::uint16_t Track::at(std::uint32_t frame) const {
 }
 
 Read<std::vector<MaterialAnimation>> parse(Bytes file) {
-  return read_animations<MaterialAnimation>(file, TAG_MAT0, "BMA0", read_animation);
+  return read_animations<MaterialAnimation>(file, TAG_MAT0, read_animation);
 }
 
 }  // namespace lumo::formats::nitro::bma0

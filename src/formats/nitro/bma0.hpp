@@ -50,8 +50,8 @@ struct MaterialAnimation {
 };
 
 // The animations of the file's first MAT0 section, in dictionary order; none
-// without one. A damaged animation fails the whole file, and so does a sample
-// array too short for its frames even at 4 frames per value.
+// without one. A damaged animation fails the whole file; a track reads its
+// values up to the end of the animation, and fails only for a value past it.
 Read<std::vector<MaterialAnimation>> parse(Bytes file);
 
 }  // namespace lumo::formats::nitro::bma0

@@ -41,7 +41,7 @@ Read<Track> read_track(Bytes row, std::uint64_t k, std::uint32_t frames, Bytes b
 
 Read<TextureAnimation> read_animation(Bytes b, const std::string& name, DecodeBudget& budget) {
   if (b.size() < 4 || read_u32(b, 0).value() != MAGIC) {
-    return invalid("BTA0 : animation {} : signature M.AT absente", name);
+    return invalid("animation {} : signature M.AT absente", name);
   }
   LUMO_TRY_ASSIGN(const std::uint16_t frames, read_u16(b, 4));
   LUMO_TRY_ASSIGN(const auto entries, dictionary(b, 8));
@@ -70,7 +70,7 @@ float Track::at(std::uint32_t frame) const {
 }
 
 Read<std::vector<TextureAnimation>> parse(Bytes file) {
-  return read_animations<TextureAnimation>(file, TAG_SRT0, "BTA0", read_animation);
+  return read_animations<TextureAnimation>(file, TAG_SRT0, read_animation);
 }
 
 }  // namespace lumo::formats::nitro::bta0

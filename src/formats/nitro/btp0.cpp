@@ -35,7 +35,7 @@ Read<PatternTrack> read_material(const DictEntry& e, Bytes b, DecodeBudget& budg
 
 Read<PatternAnimation> read_animation(Bytes b, const std::string& name, DecodeBudget& budget) {
   if (b.size() < 4 || read_u32(b, 0).value() != MAGIC) {
-    return invalid("BTP0 : animation {} : signature M.PT absente", name);
+    return invalid("animation {} : signature M.PT absente", name);
   }
   PatternAnimation out;
   out.name = name;
@@ -74,7 +74,7 @@ Read<std::vector<std::string>> read_names16(Bytes data, std::uint64_t offset, st
 }
 
 Read<std::vector<PatternAnimation>> parse(Bytes file) {
-  return read_animations<PatternAnimation>(file, TAG_PAT0, "BTP0", read_animation);
+  return read_animations<PatternAnimation>(file, TAG_PAT0, read_animation);
 }
 
 }  // namespace lumo::formats::nitro::btp0

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "config/language_mod.hpp"
 #include "core/checked.hpp"
@@ -11,6 +14,7 @@
 #include "formats/text.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/grammar.hpp"
+#include "runtime/translation.hpp"
 
 namespace lumo::battle::data {
 
@@ -151,6 +155,575 @@ Noun entry_noun(std::string_view name, std::string_view plural, std::uint32_t ar
   std::string shown = grammar::resolve_article_tags(name, grammar::NOMINATIVE, true);
   std::string shown_plural = plural.empty() ? shown : grammar::resolve_article_tags(plural, grammar::NOMINATIVE, true);
   return Noun{std::move(shown), std::move(shown_plural), 1, article_code, std::move(forms)};
+}
+
+// ---- Items ----------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kItemData = "data/prm/itemdt.gp2/itemdt_<LG>.nat";
+constexpr std::string_view kItemNames = "data/prm/itemname.gp2/itemname_<LG>.nat";
+constexpr std::string_view kBattleParams = "data/prm/itembtlprm.nat";
+constexpr std::string_view kLookLetters = "wsbhauld";
+
+constexpr std::uint64_t kItemEntries = 12;
+constexpr std::uint64_t kItemEntrySize = 32;
+
+std::uint32_t bits(std::uint32_t word, unsigned first, unsigned count) {
+  return (word >> first) & ((1U << count) - 1U);
+}
+
+// The offset of the first item entry whose id is the low 16 bits of `id`;
+// entries whose id does not lie inside the file are skipped.
+std::optional<std::uint64_t> item_entry(ByteView file, std::uint32_t id) {
+  const auto count = read_u16(file, 0);
+  if (!count) return std::nullopt;
+  for (std::uint64_t k = 0; k < *count; ++k) {
+    const std::uint64_t at = kItemEntries + kItemEntrySize * k;
+    const auto stored = read_u16(file, at + 24);
+    if (!stored) break;  // the later entries lie further out
+    if (*stored == (id & 0xFFFF)) return at;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::uint32_t item_price(std::uint32_t sell, std::uint32_t code) {
+  switch (code) {
+    case 0xFFFB: return sell * 100;
+    case 0xFFFC: return sell * 10;
+    case 0xFFFD: return sell == 0 ? 0 : 2 * sell - 1;
+    case 0xFFFE: return 2 * sell + 1;
+    case 0xFFFF: return 2 * sell;
+    default: return code;
+  }
+}
+
+std::int32_t HealRange::amount(std::uint32_t r, std::uint32_t s) const {
+  const double base = min + (static_cast<double>(max) - min) * r / 1000.0;
+  const double total = base + (s / 1000.0 - 1.0) * spread + 0.5;
+  // Clamped as a 64-bit integer: 0x7FFFFFFF as a float would already be 2^31.
+  const auto whole = core::saturating_cast<std::int64_t>(total);
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(whole, 0, std::max(cap, 0)));
+}
+
+std::optional<Noun> item(const Assets& assets, std::uint32_t id) {
+  const auto file = read_file(assets, kItemNames);
+  if (!file) return std::nullopt;
+  const auto table = text_table(*file, 16);
+  if (!table) return std::nullopt;
+  for (const ByteView entry : table->entries) {
+    if (*read_u32(entry, 12) != id) continue;
+    const std::string name = area_text(table->area, *read_u32(entry, 0));
+    const std::string plural = area_text(table->area, *read_u32(entry, 4));
+    const auto articles = article_table(assets, language_code());
+    return entry_noun(name, plural, *read_u32(entry, 8), *articles);
+  }
+  return std::nullopt;
+}
+
+std::optional<ItemRecord> item_record(const Assets& assets, std::uint32_t id) {
+  const auto file = read_file(assets, kItemData);
+  if (!file) return std::nullopt;
+  const auto at = item_entry(*file, id);
+  if (!at) return std::nullopt;
+  const auto code = read_u16(*file, *at + 28);
+  if (!code) return std::nullopt;
+  const std::uint32_t field = *read_u32(*file, *at + 8);
+  const std::uint32_t sell = *read_u16(*file, *at + 26);
+  return ItemRecord{bits(field, 0, 4),       bits(field, 4, 5),      bits(field, 12, 2), sell,
+                    item_price(sell, *code), bits(field, 25, 1) != 0};
+}
+
+std::optional<std::uint32_t> battle_item(const Assets& assets, std::uint32_t id) {
+  const auto file = read_file(assets, kItemData);
+  if (!file) return std::nullopt;
+  const auto at = item_entry(*file, id);
+  if (!at) return std::nullopt;
+  const std::uint32_t act = *read_u16(*file, *at + 22);
+  if (act == 0 || act == 252) return std::nullopt;
+  return act;
+}
+
+std::optional<EquipmentValues> equipment(const Assets& assets, std::uint32_t id) {
+  const auto file = read_file(assets, kItemData);
+  if (!file || file->size() < 4) return std::nullopt;
+  const std::uint32_t count = *read_u16(*file, 0);
+  const std::uint32_t extra_count = *read_u16(*file, 2) & 0x7FFF;
+  if (count == 0) return std::nullopt;
+  const auto at = item_entry(*file, id);
+  if (!at) return std::nullopt;
+  const std::uint32_t word = *read_u32(*file, *at + 16);
+  const std::uint32_t row = *read_u32(*file, *at);
+  std::uint32_t extra = 0;
+  if (row < extra_count) {
+    const auto first = read_u32(*file, kItemEntries + kItemEntrySize * (std::uint64_t{count} + row));
+    if (!first) return std::nullopt;
+    extra = *first;
+  }
+  return EquipmentValues{bits(word, 20, 8), bits(word, 0, 10), bits(word, 10, 10), bits(extra, 15, 4),
+                         bits(extra, 23, 4)};
+}
+
+namespace {
+
+// The look row of the entry at `k` of one letter's look table, or nothing.
+//   0 u16 count; 8 u32 string area length (the file's last bytes);
+//   16 + 32k u16 string offset of entry k; 36 + 32k u16 item id of entry k;
+//   32 × (count + f) the eight u32 of look row f.
+std::optional<ItemLook> look_row(ByteView file, std::uint64_t count, std::uint64_t k) {
+  const auto area_length = read_u32(file, 8);
+  if (!area_length || *area_length > file.size()) return std::nullopt;
+  const ByteView area = file.subspan(file.size() - *area_length);
+  std::vector<std::uint64_t> starts;
+  for (std::uint64_t at = 0; starts.size() < count && at < area.size();) {
+    starts.push_back(at);
+    const auto end = std::find(area.begin() + static_cast<std::ptrdiff_t>(at), area.end(), std::uint8_t{0});
+    if (end == area.end()) break;
+    at = static_cast<std::uint64_t>(end - area.begin()) + 1;
+  }
+  std::optional<std::uint64_t> f;
+  if (k > 0) {
+    const auto own = read_u16(file, 16 + 32 * k);
+    if (!own) return std::nullopt;
+    const auto hit = std::find(starts.begin(), starts.end(), *own);
+    if (hit != starts.end()) f = static_cast<std::uint64_t>(hit - starts.begin());
+  } else {
+    // Entry 0 takes the first string that no other entry names. A set of the
+    // others' offsets keeps this linear for a table of any size.
+    std::unordered_set<std::uint16_t> named;
+    for (std::uint64_t j = 1; j < count; ++j) {
+      const auto offset = read_u16(file, 16 + 32 * j);
+      if (!offset) break;
+      named.insert(*offset);
+    }
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      if (!named.contains(static_cast<std::uint16_t>(starts[i])) || starts[i] > 0xFFFF) {
+        f = i;
+        break;
+      }
+    }
+  }
+  if (!f) return std::nullopt;
+  const std::uint64_t row = 32 * (count + *f);
+  if (!core::fits(row, 32, file.size())) return std::nullopt;
+  ItemLook look{};
+  for (std::size_t w = 0; w < look.size(); ++w) look[w] = *read_u32(file, row + 4 * w);
+  return look;
+}
+
+}  // namespace
+
+std::optional<ItemLook> item_look(const Assets& assets, std::uint32_t id) {
+  for (const char x : kLookLetters) {
+    const auto file = read_file(assets, fmt::format("data/prm/itemdt_{0}.gp2/itemdt_{0}_<LG>.nat", x));
+    if (!file) continue;
+    if (file->size() < 4) return std::nullopt;
+    const std::uint64_t count = *read_u16(*file, 0);
+    for (std::uint64_t k = 0; k < count; ++k) {
+      const auto stored = read_u16(*file, 36 + 32 * k);
+      if (!stored) break;
+      if (*stored == (id & 0xFFFF)) return look_row(*file, count, k);
+    }
+  }
+  return std::nullopt;
+}
+
+Resistances resistances(const Assets& assets, std::span<const std::uint32_t> worn) {
+  std::array<std::int32_t, 22> sums;
+  sums.fill(100);
+  const auto file = read_file(assets, kBattleParams);
+  if (file && file->size() > 3 && !worn.empty()) {
+    const std::uint64_t count = *read_u32(*file, 0) & 0xFFFFF;
+    for (const std::uint32_t id : worn) {
+      for (std::uint64_t k = 0; k < count; ++k) {
+        const std::uint64_t at = 4 + 44 * k;
+        const auto stored = read_u16(*file, at + 40);
+        if (!stored) break;
+        if (*stored != (id & 0xFFFF)) continue;
+        for (std::size_t slot = 0; slot < sums.size(); ++slot) {
+          if (slot == 7 || slot == 21) continue;
+          const std::uint64_t byte = at + (slot < 7 ? 20 + slot : 19 + slot);
+          sums[slot] += static_cast<std::int8_t>((*file)[static_cast<std::size_t>(byte)]);
+        }
+        break;
+      }
+    }
+  }
+  Resistances out{};
+  for (std::size_t slot = 0; slot < out.size(); ++slot)
+    out[slot] = static_cast<std::uint8_t>(std::clamp(sums[slot], 0, 255));
+  return out;
+}
+
+std::optional<HealRange> item_heal(const Assets& assets, std::uint32_t id) {
+  const auto items = read_file(assets, kItemData);
+  if (!items) return std::nullopt;
+  const auto at = item_entry(*items, id);
+  if (!at) return std::nullopt;
+  const std::uint32_t act = *read_u16(*items, *at + 22);
+
+  const auto actions = read_file(assets, "data/prm/actdt_a.gp2/actdt_a_<LG>.nat");
+  if (!actions) return std::nullopt;
+  const auto header = read_u32(*actions, 0);
+  if (!header) return std::nullopt;
+  std::optional<ByteView> entry;
+  for (const ByteView e : parse_text_index(*actions, 60, *header & 0xFFF)) {
+    if (bits(*read_u32(e, 4), 0, 10) == act) {
+      entry = e;
+      break;
+    }
+  }
+  if (!entry) return std::nullopt;
+  const std::uint32_t code = bits(*read_u32(*entry, 8), 14, 8);
+  const std::uint32_t kind = bits(*read_u32(*entry, 24), 5, 7);
+  if (code == 0 || (kind != 2 && kind != 26)) return std::nullopt;
+
+  const auto damage = read_file(assets, "data/prm/actdt_a.gp2/actdamage_a.nat");
+  if (!damage) return std::nullopt;
+  const auto damage_header = read_u32(*damage, 0);
+  if (!damage_header) return std::nullopt;
+  for (std::uint64_t k = 0; k < (*damage_header & 0xFFF); ++k) {
+    const auto first = read_u32(*damage, 4 + 8 * k);
+    if (!first) break;
+    if (bits(*first, 0, 8) != code) continue;
+    const auto second = read_u32(*damage, 8 + 8 * k);
+    if (!second) return std::nullopt;
+    const auto cap = static_cast<std::int32_t>(bits(*read_u32(*entry, 28), 0, 14));
+    return HealRange{static_cast<std::int32_t>(bits(*second, 10, 10)), static_cast<std::int32_t>(bits(*second, 20, 10)),
+                     static_cast<std::int32_t>(bits(*first, 8, 10)), cap == 0 ? 0x7FFFFFFF : cap, kind == 2};
+  }
+  return std::nullopt;
+}
+
+std::size_t cursed_count(const Assets& assets, std::span<const std::uint32_t> ids) {
+  if (ids.empty()) return 0;
+  const auto file = read_file(assets, kItemData);
+  if (!file) return 0;
+  std::size_t n = 0;
+  for (const std::uint32_t id : ids) {
+    if (const auto at = item_entry(*file, id)) n += bits(*read_u32(*file, *at + 8), 18, 1);
+  }
+  return n;
+}
+
+CartridgeTables cartridge_tables(const Assets& assets) {
+  std::optional<formats::CfgBin> maps;
+  if (const auto bytes = read_file(assets, "data/map/maplist9.bin")) {
+    if (auto parsed = formats::CfgBin::parse(*bytes)) maps = std::move(*parsed);
+  }
+  return CartridgeTables{std::move(maps), read_file(assets, kItemData).value_or(std::vector<std::uint8_t>{}), assets,
+                         0};
+}
+
+// ---- Actions and monsters ---------------------------------------------------
+
+std::int32_t Action::party_amount(std::int32_t mending) const {
+  const auto low = static_cast<std::int64_t>(mend_low);
+  const auto high = static_cast<std::int64_t>(mend_high);
+  if (scaling == 0 || mending <= low) return static_cast<std::int32_t>(min);
+  if (mending >= high) return static_cast<std::int32_t>(max);
+  const float d = high - low >= 2 ? static_cast<float>(high - low) : 1.0F;
+  const float step = (static_cast<float>(max) - static_cast<float>(min)) / d * static_cast<float>(mending - low);
+  return static_cast<std::int32_t>(min) + core::saturating_cast<std::int32_t>(step);
+}
+
+std::optional<Action> action(const Assets& assets, std::uint32_t number) {
+  for (const char x : std::string_view("ab")) {
+    const auto file = read_file(assets, fmt::format("data/prm/actdt_{0}.gp2/actdt_{0}_<LG>.nat", x));
+    if (!file) continue;
+    const auto table = text_table(*file, 60);
+    if (!table) continue;
+    const auto entry = std::ranges::find_if(
+        table->entries, [&](ByteView e) { return number < 1024 && bits(*read_u32(e, 4), 0, 10) == number; });
+    if (entry == table->entries.end()) continue;
+    std::array<std::uint32_t, 13> w{};
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = *read_u32(*entry, 4 * i);
+
+    Action a;
+    a.name = grammar::resolve_article_tags(area_text(table->area, w[0]), grammar::NOMINATIVE, true);
+    a.number = bits(w[1], 0, 10);
+    a.mend_low = bits(w[1], 12, 10);
+    a.mend_high = bits(w[1], 22, 10);
+    a.mp = bits(w[2], 0, 8);
+    a.field = bits(w[2], 10, 1) != 0;
+    a.scaling = bits(w[4], 14, 1) != 0 ? 1 : bits(w[4], 15, 1) != 0 ? 2 : 0;
+    a.reach = bits(w[5], 28, 4);
+    a.kind = bits(w[6], 5, 7);
+    a.cap = bits(w[7], 0, 14);
+    a.carried = {bits(w[2], 8, 2),
+                 bits(w[2], 22, 5),
+                 bits(w[2], 29, 1),
+                 w[3],
+                 w[4],
+                 bits(w[4], 13, 1),
+                 bits(w[4], 17, 1),
+                 bits(w[5], 0, 7),
+                 bits(w[5], 7, 7),
+                 bits(w[5], 14, 7),
+                 bits(w[6], 0, 5),
+                 bits(w[6], 12, 4),
+                 bits(w[6], 16, 2),
+                 bits(w[6], 18, 9),
+                 bits(w[6], 27, 5),
+                 bits(w[7], 14, 5),
+                 bits(w[7], 19, 5),
+                 bits(w[8], 10, 10),
+                 bits(w[8], 20, 12),
+                 bits(w[9], 0, 10),
+                 bits(w[9], 10, 10),
+                 bits(w[9], 20, 10),
+                 bits(w[10], 0, 10),
+                 bits(w[10], 10, 10),
+                 bits(w[11], 10, 4),
+                 bits(w[11], 27, 1),
+                 w[12]};
+
+    const std::uint32_t code = bits(w[2], 14, 8);
+    if (code != 0) {
+      const auto damage = read_file(assets, fmt::format("data/prm/actdt_{0}.gp2/actdamage_{0}.nat", x));
+      if (!damage || damage->size() <= 3) return std::nullopt;
+      const std::uint64_t count = *read_u32(*damage, 0) & 0xFFF;
+      for (std::uint64_t k = 0; k < count; ++k) {
+        const auto first = read_u32(*damage, 4 + 8 * k);
+        if (!first) break;
+        if (bits(*first, 0, 8) != code) continue;
+        const auto second = read_u32(*damage, 8 + 8 * k);
+        if (!second) return std::nullopt;
+        a.spread = bits(*first, 8, 10);
+        a.power = bits(*second, 0, 10);
+        a.min = bits(*second, 10, 10);
+        a.max = bits(*second, 20, 10);
+        break;
+      }
+    }
+    return a;
+  }
+  return std::nullopt;
+}
+
+Noun monster_noun(const Assets& assets, std::string_view name, std::string_view plural, std::uint32_t article_code) {
+  return entry_noun(name, plural, article_code, *article_table(assets, language_code()));
+}
+
+std::optional<Monster> monster(const Assets& assets, std::uint32_t id) {
+  const std::uint32_t low = id & 0xFFFF;
+  const auto names = read_file(assets, "data/prm/mon_data.gp2/mon_data_<LG>.nat");
+  if (!names) return std::nullopt;
+  const auto name_table = text_table(*names, 28);
+  if (!name_table) return std::nullopt;
+  const auto name_entry = std::ranges::find_if(name_table->entries, [&](ByteView e) { return *read_u16(e, 8) == low; });
+  if (name_entry == name_table->entries.end()) return std::nullopt;
+
+  const auto battle = read_file(assets, "data/prm/mon_btldata.nat");
+  if (!battle) return std::nullopt;
+  const auto header = read_u32(*battle, 0);
+  if (!header || battle->size() != 4 + 132 * std::uint64_t{*header & 0xFFF} + (*header >> 12)) return std::nullopt;
+  const auto battle_entries = parse_text_index(*battle, 132, *header & 0xFFF);
+  const auto battle_entry =
+      std::ranges::find_if(battle_entries, [&](ByteView e) { return (*read_u16(e, 0) & 0x7FFF) == low; });
+  if (battle_entry == battle_entries.end()) return std::nullopt;
+
+  const ByteView n = *name_entry;
+  const ByteView b = *battle_entry;
+  const std::string name = area_text(name_table->area, *read_u32(n, 0));
+  const std::string plural = area_text(name_table->area, *read_u32(n, 20));
+  Monster m;
+  m.noun = monster_noun(assets, name, plural, *read_u32(n, 24));
+  m.name = m.noun.name;
+  m.plural = m.noun.plural;
+  m.extra_text = area_text(name_table->area, *read_u32(n, 4));
+  m.id = *read_u16(n, 8);
+  const std::uint32_t look = *read_u16(n, 10);
+  m.name_values = {bits(look, 0, 7), bits(look, 7, 4), bits(look, 12, 1)};
+  m.ratio = static_cast<float>(*formats::read_i16(n, 12)) / 1024.0F;
+  m.offset = {static_cast<float>(*formats::read_i16(n, 14)) / 4096.0F,
+              static_cast<float>(*formats::read_i16(n, 18)) / 4096.0F};
+
+  constexpr std::array<std::uint32_t, 5> kSelected{0, 2, 4, 8, 25};
+  const std::uint32_t flags = *read_u32(b, 16);
+  const std::uint32_t sevens = *read_u32(b, 36);
+  const auto u16_at = [&](std::uint64_t at) -> std::uint32_t { return *read_u16(b, at); };
+  m.battle_values = {b[2],
+                     b[3],
+                     u16_at(4),
+                     u16_at(6),
+                     *read_u32(b, 8),
+                     u16_at(12),
+                     bits(flags, 3, 2),
+                     bits(flags, 5, 3),
+                     kSelected[std::min(bits(flags, 13, 3), 4U)],
+                     kSelected[std::min(bits(flags, 16, 3), 4U)],
+                     u16_at(24),
+                     u16_at(26),
+                     u16_at(28),
+                     u16_at(30),
+                     u16_at(32),
+                     u16_at(34),
+                     bits(sevens, 0, 7),
+                     bits(sevens, 7, 7),
+                     bits(sevens, 14, 7),
+                     bits(sevens, 21, 7),
+                     b[40],
+                     b[41],
+                     u16_at(92),
+                     u16_at(94),
+                     u16_at(96),
+                     u16_at(98),
+                     u16_at(100)};
+  std::copy_n(b.begin() + 108, m.battle_bytes.size(), m.battle_bytes.begin());
+  return m;
+}
+
+// ---- Levels and spells ---------------------------------------------------
+
+namespace {
+
+// A cfgbin integer is stored as 32 bits; the tables read it signed or
+// unsigned per field, and these are the two readings.
+std::optional<std::int32_t> signed_int(const formats::cfgbin::Value& v) {
+  if (const auto* i = std::get_if<formats::cfgbin::Int>(&v)) return static_cast<std::int32_t>(i->value);
+  return std::nullopt;
+}
+std::optional<std::uint32_t> unsigned_int(const formats::cfgbin::Value& v) {
+  if (const auto* i = std::get_if<formats::cfgbin::Int>(&v)) return i->value;
+  return std::nullopt;
+}
+
+// A value read as a signed number: an integer as is, a real number truncated
+// and saturated (not-a-number gives 0), a string 0.
+std::int32_t number_of(const formats::cfgbin::Value& v) {
+  if (const auto* i = std::get_if<formats::cfgbin::Int>(&v)) return static_cast<std::int32_t>(i->value);
+  if (const auto* f = std::get_if<formats::cfgbin::Float>(&v)) return core::saturating_cast<std::int32_t>(f->value);
+  return 0;
+}
+
+std::optional<formats::CfgBin> cfgbin_file(const Assets& assets, std::string_view path) {
+  const auto bytes = read_file(assets, path);
+  if (!bytes) return std::nullopt;
+  auto table = formats::CfgBin::parse(*bytes);
+  if (!table) return std::nullopt;
+  return std::move(*table);
+}
+
+}  // namespace
+
+std::vector<LevelRow> levels(const Assets& assets, std::uint32_t vocation) {
+  std::vector<LevelRow> rows;
+  const auto table = cfgbin_file(assets, fmt::format("data/prm/level{}.bin", vocation));
+  if (!table) return rows;
+  for (const formats::Entry& e : table->entries) {
+    if (e.id != 102 || e.values.size() < 10) continue;
+    LevelRow row{};
+    for (std::size_t c = 0; c < row.size() && c < e.values.size(); ++c) row[c] = signed_int(e.values[c]).value_or(0);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> spell_table(const Assets& assets, std::int32_t vocation) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> out;
+  const auto table = cfgbin_file(assets, "data/prm/spelltable.bin");
+  if (!table) return out;
+  std::map<std::int32_t, std::int32_t> places;
+  for (const formats::Entry& e : table->entries) {
+    if (e.id != 102 || e.values.size() < 2) continue;
+    places.insert_or_assign(signed_int(e.values[0]).value_or(-1), signed_int(e.values[1]).value_or(-1));
+  }
+  for (const formats::Entry& e : table->entries) {
+    if (e.id != 103 || e.values.size() < 3) continue;
+    if (signed_int(e.values[0]).value_or(-1) != vocation) continue;
+    const auto place = places.find(signed_int(e.values[1]).value_or(-1));
+    if (place == places.end()) continue;
+    out.emplace_back(std::max(signed_int(e.values[2]).value_or(1), 1), place->second);
+  }
+  return out;
+}
+
+// ---- Scripted battles, shops, maps, result texts ---------------------------
+
+namespace {
+
+constexpr std::string_view kEventBattles = "data/event/eventbattle.bin";
+
+bool is_battle(const formats::Entry& e) { return e.id == 100 && e.values.size() > 8; }
+
+EventBattle battle_of(const formats::Entry& e) {
+  EventBattle out;
+  for (std::size_t g = 0; g < 3; ++g) {
+    const std::int32_t species = number_of(e.values[1 + 2 * g]);
+    const std::int32_t count = number_of(e.values[2 + 2 * g]);
+    if (species > 0 && count > 0) out.groups.emplace_back(species, count);
+  }
+  out.extra = {number_of(e.values[7]), number_of(e.values[8])};
+  return out;
+}
+
+}  // namespace
+
+std::optional<EventBattle> event_battle(const Assets& assets, std::int32_t number) {
+  const auto table = cfgbin_file(assets, kEventBattles);
+  if (!table) return std::nullopt;
+  for (const formats::Entry& e : table->entries) {
+    if (is_battle(e) && number_of(e.values[0]) == number) return battle_of(e);
+  }
+  return std::nullopt;
+}
+
+std::optional<EventBattle> grotto_battle(const Assets& assets, std::int32_t species) {
+  const auto table = cfgbin_file(assets, kEventBattles);
+  if (!table) return std::nullopt;
+  for (const formats::Entry& e : table->entries) {
+    if (!is_battle(e)) continue;
+    const auto number = signed_int(e.values[0]);
+    const auto first = signed_int(e.values[1]);
+    if (number && first && *first == species) return event_battle(assets, *number);
+  }
+  return std::nullopt;
+}
+
+std::optional<ShopStock> shop_data(const Assets& assets, std::uint32_t shop) {
+  const auto table = cfgbin_file(assets, "data/bin/menu/shopdata1.bin");
+  if (!table) return std::nullopt;
+  for (const formats::Entry& e : table->entries) {
+    if (e.id != 103 || e.values.size() < 22 || unsigned_int(e.values[0]).value_or(0) != shop) continue;
+    ShopStock stock;
+    for (std::size_t v = 2; v < 20; ++v) {
+      if (const auto id = unsigned_int(e.values[v]); id && *id != 0) stock.items.push_back(*id);
+    }
+    stock.extra = unsigned_int(e.values[20]).value_or(0);
+    // Value 1 is the text table plus one, read signed: 0 or below gives table 0.
+    stock.texts = static_cast<std::uint32_t>(std::max(signed_int(e.values[1]).value_or(0), 1) - 1);
+    return stock;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> map_code(const Assets& assets, std::uint32_t map) {
+  const auto table = cfgbin_file(assets, "data/map/maplist9.bin");
+  if (!table) return std::nullopt;
+  for (const formats::Entry& e : table->entries) {
+    if (e.values.size() < 5 || unsigned_int(e.values[0]) != map) continue;
+    const auto* code = std::get_if<formats::cfgbin::Str>(&e.values[4]);
+    if (code == nullptr || !code->bytes) continue;
+    return core::utf8_lossy(*code->bytes);
+  }
+  return std::nullopt;
+}
+
+TextMap result_texts(const Assets& assets) {
+  TextMap out;
+  const auto table = cfgbin_file(assets, "data/bin/str_bres.gp2/str_bres_<LG>.bin");
+  if (!table) return out;
+  for (const formats::Entry& e : table->entries) {
+    if (e.id != 103 || e.values.size() != 2) continue;
+    const auto number = unsigned_int(e.values[0]);
+    const auto* text = std::get_if<formats::cfgbin::Str>(&e.values[1]);
+    if (!number || text == nullptr) continue;
+    out.insert_or_assign(*number, text->bytes ? game_text(*text->bytes) : std::string());
+  }
+  return out;
 }
 
 }  // namespace lumo::battle::data

@@ -232,13 +232,7 @@ void Renderer::emit(std::string_view text) {
     return;
   }
   capitalise_ = false;
-  const auto first = first_character(text);
-  if (first && is_lower(first->code_point)) {
-    append_upper(out_, first->code_point);
-    out_ += text.substr(first->length);
-  } else {
-    out_ += text;
-  }
+  out_ += capitalised(text);
 }
 
 std::int64_t Renderer::value_of(std::string_view argument) const {

@@ -1,5 +1,8 @@
 // The renderer as the game sees it: it creates textures and meshes and says
-// the surface size. The GL implementation lives in src/platform; the tests
+// the surface size. Texture pixels are sRGB, while vertex and sprite colours
+// are linear: the renderer samples textures as sRGB and writes an sRGB
+// framebuffer, so that the colours the drawing code linearises come out as
+// their bytes. The GL implementation lives in src/platform; the tests
 // use a fake that records every call.
 #pragma once
 

@@ -141,6 +141,11 @@ void Textures::sweep(GpuDevice& gpu) {
   }
 }
 
+void append_sprites(Frame& frame, const Textures& textures, std::span<const Sprite> sprites) {
+  frame.sprites.reserve(frame.sprites.size() + sprites.size());
+  for (const Sprite& s : sprites) frame.sprites.push_back(SpriteDraw{&textures.get(s.tex), s.rect, s.color, s.uv});
+}
+
 std::vector<TexId> textures_from_images(GpuDevice& gpu, Textures& textures, std::vector<Image> images) {
   std::vector<TexId> ids;
   ids.reserve(images.size());

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,7 +72,9 @@ class Textures {
   // (empty text, size 0, white), which `text` shares.
   TexId white(GpuDevice& gpu);
 
-  // The texture of a handle this registry returned; aborts on any other.
+  // The texture of a handle this registry returned; aborts on any other. The
+  // record stays where it is while textures are added, so a frame may point
+  // at it.
   const GpuTexture& get(TexId id) const;
   std::size_t size() const { return list_.size(); }
 
@@ -89,11 +93,15 @@ class Textures {
   TexId cached(GpuDevice& gpu, const TextKey& key, Sampler sampler, const std::function<Image()>& render, bool pinned);
   void sweep(GpuDevice& gpu);
 
-  std::vector<GpuTexture> list_;
+  std::deque<GpuTexture> list_;  // a deque: adding moves no record
   std::unordered_map<TextKey, CachedText, TextKeyHash> texts_;
   std::vector<TexId> free_;  // released text slots, reused before the list grows
   std::uint64_t frame_ = 0;
 };
+
+// The sprites as the renderer draws them, their handles resolved through the
+// registry, appended to the frame's sprite list.
+void append_sprites(Frame& frame, const Textures& textures, std::span<const Sprite> sprites);
 
 // One texture per image, nearest, in order; their handles in the same order.
 std::vector<TexId> textures_from_images(GpuDevice& gpu, Textures& textures, std::vector<Image> images);

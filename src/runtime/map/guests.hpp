@@ -1,7 +1,6 @@
 // Guests: ready-made characters of the preset table
 // (data/bin/presetdt.gp2/presetdt_<LG>.bin) that the story adds to the party,
-// the world queries the character decoder needs, and the attitudes offered by
-// direction.
+// and the world queries the character decoder needs.
 #pragma once
 
 #include <array>
@@ -15,6 +14,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/map/attitudes.hpp"
 #include "runtime/map/cell_grid.hpp"
 
 namespace lumo::map {
@@ -100,14 +100,5 @@ class PresetWorld final : public SaveWorld {
   std::vector<std::uint8_t> records_;
   std::unordered_map<std::string, std::unordered_map<std::uint32_t, std::int32_t>> treasures_;
 };
-
-namespace attitudes {
-
-// The attitudes a row of seven offers for direction d: direction 3 takes
-// entries 3 to 6, any other d its own entry; zeros and numbers above 32 are
-// dropped. A direction above 6 or a short row gives nothing.
-std::vector<std::int32_t> for_direction(std::span<const std::int32_t> row, std::uint32_t direction);
-
-}  // namespace attitudes
 
 }  // namespace lumo::map

@@ -28,6 +28,17 @@ Read<Decoded> run(Codec codec, Bytes payload, std::uint32_t size) {
   return decompress_rle(payload, size);
 }
 
+Buf encode(Codec codec, const std::vector<std::uint8_t>& data) {
+  switch (codec) {
+    case Codec::Lz10: return test::encode_lz10(data);
+    case Codec::Lz11: return test::encode_lz11(data);
+    case Codec::Huffman4: return test::encode_huffman(data, 4);
+    case Codec::Huffman8: return test::encode_huffman(data, 8);
+    case Codec::Rle: break;
+  }
+  return test::encode_rle(data);
+}
+
 Buf text(const std::string& s) { return Buf(s.begin(), s.end()); }
 Buf repeat(const std::string& s, std::size_t times) {
   std::string out;
@@ -199,14 +210,7 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
   for (const auto& data : samples) {
     for (const Codec codec : {Codec::Lz10, Codec::Lz11, Codec::Huffman4, Codec::Huffman8, Codec::Rle}) {
       SCOPED_TRACE(testing::Message() << "codec " << static_cast<int>(codec) << ", " << data.size() << " bytes");
-      Buf payload;
-      switch (codec) {
-        case Codec::Lz10: payload = test::encode_lz10(data); break;
-        case Codec::Lz11: payload = test::encode_lz11(data); break;
-        case Codec::Huffman4: payload = test::encode_huffman(data, 4); break;
-        case Codec::Huffman8: payload = test::encode_huffman(data, 8); break;
-        case Codec::Rle: payload = test::encode_rle(data); break;
-      }
+      const Buf payload = encode(codec, data);
       const auto r = run(codec, payload, static_cast<std::uint32_t>(data.size()));
       ASSERT_TRUE(r.has_value()) << r.error().message();
       EXPECT_EQ(r->bytes, data);
@@ -219,6 +223,42 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
   EXPECT_LT(test::encode_lz11(repeat("a", 70000)).size(), 16u);
   EXPECT_LT(test::encode_huffman(text, 8).size(), text.size() * 3 / 4);
   EXPECT_LT(test::encode_rle(repeat("a", 70000)).size(), 70000u / 60);
+}
+
+// Long mixed streams go through the decoders' unchecked inner loops and back
+// to the careful ones (long codes, the last bytes): the same bytes come out.
+TEST(Compression, LongMixedStreamsRoundTrip) {
+  const Buf data =
+      cat(cat(test::sample_text(300000, 3), test::sample_binary(200000, 4)), test::sample_noise(150000, 5));
+  for (const Codec codec : {Codec::Lz10, Codec::Lz11, Codec::Huffman4, Codec::Huffman8, Codec::Rle}) {
+    SCOPED_TRACE(testing::Message() << "codec " << static_cast<int>(codec));
+    const Buf payload = encode(codec, data);
+    const auto r = run(codec, payload, static_cast<std::uint32_t>(data.size()));
+    ASSERT_TRUE(r.has_value()) << r.error().message();
+    EXPECT_TRUE(r->bytes == data);
+    EXPECT_EQ(r->consumed, payload.size());
+  }
+}
+
+// A reference further back than what was written, deep inside a stream with
+// plenty of input and output left, fails as it does near the end.
+TEST(Compression, FarReferenceInsideALongStreamFails) {
+  Buf lz10;
+  for (int group = 0; group < 8; ++group) {
+    lz10.push_back(0x00);
+    for (int i = 0; i < 8; ++i) lz10.push_back(static_cast<std::uint8_t>(group * 8 + i));
+  }
+  Buf lz11 = lz10;
+  // Length 3, distance 100: LZ10's only form, LZ11's short one.
+  lz10.insert(lz10.end(), {0x80, 0x00, 0x63});
+  lz11.insert(lz11.end(), {0x80, 0x20, 0x63});
+  for (Buf* stream : {&lz10, &lz11}) stream->resize(stream->size() + 64, 0);
+  const auto a = decompress_lz10(lz10, 4096);
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error().message(), "LZ : référence 100 octets en arrière, seulement 64 écrits");
+  const auto b = decompress_lz11(lz11, 4096);
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().message(), "LZ : référence 100 octets en arrière, seulement 64 écrits");
 }
 
 TEST(Compression, MakersHeader) {

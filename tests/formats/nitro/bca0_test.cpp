@@ -69,8 +69,8 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
     ReadError error;
   };
   const Case cases[] = {
-      {0, ReadError::invalid("BCA0 : animation anim : signature J.AC absente")},
-      {3, ReadError::invalid("BCA0 : animation anim : signature J.AC absente")},
+      {0, ReadError::invalid("animation anim : signature J.AC absente")},
+      {3, ReadError::invalid("animation anim : signature J.AC absente")},
       {5, ReadError::out_of_bounds(4, 2, 5)},
       {7, ReadError::out_of_bounds(6, 2, 7)},
       {8, ReadError::out_of_bounds(12, 4, 8)},
@@ -84,7 +84,7 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
   }
   Buffer bad = block;
   bad[2] = 'X';
-  EXPECT_EQ(parse(file_of(bad)).error(), ReadError::invalid("BCA0 : animation anim : signature J.AC absente"));
+  EXPECT_EQ(parse(file_of(bad)).error(), ReadError::invalid("animation anim : signature J.AC absente"));
 
   // The dictionary row's offset: past the section, then right at its end.
   Buffer file = test::bca0_file({desc});
@@ -94,9 +94,9 @@ TEST(Bca0, FilesWithoutAnimationsAndDamagedHeaders) {
   test::ByteWriter w;
   w.bytes(file);
   w.patch_u32(row, static_cast<std::uint32_t>(section_size + 1));
-  EXPECT_EQ(parse(w.data()).error(), ReadError::invalid("BCA0 : animation anim hors section"));
+  EXPECT_EQ(parse(w.data()).error(), ReadError::invalid("animation anim hors section"));
   w.patch_u32(row, static_cast<std::uint32_t>(section_size));
-  EXPECT_EQ(parse(w.data()).error(), ReadError::invalid("BCA0 : animation anim : signature J.AC absente"));
+  EXPECT_EQ(parse(w.data()).error(), ReadError::invalid("animation anim : signature J.AC absente"));
 
   // A dictionary whose rows are too short for an offset.
   test::ByteWriter body;
@@ -148,8 +148,7 @@ TEST(Bca0, RecordsFillTheirNodes) {
 
   Bca0Desc outside;
   outside.records = {{.flags = node(0) | ALL_ABSENT}, {.flags = node(2) | ALL_ABSENT}};
-  EXPECT_EQ(parse(test::bca0_file({outside})).error(),
-            ReadError::invalid("BCA0 : animation anim : nœud 2 hors limites"));
+  EXPECT_EQ(parse(test::bca0_file({outside})).error(), ReadError::invalid("animation anim : nœud 2 hors limites"));
 }
 
 TEST(Bca0, AxesAreJoinedAndScaleSamplesArePairs) {
@@ -415,7 +414,7 @@ TEST(Bca0, ExpansionIsBoundedByTheFileSize) {
   ASSERT_FALSE(r.has_value());
   ASSERT_TRUE(r.error().invalid() != nullptr);
   EXPECT_EQ(r.error().message(),
-            fmt::format("BCA0 : animation anim : plus de {} valeurs décodées pour un fichier de {} octets",
+            fmt::format("animation anim : plus de {} valeurs décodées pour un fichier de {} octets",
                         (std::uint64_t{1} << 22) + 64 * file.size(), file.size()));
 }
 

@@ -52,6 +52,8 @@ TEST(Bma0, ArraysAreSizedByTheNextOne) {
       {"8 bytes: step 2", 8, 8, Samples{{0x0201, 0x0403, 0x0605, 0x0807}, 2}},
       {"6 bytes: step 4", 8, 6, Samples{{0x0201, 0x0403}, 4}},
       {"odd frames, step 2", 7, 8, Samples{{0x0201, 0x0403, 0x0605, 0x0807}, 2}},
+      // Too short even at 4 frames per value: the values go on into the next array.
+      {"4 bytes for 9 frames: step 4, read on", 9, 4, Samples{{0x0201, 0x0403, 0xEEEE}, 4}},
       {"no frames", 0, 4, Samples{{}, 1}},
   };
   for (const auto& c : cases) {
@@ -98,17 +100,13 @@ TEST(Bma0, AtHoldsValuesAndConstants) {
 TEST(Bma0, Errors) {
   const Buffer block = test::bma0_animation(sized(4, 8, true));
   EXPECT_EQ(parse(file_of(Buffer(block.begin(), block.begin() + 3))).error(),
-            ReadError::invalid("BMA0 : animation anim : signature M.AM absente"));
+            ReadError::invalid("animation anim : signature M.AM absente"));
   EXPECT_EQ(parse(file_of(Buffer(block.begin(), block.begin() + 5))).error(), ReadError::out_of_bounds(4, 2, 5));
 
   Bma0Desc short_row = sized(4, 8, false);
   short_row.row_size = 8;
   EXPECT_EQ(parse(test::bma0_file({short_row})).error(), ReadError::out_of_bounds(8, 4, 8));
 
-  // An array too short for its frames even at 4 frames per value: refused
-  // rather than read from the next array.
-  EXPECT_EQ(parse(test::bma0_file({sized(9, 4, false)})).error().message(),
-            "BMA0 : animation anim : piste diffuse du matériau body trop courte, 2 valeur(s) à 0x40 pour 9 images");
   // The last array too short for its frames runs past the animation's end.
   Bma0Desc last{.frames = 8};
   last.arrays = {{"a", Buffer{1}}};

@@ -92,11 +92,11 @@ TEST(Bta0, Errors) {
   Bta0Desc desc{.frames = 2};
   desc.materials = {Bta0Material{}};
   const Buffer block = test::bta0_animation(desc);
-  EXPECT_EQ(parse(file_of({})).error(), ReadError::invalid("BTA0 : animation anim : signature M.AT absente"));
+  EXPECT_EQ(parse(file_of({})).error(), ReadError::invalid("animation anim : signature M.AT absente"));
   EXPECT_EQ(parse(file_of(Buffer(block.begin(), block.begin() + 5))).error(), ReadError::out_of_bounds(4, 2, 5));
   Buffer bad = block;
   bad[3] = 0;
-  EXPECT_EQ(parse(file_of(bad)).error(), ReadError::invalid("BTA0 : animation anim : signature M.AT absente"));
+  EXPECT_EQ(parse(file_of(bad)).error(), ReadError::invalid("animation anim : signature M.AT absente"));
 
   // Rows too short for the translation tracks at 24 and 32.
   struct Row {
@@ -133,7 +133,7 @@ TEST(Bta0, SharedSampleArraysAreBoundedByTheFileSize) {
   }
   const Buffer file = test::bta0_file({desc});
   EXPECT_EQ(parse(file).error().message(),
-            fmt::format("BTA0 : animation anim : plus de {} valeurs décodées pour un fichier de {} octets",
+            fmt::format("animation anim : plus de {} valeurs décodées pour un fichier de {} octets",
                         (std::uint64_t{1} << 22) + 64 * file.size(), file.size()));
 }
 

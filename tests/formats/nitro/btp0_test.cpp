@@ -81,7 +81,7 @@ TEST(Btp0, Errors) {
     ReadError error;
   };
   const Case cases[] = {
-      {2, ReadError::invalid("BTP0 : animation anim : signature M.PT absente")},
+      {2, ReadError::invalid("animation anim : signature M.PT absente")},
       {5, ReadError::out_of_bounds(4, 2, 5)},
       {6, ReadError::out_of_bounds(6, 1, 6)},
       {7, ReadError::out_of_bounds(7, 1, 7)},

@@ -4,6 +4,7 @@
 
 #include "config/language.hpp"
 #include "support/asset_tree.hpp"
+#include "support/battle_tables_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/table_store.hpp"
 
@@ -63,25 +64,11 @@ TEST_F(NumberedTexts, ReadsHeadersTheFormatsNatReaderRefuses) {
   EXPECT_TRUE(numbered_texts(store.assets(), "data/bin/empty_<LG>.nat").empty());
 }
 
-// An article table of (number, text) entries.
-std::vector<std::uint8_t> article_file(const std::vector<std::pair<std::uint32_t, std::string>>& articles) {
-  std::vector<std::uint32_t> cells;
-  std::string texts;
-  for (const auto& [number, text] : articles) {
-    cells.push_back(number);
-    cells.push_back(static_cast<std::uint32_t>(texts.size()));
-    texts += text;
-    texts += '\0';
-  }
-  return nat_file(nat_header(static_cast<std::uint32_t>(articles.size()), static_cast<std::uint32_t>(texts.size())),
-                  cells, texts);
-}
-
 constexpr std::string_view kFrArticles = "data/prm/article.gp2/article_fr.nat";
 
 TEST_F(NumberedTexts, EachStoreGetsItsOwnArticleTable) {
-  const TableStore first({{std::string(kFrArticles), article_file({{100, "un"}})}});
-  const TableStore second({{std::string(kFrArticles), article_file({{100, "une"}})}});
+  const TableStore first({{std::string(kFrArticles), test::numbered_text_file({{100, "un"}})}});
+  const TableStore second({{std::string(kFrArticles), test::numbered_text_file({{100, "une"}})}});
   const auto a = article_table(first.assets(), "fr");
   EXPECT_EQ(article_text(*a, 100), "un");
   EXPECT_EQ(article_text(*article_table(second.assets(), "fr"), 100), "une");

@@ -121,6 +121,8 @@ TEST(Render, TestsMembersOfTheContext) {
       {FR, "<IF_TARGET_PLRNOUN>o<ELSE_>n<ENDIF_>", "n"},
   };
   for (const Case& k : missing) EXPECT_EQ(render_in(k.lang, k.text, c), k.expected) << "missing: " << k.text;
+  EXPECT_EQ(render_in(FR, "<ACTOR> et <Def_Art_Target>", c), "<ACTOR> et <Def_Art_Target>")
+      << "a missing member leaves the tag as written";
 
   c.leader = &ana;
   c.actor = &hans;

@@ -33,5 +33,23 @@ TEST(Frame, NewFrameDefaults) {
   EXPECT_EQ(MeshVertex{}, MeshVertex::make({}, {}, {}, {}));
 }
 
+TEST(FakeGpu, UpdateMeshKeepsOrReplacesTheBuffer) {
+  testing::FakeGpu gpu;
+  const std::vector<MeshVertex> three(3, MeshVertex::make({1, 2, 3}, {}, {}, {1, 1, 1, 1}));
+  Mesh mesh = gpu.faced_mesh(three, Faces{Faces::kFront});
+  mesh.fog = true;
+  gpu.update_mesh(mesh, std::span(three).first(1));
+  EXPECT_EQ(mesh.count, 1u);
+  EXPECT_EQ(mesh.capacity, 3u);
+  EXPECT_EQ(mesh.handle, 1u);
+  const std::vector<MeshVertex> six(6);
+  gpu.update_mesh(mesh, six);
+  EXPECT_EQ(mesh.count, 6u);
+  EXPECT_EQ(mesh.capacity, 6u);
+  EXPECT_EQ(gpu.released_meshes, (std::vector<GpuHandle>{1}));
+  EXPECT_EQ(mesh.faces, Faces{Faces::kFront});
+  EXPECT_TRUE(mesh.fog);
+}
+
 }  // namespace
 }  // namespace lumo::gfx

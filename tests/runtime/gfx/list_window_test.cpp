@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/compositor.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 
@@ -46,6 +47,25 @@ TEST(ListWindow, EmptyListIsBorderAndFillOnly) {
   EXPECT_EQ(d.sprites[0].tex, kBorder);
   EXPECT_EQ(d.sprites[1].rect, (Rect{100, 50, 200, 300}));
   EXPECT_EQ(d.sprites[1].color, (Color{0.02f, 0.02f, 0.12f, 1}));
+}
+
+TEST(ListWindow, WhiteEdgedDeepBlueBoxOnScreen) {
+  FakeGpu gpu;
+  FakeFont font;
+  Textures textures;
+  const TexId white = textures.white(gpu);
+  Sprites sprites;
+  draw_list_window(sprites, textures, gpu, font, white, white, {10, 10, 20, 10}, ListWindow{}, 10, 2);
+  const Image screen = testing::composite({40, 30}, {0, 0, 0}, gpu, textures, sprites);
+  const auto rgb = [&](std::size_t x, std::size_t y) {
+    const std::size_t at = (y * 40 + x) * 4;
+    return std::array<int, 3>{screen.rgba[at], screen.rgba[at + 1], screen.rgba[at + 2]};
+  };
+  EXPECT_EQ(rgb(5, 5), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgb(8, 15), (std::array<int, 3>{255, 255, 255}));  // the 2-pixel border
+  EXPECT_EQ(rgb(20, 15), (std::array<int, 3>{39, 39, 97}));    // 0.02, 0.02, 0.12 in linear light
+  EXPECT_EQ(rgb(31, 21), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(rgb(32, 22), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST(ListWindow, SecondPageWithTitleCounterArrowsAndFooter) {

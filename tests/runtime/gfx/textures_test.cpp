@@ -5,6 +5,8 @@
 #include "formats/nitro/bmd0.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/sample_pictures.hpp"
+#include "test_assets.hpp"
 
 namespace lumo::gfx {
 namespace {
@@ -131,6 +133,37 @@ TEST(Textures, FromImagesInOrder) {
   const auto ids = textures_from_images(gpu, textures, {solid(1, 1), solid(2, 2), solid(3, 3)});
   EXPECT_EQ(ids, (std::vector<TexId>{1, 2, 3}));
   EXPECT_EQ(textures.get(3).width, 3u);
+}
+
+TEST(Textures, FrameSpritesPointAtRecordsThatStayPut) {
+  FakeGpu gpu;
+  Textures textures;
+  const TexId a = textures.add(gpu, solid(2, 2), false);
+  const Sprites sprites{{a, {1, 2, 3, 4}, {1, 0, 0, 1}, {0, 0, 0.5f, 0.5f}}};
+  Frame frame;
+  append_sprites(frame, textures, sprites);
+  for (int i = 0; i < 1000; ++i) textures.add(gpu, solid(1, 1), false);
+  ASSERT_EQ(frame.sprites.size(), 1u);
+  EXPECT_EQ(frame.sprites[0].texture, &textures.get(a));
+  EXPECT_EQ(frame.sprites[0].texture->width, 2u);
+  EXPECT_EQ(frame.sprites[0].rect, (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(frame.sprites[0].uv, (std::array<float, 4>{0, 0, 0.5f, 0.5f}));
+}
+
+TEST(ReadPacFile, PictureOrAnErrorNamingTheFile) {
+  lumo::test::PacWriter pac;
+  lumo::test::add_tile_picture(pac, "logo");
+  const test_support::TestAssets store({{"data/ani/logo.pac", pac.build()}, {"data/ani/bad.pac", {1, 2, 3}}});
+  const auto image = read_pac_file(store.assets, "data/ani/logo.pac", "logo");
+  ASSERT_TRUE(image) << image.error().to_string();
+  EXPECT_EQ(image->width, 8u);
+  EXPECT_EQ(image->rgba.size(), 8u * 8 * 4);
+  EXPECT_EQ((std::vector<std::uint8_t>(image->rgba.begin(), image->rgba.begin() + 4)),
+            (std::vector<std::uint8_t>{255, 0, 0, 255}));
+  const auto bad = read_pac_file(store.assets, "data/ani/bad.pac", "logo");
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().to_string().starts_with("data/ani/bad.pac: ")) << bad.error().to_string();
+  EXPECT_FALSE(read_pac_file(store.assets, "data/ani/none.pac", "logo"));
 }
 
 TEST(TexturesDeath, UnknownHandleAborts) {

@@ -1,0 +1,65 @@
+// The entry of lumo-runtime: reads the command line, then runs one subcommand
+// without a window (audit, movie conversion, DS save import) or the window
+// event loop. What lies in other parts of the program is reached through a
+// table of functions, so that the entry is tested with fakes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/error.hpp"
+#include "extract/reporter.hpp"
+#include "runtime/app/command_line.hpp"
+#include "runtime/app/options.hpp"
+#include "runtime/app/platform_services.hpp"
+#include "runtime/assets.hpp"
+
+namespace lumo::app {
+
+struct EntryServices {
+  // The run options before the command line (settings and default folder).
+  std::function<RunOptions()> defaults;
+  std::function<core::Result<Assets>(const std::filesystem::path&)> open_assets;
+  // Audit: the asset store, the wiki folder, the output path.
+  std::function<core::Result<void>(const Assets&, const std::optional<std::filesystem::path>&,
+                                   const std::filesystem::path&)>
+      audit;
+  // Movie conversion: the asset store, whether to overwrite, the reporter.
+  std::function<core::Result<void>(const Assets&, bool, extract::Reporter&)> convert_movies;
+  // The journal slot: set (0 becomes 1, above 9 becomes 9) and read back.
+  std::function<void(std::uint8_t)> set_slot;
+  std::function<std::uint8_t()> slot;
+  // The journal file of the current slot.
+  std::function<std::filesystem::path()> journal_file;
+  // The readable slot of a DS save file, or nothing.
+  std::function<std::optional<std::uint8_t>(std::span<const std::uint8_t>)> find_valid_save;
+  // Converts that slot of the DS save and writes it to the current journal slot.
+  std::function<core::Result<void>(std::span<const std::uint8_t>, std::uint8_t, const Assets&)> import_save;
+  // The window event loop.
+  std::function<core::Result<void>(const RunOptions&, std::shared_ptr<PlatformServices>)> run_window;
+  // Where the subcommands' messages go (the standard output).
+  std::function<void(std::string_view)> print;
+};
+
+// Parses `args` (without the program name) and runs what they ask.
+core::Result<void> run_entry(std::span<const std::string> args, const EntryServices& services);
+
+// Runs a parsed command line: the audit first, then the movie conversion, then
+// the import, else the window loop.
+core::Result<void> dispatch(const CommandLine& command, const EntryServices& services);
+
+// Keeps a copy of a journal file that an import is about to replace, as
+// "<file>.bak"; the path of the copy, or nothing when there was no journal.
+core::Result<std::optional<std::filesystem::path>> keep_journal_copy(const std::filesystem::path& journal);
+
+// The whole program: the working folder becomes the game folder, then
+// `run_entry`; returns the exit status after printing any error.
+int program_main(int argc, char** argv, const EntryServices& services);
+
+}  // namespace lumo::app

@@ -1,0 +1,189 @@
+#include "runtime/app/options.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+#include "runtime/assets.hpp"
+
+namespace lumo::app {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 12> ACTION_NAMES{{
+    {"up", 0},
+    {"down", 1},
+    {"left", 2},
+    {"right", 3},
+    {"confirm", 4},
+    {"cancel", 5},
+    {"start", 6},
+    {"run", 7},
+    {"l", 8},
+    {"r", 9},
+    {"menu", 12},
+    {"map", 13},
+}};
+
+constexpr std::array<std::string_view, 8> SCENE_NAMES{"logos", "title",     "menu",     "movie",
+                                                      "field", "charamake", "continue", "newgame"};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+template <typename T>
+std::optional<T> parse_unsigned(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || !std::ranges::all_of(text, is_digit)) return std::nullopt;
+  T value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+bool equals_folded(std::string_view text, std::string_view lower) {
+  return text.size() == lower.size() && std::ranges::equal(text, lower, [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+template <typename F>
+std::expected<F, std::string> parse_float(std::string_view text) {
+  if (text.empty()) return std::unexpected("cannot parse float from empty string");
+  const std::string invalid = "invalid float literal";
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const F sign = negative ? F{-1} : F{1};
+  if (equals_folded(text, "inf") || equals_folded(text, "infinity")) return sign * std::numeric_limits<F>::infinity();
+  if (equals_folded(text, "nan")) return std::numeric_limits<F>::quiet_NaN();
+
+  // digits [. digits] [e [sign] digits], with at least one mantissa digit.
+  std::size_t i = 0;
+  const std::size_t int_start = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  const std::string_view int_digits = text.substr(int_start, i - int_start);
+  std::string_view frac_digits;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t frac_start = ++i;
+    while (i < text.size() && is_digit(text[i])) ++i;
+    frac_digits = text.substr(frac_start, i - frac_start);
+  }
+  if (int_digits.empty() && frac_digits.empty()) return std::unexpected(invalid);
+  std::int64_t exponent = 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    bool exp_negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exp_negative = text[i++] == '-';
+    const std::size_t exp_start = i;
+    for (; i < text.size() && is_digit(text[i]); ++i)
+      exponent = std::min<std::int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+    if (i == exp_start) return std::unexpected(invalid);
+    if (exp_negative) exponent = -exponent;
+  }
+  if (i != text.size()) return std::unexpected(invalid);
+
+  F value{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for the type: the decimal magnitude of the first
+    // significant digit tells which.
+    std::int64_t magnitude = exponent;
+    const auto first_int = int_digits.find_first_not_of('0');
+    if (first_int != std::string_view::npos) {
+      magnitude += static_cast<std::int64_t>(int_digits.size() - first_int);
+    } else {
+      const auto first_frac = frac_digits.find_first_not_of('0');
+      if (first_frac == std::string_view::npos) return sign * F{0};
+      magnitude -= static_cast<std::int64_t>(first_frac);
+    }
+    return magnitude > 0 ? sign * std::numeric_limits<F>::infinity() : sign * F{0};
+  }
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::unexpected(invalid);
+  return sign * value;
+}
+
+// Keeps the entries that `keep` accepts, in their order, after `shift` has changed them.
+template <typename T, typename Keep, typename Shift>
+void keep_shifted(std::vector<T>& items, Keep keep, Shift shift) {
+  std::erase_if(items, [&](const T& item) { return !keep(item); });
+  for (T& item : items) shift(item);
+}
+
+}  // namespace
+
+RunOptions RunOptions::defaults(const config::Settings& settings, std::filesystem::path assets) {
+  RunOptions options;
+  options.assets = std::move(assets);
+  options.width = static_cast<double>(std::max<std::uint32_t>(settings.width, 320));
+  options.height = static_cast<double>(std::max<std::uint32_t>(settings.height, 240));
+  options.fullscreen = settings.fullscreen;
+  return options;
+}
+
+RunOptions RunOptions::from_settings() { return defaults(config::Settings::load(), default_assets_dir()); }
+
+void RunOptions::rebase(std::uint32_t f) {
+  keep_shifted(
+      presses, [f](const Press& p) { return p.frame > f; }, [f](Press& p) { p.frame -= f; });
+  keep_shifted(
+      confirm_at, [f](std::uint32_t n) { return n > f; }, [f](std::uint32_t& n) { n -= f; });
+  keep_shifted(
+      holds, [f](const Hold& h) { return h.last > f; },
+      [f](Hold& h) {
+        h.last -= f;
+        h.first = h.first > f ? h.first - f : 1;
+      });
+  // Taps count from the game's start like presses, so that a return to the
+  // game does not replay them.
+  keep_shifted(
+      taps, [f](const Tap& t) { return t.frame > f; }, [f](Tap& t) { t.frame -= f; });
+}
+
+std::optional<std::uint8_t> action_code(std::string_view name) {
+  for (const auto& [n, code] : ACTION_NAMES)
+    if (n == name) return code;
+  return std::nullopt;
+}
+
+std::optional<KeyStep> parse_key_step(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto action = action_code(text.substr(colon + 1));
+  if (!action) return std::nullopt;
+  const std::string_view frames = text.substr(0, colon);
+  const auto dash = frames.find('-');
+  KeyStep step;
+  step.action = *action;
+  const auto frame = parse_u32(frames.substr(0, dash));
+  if (!frame) return std::nullopt;
+  step.frame = *frame;
+  if (dash != std::string_view::npos) {
+    const auto last = parse_u32(frames.substr(dash + 1));
+    if (!last) return std::nullopt;
+    step.last = *last;
+  }
+  return step;
+}
+
+std::optional<std::uint8_t> parse_scene(std::string_view name) {
+  for (std::size_t i = 0; i < SCENE_NAMES.size(); ++i)
+    if (SCENE_NAMES[i] == name) return static_cast<std::uint8_t>(i);
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> parse_u8(std::string_view text) { return parse_unsigned<std::uint8_t>(text); }
+std::optional<std::uint32_t> parse_u32(std::string_view text) { return parse_unsigned<std::uint32_t>(text); }
+std::expected<double, std::string> parse_f64(std::string_view text) { return parse_float<double>(text); }
+std::expected<float, std::string> parse_f32(std::string_view text) { return parse_float<float>(text); }
+
+std::string_view trim(std::string_view text) {
+  constexpr std::string_view space = " \t\n\v\f\r";
+  const auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace lumo::app

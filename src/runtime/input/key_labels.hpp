@@ -1,0 +1,20 @@
+// The French labels shown for stored key and button names: in the key pages of
+// the launcher, on the key diagrams and in the game's hint bar.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lumo::input {
+
+// The label of a stored key name. Letter and punctuation keys are named as on a
+// QWERTY keyboard, or as on an AZERTY one when `azerty` is set ("KeyQ" shows
+// "A"); named keys ("Enter", "ArrowUp") go through the interface translation;
+// a name without a label is shown as it is ("F9").
+std::string key_label(std::string_view name, bool azerty);
+
+// The label of a stored pad-button name ("DPadUp" shows "Croix haut"); a name
+// without a label is shown as it is. Not translated.
+std::string_view button_label(std::string_view name);
+
+}  // namespace lumo::input

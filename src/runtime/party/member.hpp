@@ -1,0 +1,77 @@
+// A companion of the hero, with the seeds eaten and the outfits kept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "core/json.hpp"
+#include "runtime/field/appearance.hpp"
+#include "runtime/party/skills.hpp"
+
+namespace lumo::party {
+
+// Team size counting the hero.
+inline constexpr std::size_t PARTY = 4;
+// An empty torso, legs or feet slot of a look.
+inline constexpr std::uint32_t BARE = 999;
+
+using Pocket = std::array<std::uint32_t, 8>;
+// The item worn in each equipment category 0 to 7, per vocation left.
+using Outfits = std::map<std::uint32_t, std::array<std::uint32_t, 8>>;
+
+// Bonuses from seeds: per vocation, in the order attack, agility, defense,
+// deftness, charm, mending, might, maximum HP, maximum MP.
+struct Seeds {
+  std::map<std::uint32_t, std::array<std::int32_t, 9>> by_vocation;
+  std::uint32_t skill_points = 0;
+  friend bool operator==(const Seeds&, const Seeds&) = default;
+};
+
+constexpr auto json_fields(std::type_identity<Seeds>) {
+  namespace json = core::json;
+  return json::fields<Seeds>("Seeds", json::field<&Seeds::by_vocation>("by_vocation", json::Absent::Defaulted),
+                             json::field<&Seeds::skill_points>("skill_points", json::Absent::Defaulted));
+}
+
+struct Member {
+  std::string name;
+  bool female = false;
+  field::Appearance look;
+  std::uint32_t vocation = 0;  // any number as stored; bounded where it indexes a table
+  std::uint32_t exp = 0;
+  std::optional<std::int32_t> hp;  // none: full
+  std::optional<std::int32_t> mp;
+  std::optional<std::uint32_t> head;
+  Seeds seeds;
+  std::map<std::uint32_t, std::uint32_t> exps;
+  Skills skills;
+  std::map<std::uint32_t, std::uint8_t> revocations;
+  Pocket pocket{};
+  bool poisoned = false;
+  Outfits outfits;
+  std::optional<std::int32_t> attendant;
+
+  // A new member of that vocation in its starting clothes.
+  static Member make(std::string name, bool female, std::uint32_t vocation, field::Appearance look);
+  friend bool operator==(const Member&, const Member&) = default;
+};
+
+constexpr auto json_fields(std::type_identity<Member>) {
+  namespace json = core::json;
+  using M = Member;
+  constexpr auto d = json::Absent::Defaulted;
+  return json::fields<M>("Member", json::field<&M::name>("name"), json::field<&M::female>("female"),
+                         json::field<&M::look>("look"), json::field<&M::vocation>("vocation"),
+                         json::field<&M::exp>("exp"), json::field<&M::hp>("hp", d), json::field<&M::mp>("mp", d),
+                         json::field<&M::head>("head", d), json::field<&M::seeds>("seeds", d),
+                         json::field<&M::exps>("exps", d), json::field<&M::skills>("skills", d),
+                         json::field<&M::revocations>("revocations", d), json::field<&M::pocket>("pocket", d),
+                         json::field<&M::poisoned>("poisoned", d), json::field<&M::outfits>("outfits", d),
+                         json::field<&M::attendant>("attendant", d));
+}
+
+}  // namespace lumo::party

@@ -1,0 +1,175 @@
+#include "runtime/save/save.hpp"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/core.h>
+
+#include "core/file.hpp"
+#include "core/try.hpp"
+
+namespace lumo::save {
+namespace {
+
+std::atomic<std::uint8_t> current_slot{1};
+
+std::string text_of(const std::filesystem::path& p) { return p.string(); }
+
+bool finite(const std::array<float, 3>& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+void repaired(std::string_view what) { fmt::print(stderr, "journal : {}\n", what); }
+
+// The first name of "{file}.bad", "{file}.bad.2", ... not taken.
+std::optional<std::filesystem::path> free_bad_name(const std::filesystem::path& file) {
+  for (int i = 1; i <= 99; ++i) {
+    auto candidate = file;
+    candidate += i == 1 ? std::string(".bad") : fmt::format(".bad.{}", i);
+    std::error_code ec;
+    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
+  }
+  return std::nullopt;
+}
+
+// Keeps the journal in place before it is replaced: a readable one as ".bak",
+// an unreadable one under a ".bad" name that holds nothing yet.
+core::Result<void> keep_previous(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  auto bytes = core::read_file(file, MAX_JOURNAL_BYTES);
+  std::filesystem::path kept = file;
+  kept += ".bak";
+  if (!bytes || !parse(std::span<const std::uint8_t>(*bytes))) {
+    auto bad = free_bad_name(file);
+    if (!bad)
+      return std::unexpected(
+          core::Error::format("{} : journal illisible, et plus de place pour le garder", text_of(file)));
+    kept = *bad;
+    if (!bytes) {
+      // Too large or unreadable: moved aside whole rather than copied.
+      if (::rename(file.c_str(), kept.c_str()) != 0)
+        return std::unexpected(core::Error::format("{} : {}", text_of(file), std::generic_category().message(errno)));
+      fmt::print(stderr, "journal : {} illisible, gardé sous {}\n", text_of(file), text_of(kept));
+      return {};
+    }
+    fmt::print(stderr, "journal : {} illisible, gardé sous {}\n", text_of(file), text_of(kept));
+  }
+  return core::write_file(kept, std::span<const std::uint8_t>(*bytes));
+}
+
+}  // namespace
+
+std::uint8_t slot() { return current_slot.load(); }
+
+void set_slot(std::uint8_t n) { current_slot.store(n == 0 ? 1 : std::min<std::uint8_t>(n, 9)); }
+
+std::uint8_t slot_of_argument(std::string_view text) {
+  std::uint8_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) n = 1;
+  return n == 0 ? 1 : std::min<std::uint8_t>(n, 9);
+}
+
+std::filesystem::path path_of(std::uint8_t n) {
+  if (const char* env = std::getenv("LUMO_SAVE"); env != nullptr) return std::filesystem::path(env);
+  return std::filesystem::path("saves") / fmt::format("journal{}.json", n);
+}
+
+std::filesystem::path path() { return path_of(slot()); }
+
+core::Result<SaveData> parse(std::string_view text) { return deserialize_json(text); }
+
+core::Result<SaveData> parse(std::span<const std::uint8_t> bytes) {
+  return deserialize_json(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+core::Result<SaveData> load() {
+  const auto file = path();
+  LUMO_TRY_ASSIGN(auto bytes, core::read_file(file, MAX_JOURNAL_BYTES));
+  auto data = parse(std::span<const std::uint8_t>(bytes));
+  // The reader's words alone would not say which journal is damaged.
+  if (!data) return std::unexpected(core::Error::format("{} : {}", text_of(file), data.error().message()));
+  return data;
+}
+
+SaveData writable(SaveData data) {
+  if (!finite(data.position) || !std::isfinite(data.facing)) {
+    repaired("position non finie, reprise au point d'arrivée de la carte");
+    data.spawn = true;
+    data.position = {0, 0, 0};
+    data.facing = 0;
+  }
+  if (data.sky && (!finite(data.sky->first) || !std::isfinite(data.sky->second))) {
+    repaired("cap du ciel non fini, oublié");
+    data.sky.reset();
+  }
+  if (!std::isfinite(data.playtime)) {
+    repaired("temps de jeu non fini, remis à 0");
+    data.playtime = 0;
+  }
+  for (auto& [point, time] : data.gathered) {
+    if (!std::isfinite(time)) {
+      repaired(fmt::format("cueillette {} à un temps non fini, remis à 0", point));
+      time = 0;
+    }
+  }
+  if (data.clock && !std::isfinite(*data.clock)) {
+    repaired("horloge non finie, oubliée");
+    data.clock.reset();
+  }
+  if (data.ship) {
+    auto& ship = *data.ship;
+    if (!finite(ship.place) || !std::isfinite(ship.facing) || !std::isfinite(ship.speed)) {
+      repaired("bateau à une place non finie, remis à son point de départ");
+      ship = field::Ship{};
+    }
+  }
+  return data;
+}
+
+core::Result<void> write_to(const std::filesystem::path& file, const SaveData& data) {
+  const SaveData record = writable(data);
+  const std::string text = serialize(record);
+  // Never write what cannot be read back equal.
+  auto back = parse(text);
+  if (!back)
+    return std::unexpected(
+        core::Error::format("journal : le texte écrit ne se relit pas ({})", back.error().message()));
+  if (!(*back == record)) return std::unexpected(core::Error("journal : le texte écrit ne se relit pas à l'identique"));
+  for (const char* kept : {"", ".bak", ".bad"}) {
+    auto target = file;
+    target += kept;
+    core::remove_stale_temporaries(target);
+  }
+  LUMO_TRY_ASSIGN(auto out, core::AtomicFile::create(file, text.size() + 1));
+  LUMO_TRY(keep_previous(file));
+  LUMO_TRY(out.write(text));
+  return out.commit();
+}
+
+core::Result<void> write(const SaveData& data) { return write_to(path(), data); }
+
+core::Result<void> erase() {
+  const auto file = path();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return {};
+  if (!std::filesystem::remove(file, ec) && ec)
+    return std::unexpected(core::Error::format("{} : {}", text_of(file), ec.message()));
+  return {};
+}
+
+bool exists() {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path(), ec);
+}
+
+std::filesystem::path rencontre_dir() {
+  const auto file = path();
+  const auto parent = file.parent_path();
+  if (parent.empty() || file == file.root_path()) return "rencontre";
+  return parent / "rencontre";
+}
+
+}  // namespace lumo::save

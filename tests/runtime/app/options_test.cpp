@@ -1,0 +1,94 @@
+#include "runtime/app/options.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace lumo::app {
+namespace {
+
+TEST(Numbers, UnsignedSyntax) {
+  EXPECT_EQ(parse_u32("42"), 42U);
+  EXPECT_EQ(parse_u32("+7"), 7U);
+  EXPECT_EQ(parse_u32("4294967295"), 4294967295U);
+  for (const char* bad : {"", "+", "-", "-1", " 1", "1 ", "4294967296", "1a", "++1", "0x10"})
+    EXPECT_EQ(parse_u32(bad), std::nullopt) << bad;
+  EXPECT_EQ(parse_u8("255"), 255);
+  EXPECT_EQ(parse_u8("256"), std::nullopt);
+}
+
+TEST(Numbers, FloatSyntaxAndErrors) {
+  const struct {
+    const char* text;
+    double value;
+  } good[] = {{"1", 1},      {"-2.5", -2.5},      {"+.5", 0.5},          {"3.", 3},     {"1e3", 1000},   {"2E-2", 0.02},
+              {"1e+2", 100}, {"1e400", INFINITY}, {"-1e400", -INFINITY}, {"1e-400", 0}, {"0.000e999", 0}};
+  for (const auto& c : good) {
+    const auto v = parse_f64(c.text);
+    ASSERT_TRUE(v) << c.text;
+    EXPECT_EQ(*v, c.value) << c.text;
+  }
+  EXPECT_EQ(parse_f64("Infinity"), INFINITY);
+  EXPECT_EQ(parse_f64("-INF"), -INFINITY);
+  EXPECT_TRUE(std::isnan(*parse_f64("NaN")));
+  EXPECT_EQ(parse_f32("1e39"), INFINITY);
+  EXPECT_EQ(parse_f64("").error(), "cannot parse float from empty string");
+  for (const char* bad : {".", "e5", "1e", "1e+", " 1", "1 ", "0x1p3", "1,5", "--1", "nan(1)", "infinit", "+"})
+    EXPECT_EQ(parse_f64(bad).error(), "invalid float literal") << bad;
+}
+
+TEST(KeySteps, FramesActionsAndRejects) {
+  EXPECT_EQ(parse_key_step("10:confirm"), (KeyStep{10, std::nullopt, 4}));
+  EXPECT_EQ(parse_key_step("20-25:left"), (KeyStep{20, 25, 2}));
+  EXPECT_EQ(parse_key_step("+3:map"), (KeyStep{3, std::nullopt, 13}));
+  EXPECT_EQ(parse_key_step("1:l"), (KeyStep{1, std::nullopt, 8}));
+  for (const char* bad : {"30", "30:jump", "30:Confirm", ":up", "-5:up", "5-:up", "5 :up", "5-6-7:up", "5:up "})
+    EXPECT_EQ(parse_key_step(bad), std::nullopt) << bad;
+}
+
+TEST(Scenes, NamesGiveTheirCodes) {
+  const char* names[] = {"logos", "title", "menu", "movie", "field", "charamake", "continue", "newgame"};
+  for (std::uint8_t i = 0; i < 8; ++i) EXPECT_EQ(parse_scene(names[i]), i);
+  EXPECT_EQ(parse_scene(""), std::nullopt);
+  EXPECT_EQ(parse_scene("Field"), std::nullopt);
+}
+
+TEST(RunOptions, DefaultsFromTheSettings) {
+  config::Settings s;
+  s.width = 100;
+  s.height = 2000;
+  s.fullscreen = true;
+  const auto o = RunOptions::defaults(s, "build/extracted/assets");
+  EXPECT_EQ(o.width, 320);
+  EXPECT_EQ(o.height, 2000);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_TRUE(o.launcher);
+  EXPECT_EQ(o.frames, 30U);
+  EXPECT_EQ(o.assets, "build/extracted/assets");
+}
+
+TEST(RunOptions, RebaseShiftsEveryTimedInput) {
+  RunOptions o;
+  o.presses = {{150, 4}, {100, 4}, {101, 2}};
+  o.holds = {{90, 120, 2}, {80, 100, 3}, {110, 130, 1}};
+  o.confirm_at = {5, 100, 250};
+  o.taps = {{50, 1, 2}, {100, 3, 4}, {130, 5, 6}};
+  o.rebase(100);
+  EXPECT_EQ(o.presses, (std::vector<Press>{{50, 4}, {1, 2}}));
+  EXPECT_EQ(o.holds, (std::vector<Hold>{{1, 20, 2}, {10, 30, 1}}));
+  EXPECT_EQ(o.confirm_at, (std::vector<std::uint32_t>{150}));
+  EXPECT_EQ(o.taps, (std::vector<Tap>{{30, 5, 6}}));
+  // A second return to the game replays nothing already played.
+  o.rebase(30);
+  EXPECT_TRUE(o.taps.empty());
+  EXPECT_EQ(o.presses, (std::vector<Press>{{20, 4}}));
+}
+
+TEST(Trim, WhiteSpaceAtBothEnds) {
+  EXPECT_EQ(trim("  a b \t"), "a b");
+  EXPECT_EQ(trim(" \n "), "");
+  EXPECT_EQ(trim("x"), "x");
+}
+
+}  // namespace
+}  // namespace lumo::app

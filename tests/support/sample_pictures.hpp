@@ -1,0 +1,35 @@
+// The interface pictures of the sample cartridge, and the small picture
+// files they are made of:
+//
+//   data/ani/win0.spr … win7.spr      the message-window frame, one 8 × 8 piece each
+//   data/ani/bg_eq.gp2/bg_eq_LL.pac   the equipment tabs "eq_tab_*" and sorts "eq_sort_*"
+//   data/ani/spr_eq.pac               cells "eq_curs1-4", "eq_curs11-14", "eq_curs21-24", "eq_e_mark_LL"
+//   data/ani/tmuo.gp2/tmuo_LL.pac     five cells
+//   data/ani/d_b001.spr               a "d_" sheet
+//   data/bin/icon.nsarc               the pot and barrel models T00GDS01-04 and their
+//                                     breaking animations tsubo_01/02, taru_01/02
+// for the five languages LL (de, en, es, fr, it).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/pac_writer.hpp"
+#include "support/rom_writer.hpp"
+
+namespace lumo::test {
+
+// A sprite sheet of `frames` frames of w × h pixels, colour index 1 (white).
+ByteVec white_sheet(std::size_t frames, std::uint16_t w = 8, std::uint16_t h = 8);
+// Adds a one-tile red picture named `name` (its CHAR, PALT and SCRN entries).
+PacWriter& add_tile_picture(PacWriter& pac, const std::string& name);
+// A pac holding a bank of `cells` one-object 8 × 8 red cells named by
+// `labels`, with its graphics and palette unless left out.
+ByteVec cell_pack(std::size_t cells, const std::vector<std::string>& labels, bool graphics = true, bool palette = true);
+// A model file of one model with one material and no texture.
+ByteVec plain_model_file();
+
+void add_interface_pictures(RomWriter& rom);
+
+}  // namespace lumo::test

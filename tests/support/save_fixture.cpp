@@ -1,0 +1,114 @@
+#include "support/save_fixture.hpp"
+
+#include <limits>
+
+namespace lumo::test {
+
+save::SaveData full_save() {
+  using u32 = std::numeric_limits<std::uint32_t>;
+  using i32 = std::numeric_limits<std::int32_t>;
+  save::SaveData s;
+  s.map = "M01";
+  s.position = {1.5F, -0.25F, std::numeric_limits<float>::max()};
+  s.facing = 0.1F;
+  s.spawn = true;
+  s.story = {i32::min(), 2, i32::max()};
+  s.night = true;
+  s.flags = {-1, 3};
+  s.marks = {7};
+  s.global = {0x1142, 12};
+  s.items = {18043};
+  s.summary = 41;
+  s.name = "Aël \"le\"\nhéros";
+  s.look.body = 13;
+  s.look.worn = {19000, 12498};
+  s.look.build = {-32768, 32767};
+  s.look.skyborn = false;
+  s.opened = {u32::max(), 0};
+  s.bag = {{1, 99}, {u32::max(), u32::max()}};
+  s.pocket = std::array<std::uint32_t, 8>{1, 2, 3, 0, 0, 0, 0, u32::max()};
+  s.gold = u32::max();
+  s.exp = 123456;
+  s.playtime = 3600.125;
+  s.gathered = {{"M01:3", 12.5}, {"M02:1", 1e300}};
+  s.companion = -4;
+  s.hp = 0;
+  s.mp = i32::max();
+  party::Member m = party::Member::make("Ida", true, 2, field::Appearance{});
+  m.hp = 12;
+  m.head = 7;
+  m.seeds.by_vocation[3] = {1, 2, 3, 4, 5, 6, 7, 8, -9};
+  m.seeds.skill_points = 2600;
+  m.exps = {{2, 10}, {10, 3}};
+  m.skills.pool = 5;
+  m.skills.trees[26] = 255;
+  m.revocations = {{4, 255}};
+  m.pocket = {9, 0, 0, 0, 0, 0, 0, 1};
+  m.poisoned = true;
+  m.outfits[1] = {1, 2, 3, 4, 5, 6, 7, 8};
+  m.attendant = 3;
+  s.party = {m};
+  s.roster = {party::Member::make("Bo", false, 13, field::Appearance{}), m};
+  s.nodes = {{1, 2, true}, {1, 3, false}};
+  s.threads = {{{1, 2, 3}, {4}, {5, 6}}, {{0, 0, 0}, {}, {}}};
+  s.live = std::numeric_limits<std::uint64_t>::max();
+  s.clock = 419.5F;
+  s.learned = {3};
+  s.seeds.by_vocation[6] = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+  s.seeds.skill_points = 2;
+  s.revive_map = 1900;
+  s.banked = 1;
+  s.medals_given = 2;
+  s.online_unlocked = true;
+  s.recipes = {1, 2};
+  s.recipes_made = {2};
+  s.alchemies = 3;
+  s.hero_vocation = 6;
+  s.hero_exps = {{2, 1}, {10, 2}};
+  s.quests = {{5, 3}, {6, 255}};
+  s.quest_log = {scene::QuestEntry{12, 3, 0x6C200, {1, 2, 3, 4, 5, 65535}}};
+  s.skills.pool = 2600;
+  s.skills.trees[1] = 100;
+  s.express_stop = -1;
+  s.hero_revocations = {{1, 2}};
+  s.hero_poisoned = true;
+  s.hero_outfits[6] = {0, 0, 0, 0, 0, 0, 0, u32::max()};
+  s.ship = field::Ship{{1, 2, 3}, 0.5F, 2, 1901, true, 0.75F, false};
+  s.sky = save::Sky{{1, 2, 3}, -3.25F};
+  s.bestiary.defeated = {{3, 10}, {12, 1}};
+  s.tactics = {0, 255};
+  s.back_line = {true, false};
+  grotto::TreasureMap t;
+  t.state = 2;
+  t.chosen = true;
+  t.discoverer = "Ida";
+  t.location = 255;
+  t.quality = 248;
+  t.seed = 65535;
+  s.treasure_maps.maps = {t};
+  s.map_label = 5;
+  s.quest_tally = 6;
+  s.express_landings = 255;
+  s.guests = 4;
+  s.royal_guests = 0xFFFFFE;
+  s.realm_visit = 255;
+  s.quest_news = true;
+  s.vpc.stock = {{1, 2, 3}};
+  s.vpc.expires = -5;
+  s.vpc.visited = true;
+  s.rencontre.register_.places[0] = core::json::Hex{{0xAB, 0x00}};
+  s.rencontre.register_.total = 9;
+  s.rencontre.register_.rank = 6;
+  s.rencontre.card = core::json::Hex{std::vector<std::uint8_t>(124, 0x5A)};
+  s.rencontre.player_id = std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 255};
+  s.rencontre.canvassed = 9999;
+  s.accolades.earned = {1, 699};
+  s.accolades.worn = 699;
+  s.accolades.records = {1, 2, 3, 4, 5, 6, {7, 8}};
+  s.accolades.first_clear = party::FirstClear{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, u32::max()};
+  s.accolades.end_title = 3;
+  s.attitudes = map::attitudes::Slots{-128, 0, 1, 2, 3, 4, 127};
+  return s;
+}
+
+}  // namespace lumo::test
