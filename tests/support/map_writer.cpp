@@ -23,7 +23,7 @@ std::vector<std::uint8_t> table_bytes(std::vector<formats::Entry> entries) {
 #include <fmt/format.h>
 
 #include "support/bmd0_writer.hpp"
-#include "support/skinned_model.hpp"
+#include "support/gx_writer.hpp"
 
 namespace lumo::test {
 
@@ -54,8 +54,24 @@ MapWriter& MapWriter::graph_entry(std::size_t file, formats::Entry e) {
   return *this;
 }
 
+ModelDesc flat_model() {
+  ModelDesc m;
+  m.name = "flat";
+  m.nodes = {NodeDesc{.name = "root"}};
+  m.inverse_binds = {inverse_translation(0, 0, 0)};
+  // Describe node 0, take material 0, draw shape 0.
+  m.render_commands = {0x06, 0, 0, 0, 0x04, 0, 0x05, 0, 0x01};
+  GxWriter list;
+  list.begin(0).normal(0, 511, 0).color(31, 31, 31);
+  constexpr std::int16_t H = 8192;  // two units
+  list.vtx16(-H, 0, -H).vtx16(-H, 0, H).vtx16(H, 0, H).vtx16(-H, 0, -H).vtx16(H, 0, H).vtx16(H, 0, -H).end();
+  m.shapes = {ShapeDesc{.name = "quad", .display_list = list.build()}};
+  m.materials = {MaterialDesc{.name = "floor", .diffuse_ambient = 0x7FFF, .polygon_attr = (31U << 16) | 0xC0U}};
+  return m;
+}
+
 MapWriter& MapWriter::model(std::size_t file, const std::string& node) {
-  extra_[fmt::format("{}/{}.nsbmd", folder(file), node)] = bmd0_file({skinned_model(1, 2)});
+  extra_[fmt::format("{}/{}.nsbmd", folder(file), node)] = bmd0_file({flat_model()});
   return *this;
 }
 

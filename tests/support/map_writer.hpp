@@ -28,13 +28,14 @@ std::vector<std::uint8_t> table_bytes(std::vector<formats::Entry> entries);
 #include <map>
 #include <string>
 
+#include "support/bmd0_writer.hpp"
 #include "support/col2_writer.hpp"
 
 namespace lumo::test {
 
 // Writes the files of one map into an asset tree:
 //   data/map/{code}{suffix}.amdj/{base}{suffix}.bmdj   scene graph (nodes and names)
-//   .../{node}.nsbmd                                   a small model per model node
+//   .../{node}.nsbmd                                   a flat square per model node
 //   .../{node}.col2 and .../{base}.col2                door and map collision
 //   .../{base}.bmbl                                    zone file
 //
@@ -70,6 +71,10 @@ class MapWriter {
   std::vector<formats::Entry> zone_;
   std::map<std::string, std::vector<std::uint8_t>> extra_;
 };
+
+// A model of one untextured, unculled material: a flat 4 × 4 square of two
+// triangles at y = 0 around the node's origin.
+ModelDesc flat_model();
 
 // The map list (data/map/maplist9.bin): one entry per map, value 4 its code,
 // value 10 its camera kind and value 17 its variant flag.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <span>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -16,16 +18,19 @@
 #include "core/try.hpp"
 #include "formats/cfgbin.hpp"
 #include "formats/col2.hpp"
+#include "formats/nitro/bca0.hpp"
+#include "formats/nitro/bma0.hpp"
 #include "formats/nitro/bmd0.hpp"
+#include "formats/nitro/render.hpp"
 #include "runtime/gfx/device.hpp"
+#include "runtime/gfx/models.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/map/cfg_value.hpp"
+#include "runtime/map/map_nodes.hpp"
 #include "runtime/map/zone_file.hpp"
 
 namespace lumo::map {
 namespace {
-
-constexpr std::size_t kMaxParents = 32;
 
 bool env_set(const char* name) { return std::getenv(name) != nullptr; }
 
@@ -99,12 +104,6 @@ std::string values_text(const formats::Entry& e) {
   return out + "]";
 }
 
-glm::mat4 local_of(const MapNode& n) {
-  glm::mat4 m(n.basis);
-  m[3] = glm::vec4(n.translation, 1.0F);
-  return m;
-}
-
 Tri carry(const glm::mat4& m, const Tri& t) {
   Tri out{};
   for (std::size_t k = 0; k < 3; ++k) out[k] = Vec3(m * glm::vec4(t[k], 1.0F));
@@ -131,6 +130,48 @@ bool is_door_collision(std::string_view name) { return name.size() == 8 && name[
 bool is_door_model(std::string_view name) { return name.size() >= 7 && name[3] != 'A' && name[6] == 'D'; }
 
 }  // namespace
+
+std::optional<std::vector<MeshGroup>> NitroModels::node_model(const Assets& assets, const std::string& folder,
+                                                              const std::string& name, const glm::mat4& world) {
+  const std::string stem = fmt::format("{}/{}", folder, name);
+  const auto bytes = assets.read(stem + ".nsbmd");
+  if (!bytes) return std::nullopt;
+  const gfx::TextureLibrary library;
+  auto models = gfx::models_from_bytes(*bytes, library);
+  if (!models || models->empty()) return std::nullopt;
+  std::optional<formats::nitro::bca0::JointAnimation> joints;
+  if (const auto file = assets.read(stem + ".nsbca")) {
+    if (auto parsed = formats::nitro::bca0::parse(*file); parsed && !parsed->empty())
+      joints = std::move(parsed->front());
+  }
+  std::set<std::string> animated;
+  if (const auto file = assets.read(stem + ".nsbma")) {
+    if (const auto parsed = formats::nitro::bma0::parse(*file); parsed && !parsed->empty()) {
+      for (const auto& track : parsed->front().materials) animated.insert(track.material);
+    }
+  }
+  std::vector<MeshGroup> out;
+  for (const gfx::ModelAsset& asset : *models) {
+    std::optional<std::vector<glm::mat4>> locals;
+    if (joints) locals = joints->locals_at(asset.model.objects, 0);
+    const auto posed = locals ? formats::nitro::render::pose(asset.model, std::span<const glm::mat4>(*locals))
+                              : formats::nitro::render::pose(asset.model);
+    if (!posed) continue;
+    for (gfx::MeshGroup& group : gfx::mesh_groups(asset, posed->calls, world)) {
+      const auto& material = asset.model.materials[group.material];
+      MeshGroup g;
+      g.material = material.name;
+      g.vertices = std::move(group.vertices);
+      g.image = asset.images[group.material];
+      g.teximage_param = material.teximage_param;
+      g.polygon_attr = material.polygon_attr;
+      g.animated = animated.contains(material.name);
+      out.push_back(std::move(g));
+    }
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
 
 std::optional<MapFolders> map_folders(const Assets& assets, std::string_view code) {
   std::string base = map_base_name(code);
@@ -192,20 +233,6 @@ bool skipped_node(std::string_view name, bool drop_variants, std::string_view sk
     start = comma + 1;
   }
   return false;
-}
-
-glm::mat4 node_world(const MapData& map, std::int64_t node) {
-  glm::mat4 world(1.0F);
-  std::int64_t at = node;
-  for (std::size_t level = 0; level <= kMaxParents; ++level) {
-    const auto it = map.nodes.find(at);
-    if (it == map.nodes.end()) break;
-    world = local_of(it->second) * world;
-    const std::int64_t parent = it->second.parent;
-    if (parent < 0 || parent == at) break;
-    at = parent;
-  }
-  return world;
 }
 
 bool floor_triangle(const Tri& t, gfx::Faces faces) {
@@ -291,7 +318,7 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
     if (!bytes) continue;
     const auto col = formats::col2::parse(*bytes);
     if (!col) continue;
-    const glm::mat4 world = node_world(map, node);
+    const glm::mat4 world = node_transform(map, node, false);
     auto& walls = door_walls[name];
     for (const auto& t : col->triangles) {
       if (t.normal.y > 0.5F) continue;
@@ -310,7 +337,7 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
     if (skipped_node(name, drop_variants, skip)) continue;
     const std::string folder = folder_of(node);
     if (!assets.exists(fmt::format("{}/{}.nsbmd", folder, name))) continue;
-    const glm::mat4 world = node_world(map, node);
+    const glm::mat4 world = node_transform(map, node, false);
     if (debug_nodes) {
       fmt::print(stderr, "nœud {} {} : [{}, {}, {}]\n", name, node, world[3].x, world[3].y, world[3].z);
     }

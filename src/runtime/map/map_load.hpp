@@ -44,6 +44,16 @@ class ModelSource {
                                                            const std::string& name, const glm::mat4& world) = 0;
 };
 
+// Node models from the cartridge's Nitro files: the model file with its own
+// textures, posed (with its joint animation at frame 0 when it has one) and
+// split by material; a material with a track in the material animation of
+// the same stem is marked animated.
+class NitroModels final : public ModelSource {
+ public:
+  std::optional<std::vector<MeshGroup>> node_model(const Assets& assets, const std::string& folder,
+                                                   const std::string& name, const glm::mat4& world) override;
+};
+
 // The map's main folder and base name, or the "a"/"b" folders.
 struct MapFolders {
   std::vector<std::string> folders;
@@ -57,10 +67,6 @@ std::optional<std::int64_t> maplist_value(const Assets& assets, std::string_view
 
 // Whether map loading skips a node model of this name.
 bool skipped_node(std::string_view name, bool drop_variants, std::string_view skip_suffixes);
-
-// The world transform of a node: its local transforms and its parents' (at
-// most 32 parents; a negative parent or a node that is its own parent ends it).
-glm::mat4 node_world(const MapData& map, std::int64_t node);
 
 // Whether a triangle of a material with these faces is floor: its unit normal
 // points up (down for a back-facing material, either way with no culling); a
