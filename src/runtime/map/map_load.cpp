@@ -448,7 +448,31 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
   return map;
 }
 
-void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures) {
+std::size_t MapTextures::KeyHash::operator()(const Key& key) const noexcept {
+  const std::string_view bytes(reinterpret_cast<const char*>(key.rgba.data()), key.rgba.size());
+  std::size_t h = std::hash<std::string_view>{}(bytes);
+  for (const std::uint32_t v : {key.width, key.height, key.teximage_param, key.polygon_attr}) {
+    h ^= std::hash<std::uint32_t>{}(v) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+  }
+  return h;
+}
+
+gfx::TexId MapTextures::get(gfx::GpuDevice& gpu, gfx::Textures& textures, const MapPiece& piece) {
+  if (!piece.image || piece.image->width == 0 || piece.image->height == 0) return textures.white(gpu);
+  // The registry reads only the sampler (repeat and mirror bits) and fog (bit 15) from these words.
+  Key key{piece.image->width, piece.image->height, piece.teximage_param & 0xF0000U, piece.polygon_attr & 0x8000U,
+          piece.image->rgba};
+  if (const auto it = ids_.find(key); it != ids_.end()) return it->second;
+  formats::nitro::bmd0::Material material;
+  material.name = piece.material;
+  material.polygon_attr = piece.polygon_attr;
+  material.teximage_param = piece.teximage_param;
+  const gfx::TexId id = textures.add_material(gpu, *piece.image, material);
+  ids_.emplace(std::move(key), id);
+  return id;
+}
+
+void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache) {
   map.parts.clear();
   map.parts.reserve(map.pieces.size());
   for (const MapPiece& p : map.pieces) {
@@ -456,24 +480,15 @@ void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures) {
     part.node = p.node;
     part.blend = p.blend;
     part.mesh = gpu.faced_mesh(p.rest, p.faces);
-    if (p.image && p.image->width > 0 && p.image->height > 0) {
-      // The registry reads the sampler (repeat and mirror bits) and fog from these two words.
-      formats::nitro::bmd0::Material material;
-      material.name = p.material;
-      material.polygon_attr = p.polygon_attr;
-      material.teximage_param = p.teximage_param;
-      part.tex = textures.add_material(gpu, *p.image, material);
-    } else {
-      part.tex = textures.white(gpu);
-    }
+    part.tex = cache.get(gpu, textures, p);
     map.parts.push_back(part);
   }
 }
 
 core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                               std::string_view code, float cell, ModelSource& models) {
+                               MapTextures& cache, std::string_view code, float cell, ModelSource& models) {
   LUMO_TRY_ASSIGN(MapData map, build_map(assets, code, cell, models));
-  upload(map, gpu, textures);
+  upload(map, gpu, textures, cache);
   return map;
 }
 

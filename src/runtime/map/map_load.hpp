@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -79,11 +80,36 @@ bool needs_blending(const MeshGroup& group);
 // The CPU build of a map. `cell` is twice the hero's height.
 core::Result<MapData> build_map(const Assets& assets, std::string_view code, float cell, ModelSource& models);
 
-// Creates the map's textures and vertex buffers.
-void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures);
+// The map textures already on the renderer, by their pixels and sampler
+// words. The texture registry never releases a material texture, so the
+// field keeps one cache across map changes: loading a map again, or a battle
+// on the map the party stands on, finds its textures here instead of adding
+// them once more, and the registry grows only by textures never seen.
+class MapTextures {
+ public:
+  gfx::TexId get(gfx::GpuDevice& gpu, gfx::Textures& textures, const MapPiece& piece);
+  std::size_t size() const { return ids_.size(); }
+
+ private:
+  struct Key {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t teximage_param = 0;
+    std::uint32_t polygon_attr = 0;
+    std::vector<std::uint8_t> rgba;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const noexcept;
+  };
+  std::unordered_map<Key, gfx::TexId, KeyHash> ids_;
+};
+
+// Creates the map's vertex buffers and finds or creates its textures.
+void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache);
 
 // Both at once.
 core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                               std::string_view code, float cell, ModelSource& models);
+                               MapTextures& cache, std::string_view code, float cell, ModelSource& models);
 
 }  // namespace lumo::map

@@ -219,11 +219,27 @@ TEST_F(MapLoad, ZoneFileCollisionDoorsAndUpload) {
 
   testing::FakeGpu gpu;
   gfx::Textures textures;
-  upload(map, gpu, textures);
+  MapTextures cache;
+  upload(map, gpu, textures, cache);
   EXPECT_EQ(gpu.meshes.size(), 2U);
   EXPECT_EQ(gpu.textures.size(), 2U) << "one image and the shared white";
   EXPECT_EQ(map.parts.size(), 2U);
   EXPECT_EQ(map.parts[1].tex, textures.white(gpu));
+
+  // Loading the same map again, ten times, adds no texture.
+  const gfx::TexId first = map.parts[0].tex;
+  for (int k = 0; k < 10; ++k) {
+    MapData again = map;
+    upload(again, gpu, textures, cache);
+    EXPECT_EQ(again.parts[0].tex, first);
+  }
+  EXPECT_EQ(gpu.textures.size(), 2U);
+  EXPECT_EQ(textures.size(), 2U);
+  // Another sampler is another texture.
+  map.pieces[0].teximage_param ^= 1U << 16;
+  upload(map, gpu, textures, cache);
+  EXPECT_NE(map.parts[0].tex, first);
+  EXPECT_EQ(cache.size(), 2U);
 }
 
 }  // namespace

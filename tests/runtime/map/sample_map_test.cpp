@@ -29,8 +29,9 @@ TEST(SampleMap, ExtractsAndLoads) {
   EXPECT_EQ(maplist_value(assets, "M01", 0), 2);
   lumo::testing::FakeGpu gpu;
   gfx::Textures textures;
+  MapTextures cache;
   NitroModels models;
-  const auto map = load_map(gpu, assets, textures, "M01", 2.0F, models);
+  const auto map = load_map(gpu, assets, textures, cache, "M01", 2.0F, models);
   ASSERT_TRUE(map) << map.error().to_string();
   EXPECT_EQ(map->parts.size(), map->pieces.size());
   EXPECT_GE(map->parts.size(), 2U);
