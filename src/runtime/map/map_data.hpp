@@ -20,8 +20,13 @@
 
 #include "formats/cfgbin.hpp"
 #include "formats/col2.hpp"
+#include "formats/nitro/bca0.hpp"
+#include "formats/nitro/bma0.hpp"
+#include "formats/nitro/bta0.hpp"
+#include "formats/nitro/btp0.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/image.hpp"
+#include "runtime/gfx/models.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/map/cell_grid.hpp"
 
@@ -201,6 +206,34 @@ struct GpuPart {
   std::int64_t node = 0;
 };
 
+// A node model's animations as read with it: the model itself (to pose it
+// again), where it stands, and its joint, material, texture-scroll and
+// texture-pattern animations, with the images its patterns name, by
+// (texture, palette).
+struct ModelAnimations {
+  gfx::ModelAsset asset;
+  glm::mat4 world{1.0F};
+  std::optional<formats::nitro::bca0::JointAnimation> joints;
+  std::optional<formats::nitro::bma0::MaterialAnimation> materials;
+  std::optional<formats::nitro::bta0::TextureAnimation> texcoords;
+  std::optional<formats::nitro::btp0::PatternAnimation> patterns;
+  std::map<std::pair<std::string, std::string>, gfx::Image> pattern_images;
+  std::size_t groups = 0;  // the mesh groups of the model, the first of the node's
+};
+
+enum class AnimationMode : std::uint8_t { Still, Once, Loop };
+
+// An animated model of the map and the parts it draws into.
+struct AnimatedModel {
+  std::shared_ptr<const ModelAnimations> source;
+  std::size_t first_part = 0;
+  std::size_t part_count = 0;
+  AnimationMode mode = AnimationMode::Loop;
+  double start = 0.0;                                                  // Once: when it started, in field seconds
+  std::uint32_t end = 0;                                               // Once: its last frame
+  std::map<std::pair<std::string, std::string>, gfx::TexId> textures;  // the pattern images once uploaded
+};
+
 // What scenes write while they hold the map; the field keeps the same cells
 // across a map change until the next map has loaded.
 struct MapCells {
@@ -236,6 +269,7 @@ struct MapData {
   std::unordered_map<std::int64_t, MapNode> nodes;
   std::unordered_map<std::int64_t, std::string> node_names;
   std::unordered_map<std::int64_t, std::uint32_t> time_masks;
+  std::vector<AnimatedModel> animated;
 
   // The ground height when (x, z) is dry ground for a body of `height`.
   std::optional<float> on_dry_ground(float x, float z, float max_y, float height) const;

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <span>
+#include <type_traits>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -21,6 +23,8 @@
 #include "formats/nitro/bca0.hpp"
 #include "formats/nitro/bma0.hpp"
 #include "formats/nitro/bmd0.hpp"
+#include "formats/nitro/bta0.hpp"
+#include "formats/nitro/btp0.hpp"
 #include "formats/nitro/render.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/models.hpp"
@@ -131,31 +135,46 @@ bool is_door_model(std::string_view name) { return name.size() >= 7 && name[3] !
 
 }  // namespace
 
-std::optional<std::vector<MeshGroup>> NitroModels::node_model(const Assets& assets, const std::string& folder,
-                                                              const std::string& name, const glm::mat4& world) {
+namespace {
+
+// The first animation of the stem's file of that kind, when it reads.
+template <typename Parse>
+auto first_animation(const Assets& assets, const std::string& path, Parse parse)
+    -> std::optional<typename std::decay_t<decltype(*parse(std::span<const std::uint8_t>{}))>::value_type> {
+  const auto file = assets.read(path);
+  if (!file) return std::nullopt;
+  auto parsed = parse(*file);
+  if (!parsed || parsed->empty()) return std::nullopt;
+  return std::move(parsed->front());
+}
+
+}  // namespace
+
+std::optional<NodeModel> NitroModels::node_model(const Assets& assets, const std::string& folder,
+                                                 const std::string& name, const glm::mat4& world) {
+  namespace nitro = formats::nitro;
   const std::string stem = fmt::format("{}/{}", folder, name);
   const auto bytes = assets.read(stem + ".nsbmd");
   if (!bytes) return std::nullopt;
   const gfx::TextureLibrary library;
   auto models = gfx::models_from_bytes(*bytes, library);
   if (!models || models->empty()) return std::nullopt;
-  std::optional<formats::nitro::bca0::JointAnimation> joints;
-  if (const auto file = assets.read(stem + ".nsbca")) {
-    if (auto parsed = formats::nitro::bca0::parse(*file); parsed && !parsed->empty())
-      joints = std::move(parsed->front());
-  }
+  auto anim = std::make_shared<ModelAnimations>();
+  anim->joints = first_animation(assets, stem + ".nsbca", [](auto b) { return nitro::bca0::parse(b); });
+  anim->materials = first_animation(assets, stem + ".nsbma", [](auto b) { return nitro::bma0::parse(b); });
+  anim->texcoords = first_animation(assets, stem + ".nsbta", [](auto b) { return nitro::bta0::parse(b); });
+  anim->patterns = first_animation(assets, stem + ".nsbtp", [](auto b) { return nitro::btp0::parse(b); });
   std::set<std::string> animated;
-  if (const auto file = assets.read(stem + ".nsbma")) {
-    if (const auto parsed = formats::nitro::bma0::parse(*file); parsed && !parsed->empty()) {
-      for (const auto& track : parsed->front().materials) animated.insert(track.material);
-    }
+  if (anim->materials) {
+    for (const auto& track : anim->materials->materials) animated.insert(track.material);
   }
-  std::vector<MeshGroup> out;
-  for (const gfx::ModelAsset& asset : *models) {
+  NodeModel out;
+  for (std::size_t m = 0; m < models->size(); ++m) {
+    const gfx::ModelAsset& asset = (*models)[m];
     std::optional<std::vector<glm::mat4>> locals;
-    if (joints) locals = joints->locals_at(asset.model.objects, 0);
-    const auto posed = locals ? formats::nitro::render::pose(asset.model, std::span<const glm::mat4>(*locals))
-                              : formats::nitro::render::pose(asset.model);
+    if (anim->joints) locals = anim->joints->locals_at(asset.model.objects, 0);
+    const auto posed = locals ? nitro::render::pose(asset.model, std::span<const glm::mat4>(*locals))
+                              : nitro::render::pose(asset.model);
     if (!posed) continue;
     for (gfx::MeshGroup& group : gfx::mesh_groups(asset, posed->calls, world)) {
       const auto& material = asset.model.materials[group.material];
@@ -166,10 +185,39 @@ std::optional<std::vector<MeshGroup>> NitroModels::node_model(const Assets& asse
       g.teximage_param = material.teximage_param;
       g.polygon_attr = material.polygon_attr;
       g.animated = animated.contains(material.name);
-      out.push_back(std::move(g));
+      out.groups.push_back(std::move(g));
     }
+    if (m == 0) anim->groups = out.groups.size();
   }
-  if (out.empty()) return std::nullopt;
+  if (out.groups.empty()) return std::nullopt;
+  // The animations drive the file's first model.
+  if ((anim->joints || anim->materials || anim->texcoords || anim->patterns) && anim->groups > 0) {
+    if (anim->patterns) {
+      const auto& p = *anim->patterns;
+      const auto& model = models->front().model;
+      for (const auto& track : p.materials) {
+        const auto material = std::find_if(model.materials.begin(), model.materials.end(),
+                                           [&](const auto& mat) { return mat.name == track.material; });
+        if (material == model.materials.end()) continue;
+        for (const auto& key : track.keys) {
+          // Keys naming a texture or palette the animation lacks are left out.
+          if (key.texture >= p.textures.size()) continue;
+          const std::string& texture = p.textures[key.texture];
+          const std::string palette = key.palette < p.palettes.size() ? p.palettes[key.palette] : std::string();
+          const auto pair = std::make_pair(texture, palette);
+          if (anim->pattern_images.contains(pair)) continue;
+          std::optional<std::string_view> pal;
+          if (!palette.empty()) pal = palette;
+          if (auto image = library.decode_as(*bytes, *material, texture, pal)) {
+            anim->pattern_images.emplace(pair, std::move(*image));
+          }
+        }
+      }
+    }
+    anim->asset = std::move(models->front());
+    anim->world = world;
+    out.animations = std::move(anim);
+  }
   return out;
 }
 
@@ -341,8 +389,9 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
     if (debug_nodes) {
       fmt::print(stderr, "nœud {} {} : [{}, {}, {}]\n", name, node, world[3].x, world[3].y, world[3].z);
     }
-    auto groups = models.node_model(assets, folder, name, world);
-    if (!groups) continue;
+    auto loaded = models.node_model(assets, folder, name, world);
+    if (!loaded) continue;
+    std::vector<MeshGroup>* groups = &loaded->groups;
     const bool mirrored = glm::determinant(glm::mat3(world)) < 0.0F;
     const bool sky = name.find("sky") != std::string::npos;
     const bool wet = name.find("wtr") != std::string::npos;
@@ -368,6 +417,13 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
       p.teximage_param = g.teximage_param;
       p.polygon_attr = g.polygon_attr;
       map.pieces.push_back(std::move(p));
+    }
+    if (loaded->animations) {
+      AnimatedModel model;
+      model.first_part = first_piece;
+      model.part_count = std::min(loaded->animations->groups, map.pieces.size() - first_piece);
+      model.source = std::move(loaded->animations);
+      map.animated.push_back(std::move(model));
     }
     if (is_door_model(name) && map.pieces.size() > first_piece) {
       Door d;
@@ -458,16 +514,21 @@ std::size_t MapTextures::KeyHash::operator()(const Key& key) const noexcept {
 }
 
 gfx::TexId MapTextures::get(gfx::GpuDevice& gpu, gfx::Textures& textures, const MapPiece& piece) {
-  if (!piece.image || piece.image->width == 0 || piece.image->height == 0) return textures.white(gpu);
+  if (!piece.image) return textures.white(gpu);
+  return get(gpu, textures, *piece.image, piece.material, piece.teximage_param, piece.polygon_attr);
+}
+
+gfx::TexId MapTextures::get(gfx::GpuDevice& gpu, gfx::Textures& textures, const gfx::Image& image,
+                            std::string_view material_name, std::uint32_t teximage_param, std::uint32_t polygon_attr) {
+  if (image.width == 0 || image.height == 0) return textures.white(gpu);
   // The registry reads only the sampler (repeat and mirror bits) and fog (bit 15) from these words.
-  Key key{piece.image->width, piece.image->height, piece.teximage_param & 0xF0000U, piece.polygon_attr & 0x8000U,
-          piece.image->rgba};
+  Key key{image.width, image.height, teximage_param & 0xF0000U, polygon_attr & 0x8000U, image.rgba};
   if (const auto it = ids_.find(key); it != ids_.end()) return it->second;
   formats::nitro::bmd0::Material material;
-  material.name = piece.material;
-  material.polygon_attr = piece.polygon_attr;
-  material.teximage_param = piece.teximage_param;
-  const gfx::TexId id = textures.add_material(gpu, *piece.image, material);
+  material.name = std::string(material_name);
+  material.polygon_attr = polygon_attr;
+  material.teximage_param = teximage_param;
+  const gfx::TexId id = textures.add_material(gpu, image, material);
   ids_.emplace(std::move(key), id);
   return id;
 }
@@ -483,10 +544,18 @@ void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextu
     part.tex = cache.get(gpu, textures, p);
     map.parts.push_back(part);
   }
+  for (AnimatedModel& model : map.animated) {
+    model.textures.clear();
+    if (model.part_count == 0 || model.first_part >= map.pieces.size()) continue;
+    const MapPiece& first = map.pieces[model.first_part];
+    for (const auto& [pair, image] : model.source->pattern_images) {
+      model.textures[pair] = cache.get(gpu, textures, image, first.material, first.teximage_param, first.polygon_attr);
+    }
+  }
 }
 
-core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                               MapTextures& cache, std::string_view code, float cell, ModelSource& models) {
+core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, MapTextures& cache,
+                               std::string_view code, float cell, ModelSource& models) {
   LUMO_TRY_ASSIGN(MapData map, build_map(assets, code, cell, models));
   upload(map, gpu, textures, cache);
   return map;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,14 +36,20 @@ struct MeshGroup {
   bool animated = false;  // the node's material animation has a track for it
 };
 
+// A node's model: its mesh groups, and its animations when it has any.
+struct NodeModel {
+  std::vector<MeshGroup> groups;
+  std::shared_ptr<const ModelAnimations> animations;
+};
+
 // Where node models come from: the model file "{folder}/{name}.nsbmd" with
 // its animations, posed under `world` and split into mesh groups; none when
 // the model cannot be read or posed.
 class ModelSource {
  public:
   virtual ~ModelSource() = default;
-  virtual std::optional<std::vector<MeshGroup>> node_model(const Assets& assets, const std::string& folder,
-                                                           const std::string& name, const glm::mat4& world) = 0;
+  virtual std::optional<NodeModel> node_model(const Assets& assets, const std::string& folder, const std::string& name,
+                                              const glm::mat4& world) = 0;
 };
 
 // Node models from the cartridge's Nitro files: the model file with its own
@@ -51,8 +58,8 @@ class ModelSource {
 // the same stem is marked animated.
 class NitroModels final : public ModelSource {
  public:
-  std::optional<std::vector<MeshGroup>> node_model(const Assets& assets, const std::string& folder,
-                                                   const std::string& name, const glm::mat4& world) override;
+  std::optional<NodeModel> node_model(const Assets& assets, const std::string& folder, const std::string& name,
+                                      const glm::mat4& world) override;
 };
 
 // The map's main folder and base name, or the "a"/"b" folders.
@@ -88,6 +95,8 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
 class MapTextures {
  public:
   gfx::TexId get(gfx::GpuDevice& gpu, gfx::Textures& textures, const MapPiece& piece);
+  gfx::TexId get(gfx::GpuDevice& gpu, gfx::Textures& textures, const gfx::Image& image, std::string_view material,
+                 std::uint32_t teximage_param, std::uint32_t polygon_attr);
   std::size_t size() const { return ids_.size(); }
 
  private:
@@ -109,7 +118,7 @@ class MapTextures {
 void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache);
 
 // Both at once.
-core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                               MapTextures& cache, std::string_view code, float cell, ModelSource& models);
+core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, MapTextures& cache,
+                               std::string_view code, float cell, ModelSource& models);
 
 }  // namespace lumo::map

@@ -19,8 +19,8 @@ using lumo::test::MapWriter;
 // polygon attributes and image the test sets per node name.
 class FlatModels : public ModelSource {
  public:
-  std::optional<std::vector<MeshGroup>> node_model(const Assets&, const std::string&, const std::string& name,
-                                                   const glm::mat4& world) override {
+  std::optional<NodeModel> node_model(const Assets&, const std::string&, const std::string& name,
+                                      const glm::mat4& world) override {
     seen.push_back(name);
     MeshGroup g;
     g.material = name;
@@ -32,7 +32,7 @@ class FlatModels : public ModelSource {
       return gfx::MeshVertex::make({p.x, p.y, p.z}, {0, 1, 0}, {0, 0}, {1, 1, 1, 1});
     };
     g.vertices = {at(-2, -2), at(-2, 2), at(2, 2), at(-2, -2), at(2, 2), at(2, -2)};
-    return std::vector<MeshGroup>{g};
+    return NodeModel{{g}, nullptr};
   }
   std::vector<std::string> seen;
   std::map<std::string, std::uint32_t> attrs;
