@@ -61,6 +61,15 @@ TEST(Guests, Attitudes) {
   EXPECT_TRUE(attitudes::for_direction(std::span(row).first(5), 0).empty());
 }
 
+TEST(Attitudes, PositionsInTheGamesOrder) {
+  EXPECT_EQ(attitudes::position(0), 0);
+  EXPECT_EQ(attitudes::position(1), 19);
+  EXPECT_EQ(attitudes::position(18), 11);
+  EXPECT_EQ(attitudes::position(31), 31);
+  EXPECT_EQ(attitudes::position(32), -1);
+  EXPECT_EQ(attitudes::position(-1), -1);
+}
+
 TEST(Guests, RecordsAndWorld) {
   std::vector<std::uint8_t> table(12 + 2 * 32, 0);
   formats::store_u32(table, 0, 2);
