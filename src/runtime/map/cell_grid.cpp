@@ -30,6 +30,11 @@ core::Result<CellGrid> CellGrid::create(std::vector<Tri> triangles, float cell) 
   CellGrid grid;
   grid.cell_ = cell;
   grid.triangles_ = std::move(triangles);
+  grid.bounds_.reserve(grid.triangles_.size());
+  for (const Tri& t : grid.triangles_) {
+    // A NaN coordinate gives a NaN or a wide bound: either way that box rejects nothing.
+    grid.bounds_.push_back({glm::min(glm::min(t[0], t[1]), t[2]), glm::max(glm::max(t[0], t[1]), t[2])});
+  }
   for (std::size_t n = 0; n < grid.triangles_.size(); ++n) {
     const auto index = static_cast<std::uint32_t>(n);
     const Box b = grid.box_of(grid.triangles_[n]);
@@ -128,7 +133,13 @@ std::vector<Tri> CellGrid::triangles_around(Vec3 p) const {
 
 bool CellGrid::touches(Vec3 p, float radius) const {
   const float r2 = radius * radius;
+  // A little above r²: rounding in the closest point never makes a triangle
+  // whose box lies beyond this come closer than the radius.
+  const float limit = r2 * 1.0001F + 1e-9F;
   const auto close = [&](std::uint32_t n) {
+    const auto& [lo, hi] = bounds_[n];
+    const Vec3 out = glm::max(glm::max(lo - p, p - hi), Vec3(0.0F));
+    if (glm::dot(out, out) > limit) return false;
     const Tri& t = triangles_[n];
     const Vec3 d = closest_point(p, t[0], t[1], t[2]) - p;
     return r2 > glm::dot(d, d);

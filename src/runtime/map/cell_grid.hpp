@@ -65,6 +65,8 @@ class CellGrid {
   bool oversize_near(std::uint32_t index, std::int64_t cx, std::int64_t cz, std::int64_t reach) const;
 
   std::vector<Tri> triangles_;
+  // Each triangle's lowest and highest corner, for a quick rejection in `touches`.
+  std::vector<std::array<Vec3, 2>> bounds_;
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
   std::vector<std::uint32_t> oversize_;
   std::vector<Box> oversize_boxes_;
