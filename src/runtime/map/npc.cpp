@@ -107,6 +107,22 @@ void Npc::walk(float dt) {
   place.position += d * (step / distance);
 }
 
+SpriteLook Npc::sprite(std::size_t frame_count, float width, float height, Vec3 eye, float time) {
+  bool walking = false;
+  float t = time;
+  switch (gait.kind) {
+    case Gait::Kind::Free: walking = drawn && glm::distance(*drawn, place.position) > 0.0001F; break;
+    case Gait::Kind::Still: break;
+    case Gait::Kind::Walk:
+      walking = true;
+      t = time * gait.speed;
+      break;
+  }
+  drawn = place.position;
+  return {sprite_frame(frame_count, facing, place.position, eye, walking, t),
+          sprite_quad(place.position, eye, width, height)};
+}
+
 std::uint32_t sprite_frame(std::size_t frame_count, float facing, Vec3 position, Vec3 eye, bool walking, float t) {
   Vec3 to_eye{eye.x - position.x, 0.0F, eye.z - position.z};
   const float len = glm::length(to_eye);

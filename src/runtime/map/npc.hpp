@@ -30,6 +30,13 @@ struct Wander {
   std::uint64_t rng = 1;
 };
 
+// What a sprite character draws this frame: the slot of its villager layout
+// and the quad of the sprite.
+struct SpriteLook {
+  std::uint32_t slot = 0;
+  std::array<Vec3, 4> quad{};
+};
+
 class Npc {
  public:
   // `seed` starts its own generator (0 is made 1, which the xorshift needs).
@@ -38,12 +45,19 @@ class Npc {
   // One wander step of `dt` seconds.
   void walk(float dt);
 
+  // The sprite for this frame of a sheet of `frame_count` frames, the sprite
+  // being `width` × `height`: walking when the gait is Free and it moved since
+  // the last frame drawn, or the gait is Walk (its time scaled by the speed);
+  // never when Still.
+  SpriteLook sprite(std::size_t frame_count, float width, float height, Vec3 eye, float time);
+
   Placement place;    // place.position is the current position
   Vec3 origin{0.0F};  // where it was placed: the middle of a Line route
   float facing = 0.0F;
   Gait gait;
   bool frozen = false;
   Wander wander;
+  std::optional<Vec3> drawn;  // the position of the last frame drawn
 
  private:
   std::uint64_t next();

@@ -137,6 +137,20 @@ TEST(VillagerLayout, SlotsWithTheirFallbacks) {
       villager_layout(sheet_of({{"stand_down", {9}}, {"stand_up", {3}}, {"stand_left", {0}}, {"walk_right", {1}}}, 4)));
 }
 
+TEST(SpriteFrame, TheGaitDecidesWhetherItWalks) {
+  Npc n = walker(std::monostate{});
+  const Vec3 eye{0, 5, 10};
+  EXPECT_EQ(n.sprite(16, 1, 1, eye, 0.01F).slot, 1U) << "the first frame has not moved";
+  n.place.position.x += 0.5F;
+  EXPECT_EQ(n.sprite(16, 1, 1, {0.5F, 5, 10}, 0.01F).slot, 0U) << "moved: walking";
+  EXPECT_EQ(n.sprite(16, 1, 1, {0.5F, 5, 10}, 2.0F / 15 + 0.01F).slot, 1U) << "still again";
+  n.gait = {Gait::Kind::Walk, 2.0F};
+  EXPECT_EQ(n.sprite(16, 1, 1, {0.5F, 5, 10}, 2.0F / 15 + 0.01F).slot, 2U) << "time scaled by the speed";
+  n.gait = {Gait::Kind::Still, 1.0F};
+  n.place.position.x += 0.5F;
+  EXPECT_EQ(n.sprite(16, 1, 1, {1, 5, 10}, 2.0F / 15 + 0.01F).slot, 1U);
+}
+
 TEST(SpriteQuad, FacesTheEyeAndIsPulledTowardsIt) {
   const auto quad = sprite_quad({0, 0, 0}, {0, 0, 10}, 2, 3);
   EXPECT_NEAR(quad[0].x, -0.97F, 0.01F);
