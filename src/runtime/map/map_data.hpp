@@ -262,7 +262,7 @@ struct MapData {
   std::vector<Zone> furniture_zones;
   // The zone file's regions, raw.
   std::vector<Region> regions;
-  bool outdoor = false;
+  bool outdoor = false;  // it has a sky node with a model
   // Whether nodes whose time mask has bit 0x20 are hidden.
   bool hide_flagged = false;
   std::shared_ptr<MapCells> cells = std::make_shared<MapCells>();

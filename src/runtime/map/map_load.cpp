@@ -394,6 +394,8 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
     std::vector<MeshGroup>* groups = &loaded->groups;
     const bool mirrored = glm::determinant(glm::mat3(world)) < 0.0F;
     const bool sky = name.find("sky") != std::string::npos;
+    // A map that draws a sky is under the open sky: the night tint applies to it.
+    if (sky) map.outdoor = true;
     const bool wet = name.find("wtr") != std::string::npos;
     const std::size_t first_piece = map.pieces.size();
     for (MeshGroup& g : *groups) {

@@ -163,6 +163,7 @@ TEST_F(MapLoad, FloorWaterSkyAndCulling) {
   EXPECT_EQ(m.map->ground.height(0, 0, 5), 0.0F);
   EXPECT_EQ(m.map->water.height(10, 0, 5), 1.0F);
   EXPECT_EQ(m.map->ground.height(20, 0, 50), std::nullopt) << "sky";
+  EXPECT_TRUE(m.map->outdoor) << "a map with a sky is outdoors";
   EXPECT_EQ(m.map->ground.height(30, 0, 5), std::nullopt) << "back-facing";
   EXPECT_EQ(m.map->ground.height(40, 0, 5), 0.0F) << "mirrored: its winding turns down, and so does its culling";
   EXPECT_EQ(m.map->pieces.size(), 5U);

@@ -35,6 +35,7 @@ TEST(SampleMap, ExtractsAndLoads) {
   ASSERT_TRUE(map) << map.error().to_string();
   EXPECT_EQ(map->parts.size(), map->pieces.size());
   EXPECT_GE(map->parts.size(), 2U);
+  EXPECT_FALSE(map->outdoor);
   EXPECT_FALSE(map->ground.triangles().empty());
   ASSERT_EQ(map->doors.size(), 1U);
   EXPECT_EQ(map->doors[0].number, 2);
