@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/gfx/textures.hpp"
+#include "runtime/map/fixtures.hpp"
+#include "runtime/map/map_load.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/map_writer.hpp"
+#include "support/nitro_animation_writer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace lumo::map {
 namespace {
@@ -96,6 +102,40 @@ TEST(MapAnimation, AnimatePatternsAndUploads) {
   animate(map, gpu, 3.0 / 30);
   EXPECT_EQ(map.parts[0].tex, 21U) << "a key out of range keeps the texture";
   EXPECT_EQ(gpu.meshes.size(), 1U) << "the buffer is rewritten, not made again";
+}
+
+}  // namespace
+}  // namespace lumo::map
+
+namespace lumo::map {
+namespace {
+
+// A node model with a material animation of its own loads as an animated
+// model; playing it fades the part's vertices.
+TEST(MapAnimation, LoadedModelsPlayTheirMaterialAnimation) {
+  auto files = lumo::test::MapWriter("M01").node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0").files();
+  lumo::test::Bma0Desc fade{.frames = 4};
+  lumo::test::Bma0Material m;
+  m.name = "floor";
+  m.words[4] = 0x20000000 | 15;  // alpha held at 15
+  fade.materials = {m};
+  files["data/map/M01.amdj/M01M01F0.nsbma"] = lumo::test::bma0_file({fade});
+  lumo::test::TempDir dir;
+  const Assets assets = test::assets_with(dir.path(), files);
+  NitroModels models;
+  auto map = build_map(assets, "M01", 2.0F, models);
+  ASSERT_TRUE(map) << map.error().to_string();
+  ASSERT_EQ(map->animated.size(), 1U);
+  EXPECT_EQ(map->animated[0].part_count, 1U);
+  EXPECT_TRUE(map->pieces[0].blend) << "a material with a track is blended";
+
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  MapTextures cache;
+  upload(*map, gpu, textures, cache);
+  animate(*map, gpu, 0.5);
+  ASSERT_EQ(gpu.meshes.size(), 1U);
+  for (const auto& v : gpu.meshes[0].vertices) EXPECT_FLOAT_EQ(v.color[3], 15.0F / 31.0F);
 }
 
 }  // namespace
