@@ -121,7 +121,14 @@ std::optional<std::pair<Vec3, float>> PresetWorld::map_arrival(const std::string
   const std::string base = map_base_name(code);
   const auto t = table_at(assets_, fmt::format("data/map/{}.amdj/{}.bmbl", code, base));
   if (!t) return std::nullopt;
-  return ZoneFile::read(*t).spawn;
+  // The handheld's character decoder takes the first arrival of the file,
+  // where the map's own spawn is the last one.
+  for (const formats::Entry& e : t->entries) {
+    if (e.id != 110 || e.values.size() < 4) continue;
+    const auto num = [&](std::size_t k) { return cfg::as_finite(cfg::at(e, k)); };
+    return std::pair{Vec3{num(0), num(1), num(2)}, num(3)};
+  }
+  return std::nullopt;
 }
 
 std::optional<std::int32_t> PresetWorld::treasure(const std::string& code, std::uint32_t key) {

@@ -90,7 +90,7 @@ TEST(Guests, RecordsAndWorld) {
   EXPECT_EQ(w.entry_name(3), "Bo");
   EXPECT_EQ(w.entry_name(4), std::nullopt);
   ASSERT_TRUE(w.map_arrival("M01").has_value());
-  EXPECT_EQ(w.map_arrival("M01")->first, (Vec3{4, 5, 6}));
+  EXPECT_EQ(w.map_arrival("M01")->first, (Vec3{1, 2, 3})) << "the first arrival, not the map's spawn";
   EXPECT_EQ(w.treasure("M01", (8U << 16) | 2U), 7);
   EXPECT_EQ(w.treasure("M01", 1), std::nullopt);
   EXPECT_EQ(w.record(9, true), 7);
