@@ -118,8 +118,12 @@ std::optional<std::string> PresetWorld::entry_name(std::int32_t id) const {
 }
 
 std::optional<std::pair<Vec3, float>> PresetWorld::map_arrival(const std::string& code) const {
+  return first_arrival(assets_, code);
+}
+
+std::optional<std::pair<Vec3, float>> first_arrival(const Assets& assets, const std::string& code) {
   const std::string base = map_base_name(code);
-  const auto t = table_at(assets_, fmt::format("data/map/{}.amdj/{}.bmbl", code, base));
+  const auto t = table_at(assets, fmt::format("data/map/{}.amdj/{}.bmbl", code, base));
   if (!t) return std::nullopt;
   // The handheld's character decoder takes the first arrival of the file,
   // where the map's own spawn is the last one.
@@ -145,6 +149,54 @@ std::optional<std::int32_t> PresetWorld::treasure(const std::string& code, std::
 
 std::optional<std::uint16_t> PresetWorld::record(std::uint16_t id, bool second) const {
   return record_by_id(records_, id, second);
+}
+
+ImportWorld ImportWorld::item_names(Assets assets) {
+  ImportWorld w(std::move(assets));
+  w.maps_ = table_at(w.assets_, "data/map/maplist9.bin");
+  if (auto items = w.assets_.read("data/prm/itemdt.gp2/itemdt_<LG>.nat")) w.items_ = std::move(*items);
+  return w;
+}
+
+std::optional<std::string> ImportWorld::map_code_of(std::uint32_t ds_map) const {
+  if (!maps_) return std::nullopt;
+  for (const formats::Entry& e : maps_->entries) {
+    if (e.values.size() < 5 || !cfg::is_int(cfg::at(e, 0)) || cfg::as_bits(cfg::at(e, 0)) != ds_map) continue;
+    if (auto code = cfg::as_text(cfg::at(e, 4))) return code;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::array<float, 3>, float>> ImportWorld::arrival(std::string_view map_code) const {
+  const auto a = first_arrival(assets_, std::string(map_code));
+  if (!a) return std::nullopt;
+  return std::pair{std::array<float, 3>{a->first.x, a->first.y, a->first.z}, a->second};
+}
+
+std::optional<std::uint32_t> ImportWorld::chest_of(std::uint32_t ds_chest) const {
+  if (!chests_) {
+    // Chest keys: below 0xA0000, with a type (bits 16-19) of 0, 4, 8 or 9.
+    std::vector<std::uint32_t> keys;
+    for (const std::string& path : assets_.files_in("data/scenario/treasure.nsarc")) {
+      if (!path.ends_with(".bin")) continue;
+      const auto t = table_at(assets_, path);
+      if (!t) continue;
+      for (const treasure::Spot& s : treasure::spots_of(*t)) {
+        const std::uint32_t type = (s.key >> 16) & 15U;
+        if (s.key < 0xA0000U && (type == 0 || type == 4 || type == 8 || type == 9)) keys.push_back(s.key);
+      }
+    }
+    chests_ = std::move(keys);
+  }
+  for (const std::uint32_t key : *chests_) {
+    if ((key & 0xFFFFU) == ds_chest) return key;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> ImportWorld::look_of(std::uint32_t item, bool female) const {
+  if (item > 0xFFFF) return std::nullopt;
+  return record_by_id(items_, static_cast<std::uint16_t>(item), female);
 }
 
 }  // namespace lumo::map
