@@ -12,8 +12,10 @@
 #include "formats/bytes.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/col2_writer.hpp"
 #include "support/compression_writer.hpp"
 #include "support/game_font_writer.hpp"
+#include "support/map_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
@@ -154,10 +156,48 @@ void add_battle_tables(RomWriter& rom) {
   rom.file("data/event/eventbattle.bin", int_table({{100, {1, 1, 3, 0, 0, 0, 0, 0, 0}}}));
   rom.file("data/bin/menu/shopdata1.bin",
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}));
-  CfgBinWriter maps;
-  maps.entry(100, {raw_int(1), raw_int(0), raw_int(0), raw_int(0), raw_str(maps.string("m01"))});
-  rom.file("data/map/maplist9.bin", maps.build());
+  // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
+  rom.file("data/map/maplist9.bin", maplist({{"m01", {1, 0}}, {"M01", {1, 0}}, {"M02", {1, 0}}}));
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
+}
+
+// Map M01 (map number 2): a floor, a door with its collision, a wall, an exit
+// to M02, two characters, an encounter zone and a path graph for its roamers.
+void add_sample_map(RomWriter& rom) {
+  MapWriter map("M01");
+  map.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0");
+  map.node(0, 2, -1, "M01M02D1", {4, 0, 0}).model(0, "M01M02D1");
+  map.node(0, 3, -1, "M01A02D1", {4, 0, 0});
+  Col2Triangle wall = flat_triangle({0, 0}, {4096, 0}, {0, 4096}, 0);
+  wall.vertices[1][1] = 4096;
+  wall.normal = {0, 0, 4096};
+  map.door_collision(0, "M01A02D1", Col2Writer().grid(1, 1).triangle(wall).cell(0, {0}));
+  map.collision(Col2Writer()
+                    .grid(1, 1)
+                    .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
+                    .triangle(wall)
+                    .cell(0, {0, 1})
+                    .ground(0x0443, 0));
+  map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
+  for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
+  // Its map-list rows are written with the battle tables.
+
+  rom.file("data/scenario/M01.npc/M01npc.bin", table_bytes({entry(3, {i(1), i(0), i(0), s("vil01"), i(1)}),
+                                                            entry(3, {i(2), i(0), i(0), s("vil02"), i(2)})}));
+  rom.file("data/scenario/M01.npc/M01place.bin",
+           table_bytes({entry(3, {i(2), i(1), f(1), f(0), f(1), f(0)}), entry(7, {i(1), f(2), f(2), f(0), f(0)}),
+                        entry(3, {i(2), i(2), f(-1), f(0), f(1), f(3.14F)})}));
+
+  rom.file("data/prm/encfld.bin", table_bytes({entry(105, {i(2)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
+                                               entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)})}));
+  rom.file("data/prm/encbtl.bin", table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)})}));
+  std::vector<formats::Entry> path;
+  for (std::int64_t k = 0; k < 4; ++k) {
+    const float x = k % 2 == 0 ? -6.0F : 6.0F, z = k < 2 ? -6.0F : 6.0F;
+    path.push_back(entry(100, {i(0), i(10 + k), i(0), f(x), f(0), f(z)}));
+  }
+  for (const auto& [a, b] : {std::pair{10, 11}, {11, 13}, {13, 12}, {12, 10}}) path.push_back(entry(101, {i(a), i(b)}));
+  rom.file("data/pack_crv/path.gp2/M01P00.bin/M01P00.bin", table_bytes(path));
 }
 
 RomWriter sample_writer() {
@@ -275,6 +315,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_texts(rom);
   add_battle_tables(rom);
   add_game_font(rom);
+  add_sample_map(rom);
   return rom.build();
 }
 

@@ -1,0 +1,178 @@
+#include "runtime/map/cell_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
+
+#include "core/checked.hpp"
+
+namespace lumo::map {
+namespace {
+
+constexpr std::int64_t kI32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kI32Max = std::numeric_limits<std::int32_t>::max();
+
+bool in_i32(std::int64_t v) { return v >= kI32Min && v <= kI32Max; }
+
+// The lowest and highest of three coordinates, a NaN giving way to the others.
+std::pair<float, float> span_of(float a, float b, float c) {
+  return {std::fmin(std::fmin(a, b), c), std::fmax(std::fmax(a, b), c)};
+}
+
+}  // namespace
+
+core::Result<CellGrid> CellGrid::create(std::vector<Tri> triangles, float cell) {
+  if (!(std::isfinite(cell) && cell > 0.0F)) {
+    return std::unexpected(core::Error::format("grille de carte : taille de cellule {} invalide", cell));
+  }
+  CellGrid grid;
+  grid.cell_ = cell;
+  grid.triangles_ = std::move(triangles);
+  grid.bounds_.reserve(grid.triangles_.size());
+  for (const Tri& t : grid.triangles_) {
+    // A NaN coordinate gives a NaN or a wide bound: either way that box rejects nothing.
+    grid.bounds_.push_back({glm::min(glm::min(t[0], t[1]), t[2]), glm::max(glm::max(t[0], t[1]), t[2])});
+  }
+  for (std::size_t n = 0; n < grid.triangles_.size(); ++n) {
+    const auto index = static_cast<std::uint32_t>(n);
+    const Box b = grid.box_of(grid.triangles_[n]);
+    if (b.x1 - b.x0 >= OVERSIZE_CELLS || b.z1 - b.z0 >= OVERSIZE_CELLS) {
+      grid.oversize_.push_back(index);
+      grid.oversize_boxes_.push_back(b);
+      continue;
+    }
+    for (std::int64_t x = b.x0; x <= b.x1; ++x) {
+      for (std::int64_t z = b.z0; z <= b.z1; ++z) {
+        grid.cells_[key(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))].push_back(index);
+      }
+    }
+  }
+  return grid;
+}
+
+std::int32_t CellGrid::cell_of(float coordinate) const {
+  return core::saturating_cast<std::int32_t>(std::floor(coordinate / cell_));
+}
+
+CellGrid::Box CellGrid::box_of(const Tri& t) const {
+  const auto [x0, x1] = span_of(t[0].x, t[1].x, t[2].x);
+  const auto [z0, z1] = span_of(t[0].z, t[1].z, t[2].z);
+  return {cell_of(x0), cell_of(x1), cell_of(z0), cell_of(z1)};
+}
+
+bool CellGrid::oversize_near(std::uint32_t n, std::int64_t cx, std::int64_t cz, std::int64_t reach) const {
+  const auto it = std::lower_bound(oversize_.begin(), oversize_.end(), n);
+  const Box& b = oversize_boxes_[static_cast<std::size_t>(it - oversize_.begin())];
+  return b.x0 <= cx + reach && b.x1 >= cx - reach && b.z0 <= cz + reach && b.z1 >= cz - reach;
+}
+
+std::optional<std::span<const std::uint32_t>> CellGrid::cell(std::int32_t cell_x, std::int32_t cell_z) const {
+  const auto it = cells_.find(key(cell_x, cell_z));
+  if (it == cells_.end()) return std::nullopt;
+  return std::span<const std::uint32_t>(it->second);
+}
+
+std::optional<float> CellGrid::height(float x, float z, float max_y) const {
+  if (triangles_.empty()) return std::nullopt;
+  const std::int32_t cx = cell_of(x), cz = cell_of(z);
+  std::optional<float> best;
+  const auto test = [&](std::uint32_t n) {
+    const Tri& t = triangles_[n];
+    const float x0 = t[0].x, y0 = t[0].y, z0 = t[0].z;
+    const float x1 = t[1].x, y1 = t[1].y, z1 = t[1].z;
+    const float x2 = t[2].x, y2 = t[2].y, z2 = t[2].z;
+    const float det = (z2 - z0) * (x1 - x0) - (x2 - x0) * (z1 - z0);
+    if (!(std::fabs(det) >= 1e-9F)) return;  // vertical, degenerate or NaN
+    const float w1 = ((x2 - x) * (z0 - z) - (x0 - x) * (z2 - z)) / det;
+    const float w0 = ((x1 - x) * (z2 - z) - (x2 - x) * (z1 - z)) / det;
+    const float w2 = 1.0F - w0 - w1;
+    if (!(w0 >= -1e-4F && w1 >= -1e-4F && w2 >= -1e-4F)) return;
+    const float h = w0 * y0 + w1 * y1 + w2 * y2;
+    if (!(h <= max_y)) return;
+    if (!best || h > *best) best = h;
+  };
+  if (const auto list = cell(cx, cz)) {
+    for (const std::uint32_t n : *list) test(n);
+  }
+  for (const std::uint32_t n : oversize_) {
+    if (oversize_near(n, cx, cz, 0)) test(n);
+  }
+  return best;
+}
+
+template <typename F>
+void CellGrid::for_cells_around(std::int32_t cx, std::int32_t cz, F&& f) const {
+  for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    const std::int64_t x = std::int64_t{cx} + dx;
+    if (!in_i32(x)) continue;
+    for (std::int64_t dz = -1; dz <= 1; ++dz) {
+      const std::int64_t z = std::int64_t{cz} + dz;
+      if (!in_i32(z)) continue;
+      if (const auto list = cell(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))) f(*list);
+    }
+  }
+}
+
+std::vector<Tri> CellGrid::triangles_around(Vec3 p) const {
+  std::vector<std::uint32_t> indices;
+  const std::int32_t cx = cell_of(p.x), cz = cell_of(p.z);
+  for_cells_around(
+      cx, cz, [&](std::span<const std::uint32_t> list) { indices.insert(indices.end(), list.begin(), list.end()); });
+  for (const std::uint32_t n : oversize_) {
+    if (oversize_near(n, cx, cz, 1)) indices.push_back(n);
+  }
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  std::vector<Tri> out;
+  out.reserve(indices.size());
+  for (const std::uint32_t n : indices) out.push_back(triangles_[n]);
+  return out;
+}
+
+bool CellGrid::touches(Vec3 p, float radius) const {
+  const float r2 = radius * radius;
+  // A little above r²: rounding in the closest point never makes a triangle
+  // whose box lies beyond this come closer than the radius.
+  const float limit = r2 * 1.0001F + 1e-9F;
+  const auto close = [&](std::uint32_t n) {
+    const auto& [lo, hi] = bounds_[n];
+    const Vec3 out = glm::max(glm::max(lo - p, p - hi), Vec3(0.0F));
+    if (glm::dot(out, out) > limit) return false;
+    const Tri& t = triangles_[n];
+    const Vec3 d = closest_point(p, t[0], t[1], t[2]) - p;
+    return r2 > glm::dot(d, d);
+  };
+  bool hit = false;
+  const std::int32_t cx = cell_of(p.x), cz = cell_of(p.z);
+  for_cells_around(cx, cz, [&](std::span<const std::uint32_t> list) {
+    if (!hit) hit = std::any_of(list.begin(), list.end(), close);
+  });
+  if (hit) return true;
+  return std::any_of(oversize_.begin(), oversize_.end(),
+                     [&](std::uint32_t n) { return oversize_near(n, cx, cz, 1) && close(n); });
+}
+
+Vec3 closest_point(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+  const Vec3 ab = b - a, ac = c - a;
+  const Vec3 ap = p - a;
+  const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+  if (d1 <= 0.0F && d2 <= 0.0F) return a;
+  const Vec3 bp = p - b;
+  const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+  if (d3 >= 0.0F && d4 <= d3) return b;
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0.0F && d1 >= 0.0F && d3 <= 0.0F) return a + ab * (d1 / (d1 - d3));
+  const Vec3 cp = p - c;
+  const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+  if (d6 >= 0.0F && d5 <= d6) return c;
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0.0F && d2 >= 0.0F && d6 <= 0.0F) return a + ac * (d2 / (d2 - d6));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0.0F && d4 - d3 >= 0.0F && d5 - d6 >= 0.0F) return b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+  const float s = 1.0F / (va + vb + vc);
+  return a + ab * (vb * s) + ac * (vc * s);
+}
+
+}  // namespace lumo::map

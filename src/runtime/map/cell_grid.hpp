@@ -1,0 +1,82 @@
+// Uniform cell grids over triangles on the horizontal plane (x, z): the map's
+// ground, water and walls, and the spatial queries on them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "core/error.hpp"
+
+namespace lumo::map {
+
+using Vec3 = glm::vec3;
+using Tri = std::array<Vec3, 3>;
+
+class CellGrid {
+ public:
+  // A triangle whose bounding box spans more cells than this along x or z is
+  // kept in a list of its own that every query also tests, so that one stray
+  // vertex cannot make the grid list it in billions of cells.
+  static constexpr std::int64_t OVERSIZE_CELLS = 1024;
+
+  // An empty grid (no triangle, cell 1): every query answers none or false.
+  CellGrid() = default;
+
+  // The grid of `triangles` with square cells of `cell`. Fails when the cell is
+  // not a finite number above 0.
+  static core::Result<CellGrid> create(std::vector<Tri> triangles, float cell);
+
+  // The highest ground height at (x, z) not above `max_y`, searching the one
+  // cell that holds the point.
+  std::optional<float> height(float x, float z, float max_y) const;
+  // The indices listed by one cell, ascending; nothing when the cell holds none.
+  // Oversize triangles are not listed by any cell.
+  std::optional<std::span<const std::uint32_t>> cell(std::int32_t cell_x, std::int32_t cell_z) const;
+  // The triangles of the 3 × 3 cells around p, each once, in ascending index order.
+  std::vector<Tri> triangles_around(Vec3 p) const;
+  // Whether a triangle of the 3 × 3 cells around p comes closer than `radius`.
+  bool touches(Vec3 p, float radius) const;
+
+  const std::vector<Tri>& triangles() const { return triangles_; }
+  std::span<const std::uint32_t> oversize() const { return oversize_; }
+  float cell_size() const { return cell_; }
+  bool empty() const { return triangles_.empty(); }
+
+  // The cell coordinate of a position: floor(coordinate / cell) saturated to
+  // the i32 range, NaN giving 0.
+  std::int32_t cell_of(float coordinate) const;
+
+ private:
+  struct Box {
+    std::int64_t x0, x1, z0, z1;  // cell ranges, inclusive
+  };
+  static std::uint64_t key(std::int32_t x, std::int32_t z) {
+    return (std::uint64_t{static_cast<std::uint32_t>(x)} << 32) | static_cast<std::uint32_t>(z);
+  }
+  Box box_of(const Tri& t) const;
+  template <typename F>
+  void for_cells_around(std::int32_t cx, std::int32_t cz, F&& f) const;
+  bool oversize_near(std::uint32_t index, std::int64_t cx, std::int64_t cz, std::int64_t reach) const;
+
+  std::vector<Tri> triangles_;
+  // Each triangle's lowest and highest corner, for a quick rejection in `touches`.
+  std::vector<std::array<Vec3, 2>> bounds_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+  std::vector<std::uint32_t> oversize_;
+  std::vector<Box> oversize_boxes_;
+  float cell_ = 1.0F;
+};
+
+using Ground = CellGrid;
+using Walls = CellGrid;
+
+// The point of triangle (a, b, c) closest to p.
+Vec3 closest_point(Vec3 p, Vec3 a, Vec3 b, Vec3 c);
+
+}  // namespace lumo::map
