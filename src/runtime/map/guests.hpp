@@ -17,7 +17,6 @@
 #include "runtime/assets.hpp"
 #include "runtime/map/attitudes.hpp"
 #include "runtime/map/cell_grid.hpp"
-#include "runtime/save/save_world.hpp"
 
 namespace lumo::map {
 
@@ -106,27 +105,5 @@ class PresetWorld final : public SaveWorld {
 // The first arrival (entry 110 of at least four values) of a map's zone file,
 // as the handheld's character decoder takes it; the map's own spawn is the last.
 std::optional<std::pair<Vec3, float>> first_arrival(const Assets& assets, const std::string& code);
-
-// The world the handheld save import borrows, over the extracted game files:
-// map codes from the map list, arrivals from the zone files, chests from the
-// treasure tables (gathered on first use) and looks from the item data table.
-class ImportWorld final : public save::SaveWorld {
- public:
-  // Never fails: a missing map list gives no map code, a missing item table no look.
-  static ImportWorld item_names(Assets assets);
-
-  std::optional<std::string> map_code_of(std::uint32_t ds_map) const override;
-  std::optional<std::pair<std::array<float, 3>, float>> arrival(std::string_view map_code) const override;
-  std::optional<std::uint32_t> chest_of(std::uint32_t ds_chest) const override;
-  std::optional<std::uint32_t> look_of(std::uint32_t item, bool female) const override;
-
- private:
-  explicit ImportWorld(Assets assets) : assets_(std::move(assets)) {}
-
-  Assets assets_;
-  std::optional<formats::CfgBin> maps_;
-  std::vector<std::uint8_t> items_;
-  mutable std::optional<std::vector<std::uint32_t>> chests_;
-};
 
 }  // namespace lumo::map

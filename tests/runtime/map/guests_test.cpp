@@ -97,43 +97,5 @@ TEST(Guests, RecordsAndWorld) {
   EXPECT_EQ(w.record(9, true), 7);
 }
 
-TEST(Guests, ImportWorldOverTheGameFiles) {
-  std::vector<std::uint8_t> items(12 + 32, 0);
-  formats::store_u32(items, 0, 1);
-  items[12 + 24] = 44;  // item 44
-  formats::store_u32(items, 12 + 16, (9U << 10) | 3U);
-  std::map<std::string, std::vector<std::uint8_t>> files{
-      {"data/map/maplist9.bin", lumo::test::maplist({{"M01", {1, 0}}, {"M02", {1, 0}}})},
-      {"data/map/M02.amdj/M02M0000.bmbl",
-       lumo::test::table_bytes({entry(110, {i(1), i(2)}), entry(110, {lumo::test::f(1), lumo::test::f(2),
-                                                                      lumo::test::f(3), lumo::test::f(0.5F)})})},
-      {"data/scenario/treasure.nsarc/M01.bin",
-       lumo::test::table_bytes({entry(103, {i(0x00070000), i(16), i(0)}), entry(103, {i(0x00070000), i(4), i(0)})})},
-      {"data/scenario/treasure.nsarc/M02.bin", lumo::test::table_bytes({entry(103, {i(0x00020000), i(9), i(0)})})},
-  };
-  for (const char* lang : {"de", "en", "es", "fr", "it"})
-    files[fmt::format("data/prm/itemdt.gp2/itemdt_{}.nat", lang)] = items;
-  lumo::test::TempDir dir;
-  const Assets assets = test::assets_with(dir.path(), files);
-  const auto w = ImportWorld::item_names(assets);
-  EXPECT_EQ(w.map_code_of(2), "M02");
-  EXPECT_EQ(w.map_code_of(9), std::nullopt);
-  const auto at = w.arrival("M02");
-  ASSERT_TRUE(at);
-  EXPECT_EQ(at->first, (std::array<float, 3>{1, 2, 3})) << "the first entry 110 of four values";
-  EXPECT_EQ(w.arrival("M01"), std::nullopt);
-  EXPECT_EQ(w.chest_of(7), 0x00040007U) << "a pot is no chest";
-  EXPECT_EQ(w.chest_of(2), 0x00090002U);
-  EXPECT_EQ(w.chest_of(3), std::nullopt);
-  EXPECT_EQ(w.look_of(44, false), 3U);
-  EXPECT_EQ(w.look_of(44, true), 9U);
-  EXPECT_EQ(w.look_of(45, true), std::nullopt);
-
-  lumo::test::TempDir empty;
-  const auto none = ImportWorld::item_names(test::assets_with(empty.path(), {}));
-  EXPECT_EQ(none.map_code_of(1), std::nullopt);
-  EXPECT_EQ(none.look_of(44, false), std::nullopt);
-}
-
 }  // namespace
 }  // namespace lumo::map
