@@ -1,18 +1,23 @@
-// lumo-runtime: the game program. This build has no window yet: the command
-// line is read whole, the subcommands open the assets, the save journal and
-// the DS save import are the real ones, and the parts that live elsewhere
-// (audit, movie conversion, window) answer through the entry's table with a
-// clear refusal until they are there.
+// lumo-runtime: the game program. The command line is read whole; the
+// subcommands open the assets, the save journal and the DS save import; the
+// game runs in its window with the renderer's font and the sound device. The
+// parts that live elsewhere (audit, movie conversion, the launcher) answer
+// through the entry's table with a clear refusal or a stand-in until they are
+// there.
 #include <cstdio>
 #include <string>
 
 #include "core/error.hpp"
 #include "core/try.hpp"
+#include "platform/app_loop.hpp"
+#include "platform/session_audio.hpp"
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
+#include "runtime/session/services.hpp"
+#include "runtime/text/font.hpp"
 
 namespace {
 
@@ -22,6 +27,27 @@ namespace save = lumo::save;
 
 Error not_built(std::string_view what) {
   return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
+}
+
+// The game session's font and sound; movies are skipped until their player exists.
+lumo::session::SessionServices session_services() {
+  auto sv = lumo::session::SessionServices::defaults();
+  sv.load_font = [](const lumo::Assets& assets,
+                    lumo::config::FontChoice choice) -> Result<std::unique_ptr<lumo::gfx::Font>> {
+    const auto sources = lumo::text::FontSources::of_run(choice == lumo::config::FontChoice::Readable, std::nullopt);
+    LUMO_TRY_ASSIGN(auto font, lumo::text::Font::load(assets, sources));
+    return std::make_unique<lumo::text::Font>(std::move(font));
+  };
+  sv.open_audio = [](const lumo::Assets& assets) { return lumo::platform::open_session_audio(assets); };
+  return sv;
+}
+
+lumo::platform::LoopServices loop_services() {
+  lumo::platform::LoopServices l;
+  l.open_assets = [](const std::filesystem::path& root) { return lumo::Assets::create(root); };
+  l.session_services = session_services;
+  l.open_launcher = lumo::platform::stub_launcher();
+  return l;
 }
 
 lumo::app::EntryServices services() {
@@ -45,8 +71,8 @@ lumo::app::EntryServices services() {
     LUMO_TRY_ASSIGN(const save::SaveData data, save::dssave::import(bytes, slot, assets));
     return save::write(data);
   };
-  s.run_window = [](const lumo::app::RunOptions&, std::shared_ptr<lumo::app::PlatformServices>) -> Result<void> {
-    return std::unexpected(not_built("la fenêtre du jeu"));
+  s.run_window = [](const lumo::app::RunOptions& options, std::shared_ptr<lumo::app::PlatformServices> platform) {
+    return lumo::platform::run(options, std::move(platform), loop_services());
   };
   s.print = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
