@@ -10,14 +10,11 @@
 #include "core/error.hpp"
 #include "core/try.hpp"
 #include "platform/app_loop.hpp"
-#include "platform/session_audio.hpp"
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
-#include "runtime/session/services.hpp"
-#include "runtime/text/font.hpp"
 
 namespace {
 
@@ -27,27 +24,6 @@ namespace save = lumo::save;
 
 Error not_built(std::string_view what) {
   return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
-}
-
-// The game session's font and sound; movies are skipped until their player exists.
-lumo::session::SessionServices session_services() {
-  auto sv = lumo::session::SessionServices::defaults();
-  sv.load_font = [](const lumo::Assets& assets,
-                    lumo::config::FontChoice choice) -> Result<std::unique_ptr<lumo::gfx::Font>> {
-    const auto sources = lumo::text::FontSources::of_run(choice == lumo::config::FontChoice::Readable, std::nullopt);
-    LUMO_TRY_ASSIGN(auto font, lumo::text::Font::load(assets, sources));
-    return std::make_unique<lumo::text::Font>(std::move(font));
-  };
-  sv.open_audio = [](const lumo::Assets& assets) { return lumo::platform::open_session_audio(assets); };
-  return sv;
-}
-
-lumo::platform::LoopServices loop_services() {
-  lumo::platform::LoopServices l;
-  l.open_assets = [](const std::filesystem::path& root) { return lumo::Assets::create(root); };
-  l.session_services = session_services;
-  l.open_launcher = lumo::platform::stub_launcher();
-  return l;
 }
 
 lumo::app::EntryServices services() {
@@ -72,7 +48,7 @@ lumo::app::EntryServices services() {
     return save::write(data);
   };
   s.run_window = [](const lumo::app::RunOptions& options, std::shared_ptr<lumo::app::PlatformServices> platform) {
-    return lumo::platform::run(options, std::move(platform), loop_services());
+    return lumo::platform::run(options, std::move(platform), lumo::platform::game_services());
   };
   s.print = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -15,12 +15,14 @@
 #include "core/try.hpp"
 #include "platform/gamepads.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/session_audio.hpp"
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/app/screen_state.hpp"
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/session/game_session.hpp"
+#include "runtime/text/font.hpp"
 
 namespace lumo::platform {
 namespace {
@@ -430,6 +432,23 @@ core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformSer
                        LoopServices services) {
   App a(std::move(options), std::move(platform), std::move(services));
   return a.run();
+}
+
+LoopServices game_services() {
+  LoopServices l;
+  l.open_assets = [](const std::filesystem::path& root) { return Assets::create(root); };
+  l.session_services = [] {
+    auto sv = session::SessionServices::defaults();
+    sv.load_font = [](const Assets& assets, config::FontChoice choice) -> core::Result<std::unique_ptr<gfx::Font>> {
+      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable, std::nullopt);
+      LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
+      return std::make_unique<text::Font>(std::move(font));
+    };
+    sv.open_audio = open_session_audio;
+    return sv;
+  };
+  l.open_launcher = stub_launcher();
+  return l;
 }
 
 OpenLauncher stub_launcher() {

@@ -64,6 +64,11 @@ struct LoopServices {
 // an error too.
 core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform, LoopServices services);
 
+// The program's services: the asset store, the session with the game's font
+// (Font::load over the run's font sources) and the sound device, and the
+// stand-in launcher.
+LoopServices game_services();
+
 // The launcher that stands in until the real one exists: with extracted game
 // files it starts the game on the logos at once; without, it says how to
 // import a cartridge and quits.
