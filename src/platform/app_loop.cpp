@@ -335,7 +335,10 @@ void App::game_frame(float dt) {
   dt *= static_cast<float>(config::rate_factor(app::cheats().speed));
 
   core::Result<void> done = game_->update(*gfx_, *input_, dt);
-  if (done && s.x > 0 && s.y > 0) {
+  // A minimised window has nothing to draw into: no frame, and the capture
+  // waits for the next frame that is drawn.
+  const bool drawn = done && s.x > 0 && s.y > 0;
+  if (drawn) {
     touch_->update(*gfx_, game_->textures, *game_->font, scale_factor());
     const gfx::Frame f = game_->draw(*gfx_, touch_->sprites());
     done = gfx_->render(f);
@@ -343,7 +346,7 @@ void App::game_frame(float dt) {
   input_->end_frame();
   if (!done) {
     fail(done.error());
-  } else if (capture) {
+  } else if (capture && drawn) {
     captured_ = true;
     done_ = true;
   } else if (game_->quitting && game_->fade >= 1.0f) {
