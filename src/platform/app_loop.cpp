@@ -317,9 +317,7 @@ void App::game_frame(float dt) {
   }
   touch_->set_screen_rect(rect);
   reserve_ = std::max(touch_->right_inset(), 0.0f);
-  app::TouchInsets insets;
-  if (touch_->active()) insets.right = reserve_;
-  app::set_touch_insets(insets);
+  app::set_touch_insets(app::touch_insets_of(*touch_));
 
   touch_->feed(*input_);
   input_->poll_gamepads();

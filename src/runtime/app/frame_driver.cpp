@@ -37,4 +37,20 @@ void feed_timed_inputs(const RunOptions& options, std::uint32_t n, const TouchAr
     if (h.first <= n && n <= h.last && h.action < input::ACTION_COUNT) input.hold(static_cast<input::Action>(h.action));
 }
 
+TouchInsets touch_insets_of(const input::TouchPad& pad) {
+  const auto zones = pad.zones();
+  if (!pad.active() || zones.size() != input::TouchPad::ZONES) return {};
+  const float k = pad.unit();
+  const float margin = 8 * k;
+  const input::PadZone& shoulder = zones[4];  // L
+  const input::PadZone& top = zones[2];       // X, the diamond's top
+  TouchInsets t;
+  t.corner = {shoulder.cx + shoulder.hw + margin, shoulder.cy + shoulder.hh + margin};
+  t.left = (88 + 56) * k + margin;
+  t.bottom = t.left;
+  t.right = std::max(pad.right_inset(), 0.0f);
+  t.face_top = top.cy - top.hh - margin;
+  return t;
+}
+
 }  // namespace lumo::app

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "runtime/app/options.hpp"
+#include "runtime/app/screen_state.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/input/touch_pad.hpp"
 
 namespace lumo::app {
 
@@ -38,6 +40,12 @@ glm::vec2 tap_point(const Tap& tap, const TouchArea& area);
 // on the tap's frame, the pointer held at it for TAP_HOLD_FRAMES frames, then
 // released), and the holds running over it.
 void feed_timed_inputs(const RunOptions& options, std::uint32_t n, const TouchArea& area, input::Input& input);
+
+// The bands of the window that the touch pad's layout covers; all zero while
+// the pad is not active. The stick cluster is the stick's resting ring (its
+// base 88k from the corner, its travel 56k), the face buttons those of the
+// diamond, each with the pad's margin of 8k.
+TouchInsets touch_insets_of(const input::TouchPad& pad);
 
 // Whether frame `n` is the one a screenshot run captures.
 inline bool capture_due(const RunOptions& options, std::uint32_t n) {

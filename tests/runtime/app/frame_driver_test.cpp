@@ -84,5 +84,24 @@ TEST(CaptureDue, FromTheFrameCountOfAScreenshotRun) {
   EXPECT_TRUE(capture_due(o, 30));
 }
 
+TEST(TouchInsets, FromThePadsLayoutAndZeroWhileItIsHidden) {
+  input::TouchPad hidden(config::TouchMode::Auto, false, false);
+  hidden.layout(1280, 960, 1);
+  EXPECT_EQ(touch_insets_of(hidden), TouchInsets{});
+  EXPECT_FALSE(touch_insets_of(hidden).shown());
+
+  // k = 1 at 1280 × 960: L is centred at (58, 40), 38 × 20 half sizes; X at
+  // (1174, 798), 30 × 30; margin 8.
+  input::TouchPad shown(config::TouchMode::Always, true, false);
+  shown.layout(1280, 960, 1);
+  const TouchInsets t = touch_insets_of(shown);
+  EXPECT_EQ(t.corner, (TouchInsets::Point{104, 68}));
+  EXPECT_FLOAT_EQ(t.left, 152);
+  EXPECT_FLOAT_EQ(t.bottom, 152);
+  EXPECT_FLOAT_EQ(t.right, shown.right_inset());
+  EXPECT_FLOAT_EQ(t.face_top, 760);
+  EXPECT_TRUE(t.shown());
+}
+
 }  // namespace
 }  // namespace lumo::app
