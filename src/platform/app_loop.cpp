@@ -431,6 +431,7 @@ class StubLauncher final : public LauncherView {
 
 core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform,
                        LoopServices services) {
+  app::set_platform_slot(platform);
   App a(std::move(options), std::move(platform), std::move(services));
   return a.run();
 }
