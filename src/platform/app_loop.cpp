@@ -13,8 +13,8 @@
 #include "config/settings.hpp"
 #include "core/checked.hpp"
 #include "core/try.hpp"
+#include "platform/game_events.hpp"
 #include "platform/gamepads.hpp"
-#include "platform/keyboard.hpp"
 #include "platform/session_audio.hpp"
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
@@ -32,13 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* TITLE = "Lumora — Les gardiens de la voûte";
 constexpr std::uint32_t ICON_SIDE = 256;
 
-// The pointer that holds the game's pointer down: the mouse or a finger.
-struct PointerId {
-  bool mouse = false;
-  SDL_FingerID finger = 0;
-  friend bool operator==(const PointerId&, const PointerId&) = default;
-};
-
 class App {
  public:
   App(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform, LoopServices services)
@@ -50,12 +43,7 @@ class App {
   core::Result<void> start();
   void reset_input();
   void handle(const SDL_Event& e);
-  void game_event(const SDL_Event& e);
-  void pad_event(const input::TouchPadEvent& e);
   void toggle_fullscreen();
-  void press_at(std::optional<PointerId> id, glm::vec2 at);
-  void release(PointerId id);
-  glm::vec2 scale_point(float x, float y) const;
   float scale_factor() const;
   void frame();
   void game_frame(float dt);
@@ -80,8 +68,7 @@ class App {
   std::optional<input::TouchPad> touch_;
   std::unique_ptr<session::GameSession> game_;
   std::unique_ptr<LauncherView> launcher_;
-  std::optional<PointerId> pointer_;
-  glm::vec2 cursor_{0, 0};
+  GameEvents events_;
   float reserve_ = 0;  // the touch pad's right-hand reserve of the previous frame
   Clock::time_point last_frame_ = Clock::now();
   std::uint32_t frame_ = 0;
@@ -132,6 +119,7 @@ core::Result<void> App::start() {
 }
 
 void App::reset_input() {
+  events_ = GameEvents{};
   input_.emplace(open_input(pads_));
   if (options_.move_dir) input_->set_forced_move(glm::vec2{options_.move_dir->first, options_.move_dir->second});
 }
@@ -159,15 +147,6 @@ float App::scale_factor() const {
   SDL_GetWindowSize(window_->get(), &ww, &wh);
   const auto s = gfx_->size();
   return ww > 0 ? static_cast<float>(s.width) / static_cast<float>(ww) : 1.0f;
-}
-
-// Window coordinates to surface pixels (they differ on HiDPI screens).
-glm::vec2 App::scale_point(float x, float y) const {
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(window_->get(), &ww, &wh);
-  const glm::vec2 s = surface();
-  if (ww <= 0 || wh <= 0) return {x, y};
-  return {x * s.x / static_cast<float>(ww), y * s.y / static_cast<float>(wh)};
 }
 
 void App::toggle_fullscreen() {
@@ -204,91 +183,11 @@ void App::handle(const SDL_Event& e) {
     launcher_->handle_event(&e);
     return;
   }
-  game_event(e);
-}
-
-void App::pad_event(const input::TouchPadEvent& e) {
-  const glm::vec2 s = surface();
-  touch_->handle_event(e, s.x, s.y, scale_factor());
-}
-
-void App::press_at(std::optional<PointerId> id, glm::vec2 at) {
-  if (pointer_ || !id || touch_->over_pad(at)) return;
-  pointer_ = id;
-  input_->pointer_start(at);
-}
-
-void App::release(PointerId id) {
-  if (pointer_ != id) return;
-  pointer_.reset();
-  input_->pointer_release();
-}
-
-void App::game_event(const SDL_Event& e) {
-  using input::TouchPadEvent;
-  using input::TouchPhase;
-  switch (e.type) {
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        pointer_.reset();
-        input_->pointer_release();
-        pad_event(TouchPadEvent::focus_lost());
-      }
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      const auto key = key_from_scancode(e.key.keysym.scancode);
-      if (!key) break;
-      const bool down = e.type == SDL_KEYDOWN;
-      // F11 toggles once per press: a held key's repeats would flicker the window.
-      if (down && e.key.keysym.scancode == SDL_SCANCODE_F11 && e.key.repeat == 0) toggle_fullscreen();
-      input_->key_event(*key, down);
-      break;
-    }
-    case SDL_TEXTINPUT: input_->add_text(e.text.text); break;
-    case SDL_MOUSEMOTION: {
-      if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, seen as a touch
-      cursor_ = scale_point(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-      if (pointer_ && pointer_->mouse) input_->pointer_move(cursor_);
-      pad_event(TouchPadEvent::cursor(cursor_));
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      if (e.button.which == SDL_TOUCH_MOUSEID) break;
-      if (e.button.button != SDL_BUTTON_LEFT) break;
-      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-      if (down) {
-        input_->record_click();
-        press_at(PointerId{.mouse = true}, cursor_);
-      } else {
-        release(PointerId{.mouse = true});
-      }
-      pad_event(TouchPadEvent::left_button(down));
-      break;
-    }
-    case SDL_FINGERDOWN:
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;  // the mouse, seen as a mouse
-      const glm::vec2 s = surface();
-      const glm::vec2 at{e.tfinger.x * s.x, e.tfinger.y * s.y};
-      const PointerId id{.finger = e.tfinger.fingerId};
-      TouchPhase phase = TouchPhase::Moved;
-      if (e.type == SDL_FINGERDOWN) {
-        phase = TouchPhase::Started;
-        press_at(id, at);
-      } else if (e.type == SDL_FINGERMOTION) {
-        if (pointer_ == id) input_->pointer_move(at);
-      } else {
-        phase = TouchPhase::Ended;
-        release(id);
-      }
-      pad_event(TouchPadEvent::touch(static_cast<std::uint64_t>(e.tfinger.fingerId), phase, at));
-      break;
-    }
-    default: break;
-  }
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_->get(), &ww, &wh);
+  const glm::vec2 sf = surface();
+  const EventScale scale{static_cast<float>(ww), static_cast<float>(wh), sf.x, sf.y};
+  if (events_.handle(e, *input_, *touch_, scale)) toggle_fullscreen();
 }
 
 void App::frame() {
