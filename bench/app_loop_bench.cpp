@@ -96,6 +96,7 @@ void BM_TitleFrameLoopCpu(benchmark::State& state) {
   app::RunOptions o;
   o.taps = {{1000000, 10, 10}};
   std::uint32_t n = 0;
+  std::size_t sprites = 0;
   for (auto _ : state) {
     touch.set_screen_rect(std::nullopt);
     touch.feed(in);
@@ -106,8 +107,10 @@ void BM_TitleFrameLoopCpu(benchmark::State& state) {
     touch.update(gpu, (*s)->textures, *(*s)->font, 1.0f);
     const gfx::Frame frame = (*s)->draw(gpu, touch.sprites());
     benchmark::DoNotOptimize(frame.sprites.data());
+    sprites = frame.sprites.size();
     in.end_frame();
   }
+  state.counters["sprites"] = static_cast<double>(sprites);
 }
 BENCHMARK(BM_TitleFrameLoopCpu)->Unit(benchmark::kMicrosecond);
 
