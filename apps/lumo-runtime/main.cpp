@@ -1,13 +1,15 @@
-// lumo-runtime: the game program. This build has no window yet: the command
-// line is read whole, the subcommands open the assets, the save journal and
-// the DS save import are the real ones, and the parts that live elsewhere
-// (audit, movie conversion, window) answer through the entry's table with a
-// clear refusal until they are there.
+// lumo-runtime: the game program. The command line is read whole; the
+// subcommands open the assets, the save journal and the DS save import; the
+// game runs in its window with the renderer's font and the sound device. The
+// parts that live elsewhere (audit, movie conversion, the launcher) answer
+// through the entry's table with a clear refusal or a stand-in until they are
+// there.
 #include <cstdio>
 #include <string>
 
 #include "core/error.hpp"
 #include "core/try.hpp"
+#include "platform/app_loop.hpp"
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
@@ -45,8 +47,8 @@ lumo::app::EntryServices services() {
     LUMO_TRY_ASSIGN(const save::SaveData data, save::dssave::import(bytes, slot, assets));
     return save::write(data);
   };
-  s.run_window = [](const lumo::app::RunOptions&, std::shared_ptr<lumo::app::PlatformServices>) -> Result<void> {
-    return std::unexpected(not_built("la fenêtre du jeu"));
+  s.run_window = [](const lumo::app::RunOptions& options, std::shared_ptr<lumo::app::PlatformServices> platform) {
+    return lumo::platform::run(options, std::move(platform), lumo::platform::game_services());
   };
   s.print = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -174,4 +174,19 @@ std::string update_texts(const UpdateStatus& status) {
   return std::string(config::tr("Rechercher une mise à jour"));
 }
 
+namespace {
+std::mutex slot_mutex;
+std::shared_ptr<PlatformServices> slot_services;
+}  // namespace
+
+void set_platform_slot(std::shared_ptr<PlatformServices> services) {
+  std::lock_guard lock(slot_mutex);
+  if (!slot_services) slot_services = std::move(services);
+}
+
+std::shared_ptr<PlatformServices> platform_slot() {
+  std::lock_guard lock(slot_mutex);
+  return slot_services;
+}
+
 }  // namespace lumo::app

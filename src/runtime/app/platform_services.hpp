@@ -167,6 +167,13 @@ class Desktop final : public PlatformServices {
   UpdateJobs jobs_;
 };
 
+// The process-wide handle for code that has no access to the window's state
+// (the name-entry screens ask it for a native text entry). The first handle
+// stored stays; later ones are ignored.
+void set_platform_slot(std::shared_ptr<PlatformServices> services);
+// The stored handle, or null before the window's loop starts.
+std::shared_ptr<PlatformServices> platform_slot();
+
 // The label of the launcher screen's update entry for a status, translated.
 std::string update_texts(const UpdateStatus& status);
 

@@ -119,6 +119,11 @@ class Input {
   void pointer_start(glm::vec2 at);
   void pointer_move(glm::vec2 to);
   void pointer_release();
+  // The pointer held down at a point without a new touch start (a scripted tap's hold).
+  void pointer_hold(glm::vec2 at) {
+    pointer_.down = true;
+    pointer_.pos = at;
+  }
   void record_click() { pointer_.click = true; }
 
   // The touch pad's outputs for this frame: its buttons, its stick and its
@@ -130,6 +135,11 @@ class Input {
   void poll_gamepads();
   // A timed test input holds the action for this frame (held, not pressed).
   void hold(Action a);
+  // A timed test input presses the action this frame (pressed and held).
+  void press(Action a) {
+    pressed_.insert(a);
+    hold(a);
+  }
 
   bool pressed(Action a) const { return pressed_.contains(a); }
   bool held(Action a) const { return held_.contains(a); }

@@ -19,20 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view NO_WINDOW =
-    "Error: la fenêtre du jeu n'existe pas encore dans cette version de lumo-runtime\n";
+// These runs get a video driver that does not exist: a run that reaches the
+// window fails there, with the loop's own report then the program's.
+constexpr std::string_view NO_VIDEO = "fenêtre : vidéo indisponible (";
 
 class LumoRuntime : public ::testing::Test {
  protected:
   lumo::test::ProgramOutcome run(const std::vector<std::string>& args) {
-    return lumo::test::run_in(dir_.path(), lumo::test::shell_command(LUMO_RUNTIME_PROGRAM, args));
+    return lumo::test::run_in(dir_.path(),
+                              "SDL_VIDEODRIVER=none " + lumo::test::shell_command(LUMO_RUNTIME_PROGRAM, args));
   }
   std::string path(const char* rel) const { return (dir_ / rel).string(); }
 
   lumo::test::TempDir dir_;
 };
 
-TEST_F(LumoRuntime, EveryOptionIsReadThenTheMissingWindowIsSaid) {
+TEST_F(LumoRuntime, EveryOptionIsReadThenTheWindowIsOpened) {
   const std::vector<std::vector<std::string>> cases{
       {},
       {"--launcher"},
@@ -51,7 +53,8 @@ TEST_F(LumoRuntime, EveryOptionIsReadThenTheMissingWindowIsSaid) {
   for (const auto& args : cases) {
     const auto r = run(args);
     EXPECT_EQ(r.status, 1) << (args.empty() ? "" : args.front());
-    EXPECT_EQ(r.err, NO_WINDOW) << (args.empty() ? "" : args.front());
+    EXPECT_TRUE(r.err.starts_with(fmt::format("erreur : {}", NO_VIDEO))) << r.err;
+    EXPECT_NE(r.err.find(fmt::format("\nError: {}", NO_VIDEO)), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_FALSE(fs::exists(dir_ / "t.png"));

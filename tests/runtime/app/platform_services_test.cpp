@@ -230,5 +230,12 @@ TEST(UpdateTexts, LabelOfEachStatus) {
   EXPECT_EQ(update_texts(available), "Install version 2.1.0");
 }
 
+TEST(PlatformSlot, TheFirstHandleStays) {
+  const auto first = std::make_shared<Desktop>();
+  set_platform_slot(first);
+  set_platform_slot(std::make_shared<Desktop>());
+  EXPECT_EQ(platform_slot(), first);
+}
+
 }  // namespace
 }  // namespace lumo::app

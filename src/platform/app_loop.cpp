@@ -1,0 +1,395 @@
+#include "platform/app_loop.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include "config/settings.hpp"
+#include "core/checked.hpp"
+#include "core/try.hpp"
+#include "platform/game_events.hpp"
+#include "platform/gamepads.hpp"
+#include "platform/session_audio.hpp"
+#include "platform/window.hpp"
+#include "runtime/app/frame_driver.hpp"
+#include "runtime/app/screen_state.hpp"
+#include "runtime/gfx/figurine.hpp"
+#include "runtime/input/touch_pad.hpp"
+#include "runtime/session/game_session.hpp"
+#include "runtime/text/font.hpp"
+
+namespace lumo::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* TITLE = "Lumora — Les gardiens de la voûte";
+constexpr std::uint32_t ICON_SIDE = 256;
+
+class App {
+ public:
+  App(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform, LoopServices services)
+      : options_(std::move(options)), platform_(std::move(platform)), services_(std::move(services)) {}
+
+  core::Result<void> run();
+
+ private:
+  core::Result<void> start();
+  void reset_input();
+  void handle(const SDL_Event& e);
+  void toggle_fullscreen();
+  float scale_factor() const;
+  void frame();
+  void game_frame(float dt);
+  void launcher_frame(float dt);
+  core::Result<void> start_game(std::uint8_t code);
+  void back_to_launcher();
+  core::Result<void> open_launcher(bool welcome, bool import);
+  void fail(const core::Error& error);
+  // The surface size in pixels.
+  glm::vec2 surface() const {
+    const auto s = gfx_->size();
+    return {static_cast<float>(s.width), static_cast<float>(s.height)};
+  }
+
+  app::RunOptions options_;
+  std::shared_ptr<app::PlatformServices> platform_;
+  LoopServices services_;
+  std::optional<Window> window_;
+  std::unique_ptr<Gfx> gfx_;
+  SdlGamepads* pads_ = nullptr;  // owned by input_
+  std::optional<input::Input> input_;
+  std::optional<input::TouchPad> touch_;
+  std::unique_ptr<session::GameSession> game_;
+  std::unique_ptr<LauncherView> launcher_;
+  GameEvents events_;
+  float reserve_ = 0;  // the touch pad's right-hand reserve of the previous frame
+  Clock::time_point last_frame_ = Clock::now();
+  std::uint32_t frame_ = 0;
+  std::optional<core::Error> error_;
+  bool done_ = false;
+  bool captured_ = false;
+};
+
+core::Result<void> App::run() {
+  if (auto started = start(); !started) fail(started.error());
+  while (!done_) {
+    SDL_Event e;
+    while (!done_ && SDL_PollEvent(&e) != 0) handle(e);
+    if (!done_) frame();
+  }
+  game_.reset();
+  launcher_.reset();
+  input_.reset();
+  gfx_.reset();
+  if (error_) return std::unexpected(*error_);
+  if (options_.screenshot && !captured_)
+    return std::unexpected(core::Error::format("capture {} non faite : le jeu s'est arrêté à l'image {} sur {}",
+                                               options_.screenshot->string(), frame_, options_.frames));
+  return {};
+}
+
+core::Result<void> App::start() {
+  const auto side = [](double v) { return core::saturating_cast<std::uint32_t>(v); };
+  LUMO_TRY_ASSIGN(Window window, Window::create(TITLE, side(options_.width), side(options_.height), false));
+  window_.emplace(std::move(window));
+  SDL_Window* w = window_->get();
+  auto icon = icon_pixels();
+  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), ICON_SIDE, ICON_SIDE, 32, ICON_SIDE * 4,
+                                                          SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(w, s);
+    SDL_FreeSurface(s);
+  }
+  if (options_.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  LUMO_TRY_ASSIGN(gfx_, Gfx::create(w));
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(w, &dw, &dh);
+  LUMO_TRY(gfx_->resize(static_cast<std::uint32_t>(std::max(dw, 0)), static_cast<std::uint32_t>(std::max(dh, 0))));
+  reset_input();
+  touch_.emplace(input::TouchPad::create(!platform_->is_desktop()));
+  last_frame_ = Clock::now();
+  if (options_.launcher) return open_launcher(options_.welcome, false);
+  return start_game(options_.scene);
+}
+
+void App::reset_input() {
+  events_ = GameEvents{};
+  input_.emplace(open_input(pads_));
+  if (options_.move_dir) input_->set_forced_move(glm::vec2{options_.move_dir->first, options_.move_dir->second});
+}
+
+core::Result<void> App::open_launcher(bool welcome, bool import) {
+  LUMO_TRY_ASSIGN(launcher_, services_.open_launcher(*gfx_, {options_.assets, welcome, import}, platform_));
+  return {};
+}
+
+core::Result<void> App::start_game(std::uint8_t code) {
+  LUMO_TRY_ASSIGN(Assets assets, services_.open_assets(options_.assets));
+  LUMO_TRY_ASSIGN(game_, session::GameSession::create(*gfx_, std::move(assets), code, services_.session_services()));
+  last_frame_ = Clock::now();
+  return {};
+}
+
+void App::fail(const core::Error& error) {
+  std::fputs(fmt::format("erreur : {}\n", error.to_string()).c_str(), stderr);
+  error_ = error;
+  done_ = true;
+}
+
+float App::scale_factor() const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_->get(), &ww, &wh);
+  const auto s = gfx_->size();
+  return ww > 0 ? static_cast<float>(s.width) / static_cast<float>(ww) : 1.0f;
+}
+
+void App::toggle_fullscreen() {
+  SDL_Window* w = window_->get();
+  const bool full = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void App::handle(const SDL_Event& e) {
+  if (e.type == SDL_QUIT) {
+    done_ = true;
+    return;
+  }
+  if (e.type == SDL_WINDOWEVENT) {
+    if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+      done_ = true;
+      return;
+    }
+    if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+      int dw = 0, dh = 0;
+      SDL_GL_GetDrawableSize(window_->get(), &dw, &dh);
+      if (auto r =
+              gfx_->resize(static_cast<std::uint32_t>(std::max(dw, 0)), static_cast<std::uint32_t>(std::max(dh, 0)));
+          !r) {
+        fail(r.error());
+        return;
+      }
+    }
+  }
+  if (pads_ != nullptr && pads_->handle_event(e)) return;
+  if (launcher_) {
+    // F11 toggles once per press, never on the key's repeats.
+    if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && e.key.repeat == 0) toggle_fullscreen();
+    launcher_->handle_event(&e);
+    return;
+  }
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_->get(), &ww, &wh);
+  const glm::vec2 sf = surface();
+  const EventScale scale{static_cast<float>(ww), static_cast<float>(wh), sf.x, sf.y};
+  if (events_.handle(e, *input_, *touch_, scale)) toggle_fullscreen();
+}
+
+void App::frame() {
+  const auto now = Clock::now();
+  const float dt =
+      app::frame_dt(std::chrono::duration<double>(now - last_frame_).count(), options_.screenshot.has_value());
+  last_frame_ = now;
+  if (launcher_) {
+    launcher_frame(dt);
+  } else if (game_) {
+    game_frame(dt);
+  } else {
+    done_ = true;
+  }
+}
+
+void App::game_frame(float dt) {
+  const glm::vec2 s = surface();
+  // The game's touch screen: the right-hand screen while character creation shows.
+  std::optional<input::ScreenRect> rect;
+  if (game_->scene.kind == session::SceneKind::CharaMake) {
+    if (const auto sides = gfx::side_by_side(s.x, s.y, reserve_)) {
+      const gfx::Rect r = sides->right_screen();
+      rect = input::ScreenRect{r[0], r[1], r[2], r[3]};
+    }
+  }
+  touch_->set_screen_rect(rect);
+  reserve_ = std::max(touch_->right_inset(), 0.0f);
+  app::set_touch_insets(app::touch_insets_of(*touch_));
+
+  touch_->feed(*input_);
+  input_->poll_gamepads();
+  touch_->hide_after(input_->frame_keys(), input_->frame_buttons(), input_->pad_activity());
+
+  const std::uint32_t n = frame_ + 1;
+  const app::TouchArea area =
+      rect ? app::TouchArea{rect->x, rect->y, rect->w, rect->h} : app::TouchArea{0, 0, s.x, s.y};
+  app::feed_timed_inputs(options_, n, area, *input_);
+  frame_ = n;
+  const bool capture = app::capture_due(options_, n);
+  if (capture) gfx_->request_capture(*options_.screenshot);
+  dt *= static_cast<float>(config::rate_factor(app::cheats().speed));
+
+  core::Result<void> done = game_->update(*gfx_, *input_, dt);
+  // A minimised window has nothing to draw into: no frame, and the capture
+  // waits for the next frame that is drawn.
+  const bool drawn = done && s.x > 0 && s.y > 0;
+  if (drawn) {
+    touch_->update(*gfx_, game_->textures, *game_->font, scale_factor());
+    const gfx::Frame f = game_->draw(*gfx_, touch_->sprites());
+    done = gfx_->render(f);
+  }
+  input_->end_frame();
+  if (!done) {
+    fail(done.error());
+  } else if (capture && drawn) {
+    captured_ = true;
+    done_ = true;
+  } else if (game_->quitting && game_->fade >= 1.0f) {
+    back_to_launcher();
+  }
+}
+
+void App::launcher_frame(float dt) {
+  ++frame_;
+  std::vector<input::Action> presses;
+  for (const app::Press& p : options_.presses)
+    if (p.frame == frame_ && p.action < input::ACTION_COUNT) presses.push_back(static_cast<input::Action>(p.action));
+  const bool capture = app::capture_due(options_, frame_);
+  if (capture) gfx_->request_capture(*options_.screenshot);
+  auto code = launcher_->frame(*gfx_, dt, presses);
+  if (!code) {
+    fail(code.error());
+    return;
+  }
+  if (capture) {
+    captured_ = true;
+    done_ = true;
+    return;
+  }
+  switch (*code) {
+    case LAUNCHER_STAY:
+    case LAUNCHER_STAY_TOO: return;
+    case LAUNCHER_QUIT: done_ = true; return;
+    case LAUNCHER_IMPORT:
+      launcher_.reset();
+      if (auto r = open_launcher(false, true); !r) fail(r.error());
+      return;
+    default: break;
+  }
+  launcher_.reset();
+  options_.rebase(frame_);
+  frame_ = 0;
+  if (platform_->is_desktop()) {
+    const auto settings = config::Settings::load();
+    SDL_Window* w = window_->get();
+    if (settings.fullscreen) {
+      SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+      SDL_SetWindowFullscreen(w, 0);
+      SDL_SetWindowSize(w, static_cast<int>(std::max(settings.width, 320u)),
+                        static_cast<int>(std::max(settings.height, 240u)));
+    }
+  }
+  reset_input();
+  touch_.emplace(input::TouchPad::create(!platform_->is_desktop()));
+  if (auto r = start_game(*code); !r) fail(r.error());
+}
+
+void App::back_to_launcher() {
+  game_.reset();
+  if (!options_.launcher) {
+    done_ = true;
+    return;
+  }
+  options_.rebase(frame_);
+  frame_ = 0;
+  reset_input();
+  if (auto r = open_launcher(false, false); !r) fail(r.error());
+  last_frame_ = Clock::now();
+}
+
+// The stand-in launcher: one answer, given on its first frame.
+class StubLauncher final : public LauncherView {
+ public:
+  explicit StubLauncher(std::uint8_t code) : code_(code) {}
+  void handle_event(const void*) override {}
+  core::Result<std::uint8_t> frame(Gfx& gfx, float, std::span<const input::Action>) override {
+    gfx::Frame f;
+    f.clear = {0.08, 0.08, 0.1};
+    LUMO_TRY(gfx.render(f));
+    return code_;
+  }
+
+ private:
+  std::uint8_t code_;
+};
+
+}  // namespace
+
+core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform,
+                       LoopServices services) {
+  app::set_platform_slot(platform);
+  App a(std::move(options), std::move(platform), std::move(services));
+  return a.run();
+}
+
+LoopServices game_services() {
+  LoopServices l;
+  l.open_assets = [](const std::filesystem::path& root) { return Assets::create(root); };
+  l.session_services = [] {
+    auto sv = session::SessionServices::defaults();
+    sv.load_font = [](const Assets& assets, config::FontChoice choice) -> core::Result<std::unique_ptr<gfx::Font>> {
+      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable, std::nullopt);
+      LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
+      return std::make_unique<text::Font>(std::move(font));
+    };
+    sv.open_audio = open_session_audio;
+    return sv;
+  };
+  l.open_launcher = stub_launcher();
+  return l;
+}
+
+OpenLauncher stub_launcher() {
+  return [](Gfx&, const LauncherRequest& request,
+            std::shared_ptr<app::PlatformServices>) -> core::Result<std::unique_ptr<LauncherView>> {
+    if (config::has_extracted_data(request.folder)) return std::make_unique<StubLauncher>(0);
+    std::fputs(fmt::format("lumo : aucun fichier du jeu dans {} : extraire d'abord une image de la cartouche "
+                           "avec lumo-extract\n",
+                           request.folder.string())
+                   .c_str(),
+               stderr);
+    return std::make_unique<StubLauncher>(LAUNCHER_QUIT);
+  };
+}
+
+std::vector<std::uint8_t> icon_pixels() {
+  // A lantern-gold disc with a pale crescent on a transparent ground, edges
+  // smoothed over one pixel.
+  std::vector<std::uint8_t> px(std::size_t{ICON_SIDE} * ICON_SIDE * 4);
+  const float c = ICON_SIDE / 2.0f;
+  for (std::uint32_t y = 0; y < ICON_SIDE; ++y) {
+    for (std::uint32_t x = 0; x < ICON_SIDE; ++x) {
+      const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+      const float d = std::hypot(fx - c, fy - c);
+      const float disc = std::clamp(120.0f - d, 0.0f, 1.0f);
+      const float moon = std::clamp(60.0f - std::hypot(fx - c + 18.0f, fy - c + 10.0f), 0.0f, 1.0f) *
+                         std::clamp(std::hypot(fx - c + 2.0f, fy - c + 2.0f) - 54.0f, 0.0f, 1.0f);
+      const float t = fy / static_cast<float>(ICON_SIDE);
+      const float r = 40.0f + 200.0f * (1.0f - t), g = 50.0f + 120.0f * (1.0f - t), b = 120.0f - 60.0f * t;
+      const auto mix = [&](float base, float light) {
+        return core::saturating_cast<std::uint8_t>(base + (light - base) * moon);
+      };
+      std::uint8_t* p = &px[(std::size_t{y} * ICON_SIDE + x) * 4];
+      p[0] = mix(r, 250.0f);
+      p[1] = mix(g, 245.0f);
+      p[2] = mix(b, 220.0f);
+      p[3] = core::saturating_cast<std::uint8_t>(255.0f * disc);
+    }
+  }
+  return px;
+}
+
+}  // namespace lumo::platform

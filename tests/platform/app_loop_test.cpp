@@ -1,0 +1,150 @@
+// The frame loop in process, with a fake launcher: its codes, the timed
+// inputs that count again from the game's start, and its errors.
+#include "platform/app_loop.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "config/settings.hpp"
+#include "extract/extract.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A launcher that answers a scripted code on each frame, then stays.
+struct Script {
+  std::vector<LauncherRequest> opened;
+  std::vector<std::vector<std::uint8_t>> codes;  // per opening
+  std::size_t frames = 0;
+};
+
+class FakeLauncher final : public LauncherView {
+ public:
+  FakeLauncher(Script& script, std::vector<std::uint8_t> codes) : script_(script), codes_(std::move(codes)) {}
+  void handle_event(const void*) override {}
+  core::Result<std::uint8_t> frame(Gfx& gfx, float, std::span<const input::Action>) override {
+    ++script_.frames;
+    gfx::Frame f;
+    f.clear = {0.08, 0.08, 0.1};
+    if (auto r = gfx.render(f); !r) return std::unexpected(r.error());
+    return next_ < codes_.size() ? codes_[next_++] : LAUNCHER_STAY;
+  }
+
+ private:
+  Script& script_;
+  std::vector<std::uint8_t> codes_;
+  std::size_t next_ = 0;
+};
+
+LoopServices scripted(Script& script) {
+  LoopServices s = game_services();
+  s.open_launcher = [&script](Gfx&, const LauncherRequest& request,
+                              std::shared_ptr<app::PlatformServices>) -> core::Result<std::unique_ptr<LauncherView>> {
+    const std::size_t i = script.opened.size();
+    script.opened.push_back(request);
+    if (i >= script.codes.size()) return std::unexpected(core::Error("lanceur : pas de page"));
+    return std::make_unique<FakeLauncher>(script, script.codes[i]);
+  };
+  return s;
+}
+
+// Every run in a game folder of its own (saves/, settings), with the sample
+// cartridge extracted into it.
+class AppLoop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = fs::current_path();
+    fs::current_path(dir_.path());
+    // Entering the game resizes the window as the settings say: keep it small.
+    config::Settings settings;
+    settings.width = 320;
+    settings.height = 240;
+    ASSERT_TRUE(settings.save());
+    test::RecordingReporter report;
+    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), "build/extracted",
+                                     {.unpack = true, .pack = true, .raw_fs = false}, report));
+  }
+  void TearDown() override { fs::current_path(before_); }
+
+  app::RunOptions options() const {
+    app::RunOptions o;
+    o.assets = dir_ / "build/extracted/assets";
+    o.width = 320;
+    o.height = 240;
+    return o;
+  }
+  core::Result<void> run(app::RunOptions o, Script& script) {
+    return platform::run(std::move(o), std::make_shared<app::Desktop>(), scripted(script));
+  }
+
+  test::TempDir dir_;
+  fs::path before_;
+};
+
+TEST_F(AppLoop, CodeEightReopensTheImportPageAndNineEndsTheProgram) {
+  Script script;
+  script.codes = {{LAUNCHER_STAY, LAUNCHER_STAY_TOO, LAUNCHER_IMPORT}, {LAUNCHER_QUIT}};
+  const auto o = options();
+  ASSERT_TRUE(run(o, script));
+  ASSERT_EQ(script.opened.size(), 2u);
+  EXPECT_FALSE(script.opened[0].import);
+  EXPECT_TRUE(script.opened[1].import);
+  EXPECT_EQ(script.opened[1].folder, o.assets);
+  EXPECT_EQ(script.frames, 4u);
+}
+
+TEST_F(AppLoop, QuittingBeforeTheCaptureOrALauncherErrorFails) {
+  Script quits;
+  quits.codes = {{LAUNCHER_QUIT}};
+  auto o = options();
+  o.screenshot = dir_ / "never.png";
+  auto r = run(o, quits);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().to_string().find("non faite"), std::string::npos) << r.error().to_string();
+  EXPECT_FALSE(fs::exists(dir_ / "never.png"));
+
+  Script broken;  // code 8, then no page to open
+  broken.codes = {{LAUNCHER_IMPORT}};
+  r = run(options(), broken);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "lanceur : pas de page");
+}
+
+TEST_F(AppLoop, TimedInputsCountFromTheGameStartAfterTheLauncher) {
+  // 60 launcher frames, then the title: a Confirm at 80 comes on the game's
+  // frame 20 and opens the title menu; one at 20 is dropped. (A launcher
+  // that lasted the run's 90 frames would take the capture itself.)
+  const auto shot = [&](std::vector<app::Press> presses, const char* name, std::uint8_t start) {
+    Script script;
+    script.codes = {std::vector<std::uint8_t>(59, LAUNCHER_STAY)};
+    script.codes[0].push_back(start);
+    auto o = options();
+    o.presses = std::move(presses);
+    o.screenshot = dir_ / name;
+    o.frames = 90;
+    EXPECT_TRUE(run(o, script));
+    auto png = gfx::read_png(dir_ / name);
+    EXPECT_TRUE(png);
+    return png ? *png : gfx::Image{};
+  };
+  const auto late = shot({{80, 4}}, "late.png", 1);
+  const auto early = shot({{20, 4}}, "early.png", 1);
+  const auto title = shot({}, "title.png", 1);
+  const auto menu = shot({}, "menu.png", 2);
+  EXPECT_EQ(early, title);
+  EXPECT_EQ(late, menu);
+  EXPECT_NE(late, title);
+}
+
+}  // namespace
+}  // namespace lumo::platform

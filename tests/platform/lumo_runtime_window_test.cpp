@@ -1,0 +1,149 @@
+// lumo-runtime in its window, run as a process on the sample cartridge, the
+// way a script or CI runs it: offscreen video, silent audio.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "support/program_run.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::gfx::Image;
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb at(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+bool near(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// The mean difference of two pictures of one size, per channel, 0 to 255.
+double mean_difference(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int{a.rgba[i]} - int{b.rgba[i]});
+  return a.rgba.empty() ? 0 : sum / static_cast<double>(a.rgba.size());
+}
+
+// A game folder of its own: the program beside its extracted sample
+// cartridge (build/extracted, where it looks by default), its own saves/.
+class LumoRuntimeWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    game_ = new lumo::test::TempDir;
+    std::error_code ec;
+    fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program(), ec);
+    if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program());
+    lumo::test::RecordingReporter report;
+    auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
+                                           {.unpack = true, .pack = true, .raw_fs = false}, report);
+    ASSERT_TRUE(done) << done.error().to_string();
+  }
+  static void TearDownTestSuite() {
+    delete game_;
+    game_ = nullptr;
+  }
+  static const fs::path& dir() { return game_->path(); }
+  static fs::path program() { return dir() / "lumo-runtime"; }
+
+  static lumo::test::ProgramOutcome run(const std::vector<std::string>& args) {
+    return lumo::test::run_in(dir(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                         lumo::test::shell_command(program().string(), args));
+  }
+  // A screenshot run at 640 × 480; the picture, or an empty one after a failure.
+  static Image shot(std::vector<std::string> args, const std::string& name, std::uint32_t frames) {
+    args.insert(args.end(), {"--size", "640x480", "--screenshot", name, "--frames", std::to_string(frames)});
+    const auto r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto png = lumo::gfx::read_png(dir() / name);
+    EXPECT_TRUE(png) << name;
+    return png ? *png : Image{};
+  }
+
+  static lumo::test::TempDir* game_;
+};
+lumo::test::TempDir* LumoRuntimeWindow::game_ = nullptr;
+
+TEST_F(LumoRuntimeWindow, TheTitleAtFrameThirtyMatchesItsGolden) {
+  const Image title = shot({"--scene", "title"}, "title.png", 30);
+  ASSERT_EQ(title.width, 640u);
+  ASSERT_EQ(title.height, 480u);
+  EXPECT_FALSE(std::all_of(title.rgba.begin(), title.rgba.end(), [&](std::uint8_t b) { return b == title.rgba[0]; }));
+  // The golden, made of what the sample holds: both screens stacked at 1.25
+  // handheld pixels a pixel (x 160 to 480), the title pictures red on the
+  // session's clear colour; tolerance 8 per channel for the rasteriser.
+  const struct {
+    std::uint32_t x, y;
+    Rgb rgb;
+  } golden[] = {
+      {320, 60, {255, 0, 0}},  {320, 300, {255, 0, 0}}, {170, 10, {255, 0, 0}},   {470, 470, {255, 0, 0}},
+      {40, 240, {38, 41, 64}}, {600, 20, {38, 41, 64}}, {150, 240, {38, 41, 64}}, {490, 240, {38, 41, 64}},
+  };
+  for (const auto& g : golden) {
+    const Rgb got = at(title, g.x, g.y);
+    EXPECT_TRUE(near(got, g.rgb, 8)) << g.x << "," << g.y << ": " << got.r << " " << got.g << " " << got.b;
+  }
+}
+
+TEST_F(LumoRuntimeWindow, AConfirmGivenByKeysReachesTheTitleMenu) {
+  const Image title = shot({"--scene", "title"}, "title90.png", 90);
+  const Image confirmed = shot({"--scene", "title", "--keys", "20:confirm"}, "confirmed.png", 90);
+  const Image menu = shot({"--scene", "menu"}, "menu.png", 90);
+  ASSERT_EQ(confirmed.rgba.size(), menu.rgba.size());
+  EXPECT_LT(mean_difference(confirmed, menu), 1.0);
+  EXPECT_GT(mean_difference(title, menu), 1.0);
+}
+
+TEST_F(LumoRuntimeWindow, TheLauncherStartsTheGameWhenTheGameFilesAreThere) {
+  // A screenshot run skips the launcher unless asked for it.
+  const Image logos = shot({"--launcher"}, "launcher.png", 30);
+  // Entering the game from the launcher sizes the window as the settings say
+  // (their defaults here: 1280 × 960).
+  EXPECT_EQ(logos.width, 1280u);
+  EXPECT_EQ(logos.height, 960u);
+}
+
+TEST_F(LumoRuntimeWindow, ARunThatEndsBeforeItsCaptureFails) {
+  // No game files: the launcher says so and quits on its first frame.
+  const auto r =
+      run({"--launcher", "--assets", (dir() / "nothing").string(), "--screenshot", "never.png", "--frames", "5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("aucun fichier du jeu"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error: capture never.png non faite : le jeu s'est arrêté à l'image 1 sur 5"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir() / "never.png"));
+}
+
+TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
+  ASSERT_TRUE(lumo::core::write_file(dir() / "blocker", std::vector<std::uint8_t>{1}));
+  const auto unwritable = run({"--scene", "title", "--screenshot", "blocker/t.png", "--frames", "2"});
+  EXPECT_EQ(unwritable.status, 1);
+  // After the sample's missing sound banks: the loop's report, then the program's.
+  const auto report = unwritable.err.find("erreur : blocker");
+  ASSERT_NE(report, std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("\nError: blocker", report), std::string::npos) << unwritable.err;
+
+  const std::string none = (dir() / "nothing").string();
+  const auto missing = run({"--scene", "title", "--assets", none});
+  EXPECT_EQ(missing.status, 1);
+  const std::string why = fmt::format("assets introuvables dans {} : importer d'abord la ROM depuis le lanceur", none);
+  EXPECT_EQ(missing.err, fmt::format("erreur : {}\nError: {}\n", why, why));
+}
+
+}  // namespace
