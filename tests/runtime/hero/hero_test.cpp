@@ -1,0 +1,253 @@
+#include "runtime/hero/hero.hpp"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "config/language.hpp"
+#include "formats/nitro/render.hpp"
+#include "support/battle_tables_writer.hpp"
+#include "support/cfgbin_writer.hpp"
+#include "support/chara_writer.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/nitro_animation_writer.hpp"
+#include "support/table_store.hpp"
+
+namespace lumo::hero {
+namespace {
+
+using field::Appearance;
+using test::GameFiles;
+using test::TableStore;
+
+std::string hero_file(std::string_view model) { return fmt::format("{}/{}.nsbmd", HERO_DIR, model); }
+
+// A still animation of `nodes` objects.
+std::vector<std::uint8_t> still(std::string name, std::uint32_t nodes) {
+  test::Bca0Desc d{.name = std::move(name), .frames = 4};
+  for (std::uint32_t k = 0; k < nodes; ++k) d.records.push_back({.flags = (k << 24) | 0x1});
+  return test::bca0_file({d});
+}
+
+// The item looks and files of a fixture hero: body 7, legs 215, feet 120,
+// hair 0, a headgear of model 805, weapon 4, and the wings and halo folders.
+GameFiles hero_files() {
+  test::ItemTablesWriter w;
+  std::uint32_t row = 0;
+  const auto item = [&](std::uint16_t id, char letter, std::uint32_t number) {
+    w.item({.id = id,
+            .extra_row = row++,
+            .equipment = (static_cast<std::uint32_t>(letter) << 20) | number | number << 10});
+    w.extra_row(0, 0);
+  };
+  item(13007, 'b', 7);
+  item(16215, 'l', 215);
+  item(17120, 'f', 120);
+  item(9000, 'h', 0);
+  item(15800, 'm', 805);
+  item(20004, 'w', 4);
+  item(20800, 'w', 800);
+  item(20300, 'w', 300);
+  item(20700, 'w', 700);
+  GameFiles files = w.files("fr");
+  const auto body = test::chara_model(test::body_bones(), 14);
+  const auto piece = test::chara_model({"root", "tip"}, 2);
+  files[hero_file("p_b007")] = body;
+  for (const char* m : {"p_p215", "p_h000a", "p_f000", "p_m805", "p_w004", "p_w800", "p_w300", "p_w700"})
+    files[hero_file(m)] = piece;
+  files["data/chara_sub/s023n2.chr/s023n2.nsbmd"] = piece;
+  files["data/chara_sub/s023n2.chr/run.nsbca"] = still("run", 2);
+  files["data/chara_sub/s069.chr/s069.nsbmd"] = piece;
+  files[fmt::format("{}/mp0200n.chr/stand.nsbca", MOTION_DIR)] = still("stand", 8);
+  return files;
+}
+
+Appearance fixture_look() {
+  Appearance look;
+  look.worn = {15800};
+  return look;
+}
+
+class HeroTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::apply_language(config::Language::builtin(config::Lang::Fr));
+    unsetenv("LUMO_HERO_SCALE");
+  }
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+};
+
+TEST_F(HeroTest, LoadsTheFixtureHero) {
+  const TableStore store(hero_files());
+  auto hero = Hero::load(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(hero) << hero.error().to_string();
+  // legs, hair, face, headgear, wings, halo, weapon
+  ASSERT_EQ(hero->parts_.size(), 7U);
+  EXPECT_EQ(hero->extras_, (std::vector<std::size_t>{5, 6}));
+  EXPECT_EQ(hero->parts_[4].second.kind, Attach::Kind::Follow);
+  EXPECT_EQ(hero->parts_[5].second.kind, Attach::Kind::Joint);
+  EXPECT_EQ(hero->parts_[0].second.kind, Attach::Kind::Skeleton);
+  EXPECT_EQ(hero->parts_[1].second.bone, 0U) << "hair on the head bone";
+  ASSERT_TRUE(hero->weapon_);
+  EXPECT_EQ(hero->weapon_->part, 6U);
+  EXPECT_EQ(hero->weapon_->back.bone, 2U) << "no weapon table: chest";
+  EXPECT_EQ(hero->weapon_->hand.bone, 4U) << "and arm1R";
+  EXPECT_EQ(hero->gpu_.size(), 16U) << "8 assets of 2 materials";
+  EXPECT_EQ(gpu.meshes.size(), 16U);
+  EXPECT_TRUE(hero->wings_);
+  EXPECT_TRUE(hero->motions_->contains("stand"));
+
+  // The height: the body's extent at rest × 1.15 × the default scale.
+  const auto posed = formats::nitro::render::pose(hero->body_.model);
+  ASSERT_TRUE(posed);
+  float lo = 1e9f, hi = -1e9f;
+  for (const auto& c : posed->calls)
+    for (const auto& v : c.triangles) {
+      lo = std::min(lo, v.position.y);
+      hi = std::max(hi, v.position.y);
+    }
+  EXPECT_FLOAT_EQ(hero->height_, std::max(hi - lo, 1.0f) * 1.15f * (266.0f / 4096.0f));
+
+  // Loading the same look again makes no new texture.
+  const std::size_t made = gpu.textures.size();
+  auto again = Hero::load(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(gpu.textures.size(), made);
+  EXPECT_GT(made, 1U);
+}
+
+TEST_F(HeroTest, FallbacksAndDroppedPieces) {
+  GameFiles files = hero_files();
+  files.erase(hero_file("p_b007"));
+  files.erase(hero_file("p_m805"));
+  const TableStore bare(files);
+  EXPECT_FALSE(Hero::load(gpu, bare.assets(), textures, fixture_look())) << "no body, no bare body";
+  files[hero_file("p_b042")] = test::chara_model(test::body_bones(), 14);
+  const TableStore store(files);
+  auto hero = Hero::load(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(hero) << hero.error().to_string();
+  EXPECT_EQ(hero->parts_.size(), 6U) << "the headgear is dropped";
+
+  Appearance fallen = fixture_look();
+  fallen.skyborn = false;
+  auto plain = Hero::load(gpu, store.assets(), textures, fallen);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->extras_.empty());
+  EXPECT_EQ(plain->parts_.size(), 4U);
+}
+
+TEST_F(HeroTest, WeaponKinds) {
+  GameFiles files = hero_files();
+  const TableStore store(files);
+  Appearance claws = fixture_look();
+  claws.weapon = 800;
+  auto c = Hero::load(gpu, store.assets(), textures, claws);
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->parts_.size(), 8U) << "claws come as a pair";
+  EXPECT_EQ(c->weapon_->part, 7U) << "the turned copy first";
+  EXPECT_EQ(c->parts_[6].second.bone, 3U) << "on arm1L";
+
+  Appearance whip = fixture_look();
+  whip.weapon = 300;
+  auto w = Hero::load(gpu, store.assets(), textures, whip);
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(w->attack_) << "no p_w300a model";
+
+  files[hero_file("p_w300a")] = test::chara_model(test::body_bones(), 2);
+  const TableStore with_attack(files);
+  auto a = Hero::load(gpu, with_attack.assets(), textures, whip);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(a->attack_);
+  ASSERT_TRUE(a->attack_->second);
+  const std::size_t attack_asset = *a->attack_->second + 1;
+  const std::size_t held_asset = a->weapon_->part + 1;
+  const auto drawn = [](const std::vector<Geometry>& g, std::size_t asset) {
+    std::size_t n = 0;
+    for (const auto& e : g)
+      if (e.asset == asset) n += e.vertices.size();
+    return n;
+  };
+  const auto standing = a->build("stand", 0, true, std::nullopt, glm::mat4(1.0f));
+  const auto attacking = a->build(std::string(ATTACK), 0, false, std::nullopt, glm::mat4(1.0f));
+  ASSERT_TRUE(standing && attacking);
+  EXPECT_EQ(standing->size(), attacking->size()) << "the geometry keeps its length";
+  EXPECT_EQ(drawn(*standing, attack_asset), 0U);
+  EXPECT_GT(drawn(*standing, held_asset), 0U);
+  EXPECT_GT(drawn(*attacking, attack_asset), 0U);
+  EXPECT_EQ(drawn(*attacking, held_asset), 0U);
+
+  a->gear_hidden_ = true;
+  const auto hidden = a->build("stand", 0, true, std::nullopt, glm::mat4(1.0f));
+  EXPECT_EQ(drawn(*hidden, held_asset), 0U);
+}
+
+TEST_F(HeroTest, WeaponTable) {
+  test::CfgBinWriter w;
+  const auto i = test::raw_int;
+  w.entry(0x64, {i(3), i(7), i(0), i(0), i(0), i(0), i(0), i(0), i(9), i(0), i(0), i(0), i(0), i(0), i(0)});
+  w.entry(0x64, {i(5), i(0), test::raw_float(1.5f), i(2), i(3), i(0), i(0), i(0), i(3)});
+  const TableStore store({{std::string(WEAPON_TABLE), w.build()}});
+  const auto [back, hand] = weapon_places(store.assets(), 3);
+  EXPECT_EQ(back.first, "chest");
+  EXPECT_EQ(hand.first, "arm1R");
+  const auto [b5, h5] = weapon_places(store.assets(), 5);
+  EXPECT_EQ(b5.first, "head");
+  EXPECT_EQ(h5.first, "arm1L");
+  EXPECT_EQ(b5.second[3][0], 1.5f);
+  EXPECT_EQ(b5.second[3][1], 2.0f);
+  EXPECT_EQ(h5.second, glm::mat4(1.0f)) << "missing values count 0";
+}
+
+TEST_F(HeroTest, HeroScaleFromTheEnvironment) {
+  for (const char* bad : {"abc", "0", "nan", "-1", "inf", "1x"}) {
+    setenv("LUMO_HERO_SCALE", bad, 1);
+    EXPECT_EQ(hero_scale(), 266.0f / 4096.0f) << bad;
+  }
+  setenv("LUMO_HERO_SCALE", "0.5", 1);
+  EXPECT_EQ(hero_scale(), 0.5f);
+  unsetenv("LUMO_HERO_SCALE");
+  EXPECT_NEAR(22.4f * 1.15f * hero_scale(), 1.673f, 0.0005f);
+}
+
+TEST_F(HeroTest, PosingTintsAndWings) {
+  const TableStore store(hero_files());
+  auto hero = Hero::load(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(hero);
+  hero->skyborn_tint_ = event::SKYBORN_TINT;
+  const std::size_t before = gpu.meshes.size();
+  hero->pose(gpu, "stand", 3, true, glm::mat4(1.0f));
+  hero->pose(gpu, "missing", 0, true, glm::mat4(1.0f));
+  EXPECT_EQ(gpu.meshes.size(), before) << "posing creates no mesh";
+
+  auto geometry = hero->build("stand", 0, true, std::nullopt, glm::mat4(1.0f));
+  ASSERT_TRUE(geometry);
+  ASSERT_EQ(geometry->size(), hero->gpu_.size());
+
+  hero->enter_battle(store.assets());
+  EXPECT_TRUE(hero->in_battle_);
+  EXPECT_EQ(hero->parts_[hero->weapon_->part].second.bone, hero->weapon_->hand.bone);
+  hero->enter_battle(store.assets());
+  EXPECT_EQ(hero->parts_[hero->weapon_->part].second.bone, hero->weapon_->hand.bone);
+  hero->leave_battle(store.assets());
+  EXPECT_FALSE(hero->in_battle_);
+  EXPECT_EQ(hero->parts_[hero->weapon_->part].second.bone, hero->weapon_->back.bone);
+
+  // The wing clock wraps within its looping motion.
+  hero->skyborn_tint_.reset();
+  for (int k = 0; k < 1000; ++k) hero->advance_wings(1.0f);
+  EXPECT_GE(hero->wing_clock_, 0.0f);
+  EXPECT_LT(hero->wing_clock_, 3.0f);
+
+  gfx::Frame frame;
+  hero->draw(frame, textures, true);
+  EXPECT_EQ(frame.meshes.size(), hero->gpu_.size() - 4) << "wings and halo hidden";
+  frame.meshes.clear();
+  hero->draw_hiding(frame, textures, {false, true});
+  EXPECT_EQ(frame.meshes.size(), hero->gpu_.size() - 2);
+  EXPECT_TRUE(hero->bones("stand", 0, true, std::nullopt, glm::mat4(1.0f)).contains("chest"));
+}
+
+}  // namespace
+}  // namespace lumo::hero
