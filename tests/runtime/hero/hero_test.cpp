@@ -23,45 +23,7 @@ using test::TableStore;
 
 std::string hero_file(std::string_view model) { return fmt::format("{}/{}.nsbmd", HERO_DIR, model); }
 
-// A still animation of `nodes` objects.
-std::vector<std::uint8_t> still(std::string name, std::uint32_t nodes) {
-  test::Bca0Desc d{.name = std::move(name), .frames = 4};
-  for (std::uint32_t k = 0; k < nodes; ++k) d.records.push_back({.flags = (k << 24) | 0x1});
-  return test::bca0_file({d});
-}
-
-// The item looks and files of a fixture hero: body 7, legs 215, feet 120,
-// hair 0, a headgear of model 805, weapon 4, and the wings and halo folders.
-GameFiles hero_files() {
-  test::ItemTablesWriter w;
-  std::uint32_t row = 0;
-  const auto item = [&](std::uint16_t id, char letter, std::uint32_t number) {
-    w.item({.id = id,
-            .extra_row = row++,
-            .equipment = (static_cast<std::uint32_t>(letter) << 20) | number | number << 10});
-    w.extra_row(0, 0);
-  };
-  item(13007, 'b', 7);
-  item(16215, 'l', 215);
-  item(17120, 'f', 120);
-  item(9000, 'h', 0);
-  item(15800, 'm', 805);
-  item(20004, 'w', 4);
-  item(20800, 'w', 800);
-  item(20300, 'w', 300);
-  item(20700, 'w', 700);
-  GameFiles files = w.files("fr");
-  const auto body = test::chara_model(test::body_bones(), 14);
-  const auto piece = test::chara_model({"root", "tip"}, 2);
-  files[hero_file("p_b007")] = body;
-  for (const char* m : {"p_p215", "p_h000a", "p_f000", "p_m805", "p_w004", "p_w800", "p_w300", "p_w700"})
-    files[hero_file(m)] = piece;
-  files["data/chara_sub/s023n2.chr/s023n2.nsbmd"] = piece;
-  files["data/chara_sub/s023n2.chr/run.nsbca"] = still("run", 2);
-  files["data/chara_sub/s069.chr/s069.nsbmd"] = piece;
-  files[fmt::format("{}/mp0200n.chr/stand.nsbca", MOTION_DIR)] = still("stand", 8);
-  return files;
-}
+GameFiles hero_files() { return test::hero_fixture("fr"); }
 
 Appearance fixture_look() {
   Appearance look;
