@@ -44,8 +44,8 @@ struct Loaded {
   std::string key;
 };
 
-core::Result<Loaded> load_piece(const Assets& assets, const Piece& piece) {
-  const std::string path = fmt::format("{}/{}.nsbmd", HERO_DIR, piece.model);
+core::Result<Loaded> load_piece(const Assets& assets, const Piece& piece, std::string_view dir = HERO_DIR) {
+  const std::string path = fmt::format("{}/{}.nsbmd", dir, piece.model);
   gfx::TextureLibrary library = gfx::TextureLibrary::from_files(assets, piece.textures);
   library.recolor = piece.recolor;
   LUMO_TRY_ASSIGN(auto models, gfx::load_models(assets, path, library));
@@ -61,6 +61,23 @@ core::Result<Loaded> load_in_folder(const Assets& assets, const std::string& dir
   LUMO_TRY_ASSIGN(auto models, gfx::load_models(assets, path, library));
   if (models.empty()) return std::unexpected(core::Error::format("{} : aucun modèle", name));
   return Loaded{std::move(models.front()), path};
+}
+
+// The figurine's piece of a field piece: the same names with "p_" turned
+// into "d_", in the figurine folder.
+std::string figure_name(std::string_view name) {
+  return name.starts_with("p_") ? "d_" + std::string(name.substr(2)) : std::string(name);
+}
+
+Piece figure_piece(const Piece& piece) {
+  Piece out{figure_name(piece.model), piece.recolor, {}};
+  for (const auto& [path, recolor] : piece.textures) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view file =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    out.textures.emplace_back(fmt::format("{}/{}", FIGURE_DIR, figure_name(file)), recolor);
+  }
+  return out;
 }
 
 std::size_t bone_index(const Model& model, std::string_view name) {
@@ -178,10 +195,36 @@ std::pair<std::pair<std::string_view, glm::mat4>, std::pair<std::string_view, gl
 
 core::Result<Hero> Hero::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
                               const field::Appearance& look) {
-  const Outfit outfit = Outfit::of(assets, look);
+  return assemble(gpu, assets, textures, look, false);
+}
+
+core::Result<Hero> Hero::load_figure(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                     const field::Appearance& look) {
+  return assemble(gpu, assets, textures, look, true);
+}
+
+std::vector<std::string> Hero::figure_dirs(const MotionSet& set, bool female) {
+  const std::string_view sex = female ? "119" : "109";
+  const std::string_view rest = set.name.size() > 2 ? std::string_view(set.name).substr(2) : std::string_view("0200");
+  return {fmt::format("{}/md0200{}_start.chr", MOTION_DIR, sex), fmt::format("{}/md{}{}.chr", MOTION_DIR, rest, sex),
+          fmt::format("{}/md0200{}.chr", MOTION_DIR, sex)};
+}
+
+core::Result<Hero> Hero::assemble(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                  const field::Appearance& look, bool figure) {
+  Outfit outfit = Outfit::of(assets, look);
+  if (figure) {
+    for (Piece* p : {&outfit.body, &outfit.legs, &outfit.face, &outfit.bare_body, &outfit.bare_legs})
+      *p = figure_piece(*p);
+    for (std::optional<Piece>* p : {&outfit.hair, &outfit.head, &outfit.shield})
+      if (*p) **p = figure_piece(**p);
+    if (outfit.weapon) outfit.weapon->first = figure_piece(outfit.weapon->first);
+  }
+  const std::string_view dir = figure ? FIGURE_DIR : HERO_DIR;
+  const auto piece_of = [&](const Piece& piece) { return load_piece(assets, piece, dir); };
   Hero hero;
-  auto body = load_piece(assets, outfit.body);
-  if (!body) body = load_piece(assets, outfit.bare_body);
+  auto body = piece_of(outfit.body);
+  if (!body) body = piece_of(outfit.bare_body);
   if (!body) return std::unexpected(std::move(body).error());
   hero.body_ = std::move(body->asset);
   hero.keys_.push_back(std::move(body->key));
@@ -195,21 +238,20 @@ core::Result<Hero> Hero::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Te
     return hero.parts_.size() - 1;
   };
 
-  auto legs = load_piece(assets, outfit.legs);
-  if (!legs) legs = load_piece(assets, outfit.bare_legs);
+  auto legs = piece_of(outfit.legs);
+  if (!legs) legs = piece_of(outfit.bare_legs);
   if (!legs) return std::unexpected(std::move(legs).error());
   add(std::move(*legs), Attach::skeleton());
   if (outfit.hair) {
-    LUMO_TRY_ASSIGN(auto hair, load_piece(assets, *outfit.hair));
+    LUMO_TRY_ASSIGN(auto hair, piece_of(*outfit.hair));
     add(std::move(hair), Attach::joint_at(joint("head"), head_scale));
   }
-  LUMO_TRY_ASSIGN(auto face, load_piece(assets, outfit.face));
+  LUMO_TRY_ASSIGN(auto face, piece_of(outfit.face));
   add(std::move(face), Attach::joint_at(joint("head"), head_scale));
   if (outfit.head)
-    if (auto head = load_piece(assets, *outfit.head))
-      add(std::move(*head), Attach::joint_at(joint("head"), head_scale));
+    if (auto head = piece_of(*outfit.head)) add(std::move(*head), Attach::joint_at(joint("head"), head_scale));
   if (outfit.shield)
-    if (auto shield = load_piece(assets, *outfit.shield))
+    if (auto shield = piece_of(*outfit.shield))
       hero.shield_ = add(std::move(*shield), Attach::joint_at(joint("arm1L"), held_scale));
 
   if (look.skyborn) {
@@ -232,7 +274,7 @@ core::Result<Hero> Hero::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Te
   hero.set_ = outfit.motions;
   if (outfit.weapon) {
     const auto& [piece, kind] = *outfit.weapon;
-    if (auto weapon = load_piece(assets, piece)) {
+    if (auto weapon = piece_of(piece)) {
       const auto [back, hand] = weapon_places(assets, kind);
       if (kind == CLAWS) {
         const glm::mat4 turned = glm::rotate(glm::mat4(1.0f), glm::pi<float>(), {0, 1, 0}) * held_scale;
@@ -246,7 +288,7 @@ core::Result<Hero> Hero::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Te
       if (kind == WHIP || kind == BOW) {
         Piece drawn = piece;
         drawn.model += 'a';
-        if (auto model = load_piece(assets, drawn)) {
+        if (auto model = piece_of(drawn)) {
           const std::size_t bones = model->asset.model.objects.size();
           const std::size_t at = add(std::move(*model), Attach::skeleton());
           hero.attack_ = std::pair(AttackWeapon(lumo::hero::motions(assets, {weapon_dir}, bones, false)), at);
@@ -265,7 +307,9 @@ core::Result<Hero> Hero::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Te
     }
   }
 
-  hero.motions_ = lumo::hero::motions(assets, hero.set_.field_dirs(assets), skeleton.objects.size(), false);
+  hero.motions_ =
+      lumo::hero::motions(assets, figure ? figure_dirs(hero.set_, look.female()) : hero.set_.field_dirs(assets),
+                          skeleton.objects.size(), false);
   hero.body_scale_ = look.build.body();
   LUMO_TRY_ASSIGN(const float extent, rest_extent(skeleton));
   hero.height_ = extent * 1.15f * hero_scale() * hero.body_scale_.y;

@@ -36,6 +36,8 @@ inline constexpr std::array<std::string_view, 7> ATTACH_BONES{"head",  "waist", 
 inline constexpr std::string_view WINGS = "s023n2";
 inline constexpr std::string_view HALO = "s069";
 inline constexpr std::string_view CHARA_SUB = "data/chara_sub";
+// The figurine's pieces: the field's names with "d_" for "p_".
+inline constexpr std::string_view FIGURE_DIR = "data/pack_crv/chara_pd.gp2";
 inline constexpr std::string_view WEAPON_TABLE = "data/bin/wpnpos.bin";
 inline constexpr std::uint32_t CLAWS = 6;
 inline constexpr std::uint32_t WHIP = 4;
@@ -101,6 +103,13 @@ class Hero {
   // The model of a human character from its look.
   static core::Result<Hero> load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
                                  const field::Appearance& look);
+  // The small posed model of the menus: the figurine pieces of the look, with
+  // the menu motions of its set; a missing body or legs (and their bare
+  // fallbacks), hair or face is an error, any other missing piece is left out.
+  static core::Result<Hero> load_figure(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                        const field::Appearance& look);
+  // The figurine's motion folders: the start motions, the set's menu folder, the sex's menu folder.
+  static std::vector<std::string> figure_dirs(const MotionSet& set, bool female);
   // A fixed-model character "data/chara_sub/s{:03}.chr".
   static core::Result<Hero> chara(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, std::uint32_t n);
   // The motion folders of a fixed-model character, in the field or in battle.
@@ -158,6 +167,8 @@ class Hero {
   std::vector<std::string> keys_;  // per asset: what its textures are made from
 
  private:
+  static core::Result<Hero> assemble(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                     const field::Appearance& look, bool figure);
   std::optional<event::Motion> wing_motion() const;
   // Finishes a load: one GPU part per geometry entry of "stand" at time 0.
   core::Result<void> upload(gfx::GpuDevice& gpu, gfx::Textures& textures);

@@ -211,5 +211,29 @@ TEST_F(HeroTest, PosingTintsAndWings) {
   EXPECT_TRUE(hero->bones("stand", 0, true, std::nullopt, glm::mat4(1.0f)).contains("chest"));
 }
 
+TEST_F(HeroTest, Figurine) {
+  GameFiles files = hero_files();
+  const std::string field_dir = std::string(HERO_DIR) + "/p_";
+  GameFiles figure;
+  for (const auto& [path, bytes] : files)
+    if (path.starts_with(field_dir)) figure[std::string(FIGURE_DIR) + "/d_" + path.substr(field_dir.size())] = bytes;
+  files.insert(figure.begin(), figure.end());
+  files.erase(std::string(FIGURE_DIR) + "/d_m805.nsbmd");
+  const TableStore store(files);
+  auto small = Hero::load_figure(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(small) << small.error().to_string();
+  EXPECT_EQ(small->parts_.size(), 6U) << "the missing headgear is left out";
+  EXPECT_TRUE(small->motions_->empty()) << "no menu motion folder: silent";
+  EXPECT_GT(small->height_, 0.0f);
+
+  files.erase(std::string(FIGURE_DIR) + "/d_b007.nsbmd");
+  const TableStore bodiless(files);
+  EXPECT_FALSE(Hero::load_figure(gpu, bodiless.assets(), textures, fixture_look()));
+  const MotionSet set{"mp0201", false};
+  EXPECT_EQ(Hero::figure_dirs(set, true), (std::vector<std::string>{std::string(MOTION_DIR) + "/md0200119_start.chr",
+                                                                    std::string(MOTION_DIR) + "/md0201119.chr",
+                                                                    std::string(MOTION_DIR) + "/md0200119.chr"}));
+}
+
 }  // namespace
 }  // namespace lumo::hero
