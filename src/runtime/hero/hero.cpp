@@ -533,6 +533,24 @@ std::map<std::string, glm::mat4> Hero::bones(std::string_view anim, float t, boo
   return out;
 }
 
+void pose_field_hero(gfx::GpuDevice& gpu, Hero& hero, FieldPose& field, bool debug, std::ostream& err) {
+  const bool known = hero.motions_ && hero.motions_->contains(field.anim);
+  if (!known && !field.event) {
+    if (debug) err << fmt::format("héros : animation « {} » introuvable, attente\n", field.anim);
+    field.anim = "stand";
+    field.anim_time = 0.0f;
+    field.anim_once = false;
+  } else if (!known && debug) {
+    err << fmt::format("héros : animation « {} » introuvable\n", field.anim);
+  }
+  const bool among_humans = field.celestial ? *field.celestial == 1 : !field.map_code.starts_with('X');
+  hero.skyborn_tint_ = field.skyborn && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
+  glm::mat4 transform = glm::translate(glm::mat4(1.0f), field.position + glm::vec3(0.0f, field.zoom_height, 0.0f));
+  transform = glm::rotate(transform, field.facing, {0.0f, 1.0f, 0.0f});
+  transform = glm::scale(transform, glm::vec3(hero_scale()));
+  hero.pose_with(gpu, field.anim, field.anim_time, !field.anim_once, field.anim_fade, transform);
+}
+
 float Hero::motion_speed(std::string_view name) const {
   if (!motions_) return 0.25f;
   const auto hit = motions_->find(name);

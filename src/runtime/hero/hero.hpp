@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -174,6 +175,27 @@ class Hero {
   core::Result<void> upload(gfx::GpuDevice& gpu, gfx::Textures& textures);
   mutable std::optional<std::vector<glm::mat4>> forced_;
 };
+
+// The field members that posing its hero reads and writes.
+struct FieldPose {
+  std::string anim = "stand";
+  float anim_time = 0.0f;
+  bool anim_once = false;
+  std::optional<event::Fade> anim_fade;
+  glm::vec3 position{0.0f};
+  float facing = 0.0f;
+  float zoom_height = 0.0f;
+  bool skyborn = false;                   // the look's
+  std::optional<std::uint8_t> celestial;  // the celestial state, when the field has one
+  std::string map_code;
+  bool event = false;  // a scene runs
+};
+
+// The field's per-frame posing of its hero: a motion the table lacks becomes
+// "stand" outside a scene (a scene's motions are gone when it ends) and is
+// only reported inside one (with `debug`, on `err`); the skyborn tint is
+// recomputed; then the hero is posed where the field has it.
+void pose_field_hero(gfx::GpuDevice& gpu, Hero& hero, FieldPose& field, bool debug, std::ostream& err);
 
 // The scale of characters against maps: `LUMO_HERO_SCALE` when it holds a
 // finite positive number, else 266/4096.

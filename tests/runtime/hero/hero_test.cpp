@@ -1,6 +1,7 @@
 #include "runtime/hero/hero.hpp"
 
 #include <cstdlib>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -209,6 +210,37 @@ TEST_F(HeroTest, PosingTintsAndWings) {
   hero->draw_hiding(frame, textures, {false, true});
   EXPECT_EQ(frame.meshes.size(), hero->gpu_.size() - 2);
   EXPECT_TRUE(hero->bones("stand", 0, true, std::nullopt, glm::mat4(1.0f)).contains("chest"));
+}
+
+TEST_F(HeroTest, FieldPosingFallsBackOutsideScenes) {
+  const TableStore store(hero_files());
+  auto hero = Hero::load(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(hero);
+  FieldPose field;
+  field.anim = "gone";
+  field.anim_time = 5.0f;
+  field.anim_once = true;
+  field.skyborn = true;
+  field.map_code = "M01";
+  std::ostringstream err;
+  pose_field_hero(gpu, *hero, field, true, err);
+  EXPECT_EQ(field.anim, "stand");
+  EXPECT_EQ(field.anim_time, 0.0f);
+  EXPECT_FALSE(field.anim_once);
+  EXPECT_EQ(err.str(), "héros : animation « gone » introuvable, attente\n");
+  EXPECT_EQ(hero->skyborn_tint_, event::SKYBORN_TINT);
+
+  field.anim = "gone";
+  field.event = true;
+  field.map_code = "X01";
+  std::ostringstream quiet;
+  pose_field_hero(gpu, *hero, field, false, quiet);
+  EXPECT_EQ(field.anim, "gone") << "inside a scene the motion stays";
+  EXPECT_TRUE(quiet.str().empty());
+  EXPECT_FALSE(hero->skyborn_tint_) << "not among humans on an X map";
+  field.celestial = 1;
+  pose_field_hero(gpu, *hero, field, false, quiet);
+  EXPECT_TRUE(hero->skyborn_tint_) << "the celestial state decides when the field has one";
 }
 
 TEST_F(HeroTest, Figurine) {
