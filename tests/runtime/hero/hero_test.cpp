@@ -8,6 +8,7 @@
 
 #include "config/language.hpp"
 #include "formats/nitro/render.hpp"
+#include "runtime/hero/file.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/chara_writer.hpp"
@@ -241,6 +242,41 @@ TEST_F(HeroTest, FieldPosingFallsBackOutsideScenes) {
   field.celestial = 1;
   pose_field_hero(gpu, *hero, field, false, quiet);
   EXPECT_TRUE(hero->skyborn_tint_) << "the celestial state decides when the field has one";
+}
+
+TEST_F(HeroTest, CoffinsKeepTheirGapsInTheFile) {
+  const TableStore store(hero_files());
+  std::vector<Walker> walkers;
+  for (int k = 0; k < 3; ++k) {
+    auto model = Hero::load(gpu, store.assets(), textures, fixture_look());
+    ASSERT_TRUE(model);
+    walkers.push_back({std::move(*model), Trail({0, 0, 0}, {0, 0, 0}, 0.0f)});
+  }
+  std::vector<std::size_t> order{0, 1, 2};
+  FileFrame frame;
+  frame.dt = 1.0f / 60.0f;
+  frame.down = {true, false, true};
+  frame.coffin = true;
+  int placed = 0;
+  std::vector<std::size_t> coffins;
+  const auto behind = [&] {
+    ++placed;
+    for (Walker& w : walkers) w.trail.reset(frame.hero, frame.hero - glm::vec3(0, 0, 3), 0.0f);
+  };
+  for (int i = 0; i < 600; ++i) {
+    frame.hero.z += 3.0f * frame.dt;
+    coffins.clear();
+    move_companions(gpu, walkers, order, frame, behind, [&](std::size_t k, const glm::mat4&) { coffins.push_back(k); });
+  }
+  EXPECT_EQ(placed, 1) << "the living first: the file restarts once";
+  EXPECT_EQ(order, (std::vector<std::size_t>{1, 0, 2}));
+  EXPECT_EQ(coffins, (std::vector<std::size_t>{0, 2}));
+  EXPECT_NEAR(walkers[1].trail.distance, 2.05f, 1e-4) << "behind the walking hero";
+  // A walker's leader moves in steps (its trail gains a point every 0.08
+  // units), so the distance behind it dips by one frame's shrink between steps.
+  EXPECT_NEAR(walkers[0].trail.distance, 2.05f, 0.04f) << "a coffin behind a living member uses the walkers' gaps";
+  EXPECT_NEAR(walkers[2].trail.distance, 3.2f, 0.04f) << "a coffin behind a coffin";
+  EXPECT_GT(walkers[2].trail.distance, 3.0f);
 }
 
 TEST_F(HeroTest, Figurine) {
