@@ -3,7 +3,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "config/language.hpp"
+#include "core/json.hpp"
 #include "runtime/hero/hero.hpp"
+#include "runtime/hero/trail.hpp"
 #include "support/asset_tree.hpp"
 #include "support/chara_writer.hpp"
 #include "support/fake_gpu.hpp"
@@ -53,5 +55,33 @@ void BM_HeroLoadWarm(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(hero::Hero::load(party.gpu, *party.assets, party.textures, look));
 }
 BENCHMARK(BM_HeroLoadWarm)->Unit(benchmark::kMillisecond);
+
+// Ground in every cell but dry nowhere: every ring point is probed.
+class Flooded : public hero::SnapGround {
+ public:
+  std::optional<float> ground(float, float, float) const override { return 0.0f; }
+  std::optional<float> water(float, float) const override { return 1.0f; }
+  std::optional<float> collision_ground(float, float, float) const override { return std::nullopt; }
+  bool holds_ground(float, float) const override { return true; }
+};
+
+void BM_SnapWorst(benchmark::State& state) {
+  const Flooded map;
+  for (auto _ : state) benchmark::DoNotOptimize(hero::snap(map, {0, 0, 0}, 1.7f));
+}
+BENCHMARK(BM_SnapWorst)->Unit(benchmark::kMillisecond);
+
+// Ten thousand looks written and read back, as online messages carry them.
+void BM_AppearanceRoundTrip(benchmark::State& state) {
+  std::vector<field::Appearance> looks(10'000);
+  for (std::size_t i = 0; i < looks.size(); ++i) looks[i].worn = {static_cast<std::uint32_t>(15000 + i % 100)};
+  for (auto _ : state) {
+    for (const auto& look : looks) {
+      const std::string text = core::json::to_text(look);
+      benchmark::DoNotOptimize(core::json::from_text<field::Appearance>(text));
+    }
+  }
+}
+BENCHMARK(BM_AppearanceRoundTrip)->Unit(benchmark::kMillisecond);
 
 }  // namespace
