@@ -45,6 +45,56 @@ void change_weapons(HandOver& field, const BattleResult& result, FieldServices& 
 
 }  // namespace
 
+std::vector<CarriedItem> battle_items(const std::vector<PocketSlots>& pockets, const std::vector<WornPlaces>& worn) {
+  std::vector<CarriedItem> out;
+  for (std::size_t w = 0; w < std::max(pockets.size(), worn.size()); ++w) {
+    const std::size_t first = out.size();
+    if (w < pockets.size())
+      for (const std::uint32_t id : pockets[w]) {
+        if (id == 0) continue;
+        const auto same = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                       [&](const CarriedItem& c) { return c.id == id; });
+        if (same != out.end())
+          ++same->count;
+        else
+          out.push_back({w, id, 1});
+      }
+    if (w < worn.size())
+      for (const auto& piece : worn[w])
+        if (piece) out.push_back({w, *piece, 1});
+  }
+  return out;
+}
+
+std::map<std::uint32_t, std::uint32_t> all_items(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bag,
+                                                 const std::vector<PocketSlots>& pockets) {
+  std::map<std::uint32_t, std::uint32_t> out;
+  for (const auto& [id, count] : bag) out[id] = add_capped(out[id], count);
+  for (const auto& pocket : pockets)
+    for (const std::uint32_t id : pocket)
+      if (id != 0) out[id] = add_capped(out[id], 1);
+  return out;
+}
+
+std::vector<std::optional<std::uint8_t>> fighter_tactics(const std::vector<std::uint8_t>& tactics,
+                                                         std::size_t fighters) {
+  std::vector<std::optional<std::uint8_t>> out(fighters);
+  for (std::size_t k = 1; k < fighters && k < tactics.size(); ++k) out[k] = std::min<std::uint8_t>(tactics[k], 5);
+  return out;
+}
+
+std::optional<std::uint32_t> entering_hp(std::optional<std::uint32_t> hp) {
+  if (!hp) return std::nullopt;
+  return std::max<std::uint32_t>(*hp, 1);
+}
+
+std::uint32_t weapon_mask(const std::vector<bool>& may_wear) {
+  std::uint32_t mask = 0;
+  for (std::size_t k = 0; k < may_wear.size() && k < 32; ++k)
+    if (may_wear[k]) mask |= 1U << k;
+  return mask;
+}
+
 std::optional<std::int32_t> battle_from_environment() {
   const char* text = std::getenv("LUMO_BATTLE");
   if (text == nullptr) return std::nullopt;

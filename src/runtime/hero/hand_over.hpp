@@ -4,7 +4,9 @@
 // rules run the same over the real battle state and over test fakes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -145,6 +147,34 @@ class FieldServices {
   // The hero's model rebuilt after its weapon changed.
   virtual void rebuild_hero() = 0;
 };
+
+// What the field lends the battle at its start.
+// An item a fighter carries into battle: (fighter, id, count), 0 the hero.
+struct CarriedItem {
+  std::size_t fighter = 0;
+  std::uint32_t id = 0;
+  std::uint32_t count = 0;
+  friend bool operator==(const CarriedItem&, const CarriedItem&) = default;
+};
+using PocketSlots = std::array<std::uint32_t, 8>;  // 0: empty
+using WornPlaces = std::array<std::optional<std::uint32_t>, 8>;
+
+// For each fighter: its pocket's items in slot order, a repeated id adding
+// to the count of its entry, then the piece worn in each place 0 to 7, each
+// its own entry.
+std::vector<CarriedItem> battle_items(const std::vector<PocketSlots>& pockets, const std::vector<WornPlaces>& worn);
+// Every item of the bag and one per pocket slot, by ascending id.
+std::map<std::uint32_t, std::uint32_t> all_items(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bag,
+                                                 const std::vector<PocketSlots>& pockets);
+// The companions' stored tactics for fighters 1 to the shorter list (the
+// hero, led by the player, keeps the battle's own): a byte past the last
+// tactic reads as the last, 5.
+std::vector<std::optional<std::uint8_t>> fighter_tactics(const std::vector<std::uint8_t>& tactics,
+                                                         std::size_t fighters);
+// The hero's hit points entering a battle: at least 1, absent when none is stored.
+std::optional<std::uint32_t> entering_hp(std::optional<std::uint32_t> hp);
+// The weapon mask of a bag weapon: bit k when fighter k may wear it (k below 32).
+std::uint32_t weapon_mask(const std::vector<bool>& may_wear);
 
 // The field's test variable: "LUMO_BATTLE" holding a decimal battle number.
 std::optional<std::int32_t> battle_from_environment();

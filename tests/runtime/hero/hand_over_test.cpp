@@ -195,6 +195,27 @@ TEST(HandOver, StartingABattle) {
   unsetenv("LUMO_BATTLE");
 }
 
+TEST(HandOver, WhatTheFieldLends) {
+  const std::vector<PocketSlots> pockets{{1001, 1001, 0, 1001, 1002, 0, 0, 0}, {1001, 0, 0, 0, 0, 0, 0, 0}};
+  WornPlaces hero_worn{};
+  hero_worn[0] = 20004;
+  hero_worn[3] = 13007;
+  const std::vector<WornPlaces> worn{hero_worn, WornPlaces{}};
+  EXPECT_EQ(battle_items(pockets, worn),
+            (std::vector<CarriedItem>{{0, 1001, 3}, {0, 1002, 1}, {0, 20004, 1}, {0, 13007, 1}, {1, 1001, 1}}))
+      << "a herb in three slots is one entry of 3";
+  EXPECT_EQ(all_items({{1002, 4}, {900, 1}}, pockets),
+            (std::map<std::uint32_t, std::uint32_t>{{900, 1}, {1001, 4}, {1002, 5}}));
+  EXPECT_EQ(fighter_tactics({6, 6, 2}, 3), (std::vector<std::optional<std::uint8_t>>{std::nullopt, 5, 2}))
+      << "the hero's own is never applied; 6 reads as 5";
+  EXPECT_EQ(fighter_tactics({1, 2, 3, 4}, 2).size(), 2U);
+  EXPECT_EQ(entering_hp(0), 1U);
+  EXPECT_EQ(entering_hp(std::nullopt), std::nullopt);
+  std::vector<bool> many(40, true);
+  EXPECT_EQ(weapon_mask(many), 0xFFFFFFFFU) << "bits past 31 are never set";
+  EXPECT_EQ(weapon_mask({false, true}), 2U);
+}
+
 TEST(HandOver, Meetings) {
   // Hero at the origin facing +z; the foe at (0, 2).
   EXPECT_EQ(meeting(0, 0, 0, 0, 2, 3.14159f, 1.0f), 0) << "face to face";
