@@ -153,6 +153,13 @@ std::optional<Motion> find_motion(const MotionMap& motions, std::string_view nam
   return only_motion(motions);
 }
 
+std::optional<Motion> mate_motion(const MotionMap& scene, const MotionMap* own, std::string_view name) {
+  if (own == nullptr) return find_motion(scene, name);
+  if (const auto hit = own->find(name); hit != own->end()) return hit->second;
+  if (const auto hit = scene.find(name); hit != scene.end()) return hit->second;
+  return find_motion(*own, name);
+}
+
 std::optional<Motion> only_motion(const MotionMap& motions) {
   if (motions.empty()) return std::nullopt;
   const auto& anim = motions.begin()->second.anim;

@@ -87,6 +87,11 @@ void load_motion_files(const Assets& assets, std::span<const std::string> files,
 
 // The exact name, else "stand", else `only_motion`.
 std::optional<Motion> find_motion(const MotionMap& motions, std::string_view name);
+// The motion of a scene companion: without a table of its own, `find_motion`
+// on the scene's table; with one, the exact name in its own table, then in
+// the scene's, then `find_motion` on its own (its own stand motion).
+std::optional<Motion> mate_motion(const MotionMap& scene, const MotionMap* own, std::string_view name);
+
 // When every motion shares one animation: the timeline pass of smallest name,
 // else the whole-file motion of smallest name; none otherwise.
 std::optional<Motion> only_motion(const MotionMap& motions);

@@ -121,6 +121,17 @@ TEST(Motions, Lookup) {
   EXPECT_FALSE(only_motion(MotionMap{}));
 }
 
+TEST(Motions, MateMotions) {
+  const TableStore store({{"m/a.nsbca", test::bca0_file({moving("a", 4, 3)})}});
+  const auto anim = load(store).at("a").anim;
+  MotionMap scene{{"wave", Motion{anim, 1, 2, 1, false}}, {"stand", Motion{anim, 0, 0, 1, false}}};
+  MotionMap own{{"stand", Motion{anim, 3, 3, 1, false}}, {"bow", Motion{anim, 2, 3, 1, false}}};
+  EXPECT_EQ(mate_motion(scene, nullptr, "zz")->first, 0.0f) << "the scene's stand";
+  EXPECT_EQ(mate_motion(scene, &own, "bow")->first, 2.0f);
+  EXPECT_EQ(mate_motion(scene, &own, "wave")->first, 1.0f) << "loaded into the scene's table";
+  EXPECT_EQ(mate_motion(scene, &own, "zz")->first, 3.0f) << "its own stand";
+}
+
 TEST(Motions, LocalsAtTimes) {
   const TableStore store({{"m/a.nsbca", test::bca0_file({moving("a", 20, 3)})}});
   const auto anim = load(store).at("a").anim;
