@@ -41,8 +41,10 @@ ItemTablesWriter& ItemTablesWriter::item(const ItemEntry& entry) {
   return *this;
 }
 
-ItemTablesWriter& ItemTablesWriter::extra_row(std::uint32_t first_word) {
-  extra_rows_.push_back(first_word);
+ItemTablesWriter& ItemTablesWriter::extra_row(std::uint32_t first_word) { return extra_row(first_word, 0); }
+
+ItemTablesWriter& ItemTablesWriter::extra_row(std::uint32_t first_word, std::uint32_t second_word) {
+  extra_rows_.emplace_back(first_word, second_word);
   return *this;
 }
 
@@ -70,7 +72,7 @@ std::vector<std::uint8_t> ItemTablesWriter::item_data() const {
     w.u32(e.extra_row).u32(0).u32(e.bits).u32(0).u32(e.equipment);
     w.u16(e.field_action).u16(e.battle_action).u16(e.id).u16(e.sell).u16(e.price_code).u16(0);
   }
-  for (const std::uint32_t row : extra_rows_) w.u32(row).fill(28);
+  for (const auto& [first, second] : extra_rows_) w.u32(first).u32(second).fill(24);
   return w.take();
 }
 

@@ -62,6 +62,8 @@ class ItemTablesWriter {
   ItemTablesWriter& item(const ItemEntry& entry);
   // An extra row (equipment): only its first word is read.
   ItemTablesWriter& extra_row(std::uint32_t first_word);
+  // An extra row with its second word too (the motion class in bits 12-19).
+  ItemTablesWriter& extra_row(std::uint32_t first_word, std::uint32_t second_word);
   ItemTablesWriter& name(ItemName entry);
   // An entry of the look table of `letter` (one of "wsbhauld"), with its string.
   ItemTablesWriter& look(char letter, std::uint16_t id, std::array<std::uint32_t, 8> row, std::string text = "m");
@@ -82,7 +84,7 @@ class ItemTablesWriter {
     std::string text;
   };
   std::vector<ItemEntry> items_;
-  std::vector<std::uint32_t> extra_rows_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> extra_rows_;
   std::vector<ItemName> names_;
   std::map<char, std::vector<Look>> looks_;
   std::vector<std::pair<std::uint16_t, std::array<std::int8_t, 20>>> params_;

@@ -5,15 +5,27 @@
 #include <type_traits>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "core/json.hpp"
 
 namespace lumo::field {
 
-// Body proportions in fixed point, 4096 = 1.0.
+// How a piece hung on a bone keeps its size on a stretched body: hair, face
+// and headgear on the head grow half as much as the body; held pieces (shield
+// and weapons) not at all.
+enum class Scaled { Head, Held };
+
+// Body proportions in fixed point, 4096 = 1.0; a value below 1 counts as 4096.
 struct Build {
   std::int16_t width = 4096;
   std::int16_t height = 4096;
   friend bool operator==(const Build&, const Build&) = default;
+
+  // The body's scale, applied to the torso, the legs and the skeleton.
+  glm::vec3 body() const;
+  // The scale of a piece attached to a bone, undoing the body's stretch.
+  glm::vec3 part(Scaled scaled) const;
 };
 
 constexpr auto json_fields(std::type_identity<Build>) {

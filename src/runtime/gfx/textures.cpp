@@ -70,6 +70,14 @@ TexId Textures::add_material(GpuDevice& gpu, Image image, const formats::nitro::
   return push(gpu, image, material_sampler(material.teximage_param), (material.polygon_attr >> 15 & 1) != 0);
 }
 
+TexId Textures::add_material_once(GpuDevice& gpu, const std::string& key, Image image,
+                                  const formats::nitro::bmd0::Material& material) {
+  if (const auto hit = materials_.find(key); hit != materials_.end()) return hit->second;
+  const TexId id = add_material(gpu, std::move(image), material);
+  materials_.emplace(key, id);
+  return id;
+}
+
 TexId Textures::add_sprite(GpuDevice& gpu, Image image) { return push(gpu, image, Sampler::nearest(), true); }
 
 TexId Textures::cached(GpuDevice& gpu, const TextKey& key, Sampler sampler, const std::function<Image()>& render,

@@ -60,6 +60,12 @@ class Textures {
   TexId add(GpuDevice& gpu, Image image, bool linear);
   // The material's sampler, and fog from bit 15 of its polygon attributes.
   TexId add_material(GpuDevice& gpu, Image image, const formats::nitro::bmd0::Material& material);
+  // `add_material` once per key: a model loaded again (an equipment change, a
+  // party rebuild, the figurine of character creation) reuses the texture
+  // made for the same file, material and recolouring instead of adding one.
+  TexId add_material_once(GpuDevice& gpu, const std::string& key, Image image,
+                          const formats::nitro::bmd0::Material& material);
+  std::size_t material_keys() const { return materials_.size(); }
   // Nearest, clamped, fogged.
   TexId add_sprite(GpuDevice& gpu, Image image);
   // The text rendered by `font` at `size` pixels in `color`, cached by
@@ -96,6 +102,7 @@ class Textures {
   std::deque<GpuTexture> list_;  // a deque: adding moves no record
   std::unordered_map<TextKey, CachedText, TextKeyHash> texts_;
   std::vector<TexId> free_;  // released text slots, reused before the list grows
+  std::unordered_map<std::string, TexId> materials_;
   std::uint64_t frame_ = 0;
 };
 

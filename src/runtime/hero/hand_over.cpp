@@ -1,0 +1,249 @@
+#include "runtime/hero/hand_over.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace lumo::hero {
+namespace {
+
+constexpr float kTurn = 6.28318530717958f;
+
+// Sums that saturate: a wrapped experience total would reset levels.
+std::uint32_t add_capped(std::uint32_t a, std::uint32_t b,
+                         std::uint32_t cap = std::numeric_limits<std::uint32_t>::max()) {
+  const std::uint64_t sum = std::uint64_t{a} + b;
+  return sum > cap ? cap : static_cast<std::uint32_t>(sum);
+}
+
+std::uint32_t at_least_one(std::int32_t v) { return v < 1 ? 1U : static_cast<std::uint32_t>(v); }
+std::uint32_t not_negative(std::int32_t v) { return v < 0 ? 0U : static_cast<std::uint32_t>(v); }
+
+// The smaller angle between two directions, in 0 .. pi.
+float between(float a, float b) {
+  float d = std::fmod(a - b, kTurn);
+  if (d < 0.0f) d += kTurn;
+  return std::min(d, kTurn - d);
+}
+
+// Weapons changed in battle. The new weapon is worn only when the bag gave
+// one: two fighters choosing the bag's last sword would otherwise make two.
+void change_weapons(HandOver& field, const BattleResult& result, FieldServices& services) {
+  for (const auto& [fighter, weapon] : result.weapon_changes) {
+    if (fighter > field.party.size()) continue;
+    if (weapon && services.bag_take(*weapon, 1) == 0) continue;
+    const auto old = services.unequip_weapon(fighter);
+    if (weapon) services.equip_weapon(fighter, *weapon);
+    if (old) services.bag_put(*old, 1);
+    if (fighter == 0) services.rebuild_hero();
+  }
+}
+
+}  // namespace
+
+std::vector<CarriedItem> battle_items(const std::vector<PocketSlots>& pockets, const std::vector<WornPlaces>& worn) {
+  std::vector<CarriedItem> out;
+  for (std::size_t w = 0; w < std::max(pockets.size(), worn.size()); ++w) {
+    const std::size_t first = out.size();
+    if (w < pockets.size())
+      for (const std::uint32_t id : pockets[w]) {
+        if (id == 0) continue;
+        const auto same = std::find_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                                       [&](const CarriedItem& c) { return c.id == id; });
+        if (same != out.end())
+          ++same->count;
+        else
+          out.push_back({w, id, 1});
+      }
+    if (w < worn.size())
+      for (const auto& piece : worn[w])
+        if (piece) out.push_back({w, *piece, 1});
+  }
+  return out;
+}
+
+std::map<std::uint32_t, std::uint32_t> all_items(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bag,
+                                                 const std::vector<PocketSlots>& pockets) {
+  std::map<std::uint32_t, std::uint32_t> out;
+  for (const auto& [id, count] : bag) out[id] = add_capped(out[id], count);
+  for (const auto& pocket : pockets)
+    for (const std::uint32_t id : pocket)
+      if (id != 0) out[id] = add_capped(out[id], 1);
+  return out;
+}
+
+std::vector<std::optional<std::uint8_t>> fighter_tactics(const std::vector<std::uint8_t>& tactics,
+                                                         std::size_t fighters) {
+  std::vector<std::optional<std::uint8_t>> out(fighters);
+  for (std::size_t k = 1; k < fighters && k < tactics.size(); ++k) out[k] = std::min<std::uint8_t>(tactics[k], 5);
+  return out;
+}
+
+std::optional<std::uint32_t> entering_hp(std::optional<std::uint32_t> hp) {
+  if (!hp) return std::nullopt;
+  return std::max<std::uint32_t>(*hp, 1);
+}
+
+std::uint32_t weapon_mask(const std::vector<bool>& may_wear) {
+  std::uint32_t mask = 0;
+  for (std::size_t k = 0; k < may_wear.size() && k < 32; ++k)
+    if (may_wear[k]) mask |= 1U << k;
+  return mask;
+}
+
+std::optional<std::int32_t> battle_from_environment() {
+  const char* text = std::getenv("LUMO_BATTLE");
+  if (text == nullptr) return std::nullopt;
+  const std::string_view s(text);
+  std::int32_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return n;
+}
+
+std::unique_ptr<BattleApi> start_battle(HandOver& field, std::int32_t n, FieldServices& services, std::ostream& err) {
+  auto battle = services.scripted(n);
+  if (!battle || !*battle) {
+    // Deliberate: a battle that cannot be built counts as won, so that the story goes on.
+    err << fmt::format("combat {} : {}\n", n, battle ? std::string("aucun combat") : battle.error().to_string());
+    services.story(Trigger::BattleWon, n, field);
+    return nullptr;
+  }
+  enter_battle(field, **battle, n, std::nullopt);
+  return std::move(*battle);
+}
+
+void enter_battle(HandOver& field, BattleApi& battle, std::int32_t n, std::optional<std::uint8_t> meeting_value) {
+  if (n != SOLO_BATTLE) {
+    // As many companions fight as have a model; the models go to the battle.
+    battle.add_mates(std::min(field.walkers, field.party.size()));
+    field.walkers = 0;
+    field.walkers_of.clear();
+  } else {
+    battle.add_mates(0);
+  }
+  if (n == -1 && meeting_value) battle.surprise(*meeting_value);
+  field.battle_id = n;
+  field.fled = false;
+}
+
+std::uint8_t meeting(float hero_x, float hero_z, float hero_facing, float foe_x, float foe_z, float foe_facing,
+                     float angle) {
+  const float to_hero = std::atan2(hero_x - foe_x, hero_z - foe_z);
+  const float to_foe = std::atan2(foe_x - hero_x, foe_z - hero_z);
+  if (between(foe_facing, to_hero) > angle) return 1;
+  if (between(hero_facing, to_foe) > angle) return 2;
+  return 0;
+}
+
+bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, float dt) {
+  std::optional<Outcome> outcome = battle.update(dt);
+  if (outcome && battle.shared() && battle.hero_hp() <= 0) outcome = Outcome::Lost;
+  for (const BattleRequest& r : battle.take_requests()) {
+    if (const auto* theme = std::get_if<Theme>(&r)) {
+      // The transition already started this theme: not restarted.
+      if (field.wipe_music == theme->n) {
+        field.wipe_music.reset();
+        continue;
+      }
+      services.sound(BattleBgm{theme->n});
+    } else {
+      services.sound(Jingle{std::get<Music>(r).n});
+    }
+  }
+  if (!outcome) return false;
+  apply_outcome(field, *outcome, battle.take_result(), services);
+  return true;
+}
+
+void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services) {
+  const bool won = outcome == Outcome::Won;
+  const bool lost = outcome == Outcome::Lost;
+  field.fled = outcome == Outcome::Fled;
+  change_weapons(field, result, services);
+  if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
+  field.last_battle_turns = result.turns;
+
+  if (lost) {
+    field.hp.reset();
+    field.mp.reset();
+  } else {
+    field.hp = at_least_one(result.hero_hp);
+    field.mp = not_negative(result.hero_mp);
+  }
+
+  // The party's own mates: companion i, when the party still has it.
+  std::size_t own = 0;
+  std::size_t with_models = 0;
+  for (const MateResult& mate : result.mates) {
+    if (mate.owner) continue;
+    const std::size_t i = own++;
+    if (i >= field.party.size()) continue;
+    MemberState& member = field.party[i];
+    if (lost) {
+      member.hp.reset();
+      member.mp.reset();
+    } else {
+      member.hp = not_negative(mate.hp);
+      member.mp = not_negative(mate.mp);
+    }
+    if (won && i + 1 < result.shares.size()) member.exp = add_capped(member.exp, result.shares[i + 1]);
+    if (mate.has_model) ++with_models;
+  }
+  field.walkers = with_models;
+  // Only a file with every member's model is current; otherwise the party's
+  // models are rebuilt, and a companion whose model went missing is not left
+  // invisible for good.
+  if (with_models == field.party.size()) field.walkers_of = field.party_key;
+
+  const std::uint32_t share = result.shares.empty() ? result.exp : result.shares.front();
+  services.sound(BattleEnd{lost});
+  services.roaming_battle_over(field.fled);
+
+  if (field.battle_id < 0) {
+    if (won) {
+      field.exp = add_capped(field.exp, share);
+      field.gold = add_capped(field.gold, result.gold);
+      services.grotto_boss_won();
+      services.judge_titles("title_btl");
+      services.judge_titles("title_skl");
+    } else if (lost) {
+      wiped_out(field, services);
+    }
+    return;
+  }
+  if (won) {
+    field.exp = add_capped(field.exp, share);
+    field.gold = add_capped(field.gold, result.gold);
+    services.story(Trigger::BattleWon, field.battle_id, field);
+    services.judge_titles("title_btl");
+    services.judge_titles("title_skl");
+  } else if (lost) {
+    services.story(Trigger::BattleLost, field.battle_id, field);
+    wiped_out(field, services);
+  }
+}
+
+void wiped_out(HandOver& field, FieldServices& services) {
+  field.wipeouts = add_capped(field.wipeouts, 1, MAX_WIPEOUTS);
+  field.gold /= 2;
+  field.hp.reset();
+  std::uint32_t revival = field.revive_map;
+  if (field.defeat_map != 0) {
+    revival = field.defeat_map;
+    field.defeat_map = 0;
+  }
+  if (field.in_realm) {
+    services.leave_realm_lost();
+    field.in_realm = false;
+    field.realm_talk = true;
+    return;
+  }
+  if (!field.pending) field.pending = services.map_code(revival).value_or(services.last_town());
+}
+
+}  // namespace lumo::hero

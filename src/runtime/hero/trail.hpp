@@ -1,0 +1,85 @@
+// Companions walking in file behind the hero: each walker keeps a trail of
+// its leader's past positions and walks it at a distance, choosing its gait
+// from its smoothed speed; after an arrival the file is placed behind the
+// hero on the nearest ground.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "runtime/event/motion.hpp"
+
+namespace lumo::hero {
+
+// Distance kept while the leader moves, then while it stands.
+using Gaps = std::pair<float, float>;
+inline constexpr Gaps GAPS{2.05f, 1.0f};
+inline constexpr Gaps COFFIN_GAPS{3.2f, 1.4f};
+
+class Trail {
+ public:
+  // Points kept at most; the oldest are dropped beyond.
+  static constexpr std::size_t CAPACITY = 256;
+
+  // A walker standing at `start`, its path leading straight to `leader`.
+  Trail(const glm::vec3& leader, const glm::vec3& start, float start_facing) { reset(leader, start, start_facing); }
+  void reset(const glm::vec3& leader, const glm::vec3& start, float start_facing);
+  // One frame of following `leader`; `motion_speed` gives the walker model's
+  // speed of a motion (0.25 when it has none).
+  void follow(const glm::vec3& leader, Gaps gaps, float dt, const std::function<float(std::string_view)>& motion_speed);
+
+  std::deque<glm::vec3> points;  // newest first
+  glm::vec3 pos{0.0f};
+  float facing = 0.0f;  // radians, 0 along +z
+  float distance = 0.0f;
+  float leader_x = 0.0f;
+  float leader_z = 0.0f;
+  float speed = 0.0f;  // smoothed
+  std::string anim = "stand";
+  float time = 0.0f;  // motion time in animation frames
+  float since_change = 0.0f;
+  std::optional<event::Fade> fade;
+};
+
+// The file order: the walkers up, in party order, then those down.
+std::vector<std::size_t> walk_order(const std::vector<bool>& down);
+
+// What the ground search needs of a map.
+class SnapGround {
+ public:
+  virtual ~SnapGround() = default;
+  // The ground height under (x, z) searched downwards from `from`.
+  virtual std::optional<float> ground(float x, float z, float from) const = 0;
+  // The water grid's height at (x, z), when it has one.
+  virtual std::optional<float> water(float x, float z) const = 0;
+  // The height of the collision file's ground record at (x, z) searched from `from`.
+  virtual std::optional<float> collision_ground(float x, float z, float from) const = 0;
+  // False when the cell at (x, z) holds no ground at all: such ring points are skipped unprobed.
+  virtual bool holds_ground(float x, float z) const = 0;
+};
+
+// The nearest dry ground to `p` for a character of height `h`: the point
+// itself, else the rings around it; none when no ring gives a spot.
+std::optional<glm::vec3> snap(const SnapGround& map, const glm::vec3& p, float h);
+
+// The spots of the file behind the hero: spot k (1 to count) one standing gap
+// further back each, on the ground when it lies within a hero height of the
+// hero's, else the hero's position.
+std::vector<glm::vec3> behind_spots(const SnapGround* map, const glm::vec3& position, float facing, float h,
+                                    std::size_t count);
+
+// Resets the walkers of the file order to start at the spots, each led by the
+// spot before (the hero for the first), facing the hero's facing.
+void place_file(std::span<Trail> trails, std::span<const std::size_t> order, std::span<const glm::vec3> spots,
+                const glm::vec3& hero, float facing);
+
+}  // namespace lumo::hero
