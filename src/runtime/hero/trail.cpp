@@ -83,15 +83,6 @@ void Trail::follow(const glm::vec3& leader, Gaps gaps, float dt,
   time += step * 1000.0f / 17.0f * motion_speed(anim);
 }
 
-std::vector<std::size_t> walk_order(const std::vector<bool>& down) {
-  std::vector<std::size_t> order;
-  for (std::size_t k = 0; k < down.size(); ++k)
-    if (!down[k]) order.push_back(k);
-  for (std::size_t k = 0; k < down.size(); ++k)
-    if (down[k]) order.push_back(k);
-  return order;
-}
-
 namespace {
 
 std::optional<float> accepted(const SnapGround& map, float x, float z, float from, float h) {

@@ -17,13 +17,14 @@
 #include <glm/vec3.hpp>
 
 #include "runtime/event/motion.hpp"
+#include "runtime/map/companion.hpp"
 
 namespace lumo::hero {
 
 // Distance kept while the leader moves, then while it stands.
 using Gaps = std::pair<float, float>;
-inline constexpr Gaps GAPS{2.05f, 1.0f};
-inline constexpr Gaps COFFIN_GAPS{3.2f, 1.4f};
+using map::companion::COFFIN_GAPS;
+using map::companion::GAPS;
 
 class Trail {
  public:
@@ -51,7 +52,7 @@ class Trail {
 };
 
 // The file order: the walkers up, in party order, then those down.
-std::vector<std::size_t> walk_order(const std::vector<bool>& down);
+using map::companion::walk_order;
 
 // What the ground search needs of a map.
 class SnapGround {
