@@ -131,6 +131,20 @@ TEST_F(GfxTest, TexturedMeshBillboardAndSpriteAtProbePoints) {
   EXPECT_TRUE(near(at(img, 48, 48), {255, 255, 255}));
 }
 
+TEST_F(GfxTest, UpdatedTexturesShowTheirNewPixels) {
+  gfx::GpuTexture tex = solid({255, 0, 0, 255});
+  Frame f;
+  f.sprites.push_back({&tex, {0, 0, 16, 16}});
+  EXPECT_TRUE(near(at(draw(f), 8, 8), {255, 0, 0}));
+  EXPECT_TRUE(gfx_->update_texture(tex, std::vector<std::uint8_t>{0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(draw(f), 8, 8), {0, 0, 255}));
+  // Pixels of another size, and the white stand-in, are left alone.
+  EXPECT_FALSE(gfx_->update_texture(tex, std::vector<std::uint8_t>(8, 0)));
+  EXPECT_FALSE(gfx_->update_texture(gfx_->white(), std::vector<std::uint8_t>{0, 0, 0, 255}));
+  EXPECT_TRUE(near(at(draw(f), 8, 8), {0, 0, 255}));
+  gfx_->release_texture(tex);
+}
+
 TEST_F(GfxTest, VertexColourAboveOneAddsAndLowAlphaIsDiscarded) {
   const gfx::GpuTexture grey = solid({128, 128, 128, 255});
   const gfx::GpuTexture clear_texel = solid({255, 255, 255, 100});
