@@ -49,12 +49,16 @@ std::optional<Shadows> Shadows::load(gfx::GpuDevice& gpu, const Assets& assets, 
   std::vector<gfx::MeshVertex> triangles;
   for (const gfx::MeshGroup& g : groups) triangles.insert(triangles.end(), g.vertices.begin(), g.vertices.end());
   if (triangles.empty()) return std::nullopt;
-  // The first material's image, else white: the vertex alpha alone shades.
+  // The first material's image, else a black texel: the vertex alpha alone shades.
   std::optional<gfx::TexId> texture;
   const std::size_t material = groups.front().material;
   if (material < asset.images.size() && asset.images[material] && material < asset.model.materials.size())
     texture = textures.add_material(gpu, *asset.images[material], asset.model.materials[material]);
-  return Shadows(shadow_template(std::move(triangles)), texture ? *texture : textures.white(gpu));
+  if (!texture) {
+    const std::vector<std::uint8_t> black(SHADOW_FALLBACK_RGBA.begin(), SHADOW_FALLBACK_RGBA.end());
+    texture = textures.add(gpu, gfx::Image{1, 1, black}, false);
+  }
+  return Shadows(shadow_template(std::move(triangles)), *texture);
 }
 
 void Shadows::update(gfx::GpuDevice& gpu, std::span<const ShadowSpot> spots) {

@@ -18,6 +18,8 @@ namespace lumo::world {
 // image folder's.
 inline constexpr std::string_view SHADOW_MODEL = "data/bin/icon.nsarc/kage.nsbmd";
 inline constexpr std::string_view SHADOW_IMAGES = "data/bin/icon.nsarc/kage.chr";
+// The shadow's texel when the model has no image of its own.
+inline constexpr std::array<std::uint8_t, 4> SHADOW_FALLBACK_RGBA{0, 0, 0, 255};
 // The shadow's opacity.
 inline constexpr float SHADOW_ALPHA = 10.0f / 31.0f;
 // A template extent is at least this, so that a flat model never divides by zero.
