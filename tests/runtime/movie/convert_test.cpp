@@ -1,5 +1,6 @@
 #include "runtime/movie/convert.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,7 +159,8 @@ TEST(MovieConvert, ConvertsTheStoresVideos) {
   EXPECT_FALSE(fs::exists(s.movies / "skip"));
   EXPECT_FALSE(fs::exists(s.movies / "op.tmp"));
   ASSERT_FALSE(report.fractions.empty());
-  EXPECT_FLOAT_EQ(report.fractions.back(), 1.0f);
+  // Fractions come from the writing threads in any order; the largest is the end.
+  EXPECT_FLOAT_EQ(*std::max_element(report.fractions.begin(), report.fractions.end()), 1.0f);
 }
 
 TEST(MovieConvert, ReconversionLeavesNoStaleFrame) {
