@@ -67,7 +67,13 @@ core::Result<void> swap_in(const fs::path& tmp, const fs::path& folder) {
     if (ec) return std::unexpected(io_error(folder, ec));
   }
   fs::rename(tmp, folder, ec);
-  if (ec) return std::unexpected(io_error(folder, ec));
+  if (ec) {
+    // The earlier conversion goes back in its place.
+    const core::Error error = io_error(folder, ec);
+    std::error_code back;
+    if (fs::exists(old, back)) fs::rename(old, folder, back);
+    return std::unexpected(error);
+  }
   return remove_folder(old);
 }
 
