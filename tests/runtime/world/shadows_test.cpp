@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "support/asset_tree.hpp"
+#include "support/bmd0_writer.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/gx_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::world {
@@ -72,6 +74,39 @@ TEST(Shadows, DrawnBlendedOnlyWithSpots) {
   gfx::Frame after;
   shadows.draw(after, textures);
   EXPECT_TRUE(after.meshes.empty());
+}
+
+// A shadow model of one triangle on the ground, 1 unit across, without a texture.
+std::vector<std::uint8_t> shadow_model() {
+  test::ModelDesc m;
+  m.nodes = {{.name = "root"}};
+  m.materials = {{.name = "kage"}};
+  test::GxWriter list;
+  list.begin(0).normal(0, 511, 0).texcoord(0, 0);
+  list.vtx16(-2048, 0, -2048).vtx16(2048, 0, -2048).vtx16(2048, 0, 2048);
+  list.end();
+  m.shapes = {test::ShapeDesc{.name = "kage", .display_list = list.build()}};
+  m.render_commands = {0x04, 0, 0x05, 0, 0x01};
+  return test::bmd0_file({m});
+}
+
+TEST(Shadows, LoadsTheShadowModel) {
+  test::TempDir dir;
+  test::write_assets(dir / "assets", test::AssetMode::Folder, {{std::string(SHADOW_MODEL), shadow_model()}});
+  const Assets assets = Assets::create(dir / "assets").value();
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  auto shadows = Shadows::load(gpu, assets, textures);
+  ASSERT_TRUE(shadows.has_value());
+  EXPECT_FLOAT_EQ(shadows->radius(), 1.0f);  // twice the half-width of 0.5
+  const std::vector<ShadowSpot> spot{{{0, 0, 0}, 1.0f}};
+  shadows->update(gpu, spot);
+  gfx::Frame f;
+  shadows->draw(f, textures);
+  ASSERT_EQ(f.meshes.size(), 1u);
+  EXPECT_EQ(f.meshes[0].mesh->count, 3u);
+  // No image of its own: the black fallback, shaded by the vertex alpha.
+  EXPECT_EQ(gpu.texture(f.meshes[0].texture->handle).rgba, (std::vector<std::uint8_t>{0, 0, 0, 255}));
 }
 
 TEST(Shadows, MissingModelGivesNone) {
