@@ -11,12 +11,17 @@
 namespace lumo::core {
 
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba) {
+                                             std::span<const std::uint8_t> rgba, PngEffort effort) {
   if (width == 0 || height == 0 || rgba.size() != std::uint64_t{width} * height * 4)
     return std::unexpected(Error::format("PNG : {} octets pour {} × {} pixels", rgba.size(), width, height));
   const std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
   if (!ctx) return std::unexpected(Error("PNG : encodeur indisponible"));
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (effort == PngEffort::Fast) {
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+    spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, 3);  // Z_RLE
+    spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
+  }
   spng_ihdr ihdr{};
   ihdr.width = width;
   ihdr.height = height;

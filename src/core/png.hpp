@@ -11,10 +11,15 @@
 
 namespace lumo::core {
 
+// How hard the encoder works: `Small` for files kept a long time, `Fast`
+// (fastest deflate, one fixed filter) for bulk writers such as the movie
+// frames, where encoding would otherwise cost many times the decoding.
+enum class PngEffort : std::uint8_t { Small, Fast };
+
 // The PNG file of a width × height picture; `rgba` holds exactly width ×
 // height × 4 bytes.
 Result<std::vector<std::uint8_t>> encode_png(std::uint32_t width, std::uint32_t height,
-                                             std::span<const std::uint8_t> rgba);
+                                             std::span<const std::uint8_t> rgba, PngEffort effort = PngEffort::Small);
 
 // The PNG file written whole at `path`.
 Result<void> write_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height,

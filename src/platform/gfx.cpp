@@ -334,6 +334,19 @@ gfx::GpuTexture Gfx::create_texture(std::uint32_t width, std::uint32_t height, s
   return gfx::GpuTexture{width, height, false, pack(key + 1, tex)};
 }
 
+bool Gfx::update_texture(const gfx::GpuTexture& texture, std::span<const std::uint8_t> rgba) {
+  if (texture.handle == 0 || texture.handle == white_.handle ||
+      rgba.size() != std::uint64_t{texture.width} * texture.height * 4)
+    return false;
+  const GLuint tex = low(texture.handle);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(texture.width), static_cast<GLsizei>(texture.height),
+                  GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return gl_status("texture").has_value();
+}
+
 void Gfx::release_texture(gfx::GpuTexture& texture) {
   if (texture.handle != 0 && texture.handle != white_.handle) {
     const GLuint tex = low(texture.handle);

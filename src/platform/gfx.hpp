@@ -61,6 +61,7 @@ class Gfx final : public gfx::GpuDevice {
 
   gfx::GpuTexture create_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
                                  gfx::Sampler sampler) override;
+  bool update_texture(const gfx::GpuTexture& texture, std::span<const std::uint8_t> rgba) override;
   void release_texture(gfx::GpuTexture& texture) override;
   std::uint32_t max_texture_size() const override { return max_texture_size_; }
   gfx::Mesh mesh(std::span<const gfx::MeshVertex> vertices) override;

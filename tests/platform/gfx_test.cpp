@@ -10,6 +10,7 @@
 
 #include "platform/window.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "support/srgb.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::platform {
@@ -21,11 +22,7 @@ using Rgba = std::array<int, 4>;
 
 constexpr std::uint32_t kSide = 64;
 
-// A linear value as the sRGB byte the target stores.
-int srgb(double linear) {
-  const double s = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
-  return static_cast<int>(std::lround(std::clamp(s, 0.0, 1.0) * 255.0));
-}
+using test::srgb;
 
 Rgba at(const gfx::Image& img, std::uint32_t x, std::uint32_t y) {
   const std::size_t i = (std::size_t{y} * img.width + x) * 4;
@@ -129,6 +126,20 @@ TEST_F(GfxTest, TexturedMeshBillboardAndSpriteAtProbePoints) {
   EXPECT_TRUE(near(at(img, 48, 16), {0, 255, 0}));
   EXPECT_TRUE(near(at(img, 16, 48), {0, 0, 255}));
   EXPECT_TRUE(near(at(img, 48, 48), {255, 255, 255}));
+}
+
+TEST_F(GfxTest, UpdatedTexturesShowTheirNewPixels) {
+  gfx::GpuTexture tex = solid({255, 0, 0, 255});
+  Frame f;
+  f.sprites.push_back({&tex, {0, 0, 16, 16}});
+  EXPECT_TRUE(near(at(draw(f), 8, 8), {255, 0, 0}));
+  EXPECT_TRUE(gfx_->update_texture(tex, std::vector<std::uint8_t>{0, 0, 255, 255}));
+  EXPECT_TRUE(near(at(draw(f), 8, 8), {0, 0, 255}));
+  // Pixels of another size, and the white stand-in, are left alone.
+  EXPECT_FALSE(gfx_->update_texture(tex, std::vector<std::uint8_t>(8, 0)));
+  EXPECT_FALSE(gfx_->update_texture(gfx_->white(), std::vector<std::uint8_t>{0, 0, 0, 255}));
+  EXPECT_TRUE(near(at(draw(f), 8, 8), {0, 0, 255}));
+  gfx_->release_texture(tex);
 }
 
 TEST_F(GfxTest, VertexColourAboveOneAddsAndLowAlphaIsDiscarded) {

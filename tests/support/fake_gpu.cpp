@@ -8,6 +8,15 @@ gfx::GpuTexture FakeGpu::create_texture(std::uint32_t width, std::uint32_t heigh
   return gfx::GpuTexture{width, height, false, textures.size()};
 }
 
+bool FakeGpu::update_texture(const gfx::GpuTexture& texture, std::span<const std::uint8_t> rgba) {
+  if (texture.handle == 0 || texture.handle > textures.size()) return false;
+  CreatedTexture& t = textures[texture.handle - 1];
+  if (rgba.size() != std::size_t{t.width} * t.height * 4) return false;
+  t.rgba.assign(rgba.begin(), rgba.end());
+  updated.push_back(texture.handle);
+  return true;
+}
+
 void FakeGpu::release_texture(gfx::GpuTexture& texture) {
   released.push_back(texture.handle);
   texture.handle = 0;

@@ -26,6 +26,7 @@ class FakeGpu : public gfx::GpuDevice {
 
   gfx::GpuTexture create_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
                                  gfx::Sampler sampler) override;
+  bool update_texture(const gfx::GpuTexture& texture, std::span<const std::uint8_t> rgba) override;
   void release_texture(gfx::GpuTexture& texture) override;
   std::uint32_t max_texture_size() const override { return max_side; }
   gfx::Mesh mesh(std::span<const gfx::MeshVertex> vertices) override;
@@ -39,6 +40,7 @@ class FakeGpu : public gfx::GpuDevice {
 
   std::vector<CreatedTexture> textures;
   std::vector<gfx::GpuHandle> released;
+  std::vector<gfx::GpuHandle> updated;  // one entry per accepted update_texture
   std::vector<CreatedMesh> meshes;
   std::vector<gfx::GpuHandle> released_meshes;  // buffers that update_mesh replaced
   std::uint32_t max_side = 4096;

@@ -16,6 +16,7 @@
 #include "support/compression_writer.hpp"
 #include "support/game_font_writer.hpp"
 #include "support/map_writer.hpp"
+#include "support/mods_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
@@ -308,6 +309,26 @@ void add_game_font(RomWriter& rom) {
   rom.file("data/pack_crv/fi_me.bin", font.fi());
 }
 
+// The two parts of the opening movie (number 4): 16 × 32 videos of three key
+// pictures each, flat grey then a plane, and the movie list giving it track 154.
+void add_movies(RomWriter& rom) {
+  for (const char* part : {"morvek_OP_A", "morvek_OP_B"}) {
+    ModsWriter mods;
+    mods.size(16, 32);
+    for (int i = 0; i < 3; ++i) {
+      MobiclipWriter w;
+      w.key(true, 0, 36);
+      w.bit(false).ue(7).bits(3, 3).ue(0).coef(0, true, 0, 2).bits(3, 3);
+      w.bit(false).ue(0).bits(2, 3).se(5 + i).bits(2, 3).se(-2).se(7);
+      mods.packet(w.take());
+    }
+    rom.file(fmt::format("data/movie/{}.mods", part), mods.build());
+  }
+  CfgBinWriter list;
+  list.entry(100, {raw_int(4), raw_int(0), raw_int(0), raw_int(0), raw_int(0), raw_int(154)});
+  rom.file("data/movie/movielist.bin", list.build());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> sample_rom_with_tables() {
@@ -316,6 +337,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_battle_tables(rom);
   add_game_font(rom);
   add_sample_map(rom);
+  add_movies(rom);
   return rom.build();
 }
 

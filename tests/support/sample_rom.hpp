@@ -38,10 +38,12 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // items 1 (a herb) and 17000 (a sword) with their names, articles, look and
 // resistances, the healing action 12 with its damage entry, monster 1, the
 // levels and spells of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
-// result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; and the
-// game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters); and the
-// map M01 (map 2): a floor, a door, a wall, an exit to M02 (map 3), two
-// characters, an encounter zone and the path graph of its roamers.
+// result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
+// game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters);
+// the map M01 (map 2): a floor, a door, a wall, an exit to M02 (map 3), two
+// characters, an encounter zone and the path graph of its roamers; and the
+// opening movie's two parts (data/movie/morvek_OP_A.mods, _B.mods) with
+// data/movie/movielist.bin giving movie 4 the music track 154.
 // lumo-sample-rom writes this one.
 std::vector<std::uint8_t> sample_rom_with_tables();
 

@@ -50,6 +50,10 @@ class GpuDevice {
   // max_texture_size().
   virtual GpuTexture create_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba,
                                     Sampler sampler) = 0;
+  // Writes new pixels over a whole texture: `rgba` holds exactly its width ×
+  // height × 4 bytes. False, with nothing written, for any other size or a
+  // texture that is none (handle 0, or the stand-in of a failed creation).
+  virtual bool update_texture(const GpuTexture& texture, std::span<const std::uint8_t> rgba) = 0;
   // Releases a texture that will not be drawn again. A texture whose handle
   // is 0 draws nothing.
   virtual void release_texture(GpuTexture& texture) = 0;

@@ -1,0 +1,125 @@
+// The movie conversion: every MODS video of the game becomes a folder of
+// numbered PNG frames and a frame-rate file, which the movie player shows
+// without decoding video while the game runs.
+//
+//   movies/<name>/frame_00001.png ...   8-bit RGBA, in decoding order
+//   movies/<name>/fps.txt               the rate as a reduced fraction "30/1"
+//
+// The folder `movies` lies two levels above the assets root. A movie is
+// converted into "<name>.tmp" and takes its place only once complete, so a
+// failed or repeated run never leaves stale or missing frames that the player
+// would accept.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "extract/reporter.hpp"
+#include "formats/mobiclip.hpp"
+#include "formats/mods.hpp"
+#include "runtime/assets.hpp"
+
+namespace lumo::movie {
+
+// Where the game's videos are listed.
+inline constexpr std::string_view MOVIE_DIR = "data/movie";
+// The extension of a video file.
+inline constexpr std::string_view MODS_EXTENSION = ".mods";
+
+// One plane of a picture: `width` × `height` bytes in rows of `stride`.
+struct Plane {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t stride = 0;
+};
+
+// A decoded picture: luma, then the two chroma planes stored offset by 128
+// (Cb and Cr, or Cg and Co when `ycgco`).
+struct YuvPicture {
+  std::array<Plane, 3> planes;
+  bool ycgco = false;
+};
+
+// The colour mode's name in the report.
+std::string_view colour_mode_name(bool ycgco);
+
+// The RGBA pixels (width × height × 4 bytes) of the picture at the luma
+// plane's size. BT.601 with the studio range (Y 16 is black, 235 white), or
+// YCgCo without offset; each value rounded to the nearest and clamped, alpha
+// 255. The chroma of pixel (x, y) is at (x / 2, y / 2), held inside the
+// chroma plane's own size. Planes too small for their stated size give an
+// empty result.
+std::vector<std::uint8_t> yuv_to_rgba(const YuvPicture& picture);
+
+// A MODS rate (frames per second times 2^24) as the reduced fraction
+// "{num}/{den}"; a rate of 0 is refused.
+core::Result<std::string> fps_fraction(std::uint32_t rate);
+
+// Whether a file name (a bare name, not a path) names a video: it ends in
+// ".mods" after a stem of at least one character.
+bool is_mods_name(std::string_view name);
+
+// The number in at least five digits: "frame_00001.png".
+std::string frame_file_name(std::uint64_t number);
+
+// The folder that holds the converted movies of a store.
+std::filesystem::path movies_dir(const Assets& assets);
+
+// The pictures of one video, in decoding order.
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  // The rate, frames per second times 2^24.
+  virtual std::uint32_t rate() const = 0;
+  // The number of pictures the source will give (for progress).
+  virtual std::size_t count() const = 0;
+  // The next picture into `out`; false once there is none. An error names
+  // the picture: "image {n}".
+  virtual core::Result<bool> next(YuvPicture& out) = 0;
+};
+
+// The pictures of a MODS file through the Mobiclip decoder. Borrows `data`.
+class ModsSource final : public FrameSource {
+ public:
+  static core::Result<ModsSource> open(formats::Bytes data);
+
+  std::uint32_t rate() const override { return mods_.rate; }
+  std::size_t count() const override { return mods_.packets.size(); }
+  core::Result<bool> next(YuvPicture& out) override;
+
+ private:
+  ModsSource(formats::Mods mods, formats::MobiclipDecoder decoder)
+      : mods_(std::move(mods)), decoder_(std::move(decoder)) {}
+
+  formats::Mods mods_;
+  formats::MobiclipDecoder decoder_;
+  std::size_t next_ = 0;
+};
+
+struct MovieStats {
+  std::size_t frames = 0;
+  std::string fps;     // the fraction written to fps.txt
+  bool ycgco = false;  // the first picture's mode
+};
+
+// Converts every picture of `source` into `folder` (replaced whole at the
+// end) and writes fps.txt. Pictures are converted and written in parallel;
+// `progress` receives the pictures done (from worker threads, increasing).
+core::Result<MovieStats> convert_movie(FrameSource& source, const std::filesystem::path& folder,
+                                       const std::function<void(std::size_t)>& progress = {});
+
+// Converts the store's videos in list order, reporting one line per movie and
+// a final line, and the fraction done (each movie an equal share). Without
+// `overwrite`, a movie whose folder already holds fps.txt is left as it is.
+// The first failure stops the conversion; movies converted before it stay.
+core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report);
+
+}  // namespace lumo::movie

@@ -1,0 +1,181 @@
+#include "runtime/world/particles.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "core/checked.hpp"
+
+namespace lumo::world {
+namespace {
+
+namespace beff = formats::beff;
+
+constexpr std::string_view BEFF_EXTENSION = ".beff";
+// The seed of an effect's first instance; later instances mix in their number.
+constexpr std::uint64_t EFFECT_SEED = 0x5EEDu;
+
+std::uint64_t splitmix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// The value keys at `t`, interpolated like the other tracks; 1 without keys.
+float opacity(std::span<const formats::BeffSpreadKey> keys, float t) {
+  if (keys.empty()) return 1.0f;
+  if (t <= static_cast<float>(keys.front().time)) return keys.front().value;
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    const auto t0 = static_cast<float>(keys[i - 1].time);
+    const auto t1 = static_cast<float>(keys[i].time);
+    if (t < t1) {
+      const float k = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0f;
+      return keys[i - 1].value + (keys[i].value - keys[i - 1].value) * k;
+    }
+  }
+  return keys.back().value;
+}
+
+float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+
+}  // namespace
+
+Emitter::Emitter(formats::Beff effect, gfx::TexId texture, std::uint64_t seed)
+    : Emitter(std::make_shared<const formats::Beff>(std::move(effect)), std::make_shared<std::uint64_t>(0), texture,
+              seed) {}
+
+Emitter::Emitter(std::shared_ptr<const formats::Beff> effect, std::shared_ptr<std::uint64_t> instances,
+                 gfx::TexId texture, std::uint64_t seed)
+    : effect_(std::move(effect)), instances_(std::move(instances)), texture_(texture), state_(seed) {}
+
+std::optional<Emitter> Emitter::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                     std::string_view folder) {
+  for (const std::string& path : assets.files_in("data/" + std::string(folder))) {
+    if (!path.ends_with(BEFF_EXTENSION)) continue;
+    const auto bytes = assets.read(path);
+    if (!bytes) return std::nullopt;
+    auto effect = beff::parse(*bytes);
+    if (!effect) return std::nullopt;
+    return Emitter(std::move(*effect), textures.white(gpu), EFFECT_SEED);
+  }
+  return std::nullopt;
+}
+
+Emitter Emitter::fresh() const {
+  std::uint64_t mix = EFFECT_SEED + ++*instances_;
+  return Emitter(effect_, instances_, texture_, splitmix(mix));
+}
+
+void Emitter::place(const glm::mat4& world) { world_ = world; }
+
+float Emitter::random() { return static_cast<float>(splitmix(state_) >> 40) / static_cast<float>(1u << 24); }
+
+void Emitter::update(float dt) {
+  if (!std::isfinite(dt) || dt <= 0.0f) return;
+  carry_ = std::min(carry_ + dt, PARTICLE_TICK * static_cast<float>(MAX_TICKS_PER_UPDATE));
+  // A small tolerance keeps dt = 1/60 from losing a tick to rounding.
+  while (carry_ >= PARTICLE_TICK * 0.999f) {
+    carry_ = std::max(carry_ - PARTICLE_TICK, 0.0f);
+    step();
+  }
+}
+
+void Emitter::emit(float t) {
+  const formats::Beff& e = *effect_;
+  const float rate = finite_or(beff::sample(e.rate, t), 0.0f);
+  const float spread = static_cast<float>(e.rate_spread) / 100.0f;
+  const float wanted = rate * (1.0f + spread * (2.0f * random() - 1.0f));
+  const auto count = core::saturating_cast<std::size_t>(std::round(std::max(wanted, 0.0f)));
+  const std::size_t room = MAX_PARTICLES - std::min(MAX_PARTICLES, particles_.size());
+  const float area = std::abs(finite_or(beff::sample(e.emitter_tracks[0], t), 0.0f));
+  const float speed = finite_or(beff::sample(e.emitter_tracks[1], t), 0.0f);
+  const float life = finite_or(beff::sample(e.emitter_tracks[2], t), 0.0f);
+  const float cone = finite_or(beff::sample(e.emitter_tracks[3], t), 0.0f) * std::numbers::pi_v<float> / 180.0f;
+  const auto d3 = beff::sample_vec3(e.direction, t);
+  glm::vec3 dir(finite_or(d3[0], 0.0f), finite_or(d3[1], 0.0f), finite_or(d3[2], 0.0f));
+  dir = glm::length(dir) > 1e-6f ? glm::normalize(dir) : glm::vec3(0, 1, 0);
+  // A basis around the direction, for the spread.
+  const glm::vec3 helper = std::abs(dir.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+  const glm::vec3 side = glm::normalize(glm::cross(helper, dir));
+  const glm::vec3 up = glm::cross(dir, side);
+  for (std::size_t i = 0; i < std::min(count, room); ++i) {
+    glm::vec3 local(0.0f);
+    if (!e.spawns.empty()) {
+      const auto& s = e.spawns[next_spawn_++ % e.spawns.size()].position;
+      local = glm::vec3(finite_or(s[0], 0.0f), finite_or(s[1], 0.0f), finite_or(s[2], 0.0f));
+    }
+    local.x += area * (2.0f * random() - 1.0f);
+    local.z += area * (2.0f * random() - 1.0f);
+    const float theta = cone * random();
+    const float phi = 2.0f * std::numbers::pi_v<float> * random();
+    const glm::vec3 way = dir * std::cos(theta) + (side * std::cos(phi) + up * std::sin(phi)) * std::sin(theta);
+    const glm::vec4 at = world_ * glm::vec4(local, 1.0f);
+    const glm::vec3 velocity = glm::mat3(world_) * way * speed;
+    particles_.push_back(Particle{
+        {at.x, at.y, at.z}, {velocity.x, velocity.y, velocity.z}, 0.0f, life >= 1.0f ? life : DEFAULT_LIFETIME_TICKS});
+  }
+}
+
+void Emitter::step() {
+  const formats::Beff& e = *effect_;
+  if (!ended_ && tick_ >= e.start) {
+    const std::uint32_t since = tick_ - e.start;
+    if (e.interval == 0 || since % e.interval == 0) emit(static_cast<float>(tick_));
+  }
+  for (Particle& p : particles_) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      p.velocity[c] += finite_or(beff::sample(e.motion_tracks[c], p.age), 0.0f);
+      p.position[c] += p.velocity[c];
+    }
+    p.age += 1.0f;
+  }
+  // A particle is shown for `lifetime` ticks: ages 1 to lifetime.
+  std::erase_if(particles_, [](const Particle& p) { return p.age > p.lifetime; });
+  ++tick_;
+  if (!ended_ && e.duration != 0 && tick_ >= std::uint32_t{e.start} + e.duration) {
+    if (e.looping) {
+      tick_ = 0;
+    } else {
+      ended_ = true;
+      if (e.clear_at_end) particles_.clear();
+    }
+  }
+}
+
+void Emitter::refresh(gfx::GpuDevice& gpu) {
+  const formats::Beff& e = *effect_;
+  std::vector<gfx::MeshVertex> vertices;
+  vertices.reserve(particles_.size() * 6);
+  constexpr std::array<std::array<float, 2>, 6> corners{{{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}}};
+  for (const Particle& p : particles_) {
+    const float side =
+        e.size_keys.empty() ? DEFAULT_PARTICLE_SIZE : finite_or(beff::sample_vec3(e.size_keys, p.age)[0], 0.0f);
+    const float alpha = std::clamp(finite_or(opacity(e.value_keys, p.age), 1.0f), 0.0f, 1.0f);
+    for (const auto& c : corners) {
+      gfx::MeshVertex v;
+      v.pivot = {p.position[0], p.position[1], p.position[2], 1.0f};
+      v.offset = {c[0] * side * 0.5f, c[1] * side * 0.5f, 0.0f};
+      v.uv = {(c[0] + 1.0f) * 0.5f, (1.0f - c[1]) * 0.5f};
+      v.color = {1.0f, 1.0f, 1.0f, alpha};
+      vertices.push_back(v);
+    }
+  }
+  if (mesh_) {
+    gpu.update_mesh(*mesh_, vertices);
+  } else if (!vertices.empty()) {
+    mesh_ = gpu.mesh(vertices);
+  }
+}
+
+void Emitter::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
+  if (!mesh_ || mesh_->count == 0) return;
+  frame.meshes.push_back(gfx::MeshDraw{&*mesh_, &textures.get(texture_), true});
+}
+
+}  // namespace lumo::world

@@ -1,0 +1,103 @@
+// Particle effects: an effect folder's particle file drives an emitter that
+// gives birth to particles in ticks of 1/60 s and moves them; they are drawn
+// as camera-facing blended quads.
+//
+// How the particle file's tracks drive the emitter (sampled at the emitter's
+// tick, or at the particle's age in ticks for the per-particle ones):
+//   rate            particles born at each emission tick (± rate_spread %)
+//   interval        ticks between emission ticks (0 is every tick)
+//   start           ticks before the first emission
+//   duration        ticks of emission (0: for ever); then, when looping, the
+//                   emission starts over, else it ends; `clear_at_end` then
+//                   removes the live particles at once
+//   spawns          birth points (relative to the emitter), taken in turn
+//   emitter track 0 area: births lie within ± area of the point on x and z
+//   emitter track 1 speed in units a tick
+//   emitter track 2 lifetime in ticks
+//   emitter track 3 spread of the direction, in degrees
+//   direction       the direction of birth (straight up when zero)
+//   motion 0..2     the acceleration on x, y, z, at the particle's age
+//   size keys       x: the quad's side, at the particle's age
+//   value keys      the opacity (0..1), at the particle's age
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "formats/beff.hpp"
+#include "runtime/assets.hpp"
+#include "runtime/gfx/device.hpp"
+#include "runtime/gfx/frame.hpp"
+#include "runtime/gfx/textures.hpp"
+
+namespace lumo::world {
+
+inline constexpr float PARTICLE_TICK = 1.0f / 60.0f;
+// No emitter keeps more live particles than this; births beyond it are dropped.
+inline constexpr std::size_t MAX_PARTICLES = 4096;
+// The lifetime of a particle whose effect gives none (or one below a tick).
+inline constexpr float DEFAULT_LIFETIME_TICKS = 60.0f;
+// The side of a particle whose effect has no size keys.
+inline constexpr float DEFAULT_PARTICLE_SIZE = 1.0f;
+// At most this many ticks are run by one update, so that a long pause does
+// not stall a frame.
+inline constexpr std::uint32_t MAX_TICKS_PER_UPDATE = 600;
+
+struct Particle {
+  std::array<float, 3> position{};
+  std::array<float, 3> velocity{};
+  float age = 0.0f;  // ticks
+  float lifetime = DEFAULT_LIFETIME_TICKS;
+};
+
+class Emitter {
+ public:
+  // The effect of the folder data/<folder>: its first ".beff" file. None when
+  // the folder has none or it cannot be read. Particles are drawn with the
+  // plain white texture, tinted by their opacity.
+  static std::optional<Emitter> load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                     std::string_view folder);
+  Emitter(formats::Beff effect, gfx::TexId texture, std::uint64_t seed);
+
+  // A new instance of the same effect from its beginning, with its own random state.
+  Emitter fresh() const;
+  // Where particles are born: the world matrix (without scale) of the emitter.
+  void place(const glm::mat4& world);
+  // Advances by `dt` seconds, in whole ticks (the remainder is kept).
+  void update(float dt);
+  // Rebuilds the particles' quads for this frame (billboards face the eye in
+  // the renderer).
+  void refresh(gfx::GpuDevice& gpu);
+  void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
+
+  const std::vector<Particle>& particles() const { return particles_; }
+  std::uint32_t tick() const { return tick_; }
+  bool finished() const { return ended_ && particles_.empty(); }
+
+ private:
+  Emitter(std::shared_ptr<const formats::Beff> effect, std::shared_ptr<std::uint64_t> instances, gfx::TexId texture,
+          std::uint64_t seed);
+  void step();
+  void emit(float t);
+  float random();  // 0..1
+
+  std::shared_ptr<const formats::Beff> effect_;
+  std::shared_ptr<std::uint64_t> instances_;  // instances made of the effect, for their seeds
+  gfx::TexId texture_;
+  std::uint64_t state_;
+  glm::mat4 world_{1.0f};
+  std::vector<Particle> particles_;
+  std::uint32_t tick_ = 0;  // ticks since the start (or the last loop)
+  std::size_t next_spawn_ = 0;
+  float carry_ = 0.0f;  // seconds not yet run
+  bool ended_ = false;
+  std::optional<gfx::Mesh> mesh_;
+};
+
+}  // namespace lumo::world

@@ -1,0 +1,250 @@
+#include "runtime/movie/convert.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/file.hpp"
+#include "formats/mobiclip.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "support/asset_tree.hpp"
+#include "support/mobiclip_clip.hpp"
+#include "support/mods_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::movie {
+namespace {
+
+namespace fs = std::filesystem;
+using test::MobiclipWriter;
+using test::ModsWriter;
+
+Plane plane(std::uint32_t w, std::uint32_t h, std::uint8_t value) {
+  return Plane{std::vector<std::uint8_t>(std::size_t{w} * h, value), w, h, w};
+}
+
+YuvPicture flat(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t u, std::uint8_t v, bool ycgco) {
+  return YuvPicture{{plane(w, h, y), plane((w + 1) / 2, (h + 1) / 2, u), plane((w + 1) / 2, (h + 1) / 2, v)}, ycgco};
+}
+
+TEST(MovieConvert, YuvToRgba) {
+  const struct {
+    std::uint8_t y, u, v;
+    bool ycgco;
+    std::array<std::uint8_t, 4> rgba;
+  } cases[] = {
+      {16, 128, 128, false, {0, 0, 0, 255}},         // studio black
+      {235, 128, 128, false, {255, 255, 255, 255}},  // studio white
+      {126, 128, 128, false, {128, 128, 128, 255}},  // 1.164 × 110 = 128.04
+      {82, 90, 240, false, {255, 1, 0, 255}},        // red, clamped above
+      {100, 138, 118, true, {80, 110, 100, 255}},    // Y − Cg + Co, Y + Cg, Y − Cg − Co
+      {250, 255, 255, true, {250, 255, 0, 255}},     // clamped both ways
+  };
+  for (const auto& c : cases) {
+    const auto rgba = yuv_to_rgba(flat(2, 2, c.y, c.u, c.v, c.ycgco));
+    ASSERT_EQ(rgba.size(), 16u);
+    EXPECT_EQ((std::array{rgba[0], rgba[1], rgba[2], rgba[3]}), c.rgba) << int(c.y) << " " << c.ycgco;
+  }
+}
+
+TEST(MovieConvert, OddSizesReadInsideEachPlane) {
+  // 3×3 luma over 1×1 chroma planes (narrower than x / 2 reaches) and a
+  // chroma plane with a wide stride: every read stays in its plane.
+  YuvPicture p = flat(3, 3, 100, 128, 128, true);
+  p.planes[1] = plane(1, 1, 138);
+  p.planes[2] = Plane{{118, 0, 0, 0, 118, 0}, 1, 2, 4};
+  const auto rgba = yuv_to_rgba(p);
+  ASSERT_EQ(rgba.size(), 36u);
+  for (std::size_t px = 0; px < 9; ++px) EXPECT_EQ(rgba[px * 4], 80) << px;
+  // A plane shorter than its stated size gives nothing.
+  p.planes[0].bytes.resize(8);
+  EXPECT_TRUE(yuv_to_rgba(p).empty());
+}
+
+TEST(MovieConvert, FpsFraction) {
+  EXPECT_EQ(fps_fraction(30u << 24).value(), "30/1");
+  EXPECT_EQ(fps_fraction(15u << 23).value(), "15/2");
+  EXPECT_EQ(fps_fraction(0x1DF7CED9u).value(), "502779609/16777216");
+  EXPECT_EQ(fps_fraction(1).value(), "1/16777216");
+  EXPECT_FALSE(fps_fraction(0).has_value());
+}
+
+TEST(MovieConvert, NamesThatCount) {
+  const struct {
+    const char* name;
+    bool counts;
+  } cases[] = {{"a.mods", true},      {"opening.mods", true}, {"a.mod", false}, {".mods", false},
+               {"a.mods.bak", false}, {"A.MODS", false},      {"mods", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_mods_name(c.name), c.counts) << c.name;
+  EXPECT_EQ(frame_file_name(1), "frame_00001.png");
+  EXPECT_EQ(frame_file_name(123456), "frame_123456.png");
+}
+
+// A 16×32 video of key pictures with the given colour flags: a flat
+// macroblock of level 138, then one predicted as a plane (luma and chroma).
+std::vector<std::uint8_t> small_mods(const std::vector<bool>& bt601, std::uint32_t rate = 30u << 24) {
+  ModsWriter mods;
+  mods.size(16, 32).rate(rate);
+  for (std::size_t i = 0; i < bt601.size(); ++i) {
+    MobiclipWriter w;
+    w.key(bt601[i], 0, 36);
+    w.bit(false).ue(7).bits(3, 3).ue(0).coef(0, true, 0, 2).bits(3, 3);
+    w.bit(false).ue(0).bits(2, 3).se(5 + static_cast<int>(i));
+    w.bits(2, 3).se(-2).se(7);
+    mods.packet(w.take());
+  }
+  return mods.build();
+}
+
+std::vector<std::uint8_t> clip_mods(int pictures) {
+  ModsWriter mods;
+  mods.size(test::CLIP_WIDTH, test::CLIP_HEIGHT);
+  for (auto& p : test::clip_packets(pictures)) mods.packet(std::move(p));
+  return mods.build();
+}
+
+// The decoder's own pictures of a file, converted.
+std::vector<std::vector<std::uint8_t>> reference_frames(const std::vector<std::uint8_t>& file) {
+  auto source = ModsSource::open(file).value();
+  std::vector<std::vector<std::uint8_t>> frames;
+  YuvPicture pic;
+  while (source.next(pic).value()) frames.push_back(yuv_to_rgba(pic));
+  return frames;
+}
+
+struct Store {
+  test::TempDir dir;
+  fs::path root = dir / "build" / "extracted" / "assets";
+  fs::path movies = dir / "build" / "movies";
+
+  Assets open(const std::map<std::string, std::vector<std::uint8_t>>& files) const {
+    test::write_assets(root, test::AssetMode::Folder, files);
+    return Assets::create(root).value();
+  }
+};
+
+void expect_frames(const fs::path& folder, const std::vector<std::vector<std::uint8_t>>& want) {
+  std::size_t pngs = 0;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().extension() == ".png") ++pngs;
+  EXPECT_EQ(pngs, want.size()) << folder;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    const auto image = gfx::read_png(folder / frame_file_name(i + 1));
+    ASSERT_TRUE(image.has_value()) << i;
+    EXPECT_EQ(image->rgba, want[i]) << "frame " << i + 1;
+  }
+}
+
+TEST(MovieConvert, ConvertsTheStoresVideos) {
+  Store s;
+  const auto clip = clip_mods(12);
+  const auto small = small_mods({true, true}, 15u << 23);
+  const Assets assets =
+      s.open({{"data/movie/op.mods", clip}, {"data/movie/b.mods", small}, {"data/movie/skip.mod", small}});
+  test::RecordingReporter report;
+  ASSERT_TRUE(convert_movies(assets, true, report).has_value());
+
+  EXPECT_EQ(report.lines, (std::vector<std::string>{
+                              "[1/2] b : 2 images, 15/2 images/s, BT.601",
+                              "[2/2] op : 12 images, 30/1 images/s, YCgCo",
+                              "Vidéos converties dans " + s.movies.lexically_normal().string(),
+                          }));
+  expect_frames(s.movies / "op", reference_frames(clip));
+  expect_frames(s.movies / "b", reference_frames(small));
+  EXPECT_EQ(core::read_file(s.movies / "op" / "fps.txt").value(), test::bytes_of("30/1"));
+  EXPECT_FALSE(fs::exists(s.movies / "skip"));
+  EXPECT_FALSE(fs::exists(s.movies / "op.tmp"));
+  ASSERT_FALSE(report.fractions.empty());
+  // Fractions come from the writing threads in any order; the largest is the end.
+  EXPECT_FLOAT_EQ(*std::max_element(report.fractions.begin(), report.fractions.end()), 1.0f);
+}
+
+TEST(MovieConvert, ReconversionLeavesNoStaleFrame) {
+  Store s;
+  fs::create_directories(s.movies / "a");
+  ASSERT_TRUE(core::write_file(s.movies / "a" / "frame_00009.png", std::string_view("old")).has_value());
+  const Assets assets = s.open({{"data/movie/a.mods", small_mods({false, false, false})}});
+  test::RecordingReporter report;
+  ASSERT_TRUE(convert_movies(assets, true, report).has_value());
+  EXPECT_FALSE(fs::exists(s.movies / "a" / "frame_00009.png"));
+  EXPECT_TRUE(fs::exists(s.movies / "a" / "frame_00003.png"));
+
+  // Without overwriting, a converted movie is kept as it is.
+  ASSERT_TRUE(core::write_file(s.movies / "a" / "fps.txt", std::string_view("7/1")).has_value());
+  test::RecordingReporter again;
+  ASSERT_TRUE(convert_movies(assets, false, again).has_value());
+  EXPECT_EQ(core::read_file(s.movies / "a" / "fps.txt").value(), test::bytes_of("7/1"));
+}
+
+TEST(MovieConvert, NoVideoStillReports) {
+  Store s;
+  const Assets assets = s.open({{"data/movie/readme.txt", test::bytes_of("x")}});
+  test::RecordingReporter report;
+  ASSERT_TRUE(convert_movies(assets, true, report).has_value());
+  EXPECT_EQ(report.lines.size(), 1u);
+  EXPECT_TRUE(report.lines[0].starts_with("Vidéos converties dans "));
+  EXPECT_FALSE(fs::exists(s.movies));
+}
+
+TEST(MovieConvert, AFailureStopsAndLeavesNoPartialFolder) {
+  Store s;
+  // The second picture asks for quantiser 11, which the decoder refuses.
+  MobiclipWriter bad;
+  bad.key(false, 0, 11);
+  ModsWriter mods;
+  mods.size(16, 32);
+  auto good = small_mods({false});
+  MobiclipWriter first;
+  first.key(false, 0, 12).bit(false).ue(0).bits(3, 3).bits(3, 3).bit(false).ue(0).bits(3, 3).bits(3, 3);
+  mods.packet(first.take()).packet(bad.take());
+  const Assets assets = s.open({{"data/movie/a.mods", good}, {"data/movie/b.mods", mods.build()}});
+  test::RecordingReporter report;
+  const auto done = convert_movies(assets, true, report);
+  ASSERT_FALSE(done.has_value());
+  const std::string text = core::error_report(done.error());
+  EXPECT_NE(text.find("décodage de b"), std::string::npos) << text;
+  EXPECT_NE(text.find("image 2"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(s.movies / "a" / "fps.txt"));
+  EXPECT_FALSE(fs::exists(s.movies / "b"));
+  EXPECT_FALSE(fs::exists(s.movies / "b.tmp"));
+
+  // A rate of 0 is refused rather than written as "0/1".
+  Store z;
+  const Assets zero = z.open({{"data/movie/z.mods", small_mods({false}, 0)}});
+  EXPECT_FALSE(convert_movies(zero, true, report).has_value());
+}
+
+// Pictures whose colour flag changes: each is converted with its own.
+class FlagSource final : public FrameSource {
+ public:
+  std::uint32_t rate() const override { return 30u << 24; }
+  std::size_t count() const override { return 2; }
+  core::Result<bool> next(YuvPicture& out) override {
+    if (n_ == 2) return false;
+    out = flat(2, 2, 100, 138, 118, n_++ == 0);
+    return true;
+  }
+
+ private:
+  int n_ = 0;
+};
+
+TEST(MovieConvert, EachPictureKeepsItsOwnColourMode) {
+  test::TempDir dir;
+  FlagSource source;
+  std::vector<std::size_t> progress;
+  const auto stats = convert_movie(source, dir / "m", [&](std::size_t n) { progress.push_back(n); });
+  ASSERT_TRUE(stats.has_value());
+  EXPECT_EQ(stats->frames, 2u);
+  EXPECT_TRUE(stats->ycgco);
+  EXPECT_EQ(gfx::read_png(dir / "m" / "frame_00001.png")->rgba[0], 80);  // YCgCo
+  EXPECT_EQ(gfx::read_png(dir / "m" / "frame_00002.png")->rgba[0], 82);  // BT.601: 1.164 × 84 − 1.596 × 10
+  EXPECT_EQ(progress.size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumo::movie
