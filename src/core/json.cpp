@@ -534,133 +534,114 @@ std::string pretty(const nlohmann::ordered_json& value) {
 
 namespace {
 
-template <typename F>
-void append_float(std::string& out, F f) {
-  char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-  const std::string_view text(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
-  out += text;
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+// Needs an escape in a JSON string.
+bool special(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+}  // namespace
+
+void Writer::grow(std::size_t n) {
+  // The room past the text is written before it is read: no need to clear it.
+  out_.resize_and_overwrite(std::max({out_.size() * 2, used_ + n, std::size_t{256}}),
+                            [](char*, std::size_t size) { return size; });
 }
 
-void append_escaped(std::string& out, std::string_view s) {
+void Writer::newline(std::size_t depth) {
+  char* at = room(depth * 2 + 1);
+  *at = '\n';
+  for (std::size_t i = 1; i <= depth * 2; ++i) at[i] = ' ';
+  used_ += depth * 2 + 1;
+}
+
+void Writer::put_escaped(std::string_view s) {
   static constexpr char digits[] = "0123456789abcdef";
-  out += '"';
+  put('"');
   // Runs that need no escape (keys, most texts) are copied whole.
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
-    out.append(s.substr(run, i - run));
+    if (!special(c)) continue;
+    put(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': put("\\\""); break;
+      case '\\': put("\\\\"); break;
+      case '\b': put("\\b"); break;
+      case '\f': put("\\f"); break;
+      case '\n': put("\\n"); break;
+      case '\r': put("\\r"); break;
+      case '\t': put("\\t"); break;
       default:
-        out += "\\u00";
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
+        put("\\u00");
+        put(digits[static_cast<unsigned char>(c) >> 4]);
+        put(digits[static_cast<unsigned char>(c) & 15]);
     }
   }
-  out.append(s.substr(run));
-  out += '"';
+  put(s.substr(run));
+  put('"');
+}
+
+namespace {
+
+template <typename F>
+std::string_view float_chars(char (&buf)[64], F f) {
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string_view(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
 }
 
 }  // namespace
 
-void Writer::newline(std::size_t depth) {
-  out_ += '\n';
-  out_.append(depth * 2, ' ');
-}
-
-void Writer::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) out_ += ',';
-  if (pretty_) newline(counts_.size());
-}
-
-void Writer::null() {
-  before_value();
-  out_ += "null";
-}
-
-void Writer::boolean(bool b) {
-  before_value();
-  out_ += b ? "true" : "false";
-}
-
-void Writer::integer(std::uint64_t n) {
-  before_value();
-  char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  out_.append(buf, end);
-}
-
-void Writer::integer(std::int64_t n) {
-  before_value();
-  char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  out_.append(buf, end);
-}
-
 void Writer::number(float f) {
   if (!std::isfinite(f)) return null();
   before_value();
-  append_float(out_, f);
+  char buf[64];
+  const std::string_view text = float_chars(buf, f);
+  put(text);
+  if (text.find_first_of(".e") == std::string_view::npos) put(".0");
 }
 
 void Writer::number(double d) {
   if (!std::isfinite(d)) return null();
   before_value();
-  append_float(out_, d);
+  char buf[64];
+  const std::string_view text = float_chars(buf, d);
+  put(text);
+  if (text.find_first_of(".e") == std::string_view::npos) put(".0");
 }
 
 void Writer::string(std::string_view s) {
   before_value();
-  if (utf8_valid(s))
-    append_escaped(out_, s);
-  else
-    append_escaped(out_, utf8_lossy(s));
-}
-
-void Writer::begin_object() {
-  before_value();
-  out_ += '{';
-  counts_.push_back(0);
+  if (!utf8_valid(s)) return put_escaped(utf8_lossy(s));
+  if (std::none_of(s.begin(), s.end(), special)) {
+    char* at = room(s.size() + 2);
+    *at = '"';
+    std::char_traits<char>::copy(at + 1, s.data(), s.size());
+    at[s.size() + 1] = '"';
+    used_ += s.size() + 2;
+    return;
+  }
+  put_escaped(s);
 }
 
 void Writer::key(std::string_view k) {
   before_value();
-  append_escaped(out_, k);
-  out_ += pretty_ ? ": " : ":";
   after_key_ = true;
+  // Keys are short names: copied a byte at a time while looking for a byte to escape.
+  char* const start = room(k.size() + 4);
+  char* at = start;
+  *at++ = '"';
+  for (const char c : k) {
+    if (special(c)) {
+      put_escaped(k);
+      put(pretty_ ? ": " : ":");
+      return;
+    }
+    *at++ = c;
+  }
+  *at++ = '"';
+  *at++ = ':';
+  if (pretty_) *at++ = ' ';
+  used_ += static_cast<std::size_t>(at - start);
 }
-
-void Writer::close(char bracket) {
-  const std::uint32_t count = counts_.back();
-  counts_.pop_back();
-  if (pretty_ && count > 0) newline(counts_.size());
-  out_ += bracket;
-}
-
-void Writer::end_object() { close('}'); }
-
-void Writer::begin_array() {
-  before_value();
-  out_ += '[';
-  counts_.push_back(0);
-}
-
-void Writer::end_array() { close(']'); }
 
 void write_value(Writer& w, const Value& v) {
   switch (v.kind) {

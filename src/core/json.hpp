@@ -35,6 +35,7 @@
 // expected fewer elements in array" where text gives "trailing characters".
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -652,11 +653,13 @@ bool pull_variant(Pull& in, V& out) {
   std::string_view name;
   if (in.peek() == '"') return in.string_view(name, scratch) && pull_alternative(in, find(name), false, out);
   bool one = false;
-  return pull_object(in, [&](std::string_view key) {
-    if (one) return false;  // only one member names the alternative
-    one = true;
-    return pull_alternative(in, find(key), true, out);
-  }) && one;
+  return pull_object(in,
+                     [&](std::string_view key) {
+                       if (one) return false;  // only one member names the alternative
+                       one = true;
+                       return pull_alternative(in, find(key), true, out);
+                     }) &&
+         one;
 }
 
 template <Described R>
@@ -884,31 +887,127 @@ class Writer {
   enum class Style : std::uint8_t { Compact, Pretty };
   explicit Writer(Style style = Style::Pretty) : pretty_(style == Style::Pretty) {}
 
-  void null();
-  void boolean(bool b);
-  void integer(std::uint64_t n);
-  void integer(std::int64_t n);
+  void null() {
+    before_value();
+    put("null");
+  }
+  void boolean(bool b) {
+    before_value();
+    put(b ? std::string_view("true") : std::string_view("false"));
+  }
+  void integer(std::uint64_t n) {
+    before_value();
+    put_integer(n);
+  }
+  void integer(std::int64_t n) {
+    before_value();
+    put_integer(n);
+  }
   void number(float f);
   void number(double d);
   void string(std::string_view s);
-  void begin_object();
+  void begin_object() { open('{'); }
   void key(std::string_view k);
-  void end_object();
-  void begin_array();
-  void end_array();
+  // A key that holds nothing to escape, such as a record's member names.
+  void plain_key(std::string_view k) {
+    before_value();
+    after_key_ = true;
+    char* const start = room(k.size() + 4);
+    char* at = start;
+    *at++ = '"';
+    for (const char c : k) *at++ = c;
+    *at++ = '"';
+    *at++ = ':';
+    if (pretty_) *at++ = ' ';
+    used_ += static_cast<std::size_t>(at - start);
+  }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  // Keeps a running FNV-1a 64 of the text as it is written: the fingerprint
+  // is taken while the text is still at hand, not in a second pass over it.
+  void keep_fnv1a() { fnv_ = true; }
+  std::uint64_t fnv1a() {
+    hash_pending();
+    return hash_;
+  }
+
+  const std::string& text() {
+    out_.resize(used_);
+    return out_;
+  }
+  std::string take() {
+    out_.resize(used_);
+    used_ = 0;
+    hashed_ = 0;
+    hash_ = FNV_OFFSET;
+    return std::move(out_);
+  }
 
  private:
-  void before_value();
-  void close(char bracket);
+  // The text is written into `out_` past `used_`; `out_` is kept larger than the text.
+  char* room(std::size_t n) {
+    if (out_.size() - used_ < n) grow(n);
+    return out_.data() + used_;
+  }
+  void grow(std::size_t n);
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void put(std::string_view s) {
+    std::char_traits<char>::copy(room(s.size()), s.data(), s.size());
+    used_ += s.size();
+  }
+  template <typename I>
+  void put_integer(I n) {
+    char* at = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, n).ptr - at);
+  }
+  void put_escaped(std::string_view s);
+  void hash_pending() {
+    std::uint64_t h = hash_;
+    for (const char* p = out_.data() + hashed_; p != out_.data() + used_; ++p) {
+      h ^= static_cast<std::uint8_t>(*p);
+      h *= FNV_PRIME;
+    }
+    hash_ = h;
+    hashed_ = used_;
+  }
+  void before_value() {
+    if (fnv_) hash_pending();
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) put(',');
+    if (pretty_) newline(counts_.size());
+  }
+  void open(char bracket) {
+    before_value();
+    put(bracket);
+    counts_.push_back(0);
+  }
+  void close(char bracket) {
+    const std::uint32_t count = counts_.back();
+    counts_.pop_back();
+    if (pretty_ && count > 0) newline(counts_.size());
+    put(bracket);
+  }
   void newline(std::size_t depth);
 
   std::string out_;
+  std::size_t used_ = 0;
   std::vector<std::uint32_t> counts_;  // members written so far in each open container
   bool pretty_;
   bool after_key_ = false;
+  bool fnv_ = false;
+  std::size_t hashed_ = 0;
+  static constexpr std::uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
+  static constexpr std::uint64_t FNV_PRIME = 0x100000001b3ULL;
+  std::uint64_t hash_ = FNV_OFFSET;
 };
 
 template <typename T>
@@ -962,9 +1061,18 @@ void write(Writer& w, const T& v) {
         },
         v);
   } else if constexpr (Described<T>) {
+    const auto& table = table_of<T>();
+    // Member names are the program's own: checked once that they need no escape.
+    static const bool plain = std::all_of(table.list.begin(), table.list.end(), [](const auto& f) {
+      return std::none_of(f.key.begin(), f.key.end(),
+                          [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    });
     w.begin_object();
-    for (const auto& f : table_of<T>().list) {
-      w.key(f.key);
+    for (const auto& f : table.list) {
+      if (plain)
+        w.plain_key(f.key);
+      else
+        w.key(f.key);
       f.write(w, v);
     }
     w.end_object();
