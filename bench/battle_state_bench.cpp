@@ -35,13 +35,20 @@ BattleState full_state() {
 
 void BM_WriteAndHashState(benchmark::State& st) {
   const BattleState s = full_state();
+  for (auto _ : st) benchmark::DoNotOptimize(write_and_hash(s));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(write_battle_state(s).size()));
+}
+BENCHMARK(BM_WriteAndHashState);
+
+// The two apart: the text, then FNV-1a over it.
+void BM_WriteStateThenHash(benchmark::State& st) {
+  const BattleState s = full_state();
   for (auto _ : st) {
     std::string text = write_battle_state(s);
     benchmark::DoNotOptimize(fnv1a(text));
   }
-  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(write_battle_state(s).size()));
 }
-BENCHMARK(BM_WriteAndHashState);
+BENCHMARK(BM_WriteStateThenHash);
 
 void BM_ReadState(benchmark::State& st) {
   const std::string text = write_battle_state(full_state());

@@ -534,133 +534,114 @@ std::string pretty(const nlohmann::ordered_json& value) {
 
 namespace {
 
-template <typename F>
-void append_float(std::string& out, F f) {
-  char buf[64];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
-  const std::string_view text(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
-  out += text;
-  if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+// Needs an escape in a JSON string.
+bool special(char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; }
+
+}  // namespace
+
+void Writer::grow(std::size_t n) {
+  // The room past the text is written before it is read: no need to clear it.
+  out_.resize_and_overwrite(std::max({out_.size() * 2, used_ + n, std::size_t{256}}),
+                            [](char*, std::size_t size) { return size; });
 }
 
-void append_escaped(std::string& out, std::string_view s) {
+void Writer::newline(std::size_t depth) {
+  char* at = room(depth * 2 + 1);
+  *at = '\n';
+  for (std::size_t i = 1; i <= depth * 2; ++i) at[i] = ' ';
+  used_ += depth * 2 + 1;
+}
+
+void Writer::put_escaped(std::string_view s) {
   static constexpr char digits[] = "0123456789abcdef";
-  out += '"';
+  put('"');
   // Runs that need no escape (keys, most texts) are copied whole.
   std::size_t run = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
-    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
-    out.append(s.substr(run, i - run));
+    if (!special(c)) continue;
+    put(s.substr(run, i - run));
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"': put("\\\""); break;
+      case '\\': put("\\\\"); break;
+      case '\b': put("\\b"); break;
+      case '\f': put("\\f"); break;
+      case '\n': put("\\n"); break;
+      case '\r': put("\\r"); break;
+      case '\t': put("\\t"); break;
       default:
-        out += "\\u00";
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 15];
+        put("\\u00");
+        put(digits[static_cast<unsigned char>(c) >> 4]);
+        put(digits[static_cast<unsigned char>(c) & 15]);
     }
   }
-  out.append(s.substr(run));
-  out += '"';
+  put(s.substr(run));
+  put('"');
+}
+
+namespace {
+
+template <typename F>
+std::string_view float_chars(char (&buf)[64], F f) {
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  return std::string_view(buf, ec == std::errc() ? static_cast<std::size_t>(end - buf) : 0);
 }
 
 }  // namespace
 
-void Writer::newline(std::size_t depth) {
-  out_ += '\n';
-  out_.append(depth * 2, ' ');
-}
-
-void Writer::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) out_ += ',';
-  if (pretty_) newline(counts_.size());
-}
-
-void Writer::null() {
-  before_value();
-  out_ += "null";
-}
-
-void Writer::boolean(bool b) {
-  before_value();
-  out_ += b ? "true" : "false";
-}
-
-void Writer::integer(std::uint64_t n) {
-  before_value();
-  char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  out_.append(buf, end);
-}
-
-void Writer::integer(std::int64_t n) {
-  before_value();
-  char buf[24];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  out_.append(buf, end);
-}
-
 void Writer::number(float f) {
   if (!std::isfinite(f)) return null();
   before_value();
-  append_float(out_, f);
+  char buf[64];
+  const std::string_view text = float_chars(buf, f);
+  put(text);
+  if (text.find_first_of(".e") == std::string_view::npos) put(".0");
 }
 
 void Writer::number(double d) {
   if (!std::isfinite(d)) return null();
   before_value();
-  append_float(out_, d);
+  char buf[64];
+  const std::string_view text = float_chars(buf, d);
+  put(text);
+  if (text.find_first_of(".e") == std::string_view::npos) put(".0");
 }
 
 void Writer::string(std::string_view s) {
   before_value();
-  if (utf8_valid(s))
-    append_escaped(out_, s);
-  else
-    append_escaped(out_, utf8_lossy(s));
-}
-
-void Writer::begin_object() {
-  before_value();
-  out_ += '{';
-  counts_.push_back(0);
+  if (!utf8_valid(s)) return put_escaped(utf8_lossy(s));
+  if (std::none_of(s.begin(), s.end(), special)) {
+    char* at = room(s.size() + 2);
+    *at = '"';
+    std::char_traits<char>::copy(at + 1, s.data(), s.size());
+    at[s.size() + 1] = '"';
+    used_ += s.size() + 2;
+    return;
+  }
+  put_escaped(s);
 }
 
 void Writer::key(std::string_view k) {
   before_value();
-  append_escaped(out_, k);
-  out_ += pretty_ ? ": " : ":";
   after_key_ = true;
+  // Keys are short names: copied a byte at a time while looking for a byte to escape.
+  char* const start = room(k.size() + 4);
+  char* at = start;
+  *at++ = '"';
+  for (const char c : k) {
+    if (special(c)) {
+      put_escaped(k);
+      put(pretty_ ? ": " : ":");
+      return;
+    }
+    *at++ = c;
+  }
+  *at++ = '"';
+  *at++ = ':';
+  if (pretty_) *at++ = ' ';
+  used_ += static_cast<std::size_t>(at - start);
 }
-
-void Writer::close(char bracket) {
-  const std::uint32_t count = counts_.back();
-  counts_.pop_back();
-  if (pretty_ && count > 0) newline(counts_.size());
-  out_ += bracket;
-}
-
-void Writer::end_object() { close('}'); }
-
-void Writer::begin_array() {
-  before_value();
-  out_ += '[';
-  counts_.push_back(0);
-}
-
-void Writer::end_array() { close(']'); }
 
 void write_value(Writer& w, const Value& v) {
   switch (v.kind) {
@@ -687,3 +668,191 @@ void write_value(Writer& w, const Value& v) {
 }
 
 }  // namespace lumo::core::json
+
+namespace lumo::core::json::detail {
+
+bool Pull::literal(std::string_view word) {
+  skip_blanks();
+  if (static_cast<std::size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+  p_ += word.size();
+  return true;
+}
+
+bool Pull::null() { return literal("null"); }
+
+bool Pull::boolean(bool& out) {
+  if (peek() == 't' && literal("true")) {
+    out = true;
+    return true;
+  }
+  if (peek() == 'f' && literal("false")) {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+bool Pull::number(Value::Kind& kind, std::uint64_t& u, std::int64_t& s, double& d) {
+  skip_blanks();
+  auto digit = [&] { return p_ < end_ && *p_ >= '0' && *p_ <= '9'; };
+  const char* start = p_;
+  const bool negative = p_ < end_ && *p_ == '-';
+  if (negative) ++p_;
+  const char* digits = p_;
+  if (p_ < end_ && *p_ == '0') {
+    ++p_;
+  } else {
+    if (!digit()) return false;
+    while (digit()) ++p_;
+  }
+  const char* digits_end = p_;
+  bool integral = true;
+  if (p_ < end_ && *p_ == '.') {
+    ++p_;
+    if (!digit()) return false;
+    while (digit()) ++p_;
+    integral = false;
+  }
+  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+    ++p_;
+    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (!digit()) return false;
+    while (digit()) ++p_;
+    integral = false;
+  }
+  if (integral) {
+    // Integers beyond 64 bits become floats in the tree: left to it.
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits, digits_end, n);
+    if (ec != std::errc() || end != digits_end) return false;
+    if (!negative || n == 0) {  // "-0" is zero
+      kind = Value::Kind::Unsigned;
+      u = n;
+      return true;
+    }
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) return false;
+    kind = Value::Kind::Signed;
+    s = static_cast<std::int64_t>(0 - n);
+    return true;
+  }
+  const auto [end, ec] = std::from_chars(start, p_, d);
+  if (ec != std::errc() || end != p_ || !std::isfinite(d)) return false;
+  kind = Value::Kind::Float;
+  return true;
+}
+
+bool Pull::escape(std::string& out) {
+  // At the backslash.
+  if (end_ - p_ < 2) return false;
+  const char c = p_[1];
+  p_ += 2;
+  switch (c) {
+    case '"': out += '"'; return true;
+    case '\\': out += '\\'; return true;
+    case '/': out += '/'; return true;
+    case 'b': out += '\b'; return true;
+    case 'f': out += '\f'; return true;
+    case 'n': out += '\n'; return true;
+    case 'r': out += '\r'; return true;
+    case 't': out += '\t'; return true;
+    case 'u': break;
+    default: return false;
+  }
+  auto hex4 = [&](char32_t& v) {
+    if (end_ - p_ < 4) return false;
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = *p_++;
+      int x = 0;
+      if (h >= '0' && h <= '9')
+        x = h - '0';
+      else if (h >= 'a' && h <= 'f')
+        x = h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F')
+        x = h - 'A' + 10;
+      else
+        return false;
+      v = v * 16 + static_cast<char32_t>(x);
+    }
+    return true;
+  };
+  char32_t cp = 0;
+  if (!hex4(cp)) return false;
+  if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
+  if (cp >= 0xD800 && cp <= 0xDBFF) {
+    char32_t low = 0;
+    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+    p_ += 2;
+    if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+  }
+  append_utf8(out, cp);
+  return true;
+}
+
+bool Pull::string_view(std::string_view& out, std::string& scratch) {
+  skip_blanks();
+  if (p_ == end_ || *p_ != '"') return false;
+  const char* start = ++p_;
+  bool high = false;
+  bool escaped = false;
+  for (;;) {
+    if (p_ == end_) return false;
+    const auto c = static_cast<unsigned char>(*p_);
+    if (c == '"') break;
+    if (c < 0x20) return false;
+    if (c == '\\') {
+      if (!escaped) scratch.assign(start, p_);
+      escaped = true;
+      if (!escape(scratch)) return false;
+      continue;
+    }
+    if (c >= 0x80) high = true;
+    if (escaped) scratch += static_cast<char>(c);
+    ++p_;
+  }
+  const std::string_view raw(start, static_cast<std::size_t>(p_ - start));
+  ++p_;
+  if (high && !utf8_valid(raw)) return false;
+  out = escaped ? std::string_view(scratch) : raw;
+  return true;
+}
+
+bool Pull::string(std::string& out) {
+  std::string_view view;
+  if (!string_view(view, out)) return false;
+  if (view.data() != out.data()) out.assign(view);
+  return true;
+}
+
+bool Pull::open(char bracket) {
+  if (peek() != bracket || depth_ >= MAX_DEPTH) return false;
+  ++p_;
+  ++depth_;
+  return true;
+}
+
+bool Pull::value(Value& out) {
+  out = Value{};
+  switch (peek()) {
+    case 'n': return null();
+    case 't':
+    case 'f': out.kind = Value::Kind::Bool; return boolean(out.boolean);
+    case '"': out.kind = Value::Kind::String; return string(out.text);
+    case '[':
+      out.kind = Value::Kind::Array;
+      return pull_array(*this, [&] {
+        out.items.emplace_back();
+        return value(out.items.back());
+      });
+    case '{':
+      out.kind = Value::Kind::Object;
+      return pull_object(*this, [&](std::string_view key) {
+        out.members.push_back(Member{std::string(key), {}, {}});
+        return value(out.members.back().value);
+      });
+    default: return number(out.kind, out.unsigned_value, out.signed_value, out.float_value);
+  }
+}
+
+}  // namespace lumo::core::json::detail

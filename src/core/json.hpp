@@ -35,6 +35,7 @@
 // expected fewer elements in array" where text gives "trailing characters".
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -142,12 +143,19 @@ enum class Absent : std::uint8_t {
 
 class Writer;
 
+namespace detail {
+class Pull;
+template <typename T>
+bool pull(Pull& in, T& out);
+}  // namespace detail
+
 // One saved member of a record R.
 template <typename R>
 struct FieldDef {
   std::string_view key;
   Absent absent = Absent::Required;
   Result<void> (*read)(const Value&, R&) = nullptr;
+  bool (*pull)(detail::Pull&, R&) = nullptr;
   void (*write)(Writer&, const R&) = nullptr;
   Value (*to_value)(const R&) = nullptr;
   void (*debug_form)(std::string&, const R&) = nullptr;
@@ -503,6 +511,319 @@ Result<void> read(const Value& v, T& out) {
   return {};
 }
 
+namespace detail {
+
+// A pull reader over JSON text: the fast path of `from_text`, where records
+// read straight from the text with no value tree in between. It accepts
+// exactly the texts that `parse` accepts, at the same depth, and reads every
+// value as `read` reads it from the tree. On any fault it only stops: the
+// caller then reads the text again through `parse` and `read`, whose errors
+// carry the message and the place, so both ways always give the same answer.
+class Pull {
+ public:
+  explicit Pull(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool fail() { return false; }
+  // The next character after blanks, '\0' at the end; nothing is taken.
+  char peek() {
+    skip_blanks();
+    return p_ < end_ ? *p_ : '\0';
+  }
+  // Takes the character just peeked.
+  void skip() { ++p_; }
+  // Only blanks are left.
+  bool at_end() {
+    skip_blanks();
+    return p_ == end_;
+  }
+
+  bool null();
+  bool boolean(bool& out);
+  // A number as the tree holds it: Unsigned, Signed or Float.
+  bool number(Value::Kind& kind, std::uint64_t& u, std::int64_t& s, double& d);
+  bool string(std::string& out);
+  // A string that points into the text when it holds no escape, else into `scratch`.
+  bool string_view(std::string_view& out, std::string& scratch);
+  // '[' or '{', one level deeper; `close` when its closing bracket is taken.
+  bool open(char bracket);
+  void close() { --depth_; }
+  // Any value as a tree without places: for records that read themselves, and members skipped.
+  bool value(Value& out);
+
+ private:
+  void skip_blanks() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool literal(std::string_view word);
+  bool escape(std::string& out);
+
+  const char* p_;
+  const char* end_;
+  std::size_t depth_ = 0;
+};
+
+// Reads an array, `each()` reading one element in place.
+template <typename F>
+bool pull_array(Pull& in, F&& each) {
+  if (!in.open('[')) return false;
+  if (in.peek() == ']') {
+    in.skip();
+    in.close();
+    return true;
+  }
+  for (;;) {
+    if (!each()) return false;
+    const char c = in.peek();
+    in.skip();
+    if (c == ']') break;
+    if (c != ',') return in.fail();
+  }
+  in.close();
+  return true;
+}
+
+// Reads an object, `each(key)` reading the value of each member in written order.
+template <typename F>
+bool pull_object(Pull& in, F&& each) {
+  if (!in.open('{')) return false;
+  if (in.peek() == '}') {
+    in.skip();
+    in.close();
+    return true;
+  }
+  std::string scratch;
+  for (;;) {
+    std::string_view key;
+    if (in.peek() != '"' || !in.string_view(key, scratch)) return in.fail();
+    if (in.peek() != ':') return in.fail();
+    in.skip();
+    if (!each(key)) return false;
+    const char c = in.peek();
+    in.skip();
+    if (c == '}') break;
+    if (c != ',') return in.fail();
+  }
+  in.close();
+  return true;
+}
+
+template <typename T>
+bool pull(Pull& in, T& out);
+
+template <typename Tuple, std::size_t... I>
+bool pull_tuple(Pull& in, Tuple& out, std::index_sequence<I...>) {
+  std::size_t i = 0;
+  bool ok = true;
+  const bool whole = pull_array(in, [&] {
+    bool done = false;
+    (void)((i == I ? (ok = pull(in, std::get<I>(out)), done = true) : false) || ...);
+    ++i;
+    return done && ok;
+  });
+  return whole && i == sizeof...(I);
+}
+
+template <typename V, std::size_t I = 0>
+bool pull_alternative(Pull& in, std::size_t index, bool with_data, V& out) {
+  if constexpr (I < std::variant_size_v<V>) {
+    if (index != I) return pull_alternative<V, I + 1>(in, index, with_data, out);
+    using T = std::variant_alternative_t<I, V>;
+    T alt{};
+    if constexpr (!std::is_empty_v<T>) {
+      if (!with_data || !pull(in, alt)) return false;
+    } else {
+      if (with_data && !in.null()) return false;
+    }
+    out.template emplace<I>(std::move(alt));
+    return true;
+  } else {
+    return false;
+  }
+}
+
+template <typename V>
+bool pull_variant(Pull& in, V& out) {
+  const auto& names = VariantNames<V>::values;
+  auto find = [&](std::string_view name) {
+    std::size_t i = 0;
+    while (i < names.size() && names[i] != name) ++i;
+    return i;
+  };
+  std::string scratch;
+  std::string_view name;
+  if (in.peek() == '"') return in.string_view(name, scratch) && pull_alternative(in, find(name), false, out);
+  bool one = false;
+  return pull_object(in,
+                     [&](std::string_view key) {
+                       if (one) return false;  // only one member names the alternative
+                       one = true;
+                       return pull_alternative(in, find(key), true, out);
+                     }) &&
+         one;
+}
+
+template <Described R>
+bool pull_record(Pull& in, R& out) {
+  const auto& table = table_of<R>();
+  constexpr std::size_t n = std::tuple_size_v<decltype(table.list)>;
+  R record{};
+  const char c = in.peek();
+  if (c == '{') {
+    std::array<bool, n> seen{};
+    std::size_t next = 0;  // members come in declaration order when this program wrote them
+    const bool ok = pull_object(in, [&](std::string_view key) {
+      const std::size_t i = next < n && table.list[next].key == key ? next : table.index(key);
+      if (i == n) {
+        Value skipped;
+        return in.value(skipped);
+      }
+      if (seen[i]) return false;
+      seen[i] = true;
+      next = i + 1;
+      return table.list[i].pull(in, record);
+    });
+    if (!ok) return false;
+    for (std::size_t i = 0; i < n; ++i)
+      if (!seen[i] && table.list[i].absent == Absent::Required) return false;
+  } else if (c == '[') {
+    std::size_t i = 0;
+    if (!pull_array(in, [&] { return i < n && table.list[i++].pull(in, record); })) return false;
+    for (; i < n; ++i)
+      if (table.list[i].absent != Absent::Defaulted) return false;
+  } else {
+    return false;
+  }
+  out = std::move(record);
+  return true;
+}
+
+template <typename T>
+bool pull_integer(Pull& in, T& out) {
+  Value::Kind kind{};
+  std::uint64_t u = 0;
+  std::int64_t s = 0;
+  double d = 0;
+  if (!in.number(kind, u, s, d)) return false;
+  if (kind == Value::Kind::Unsigned) {
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return false;
+    out = static_cast<T>(u);
+    return true;
+  }
+  if constexpr (std::is_signed_v<T>) {
+    if (kind == Value::Kind::Signed && s >= static_cast<std::int64_t>(std::numeric_limits<T>::min())) {
+      out = static_cast<T>(s);
+      return true;
+    }
+  }
+  return false;
+}
+
+template <typename T>
+bool pull(Pull& in, T& out) {
+  if constexpr (std::is_same_v<T, bool>) {
+    return in.boolean(out);
+  } else if constexpr (std::is_integral_v<T>) {
+    return pull_integer(in, out);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    Value::Kind kind{};
+    std::uint64_t u = 0;
+    std::int64_t s = 0;
+    double d = 0;
+    if (!in.number(kind, u, s, d)) return false;
+    if (kind == Value::Kind::Unsigned)
+      d = static_cast<double>(u);
+    else if (kind == Value::Kind::Signed)
+      d = static_cast<double>(s);
+    if constexpr (sizeof(T) == 4)
+      out = narrow(d);
+    else
+      out = d;
+    return true;
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    return in.string(out);
+  } else if constexpr (NamedEnum<T>) {
+    std::string scratch;
+    std::string_view name;
+    if (!in.string_view(name, scratch)) return false;
+    const auto& names = EnumNames<T>::values;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        out = static_cast<T>(i);
+        return true;
+      }
+    }
+    return false;
+  } else if constexpr (IsOptional<T>::value) {
+    if (in.peek() == 'n') {
+      if (!in.null()) return false;
+      out.reset();
+      return true;
+    }
+    typename T::value_type inner{};
+    if (!pull(in, inner)) return false;
+    out = std::move(inner);
+    return true;
+  } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
+    T list;
+    if (!pull_array(in, [&] {
+          typename T::value_type element{};
+          if (!pull(in, element)) return false;
+          if constexpr (IsVector<T>::value)
+            list.push_back(std::move(element));
+          else
+            list.insert(std::move(element));
+          return true;
+        }))
+      return false;
+    out = std::move(list);
+    return true;
+  } else if constexpr (IsStringMap<T>::value || IsIntMap<T>::value) {
+    T map;
+    if (!pull_object(in, [&](std::string_view key) {
+          typename T::mapped_type element{};
+          if (!pull(in, element)) return false;
+          if constexpr (IsIntMap<T>::value) {
+            const auto k = parse_key<typename T::key_type>(key);
+            if (!k) return false;
+            map.insert_or_assign(*k, std::move(element));  // a repeated key keeps its last value
+          } else {
+            map.insert_or_assign(std::string(key), std::move(element));
+          }
+          return true;
+        }))
+      return false;
+    out = std::move(map);
+    return true;
+  } else if constexpr (std::is_same_v<T, Hex>) {
+    Value v;
+    v.kind = Value::Kind::String;
+    return in.string(v.text) && read_hex(v, out).has_value();
+  } else if constexpr (NamedVariant<T>) {
+    return pull_variant(in, out);
+  } else if constexpr (Described<T>) {
+    return pull_record(in, out);
+  } else if constexpr (IsStdArray<T>::value) {
+    std::size_t i = 0;
+    return pull_array(in, [&] { return i < out.size() && pull(in, out[i++]); }) && i == out.size();
+  } else if constexpr (IsTuple<T>::value) {
+    return pull_tuple(in, out, std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else if constexpr (SelfReading<T>) {
+    Value v;
+    return in.value(v) && read_json(v, out).has_value();
+  } else {
+    static_assert(sizeof(T) == 0, "no JSON reading for this type");
+  }
+}
+
+// Reads the whole text into `out` by the fast path; false when it does not read.
+template <typename T>
+bool read_fast(std::string_view text, T& out) {
+  Pull in(text);
+  return pull(in, out) && in.at_end();
+}
+
+}  // namespace detail
+
 // Parses `text` and binds the whole of it to `out`.
 template <typename T>
 Result<void> read_text(std::string_view text, T& out) {
@@ -566,31 +887,127 @@ class Writer {
   enum class Style : std::uint8_t { Compact, Pretty };
   explicit Writer(Style style = Style::Pretty) : pretty_(style == Style::Pretty) {}
 
-  void null();
-  void boolean(bool b);
-  void integer(std::uint64_t n);
-  void integer(std::int64_t n);
+  void null() {
+    before_value();
+    put("null");
+  }
+  void boolean(bool b) {
+    before_value();
+    put(b ? std::string_view("true") : std::string_view("false"));
+  }
+  void integer(std::uint64_t n) {
+    before_value();
+    put_integer(n);
+  }
+  void integer(std::int64_t n) {
+    before_value();
+    put_integer(n);
+  }
   void number(float f);
   void number(double d);
   void string(std::string_view s);
-  void begin_object();
+  void begin_object() { open('{'); }
   void key(std::string_view k);
-  void end_object();
-  void begin_array();
-  void end_array();
+  // A key that holds nothing to escape, such as a record's member names.
+  void plain_key(std::string_view k) {
+    before_value();
+    after_key_ = true;
+    char* const start = room(k.size() + 4);
+    char* at = start;
+    *at++ = '"';
+    for (const char c : k) *at++ = c;
+    *at++ = '"';
+    *at++ = ':';
+    if (pretty_) *at++ = ' ';
+    used_ += static_cast<std::size_t>(at - start);
+  }
+  void end_object() { close('}'); }
+  void begin_array() { open('['); }
+  void end_array() { close(']'); }
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  // Keeps a running FNV-1a 64 of the text as it is written: the fingerprint
+  // is taken while the text is still at hand, not in a second pass over it.
+  void keep_fnv1a() { fnv_ = true; }
+  std::uint64_t fnv1a() {
+    hash_pending();
+    return hash_;
+  }
+
+  const std::string& text() {
+    out_.resize(used_);
+    return out_;
+  }
+  std::string take() {
+    out_.resize(used_);
+    used_ = 0;
+    hashed_ = 0;
+    hash_ = FNV_OFFSET;
+    return std::move(out_);
+  }
 
  private:
-  void before_value();
-  void close(char bracket);
+  // The text is written into `out_` past `used_`; `out_` is kept larger than the text.
+  char* room(std::size_t n) {
+    if (out_.size() - used_ < n) grow(n);
+    return out_.data() + used_;
+  }
+  void grow(std::size_t n);
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void put(std::string_view s) {
+    std::char_traits<char>::copy(room(s.size()), s.data(), s.size());
+    used_ += s.size();
+  }
+  template <typename I>
+  void put_integer(I n) {
+    char* at = room(24);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, n).ptr - at);
+  }
+  void put_escaped(std::string_view s);
+  void hash_pending() {
+    std::uint64_t h = hash_;
+    for (const char* p = out_.data() + hashed_; p != out_.data() + used_; ++p) {
+      h ^= static_cast<std::uint8_t>(*p);
+      h *= FNV_PRIME;
+    }
+    hash_ = h;
+    hashed_ = used_;
+  }
+  void before_value() {
+    if (fnv_) hash_pending();
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) put(',');
+    if (pretty_) newline(counts_.size());
+  }
+  void open(char bracket) {
+    before_value();
+    put(bracket);
+    counts_.push_back(0);
+  }
+  void close(char bracket) {
+    const std::uint32_t count = counts_.back();
+    counts_.pop_back();
+    if (pretty_ && count > 0) newline(counts_.size());
+    put(bracket);
+  }
   void newline(std::size_t depth);
 
   std::string out_;
+  std::size_t used_ = 0;
   std::vector<std::uint32_t> counts_;  // members written so far in each open container
   bool pretty_;
   bool after_key_ = false;
+  bool fnv_ = false;
+  std::size_t hashed_ = 0;
+  static constexpr std::uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
+  static constexpr std::uint64_t FNV_PRIME = 0x100000001b3ULL;
+  std::uint64_t hash_ = FNV_OFFSET;
 };
 
 template <typename T>
@@ -644,9 +1061,18 @@ void write(Writer& w, const T& v) {
         },
         v);
   } else if constexpr (Described<T>) {
+    const auto& table = table_of<T>();
+    // Member names are the program's own: checked once that they need no escape.
+    static const bool plain = std::all_of(table.list.begin(), table.list.end(), [](const auto& f) {
+      return std::none_of(f.key.begin(), f.key.end(),
+                          [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
+    });
     w.begin_object();
-    for (const auto& f : table_of<T>().list) {
-      w.key(f.key);
+    for (const auto& f : table.list) {
+      if (plain)
+        w.plain_key(f.key);
+      else
+        w.key(f.key);
       f.write(w, v);
     }
     w.end_object();
@@ -894,6 +1320,7 @@ constexpr FieldDef<typename MemberPointer<M>::Record> field(std::string_view key
       key,
       absent,
       [](const Value& v, R& r) { return json::read(v, r.*M); },
+      [](detail::Pull& in, R& r) { return detail::pull(in, r.*M); },
       [](Writer& w, const R& r) { json::write(w, r.*M); },
       [](const R& r) { return json::to_value(r.*M); },
       [](std::string& out, const R& r) { detail::debug_form_into(out, r.*M); },
@@ -911,6 +1338,11 @@ std::string to_text(const T& v, Writer::Style style = Writer::Style::Pretty) {
 // Reads a record from JSON text: one value, then only white space.
 template <typename T>
 Result<T> from_text(std::string_view text) {
+  {
+    T out{};
+    if (detail::read_fast(text, out)) return out;
+  }
+  // The fast reader only says that the text does not read: the tree gives the message and the place.
   LUMO_TRY_ASSIGN(Value v, parse(text));
   T out{};
   LUMO_TRY(read(v, out));

@@ -198,5 +198,18 @@ TEST(JsonRecord, HexBytes) {
   EXPECT_NE(error_of<Hex>(R"("0g")"), "ok");
 }
 
+TEST(JsonRecord, RunningFnv1aIsThatOfTheWrittenText) {
+  for (const auto style : {Writer::Style::Compact, Writer::Style::Pretty}) {
+    Writer w(style);
+    w.keep_fnv1a();
+    write(w, std::map<std::string, std::vector<std::string>>{{"a", {"x\"y", "é"}},
+                                                             {"b", std::vector<std::string>(300, "z")}});
+    const std::uint64_t hash = w.fnv1a();
+    std::uint64_t expected = 0xcbf29ce484222325ULL;
+    for (const char c : w.text()) expected = (expected ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
+    EXPECT_EQ(hash, expected);
+  }
+}
+
 }  // namespace
 }  // namespace lumo::core::json

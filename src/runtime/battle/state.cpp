@@ -27,7 +27,15 @@ std::uint64_t fnv1a(std::string_view bytes) {
   return h;
 }
 
-std::uint64_t state_hash(const BattleState& state) { return fnv1a(write_battle_state(state)); }
+StateText write_and_hash(const BattleState& state) {
+  json::Writer w(json::Writer::Style::Compact);
+  w.keep_fnv1a();
+  json::write(w, state);
+  const std::uint64_t hash = w.fnv1a();
+  return StateText{w.take(), hash};
+}
+
+std::uint64_t state_hash(const BattleState& state) { return write_and_hash(state).hash; }
 
 std::string debug_text(const BattleState& state) { return json::debug_form(state); }
 std::string debug_text(const FoeState& foe) { return json::debug_form(foe); }

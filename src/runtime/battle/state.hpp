@@ -140,6 +140,13 @@ std::uint64_t fnv1a(std::string_view bytes);
 // The fingerprint of a state: FNV-1a 64 over its compact text.
 std::uint64_t state_hash(const BattleState& state);
 
+// The compact text and its fingerprint, hashed as it is written.
+struct StateText {
+  std::string text;
+  std::uint64_t hash = 0;
+};
+StateText write_and_hash(const BattleState& state);
+
 // "BattleState { rng: 7, ... }": every field in declaration order.
 std::string debug_text(const BattleState& state);
 std::string debug_text(const FoeState& foe);

@@ -113,6 +113,16 @@ TEST(BattleStateJson, FingerprintIsFnv1aOfTheCompactText) {
   EXPECT_EQ(state_hash(small_state()), state_hash(small_state()));
 }
 
+TEST(BattleStateJson, HashingWhileWritingGivesTheTextAndItsFnv1a) {
+  BattleState s = small_state();
+  for (int round = 0; round < 3; ++round) {
+    const StateText both = write_and_hash(s);
+    EXPECT_EQ(both.text, write_battle_state(s));
+    EXPECT_EQ(both.hash, fnv1a(both.text));
+    s.foes.insert(s.foes.end(), s.foes.begin(), s.foes.end());  // texts past the writer's first room
+  }
+}
+
 TEST(BattleStateJson, AChangeInAnyFieldChangesTheFingerprint) {
   using Change = std::function<void(BattleState&)>;
   const std::vector<std::pair<const char*, Change>> changes = {

@@ -1,0 +1,198 @@
+// The pull reader that `from_text` tries first must read exactly what the
+// tree reader reads: every text it accepts reads the same through `parse`
+// and `read`, and the texts it refuses are the ones the tree refuses.
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/json.hpp"
+
+namespace lumo::core::json {
+namespace {
+
+enum class Tone : std::uint8_t { Low, High };
+
+struct Rest {
+  friend bool operator==(const Rest&, const Rest&) = default;
+};
+using Move = std::variant<Rest, std::int32_t, std::pair<std::uint8_t, bool>>;
+
+}  // namespace
+
+template <>
+struct EnumNames<Tone> {
+  static constexpr std::string_view name = "Tone";
+  static constexpr std::array<std::string_view, 2> values{"Low", "High"};
+};
+template <>
+struct VariantNames<Move> {
+  static constexpr std::array<std::string_view, 3> values{"Rest", "Step", "Jump"};
+};
+
+namespace {
+
+struct Mixed {
+  std::int16_t a = 0;
+  std::optional<std::uint8_t> b;
+  std::vector<std::string> c;
+  double d = 0;
+  float f = 0;
+  Move move;
+  std::map<std::int32_t, std::uint8_t> map;
+  std::tuple<std::string, std::int64_t, Tone> tuple;
+  std::array<std::uint64_t, 2> pair{};
+  std::set<std::uint16_t> set;
+  Hex hex;
+  friend bool operator==(const Mixed&, const Mixed&) = default;
+};
+
+constexpr auto json_fields(std::type_identity<Mixed>) {
+  using M = Mixed;
+  constexpr auto def = Absent::Defaulted;
+  return fields<M>("Mixed", field<&M::a>("a"), field<&M::b>("b", Absent::Optional), field<&M::c>("c", def),
+                   field<&M::d>("d", def), field<&M::f>("f", def), field<&M::move>("move", def),
+                   field<&M::map>("map", def), field<&M::tuple>("tuple", def), field<&M::pair>("pair", def),
+                   field<&M::set>("set", def), field<&M::hex>("hex", def));
+}
+
+// Whether the tree reads the text, and what it reads.
+std::optional<Mixed> through_tree(std::string_view text) {
+  auto v = parse(text);
+  if (!v) return std::nullopt;
+  Mixed out{};
+  if (!read(*v, out)) return std::nullopt;
+  return out;
+}
+
+std::optional<Mixed> through_pull(std::string_view text) {
+  Mixed out{};
+  if (!detail::read_fast(text, out)) return std::nullopt;
+  return out;
+}
+
+TEST(JsonPull, ReadsWhatTheTreeReads) {
+  const std::string deep = std::string(126, '[') + std::string(126, ']');
+  const std::string too_deep = std::string(127, '[') + std::string(127, ']');
+  const std::string rows[] = {
+      R"({"a":1,"b":null})",
+      R"( {"a" : -32768 , "b" : 255 } )",
+      R"({"a":32768,"b":null})",
+      R"({"a":-0,"b":null,"d":-0,"f":-0.0})",
+      R"({"a":1.0,"b":null})",
+      R"({"a":1e0,"b":null})",
+      R"({"a":01,"b":null})",
+      R"({"a":1,"b":256})",
+      R"({"a":1,"b":-1})",
+      R"({"a":1,"b":null,"d":1e400})",
+      R"({"a":1,"b":null,"d":-1.5e-3,"f":3.4028235e38})",
+      R"({"a":1,"b":null,"f":1e39})",
+      R"({"a":1,"b":null,"d":18446744073709551615})",
+      R"({"a":1,"b":null,"d":-9223372036854775808})",
+      R"({"a":1,"b":null,"pair":[18446744073709551615,0]})",
+      R"({"a":1,"b":null,"pair":[18446744073709551616,0]})",
+      R"({"a":1,"b":null,"c":["\"\\\/\b\f\n\r\t","\u00e9\uD83D\uDE00","\u0000","é"]})",
+      R"({"a":1,"b":null,"c":["\uD83D"]})",
+      R"({"a":1,"b":null,"c":["\uDE00"]})",
+      R"({"a":1,"b":null,"c":["\x"]})",
+      R"({"a":1,"b":null,"c":["\u12G4"]})",
+      "{\"a\":1,\"b\":null,\"c\":[\"tab\there\"]}",
+      "{\"a\":1,\"b\":null,\"c\":[\"\xC3\"]}",
+      "{\"a\":1,\"b\":null,\"c\":[\"a" + std::string(1, '\0') + "b\"]}",
+      "{\"a\":1,\"b\":null}" + std::string(1, '\0'),
+      "\xEF\xBB\xBF{\"a\":1,\"b\":null}",
+      R"({"a":1,"b":null,"c":[]})",
+      R"({"a":1,"b":null,"c":["x",]})",
+      R"({"a":1,"b":null,})",
+      R"({"a":1,"a":2,"b":null})",
+      R"({"b":null})",
+      R"({"a":1})",
+      R"([1,null])",
+      R"([1])",
+      R"([1,null,[],0,0,"Rest",{},["",0,"Low"],[0,0],[],"",7])",
+      R"({"a":1,"b":null,"move":"Rest"})",
+      R"({"a":1,"b":null,"move":{"Rest":null}})",
+      R"({"a":1,"b":null,"move":{"Rest":0}})",
+      R"({"a":1,"b":null,"move":"Step"})",
+      R"({"a":1,"b":null,"move":{"Step":-4}})",
+      R"({"a":1,"b":null,"move":{"Jump":[3,true]}})",
+      R"({"a":1,"b":null,"move":{"Jump":[3,true],"Step":1}})",
+      R"({"a":1,"b":null,"move":{}})",
+      R"({"a":1,"b":null,"move":{"Fly":1}})",
+      R"({"a":1,"b":null,"map":{"-2":1,"10":2,"-2":3}})",
+      R"({"a":1,"b":null,"map":{"+2":1}})",
+      R"({"a":1,"b":null,"map":{"x":1}})",
+      R"({"a":1,"b":null,"tuple":["\u0041",-5,"High"]})",
+      R"({"a":1,"b":null,"tuple":["A",-5,"Middle"]})",
+      R"({"a":1,"b":null,"tuple":["A",-5]})",
+      R"({"a":1,"b":null,"tuple":["A",-5,"Low",1]})",
+      R"({"a":1,"b":null,"pair":[1]})",
+      R"({"a":1,"b":null,"pair":[1,2,3]})",
+      R"({"a":1,"b":null,"set":[5,1,5]})",
+      R"({"a":1,"b":null,"hex":"00ff"})",
+      R"({"a":1,"b":null,"hex":"0g"})",
+      R"({"a":1,"b":null,"other":{"x":[true,false,null,"s",1.5,-2]}})",
+      R"({"a":1,"b":null,"other":tru})",
+      R"({"a":1,"b":null,"other":nul})",
+      R"({"a":1,"b":null,"other":)" + deep + "}",
+      R"({"a":1,"b":null,"other":)" + too_deep + "}",
+      R"({"a":1,"b":null} x)",
+      R"({"a":1,"b":null}})",
+      R"({"a":1 "b":null})",
+      R"({"a":1,"b":null)",
+      R"({'a':1})",
+      "",
+      "   ",
+  };
+  for (const std::string& text : rows) {
+    const auto tree = through_tree(text);
+    const auto pulled = through_pull(text);
+    EXPECT_EQ(pulled.has_value(), tree.has_value()) << text;
+    if (pulled && tree) {
+      EXPECT_EQ(*pulled, *tree) << text;
+    }
+  }
+}
+
+TEST(JsonPull, MangledTextsNeverReadOtherwise) {
+  Mixed m;
+  m.a = -7;
+  m.b = 3;
+  m.c = {"une \"pomme\"", "é", ""};
+  m.d = 0.1;
+  m.f = -2.5F;
+  m.move = std::pair<std::uint8_t, bool>{9, true};
+  m.map = {{-1, 2}, {40, 5}};
+  m.tuple = {"t", -900, Tone::High};
+  m.pair = {1, 18446744073709551615ULL};
+  m.set = {3, 9};
+  m.hex.bytes = {0, 0xAB};
+  const std::string text = to_text(m, Writer::Style::Compact);
+  ASSERT_EQ(through_pull(text), m);
+  std::mt19937 rng(35);
+  const std::string_view pieces = "{}[],:\"\\ 0-1.eE9nultrfaxb";
+  for (int round = 0; round < 20000; ++round) {
+    std::string t = text;
+    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+      const std::size_t at = rng() % (t.size() + 1);
+      const char c = pieces[rng() % pieces.size()];
+      switch (rng() % 4) {
+        case 0: t.insert(at, 1, c); break;
+        case 1:
+          if (at < t.size()) t[at] = c;
+          break;
+        case 2:
+          if (at < t.size()) t.erase(at, 1);
+          break;
+        default: t.resize(at);
+      }
+    }
+    const auto pulled = through_pull(t);
+    if (!pulled) continue;
+    const auto tree = through_tree(t);
+    ASSERT_TRUE(tree) << t;
+    ASSERT_EQ(*pulled, *tree) << t;
+  }
+}
+
+}  // namespace
+}  // namespace lumo::core::json
