@@ -1,5 +1,5 @@
-// Maps loaded from the cartridge's files onto the renderer, with one texture
-// cache kept across map changes.
+// Maps loaded from the cartridge's files onto the renderer lent for the call,
+// through a texture cache that outlives it.
 #pragma once
 
 #include "runtime/field/field.hpp"
@@ -9,16 +9,17 @@ namespace lumo::field {
 
 class GpuMaps final : public MapLoader {
  public:
-  GpuMaps(gfx::GpuDevice& gpu, gfx::Textures& textures) : gpu_(&gpu), textures_(&textures) {}
+  GpuMaps(gfx::GpuDevice& gpu, gfx::Textures& textures, map::MapTextures& cache, map::ModelSource& models)
+      : gpu_(&gpu), textures_(&textures), cache_(&cache), models_(&models) {}
   core::Result<map::MapData> load(const Assets& assets, std::string_view code, float cell) override {
-    return map::load_map(*gpu_, assets, *textures_, cache_, code, cell, models_);
+    return map::load_map(*gpu_, assets, *textures_, *cache_, code, cell, *models_);
   }
 
  private:
   gfx::GpuDevice* gpu_;
   gfx::Textures* textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
+  map::MapTextures* cache_;
+  map::ModelSource* models_;
 };
 
 }  // namespace lumo::field

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "extract/extract.hpp"
+#include "runtime/field/field_scene.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/save/save.hpp"
+#include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
@@ -45,7 +47,9 @@ class SampleField : public ::testing::Test {
   std::optional<Assets> assets_;
   lumo::testing::FakeGpu gpu_;
   gfx::Textures textures_;
-  GpuMaps maps_{gpu_, textures_};
+  map::MapTextures cache_;
+  map::NitroModels models_;
+  GpuMaps maps_{gpu_, textures_, cache_, models_};
   test::FakeHero hero_{1.0F};
   const Appearance look_ = Appearance::initial();
   const std::string name_ = "Ayla";
@@ -186,6 +190,25 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   EXPECT_EQ(field->per_map().cast.npcs.size(), 2U);
   EXPECT_FALSE(field->per_map().cast.talking) << "a new arrival talks to nobody";
   EXPECT_EQ(field->trigger_loads(), 1U) << "two arrivals in one area load its triggers once";
+}
+
+TEST_F(SampleField, TheSessionsFieldScene) {
+  lumo::testing::FakeFont font;
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr});
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  EXPECT_EQ((*scene)->map_bgm(), 12U);
+  EXPECT_EQ((*scene)->take_sounds(), (std::vector<scene::Sound>{scene::sound::QuietMap{false}}));
+  EXPECT_TRUE((*scene)->take_sounds().empty()) << "sounds are taken once";
+  EXPECT_FALSE((*scene)->take_quit());
+  const input::Input input{input::Bindings{}};
+  EXPECT_EQ((*scene)->update(gpu_, textures_, input, 1.0F / 30), std::nullopt);
+
+  ASSERT_TRUE((*scene)->enter(gpu_, textures_,
+                              {.map = 2, .position = std::array<float, 3>{1, 0, 1}, .facing = 0.5F, .scene = {}}));
+  EXPECT_EQ((*scene)->take_sounds(), (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
+  const auto unknown = (*scene)->enter(gpu_, textures_, {.map = 99, .position = {}, .facing = {}, .scene = {}});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().to_string(), "carte 99 : absente de la liste des cartes");
 }
 
 }  // namespace
