@@ -41,6 +41,7 @@ struct Field::Arrival {
   std::vector<scene::Sound> sounds;
   std::string area;
   std::optional<std::string> town;
+  map::treasure::Rng rng;
 };
 
 core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const {
@@ -92,6 +93,11 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
   if (is_town(next.code)) a.town = next.code;
   refresh_cast(m.cast, map::npc::placements(assets_, map::npc::area_of(next.code), id, story_of(progress_.story),
                                             unsigned_flags(a.global), progress_.quests));
+  a.rng = rng_;
+  const map::Ground& floor = next.ground;
+  m.sparkles = place_sparkles(
+      field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
+      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, a.rng);
   a.map = std::move(next);
   return a;
 }
@@ -100,6 +106,7 @@ void Field::commit(Arrival a) {
   map_ = std::move(a.map);
   place_ = {map_.code, a.position, a.facing};
   per_map_ = std::move(a.per_map);
+  rng_ = a.rng;
   progress_.global = std::move(a.global);
   for (auto& s : a.sounds) outbox_.sounds.push_back(std::move(s));
   if (a.area != triggers_area_) {
@@ -138,6 +145,7 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
   for (const std::int32_t flag : vars.flags) f.progress_.flags.insert(flag);
   f.progress_.realm_visit = vars.realm;
   f.seed_ = seed_of(vars.seed, env.nanoseconds_since_1970());
+  f.rng_ = map::treasure::Rng::seeded(f.seed_);
   f.saved_.look = look;
   f.saved_.hero_name = saved ? saved->name : start.name ? *start.name : std::string();
   if (saved && apply_save(f.saved_, f.progress_, *saved)) fill_pockets(f.saved_, env.pocket_item);

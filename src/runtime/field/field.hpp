@@ -18,6 +18,7 @@
 #include "runtime/assets.hpp"
 #include "runtime/field/cast.hpp"
 #include "runtime/field/field_state.hpp"
+#include "runtime/field/gather.hpp"
 #include "runtime/field/snapshot.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/map/map_data.hpp"
@@ -65,6 +66,7 @@ struct PerMap {
   std::optional<std::size_t> ignore_warp;
   std::set<std::int32_t> blocked_doorways;
   Cast cast;
+  std::vector<Sparkle> sparkles;
 };
 
 // What the game session reads after each frame.
@@ -142,6 +144,7 @@ class Field {
   std::optional<std::int32_t> started_scene_;
   std::optional<std::int32_t> pending_battle_;
   std::uint64_t seed_ = 1;
+  map::treasure::Rng rng_;
 };
 
 // The error of an arrival with no ground under the hero.

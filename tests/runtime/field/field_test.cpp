@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "runtime/field/field_scene.hpp"
 #include "runtime/field/gpu_maps.hpp"
@@ -190,6 +191,42 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   EXPECT_EQ(field->per_map().cast.npcs.size(), 2U);
   EXPECT_FALSE(field->per_map().cast.talking) << "a new arrival talks to nobody";
   EXPECT_EQ(field->trigger_loads(), 1U) << "two arrivals in one area load its triggers once";
+}
+
+// A loader of flat maps: one floor 20 units wide at height 0.
+class FlatMaps final : public MapLoader {
+ public:
+  core::Result<map::MapData> load(const Assets&, std::string_view code, float cell) override {
+    map::MapData m;
+    m.code = std::string(code);
+    m.ground = map::CellGrid::create({map::Tri{map::Vec3{-10, 0, -10}, map::Vec3{-10, 0, 10}, map::Vec3{10, 0, 10}},
+                                      map::Tri{map::Vec3{-10, 0, -10}, map::Vec3{10, 0, 10}, map::Vec3{10, 0, -10}}},
+                                     cell)
+                   .value();
+    return m;
+  }
+};
+
+TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
+  std::vector<formats::cfgbin::Value> v(32, formats::cfgbin::Int{0});
+  v[0] = formats::cfgbin::Int{4};
+  v[5] = formats::cfgbin::Int{5};
+  v[8] = formats::cfgbin::Int{2};
+  v[10] = formats::cfgbin::Int{3};
+  const auto bytes = formats::CfgBin{{formats::Entry{0x66, v}}}.to_bytes().value();
+  const auto path = *dir_ / "out" / "assets" / "data" / "scenario" / "flditem.pac" / "F07flditem.bin";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(core::write_file(path, bytes));
+
+  auto field = start({.look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  EXPECT_TRUE(field->per_map().sparkles.empty()) << "a village has no gather points";
+  FlatMaps flat;
+  const auto to_f07 = map::Warp::to("F07", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt);
+  ASSERT_TRUE(field->enter(flat, to_f07));
+  ASSERT_EQ(field->per_map().sparkles.size(), 1U);
+  EXPECT_EQ(field->per_map().sparkles[0].pos, glm::vec3(2, 0.1F, 3));
+  EXPECT_NE(field->last_town(), "F07");
 }
 
 TEST_F(SampleField, TheSessionsFieldScene) {
