@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "formats/bytes.hpp"
+#include "formats/cfgbin.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/col2_writer.hpp"
@@ -158,7 +159,10 @@ void add_battle_tables(RomWriter& rom) {
   rom.file("data/bin/menu/shopdata1.bin",
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}));
   // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
-  rom.file("data/map/maplist9.bin", maplist({{"m01", {1, 0}}, {"M01", {1, 0}}, {"M02", {1, 0}}}));
+  // M01 plays music 12 (its slot 6).
+  formats::CfgBin list = formats::CfgBin::parse(maplist({{"m01", {1, 0}}, {"M01", {1, 0}}, {"M02", {1, 0}}})).value();
+  list.entries[1].values[6] = formats::cfgbin::Int{12};
+  rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
 

@@ -40,10 +40,10 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // levels and spells of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
 // result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
 // game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters);
-// the map M01 (map 2): a floor, a door, a wall, an exit to M02 (map 3), two
-// characters, an encounter zone and the path graph of its roamers; and the
-// opening movie's two parts (data/movie/morvek_OP_A.mods, _B.mods) with
-// data/movie/movielist.bin giving movie 4 the music track 154.
+// the map M01 (map 2, music 12): a floor, a door, a wall, an exit to M02
+// (map 3), two characters, an encounter zone and the path graph of its
+// roamers; and the opening movie's two parts (data/movie/morvek_OP_A.mods,
+// _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154.
 // lumo-sample-rom writes this one.
 std::vector<std::uint8_t> sample_rom_with_tables();
 

@@ -1,0 +1,29 @@
+// The cast of a map: the characters its placement tables put there for the
+// story stage, kept across a refresh where a character stays the same, and
+// the indexes into it that must follow when it changes.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "runtime/map/placement.hpp"
+
+namespace lumo::field {
+
+struct Cast {
+  std::vector<map::npc::Placement> npcs;
+  // The character Confirm would talk to, and the one being talked to.
+  std::optional<std::size_t> talk_hint;
+  std::optional<std::size_t> talking;
+};
+
+// The new cast from fresh placements: a character already on the map with
+// the same id and name keeps its place and facing (a scene may have moved
+// it); each old character is claimed at most once. The talk hint is cleared
+// and `talking` follows its character, or is cleared when it left.
+void refresh_cast(Cast& cast, std::vector<map::npc::Placement> fresh);
+// Removes character `index`; the indexes into the cast follow.
+void remove_from_cast(Cast& cast, std::size_t index);
+
+}  // namespace lumo::field

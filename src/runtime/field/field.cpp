@@ -1,0 +1,213 @@
+#include "runtime/field/field.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "runtime/field/map_list.hpp"
+#include "runtime/field/map_music.hpp"
+
+namespace lumo::field {
+
+namespace {
+
+// The margin round an exit that the hero may stand in on arrival without taking it.
+constexpr float EXIT_MARGIN = 0.35F;
+constexpr std::int32_t SHIP_DECK_FIRST = 5900;
+constexpr std::int32_t SHIP_DECK_LAST = 5903;
+
+std::set<std::uint32_t> unsigned_flags(const std::set<std::int32_t>& flags) {
+  std::set<std::uint32_t> out;
+  for (const std::int32_t f : flags) out.insert(static_cast<std::uint32_t>(f));
+  return out;
+}
+
+map::npc::Story story_of(const StoryStage& s) { return {s.major, s.minor, s.step, s.night}; }
+
+std::uint32_t occupied(const net::Register& r) {
+  return static_cast<std::uint32_t>(std::ranges::count_if(r.places, [](const auto& p) { return p.has_value(); }));
+}
+
+}  // namespace
+
+std::string no_ground(std::string_view code) { return fmt::format("{} : aucun sol praticable", code); }
+
+struct Field::Arrival {
+  map::MapData map;
+  glm::vec3 position{0.0F};
+  float facing = 0.0F;
+  PerMap per_map;
+  std::set<std::int32_t> global;
+  std::vector<scene::Sound> sounds;
+  std::string area;
+  std::optional<std::string> town;
+  map::treasure::Rng rng;
+};
+
+core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const {
+  Arrival a;
+  const float h = hero_.height;
+  const std::int32_t id = map_id(assets_, next.code).value_or(0);
+  PerMap& m = a.per_map;
+  m.map_id = id;
+  if (id >= SHIP_DECK_FIRST && id <= SHIP_DECK_LAST) m.camera_bob = std::pair{1.0F, 1.0F};
+
+  // The ground under the wanted place; a scene about to play places its
+  // characters itself, so a map made for scenes may have none.
+  if (const auto g = next.on_dry_ground(p.x, p.z, p.y + h, h))
+    a.position = {p.x, *g, p.z};
+  else if (run_triggers)
+    return std::unexpected(core::Error(no_ground(next.code)));
+  else
+    a.position = p;
+  a.facing = yaw;
+
+  a.global = progress_.global;
+  const std::int32_t mother = map_value(assets_, id, 1).value_or(id);
+  for (const std::int32_t f : arrival_flags(id, mother)) a.global.insert(f);
+
+  const auto kind = map_value(assets_, id, 3);
+  m.clock_runs = kind == 0 || kind == 7;
+  m.sky = map_value(assets_, id, 8) == 1;
+  m.world_place = {kind.value_or(0),
+                   {map_number(assets_, id, 14).value_or(0.0F), map_number(assets_, id, 15).value_or(0.0F)}};
+  m.default_yaw = env_.vars.indoor_yaw ? *env_.vars.indoor_yaw : map_float(assets_, id, 13).value_or(0.0F);
+  m.yaw = m.default_yaw;
+
+  a.sounds.emplace_back(scene::sound::QuietMap{(map_value(assets_, id, 16).value_or(0) & 1) != 0});
+  if (run_triggers) {
+    const auto music = map_music(assets_, music_map(id, saved_.ship), progress_.story.night, a.global);
+    if (music)
+      a.sounds.emplace_back(scene::sound::Bgm{*music});
+    else
+      a.sounds.emplace_back(scene::sound::StopBgm{0});
+  }
+
+  for (std::size_t k = 0; k < next.warps.size(); ++k)
+    if (next.warps[k].contains(a.position, EXIT_MARGIN * h)) {
+      m.ignore_warp = k;
+      break;
+    }
+
+  a.area = area(next.code);
+  if (is_town(next.code)) a.town = next.code;
+  refresh_cast(m.cast, map::npc::placements(assets_, map::npc::area_of(next.code), id, story_of(progress_.story),
+                                            unsigned_flags(a.global), progress_.quests));
+  a.rng = rng_;
+  const map::Ground& floor = next.ground;
+  m.sparkles = place_sparkles(
+      field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
+      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, a.rng);
+  a.map = std::move(next);
+  return a;
+}
+
+void Field::commit(Arrival a) {
+  map_ = std::move(a.map);
+  place_ = {map_.code, a.position, a.facing};
+  per_map_ = std::move(a.per_map);
+  rng_ = a.rng;
+  progress_.global = std::move(a.global);
+  for (auto& s : a.sounds) outbox_.sounds.push_back(std::move(s));
+  if (a.area != triggers_area_) {
+    triggers_area_ = std::move(a.area);
+    ++trigger_loads_;
+  }
+  if (a.town) last_town_ = std::move(*a.town);
+}
+
+core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoader& heroes, const FieldEnv& env,
+                                const FieldStart& start) {
+  const FieldTestVars& vars = env.vars;
+  const save::SaveData* saved = start.saved;
+  const Appearance look = saved ? saved->look : start.look ? *start.look : Appearance::initial();
+  auto hero = heroes.load(assets, look);
+  if (!hero) return std::unexpected(std::move(hero).error());
+
+  const bool ending = saved && std::ranges::find(saved->global, GAME_CLEARED_FLAG) != saved->global.end();
+  std::optional<std::int32_t> scene;
+  if (start.new_game)
+    scene = OPENING_SCENE;
+  else if (ending)
+    scene = ENDING_EPILOGUE;
+  else
+    scene = vars.event;
+  const std::string code = saved ? saved->map : vars.map.value_or("M01");
+
+  auto next = maps.load(assets, code, 2.0F * hero->height);
+  if (!next) return std::unexpected(std::move(next).error());
+
+  Field f(assets);
+  f.env_ = env;
+  f.hero_ = *hero;
+  const StoryStart stage = vars.story.value_or(StoryStart{});
+  f.progress_ = Progress::make({stage.major, stage.minor, stage.step, stage.night});
+  for (const std::int32_t flag : vars.flags) f.progress_.flags.insert(flag);
+  f.progress_.realm_visit = vars.realm;
+  f.seed_ = seed_of(vars.seed, env.nanoseconds_since_1970());
+  f.rng_ = map::treasure::Rng::seeded(f.seed_);
+  f.saved_.look = look;
+  f.saved_.hero_name = saved ? saved->name : start.name ? *start.name : std::string();
+  if (saved && apply_save(f.saved_, f.progress_, *saved)) fill_pockets(f.saved_, env.pocket_item);
+  if (vars.gold) f.saved_.gold = *vars.gold;
+
+  if (f.saved_.party.empty()) {
+    for (std::size_t k = 0; k < vars.party.size() && k < 3; ++k) {
+      const bool female = k % 2 == 1;
+      Appearance a = Appearance::initial();
+      a.hair = female ? 12 : 3;
+      a.face = female ? 11 : 2;
+      a.hair_colour = static_cast<std::uint32_t>((3 * k) % 10);
+      a.skin = static_cast<std::uint32_t>(k % 4);
+      party::Member m = party::Member::make({}, female, vars.party[k], a);
+      m.exp = f.saved_.exp;
+      f.saved_.party.push_back(std::move(m));
+    }
+  }
+
+  auto [p, yaw] = map::arrival_of(next->spawn);
+  if (saved && !saved->spawn) {
+    p = {saved->position[0], saved->position[1], saved->position[2]};
+    yaw = saved->facing;
+  }
+  if (vars.place) {
+    p = {vars.place->position[0], vars.place->position[1], vars.place->position[2]};
+    if (vars.place->facing) yaw = *vars.place->facing;
+  }
+
+  auto arrival = f.prepare(std::move(*next), p, yaw, !scene.has_value());
+  if (!arrival) return std::unexpected(std::move(arrival).error());
+  f.commit(std::move(*arrival));
+  f.pending_battle_ = vars.battle;
+  f.started_scene_ = scene;
+  return f;
+}
+
+core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
+  const std::int32_t requested = map_id(assets_, warp.destination).value_or(0);
+  std::string destination = warp.destination;
+  std::uint32_t rank = saved_.rencontre.register_.rank;
+  if (const auto hall = rest_hall(requested, per_map_.map_id, occupied(saved_.rencontre.register_), rank))
+    if (auto code = map_code(assets_, *hall)) destination = std::move(*code);
+
+  auto next = maps.load(assets_, destination, 2.0F * hero_.height);
+  if (!next) return std::unexpected(std::move(next).error());
+  auto [p, yaw] = warp.spawn ? map::arrival_of(next->spawn) : std::pair{warp.arrival, warp.arrival_yaw};
+  auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value());
+  if (!arrival) return std::unexpected(std::move(arrival).error());
+
+  // The map has loaded and the hero has ground: now the change is made.
+  saved_.rencontre.register_.rank = rank;
+  progress_.requested_map = requested;
+  commit(std::move(*arrival));
+  started_scene_ = warp.event;
+  return {};
+}
+
+save::SaveData Field::snapshot() const { return field::snapshot(saved_, progress_, place_, home_world); }
+
+std::optional<std::uint32_t> Field::map_bgm() const {
+  return map_music(assets_, music_map(per_map_.map_id, saved_.ship), progress_.story.night, progress_.global);
+}
+
+}  // namespace lumo::field

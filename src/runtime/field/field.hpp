@@ -1,0 +1,153 @@
+// The running field: a game loaded from a journal or started anew, the map
+// the party stands on, its cast, and the snapshot a save writes.
+//
+// A map change is all or nothing: the next map is loaded and its ground found
+// into locals, and only then are the map, the place, the per-map records and
+// the hand-offs committed. A failed change leaves the field as it was.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "runtime/assets.hpp"
+#include "runtime/field/cast.hpp"
+#include "runtime/field/field_state.hpp"
+#include "runtime/field/gather.hpp"
+#include "runtime/field/snapshot.hpp"
+#include "runtime/field/test_vars.hpp"
+#include "runtime/map/map_data.hpp"
+#include "runtime/save/save_data.hpp"
+#include "runtime/scene/sound.hpp"
+
+namespace lumo::field {
+
+// The hero as the field needs him until his own model is loaded here: the
+// height of his body, which sizes the map's grid cells and the ground search.
+struct HeroBody {
+  float height = 1.0F;
+};
+
+class HeroLoader {
+ public:
+  virtual ~HeroLoader() = default;
+  virtual core::Result<HeroBody> load(const Assets& assets, const Appearance& look) = 0;
+};
+
+// Where maps come from; `cell` is twice the hero's height.
+class MapLoader {
+ public:
+  virtual ~MapLoader() = default;
+  virtual core::Result<map::MapData> load(const Assets& assets, std::string_view code, float cell) = 0;
+};
+
+// What a load is given besides the game: the test variables, the clock that
+// seeds the generator, and the lookup of the item table for old journals.
+struct FieldEnv {
+  FieldTestVars vars;
+  std::function<std::int64_t()> nanoseconds_since_1970 = [] { return std::int64_t{1}; };
+  PocketItem pocket_item = [](std::uint32_t) { return false; };
+};
+
+// The members rebuilt at each arrival.
+struct PerMap {
+  std::int32_t map_id = 0;
+  bool sky = false;
+  bool clock_runs = false;
+  std::pair<std::int32_t, std::pair<float, float>> world_place{0, {0.0F, 0.0F}};
+  float default_yaw = 0.0F;
+  float yaw = 0.0F;
+  std::optional<std::pair<float, float>> camera_bob;
+  std::optional<std::size_t> ignore_warp;
+  std::set<std::int32_t> blocked_doorways;
+  Cast cast;
+  std::vector<Sparkle> sparkles;
+};
+
+// What the game session reads after each frame.
+struct Outbox {
+  std::optional<map::Warp> pending;
+  std::vector<scene::Sound> sounds;
+  std::optional<std::int32_t> movie;
+  bool quit = false;
+};
+
+// How a game starts.
+struct FieldStart {
+  bool new_game = false;
+  const Appearance* look = nullptr;
+  const std::string* name = nullptr;
+  const save::SaveData* saved = nullptr;
+};
+
+class Field {
+ public:
+  Field(Field&&) = default;
+  Field& operator=(Field&&) = default;
+  Field(const Field&) = delete;
+  Field& operator=(const Field&) = delete;
+
+  static core::Result<Field> load(const Assets& assets, MapLoader& maps, HeroLoader& heroes, const FieldEnv& env,
+                                  const FieldStart& start);
+
+  // Enters the warp's destination; on an error nothing changes.
+  core::Result<void> enter(MapLoader& maps, const map::Warp& warp);
+  save::SaveData snapshot() const;
+  std::optional<std::uint32_t> map_bgm() const;
+
+  const map::MapData& map() const { return map_; }
+  const Place& place() const { return place_; }
+  const Saved& saved() const { return saved_; }
+  const Progress& progress() const { return progress_; }
+  Progress& progress() { return progress_; }
+  const PerMap& per_map() const { return per_map_; }
+  PerMap& per_map() { return per_map_; }
+  Outbox& outbox() { return outbox_; }
+  const std::string& last_town() const { return last_town_; }
+  // The scene started with the game or by the last warp; the scene player
+  // takes it from here.
+  std::optional<std::int32_t> started_scene() const { return started_scene_; }
+  std::optional<std::int32_t> pending_battle() const { return pending_battle_; }
+  // The area whose trigger records are loaded, and how many loads there were.
+  const std::string& triggers_area() const { return triggers_area_; }
+  std::uint32_t trigger_loads() const { return trigger_loads_; }
+  std::uint64_t seed() const { return seed_; }
+  float hero_height() const { return hero_.height; }
+
+  // During a visit to another player's world: the player's own world.
+  std::optional<KeptWorld> home_world;
+
+ private:
+  explicit Field(Assets assets) : assets_(std::move(assets)) {}
+  // Everything an arrival computes before anything is committed.
+  struct Arrival;
+  core::Result<Arrival> prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const;
+  void commit(Arrival arrival);
+
+  Assets assets_;
+  FieldEnv env_;
+  HeroBody hero_;
+  map::MapData map_;
+  Place place_;
+  Saved saved_;
+  Progress progress_;
+  PerMap per_map_;
+  Outbox outbox_;
+  std::string last_town_ = "M01";
+  std::string triggers_area_;
+  std::uint32_t trigger_loads_ = 0;
+  std::optional<std::int32_t> started_scene_;
+  std::optional<std::int32_t> pending_battle_;
+  std::uint64_t seed_ = 1;
+  map::treasure::Rng rng_;
+};
+
+// The error of an arrival with no ground under the hero.
+std::string no_ground(std::string_view code);
+
+}  // namespace lumo::field

@@ -1,0 +1,61 @@
+#include "runtime/field/field_scene.hpp"
+
+#include <chrono>
+
+#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/map_list.hpp"
+
+namespace lumo::field {
+
+std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input&, float) {
+  auto pending = std::exchange(field_.outbox().pending, std::nullopt);
+  if (!pending) return std::nullopt;
+  const auto id = map_id(assets_, pending->destination);
+  if (!id) return std::nullopt;
+  session::Warp w{.map = *id, .position = {}, .facing = {}, .scene = pending->event};
+  if (!pending->spawn) {
+    w.position = std::array<float, 3>{pending->arrival.x, pending->arrival.y, pending->arrival.z};
+    w.facing = pending->arrival_yaw;
+  }
+  return w;
+}
+
+std::optional<std::uint32_t> FieldSceneImpl::take_movie() {
+  const auto movie = std::exchange(field_.outbox().movie, std::nullopt);
+  if (!movie || *movie < 0) return std::nullopt;
+  return static_cast<std::uint32_t>(*movie);
+}
+
+core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) {
+  auto code = map_code(assets_, warp.map);
+  if (!code) return std::unexpected(core::Error::format("carte {} : absente de la liste des cartes", warp.map));
+  std::optional<std::pair<map::Vec3, float>> at;
+  if (warp.position)
+    at =
+        std::pair{map::Vec3{(*warp.position)[0], (*warp.position)[1], (*warp.position)[2]}, warp.facing.value_or(0.0F)};
+  GpuMaps maps(gpu, textures, cache_, models_);
+  return field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene));
+}
+
+core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const session::FieldLoad& load) {
+  FieldEnv env;
+  env.vars = FieldTestVars::read(process_env());
+  env.nanoseconds_since_1970 = [] {
+    return static_cast<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  };
+  map::MapTextures cache;
+  map::NitroModels models;
+  GpuMaps maps(load.gpu, load.textures, cache, models);
+  StandingHero hero;
+  auto field =
+      Field::load(load.assets, maps, hero, env,
+                  {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
+  if (!field) return std::unexpected(std::move(field).error());
+  auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets);
+  scene->textures_cache() = std::move(cache);
+  return scene;
+}
+
+}  // namespace lumo::field

@@ -1,0 +1,50 @@
+// The field as the game session runs it: loading the game, map changes by
+// map-list number, the map's music and the outbox of each frame.
+#pragma once
+
+#include <memory>
+
+#include "core/error.hpp"
+#include "runtime/field/field.hpp"
+#include "runtime/map/map_load.hpp"
+#include "runtime/session/scenes.hpp"
+
+namespace lumo::field {
+
+// The hero's body until his model is loaded by the field: his standing height.
+class StandingHero final : public HeroLoader {
+ public:
+  core::Result<HeroBody> load(const Assets&, const Appearance&) override { return HeroBody{}; }
+};
+
+class FieldSceneImpl final : public session::FieldScene {
+ public:
+  FieldSceneImpl(Field field, Assets assets) : field_(std::move(field)), assets_(std::move(assets)) {}
+
+  std::optional<session::Warp> update(gfx::GpuDevice& gpu, gfx::Textures& textures, const input::Input& input,
+                                      float dt) override;
+  bool take_quit() override { return std::exchange(field_.outbox().quit, false); }
+  std::optional<std::uint32_t> take_movie() override;
+  std::vector<scene::Sound> take_sounds() override { return std::exchange(field_.outbox().sounds, {}); }
+  core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) override;
+  std::optional<std::uint32_t> map_bgm() const override { return field_.map_bgm(); }
+  bool menu_open() const override { return false; }
+  std::array<double, 3> clear_color() const override { return {0.0, 0.0, 0.0}; }
+  void draw(gfx::Frame&, float, float, gfx::Textures&, gfx::Sprites&) override {}
+  gfx::Sprites overlay_sprites(float, float) override { return {}; }
+
+  Field& field() { return field_; }
+  map::MapTextures& textures_cache() { return cache_; }
+
+ private:
+  Field field_;
+  Assets assets_;
+  map::MapTextures cache_;
+  map::NitroModels models_;
+};
+
+// The session's `load_field`: the game of `load` on the cartridge's maps,
+// with the test variables of the process environment.
+core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const session::FieldLoad& load);
+
+}  // namespace lumo::field
