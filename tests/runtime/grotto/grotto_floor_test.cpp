@@ -1,8 +1,15 @@
 // grotto-floor run as a process.
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "runtime/grotto/grotto_info.hpp"
 #include "support/program_run.hpp"
+#include "support/tdata_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "tables_fixture.hpp"
 
 namespace {
 
@@ -33,6 +40,39 @@ TEST(GrottoFloorProgram, PrintsSeed4660FloorOne) {
   for (const auto& bad : std::vector<std::vector<std::string>>{{"65536", "1"}, {"1", "256"}, {"x", "1"}, {"1"}}) {
     EXPECT_EQ(lumo::test::run_in(dir.path(), lumo::test::shell_command(GROTTO_FLOOR_PROGRAM, bad)).status, 2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GrottoFloorProgram, PrintsTheGrottoOfAMap) {
+  lumo::test::TempDir dir;
+  const auto folder = dir / "assets" / "data" / "tmap" / "tdata.gp2";
+  std::filesystem::create_directories(folder);
+  auto t = lumo::grotto::test::full_tables();
+  const auto bytes = lumo::test::write_tdata(t);
+  std::ofstream(folder / "tdata_en.pac", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));  // NOLINT
+  const auto run = [&](const std::string& map) {
+    return lumo::test::run_in(
+        dir.path(),
+        "LUMO_LANG=en " + lumo::test::shell_command(GROTTO_FLOOR_PROGRAM, {"--assets", "assets", "--map", map}));
+  };
+  const auto r = run("1,30,4660,2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  lumo::grotto::TreasureMap map;
+  map.location = 2;
+  map.quality = 30;
+  map.seed = 4660;
+  const auto info = lumo::grotto::grotto_info(lumo::grotto::Tables::parse(bytes, "en").value(), map);
+  EXPECT_NE(r.out.find("nom « " + info.name + " »\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("lieu 2 : cd carte 13"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(fmt::format("état {:#010x}\n", info.gen_state)), std::string::npos) << r.out;
+  EXPECT_EQ(run("1,30,4660").status, 2);
+  const auto legend = run("2,5,0,1");  // no level rows in this extraction
+  EXPECT_EQ(legend.status, 1);
+  EXPECT_NE(legend.err.find("aucune grotte"), std::string::npos) << legend.err;
 }
 
 }  // namespace
