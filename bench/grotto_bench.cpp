@@ -7,6 +7,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "runtime/grotto/floor_check.hpp"  // tests/
 #include "runtime/grotto/floor_generator.hpp"
 
 namespace {
@@ -28,11 +29,16 @@ void BM_GenerateCostliestFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateCostliestFloor);
 
-// Every seed and every floor number: reports the most draws seen.
+// Every seed and every floor number: reports the most draws seen, and among
+// floors 1–15 those with open cells or chests the start cannot reach.
 void BM_SweepEveryInput(benchmark::State& state) {
   std::uint32_t most = 0;
+  long disconnected_floors = 0;
+  long lost_chest_floors = 0;
   for (auto _ : state) {
     std::atomic<std::uint32_t> max_draws{0};
+    std::atomic<long> disconnected{0};
+    std::atomic<long> lost_chests{0};
     tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, 65536U), [&](const tbb::blocked_range<std::uint32_t>& r) {
       std::uint32_t local = 0;
       for (std::uint32_t seed = r.begin(); seed != r.end(); ++seed) {
@@ -47,8 +53,12 @@ void BM_SweepEveryInput(benchmark::State& state) {
       }
     });
     most = max_draws.load();
+    disconnected_floors = disconnected.load();
+    lost_chest_floors = lost_chests.load();
   }
   state.counters["most_draws"] = most;
+  state.counters["disconnected_floors"] = static_cast<double>(disconnected_floors);
+  state.counters["lost_chest_floors"] = static_cast<double>(lost_chest_floors);
   state.SetItemsProcessed(state.iterations() * 65536 * 256);
 }
 BENCHMARK(BM_SweepEveryInput)->Unit(benchmark::kSecond)->Iterations(1);

@@ -1,4 +1,4 @@
-#include "floor_check.hpp"
+#include "runtime/grotto/floor_check.hpp"
 
 #include "runtime/map/grotto_paths.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "floor_check.hpp"
+#include "runtime/grotto/floor_check.hpp"
 
 namespace lumo::grotto {
 namespace {
