@@ -41,13 +41,21 @@ void BM_SweepEveryInput(benchmark::State& state) {
     std::atomic<long> lost_chests{0};
     tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, 65536U), [&](const tbb::blocked_range<std::uint32_t>& r) {
       std::uint32_t local = 0;
+      long open = 0;
+      long chests = 0;
       for (std::uint32_t seed = r.begin(); seed != r.end(); ++seed) {
         for (std::uint32_t floor = 0; floor < 256; ++floor) {
           const auto f =
               lumo::grotto::generate_floor(static_cast<std::uint16_t>(seed), static_cast<std::uint8_t>(floor));
           if (f.gen.draws > local) local = f.gen.draws;
+          if (floor < 1 || floor > 15) continue;
+          const auto reach = lumo::grotto::test::check_floor(f);
+          open += reach.all_open ? 0 : 1;
+          chests += reach.all_chests ? 0 : 1;
         }
       }
+      disconnected += open;
+      lost_chests += chests;
       std::uint32_t seen = max_draws.load();
       while (local > seen && !max_draws.compare_exchange_weak(seen, local)) {
       }
