@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "runtime/grotto/gen_state.hpp"
 
 namespace lumo::grotto {
 
@@ -21,6 +22,17 @@ struct TreasureMap {
   std::uint8_t quality = 0;
   std::uint8_t legend_level = 0;
   std::uint16_t seed = 0;
+
+  // A new grotto map. A quality outside 2..248, a seed of 0 and a location of
+  // 0 are drawn, in that order; `level` and `bonus` weigh a drawn quality.
+  // Defined with the grotto tables (lumo_runtime_grottoes).
+  static TreasureMap roll(std::uint8_t quality, std::uint16_t seed, std::uint8_t location, std::uint32_t level,
+                          std::uint32_t bonus, GenState& gen);
+  // A new legendary-boss map of boss `boss` (1..13) at `legend_level` (1..99),
+  // its location drawn from a quality figure as a roll draws it.
+  static TreasureMap legendary(std::uint32_t boss, std::uint32_t legend_level, std::uint32_t level, std::uint32_t bonus,
+                               GenState& gen);
+
   friend bool operator==(const TreasureMap&, const TreasureMap&) = default;
 };
 
