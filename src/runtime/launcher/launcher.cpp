@@ -1,0 +1,77 @@
+#include "runtime/launcher/launcher.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "config/tr.hpp"
+
+namespace lumo::launcher {
+
+Launcher::Launcher(LauncherContext context, config::Settings settings, config::Controls controls)
+    : context_(std::move(context)), settings_(std::move(settings)), controls_(std::move(controls)) {}
+
+std::unique_ptr<Launcher> Launcher::open(LauncherContext context) {
+  return std::make_unique<Launcher>(std::move(context), config::Settings::load(), config::Controls::load());
+}
+
+bool Launcher::extracted() const { return config::has_extracted_data(context_.assets_dir); }
+
+void Launcher::select_tab(Tab tab) { tab_ = tab; }
+
+void Launcher::request_pick() {
+  if (pick_ != nullptr || context_.platform == nullptr) return;
+  pick_ = context_.platform->pick_file(app::PickKind::CartridgeImage);
+}
+
+void Launcher::import_file(const std::filesystem::path& path) {
+  if (import_ != nullptr && import_->is_running()) return;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    error_ = config::format_named(config::tr("Lecture impossible de {path} : {e}"),
+                                  {{"path", path.string()}, {"e", std::strerror(errno)}});
+    return;
+  }
+  start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(f)});
+}
+
+void Launcher::start_import(RomFile rom) {
+  rom_ = rom.path;
+  auto state = start_import_job(std::move(rom), context_.assets_dir, context_.converter, context_.repaint);
+  // Another job of this process (the launcher screen's) still runs: the file is dropped.
+  if (state != nullptr) import_ = std::move(state);
+}
+
+void Launcher::update(const LauncherInput& input) {
+  window_height_ = input.window_height;
+  if (pick_ != nullptr) {
+    if (auto answer = pick_->take()) {
+      pick_.reset();
+      if (auto* picked = std::get_if<app::PickedFile>(&*answer)) {
+        if (import_ == nullptr || !import_->is_running()) {
+          start_import(RomFile{picked->path, std::move(picked->file)});
+        }
+      } else if (const auto* failure = std::get_if<core::Error>(&*answer)) {
+        error_ = failure->to_string();
+      }
+    } else if (context_.repaint) {
+      context_.repaint();  // keep polling while the dialog is open
+    }
+  }
+  if (!input.dropped.empty() && (import_ == nullptr || !import_->is_running())) import_file(input.dropped.front());
+  snapshot_.reset();
+  if (import_ != nullptr) snapshot_ = import_->snapshot();
+}
+
+LauncherResult Launcher::take_result() {
+  if (import_ != nullptr && import_->succeeded()) {
+    import_.reset();
+    snapshot_.reset();
+    play_ = false;
+    return LauncherResult::Imported;
+  }
+  if (std::exchange(play_, false)) return LauncherResult::Play;
+  return LauncherResult::Stay;
+}
+
+}  // namespace lumo::launcher
