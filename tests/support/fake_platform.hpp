@@ -23,8 +23,7 @@ class FakePlatform final : public app::PlatformServices {
   }
   bool is_desktop() const override { return desktop; }
   std::string platform_name() const override { return "PC"; }
-  std::shared_ptr<app::PendingSlot<std::string>> text_entry(std::string_view, std::string_view,
-                                                            std::size_t) override {
+  std::shared_ptr<app::PendingSlot<std::string>> text_entry(std::string_view, std::string_view, std::size_t) override {
     return nullptr;
   }
   std::shared_ptr<app::SharedUpdateStatus> start_update_check(std::string) override {

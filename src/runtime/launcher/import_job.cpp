@@ -164,8 +164,8 @@ std::string import_error_text(std::uint8_t kind, const core::Error& error) {
   switch (kind) {
     case 0:
       if (has("code jeu")) {
-        return fmt::format(
-            "Ce fichier n'est pas la ROM européenne de Lumora (code YKRP attendu). Détail : {}.", detail);
+        return fmt::format("Ce fichier n'est pas la ROM européenne de Lumora (code YKRP attendu). Détail : {}.",
+                           detail);
       }
       if (has("SHA-1")) {
         return fmt::format(

@@ -21,8 +21,7 @@ struct StepEntry {
 };
 
 // The job's three steps, by index.
-inline constexpr std::array<std::string_view, 3> IMPORT_STEPS{"Vérification", "Extraction des assets",
-                                                              "Cinématiques"};
+inline constexpr std::array<std::string_view, 3> IMPORT_STEPS{"Vérification", "Extraction des assets", "Cinématiques"};
 
 // "ROM", the three steps and "Prêt à jouer", from left to right.
 std::array<StepEntry, 5> step_bar(bool rom_chosen, const std::optional<ImportSnapshot>& snapshot);
@@ -34,8 +33,8 @@ Tone connector_tone(const std::array<StepEntry, 5>& bar, std::size_t i);
 // One row of the running job's step list.
 struct StepRow {
   std::string_view label;
-  float progress = 0.0f;   // 1 done, 0 to come, the job's fraction for the current step
-  std::string_view status; // "fait", "en cours", "à venir"
+  float progress = 0.0f;    // 1 done, 0 to come, the job's fraction for the current step
+  std::string_view status;  // "fait", "en cours", "à venir"
   Tone tone = Tone::Pending;
 };
 std::array<StepRow, 3> step_rows(const ImportSnapshot& snapshot);

@@ -4,9 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "config/tr.hpp"
 
 namespace lumo::launcher {
+
+std::string version_line(std::string_view platform_name) {
+  return config::format_named(
+      config::tr("Les Gardiens de la Voûte · portage {platform} · version {version}"),
+      {{"platform", platform_name}, {"version", fmt::format("{} ({})", VERSION, SOURCE_REVISION)}});
+}
 
 Launcher::Launcher(LauncherContext context, config::Settings settings, config::Controls controls)
     : context_(std::move(context)), settings_(std::move(settings)), controls_(std::move(controls)) {}

@@ -39,8 +39,8 @@ struct LauncherContext {
   std::shared_ptr<app::PlatformServices> platform;
   // The game files: build/extracted/assets below the game folder (the pack is assets.pak beside it).
   std::filesystem::path assets_dir;
-  MovieConverter converter;         // none: the import skips the movies
-  std::function<void()> repaint;    // asks the window for a new frame; may be empty
+  MovieConverter converter;       // none: the import skips the movies
+  std::function<void()> repaint;  // asks the window for a new frame; may be empty
 };
 
 // What the platform saw this frame.
@@ -48,6 +48,12 @@ struct LauncherInput {
   std::vector<std::filesystem::path> dropped;  // files dropped on the window, in order
   float window_height = 720.0f;
 };
+
+// This build's version and source revision.
+inline constexpr std::string_view VERSION = "2.0.557";
+inline constexpr std::string_view SOURCE_REVISION = "00a8526";
+// The header's line under the title, translated.
+std::string version_line(std::string_view platform_name);
 
 // The window's height under which the import page shows no drop zone.
 inline constexpr float COMPACT_HEIGHT = 520.0f;

@@ -90,7 +90,8 @@ TEST_F(ImportFixture, AnImageOfAnotherGameIsRefusedAndNothingIsWritten) {
 TEST_F(ImportFixture, AnEmptyFileFailsAtIdentification) {
   const auto result = run(open_rom(write_image({})), two_movies);
   ASSERT_TRUE(std::holds_alternative<ImportFailure>(result));
-  EXPECT_TRUE(std::get<ImportFailure>(result).message.starts_with("Ce fichier n'est pas une ROM Nintendo DS lisible ("));
+  EXPECT_TRUE(
+      std::get<ImportFailure>(result).message.starts_with("Ce fichier n'est pas une ROM Nintendo DS lisible ("));
   EXPECT_FALSE(fs::exists(dir / "build"));
 }
 
@@ -120,9 +121,9 @@ TEST(MovieCounter, ReadsTheLeadingCounter) {
     std::string_view line;
     std::optional<float> value;
   } cases[] = {
-      {"[3/4] film", 0.75f}, {"[2/0] film", 1.0f}, {"[+1/+2]", 0.5f},  {"[0/4]", 0.0f},
-      {"[x/4] film", {}},    {"[3/4 film", {}},    {"[34] film", {}},  {"[/4]", {}},
-      {"[3/]", {}},          {"[4294967296/4]", {}}, {" [3/4]", {}},  {"[3/4294967295]", 3.0f / 4294967295.0f},
+      {"[3/4] film", 0.75f}, {"[2/0] film", 1.0f},   {"[+1/+2]", 0.5f}, {"[0/4]", 0.0f},
+      {"[x/4] film", {}},    {"[3/4 film", {}},      {"[34] film", {}}, {"[/4]", {}},
+      {"[3/]", {}},          {"[4294967296/4]", {}}, {" [3/4]", {}},    {"[3/4294967295]", 3.0f / 4294967295.0f},
   };
   for (const auto& c : cases) EXPECT_EQ(movie_counter(c.line), c.value) << c.line;
 }
@@ -152,7 +153,8 @@ TEST(ImportErrorText, RoutesIdentificationErrorsByTheirDetail) {
             "Détail : SHA-1 a différent de la référence b.");
   EXPECT_EQ(import_error_text(0, core::Error("CRC de l'en-tête invalide : ROM corrompue ou modifiée")),
             "L'en-tête de la ROM est abîmé : la copie est corrompue ou modifiée.");
-  EXPECT_EQ(import_error_text(0, core::Error("trop court")), "Ce fichier n'est pas une ROM Nintendo DS lisible (trop court).");
+  EXPECT_EQ(import_error_text(0, core::Error("trop court")),
+            "Ce fichier n'est pas une ROM Nintendo DS lisible (trop court).");
   EXPECT_EQ(import_error_text(1, core::Error("disque plein")),
             "L'extraction a échoué : disque plein. Vérifiez la place libre sur le disque et les droits d'écriture du "
             "dossier du jeu.");
@@ -169,11 +171,11 @@ TEST(MoviesDir, SitsBesideTheExtractionFolder) {
 TEST(StartImportJob, RunsOneJobAtATime) {
   std::promise<void> release;
   auto released = release.get_future().share();
-  auto first = start_import_job(std::nullopt, "build/extracted/assets",
-                                [released](extract::Reporter&) -> core::Result<void> {
-                                  released.wait();
-                                  return {};
-                                });
+  auto first =
+      start_import_job(std::nullopt, "build/extracted/assets", [released](extract::Reporter&) -> core::Result<void> {
+        released.wait();
+        return {};
+      });
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(import_job_running());
   EXPECT_EQ(start_import_job(std::nullopt, "build/extracted/assets", {}), nullptr);

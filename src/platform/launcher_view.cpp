@@ -1,0 +1,375 @@
+#include "platform/launcher_view.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include <imgui.h>
+
+#include "config/tr.hpp"
+#include "runtime/launcher/import_page.hpp"
+
+namespace lumo::platform {
+namespace {
+
+using launcher::Tone;
+
+constexpr ImU32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
+ImVec4 rgbv(int r, int g, int b) { return ImGui::ColorConvertU32ToFloat4(rgb(r, g, b)); }
+
+const ImVec4 ACCENT = rgbv(240, 180, 70);
+const ImVec4 MUTED = rgbv(150, 162, 194);
+const ImVec4 LIGHT = rgbv(231, 235, 247);
+const ImVec4 ERROR_TEXT = rgbv(228, 106, 106);
+const ImVec4 SUCCESS = rgbv(108, 203, 139);
+constexpr ImU32 CARD = rgb(20, 28, 50);
+constexpr ImU32 PAGE = rgb(12, 17, 32);
+constexpr ImU32 INACTIVE = rgb(48, 62, 100);
+constexpr ImU32 HIGHLIGHT = rgb(248, 208, 120);
+
+ImU32 tone_colour(Tone tone) {
+  switch (tone) {
+    case Tone::Accent: return ImGui::ColorConvertFloat4ToU32(ACCENT);
+    case Tone::Done: return ImGui::ColorConvertFloat4ToU32(SUCCESS);
+    case Tone::Failed: return ImGui::ColorConvertFloat4ToU32(ERROR_TEXT);
+    case Tone::Pending: break;
+  }
+  return INACTIVE;
+}
+
+const char* tr_c(std::string_view key) {
+  // tr gives the key itself or a text that lives until the program ends; both
+  // are NUL-terminated here (the keys are literals).
+  return config::tr(key).data();
+}
+
+class FontScope {
+ public:
+  explicit FontScope(ImFont* font) : pushed_(font != nullptr) {
+    if (pushed_) ImGui::PushFont(font);
+  }
+  ~FontScope() {
+    if (pushed_) ImGui::PopFont();
+  }
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+
+ private:
+  bool pushed_;
+};
+
+bool primary_button(const LauncherFonts& fonts, const char* text) {
+  const FontScope font(fonts.button);
+  ImGui::PushStyleColor(ImGuiCol_Button, ACCENT);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::ColorConvertU32ToFloat4(HIGHLIGHT));
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, ACCENT);
+  ImGui::PushStyleColor(ImGuiCol_Text, rgbv(30, 22, 6));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(HIGHLIGHT));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 10.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+  const ImVec2 text_size = ImGui::CalcTextSize(text);
+  const bool clicked = ImGui::Button(text, ImVec2(std::max(220.0f, text_size.x + 32.0f), 52.0f));
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(5);
+  return clicked;
+}
+
+bool secondary_button(const LauncherFonts& fonts, const char* text) {
+  const FontScope font(fonts.label);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 10.0f);
+  const bool clicked = ImGui::Button(text, ImVec2(0.0f, 52.0f));
+  ImGui::PopStyleVar();
+  return clicked;
+}
+
+void pick_button(launcher::Launcher& model, const LauncherFonts& fonts) {
+  if (model.pick_pending()) {
+    ImGui::TextColored(MUTED, "%s", tr_c("Choix du fichier en cours…"));
+    return;
+  }
+  if (primary_button(fonts, tr_c("Choisir la ROM…"))) model.request_pick();
+}
+
+void step_bar(const launcher::Launcher& model, const LauncherFonts& fonts) {
+  const auto bar = launcher::step_bar(model.rom().has_value(), model.import_snapshot());
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const float w = width / 5.0f;
+  const float y = origin.y + 18.0f;
+  for (std::size_t i = 1; i < bar.size(); ++i) {
+    const float fi = static_cast<float>(i);
+    draw->AddLine(ImVec2(origin.x + (fi - 0.5f) * w + 16.0f, y), ImVec2(origin.x + (fi + 0.5f) * w - 16.0f, y),
+                  tone_colour(launcher::connector_tone(bar, i)), 2.0f);
+  }
+  for (std::size_t i = 0; i < bar.size(); ++i) {
+    const auto& e = bar[i];
+    const ImVec2 centre(origin.x + (static_cast<float>(i) + 0.5f) * w, y);
+    const bool grey = e.tone == Tone::Pending;
+    const ImU32 colour = tone_colour(e.tone);
+    draw->AddCircleFilled(centre, 14.0f, grey ? CARD : colour);
+    draw->AddCircle(centre, 14.0f, e.emphasised ? HIGHLIGHT : colour, 0, e.emphasised ? 3.0f : 1.5f);
+    const std::string mark = e.tone == Tone::Failed ? "\u2716"
+                             : e.tone == Tone::Done ? "\u2714"
+                                                    : std::to_string(i + 1);
+    ImFont* small = fonts.small != nullptr ? fonts.small : ImGui::GetFont();
+    const ImVec2 mark_size = small->CalcTextSizeA(14.0f, 1e9f, 0.0f, mark.c_str());
+    draw->AddText(small, 14.0f, ImVec2(centre.x - mark_size.x / 2, centre.y - mark_size.y / 2),
+                  grey ? ImGui::ColorConvertFloat4ToU32(MUTED) : PAGE, mark.c_str());
+    const char* label = tr_c(e.label);
+    const ImVec2 label_size = small->CalcTextSizeA(13.0f, 1e9f, 0.0f, label);
+    draw->AddText(small, 13.0f, ImVec2(centre.x - label_size.x / 2, y + 26.0f - label_size.y / 2),
+                  ImGui::ColorConvertFloat4ToU32(grey ? MUTED : LIGHT), label);
+  }
+  ImGui::Dummy(ImVec2(width, 64.0f));
+}
+
+void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
+  if (model.compact()) {
+    ImGui::Dummy(ImVec2(0, 4));
+    pick_button(model, fonts);
+    ImGui::Dummy(ImVec2(0, 6));
+  }
+  {
+    const FontScope font(fonts.heading);
+    ImGui::TextUnformatted(tr_c("Importer votre ROM"));
+  }
+  ImGui::TextWrapped("%s", tr_c("Le portage ne contient aucune donnée du jeu : fournissez la ROM européenne de Lumora, "
+                                "copiée depuis votre propre cartouche. Ses graphismes, textes, musiques et "
+                                "cinématiques sont extraits sur cet appareil, une fois pour toutes."));
+  ImGui::Dummy(ImVec2(0, 6));
+  if (ImGui::BeginTable("attendu", 2)) {
+    const auto row = [](const char* label, const char* value, bool accent) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TextColored(MUTED, "%s", label);
+      ImGui::TableNextColumn();
+      if (accent) {
+        ImGui::TextColored(ACCENT, "%s", value);
+      } else {
+        ImGui::TextUnformatted(value);
+      }
+    };
+    row(tr_c("Version"), tr_c("Europe (anglais, français, allemand, espagnol, italien)"), false);
+    row(tr_c("Code"), "YKRP", true);
+    row(tr_c("Fichier"), tr_c(".nds, environ 256 Mio"), false);
+    ImGui::EndTable();
+  }
+  if (!model.compact()) {
+    ImGui::Dummy(ImVec2(0, 12));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10.0f);
+    ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
+    ImGui::BeginChild("depot", ImVec2(0, 130), true);
+    if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
+      ImGui::TextColored(MUTED, "%s", tr_c("Déposez la ROM sur cette fenêtre, ou"));
+      ImGui::Dummy(ImVec2(0, 4));
+    }
+    pick_button(model, fonts);
+    ImGui::EndChild();
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar();
+  }
+  if (model.extracted()) {
+    ImGui::Dummy(ImVec2(0, 10));
+    ImGui::TextColored(MUTED, "%s",
+                       tr_c("Les assets sont déjà extraits : réimporter remplace les fichiers existants."));
+    ImGui::SameLine();
+    if (secondary_button(fonts, tr_c("Retour au jeu"))) model.ask_play();
+  }
+}
+
+void running_card(const launcher::ImportSnapshot& s, const LauncherFonts& fonts) {
+  const auto rows = launcher::step_rows(s);
+  {
+    const FontScope font(fonts.heading);
+    ImGui::TextColored(ACCENT, "%s", tr_c(rows[s.step == launcher::NO_STEP ? 0 : s.step].label));
+  }
+  if (!s.log.empty()) ImGui::TextColored(MUTED, "%s", s.log.back().c_str());
+  ImGui::Dummy(ImVec2(0, 6));
+  const float bar_width = std::max(80.0f, ImGui::GetContentRegionAvail().x - 100.0f - 210.0f);
+  for (const auto& row : rows) {
+    ImGui::TextUnformatted(tr_c(row.label));
+    ImGui::SameLine(210.0f);
+    ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ImGui::ColorConvertU32ToFloat4(tone_colour(row.tone)));
+    ImGui::ProgressBar(row.progress, ImVec2(bar_width, 14.0f), "");
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    ImGui::TextColored(ImGui::ColorConvertU32ToFloat4(row.tone == Tone::Pending ? ImGui::ColorConvertFloat4ToU32(MUTED)
+                                                                                : tone_colour(row.tone)),
+                       "%s", tr_c(row.status));
+  }
+  ImGui::Dummy(ImVec2(0, 4));
+  ImGui::TextColored(MUTED, "%s",
+                     tr_c("L'extraction prend de quelques secondes à une minute selon le disque ; la "
+                          "conversion des cinématiques, un peu plus."));
+}
+
+void outcome_card(launcher::Launcher& model, const launcher::ImportSnapshot& s, const LauncherFonts& fonts) {
+  if (s.succeeded()) {
+    {
+      const FontScope font(fonts.title);
+      ImGui::TextColored(SUCCESS, "%s", tr_c("Prêt à jouer"));
+    }
+    ImGui::TextWrapped("%s", tr_c("Les assets du jeu sont extraits et les cinématiques converties. Bonne aventure !"));
+    ImGui::Dummy(ImVec2(0, 8));
+    if (primary_button(fonts, tr_c("Jouer"))) model.ask_play();
+    return;
+  }
+  {
+    const FontScope font(fonts.heading);
+    ImGui::TextColored(ERROR_TEXT, "%s", tr_c("L'import n'a pas abouti"));
+  }
+  const std::string failure(s.failure());
+  ImGui::TextWrapped("%s", failure.c_str());
+  ImGui::Dummy(ImVec2(0, 8));
+  if (primary_button(fonts, tr_c("Choisir un autre fichier…"))) model.request_pick();
+  if (model.extracted()) {
+    ImGui::SameLine();
+    if (secondary_button(fonts, tr_c("Jouer sans les cinématiques"))) model.ask_play();
+  }
+}
+
+void import_log(const launcher::ImportSnapshot& s) {
+  if (s.log.empty()) return;
+  ImGui::Dummy(ImVec2(0, 8));
+  const std::string title =
+      config::format_named(config::tr("Journal de l'import ({lines} lignes)"), {{"lines", s.log.size()}}) +
+      "###journal";
+  ImGui::SetNextItemOpen(s.failed(), s.failed() ? ImGuiCond_Always : ImGuiCond_Once);
+  if (!ImGui::CollapsingHeader(title.c_str())) return;
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
+  ImGui::BeginChild("lignes", ImVec2(0, 220), false);
+  ImGuiListClipper clipper;  // thousands of lines: only the visible ones are laid out
+  clipper.Begin(static_cast<int>(s.log.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      ImGui::TextColored(MUTED, "%s", s.log[static_cast<std::size_t>(i)].c_str());
+    }
+  }
+  ImGui::EndChild();
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor();
+}
+
+void import_page(launcher::Launcher& model, const LauncherFonts& fonts) {
+  ImGui::Dummy(ImVec2(0, 4));
+  step_bar(model, fonts);
+  ImGui::Dummy(ImVec2(0, 12));
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
+  ImGui::BeginChild("carte", ImVec2(0, 0), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  const auto& snapshot = model.import_snapshot();
+  switch (launcher::import_card(snapshot)) {
+    case launcher::ImportCard::Idle: idle_card(model, fonts); break;
+    case launcher::ImportCard::Running: running_card(*snapshot, fonts); break;
+    case launcher::ImportCard::Succeeded:
+    case launcher::ImportCard::Failed: outcome_card(model, *snapshot, fonts); break;
+  }
+  if (snapshot) import_log(*snapshot);
+  ImGui::EndChild();
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(2);
+}
+
+constexpr std::array<std::pair<launcher::Tab, std::string_view>, 4> TABS{{
+    {launcher::Tab::Installation, "Installation"},
+    {launcher::Tab::Keys, "Touches"},
+    {launcher::Tab::Settings, "Réglages"},
+    {launcher::Tab::Roadmap, "Avancement"},
+}};
+
+void header(launcher::Launcher& model, const LauncherFonts& fonts) {
+  {
+    const FontScope font(fonts.title);
+    ImGui::TextColored(ACCENT, "LUMORA");
+  }
+  const auto platform = model.context().platform;
+  const std::string version = launcher::version_line(platform != nullptr ? platform->platform_name() : "PC");
+  ImGui::TextColored(MUTED, "%s", version.c_str());
+  const FontScope font(fonts.label);
+  float width = 0;
+  for (const auto& [tab, name] : TABS) width += ImGui::CalcTextSize(tr_c(name)).x + 40.0f;
+  ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 20.0f);
+  for (const auto& [tab, name] : TABS) {
+    const bool selected = model.tab() == tab;
+    ImGui::PushStyleColor(ImGuiCol_Button, selected ? ACCENT : ImVec4(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_Text, selected ? rgbv(12, 17, 32) : LIGHT);
+    if (ImGui::Button(tr_c(name), ImVec2(0, 40))) model.select_tab(tab);
+    ImGui::PopStyleColor(2);
+    ImGui::SameLine();
+  }
+  ImGui::PopStyleVar();
+  ImGui::NewLine();
+}
+
+}  // namespace
+
+LauncherFonts add_launcher_fonts(ImGuiIO& io) {
+  static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2010, 0x2027, 0x2212, 0x2212, 0x2714, 0x2716, 0};
+  const std::filesystem::path path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::error_code ec;
+  LauncherFonts fonts;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    fonts.body = io.Fonts->AddFontDefault();
+    return fonts;
+  }
+  const auto add = [&](float size) { return io.Fonts->AddFontFromFileTTF(path.c_str(), size, nullptr, ranges); };
+  fonts.body = add(15.0f);  // the first font added is the default one
+  fonts.small = add(13.0f);
+  fonts.label = add(17.0f);
+  fonts.button = add(20.0f);
+  fonts.heading = add(24.0f);
+  fonts.title = add(30.0f);
+  return fonts;
+}
+
+void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
+  const ImGuiIO& io = ImGui::GetIO();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::ColorConvertU32ToFloat4(PAGE));
+  ImGui::Begin("lumo-launcher", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus);
+  ImGui::PopStyleColor();
+
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
+  ImGui::BeginChild("entete", ImVec2(0, 90), false);
+  ImGui::SetCursorPos(ImVec2(24, 14));
+  ImGui::BeginGroup();
+  header(model, fonts);
+  ImGui::EndGroup();
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+  ImGui::Separator();
+
+  const float footer = 40.0f;
+  ImGui::BeginChild("page", ImVec2(0, -footer), false);
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float width = std::min(available, 980.0f);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - width) / 2);
+  ImGui::BeginChild("colonne", ImVec2(width, 0), false);
+  switch (model.tab()) {
+    case launcher::Tab::Installation: import_page(model, fonts); break;
+    case launcher::Tab::Keys:
+    case launcher::Tab::Settings:
+    case launcher::Tab::Roadmap: ImGui::TextColored(MUTED, "%s", tr_c("Bientôt disponible.")); break;
+  }
+  ImGui::EndChild();
+  ImGui::EndChild();
+
+  ImGui::SetCursorPosX(24);
+  if (model.error()) {
+    ImGui::TextColored(ERROR_TEXT, "%s", model.error()->c_str());
+  } else {
+    ImGui::TextColored(MUTED, "%s", tr_c("Aucune donnée du jeu n'est fournie : tout vient de votre ROM."));
+  }
+  ImGui::End();
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,71 @@
+// The launcher window drawn by ImGui without a back-end: every page state lays
+// out without breaking the GUI's stacks, and the fonts hold the glyphs used.
+#include "platform/launcher_view.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "core/file.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::platform {
+namespace {
+
+class HeadlessGui : public ::testing::Test {
+ protected:
+  HeadlessGui() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    fonts = add_launcher_fonts(io);
+    unsigned char* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  ~HeadlessGui() override { ImGui::DestroyContext(); }
+
+  void frame(launcher::Launcher& model, float height = 720.0f) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, height);
+    io.DeltaTime = 1.0f / 60.0f;
+    model.update({.dropped = {}, .window_height = height});
+    ImGui::NewFrame();
+    draw_launcher(model, fonts);
+    ImGui::Render();
+  }
+
+  LauncherFonts fonts;
+  test::TempDir dir;
+  std::shared_ptr<test::FakePlatform> platform = std::make_shared<test::FakePlatform>();
+};
+
+TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
+  launcher::Launcher model(launcher::LauncherContext{platform, dir / "build/extracted/assets", {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  frame(model);
+  frame(model, 480.0f);  // compact: no drop zone
+  model.update({.dropped = {dir / "absent.nds"}});
+  frame(model);
+  EXPECT_TRUE(model.error());
+  for (auto tab : {launcher::Tab::Keys, launcher::Tab::Settings, launcher::Tab::Roadmap, launcher::Tab::Installation}) {
+    model.select_tab(tab);
+    frame(model);
+  }
+  // A file that is no image: the job runs, then fails with the log open.
+  ASSERT_TRUE(core::write_file(dir / "bad.nds", std::string_view("pas une ROM")));
+  model.update({.dropped = {dir / "bad.nds"}});
+  ASSERT_TRUE(model.import_snapshot());
+  while (model.import_snapshot()->running) frame(model);
+  frame(model);
+  EXPECT_TRUE(model.import_snapshot()->failed());
+  if (fonts.small != nullptr) {
+    EXPECT_NE(fonts.small->FindGlyphNoFallback(0x2714), nullptr);
+    EXPECT_NE(fonts.small->FindGlyphNoFallback(0x2716), nullptr);
+    EXPECT_NE(fonts.body->FindGlyphNoFallback(0x2026), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace lumo::platform
