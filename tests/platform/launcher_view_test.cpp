@@ -12,6 +12,12 @@
 namespace lumo::platform {
 namespace {
 
+launcher::LauncherInput dropping(std::vector<std::filesystem::path> files) {
+  launcher::LauncherInput in;
+  in.dropped = std::move(files);
+  return in;
+}
+
 class HeadlessGui : public ::testing::Test {
  protected:
   HeadlessGui() {
@@ -30,7 +36,9 @@ class HeadlessGui : public ::testing::Test {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(1280, height);
     io.DeltaTime = 1.0f / 60.0f;
-    model.update({.dropped = {}, .window_height = height});
+    launcher::LauncherInput in;
+    in.window_height = height;
+    model.update(in);
     ImGui::NewFrame();
     draw_launcher(model, fonts);
     ImGui::Render();
@@ -42,11 +50,11 @@ class HeadlessGui : public ::testing::Test {
 };
 
 TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
-  launcher::Launcher model(launcher::LauncherContext{platform, dir / "build/extracted/assets", {}, {}},
+  launcher::Launcher model(launcher::LauncherContext{platform, dir / "build/extracted/assets", {}, {}, {}},
                            config::Settings{}, config::Controls::default_controls());
   frame(model);
   frame(model, 480.0f);  // compact: no drop zone
-  model.update({.dropped = {dir / "absent.nds"}});
+  model.update(dropping({dir / "absent.nds"}));
   frame(model);
   EXPECT_TRUE(model.error());
   for (auto tab : {launcher::Tab::Keys, launcher::Tab::Settings, launcher::Tab::Roadmap, launcher::Tab::Installation}) {
@@ -55,7 +63,7 @@ TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
   }
   // A file that is no image: the job runs, then fails with the log open.
   ASSERT_TRUE(core::write_file(dir / "bad.nds", std::string_view("pas une ROM")));
-  model.update({.dropped = {dir / "bad.nds"}});
+  model.update(dropping({dir / "bad.nds"}));
   ASSERT_TRUE(model.import_snapshot());
   while (model.import_snapshot()->running) frame(model);
   frame(model);

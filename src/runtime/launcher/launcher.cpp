@@ -25,7 +25,49 @@ std::unique_ptr<Launcher> Launcher::open(LauncherContext context) {
 
 bool Launcher::extracted() const { return config::has_extracted_data(context_.assets_dir); }
 
-void Launcher::select_tab(Tab tab) { tab_ = tab; }
+void Launcher::select_tab(Tab tab) {
+  tab_ = tab;
+  capture_.reset();
+}
+
+void Launcher::save_controls() {
+  auto saved = context_.save_controls ? context_.save_controls(controls_) : controls_.save();
+  if (!saved) {
+    error_ = config::format_named(config::tr("Touches non enregistrées : {e}"), {{"e", saved.error().to_string()}});
+  }
+}
+
+void Launcher::start_capture(Capture capture, Modifiers now) {
+  if (capture.row >= config::DEFAULT_BINDINGS.size()) return;
+  capture_ = capture;
+  held_ = now;  // a modifier already down when "+" is clicked is not the key asked for
+}
+
+void Launcher::remove_binding(Device device, std::size_t row, const std::string& name) {
+  if (row >= config::DEFAULT_BINDINGS.size()) return;
+  if (launcher::remove_binding(controls_, device, config::DEFAULT_BINDINGS[row].action, name)) save_controls();
+}
+
+void Launcher::reset_bindings() {
+  controls_ = config::Controls::default_controls();
+  capture_.reset();
+  save_controls();
+}
+
+void Launcher::capture_frame(const LauncherInput& input) {
+  if (!capture_) return;  // pad presses seen outside a capture are dropped with the frame's input
+  if (context_.repaint) context_.repaint();
+  std::optional<std::string> name;
+  if (capture_->device == Device::Gamepad) {
+    if (!input.buttons_down.empty()) name = input.buttons_down.front();
+  } else {
+    name = capture_step(input.keys_down, input.modifiers, held_);
+  }
+  if (!name) return;
+  add_binding(controls_, capture_->device, config::DEFAULT_BINDINGS[capture_->row].action, *name);
+  capture_.reset();
+  save_controls();  // also when the name was bound already
+}
 
 void Launcher::request_pick() {
   if (pick_ != nullptr || context_.platform == nullptr) return;
@@ -52,6 +94,8 @@ void Launcher::start_import(RomFile rom) {
 
 void Launcher::update(const LauncherInput& input) {
   window_height_ = input.window_height;
+  gamepads_ = input.gamepads;
+  capture_frame(input);
   if (pick_ != nullptr) {
     if (auto answer = pick_->take()) {
       pick_.reset();

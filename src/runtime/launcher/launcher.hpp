@@ -22,6 +22,7 @@
 #include "config/settings.hpp"
 #include "runtime/app/platform_services.hpp"
 #include "runtime/launcher/import_job.hpp"
+#include "runtime/launcher/key_bindings.hpp"
 
 namespace lumo::launcher {
 
@@ -41,12 +42,18 @@ struct LauncherContext {
   std::filesystem::path assets_dir;
   MovieConverter converter;       // none: the import skips the movies
   std::function<void()> repaint;  // asks the window for a new frame; may be empty
+  // Writes the key bindings; empty: `Controls::save` (saves/controls.json).
+  std::function<core::Result<void>(const config::Controls&)> save_controls;
 };
 
 // What the platform saw this frame.
 struct LauncherInput {
   std::vector<std::filesystem::path> dropped;  // files dropped on the window, in order
   float window_height = 720.0f;
+  std::vector<input::Key> keys_down;      // physical keys pressed this frame, in order
+  Modifiers modifiers;                    // the modifier keys down now
+  std::vector<std::string> buttons_down;  // stored names of pad buttons pressed this frame
+  std::optional<std::size_t> gamepads;    // connected pads; none without the pad service
 };
 
 // This build's version and source revision.
@@ -75,6 +82,17 @@ class Launcher {
   // Starts the import of an image the player gave, unless a job is running.
   void import_file(const std::filesystem::path& path);
 
+  // The key page.
+  void start_capture(Capture capture, Modifiers now);
+  void cancel_capture() { capture_.reset(); }
+  // Removes a binding (refused for the last key of an essential action) and saves.
+  void remove_binding(Device device, std::size_t row, const std::string& name);
+  void reset_bindings();
+  void set_azerty(bool azerty) { azerty_ = azerty; }
+  const std::optional<Capture>& capture() const { return capture_; }
+  bool azerty() const { return azerty_; }
+  const std::optional<std::size_t>& gamepads() const { return gamepads_; }
+
   // What the view shows.
   Tab tab() const { return tab_; }
   const std::optional<std::string>& error() const { return error_; }
@@ -92,6 +110,8 @@ class Launcher {
 
  private:
   void start_import(RomFile rom);
+  void capture_frame(const LauncherInput& input);
+  void save_controls();
 
   LauncherContext context_;
   config::Settings settings_;
@@ -104,6 +124,10 @@ class Launcher {
   std::optional<ImportSnapshot> snapshot_;
   float window_height_ = 720.0f;
   bool play_ = false;
+  std::optional<Capture> capture_;
+  Modifiers held_;
+  bool azerty_ = true;
+  std::optional<std::size_t> gamepads_;
 };
 
 }  // namespace lumo::launcher

@@ -16,6 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+launcher::LauncherInput dropping(std::vector<std::filesystem::path> files) {
+  launcher::LauncherInput in;
+  in.dropped = std::move(files);
+  return in;
+}
+
 struct LauncherFixture : ::testing::Test {
   LauncherFixture() {
     ::setenv("LUMO_LANG", "fr", 1);  // the interface's own texts
@@ -41,7 +47,7 @@ struct LauncherFixture : ::testing::Test {
   test::TempDir dir;
   fs::path image = dir / "rom.nds";
   std::shared_ptr<test::FakePlatform> platform = std::make_shared<test::FakePlatform>();
-  Launcher launcher{LauncherContext{platform, dir / "build/extracted/assets", {}, {}}, config::Settings{},
+  Launcher launcher{LauncherContext{platform, dir / "build/extracted/assets", {}, {}, {}}, config::Settings{},
                     config::Controls::default_controls()};
 };
 
@@ -62,18 +68,18 @@ TEST_F(LauncherFixture, APickedImageIsImportedAndTheSuccessFrameSaysSoOnce) {
 }
 
 TEST_F(LauncherFixture, AFileGivenWhileAnImportRunsIsDropped) {
-  launcher.update({.dropped = {image, dir / "second.nds"}});
+  launcher.update(dropping({image, dir / "second.nds"}));
   ASSERT_TRUE(launcher.import_snapshot());
   launcher.request_pick();
   platform->last_pick->put(picked(image));
-  launcher.update({.dropped = {dir / "other.nds"}});
+  launcher.update(dropping({dir / "other.nds"}));
   EXPECT_FALSE(launcher.error());  // neither read nor reported
   run_until_done(launcher);
   EXPECT_EQ(launcher.rom(), image);
 }
 
 TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
-  launcher.update({.dropped = {dir / "absent.nds"}});
+  launcher.update(dropping({dir / "absent.nds"}));
   ASSERT_TRUE(launcher.error());
   EXPECT_TRUE(launcher.error()->starts_with("Lecture impossible de " + (dir / "absent.nds").string() + " : "))
       << *launcher.error();
