@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include "config/tr.hpp"
+#include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/import_page.hpp"
 
 namespace lumo::platform {
@@ -275,6 +277,91 @@ void import_page(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PopStyleColor(2);
 }
 
+launcher::Modifiers modifiers_now() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return {.alt = io.KeyAlt, .ctrl = io.KeyCtrl, .shift = io.KeyShift, .super = io.KeySuper};
+}
+
+void binding_editor(launcher::Launcher& model, launcher::Device device, std::size_t row) {
+  const auto& binding = config::DEFAULT_BINDINGS[row];
+  const bool keyboard = device == launcher::Device::Keyboard;
+  // A copy: a click below may change the list.
+  const auto bound =
+      keyboard ? model.controls().keys_for(binding.action) : model.controls().buttons_for(binding.action);
+  const std::vector<std::string> names(bound.begin(), bound.end());
+  ImGui::PushID(keyboard ? "clavier" : "manette");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    const std::string label =
+        keyboard ? input::key_label(names[i], model.azerty()) : std::string(input::button_label(names[i]));
+    if (!keyboard || launcher::can_unbind(model.controls(), binding.action, names[i])) {
+      if (ImGui::Button(fmt::format("{}  ×", label).c_str())) {
+        model.remove_binding(device, row, names[i]);
+      }
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr_c("Retirer"));
+    } else {
+      ImGui::BeginDisabled();
+      ImGui::Button(label.c_str());
+      ImGui::EndDisabled();
+      if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        ImGui::SetTooltip("%s", tr_c("Dernière touche de cette action : ajoutez-en une autre avant de la retirer."));
+      }
+    }
+    ImGui::SameLine();
+    ImGui::PopID();
+  }
+  if (model.capture() == launcher::Capture{device, row}) {
+    ImGui::TextColored(ACCENT, "%s", tr_c(keyboard ? "Appuyez sur une touche…" : "Appuyez sur un bouton…"));
+    ImGui::SameLine();
+    if (ImGui::Button(tr_c("Annuler"))) model.cancel_capture();
+  } else {
+    if (ImGui::Button("+")) model.start_capture({device, row}, modifiers_now());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr_c("Ajouter"));
+  }
+  ImGui::PopID();
+}
+
+void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
+  bool azerty = model.azerty();
+  if (ImGui::Checkbox(tr_c("Clavier AZERTY"), &azerty)) model.set_azerty(azerty);
+  ImGui::SameLine();
+  ImGui::TextColored(MUTED, "%s", tr_c("Les touches sont repérées par leur position sur le clavier."));
+  const auto& pads = model.gamepads();
+  if (!pads || *pads == 0) {
+    ImGui::TextUnformatted(tr_c("Aucune manette branchée."));
+  } else {
+    const std::string line = config::format_named(config::tr("Manettes branchées : {pads}."), {{"pads", *pads}});
+    ImGui::TextUnformatted(line.c_str());
+  }
+  ImGui::BeginChild("touches", ImVec2(0, 0), false);
+  const float column = std::max((ImGui::GetContentRegionAvail().x - 190.0f - 24.0f) / 2.0f, 160.0f);
+  if (ImGui::BeginTable("actions", 3, ImGuiTableFlags_RowBg)) {
+    ImGui::TableSetupColumn("action", ImGuiTableColumnFlags_WidthFixed, 190.0f);
+    ImGui::TableSetupColumn("clavier", ImGuiTableColumnFlags_WidthFixed, column);
+    ImGui::TableSetupColumn("manette", ImGuiTableColumnFlags_WidthFixed, column);
+    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+    for (const char* head : {"Action", "Clavier", "Manette"}) {
+      ImGui::TableNextColumn();
+      ImGui::TextColored(ACCENT, "%s", tr_c(head));
+    }
+    for (std::size_t row = 0; row < config::DEFAULT_BINDINGS.size(); ++row) {
+      ImGui::PushID(static_cast<int>(row));
+      ImGui::TableNextRow(ImGuiTableRowFlags_None, 30.0f);
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(tr_c(config::DEFAULT_BINDINGS[row].label));
+      ImGui::TableNextColumn();
+      binding_editor(model, launcher::Device::Keyboard, row);
+      ImGui::TableNextColumn();
+      binding_editor(model, launcher::Device::Gamepad, row);
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  ImGui::Dummy(ImVec2(0, 8));
+  if (secondary_button(fonts, tr_c("Rétablir les touches par défaut"))) model.reset_bindings();
+  ImGui::EndChild();
+}
+
 constexpr std::array<std::pair<launcher::Tab, std::string_view>, 4> TABS{{
     {launcher::Tab::Installation, "Installation"},
     {launcher::Tab::Keys, "Touches"},
@@ -356,7 +443,7 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::BeginChild("colonne", ImVec2(width, 0), false);
   switch (model.tab()) {
     case launcher::Tab::Installation: import_page(model, fonts); break;
-    case launcher::Tab::Keys:
+    case launcher::Tab::Keys: keys_page(model, fonts); break;
     case launcher::Tab::Settings:
     case launcher::Tab::Roadmap: ImGui::TextColored(MUTED, "%s", tr_c("Bientôt disponible.")); break;
   }

@@ -2,10 +2,12 @@
 // out without breaking the GUI's stacks, and the fonts hold the glyphs used.
 #include "platform/launcher_view.hpp"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "core/file.hpp"
+#include "platform/launcher_input.hpp"
 #include "support/fake_platform.hpp"
 #include "support/temp_dir.hpp"
 
@@ -59,6 +61,7 @@ TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
   EXPECT_TRUE(model.error());
   for (auto tab : {launcher::Tab::Keys, launcher::Tab::Settings, launcher::Tab::Roadmap, launcher::Tab::Installation}) {
     model.select_tab(tab);
+    if (tab == launcher::Tab::Keys) model.start_capture({launcher::Device::Gamepad, 3}, {});
     frame(model);
   }
   // A file that is no image: the job runs, then fails with the log open.
@@ -73,6 +76,26 @@ TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
     EXPECT_NE(fonts.small->FindGlyphNoFallback(0x2716), nullptr);
     EXPECT_NE(fonts.body->FindGlyphNoFallback(0x2026), nullptr);
   }
+}
+
+TEST(LauncherInputCollector, HandsOverTheFramesKeysAndDrops) {
+  LauncherInputCollector collector;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_EQUALS;
+  collector.handle_event(key);
+  key.key.repeat = 1;  // a held key repeating is no new press
+  collector.handle_event(key);
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup("/tmp/rom.nds");
+  collector.handle_event(drop);
+  const auto input = collector.take(nullptr, 600.0f);
+  EXPECT_EQ(input.keys_down, std::vector<input::Key>{input::Key::Equal});
+  EXPECT_EQ(input.dropped, std::vector<std::filesystem::path>{"/tmp/rom.nds"});
+  EXPECT_EQ(input.window_height, 600.0f);
+  EXPECT_FALSE(input.gamepads);
+  EXPECT_TRUE(collector.take(nullptr, 600.0f).keys_down.empty());
 }
 
 }  // namespace
