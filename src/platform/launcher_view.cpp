@@ -362,6 +362,92 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::EndChild();
 }
 
+ImVec4 state_colour(launcher::ItemState state) {
+  switch (state) {
+    case launcher::ItemState::Done: return SUCCESS;
+    case launcher::ItemState::Partial: return rgbv(232, 163, 61);
+    case launcher::ItemState::Missing: return ERROR_TEXT;
+    case launcher::ItemState::Later: break;
+  }
+  return rgbv(95, 168, 232);
+}
+
+void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
+  const auto& progress = model.roadmap();
+  if (!progress) {
+    ImGui::TextUnformatted(tr_c("config/progress.json illisible."));
+    return;
+  }
+  const float overall = launcher::overall_progress(*progress);
+  const ImVec4 gold = rgbv(232, 182, 76);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
+  ImGui::BeginChild("resume", ImVec2(0, 120), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  {
+    const FontScope font(fonts.huge != nullptr ? fonts.huge : fonts.title);
+    const std::string percent =
+        config::format_named(config::tr("{percent} %"), {{"percent", launcher::percent_text(overall)}});
+    ImGui::TextColored(gold, "%s", percent.c_str());
+  }
+  ImGui::SameLine();
+  ImGui::BeginGroup();
+  ImGui::TextWrapped("%s", tr_c("Avancement global du portage : ce qui est réellement en place dans le moteur."));
+  const std::string note = config::format_named(
+      config::tr("Un élément fait compte pour 1, partiel pour ½ ; ceux prévus pour la v2 (multijoueur) ne comptent "
+                 "pas. Mis à jour le {date}."),
+      {{"date", progress->updated}});
+  {
+    const FontScope font(fonts.small);
+    ImGui::PushStyleColor(ImGuiCol_Text, MUTED);
+    ImGui::TextWrapped("%s", note.c_str());
+    ImGui::PopStyleColor();
+  }
+  ImGui::EndGroup();
+  ImGui::PushStyleColor(ImGuiCol_PlotHistogram, gold);
+  ImGui::ProgressBar(overall, ImVec2(-1.0f, 10.0f), "");
+  ImGui::PopStyleColor();
+  ImGui::EndChild();
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(2);
+  ImGui::Dummy(ImVec2(0, 8));
+
+  ImGui::BeginChild("domaines", ImVec2(0, 0), false);
+  for (const auto& domain : progress->domains) {
+    const auto share = launcher::domain_share(domain);
+    // The French name is the section's identity, so its open state survives a language change.
+    ImGui::PushID(domain.name.c_str());
+    const std::string header = launcher::domain_header(share.value(), launcher::roadmap_label(domain.name));
+    if (ImGui::CollapsingHeader(header.c_str())) {
+      const std::string bar = config::format_named(config::tr("{done} faits sur {counted}"),
+                                                   {{"done", share.done}, {"counted", share.counted}});
+      ImGui::PushStyleColor(ImGuiCol_PlotHistogram, SUCCESS);
+      ImGui::ProgressBar(share.value(), ImVec2(-1.0f, 0.0f), bar.c_str());
+      ImGui::PopStyleColor();
+      for (const auto& item : domain.items) {
+        const std::string tag = launcher::state_tag(config::tr(launcher::state_word(item.state())));
+        {
+          const FontScope font(fonts.mono);
+          ImGui::TextColored(state_colour(item.state()), "%s", tag.c_str());
+        }
+        ImGui::SameLine();
+        const std::string name(launcher::roadmap_label(item.name));
+        ImGui::TextUnformatted(name.c_str());
+        if (item.note) {
+          ImGui::SameLine();
+          const std::string text(launcher::roadmap_label(*item.note));
+          ImGui::PushStyleColor(ImGuiCol_Text, MUTED);
+          ImGui::TextWrapped("%s", text.c_str());
+          ImGui::PopStyleColor();
+        }
+      }
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndChild();
+}
+
 constexpr std::array<std::pair<launcher::Tab, std::string_view>, 4> TABS{{
     {launcher::Tab::Installation, "Installation"},
     {launcher::Tab::Keys, "Touches"},
@@ -412,6 +498,11 @@ LauncherFonts add_launcher_fonts(ImGuiIO& io) {
   fonts.button = add(20.0f);
   fonts.heading = add(24.0f);
   fonts.title = add(30.0f);
+  fonts.huge = add(40.0f);
+  const std::filesystem::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+  if (std::filesystem::is_regular_file(mono, ec)) {
+    fonts.mono = io.Fonts->AddFontFromFileTTF(mono.c_str(), 15.0f, nullptr, ranges);
+  }
   return fonts;
 }
 
@@ -444,8 +535,8 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   switch (model.tab()) {
     case launcher::Tab::Installation: import_page(model, fonts); break;
     case launcher::Tab::Keys: keys_page(model, fonts); break;
-    case launcher::Tab::Settings:
-    case launcher::Tab::Roadmap: ImGui::TextColored(MUTED, "%s", tr_c("Bientôt disponible.")); break;
+    case launcher::Tab::Roadmap: roadmap_page(model, fonts); break;
+    case launcher::Tab::Settings: break;
   }
   ImGui::EndChild();
   ImGui::EndChild();

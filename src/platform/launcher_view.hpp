@@ -20,6 +20,8 @@ struct LauncherFonts {
   ImFont* button = nullptr;   // 20 px
   ImFont* heading = nullptr;  // 24 px
   ImFont* title = nullptr;    // 30 px
+  ImFont* huge = nullptr;     // 40 px
+  ImFont* mono = nullptr;     // 15 px, DejaVu Sans Mono
 };
 
 LauncherFonts add_launcher_fonts(ImGuiIO& io);

@@ -59,6 +59,9 @@ TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
   model.update(dropping({dir / "absent.nds"}));
   frame(model);
   EXPECT_TRUE(model.error());
+  model.select_tab(launcher::Tab::Roadmap);
+  frame(model);  // no roadmap: the one message
+  model.set_roadmap(launcher::parse_progress(launcher::builtin_progress()).value());
   for (auto tab : {launcher::Tab::Keys, launcher::Tab::Settings, launcher::Tab::Roadmap, launcher::Tab::Installation}) {
     model.select_tab(tab);
     if (tab == launcher::Tab::Keys) model.start_capture({launcher::Device::Gamepad, 3}, {});

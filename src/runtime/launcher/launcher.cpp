@@ -20,7 +20,9 @@ Launcher::Launcher(LauncherContext context, config::Settings settings, config::C
     : context_(std::move(context)), settings_(std::move(settings)), controls_(std::move(controls)) {}
 
 std::unique_ptr<Launcher> Launcher::open(LauncherContext context) {
-  return std::make_unique<Launcher>(std::move(context), config::Settings::load(), config::Controls::load());
+  auto launcher = std::make_unique<Launcher>(std::move(context), config::Settings::load(), config::Controls::load());
+  launcher->set_roadmap(load_progress());
+  return launcher;
 }
 
 bool Launcher::extracted() const { return config::has_extracted_data(context_.assets_dir); }

@@ -23,6 +23,7 @@
 #include "runtime/app/platform_services.hpp"
 #include "runtime/launcher/import_job.hpp"
 #include "runtime/launcher/key_bindings.hpp"
+#include "runtime/launcher/roadmap.hpp"
 
 namespace lumo::launcher {
 
@@ -68,7 +69,7 @@ inline constexpr float COMPACT_HEIGHT = 520.0f;
 class Launcher {
  public:
   Launcher(LauncherContext context, config::Settings settings, config::Controls controls);
-  // Reads the settings and key bindings of the current folder first.
+  // Reads the settings, key bindings and roadmap of the current folder first.
   static std::unique_ptr<Launcher> open(LauncherContext context);
 
   void update(const LauncherInput& input);
@@ -92,6 +93,10 @@ class Launcher {
   const std::optional<Capture>& capture() const { return capture_; }
   bool azerty() const { return azerty_; }
   const std::optional<std::size_t>& gamepads() const { return gamepads_; }
+
+  // The roadmap as read at creation; none when config/progress.json did not parse.
+  const std::optional<Progress>& roadmap() const { return roadmap_; }
+  void set_roadmap(std::optional<Progress> roadmap) { roadmap_ = std::move(roadmap); }
 
   // What the view shows.
   Tab tab() const { return tab_; }
@@ -128,6 +133,7 @@ class Launcher {
   Modifiers held_;
   bool azerty_ = true;
   std::optional<std::size_t> gamepads_;
+  std::optional<Progress> roadmap_;
 };
 
 }  // namespace lumo::launcher
