@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
+#include "support/package_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::platform {
@@ -12,42 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Member {
-  std::string path;
-  std::string data;
-  unsigned type = AE_IFREG;
-};
-
-// A zip or tar.gz written with libarchive.
-void write_archive(const fs::path& file, bool zip, const std::vector<Member>& members) {
-  archive* a = archive_write_new();
-  if (zip) {
-    archive_write_set_format_zip(a);
-  } else {
-    archive_write_add_filter_gzip(a);
-    archive_write_set_format_pax_restricted(a);
-  }
-  ASSERT_EQ(archive_write_open_filename(a, file.c_str()), ARCHIVE_OK);
-  for (const auto& m : members) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, m.path.c_str());
-    archive_entry_set_filetype(e, m.type);
-    archive_entry_set_perm(e, 0755);
-    if (m.type == AE_IFLNK) archive_entry_set_symlink(e, "/etc/passwd");
-    archive_entry_set_size(e, m.type == AE_IFREG ? static_cast<la_int64_t>(m.data.size()) : 0);
-    archive_write_header(a, e);
-    if (m.type == AE_IFREG) archive_write_data(a, m.data.data(), m.data.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-}
+using Kind = test::PackageMember::Kind;
 
 TEST(LauncherArchive, InstallsAZipAndATarGz) {
   for (const bool zip : {true, false}) {
     test::TempDir dir;
     const auto file = dir / (zip ? "p.zip" : "p.tar.gz");
-    write_archive(file, zip, {{"lumo-runtime", "programme"}, {"config/", "", AE_IFDIR}, {"config/rom.json", "{}"}});
+    test::write_package(file, zip,
+                        {{"lumo-runtime", "programme"}, {"config/", "", Kind::Directory}, {"config/rom.json", "{}"}});
     auto package = open_package(file, file.filename().string());
     ASSERT_TRUE(package) << package.error().to_string();
     fs::create_directories(dir / "jeu");
@@ -59,16 +32,16 @@ TEST(LauncherArchive, InstallsAZipAndATarGz) {
 }
 
 TEST(LauncherArchive, RefusesClimbingMembersLinksAndUnknownKinds) {
-  const std::vector<std::vector<Member>> cases{
+  const std::vector<std::vector<test::PackageMember>> cases{
       {{"lumo-runtime", "p"}, {"../x", "x"}},
       {{"lumo-runtime", "p"}, {"/abs", "x"}},
-      {{"lumo-runtime", "p"}, {"lien", "", AE_IFLNK}},
+      {{"lumo-runtime", "p"}, {"lien", "", Kind::Symlink}},
   };
   for (const bool zip : {true, false}) {
     for (const auto& members : cases) {
       test::TempDir dir;
       const auto file = dir / (zip ? "p.zip" : "p.tar.gz");
-      write_archive(file, zip, members);
+      test::write_package(file, zip, members);
       auto package = open_package(file, file.filename().string());
       ASSERT_TRUE(package);
       fs::create_directories(dir / "jeu");

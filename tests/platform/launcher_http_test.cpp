@@ -22,6 +22,9 @@
 #include <unistd.h>
 
 #include "config/language.hpp"
+#include "core/file.hpp"
+#include "platform/launcher_update.hpp"
+#include "support/package_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::platform {
@@ -186,6 +189,54 @@ TEST_F(Http, GivesUpAStalledBody) {
   const auto r = client.get_text(server.url("/stall"));
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message().starts_with("téléchargement interrompu : ")) << r.error().message();
+}
+
+std::string sha256_hex(const std::filesystem::path& file) {
+  auto bytes = core::read_file(file).value();
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) hex += fmt::format("{:02x}", digest[i]);
+  return hex;
+}
+
+// The whole update over the local server: the check finds build 600, the
+// install downloads the package, checks its digest and replaces the program.
+TEST_F(Http, ChecksAndInstallsAVerifiedRelease) {
+  const auto package = dir / "package.zip";
+  test::write_package(package, true, {{"lumo-runtime", "nouveau programme"}});
+  auto bytes = core::read_file(package).value();
+  const std::string zip(bytes.begin(), bytes.end());
+  const std::string name = "lumoport-test-x64.zip";
+  server.replies["/latest"] = {
+      200, "",
+      fmt::format(R"({{"tag_name":"v2.1.0","assets":[{{"name":"version.json","browser_download_url":"{}"}},)"
+                  R"({{"name":"{}","browser_download_url":"{}"}}]}})",
+                  server.url("/version.json"), name, server.url("/p.zip"))};
+  server.replies["/p.zip"] = {200, "", zip};
+  const auto game = dir / "jeu";
+  ASSERT_TRUE(core::write_file(game / "lumo-runtime", std::string_view("ancien programme")));
+
+  for (const bool genuine : {false, true}) {
+    server.replies["/version.json"] = {
+        200, "", fmt::format(R"({{"build":600,"sha256":"{}"}})", genuine ? sha256_hex(package) : std::string(64, 'f'))};
+    const auto jobs = launcher_update_jobs({client, {server.url("/latest"), server.url("/")}, game, name});
+    auto status = std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus{});
+    jobs.check("", status);
+    ASSERT_EQ(status->get().state, app::UpdateStatus::State::Available) << status->get().error;
+    EXPECT_EQ(status->get().release.build, 600U);
+    jobs.install("", status);
+    auto program = core::read_file(game / "lumo-runtime").value();
+    if (genuine) {
+      EXPECT_EQ(status->get().state, app::UpdateStatus::State::Installed) << status->get().error;
+      EXPECT_EQ(std::string(program.begin(), program.end()), "nouveau programme");
+    } else {
+      EXPECT_EQ(status->get().state, app::UpdateStatus::State::Failed);
+      EXPECT_TRUE(status->get().error.starts_with("paquet altéré")) << status->get().error;
+      EXPECT_EQ(std::string(program.begin(), program.end()), "ancien programme");
+    }
+  }
 }
 
 }  // namespace
