@@ -1,12 +1,16 @@
 #include "runtime/launcher/launcher.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <fmt/format.h>
 
+#include "config/language.hpp"
 #include "config/tr.hpp"
+#include "runtime/launcher/settings_tab.hpp"
 
 namespace lumo::launcher {
 
@@ -22,10 +26,82 @@ Launcher::Launcher(LauncherContext context, config::Settings settings, config::C
 std::unique_ptr<Launcher> Launcher::open(LauncherContext context) {
   auto launcher = std::make_unique<Launcher>(std::move(context), config::Settings::load(), config::Controls::load());
   launcher->set_roadmap(load_progress());
+  launcher->start_automatic_check();
   return launcher;
 }
 
 bool Launcher::extracted() const { return config::has_extracted_data(context_.assets_dir); }
+
+namespace {
+// Set by the first automatic check of the process, whichever launcher makes it.
+std::atomic<bool> automatic_check_started{false};
+
+// The status of the process's last update job.
+std::mutex update_mutex;
+std::shared_ptr<app::SharedUpdateStatus> update_job;
+
+std::shared_ptr<app::SharedUpdateStatus> current_update() {
+  std::lock_guard lock(update_mutex);
+  return update_job;
+}
+void set_current_update(std::shared_ptr<app::SharedUpdateStatus> job) {
+  std::lock_guard lock(update_mutex);
+  update_job = std::move(job);
+}
+}  // namespace
+
+void Launcher::commit_settings(const config::Settings& before) {
+  if (language_changed(before, settings_)) {
+    config::apply_language(settings_.language);
+    fonts_reset_ = true;  // a translation pack may bring its own font
+  }
+  if (!settings_changed(before, settings_)) return;
+  if (auto saved = settings_.save(); !saved) {
+    error_ = config::format_named(config::tr("Réglages non enregistrés : {e}"), {{"e", saved.error().to_string()}});
+  }
+}
+
+void Launcher::reset_settings() {
+  settings_ = config::Settings::default_settings();
+  config::apply_language(std::nullopt);
+  fonts_reset_ = true;
+  if (auto saved = settings_.save(); !saved) {
+    // Reported as well: a reset that did not reach the disk would come back at the next start.
+    error_ = config::format_named(config::tr("Réglages non enregistrés : {e}"), {{"e", saved.error().to_string()}});
+  }
+}
+
+void Launcher::start_automatic_check() {
+  if (settings_.auto_update && !automatic_check_started.exchange(true)) start_update_check();
+}
+
+app::UpdateStatus Launcher::update_status() const {
+  const auto job = current_update();
+  return job != nullptr ? job->get() : app::UpdateStatus{};
+}
+
+void Launcher::start_update_check() {
+  using State = app::UpdateStatus::State;
+  const auto state = update_status().state;
+  if (state == State::Checking || state == State::Downloading || state == State::Installed) return;
+  if (context_.platform != nullptr) set_current_update(context_.platform->start_update_check({}));
+}
+
+void Launcher::start_install() {
+  using State = app::UpdateStatus::State;
+  const auto status = update_status();
+  if (!(status.state == State::Available || (status.state == State::Installed && status.confirm))) return;
+  if (context_.platform != nullptr) set_current_update(context_.platform->start_install(status.release.version));
+}
+
+void Launcher::restart() {
+  if (context_.platform != nullptr) context_.platform->restart();
+}
+
+void Launcher::view_release() {
+  const auto status = update_status();
+  if (auto opened = open_release_page(status.release.page); !opened) error_ = opened.error().to_string();
+}
 
 void Launcher::select_tab(Tab tab) {
   tab_ = tab;

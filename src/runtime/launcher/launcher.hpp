@@ -94,6 +94,23 @@ class Launcher {
   bool azerty() const { return azerty_; }
   const std::optional<std::size_t>& gamepads() const { return gamepads_; }
 
+  // The settings tab: the view edits `settings()` during the frame, then hands
+  // the copy it took at the frame's start; a change is saved, a new language applied.
+  void commit_settings(const config::Settings& before);
+  void reset_settings();
+  // Whether the fonts must be set up again (a language change); cleared by the view.
+  bool take_fonts_reset() { return std::exchange(fonts_reset_, false); }
+
+  // The self-update, whose status the whole process shares (every launcher
+  // shows the same check). The automatic check at creation runs once per process.
+  void start_automatic_check();
+  // Starts a check unless one or a download runs, or a release is installed.
+  void start_update_check();
+  void start_install();
+  void restart();
+  void view_release();
+  app::UpdateStatus update_status() const;
+
   // The roadmap as read at creation; none when config/progress.json did not parse.
   const std::optional<Progress>& roadmap() const { return roadmap_; }
   void set_roadmap(std::optional<Progress> roadmap) { roadmap_ = std::move(roadmap); }
@@ -134,6 +151,7 @@ class Launcher {
   bool azerty_ = true;
   std::optional<std::size_t> gamepads_;
   std::optional<Progress> roadmap_;
+  bool fonts_reset_ = false;
 };
 
 }  // namespace lumo::launcher
