@@ -8,9 +8,12 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "config/language.hpp"
 #include "config/tr.hpp"
 #include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/import_page.hpp"
+#include "runtime/launcher/settings_tab.hpp"
+#include "runtime/launcher/update_check.hpp"
 
 namespace lumo::platform {
 namespace {
@@ -448,6 +451,152 @@ void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::EndChild();
 }
 
+const ImVec4 GOLD = rgbv(232, 182, 76);
+
+void updates_section(launcher::Launcher& model) {
+  ImGui::TextColored(GOLD, "%s", tr_c("Mises à jour"));
+  const std::string version =
+      config::format_named(config::tr("Version installée : {version} · build {build}"),
+                           {{"version", launcher::build_version()}, {"build", launcher::OWN_BUILD}});
+  ImGui::TextColored(MUTED, "%s", version.c_str());
+  auto& settings = model.settings();
+  const auto before = settings;
+  if (ImGui::Checkbox(tr_c("Rechercher une nouvelle version au démarrage"), &settings.auto_update)) {
+    model.commit_settings(before);
+  }
+  const auto status = model.update_status();
+  using State = app::UpdateStatus::State;
+  const bool busy = status.state == State::Checking || status.state == State::Downloading;
+  ImGui::BeginDisabled(busy);
+  if (ImGui::Button(tr_c("Rechercher maintenant"))) model.start_update_check();
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  const std::string text = launcher::update_status_text(status);
+  ImGui::TextColored(MUTED, "%s", text.c_str());
+}
+
+void settings_page(launcher::Launcher& model) {
+  auto& settings = model.settings();
+  const auto before = settings;
+  if (ImGui::BeginTable("reglages", 2)) {
+    ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, 200.0f);
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(tr_c("Volume"));
+    ImGui::TableNextColumn();
+    int volume = static_cast<int>(std::min<std::uint32_t>(settings.volume, config::MAX_VOLUME));
+    if (ImGui::SliderInt("##volume", &volume, 0, static_cast<int>(config::MAX_VOLUME),
+                         volume == 0 ? tr_c("muet") : "%d", ImGuiSliderFlags_AlwaysClamp)) {
+      settings.volume = static_cast<std::uint32_t>(volume);
+    }
+
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(tr_c("Langue"));
+    ImGui::TableNextColumn();
+    const std::string system = config::format_named(
+        config::tr("Système ({lang})"),
+        {{"lang", config::Language::builtin(static_cast<config::Lang>(config::system_language())).display_name()}});
+    const std::string shown = settings.language ? settings.language->display_name() : system;
+    if (ImGui::BeginCombo("##langue", shown.c_str())) {
+      if (ImGui::Selectable(system.c_str(), !settings.language)) settings.language.reset();
+      for (const auto& lang : config::all_languages()) {
+        const std::string name = lang.display_name();
+        if (ImGui::Selectable(name.c_str(), settings.language == lang)) settings.language = lang;
+      }
+      ImGui::EndCombo();
+    }
+
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::TextUnformatted(tr_c("Commandes tactiles"));
+    ImGui::TableNextColumn();
+    int touch = static_cast<int>(settings.touch);
+    ImGui::RadioButton(tr_c("Automatique"), &touch, 0);
+    ImGui::SameLine();
+    ImGui::RadioButton(tr_c("Toujours"), &touch, 1);
+    ImGui::SameLine();
+    ImGui::RadioButton(tr_c("Jamais"), &touch, 2);
+    settings.touch = static_cast<config::TouchMode>(touch);
+
+    if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(tr_c("Taille de la fenêtre"));
+      ImGui::TableNextColumn();
+      const std::string current = fmt::format("{} × {}", settings.width, settings.height);
+      ImGui::SetNextItemWidth(260.0f);
+      if (ImGui::BeginCombo("##taille", current.c_str())) {
+        for (const auto& [w, h] : launcher::WINDOW_SIZES) {
+          const std::string label = launcher::size_label(w, h);
+          if (ImGui::Selectable(label.c_str(), settings.width == w && settings.height == h)) {
+            settings.width = w;
+            settings.height = h;
+          }
+        }
+        ImGui::EndCombo();
+      }
+      ImGui::SameLine();
+      int width = static_cast<int>(std::min<std::uint32_t>(settings.width, 7680));
+      int height = static_cast<int>(std::min<std::uint32_t>(settings.height, 4320));
+      ImGui::SetNextItemWidth(90.0f);
+      if (ImGui::DragInt("##largeur", &width, 0.25f, 320, 7680, "%d", ImGuiSliderFlags_AlwaysClamp)) {
+        settings.width = launcher::clamp_width(width);
+      }
+      ImGui::SameLine();
+      ImGui::TextUnformatted("×");
+      ImGui::SameLine();
+      ImGui::SetNextItemWidth(90.0f);
+      if (ImGui::DragInt("##hauteur", &height, 0.25f, 240, 4320, "%d", ImGuiSliderFlags_AlwaysClamp)) {
+        settings.height = launcher::clamp_height(height);
+      }
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::TextUnformatted(tr_c("Plein écran"));
+      ImGui::TableNextColumn();
+      ImGui::Checkbox(tr_c("Démarrer en plein écran (F11 en jeu pour basculer)"), &settings.fullscreen);
+    }
+    ImGui::EndTable();
+  }
+  model.commit_settings(before);
+  ImGui::Dummy(ImVec2(0, 8));
+  updates_section(model);
+  ImGui::Dummy(ImVec2(0, 8));
+  const std::string folder =
+      config::format_named(config::tr("Dossier du jeu : {path}"),
+                           {{"path", model.context().assets_dir.parent_path().parent_path().string()}});
+  ImGui::TextColored(MUTED, "%s", folder.c_str());
+  if (ImGui::Button(tr_c("Rétablir les réglages par défaut"))) model.reset_settings();
+}
+
+void update_strip(launcher::Launcher& model) {
+  const auto status = model.update_status();
+  const auto strip = launcher::update_strip(status);
+  using B = launcher::UpdateStrip::Button;
+  const char* label = nullptr;
+  switch (strip.button) {
+    case B::Install: label = tr_c("Mettre à jour"); break;
+    case B::ViewRelease: label = tr_c("Voir la version"); break;
+    case B::Retry: label = tr_c("Réessayer"); break;
+    case B::Restart: label = tr_c("Redémarrer"); break;
+    case B::None: break;
+  }
+  if (label != nullptr && ImGui::SmallButton(label)) {
+    switch (strip.button) {
+      case B::Install:
+      case B::Retry: model.start_install(); break;
+      case B::ViewRelease: model.view_release(); break;
+      case B::Restart: model.restart(); break;
+      case B::None: break;
+    }
+  }
+  if (label != nullptr) ImGui::SameLine();
+  const ImVec4 colour = strip.tone == launcher::UpdateStrip::Tone::Gold    ? GOLD
+                        : strip.tone == launcher::UpdateStrip::Tone::Green ? SUCCESS
+                                                                           : MUTED;
+  ImGui::TextColored(colour, "%s", strip.text.c_str());
+}
+
 constexpr std::array<std::pair<launcher::Tab, std::string_view>, 4> TABS{{
     {launcher::Tab::Installation, "Installation"},
     {launcher::Tab::Keys, "Touches"},
@@ -536,7 +685,7 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
     case launcher::Tab::Installation: import_page(model, fonts); break;
     case launcher::Tab::Keys: keys_page(model, fonts); break;
     case launcher::Tab::Roadmap: roadmap_page(model, fonts); break;
-    case launcher::Tab::Settings: break;
+    case launcher::Tab::Settings: settings_page(model); break;
   }
   ImGui::EndChild();
   ImGui::EndChild();
@@ -547,6 +696,8 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   } else {
     ImGui::TextColored(MUTED, "%s", tr_c("Aucune donnée du jeu n'est fournie : tout vient de votre ROM."));
   }
+  ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - 420.0f));
+  update_strip(model);
   ImGui::End();
 }
 

@@ -65,6 +65,7 @@ TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
   for (auto tab : {launcher::Tab::Keys, launcher::Tab::Settings, launcher::Tab::Roadmap, launcher::Tab::Installation}) {
     model.select_tab(tab);
     if (tab == launcher::Tab::Keys) model.start_capture({launcher::Device::Gamepad, 3}, {});
+    if (tab == launcher::Tab::Settings) model.start_update_check();  // the fake's check stays running
     frame(model);
   }
   // A file that is no image: the job runs, then fails with the log open.
