@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <thread>
@@ -40,6 +41,9 @@ struct Reply {
 class HttpsServer {
  public:
   explicit HttpsServer(const std::filesystem::path& dir) : cert_path_(dir / "ca.pem") {
+    // A client that gives up mid-reply (an untrusted certificate, a size cap)
+    // must not end the test process when the server writes on.
+    std::signal(SIGPIPE, SIG_IGN);
     make_certificate();
     ctx_ = SSL_CTX_new(TLS_server_method());
     SSL_CTX_use_certificate(ctx_, cert_);
