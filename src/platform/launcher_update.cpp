@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/file.hpp"
 #include "platform/launcher_archive.hpp"
 
 namespace lumo::platform {
@@ -79,6 +80,16 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
     auto done = app::UpdateStatus::in(app::UpdateStatus::State::Installed);
     done.release = found->release;
     status->set(std::move(done));
+  };
+  jobs.restart = [] {
+    std::error_code ec;
+    const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    auto cmdline = core::read_file("/proc/self/cmdline", 1 << 20);
+    auto args = cmdline ? launcher::command_line_arguments(
+                              std::string_view(reinterpret_cast<const char*>(cmdline->data()), cmdline->size()))
+                        : std::vector<std::string>{};
+    (void)launcher::restart_program(launcher::restart_target(running), args);
   };
   return jobs;
 }

@@ -20,7 +20,8 @@ struct UpdateSetup {
 
 // The check job finds a newer release; the install job installs the release
 // that the last check found, once its package matches the published SHA-256.
-// The restart is the one of `app::no_update_jobs`.
+// The restart starts the installed program (the running one without its
+// ".old" suffix) with this run's arguments, then ends this process.
 app::UpdateJobs launcher_update_jobs(UpdateSetup setup);
 
 }  // namespace lumo::platform

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <vector>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/file.hpp"
 #include "core/try.hpp"
@@ -222,6 +225,40 @@ core::Result<fs::path> game_folder_of(const fs::path& program) {
     }
   }
   return folder;
+}
+
+fs::path restart_target(const fs::path& running) {
+  const std::string text = running.string();
+  if (text.ends_with(".old")) return fs::path(text.substr(0, text.size() - 4));
+  return running;
+}
+
+std::vector<std::string> command_line_arguments(std::string_view cmdline) {
+  std::vector<std::string> args;
+  while (!cmdline.empty()) {
+    const auto end = std::min(cmdline.find('\0'), cmdline.size());
+    args.emplace_back(cmdline.substr(0, end));
+    cmdline.remove_prefix(std::min(end + 1, cmdline.size()));
+  }
+  return args;
+}
+
+core::Error restart_program(const fs::path& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::vector<std::string> owned = args;
+  if (owned.empty()) owned.push_back(program.string());
+  for (auto& a : owned) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (const int e = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); e != 0) {
+    const auto error = core::Error(
+        fmt::format("lumo : redémarrage impossible ({}) : {}", program.string(), std::generic_category().message(e)));
+    std::fputs((error.message() + "\n").c_str(), stderr);
+    return error;
+  }
+  // Flushed, then ended at once: static destructors must not race the threads still running.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 void clean_update_leftovers(const fs::path& game_dir) {

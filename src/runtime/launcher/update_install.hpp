@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/error.hpp"
 
@@ -72,6 +73,17 @@ core::Result<void> verify_sha256(const std::filesystem::path& file, std::string_
 // The folder to update for a program path: its parent, refused for a build of
 // the source tree (a component "target").
 core::Result<std::filesystem::path> game_folder_of(const std::filesystem::path& program);
+
+// The program a restart after an install starts: the running one moved to its
+// ".old" name, so its replacement bears the name without that suffix.
+std::filesystem::path restart_target(const std::filesystem::path& running);
+
+// The arguments of a /proc/self/cmdline text (NUL-separated), program name included.
+std::vector<std::string> command_line_arguments(std::string_view cmdline);
+
+// Starts `program` with `args` (the first is its name) and ends this process;
+// returns only when the start failed, with the reason.
+core::Error restart_program(const std::filesystem::path& program, const std::vector<std::string>& args);
 
 // Removes the ".new" and ".old" files of the folder and of its config folder.
 // Called once at start, before any install can run.

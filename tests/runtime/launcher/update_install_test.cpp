@@ -138,6 +138,18 @@ TEST(VerifySha256, AcceptsOnlyThePublishedDigest) {
   EXPECT_FALSE(verify_sha256(dir / "p.zip", ""));
 }
 
+TEST(Restart, StartsTheReplacementWithTheSameArguments) {
+  EXPECT_EQ(restart_target("/jeu/lumo-runtime.old"), fs::path("/jeu/lumo-runtime"));
+  EXPECT_EQ(restart_target("/jeu/lumo-runtime"), fs::path("/jeu/lumo-runtime"));
+  using namespace std::string_view_literals;
+  EXPECT_EQ(command_line_arguments("lumo-runtime\0--scene\0title\0"sv),
+            (std::vector<std::string>{"lumo-runtime", "--scene", "title"}));
+  EXPECT_EQ(command_line_arguments(""sv), std::vector<std::string>{});
+  // A program that cannot start: the reason comes back, this process goes on.
+  const auto error = restart_program("/nonexistent/lumo-runtime", {"lumo-runtime"});
+  EXPECT_TRUE(error.message().starts_with("lumo : redémarrage impossible (/nonexistent/lumo-runtime) : "));
+}
+
 TEST(GameFolder, RefusesABuildOfTheSources) {
   test::TempDir dir;
   fs::create_directories(dir / "target/asan");
