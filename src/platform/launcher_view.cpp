@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui.h>
 
 #include "config/language.hpp"
+#include "config/language_mod.hpp"
 #include "config/tr.hpp"
+#include "core/file.hpp"
 #include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/import_page.hpp"
 #include "runtime/launcher/settings_tab.hpp"
@@ -631,6 +637,26 @@ void header(launcher::Launcher& model, const LauncherFonts& fonts) {
 
 }  // namespace
 
+// The translation pack's font, when it names one that FreeType can read: the
+// file is untrusted, so it is capped in size and opened by FreeType before the
+// atlas sees it. The atlas takes ownership of an IM_ALLOC copy.
+std::optional<std::pair<void*, int>> pack_font() {
+  const config::LanguageMod* mod = config::active_language_mod();
+  if (mod == nullptr || !mod->font) return std::nullopt;
+  auto bytes = core::read_file(*mod->font, std::uint64_t{32} << 20);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+  FT_Face face = nullptr;
+  const bool readable = FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face) == 0;
+  if (face != nullptr) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  if (!readable) return std::nullopt;
+  void* copy = IM_ALLOC(bytes->size());
+  std::memcpy(copy, bytes->data(), bytes->size());
+  return std::pair{copy, static_cast<int>(bytes->size())};
+}
+
 LauncherFonts add_launcher_fonts(ImGuiIO& io) {
   static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2010, 0x2027, 0x2212, 0x2212, 0x2714, 0x2716, 0};
   const std::filesystem::path path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -642,6 +668,14 @@ LauncherFonts add_launcher_fonts(ImGuiIO& io) {
   }
   const auto add = [&](float size) { return io.Fonts->AddFontFromFileTTF(path.c_str(), size, nullptr, ranges); };
   fonts.body = add(15.0f);  // the first font added is the default one
+  if (const auto extra = pack_font()) {
+    // Merged into the body font as its last fallback, for the pack's own letters.
+    ImFontConfig merge;
+    merge.MergeMode = true;
+    merge.FontDataOwnedByAtlas = true;
+    static const ImWchar all[] = {0x0020, 0xFFFF, 0};
+    io.Fonts->AddFontFromMemoryTTF(extra->first, extra->second, 15.0f, &merge, all);
+  }
   fonts.small = add(13.0f);
   fonts.label = add(17.0f);
   fonts.button = add(20.0f);
