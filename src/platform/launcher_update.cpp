@@ -1,0 +1,97 @@
+#include "platform/launcher_update.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "core/file.hpp"
+#include "platform/launcher_archive.hpp"
+
+namespace lumo::platform {
+
+app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
+  struct Shared {
+    UpdateSetup setup;
+    std::mutex mutex;
+    std::optional<launcher::FoundRelease> found;  // of the last check
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->setup = std::move(setup);
+  app::UpdateJobs jobs = app::no_update_jobs();
+
+  jobs.check = [shared](std::string, std::shared_ptr<app::SharedUpdateStatus> status) {
+    const auto& s = shared->setup;
+    const launcher::FetchText fetch = [&s](const std::string& url) { return s.client.get_text(url); };
+    auto result = launcher::check_release(fetch, s.endpoints, s.package_name);
+    if (!result) {
+      std::fputs(fmt::format("lumo : recherche de mise à jour : {}\n", result.error().to_string()).c_str(), stderr);
+      status->set(app::UpdateStatus::failed(result.error().to_string()));
+      return;
+    }
+    if (!*result) {
+      status->set(app::UpdateStatus::in(app::UpdateStatus::State::UpToDate));
+      return;
+    }
+    const auto& found = **result;
+    std::fputs(fmt::format("lumo : version {} disponible (build {}, ici {})\n", found.release.version,
+                           found.release.build, launcher::OWN_BUILD)
+                   .c_str(),
+               stdout);
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->found = found;
+    }
+    auto available = app::UpdateStatus::in(app::UpdateStatus::State::Available);
+    available.release = found.release;
+    status->set(std::move(available));
+  };
+
+  jobs.install = [shared](std::string, std::shared_ptr<app::SharedUpdateStatus> status) {
+    std::optional<launcher::FoundRelease> found;
+    {
+      std::lock_guard lock(shared->mutex);
+      found = shared->found;
+    }
+    if (!found) {
+      status->set(app::UpdateStatus::failed("aucune version trouvée à installer"));
+      return;
+    }
+    const auto& s = shared->setup;
+    auto downloading = app::UpdateStatus::in(app::UpdateStatus::State::Downloading);
+    downloading.release = found->release;
+    status->set(downloading);
+    std::fputs(fmt::format("lumo : installation de la version {} ({})\n", found->release.version,
+                           found->release.package_url.value_or(""))
+                   .c_str(),
+               stdout);
+    const launcher::FetchFile download = [&s](const std::string& url, const std::filesystem::path& to) {
+      return s.client.get_file(url, to);
+    };
+    auto installed = launcher::install_release(*found, s.game_dir, s.package_name, download, &open_package);
+    if (!installed) {
+      std::fputs(fmt::format("lumo : mise à jour impossible : {}\n", installed.error().to_string()).c_str(), stderr);
+      status->set(app::UpdateStatus::failed(installed.error().to_string()));
+      return;
+    }
+    std::fputs(fmt::format("lumo : {} fichier(s) remplacés dans {}\n", *installed, s.game_dir.string()).c_str(),
+               stdout);
+    auto done = app::UpdateStatus::in(app::UpdateStatus::State::Installed);
+    done.release = found->release;
+    status->set(std::move(done));
+  };
+  jobs.restart = [] {
+    std::error_code ec;
+    const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return;
+    auto cmdline = core::read_file("/proc/self/cmdline", 1 << 20);
+    auto args = cmdline ? launcher::command_line_arguments(
+                              std::string_view(reinterpret_cast<const char*>(cmdline->data()), cmdline->size()))
+                        : std::vector<std::string>{};
+    (void)launcher::restart_program(launcher::restart_target(running), args);
+  };
+  return jobs;
+}
+
+}  // namespace lumo::platform

@@ -1,0 +1,266 @@
+#include "runtime/launcher/import_job.hpp"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "extract/reference.hpp"
+
+namespace lumo::launcher {
+
+std::string_view ImportSnapshot::failure() const {
+  if (!result) return {};
+  if (const auto* f = std::get_if<ImportFailure>(&*result)) return f->message;
+  return {};
+}
+
+ImportSnapshot ImportState::snapshot() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+bool ImportState::is_running() const {
+  std::lock_guard lock(mutex_);
+  return state_.running;
+}
+
+bool ImportState::succeeded() const {
+  std::lock_guard lock(mutex_);
+  return state_.succeeded();
+}
+
+void ImportState::notify() const {
+  if (notify_) notify_();
+}
+
+void ImportState::set_step(std::uint8_t index, std::string text) {
+  {
+    std::lock_guard lock(mutex_);
+    state_.step = index;
+    state_.fraction = 0.0f;
+    state_.log.push_back(std::move(text));
+  }
+  notify();
+}
+
+void ImportState::push_log(std::string line) {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_.step == 2) {
+      if (const auto candidate = movie_counter(line); candidate && *candidate > state_.fraction) {
+        state_.fraction = *candidate;
+      }
+    }
+    state_.log.push_back(std::move(line));
+  }
+  notify();
+}
+
+void ImportState::set_fraction(float x) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!std::isnan(x)) state_.fraction = std::max(state_.fraction, std::clamp(x, 0.0f, 1.0f));
+  }
+  notify();
+}
+
+void ImportState::set_identity(std::string summary) {
+  {
+    std::lock_guard lock(mutex_);
+    state_.identity = std::move(summary);
+    state_.fraction = 1.0f;
+  }
+  notify();
+}
+
+void ImportState::finish(ImportResult result) {
+  {
+    std::lock_guard lock(mutex_);
+    state_.running = false;
+    state_.result = std::move(result);
+  }
+  notify();
+}
+
+std::span<const std::uint8_t> RomBytes::bytes() const {
+  if (const auto* m = std::get_if<core::MappedFile>(&data_)) return m->bytes();
+  return std::get<std::vector<std::uint8_t>>(data_);
+}
+
+core::Result<RomBytes> map_rom(const RomFile& rom) {
+  if (auto mapped = core::MappedFile::open(rom.path)) return RomBytes(std::move(*mapped));
+  // The mapping failed (a pipe, a file system without mmap): read it whole instead.
+  if (rom.file == nullptr) return std::unexpected(core::Error("fichier non ouvert"));
+  std::FILE* f = rom.file.get();
+  std::rewind(f);
+  std::vector<std::uint8_t> bytes;
+  std::array<std::uint8_t, 1 << 16> chunk{};
+  for (;;) {
+    const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
+    if (n < chunk.size()) {
+      if (std::ferror(f) != 0) return std::unexpected(core::Error("erreur de lecture"));
+      break;
+    }
+  }
+  return RomBytes(std::move(bytes));
+}
+
+std::filesystem::path extraction_dir(const std::filesystem::path& assets_dir) {
+  auto parent = assets_dir.parent_path();
+  return parent.empty() ? std::filesystem::path("build/extracted") : parent;
+}
+
+std::filesystem::path movies_dir(const std::filesystem::path& assets_dir) {
+  return extraction_dir(assets_dir).parent_path() / "movies";
+}
+
+core::Result<void> mark_movies_converted(const std::filesystem::path& assets_dir) {
+  return core::write_file(movies_dir(assets_dir) / MOVIES_DONE_MARKER, std::string_view{});
+}
+
+bool movies_converted(const std::filesystem::path& assets_dir) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(movies_dir(assets_dir) / MOVIES_DONE_MARKER, ec);
+}
+
+namespace {
+
+std::optional<std::uint32_t> parse_count(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<float> movie_counter(std::string_view line) {
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  const auto close = line.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto inside = line.substr(1, close - 1);
+  const auto slash = inside.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto i = parse_count(inside.substr(0, slash));
+  const auto n = parse_count(inside.substr(slash + 1));
+  if (!i || !n) return std::nullopt;
+  const double ratio = static_cast<double>(*i) / static_cast<double>(std::max<std::uint32_t>(*n, 1));
+  // More done than there are (a counter "[2/0]") is all done, never beyond.
+  return static_cast<float>(std::clamp(ratio, 0.0, 1.0));
+}
+
+std::string import_error_text(std::uint8_t kind, const core::Error& error) {
+  const std::string detail = error.to_string();
+  const auto has = [&](std::string_view word) { return detail.find(word) != std::string::npos; };
+  switch (kind) {
+    case 0:
+      if (has("code jeu")) {
+        return fmt::format("Ce fichier n'est pas la ROM européenne de Lumora (code YKRP attendu). Détail : {}.",
+                           detail);
+      }
+      if (has("SHA-1")) {
+        return fmt::format(
+            "C'est bien Lumora européen, mais pas la copie de référence (ROM modifiée, patchée ou mal copiée). "
+            "Détail : {}.",
+            detail);
+      }
+      if (has("CRC")) return "L'en-tête de la ROM est abîmé : la copie est corrompue ou modifiée.";
+      return fmt::format("Ce fichier n'est pas une ROM Nintendo DS lisible ({}).", detail);
+    case 1:
+      return fmt::format(
+          "L'extraction a échoué : {}. Vérifiez la place libre sur le disque et les droits d'écriture du dossier "
+          "du jeu.",
+          detail);
+    default:
+      return fmt::format("La conversion des cinématiques a échoué : {}. Le jeu reste jouable, sans les vidéos.",
+                         detail);
+  }
+}
+
+ImportResult import_job(std::optional<RomFile> rom, const std::filesystem::path& assets_dir,
+                        const MovieConverter& converter, ImportReporter& reporter) {
+  ImportState& state = reporter.state();
+  if (rom) {
+    const std::string path = rom->path.string();
+    state.set_step(0, fmt::format("Lecture de {}", path));
+    auto bytes = map_rom(*rom);
+    if (!bytes) return ImportFailure{fmt::format("Lecture impossible de {} : {}", path, bytes.error().to_string())};
+    rom.reset();  // the opened file is no longer needed once the bytes are there
+    state.set_fraction(0.5f);
+    auto summary = extract::rom_summary(bytes->bytes(), reporter);
+    if (!summary) return ImportFailure{import_error_text(0, summary.error())};
+    state.push_log(*summary);
+    state.set_identity(std::move(*summary));
+
+    state.set_step(1, "Extraction des assets…");
+    const auto started = std::chrono::steady_clock::now();
+    const extract::ExtractOptions options{.unpack = true, .pack = true, .raw_fs = false};
+    if (auto done = extract::extract_rom(bytes->bytes(), extraction_dir(assets_dir), options, reporter); !done) {
+      return ImportFailure{import_error_text(1, done.error())};
+    }
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;
+    state.push_log(fmt::format("Extraction terminée en {:.0f} s.", seconds.count()));
+  }  // the bytes are released (unmapped) before the movies
+
+  state.set_step(2, "Conversion des cinématiques…");
+  if (converter) {
+    if (auto done = converter(reporter); !done) return ImportFailure{import_error_text(2, done.error())};
+  }
+  state.set_fraction(1.0f);
+  return ImportSuccess{};
+}
+
+namespace {
+
+std::atomic<bool> job_running{false};
+
+// Ends the job whatever happens on its thread: the result is stored and the
+// one-job guard released even when the job throws.
+struct JobGuard {
+  std::shared_ptr<ImportState> state;
+  std::optional<ImportResult> result;
+  ~JobGuard() {
+    // The guard goes first, so that a page that sees the job ended may start the next one.
+    job_running.store(false);
+    state->finish(result ? std::move(*result) : ImportResult{ImportFailure{"L'import s'est interrompu."}});
+  }
+};
+
+}  // namespace
+
+bool import_job_running() { return job_running.load(); }
+
+std::shared_ptr<ImportState> start_import_job(std::optional<RomFile> rom, std::filesystem::path assets_dir,
+                                              MovieConverter converter, ImportState::Notifier notify) {
+  bool expected = false;
+  if (!job_running.compare_exchange_strong(expected, true)) return nullptr;
+  auto state = std::make_shared<ImportState>(std::move(notify));
+  try {
+    std::thread([state, rom = std::move(rom), assets_dir = std::move(assets_dir),
+                 converter = std::move(converter)]() mutable {
+      JobGuard guard{state, std::nullopt};
+      try {
+        ImportReporter reporter(state);
+        guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
+      } catch (const std::exception& e) {
+        guard.result = ImportFailure{fmt::format("L'import s'est interrompu : {}", e.what())};
+      } catch (...) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    state->finish(ImportFailure{"L'import n'a pas pu démarrer."});
+    job_running.store(false);
+  }
+  return state;
+}
+
+}  // namespace lumo::launcher

@@ -1,0 +1,58 @@
+// Looking for a newer release and installing it, over injected network calls:
+// the desktop build passes libcurl's (platform/launcher_http), tests pass fakes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+#include "runtime/app/platform_services.hpp"
+#include "runtime/launcher/update_install.hpp"
+
+namespace lumo::launcher {
+
+// This build's number: a release is newer when its build is above it.
+inline constexpr std::uint32_t OWN_BUILD = 557;
+
+// Where releases are looked for; a setting so that tests (and forks) point elsewhere.
+struct UpdateEndpoints {
+  std::string latest_release = "https://api.github.com/repos/lumoport/Lumoport-releases/releases/latest";
+  std::string releases_page = "https://github.com/lumoport/Lumoport-releases/releases";
+};
+
+// A newer release, with the SHA-256 of this platform's package as version.json gives it.
+struct FoundRelease {
+  app::Release release;
+  std::optional<std::string> package_sha256;
+  friend bool operator==(const FoundRelease&, const FoundRelease&) = default;
+};
+
+// GETs a small JSON document over HTTPS (bounded in size).
+using FetchText = std::function<core::Result<std::string>(const std::string& url)>;
+// Downloads a package to a file (bounded in size).
+using FetchFile = std::function<core::Result<void>(const std::string& url, const std::filesystem::path& to)>;
+// Opens a downloaded package by its name's kind.
+using OpenPackage = std::function<core::Result<std::unique_ptr<PackageReader>>(const std::filesystem::path& file,
+                                                                               std::string_view name)>;
+
+// A version.json build: a non-negative integer, or its digits with an optional
+// leading "+"; none for anything else or above 2³²−1 (which would wrap to an old build).
+std::optional<std::uint32_t> parse_build(const std::string& json_value);
+
+// Nothing newer, a newer release, or the error message.
+core::Result<std::optional<FoundRelease>> check_release(const FetchText& fetch, const UpdateEndpoints& endpoints,
+                                                        std::string_view package_name);
+
+// Downloads the release's package beside the game, checks its SHA-256, and
+// installs it; returns the number of files replaced. A package without a
+// published digest is not installed.
+core::Result<std::size_t> install_release(const FoundRelease& found, const std::filesystem::path& game_dir,
+                                          std::string_view package_name, const FetchFile& download,
+                                          const OpenPackage& open);
+
+}  // namespace lumo::launcher

@@ -1,0 +1,106 @@
+// The launcher window drawn by ImGui without a back-end: every page state lays
+// out without breaking the GUI's stacks, and the fonts hold the glyphs used.
+#include "platform/launcher_view.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "core/file.hpp"
+#include "platform/launcher_input.hpp"
+#include "support/fake_platform.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::platform {
+namespace {
+
+launcher::LauncherInput dropping(std::vector<std::filesystem::path> files) {
+  launcher::LauncherInput in;
+  in.dropped = std::move(files);
+  return in;
+}
+
+class HeadlessGui : public ::testing::Test {
+ protected:
+  HeadlessGui() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    fonts = add_launcher_fonts(io);
+    unsigned char* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  ~HeadlessGui() override { ImGui::DestroyContext(); }
+
+  void frame(launcher::Launcher& model, float height = 720.0f) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, height);
+    io.DeltaTime = 1.0f / 60.0f;
+    launcher::LauncherInput in;
+    in.window_height = height;
+    model.update(in);
+    ImGui::NewFrame();
+    draw_launcher(model, fonts);
+    ImGui::Render();
+  }
+
+  LauncherFonts fonts;
+  test::TempDir dir;
+  std::shared_ptr<test::FakePlatform> platform = std::make_shared<test::FakePlatform>();
+};
+
+TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
+  launcher::Launcher model(launcher::LauncherContext{platform, dir / "build/extracted/assets", {}, {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  frame(model);
+  frame(model, 480.0f);  // compact: no drop zone
+  model.update(dropping({dir / "absent.nds"}));
+  frame(model);
+  EXPECT_TRUE(model.error());
+  model.select_tab(launcher::Tab::Roadmap);
+  frame(model);  // no roadmap: the one message
+  model.set_roadmap(launcher::parse_progress(launcher::builtin_progress()).value());
+  for (auto tab : {launcher::Tab::Keys, launcher::Tab::Settings, launcher::Tab::Roadmap, launcher::Tab::Installation}) {
+    model.select_tab(tab);
+    if (tab == launcher::Tab::Keys) model.start_capture({launcher::Device::Gamepad, 3}, {});
+    if (tab == launcher::Tab::Settings) model.start_update_check();  // the fake's check stays running
+    frame(model);
+  }
+  // A file that is no image: the job runs, then fails with the log open.
+  ASSERT_TRUE(core::write_file(dir / "bad.nds", std::string_view("pas une ROM")));
+  model.update(dropping({dir / "bad.nds"}));
+  ASSERT_TRUE(model.import_snapshot());
+  while (model.import_snapshot()->running) frame(model);
+  frame(model);
+  EXPECT_TRUE(model.import_snapshot()->failed());
+  if (fonts.small != nullptr) {
+    EXPECT_NE(fonts.small->FindGlyphNoFallback(0x2714), nullptr);
+    EXPECT_NE(fonts.small->FindGlyphNoFallback(0x2716), nullptr);
+    EXPECT_NE(fonts.body->FindGlyphNoFallback(0x2026), nullptr);
+  }
+}
+
+TEST(LauncherInputCollector, HandsOverTheFramesKeysAndDrops) {
+  LauncherInputCollector collector;
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.scancode = SDL_SCANCODE_EQUALS;
+  collector.handle_event(key);
+  key.key.repeat = 1;  // a held key repeating is no new press
+  collector.handle_event(key);
+  SDL_Event drop{};
+  drop.type = SDL_DROPFILE;
+  drop.drop.file = SDL_strdup("/tmp/rom.nds");
+  collector.handle_event(drop);
+  const auto input = collector.take(nullptr, 600.0f);
+  EXPECT_EQ(input.keys_down, std::vector<input::Key>{input::Key::Equal});
+  EXPECT_EQ(input.dropped, std::vector<std::filesystem::path>{"/tmp/rom.nds"});
+  EXPECT_EQ(input.window_height, 600.0f);
+  EXPECT_FALSE(input.gamepads);
+  EXPECT_TRUE(collector.take(nullptr, 600.0f).keys_down.empty());
+}
+
+}  // namespace
+}  // namespace lumo::platform

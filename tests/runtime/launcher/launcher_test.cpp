@@ -1,0 +1,102 @@
+#include "runtime/launcher/launcher.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "config/language.hpp"
+#include "core/file.hpp"
+#include "support/fake_platform.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+launcher::LauncherInput dropping(std::vector<std::filesystem::path> files) {
+  launcher::LauncherInput in;
+  in.dropped = std::move(files);
+  return in;
+}
+
+struct LauncherFixture : ::testing::Test {
+  LauncherFixture() {
+    ::setenv("LUMO_LANG", "fr", 1);  // the interface's own texts
+    config::forget_current_language();
+    EXPECT_TRUE(core::write_file(image, test::sample_rom()));
+  }
+  app::PickedFile picked(const fs::path& path) {
+    return app::PickedFile{path.filename().string(), path,
+                           std::unique_ptr<std::FILE, app::PickedFile::Closer>(std::fopen(path.c_str(), "rb"))};
+  }
+  // Frames until the import has ended, with their results.
+  std::vector<LauncherResult> run_until_done(Launcher& l) {
+    std::vector<LauncherResult> results;
+    for (int i = 0; i < 20000; ++i) {
+      l.update({});
+      results.push_back(l.take_result());
+      if (results.back() != LauncherResult::Stay || (l.import_snapshot() && !l.import_snapshot()->running)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return results;
+  }
+
+  test::TempDir dir;
+  fs::path image = dir / "rom.nds";
+  std::shared_ptr<test::FakePlatform> platform = std::make_shared<test::FakePlatform>();
+  Launcher launcher{LauncherContext{platform, dir / "build/extracted/assets", {}, {}, {}}, config::Settings{},
+                    config::Controls::default_controls()};
+};
+
+TEST_F(LauncherFixture, APickedImageIsImportedAndTheSuccessFrameSaysSoOnce) {
+  launcher.request_pick();
+  launcher.request_pick();  // a dialog is already open
+  ASSERT_EQ(platform->picks.size(), 1U);
+  launcher.update({});
+  EXPECT_TRUE(launcher.pick_pending());
+  platform->last_pick->put(picked(image));
+  const auto results = run_until_done(launcher);
+  EXPECT_EQ(results.back(), LauncherResult::Imported);
+  EXPECT_EQ(launcher.rom(), image);
+  EXPECT_TRUE(launcher.extracted());
+  launcher.update({});
+  EXPECT_EQ(launcher.take_result(), LauncherResult::Stay);
+  EXPECT_FALSE(launcher.import_snapshot());
+}
+
+TEST_F(LauncherFixture, AFileGivenWhileAnImportRunsIsDropped) {
+  launcher.update(dropping({image, dir / "second.nds"}));
+  ASSERT_TRUE(launcher.import_snapshot());
+  launcher.request_pick();
+  platform->last_pick->put(picked(image));
+  launcher.update(dropping({dir / "other.nds"}));
+  EXPECT_FALSE(launcher.error());  // neither read nor reported
+  run_until_done(launcher);
+  EXPECT_EQ(launcher.rom(), image);
+}
+
+TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  EXPECT_TRUE(launcher.error()->starts_with("Lecture impossible de " + (dir / "absent.nds").string() + " : "))
+      << *launcher.error();
+  EXPECT_FALSE(launcher.import_snapshot());
+  EXPECT_FALSE(launcher.rom());
+}
+
+TEST_F(LauncherFixture, ACancelledDialogChangesNothingAndPlayIsOneFrame) {
+  launcher.request_pick();
+  platform->last_pick->put(app::PickCancelled{});
+  launcher.update({});
+  EXPECT_FALSE(launcher.pick_pending());
+  EXPECT_FALSE(launcher.import_snapshot());
+  launcher.ask_play();
+  EXPECT_EQ(launcher.take_result(), LauncherResult::Play);
+  EXPECT_EQ(launcher.take_result(), LauncherResult::Stay);
+}
+
+}  // namespace
+}  // namespace lumo::launcher

@@ -1,0 +1,163 @@
+#include "runtime/launcher/update_install.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/file.hpp"
+#include "support/fake_package.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::launcher {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = PackageEntry::Kind;
+
+std::string text_of(const fs::path& p) {
+  auto bytes = core::read_file(p);
+  return bytes ? std::string(bytes->begin(), bytes->end()) : "<absent>";
+}
+
+// Every file below the folder with its content, for comparing trees.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = text_of(e.path());
+  }
+  return out;
+}
+
+TEST(CleanEntryPath, RefusesWhatCouldLeaveTheFolder) {
+  const struct {
+    std::string_view name;
+    std::optional<std::string_view> clean;
+  } cases[] = {
+      {"lumo-runtime", "lumo-runtime"},
+      {"config//rom.json", "config/rom.json"},
+      {"lang/", "lang"},
+      {"../x", {}},
+      {"a/../../x", {}},
+      {"/abs", {}},
+      {"C:/x", {}},
+      {"a\\..\\b", {}},
+      {"", {}},
+      {"./", {}},
+      {"a/./b", {}},
+  };
+  for (const auto& c : cases) {
+    const auto r = clean_entry_path(c.name);
+    EXPECT_EQ(r ? std::optional<std::string_view>(*r) : std::nullopt, c.clean) << c.name;
+  }
+  EXPECT_EQ(with_suffix("dir/a.txt", ".new"), fs::path("dir/a.txt.new"));
+}
+
+struct Install : ::testing::Test {
+  Install() {
+    EXPECT_TRUE(core::write_file(dir / "lumo-runtime", std::string_view("ancien programme")));
+    EXPECT_TRUE(core::write_file(dir / "config/rom.json", std::string_view("ancien")));
+    before = tree(dir.path());
+  }
+  test::TempDir dir;
+  std::map<std::string, std::string> before;
+};
+
+TEST_F(Install, ReplacesAndAddsFilesKeepingTheOldOnes) {
+  test::FakePackage package;
+  package.file("lumo-runtime", "nouveau programme", 0775).file("config/rom.json", "nouveau").file("lang/x.json", "x");
+  package.other("lang/", Kind::Directory);
+  ASSERT_EQ(install_package(package, dir.path()), std::size_t{3});
+  EXPECT_EQ(text_of(dir / "lumo-runtime"), "nouveau programme");
+  EXPECT_EQ(text_of(dir / "lumo-runtime.old"), "ancien programme");
+  EXPECT_EQ(text_of(dir / "lang/x.json"), "x");
+  EXPECT_FALSE(fs::exists(dir / "lang/x.json.old"));
+  EXPECT_EQ(fs::status(dir / "lumo-runtime").permissions() & fs::perms::all, fs::perms(0755));
+  EXPECT_EQ(fs::status(dir / "config/rom.json").permissions() & fs::perms::all, fs::perms(0644));
+  clean_update_leftovers(dir.path());
+  EXPECT_FALSE(fs::exists(dir / "lumo-runtime.old"));
+  EXPECT_FALSE(fs::exists(dir / "config/rom.json.old"));
+  EXPECT_EQ(text_of(dir / "config/rom.json"), "nouveau");
+}
+
+TEST_F(Install, RefusedPackagesChangeNothing) {
+  const auto outside = dir.path().parent_path() / "lumo-escaped";
+  const std::vector<std::pair<std::string, std::function<void(test::FakePackage&)>>> cases{
+      {"climbs", [](auto& p) { p.file("lumo-runtime", "n").file("../lumo-escaped", "x"); }},
+      {"absolute", [&](auto& p) { p.file("lumo-runtime", "n").file(outside.string(), "x"); }},
+      {"symlink", [](auto& p) { p.file("lumo-runtime", "n").other("lien", Kind::Other); }},
+      {"duplicate",
+       [](auto& p) { p.file("config/rom.json", "a").file("lumo-runtime", "n").file("config/rom.json", "b"); }},
+      {"no program", [](auto& p) { p.file("config/rom.json", "a"); }},
+      {"program not at the root", [](auto& p) { p.file("sub/lumo-runtime", "n"); }},
+      {"broken archive",
+       [](auto& p) {
+         p.file("config/rom.json", "a").file("lumo-runtime", "n").file("z", "z");
+         p.fail_at = 2;
+       }},
+  };
+  for (const auto& [name, make] : cases) {
+    test::FakePackage package;
+    make(package);
+    EXPECT_FALSE(install_package(package, dir.path())) << name;
+    EXPECT_EQ(tree(dir.path()), before) << name;
+    EXPECT_FALSE(fs::exists(outside)) << name;
+  }
+}
+
+TEST_F(Install, AMemberOverTheLimitIsRefused) {
+  test::FakePackage package;
+  package.file("lumo-runtime", std::string(100, 'n'));
+  InstallOptions options;
+  options.limits.entry_bytes = 10;
+  EXPECT_FALSE(install_package(package, dir.path(), options));
+  EXPECT_EQ(tree(dir.path()), before);
+}
+
+TEST_F(Install, AFailedSwapRollsBack) {
+  test::FakePackage package;
+  package.file("lumo-runtime", "n").file("config/rom.json", "r").file("added", "a");
+  InstallOptions options;
+  int renames = 0;
+  options.rename = [&](const fs::path& from, const fs::path& to) -> std::error_code {
+    // The third rename (of the second file) fails; the rollback's own renames go through.
+    if (++renames == 3) return std::make_error_code(std::errc::io_error);
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    return ec;
+  };
+  const auto r = install_package(package, dir.path(), options);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(tree(dir.path()), before);
+}
+
+TEST(VerifySha256, AcceptsOnlyThePublishedDigest) {
+  test::TempDir dir;
+  ASSERT_TRUE(core::write_file(dir / "p.zip", std::string_view("abc")));
+  EXPECT_TRUE(verify_sha256(dir / "p.zip", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"));
+  const auto bad = verify_sha256(dir / "p.zip", std::string(64, '0'));
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().message().starts_with("paquet altéré"));
+  EXPECT_FALSE(verify_sha256(dir / "p.zip", ""));
+}
+
+TEST(Restart, StartsTheReplacementWithTheSameArguments) {
+  EXPECT_EQ(restart_target("/jeu/lumo-runtime.old"), fs::path("/jeu/lumo-runtime"));
+  EXPECT_EQ(restart_target("/jeu/lumo-runtime"), fs::path("/jeu/lumo-runtime"));
+  using namespace std::string_view_literals;
+  EXPECT_EQ(command_line_arguments("lumo-runtime\0--scene\0title\0"sv),
+            (std::vector<std::string>{"lumo-runtime", "--scene", "title"}));
+  EXPECT_EQ(command_line_arguments(""sv), std::vector<std::string>{});
+  // A program that cannot start: the reason comes back, this process goes on.
+  const auto error = restart_program("/nonexistent/lumo-runtime", {"lumo-runtime"});
+  EXPECT_TRUE(error.message().starts_with("lumo : redémarrage impossible (/nonexistent/lumo-runtime) : "));
+}
+
+TEST(GameFolder, RefusesABuildOfTheSources) {
+  test::TempDir dir;
+  fs::create_directories(dir / "target/asan");
+  EXPECT_EQ(game_folder_of(dir / "target/asan/lumo-runtime").error().message(),
+            "version compilée depuis les sources : mettez-la à jour avec git");
+  EXPECT_EQ(game_folder_of(dir / "lumo-runtime").value(), dir.path());
+  EXPECT_EQ(game_folder_of("").error().message(), "exécutable introuvable");
+}
+
+}  // namespace
+}  // namespace lumo::launcher

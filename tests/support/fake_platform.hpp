@@ -1,0 +1,46 @@
+// A platform for launcher tests: file dialogs answered by the test, every
+// other service inert.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/app/platform_services.hpp"
+
+namespace lumo::test {
+
+class FakePlatform final : public app::PlatformServices {
+ public:
+  std::shared_ptr<app::PendingSlot<app::PickAnswer>> pick_file(app::PickKind kind) override {
+    picks.push_back(kind);
+    last_pick = std::make_shared<app::PendingSlot<app::PickAnswer>>();
+    return last_pick;
+  }
+  core::Result<void> open_folder(const std::filesystem::path& path) override {
+    opened.push_back(path);
+    return {};
+  }
+  bool is_desktop() const override { return desktop; }
+  std::string platform_name() const override { return "PC"; }
+  std::shared_ptr<app::PendingSlot<std::string>> text_entry(std::string_view, std::string_view, std::size_t) override {
+    return nullptr;
+  }
+  std::shared_ptr<app::SharedUpdateStatus> start_update_check(std::string) override {
+    ++checks;
+    return std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::in(app::UpdateStatus::State::Checking));
+  }
+  std::string package_name() const override { return "lumoport-linux-x64.zip"; }
+  std::shared_ptr<app::SharedUpdateStatus> start_install(std::string) override {
+    return std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::failed("pas de mise à jour ici"));
+  }
+  void restart() override {}
+
+  bool desktop = true;
+  int checks = 0;
+  std::vector<app::PickKind> picks;
+  std::vector<std::filesystem::path> opened;
+  std::shared_ptr<app::PendingSlot<app::PickAnswer>> last_pick;
+};
+
+}  // namespace lumo::test

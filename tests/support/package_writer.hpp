@@ -1,0 +1,19 @@
+// Release packages written with libarchive: a zip or a gzip-compressed tar.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace lumo::test {
+
+struct PackageMember {
+  enum class Kind { File, Directory, Symlink };
+  std::string path;
+  std::string data;
+  Kind kind = Kind::File;
+};
+
+void write_package(const std::filesystem::path& file, bool zip, const std::vector<PackageMember>& members);
+
+}  // namespace lumo::test
