@@ -13,6 +13,7 @@
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/movie/convert.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
 
@@ -33,9 +34,7 @@ lumo::app::EntryServices services() {
   s.audit = [](const lumo::Assets&, const auto&, const auto&) -> Result<void> {
     return std::unexpected(not_built("l'audit"));
   };
-  s.convert_movies = [](const lumo::Assets&, bool, lumo::extract::Reporter&) -> Result<void> {
-    return std::unexpected(not_built("la conversion des vidéos"));
-  };
+  s.convert_movies = lumo::movie::convert_movies;
   s.set_slot = [](std::uint8_t n) { save::set_slot(n); };
   s.slot = [] { return save::slot(); };
   s.journal_file = [] { return save::path(); };

@@ -19,8 +19,10 @@
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/app/screen_state.hpp"
+#include "runtime/field/field_scene.hpp"
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/input/touch_pad.hpp"
+#include "runtime/movie/player.hpp"
 #include "runtime/session/game_session.hpp"
 #include "runtime/text/font.hpp"
 
@@ -346,6 +348,13 @@ LoopServices game_services() {
       return std::make_unique<text::Font>(std::move(font));
     };
     sv.open_audio = open_session_audio;
+    // Converted movies play without their sound track until the movie player
+    // shares the session's audio device.
+    sv.open_movie = [](gfx::GpuDevice& gpu, const Assets& assets, session::MovieParts names) {
+      return movie::open_movie(gpu, assets, names);
+    };
+    sv.movie_music = movie::movie_music;
+    sv.load_field = field::load_field_scene;
     return sv;
   };
   l.open_launcher = stub_launcher();

@@ -107,8 +107,6 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
        fmt::format("Error: assets introuvables dans {} : importer d'abord la ROM depuis le lanceur\n", path("none"))},
       {{"audit", "convert-movies", "--assets", assets},
        "Error: l'audit n'existe pas encore dans cette version de lumo-runtime\n"},
-      {{"convert-movies", "--assets", assets},
-       "Error: la conversion des vidéos n'existe pas encore dans cette version de lumo-runtime\n"},
       {{"import-sav", path("ds.sav"), "--assets", assets},
        fmt::format("Error: {} : aucune sauvegarde valide\n", path("ds.sav"))},
   };
@@ -117,6 +115,10 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
     EXPECT_EQ(r.status, 1) << c.args.front();
     EXPECT_EQ(r.err, c.err) << c.args.front();
   }
+  // A store without videos converts nothing and says where the movies go.
+  const auto movies = run({"convert-movies", "--assets", assets});
+  EXPECT_EQ(movies.status, 0) << movies.err;
+  EXPECT_NE(movies.out.find("Vidéos converties dans "), std::string::npos) << movies.out;
   const auto missing = run({"import-sav", path("none.sav")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.err.starts_with(fmt::format("Error: {} : ", path("none.sav")))) << missing.err;
