@@ -150,6 +150,7 @@ struct FieldDef {
   Result<void> (*read)(const Value&, R&) = nullptr;
   void (*write)(Writer&, const R&) = nullptr;
   Value (*to_value)(const R&) = nullptr;
+  void (*debug_form)(std::string&, const R&) = nullptr;
 };
 
 // The description of a record: its name for errors and its saved members in declaration order.
@@ -317,8 +318,12 @@ Result<void> read_alternative(std::size_t index, const Value* data, const Value&
       if (data == nullptr)
         return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
       if (auto r = read(*data, alt); !r) return r;
+    } else {
+      // A variant without data takes its bare name or {"Name": null}, nothing else.
+      if (data != nullptr && data->kind != Value::Kind::Null)
+        return std::unexpected(invalid_type(*data, "unit variant"));
     }
-    out = std::move(alt);
+    out.template emplace<I>(std::move(alt));  // by index: two alternatives may share a type
     return {};
   } else {
     return {};
@@ -779,6 +784,100 @@ void debug_into(std::string& out, const T& v) {
 
 }  // namespace detail
 
+namespace detail {
+
+void debug_string(std::string& out, std::string_view s);     // quoted, with \" \\ \n \t \r and \u{..} escapes
+void debug_number(std::string& out, double d, bool single);  // shortest, always with a point; NaN, inf, -inf
+
+template <typename T>
+void debug_form_into(std::string& out, const T& v);
+
+template <typename L>
+void debug_sequence(std::string& out, const L& list, char open, char close) {
+  out += open;
+  bool first = true;
+  for (const auto& e : list) {
+    if (!first) out += ", ";
+    first = false;
+    debug_form_into(out, e);
+  }
+  out += close;
+}
+
+template <typename T>
+void debug_form_into(std::string& out, const T& v) {
+  if constexpr (std::is_same_v<T, bool>) {
+    out += v ? "true" : "false";
+  } else if constexpr (std::is_integral_v<T>) {
+    out += std::to_string(v);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    debug_number(out, static_cast<double>(v), sizeof(T) == 4);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    debug_string(out, v);
+  } else if constexpr (NamedEnum<T>) {
+    out += name_of(v);
+  } else if constexpr (NamedVariant<T>) {
+    const std::string_view name = VariantNames<T>::values[v.index()];
+    std::visit(
+        [&](const auto& alt) {
+          using A = std::decay_t<decltype(alt)>;
+          if constexpr (std::is_empty_v<A>) {
+            out += name;
+          } else if constexpr (Described<A>) {
+            debug_form_into(out, alt);  // a struct variant shows as its record
+          } else if constexpr (IsTuple<A>::value) {
+            out += name;
+            out += '(';
+            bool first = true;
+            std::apply(
+                [&](const auto&... e) { ((out += first ? "" : ", ", first = false, debug_form_into(out, e)), ...); },
+                alt);
+            out += ')';
+          } else {
+            out += name;
+            out += '(';
+            debug_form_into(out, alt);
+            out += ')';
+          }
+        },
+        v);
+  } else if constexpr (Described<T>) {
+    const auto& table = table_of<T>();
+    out += table.name;
+    out += " { ";
+    bool first = true;
+    for (const auto& f : table.list) {
+      if (!first) out += ", ";
+      first = false;
+      out += f.key;
+      out += ": ";
+      f.debug_form(out, v);
+    }
+    out += " }";
+  } else if constexpr (IsOptional<T>::value) {
+    if (v) {
+      out += "Some(";
+      debug_form_into(out, *v);
+      out += ')';
+    } else {
+      out += "None";
+    }
+  } else if constexpr (IsTuple<T>::value) {
+    out += '(';
+    bool first = true;
+    std::apply([&](const auto&... e) { ((out += first ? "" : ", ", first = false, debug_form_into(out, e)), ...); }, v);
+    out += ')';
+  } else if constexpr (IsVector<T>::value || IsStdArray<T>::value || IsSet<T>::value) {
+    debug_sequence(out, v, '[', ']');
+  } else {
+    Writer w(Writer::Style::Compact);
+    write(w, v);
+    out += w.text();
+  }
+}
+
+}  // namespace detail
+
 // A member of a record in its field table: `field<&Offer::item>("item")`.
 template <auto M>
 struct MemberPointer;
@@ -797,6 +896,7 @@ constexpr FieldDef<typename MemberPointer<M>::Record> field(std::string_view key
       [](const Value& v, R& r) { return json::read(v, r.*M); },
       [](Writer& w, const R& r) { json::write(w, r.*M); },
       [](const R& r) { return json::to_value(r.*M); },
+      [](std::string& out, const R& r) { detail::debug_form_into(out, r.*M); },
   };
 }
 
@@ -823,6 +923,15 @@ Result<T> from_value(Value v) {
   const Value t = tree(std::move(v));
   T out{};
   LUMO_TRY(read(t, out));
+  return out;
+}
+
+// The form a developer's trace shows a record in: "Name { key: value, ... }"
+// with None / Some(..), (a, b) for pairs, [..] for lists, Name(..) for variants.
+template <typename T>
+std::string debug_form(const T& v) {
+  std::string out;
+  detail::debug_form_into(out, v);
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/sb2_writer.hpp"
 
 namespace lumo::test {
 namespace {
@@ -59,6 +60,33 @@ ByteVec int_table(const std::vector<std::pair<std::uint16_t, std::vector<std::ui
     for (const std::uint32_t v : values) raw.push_back(raw_int(v));
     w.entry(id, raw);
   }
+  return w.build();
+}
+
+// The battle script of quest 7 (file 1): meets its objective, asks for story
+// event 3 and chooses victory message 5 with the number of foes felled.
+ByteVec quest_script() {
+  Sb2Writer w;
+  w.section(7, "q7");
+  w.function("q7", 1)
+      .push_int(15)
+      .push_int(7)
+      .engine(2)
+      .push_int(45)
+      .push_int(3)
+      .engine(2)
+      .push_int(18)
+      .push_int(0)
+      .push_ref(formats::sb2::SCOPE_LOCAL, 0)
+      .engine(3)
+      .push_int(34)
+      .push_int(0)
+      .push_var(formats::sb2::SCOPE_LOCAL, 0)
+      .engine(3)
+      .push_int(33)
+      .push_int(5)
+      .engine(2)
+      .ret();
   return w.build();
 }
 
@@ -112,6 +140,9 @@ void add_battle_tables(RomWriter& rom) {
     CfgBinWriter realm;
     realm.entry(103, {raw_int(5), raw_str(realm.string("Royaume"))});
     texts[fmt::format("data/menu/str_mem2.gp2/str_mem2_{}.bin", lang)] = realm.build();
+    CfgBinWriter quest_texts;
+    quest_texts.entry(103, {raw_int(0), raw_int(5), raw_str(quest_texts.string("<VAL_1> vaincus !<ME_2>"))});
+    texts[fmt::format("data/scenario/btl_qmes.gp2/btl_qmes_{}.bin", lang)] = quest_texts.build();
     add(texts);
   }
   for (const std::string_view lang : kLangs) add(actions.files(lang));
@@ -126,6 +157,7 @@ void add_battle_tables(RomWriter& rom) {
   CfgBinWriter maps;
   maps.entry(100, {raw_int(1), raw_int(0), raw_int(0), raw_int(0), raw_str(maps.string("m01"))});
   rom.file("data/map/maplist9.bin", maps.build());
+  rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
 
 RomWriter sample_writer() {
