@@ -13,6 +13,10 @@ bool count_down(std::uint8_t& count, std::uint8_t& stage, float r, const ChanceT
     if (count == 0) stage = MAX_STAGE;
     return false;
   }
+  return stage_ends(stage, r, chances);
+}
+
+bool stage_ends(std::uint8_t& stage, float r, const ChanceTable& chances) {
   if (stage == 0) return false;
   --stage;
   // A restored stage is clamped to 4 on reading; the bound keeps the table safe anyway.

@@ -32,6 +32,9 @@ inline constexpr std::size_t AGILITY = 2;
 // and stage 0 hold for ever. True when the condition ended.
 bool count_down(std::uint8_t& count, std::uint8_t& stage, float r, const ChanceTable& chances);
 
+// The chance phase alone: lowers a stage above 0 and tells whether the condition ends.
+bool stage_ends(std::uint8_t& stage, float r, const ChanceTable& chances);
+
 // Copies of a fighter's records, the defaults when it has none.
 Ailments ailments(const BattleCore& core, const Who& who);
 Wards wards_of(const BattleCore& core, const Who& who);

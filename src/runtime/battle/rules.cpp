@@ -25,6 +25,16 @@ bool BattleCore::exists(const Who& who) const {
 
 std::vector<Who> BattleCore::party() const { return state.party; }
 
+const FoeBehaviour& behaviour_of(const BattleCore& core, std::uint64_t foe) {
+  static const FoeBehaviour fallback{};
+  return foe < core.behaviours.size() ? core.behaviours[foe] : fallback;
+}
+
+const ActionRecord* action_record(const BattleCore& core, std::uint32_t number) {
+  const auto it = core.actions->find(number);
+  return it == core.actions->end() ? nullptr : &it->second;
+}
+
 namespace {
 
 // The noun of a fighter, or none when it does not exist.

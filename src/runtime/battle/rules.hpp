@@ -6,6 +6,7 @@
 // so every walk over one is in the same fixed order on every run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -54,10 +55,55 @@ using HpMap = std::map<Who, std::int32_t>;
 using PendingRage = std::pair<std::uint64_t, std::optional<Who>>;
 inline constexpr std::size_t MAX_RAGES = 20;
 
+// One action's record as the rules read it.
+struct ActionRecord {
+  std::uint32_t number = 0;
+  std::uint32_t kind = 0;
+  std::uint32_t mp = 0;                         // magic-point cost
+  std::array<std::uint16_t, 2> target_modes{};  // for target styles 1 and 2
+  std::uint32_t element = 0;                    // 1-21, else none
+  std::uint32_t chance = 0;                     // percent
+  std::uint32_t category = 0;
+  std::uint32_t message = 0;       // said on success
+  std::uint32_t fail_message = 0;  // 0: none
+  friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
+};
+using ActionTable = std::map<std::uint32_t, ActionRecord>;
+
+// What a foe's monster record tells its behaviour.
+struct FoeBehaviour {
+  std::array<std::uint16_t, 6> slots{1, 1, 1, 1, 1, 1};  // action numbers
+  std::uint8_t pattern = 0;
+  std::uint8_t target_style = 0;          // 1 or 2 selects a target mode of an action
+  std::int32_t mp = 255;                  // starting magic points, 255 unlimited
+  std::array<std::uint8_t, 22> resist{};  // elements 1-21 in percent, then the charm susceptibility
+  friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
+};
+
+// The last blow that told: who struck, with what, its value and its kind.
+struct LastHit {
+  std::optional<Who> striker;
+  std::uint32_t action = 0;
+  std::int32_t value = 0;
+  std::uint8_t kind = 0;
+  friend bool operator==(const LastHit&, const LastHit&) = default;
+};
+
+// A party fighter's stance this turn: its kind and the fighter it concerns.
+using Stance = std::pair<std::uint8_t, std::optional<Who>>;
+
 struct BattleCore {
-  Core state;                      // what the battle state snapshots
-  std::optional<AllyRecord> ally;  // the guest's fighting values; its hit points are `state.guest_hp`
-  std::vector<Noun> foe_nouns;     // by foe index, without the letter
+  Core state;                            // what the battle state snapshots
+  std::optional<AllyRecord> ally;        // the guest's fighting values; its hit points are `state.guest_hp`
+  std::vector<Noun> foe_nouns;           // by foe index, without the letter
+  std::vector<FoeBehaviour> behaviours;  // by foe index; a foe beyond it behaves by default
+  std::vector<bool> back_line;           // per party position: 0 the hero, 1 + i companion i
+  std::optional<Who> planned_target;     // the acting foe's planned target, taken by `foe_target`
+  std::map<Who, Stance> stances;         // this turn's
+  std::uint8_t covers = 0;               // tally, at most 99
+  std::optional<Who> attacker;           // the current attacker
+  LastHit last_hit;
+  std::shared_ptr<const ActionTable> actions = std::make_shared<const ActionTable>();
   std::vector<PendingRage> rages;
   std::map<std::uint32_t, std::uint32_t> ability_order;  // ability → sort key
   std::map<std::int32_t, EffectHandle> effects;          // loaded effect scripts by action
@@ -72,6 +118,11 @@ struct BattleCore {
   // The party side in formation order (the state's party list).
   std::vector<Who> party() const;
 };
+
+// The foe's behaviour record, the default one for a foe beyond the list.
+const FoeBehaviour& behaviour_of(const BattleCore& core, std::uint64_t foe);
+// The record of action `number`, or null.
+const ActionRecord* action_record(const BattleCore& core, std::uint32_t number);
 
 // What a message is said with: its grammar context apart from the nouns.
 struct Speech {
@@ -102,11 +153,15 @@ class GrammarWording final : public Wording {
   std::uint8_t lang_;
 };
 
-// The context of every rule: the state, the draws and the wording.
+class BattleHost;
+
+// The context of every rule: the state, the draws, the wording and the flow's
+// staging (none: the plain rule, see `host_of`).
 struct Rules {
   BattleCore& core;
   Draws& draws;
   const Wording& wording;
+  BattleHost* host = nullptr;
 };
 
 // Says a template: each page rendered and queued as a message.
