@@ -75,6 +75,13 @@ struct Dumper {
   std::string operator()(const ev::Sound& e) const { return fmt::format("Sound {} {}", e.archive, e.index); }
   std::string operator()(const ev::NewFoe& e) const { return fmt::format("NewFoe Foe{}", e.foe); }
   std::string operator()(const ev::End& e) const { return fmt::format("End {}", e.outcome); }
+  std::string operator()(const ev::Mark& e) const { return fmt::format("Mark {} {}", short_name(e.who), e.effect); }
+  std::string operator()(const ev::Screen& e) const { return fmt::format("Screen {} {} {} {}", e.mode, e.a, e.b, e.c); }
+  std::string operator()(const ev::Staging& e) const {
+    std::string line = fmt::format("Staging {}", short_name(e.actor));
+    for (const auto& [who, code] : e.targets) line += fmt::format(" {}:{}", short_name(who), code);
+    return line;
+  }
   std::string operator()(const ev::Effect& e) const {
     std::string line = fmt::format("Effect {}", short_name(e.actor));
     for (const auto& [who, code] : e.targets) line += fmt::format(" {}:{}", short_name(who), code);

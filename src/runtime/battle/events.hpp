@@ -86,6 +86,23 @@ struct End {  // 23: the battle is over (1 defeat, 2 flight)
   std::uint8_t outcome = 0;
   friend bool operator==(const End&, const End&) = default;
 };
+struct Mark {  // an effect mark on a fighter
+  Who who;
+  std::uint32_t effect = 0;
+  friend bool operator==(const Mark&, const Mark&) = default;
+};
+struct Screen {  // a screen effect: shake (mode 2) or flash (mode 0)
+  std::uint8_t mode = 0;
+  float a = 0;
+  float b = 0;
+  float c = 0;
+  friend bool operator==(const Screen&, const Screen&) = default;
+};
+struct Staging {  // an action staged with the actor's model
+  Who actor;
+  std::vector<std::pair<Who, std::uint8_t>> targets;
+  friend bool operator==(const Staging&, const Staging&) = default;
+};
 struct Effect {  // an action's effect script with its actor and targets
   Who actor;
   std::vector<std::pair<Who, std::uint8_t>> targets;
@@ -94,8 +111,9 @@ struct Effect {  // an action's effect script with its actor and targets
 };
 }  // namespace ev
 
-using BattleEvent = std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp,
-                                 ev::Music, ev::Sound, ev::NewFoe, ev::End, ev::Effect>;
+using BattleEvent =
+    std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp, ev::Music,
+                 ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Screen, ev::Staging, ev::Effect>;
 using EventQueue = std::deque<BattleEvent>;
 
 namespace outcome {

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/checked.hpp"
+#include "runtime/battle/ailment_turns.hpp"
+#include "runtime/battle/foe_attacks.hpp"
 
 namespace lumo::battle {
 
@@ -23,6 +25,17 @@ void BattleHost::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, 
   if (foe < foe_gone.size()) foe_gone[foe] = 1;
   if (motion) push(r, ev::Motion{who, "death", false, false});
 }
+
+void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap&, FoeHp& foe_hp,
+                              GoneFlags& foe_gone) {
+  push(r, ev::Motion{actor, "attack1a", false, false});
+  const std::int32_t damage = blow(r.draws, power, defence_of(r.core, who::foe(foe)), 1.0F);
+  fighter_result(r, foe, damage, 5, 0, foe_hp, foe_gone);
+}
+
+void BattleHost::victory(Rules&, const std::vector<std::pair<bool, std::uint32_t>>&) {}
+
+bool BattleHost::has_model(std::uint32_t) const { return false; }
 
 BattleHost& host_of(Rules& r) {
   static BattleHost plain;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "runtime/battle/rage.hpp"
@@ -26,6 +27,13 @@ class BattleHost {
   // struck (5 a confused blow). A foe at 0 falls.
   virtual void fighter_result(Rules& r, std::uint64_t foe, std::int32_t amount, std::uint32_t message,
                               std::uint8_t kind, FoeHp& foe_hp, GoneFlags& foe_gone);
+  // Fighter `actor` strikes foe `foe` with power `power`: the plain blow on the foe's defence.
+  virtual void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
+                            GoneFlags& foe_gone);
+  // The battle is won; `earners` holds (earns, level) per party slot.
+  virtual void victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners);
+  // Whether the flow has loaded a model of the species (then it stages blows itself).
+  virtual bool has_model(std::uint32_t species) const;
   // Foe `foe` falls: message, its gone flag, with `motion` its "death" motion.
   virtual void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion);
 };

@@ -64,8 +64,12 @@ struct ActionRecord {
   std::uint32_t element = 0;                    // 1-21, else none
   std::uint32_t chance = 0;                     // percent
   std::uint32_t category = 0;
-  std::uint32_t message = 0;       // said on success
-  std::uint32_t fail_message = 0;  // 0: none
+  std::uint32_t message = 0;         // said on success
+  std::uint32_t fail_message = 0;    // 0: none
+  std::uint32_t announce = 0;        // announcement message
+  std::uint32_t damage_message = 0;  // 0: message 2
+  std::uint32_t flags = 0;
+  std::uint8_t hit_style = 0;  // 0 plain, else heavy
   friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
 };
 using ActionTable = std::map<std::uint32_t, ActionRecord>;
@@ -77,6 +81,10 @@ struct FoeBehaviour {
   std::uint8_t target_style = 0;          // 1 or 2 selects a target mode of an action
   std::int32_t mp = 255;                  // starting magic points, 255 unlimited
   std::array<std::uint8_t, 22> resist{};  // elements 1-21 in percent, then the charm susceptibility
+  bool hard_body = false;
+  bool deep_charm = false;     // can be entranced deeply (charm reaction 2)
+  bool charm_confuse = false;  // can be entranced into confusion (charm reaction 3)
+  bool acts = true;            // false: the foe makes no plan of its own
   friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
 };
 
@@ -101,6 +109,11 @@ struct BattleCore {
   std::optional<Who> planned_target;     // the acting foe's planned target, taken by `foe_target`
   std::map<Who, Stance> stances;         // this turn's
   std::uint8_t covers = 0;               // tally, at most 99
+  std::uint8_t parries = 0;              // tally, at most 99
+  std::uint8_t defended_hits = 0;        // tally, at most 99
+  std::vector<Who> defenders;            // this turn's defending fighters
+  std::vector<Who> guards;               // this turn's users of a guard ability
+  bool hero_counter_motion = false;      // the hero's motions hold "counter"
   std::optional<Who> attacker;           // the current attacker
   LastHit last_hit;
   std::shared_ptr<const ActionTable> actions = std::make_shared<const ActionTable>();
