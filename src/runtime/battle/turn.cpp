@@ -531,10 +531,14 @@ void Turn::run(std::vector<TurnOrder> orders) {
     e.speed = speed_of(e.who);
     entries.push_back(std::move(e));
   }
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::strong_order(a.speed, b.speed) == std::strong_ordering::greater;
+  // Sorted by index: the entries themselves stay where they were built.
+  std::vector<std::size_t> turn_order(entries.size());
+  for (std::size_t i = 0; i < turn_order.size(); ++i) turn_order[i] = i;
+  std::stable_sort(turn_order.begin(), turn_order.end(), [&](std::size_t a, std::size_t b) {
+    return std::strong_order(entries[a].speed, entries[b].speed) == std::strong_ordering::greater;
   });
-  std::stable_partition(entries.begin(), entries.end(), [&](const Entry& e) {
+  std::stable_partition(turn_order.begin(), turn_order.end(), [&](std::size_t i) {
+    const Entry& e = entries[i];
     const Fighter* f = core_.member(e.who);
     return e.order && e.order->index() == order::ATTACK && f != nullptr && f->gear.weapon &&
            (f->gear.weapon->flags & 0x40U) != 0;
@@ -548,7 +552,8 @@ void Turn::run(std::vector<TurnOrder> orders) {
     }
   }
 
-  for (const Entry& entry : entries) {
+  for (std::size_t i : turn_order) {
+    const Entry& entry = entries[i];
     announce_rages(r_, hp_, foe_gone_);
     if (hp_.empty() || !party_standing() || all_foes_gone()) break;
     core_.attacker = entry.who;
