@@ -30,14 +30,10 @@ class Reader {
 battle::Who who_of(Reader& in) {
   const std::uint8_t b = in.byte();
   switch (b % 4) {
-    case 0:
-      return battle::who::hero();
-    case 1:
-      return battle::who::mate(b / 4U);
-    case 2:
-      return battle::who::ally();
-    default:
-      return battle::who::foe(b / 4U);
+    case 0: return battle::who::hero();
+    case 1: return battle::who::mate(b / 4U);
+    case 2: return battle::who::ally();
+    default: return battle::who::foe(b / 4U);
   }
 }
 
@@ -47,18 +43,12 @@ battle::Order order_of(Reader& in) {
   const std::uint8_t kind = in.byte() % 6;
   const Target aim{std::in_place_index<battle::target::FOE>, in.byte()};
   switch (kind) {
-    case 0:
-      return Order{std::in_place_index<battle::order::ATTACK>, aim};
-    case 1:
-      return Order{std::in_place_index<battle::order::SPELL>, battle::ActionOrder{in.byte(), aim}};
-    case 2:
-      return Order{std::in_place_index<battle::order::ABILITY>, battle::ActionOrder{in.byte(), aim}};
-    case 3:
-      return Order{std::in_place_index<battle::order::DEFEND>};
-    case 4:
-      return Order{std::in_place_index<battle::order::ITEM>, battle::ItemOrder{in.byte(), in.byte(), in.byte()}};
-    default:
-      return Order{std::in_place_index<battle::order::FLEE>};
+    case 0: return Order{std::in_place_index<battle::order::ATTACK>, aim};
+    case 1: return Order{std::in_place_index<battle::order::SPELL>, battle::ActionOrder{in.byte(), aim}};
+    case 2: return Order{std::in_place_index<battle::order::ABILITY>, battle::ActionOrder{in.byte(), aim}};
+    case 3: return Order{std::in_place_index<battle::order::DEFEND>};
+    case 4: return Order{std::in_place_index<battle::order::ITEM>, battle::ItemOrder{in.byte(), in.byte(), in.byte()}};
+    default: return Order{std::in_place_index<battle::order::FLEE>};
   }
 }
 

@@ -108,6 +108,38 @@ std::size_t at(const std::string& text, std::string_view line) {
   return p;
 }
 
+// Rows worked out by hand: every draw of the turn in order, and every event.
+TEST(BattleTurn, ScriptedRows) {
+  FakeWording wording;
+  const Order attack{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, 0}};
+  {
+    // Speeds (hero 0.9, foe 0.1), the foe's slot and target, the hero's start-of-turn test,
+    // its blow (60 on 40: 19), its readiness roll; the foe's test, dodge, blow and the wound's readiness test.
+    BattleCore core = BattleBuilder{}.build();
+    ScriptDraws draws{0.9F, 0.1F, 0.0F, 0.0F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F};
+    Rules r{core, draws, wording};
+    resolve_turn(r, {}, {{who::hero(), attack}});
+    EXPECT_EQ(take_events(core),
+              "Motion Hero attack1a once\nMsg #5 t=Foe0 v=19\nHp Foe0 81\nClear\nMsg #1 a=Foe0\nSound 101 8\n"
+              "Motion Foe0 attack1a once\nSound 101 31\nMark Hero 1\nMotion Hero damage loop\nMsg #2 t=Hero v=19\n"
+              "Hp Hero 81\n");
+    EXPECT_EQ(core.state.hero.hp, 81);
+    EXPECT_EQ(core.state.foes[0].hp, 81);
+    EXPECT_EQ(core.state.foes[0].turns, 1U);
+  }
+  {
+    // A party three times as strong as the foes flees without a draw.
+    BattleCore core = BattleBuilder{}.build();
+    core.state.foes[0].fighter.attack = 10;
+    core.state.foes[0].fighter.defense = 10;
+    ScriptDraws draws{0.9F, 0.1F, 0.0F, 0.0F, 0.5F};
+    Rules r{core, draws, wording};
+    resolve_turn(r, {}, {{who::hero(), Order{std::in_place_index<order::FLEE>}}});
+    EXPECT_EQ(take_events(core), "Clear\nMsg S#1 a=Hero\nSound 101 9\nEnd 2\n");
+    EXPECT_EQ(core.state.flee_tries, 1U);
+  }
+}
+
 TEST(BattleTurn, TiesKeepTheWalkingOrder) {
   BattleCore core = BattleBuilder{}.mates(2).ally().foes(2).build();
   core.state.hero.agility = 0;
