@@ -33,6 +33,31 @@ void inflict(Rules& r, const Who& who, std::uint8_t kind) {
 
 void no_effect(Rules& r) { say(r, 31); }
 
+bool sealed(Rules& r, const Who& actor, const ActionRecord& action) {
+  if (!action.spell || !wards_of(r.core, actor).fizzle.on) return false;
+  push(r, ev::Clear{});
+  const std::shared_ptr<const BattleTexts> texts = r.core.texts;
+  say_text(r, text_of(texts->actions, 29), Speech{actor, std::nullopt, 0, std::string_view{action.name}});
+  return true;
+}
+
+void change_buff(Rules& r, const Who& who, std::size_t kind, std::int32_t step) {
+  if (kind >= BUFF_TURNS.size()) return;
+  const std::int8_t d = buff_level(r.core, who, kind);
+  const auto n =
+      static_cast<std::int8_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(d) + step, MIN_LEVEL, MAX_LEVEL));
+  if (n == d) {
+    no_effect(r);
+    return;
+  }
+  r.core.state.buffs[who][kind] = Level{n, BUFF_TURNS[kind], 0};
+  std::uint32_t offset = step > 0 ? 2 : 3;
+  if (n == MIN_LEVEL) offset = 1;
+  if (n == MAX_LEVEL) offset = 0;
+  if (n == 0) offset = 4;
+  say(r, BUFF_MESSAGE_BASE[kind] + offset, std::nullopt, who);
+}
+
 std::uint8_t stance(const BattleCore& core, const Who& who) {
   if (std::find(core.defenders.begin(), core.defenders.end(), who) != core.defenders.end()) return 1;
   const auto it = core.stances.find(who);

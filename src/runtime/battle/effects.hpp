@@ -2,6 +2,7 @@
 // a fighter's stance, waking on a hit and the resistance factor.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "runtime/battle/rules.hpp"
@@ -18,6 +19,14 @@ inline constexpr std::uint8_t VENOM = 4;
 
 // Sets ailment `kind` (another value counts as sleep) and says its text.
 void inflict(Rules& r, const Who& who, std::uint8_t kind);
+// Message bases of buff changes by kind, and the turns a changed level lasts.
+inline constexpr std::array<std::uint32_t, 3> BUFF_MESSAGE_BASE{71, 58, 76};
+inline constexpr std::array<std::uint8_t, 3> BUFF_TURNS{5, 6, 6};
+
+// Moves buff `kind` (0-2) of the fighter by `step`, within -2..2; no change says text 31.
+void change_buff(Rules& r, const Who& who, std::size_t kind, std::int32_t step);
+// Whether the actor's fizzle ward stops the spell (text 29 with the action's name).
+bool sealed(Rules& r, const Who& actor, const ActionRecord& action);
 // Text 31, with no actor and no target.
 void no_effect(Rules& r);
 // 1 for a defending fighter, the stance kind of a stance action, else 0.

@@ -39,7 +39,7 @@ struct BattleTexts {
 
 // The attendant guest that fights beside the party.
 struct AllyRecord {
-  std::string name;
+  std::string name{};
   bool masculine = false;
   std::int32_t max_hp = 0;
   std::int32_t attack = 0;
@@ -70,6 +70,8 @@ struct ActionRecord {
   std::uint32_t damage_message = 0;  // 0: message 2
   std::uint32_t flags = 0;
   std::uint8_t hit_style = 0;  // 0 plain, else heavy
+  bool spell = false;          // a spell: a fizzle ward seals it
+  std::string name{};
   friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
 };
 using ActionTable = std::map<std::uint32_t, ActionRecord>;
@@ -120,6 +122,7 @@ struct BattleCore {
   std::vector<PendingRage> rages;
   std::map<std::uint32_t, std::uint32_t> ability_order;  // ability → sort key
   std::map<std::int32_t, EffectHandle> effects;          // loaded effect scripts by action
+  EffectHandle psyche_effect;                            // the psyche-up effect script, if loaded
   EventQueue events;
   std::shared_ptr<const BattleTexts> texts = std::make_shared<const BattleTexts>();
   bool operator==(const BattleCore&) const = default;

@@ -30,6 +30,14 @@ float ready_vocation_factor(std::uint32_t vocation) {
 }
 
 void psyche_up(Rules& r, const Who& who) {
+  say(r, 48, who);
+  if (who::is_foe(who)) {
+    if (r.core.psyche_effect) {
+      push(r, ev::Effect{who, {{who, ORDINARY_TARGET}}, r.core.psyche_effect});
+    } else {
+      push(r, ev::Motion{who, "tameru", false, false});
+    }
+  }
   const std::uint8_t t = tension_of(r.core, who);
   if (t == 0) {
     set_tension(r, who, 1);
@@ -271,8 +279,8 @@ void Turn::foe_turn(std::uint64_t foe) {
     foe_gone_[foe] = 1;
   } else {
     const ActionRecord* record = action_record(core_, now.action);
-    bool paid = true;
-    if (record != nullptr && record->mp >= 1) {
+    bool paid = record == nullptr || !sealed(r_, self, *record);
+    if (paid && record != nullptr && record->mp >= 1) {
       const std::int32_t mp = foe_mp(core_, foe);
       if (mp != UNLIMITED_MP) {
         if (static_cast<std::int64_t>(mp) < record->mp) {

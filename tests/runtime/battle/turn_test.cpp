@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/battle/effects.hpp"
 #include "runtime/battle/foe_ai.hpp"
 #include "runtime/battle/foe_attacks.hpp"
 #include "support/battle_rules_fakes.hpp"
@@ -215,6 +216,33 @@ TEST(BattleTurn, EveryTurnReplaysEqual) {
     EXPECT_TRUE(core == copy) << seed;
     EXPECT_FALSE(a.empty());
   }
+}
+
+TEST(BattleEffects, BuffChangesAndPsycheUp) {
+  BattleCore core = BattleBuilder{}.build();
+  ScriptDraws draws{0.4F};
+  FakeWording wording;
+  Rules r{core, draws, wording};
+  change_buff(r, who::hero(), 1, 1);   // 0 → +1: base + 2
+  change_buff(r, who::hero(), 1, -3);  // +1 lowered by 3 ends at −2: base + 1
+  change_buff(r, who::hero(), 1, -1);  // no change: text 31
+  change_buff(r, who::foe(0), 0, 2);   // to +2: base + 0
+  EXPECT_EQ(core.state.buffs[who::hero()][1], (Level{-2, 6, 0}));
+  EXPECT_EQ(core.state.buffs[who::foe(0)][0], (Level{2, 5, 0}));
+  EXPECT_EQ(take_events(core), "Msg #60 t=Hero\nMsg #59 t=Hero\nMsg #31\nMsg #71 t=Foe0\n");
+
+  ActionRecord spell;
+  spell.spell = true;
+  spell.name = "Flamme";
+  EXPECT_FALSE(sealed(r, who::foe(0), spell));
+  core.state.wards[who::foe(0)].fizzle.on = true;
+  EXPECT_TRUE(sealed(r, who::foe(0), spell));
+  EXPECT_EQ(take_events(core), "Clear\nMsg #29 a=Foe0 x=Flamme\n");
+
+  core.state.tension[who::foe(0)] = 3;
+  psyche_up(r, who::foe(0));  // 0.4 < 0.5: the top level
+  EXPECT_EQ(core.state.tension[who::foe(0)], 4);
+  EXPECT_EQ(take_events(core), "Msg #48 a=Foe0\nMotion Foe0 tameru once\nPopup Foe0 4 100\nMsg #52 t=Foe0\n");
 }
 
 }  // namespace
