@@ -1,0 +1,44 @@
+// What the rules ask of the battle flow while a turn is resolved: applying a
+// result to a foe and letting a foe fall. The base class applies the plain
+// rule (hit points never below 0, gone at 0, the message and the shown hit
+// points); the flow overrides it to stage rewards, the defeat log and motions.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "runtime/battle/rage.hpp"
+#include "runtime/battle/rules.hpp"
+
+namespace lumo::battle {
+
+// The turn's hit points by foe index.
+using FoeHp = std::vector<std::int32_t>;
+
+class BattleHost {
+ public:
+  BattleHost() = default;
+  BattleHost(const BattleHost&) = delete;
+  BattleHost& operator=(const BattleHost&) = delete;
+  virtual ~BattleHost() = default;
+
+  // Takes `amount` from foe `foe` with message `message`; `kind` says what
+  // struck (5 a confused blow). A foe at 0 falls.
+  virtual void fighter_result(Rules& r, std::uint64_t foe, std::int32_t amount, std::uint32_t message,
+                              std::uint8_t kind, FoeHp& foe_hp, GoneFlags& foe_gone);
+  // Fighter `actor` strikes foe `foe` with power `power`: the plain blow on the foe's defence.
+  virtual void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
+                            GoneFlags& foe_gone);
+  // The battle is won; `earners` holds (earns, level) per party slot.
+  virtual void victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners);
+  // Whether the flow has loaded a model of the species (then it stages blows itself).
+  virtual bool has_model(std::uint32_t species) const;
+  // Foe `foe` falls: message, its gone flag, with `motion` its "death" motion.
+  virtual void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion);
+};
+
+// The host of the rules, or the plain one when the context has none.
+BattleHost& host_of(Rules& r);
+
+}  // namespace lumo::battle
