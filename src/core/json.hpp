@@ -58,6 +58,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/error.hpp"
+#include "core/fnv.hpp"
 #include "core/try.hpp"
 
 namespace lumo::core::json {
@@ -967,12 +968,7 @@ class Writer {
   }
   void put_escaped(std::string_view s);
   void hash_pending() {
-    std::uint64_t h = hash_;
-    for (const char* p = out_.data() + hashed_; p != out_.data() + used_; ++p) {
-      h ^= static_cast<std::uint8_t>(*p);
-      h *= FNV_PRIME;
-    }
-    hash_ = h;
+    hash_ = core::fnv1a(std::string_view(out_.data() + hashed_, used_ - hashed_), hash_);
     hashed_ = used_;
   }
   void before_value() {
@@ -1005,8 +1001,6 @@ class Writer {
   bool after_key_ = false;
   bool fnv_ = false;
   std::size_t hashed_ = 0;
-  static constexpr std::uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
-  static constexpr std::uint64_t FNV_PRIME = 0x100000001b3ULL;
   std::uint64_t hash_ = FNV_OFFSET;
 };
 

@@ -18,15 +18,6 @@ core::Result<FoeState> read_foe_state(std::string_view text) { return json::from
 
 core::Result<QuestLoot> read_quest_loot(std::string_view text) { return json::from_text<QuestLoot>(text); }
 
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t h = FNV_OFFSET;
-  for (const char c : bytes) {
-    h ^= static_cast<std::uint8_t>(c);
-    h *= FNV_PRIME;
-  }
-  return h;
-}
-
 StateText write_and_hash(const BattleState& state) {
   json::Writer w(json::Writer::Style::Compact);
   w.keep_fnv1a();

@@ -132,11 +132,8 @@ core::Result<BattleState> read_battle_state_value(core::json::Value value);
 core::Result<FoeState> read_foe_state(std::string_view text);
 core::Result<QuestLoot> read_quest_loot(std::string_view text);
 
-inline constexpr std::uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
-inline constexpr std::uint64_t FNV_PRIME = 0x100000001b3ULL;
-
 // FNV-1a 64 over bytes.
-std::uint64_t fnv1a(std::string_view bytes);
+using core::fnv1a;
 // The fingerprint of a state: FNV-1a 64 over its compact text.
 std::uint64_t state_hash(const BattleState& state);
 
