@@ -1,8 +1,6 @@
 #include "runtime/battle/noun.hpp"
 
 #include <algorithm>
-#include <span>
-#include <vector>
 
 #include <fmt/format.h>
 
@@ -17,24 +15,6 @@ constexpr std::u32string_view kVowels =
     U"\u00D9\u00DA\u00DB\u00DC\u00E0\u00E1\u00E2\u00E4\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF\u00F2\u00F3"
     U"\u00F4\u00F6\u00F9\u00FA\u00FB\u00FC\u00C6\u00E6\u00F1";
 static_assert(kVowels.size() == 53);
-
-// The first `n` code points of a text (fewer when it is shorter); a byte that
-// starts no valid sequence counts as one character that is no letter.
-std::vector<char32_t> leading_characters(std::string_view text, std::size_t n) {
-  std::vector<char32_t> out;
-  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  std::size_t at = 0;
-  while (at < bytes.size() && out.size() < n) {
-    if (const auto seq = core::utf8_sequence_at(bytes.subspan(at))) {
-      out.push_back(seq->code_point);
-      at += seq->length;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++at;
-    }
-  }
-  return out;
-}
 
 // Rust's debug form of a string: quoted, with quotes, backslashes and control
 // characters escaped.
@@ -68,10 +48,11 @@ Noun Noun::proper(std::string_view name, bool masculine) {
 
 bool Noun::elides() const {
   if (forms && (word & word_bits::ELIDE_BY_SPELLING) == 0) return (word & word_bits::VOWEL_SOUND) != 0;
-  const auto first = leading_characters(name, 3);
+  // A byte that starts no valid sequence reads as U+FFFD, which is no letter.
+  const std::u32string first = core::code_points(name);
   if (first.empty()) return false;
   if (first[0] == U'y') return true;
-  if (first[0] == U'h') return first.size() == 3 && is_vowel(first[1]) && !is_vowel(first[2]);
+  if (first[0] == U'h') return first.size() >= 3 && is_vowel(first[1]) && !is_vowel(first[2]);
   return is_vowel(first[0]);
 }
 
