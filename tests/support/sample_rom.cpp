@@ -16,12 +16,14 @@
 #include "support/col2_writer.hpp"
 #include "support/compression_writer.hpp"
 #include "support/game_font_writer.hpp"
+#include "support/grotto_set_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/mods_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sb2_writer.hpp"
+#include "support/tdata_writer.hpp"
 
 namespace lumo::test {
 namespace {
@@ -205,6 +207,61 @@ void add_sample_map(RomWriter& rom) {
   rom.file("data/pack_crv/path.gp2/M01P00.bin/M01P00.bin", table_bytes(path));
 }
 
+// Grotto tables in every language: maps of any quality lead to a grotto of
+// look 1 with four floors, its spot "ab" on map M01 (map 2) at (2, 0, 2);
+// legend 5 with its level rows (data/tmap/param.pac/p_1.dat). The base piece
+// set of look 1 (data/map/Z01M01.amdj and .ambl) and its boss map Z01M99 (a
+// floor and a spawn), and the chest contents table (randTD.bin).
+void add_sample_grottoes(RomWriter& rom) {
+  const auto raw = [](std::string_view v) { return grotto::RawText(v.begin(), v.end()); };
+  grotto::Tables t;
+  t.boss_ranges = {{0, 255, 1, 1}};
+  t.bosses = {{1, 1, 1}};
+  t.looks = {{1, 100}};
+  t.rank_word_ranges = {{0, 255, 1, 1}};
+  t.rank_words = {{1, raw("Sombre ")}};
+  t.floor_ranges = {{0, 255, 4, 4}};
+  t.styles = {{1, 2, 50}};
+  t.rank_ranges = {{0, 255, 1, 1}};
+  t.spots = {{"ab", 2, {2.0F, 0.0F, 2.0F}}};
+  t.place_word_ranges = {{0, 255, 1, 1}};
+  for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw("Grotte ")});
+  t.boss_word_ranges = {{0, 255, 1, 1}};
+  t.boss_words = {{1, raw("du Gel")}};
+  t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}}};
+  grotto::LegendTreasures lt;
+  lt.key = 1;
+  lt.rows[0] = {{{17000, 100}, {0, 0}, {0, 0}}};
+  t.legend_treasures = {lt};
+  t.legends = {{"Un antre ancien.", "Antre ancien", 1, {1, 1, 1}, 5}};
+  Gpc2Writer tdata;
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    tdata.file(fmt::format("tdata_{}.pac", lang), write_tdata(t));
+  }
+  rom.file("data/tmap/tdata.gp2", tdata.build());
+  grotto::ParamSet params;
+  for (std::size_t k = 0; k < params.rows.size(); ++k) {
+    params.rows[k] = {
+        .a = static_cast<std::uint32_t>(100 + k), .b = 10, .c = 5, .d = 5, .e = 5, .boss_pick = 1, .loot_row = 1};
+  }
+  rom.file("data/tmap/param.pac", Gpc2Writer().file("p_1.dat", write_params(params)).build());
+
+  for (const auto& [path, bytes] : GrottoSetWriter(1).files()) rom.file(path, bytes);
+  MapWriter boss("Z01M99");
+  boss.node(0, 1, -1, "Z01M99F0", {0, 0, 0}).model(0, "Z01M99F0");
+  boss.collision(Col2Writer()
+                     .grid(1, 1)
+                     .triangle(flat_triangle({-32767, -32767}, {-32767, 32767}, {32767, 32767}, 0))
+                     .triangle(flat_triangle({-32767, -32767}, {32767, 32767}, {32767, -32767}, 0))
+                     .cell(0, {0, 1}));
+  boss.spawn(0, 0, -4, 0);
+  for (const auto& [path, bytes] : boss.files()) rom.file(path, bytes);
+  // Rank-1 chests hold a herb (row kind 1, weight 100); rank-2 chests are mimics of monster 1.
+  rom.file("data/scenario/treasure.nsarc/randTD.bin",
+           table_bytes({entry(105, {i((1U << 26) | (1U << 23) | (1U << 7) | 100U)}),
+                        entry(105, {i((2U << 26) | (3U << 23) | (1U << 7) | 100U)})}));
+}
+
 RomWriter sample_writer() {
   RomWriter rom;
   rom.title("LUMORA SAMPL").game_code("YKRP").maker_code("01").rom_version(1).arm9(arm9_stored(), kParams);
@@ -342,6 +399,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_game_font(rom);
   add_sample_map(rom);
   add_movies(rom);
+  add_sample_grottoes(rom);
   return rom.build();
 }
 

@@ -1,0 +1,63 @@
+// The sample cartridge carries grotto tables, the piece set of look 1 and its
+// boss map: extracted, a map of it leads to a grotto whose floors build.
+#include <gtest/gtest.h>
+
+#include "extract/extract.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/grotto/grotto_info.hpp"
+#include "runtime/grotto/grotto_map.hpp"
+#include "runtime/grotto/grotto_tables.hpp"
+#include "runtime/map/map_load.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::grotto {
+namespace {
+
+TEST(SampleGrotto, ExtractsAndBuildsItsFloors) {
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const Assets& assets = *opened;
+
+  for (const char* lang : {"de", "en", "es", "fr", "it"}) {
+    const auto tables = Tables::load(assets, lang);
+    ASSERT_TRUE(tables) << lang << ": " << tables.error().to_string();
+    ASSERT_EQ(tables->spots.size(), 1U);
+  }
+  const auto tables = Tables::load(assets, "fr").value();
+  ASSERT_TRUE(grotto_params(assets, 1));
+  TreasureMap m;
+  m.quality = 30;
+  m.seed = 4660;
+  m.location = 1;
+  const GrottoInfo info = grotto_info(tables, m);
+  EXPECT_EQ(info.look, 1);
+  EXPECT_EQ(info.floors, 4);
+  ASSERT_TRUE(info.spot);
+  EXPECT_EQ(info.spot->map, 2U);
+  EXPECT_EQ(info.name, "Grotte Sombre du Gel");
+
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  map::MapTextures cache;
+  for (std::uint8_t floor = 1; floor < info.floors; ++floor) {
+    const auto built = build_grotto_map(gpu, assets, textures, cache, info, floor);
+    ASSERT_TRUE(built) << built.error().to_string();
+    EXPECT_FALSE(built->map.parts.empty());
+    EXPECT_FALSE(built->map.ground.empty());
+    EXPECT_TRUE(built->map.ground.height(built->spawn.x, built->spawn.z, 1.0F));
+  }
+  map::NitroModels models;
+  const auto boss = map::load_map(gpu, assets, textures, cache, "Z01M99", 2.0F, models);
+  ASSERT_TRUE(boss) << boss.error().to_string();
+  EXPECT_TRUE(boss->spawn);
+}
+
+}  // namespace
+}  // namespace lumo::grotto
