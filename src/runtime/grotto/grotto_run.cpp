@@ -259,7 +259,10 @@ core::Result<void> load_grotto_floor(GrottoWorld& w, std::uint8_t floor) {
   if (floor == run.info.floors) {
     // The run moves to the boss floor only once its map has loaded.
     auto loaded = s.load_map(floor_code(run.info.look, true), 2.0F * hero.height);
-    if (!loaded) return std::unexpected(std::move(loaded).error());
+    if (!loaded) {
+      run.stairs_failed = true;
+      return std::unexpected(std::move(loaded).error());
+    }
     map::MapData map = std::move(*loaded);
     purge_grotto_keys(w.opened);
     run.floor = floor;
@@ -283,7 +286,11 @@ core::Result<void> load_grotto_floor(GrottoWorld& w, std::uint8_t floor) {
     return {};
   }
   auto built = s.build_floor(run.info, floor);
-  if (!built) return std::unexpected(std::move(built).error());
+  if (!built) {
+    // The hero still stands on the stairs: they lead nowhere until stepped off.
+    run.stairs_failed = true;
+    return std::unexpected(std::move(built).error());
+  }
   GrottoMap& floor_map = *built;
   // Only now that the floor exists are the last floor's opened chests forgotten.
   purge_grotto_keys(w.opened);

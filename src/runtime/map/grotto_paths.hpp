@@ -25,9 +25,10 @@ struct GrottoPaths {
   PathGraph graph;
 };
 
-// The floor piece of a cell's eight-neighbour floor mask (bit 7 north, then
-// clockwise: 0 north-east, 1 east, 2 south-east, 3 south, 4 south-west, 5 west,
-// 6 north-west) and its quarter turns; none for the masks outside the table.
+// The floor piece of a cell's eight-neighbour wall mask (0x80 north-west, then
+// clockwise: 0x40 north, 0x20 north-east, 0x10 east, 0x08 south-east, 0x04
+// south, 0x02 south-west, 0x01 west; a walled side also sets its two
+// diagonals) and its quarter turns; none for the masks outside the table.
 struct CellPattern {
   std::string_view part;
   std::uint8_t turns = 0;
