@@ -13,6 +13,7 @@
 #include "core/checked.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/data.hpp"
+#include "runtime/grotto/map_sort.hpp"
 #include "runtime/map/treasure.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -424,6 +425,21 @@ void pose_grotto_marker(GrottoWorld& w) {
     }
   }
   w.services.hide_marker();
+}
+
+std::optional<std::size_t> run_map(const GrottoField& grotto, const MapList& maps) {
+  if (!grotto.run || grotto.run->map_index >= maps.maps.size()) return std::nullopt;
+  return grotto.run->map_index;
+}
+
+bool may_discard(const GrottoField& grotto, std::size_t index) { return !grotto.run || grotto.run->map_index != index; }
+
+void sort_treasure_maps(GrottoWorld& w, std::uint8_t order) {
+  const auto tables = grotto_tables(w);
+  std::optional<std::size_t> index;
+  if (w.grotto.run) index = w.grotto.run->map_index;
+  sort_maps_by(w.maps, order, tables.get(), index);
+  if (w.grotto.run && index) w.grotto.run->map_index = *index;
 }
 
 std::string treasure_picture_path(std::string_view code) {

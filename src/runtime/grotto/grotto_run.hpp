@@ -244,6 +244,16 @@ void pose_grotto_marker(GrottoWorld& w);
 // The top screen's treasure picture, remade only when its key changes.
 void refresh_treasure_view(GrottoWorld& w);
 
+// The map a won boss battle conquers: the run's map, while it still lies in the list.
+std::optional<std::size_t> run_map(const GrottoField& grotto, const MapList& maps);
+// Whether the menu may discard map `index`: never the map of the run, whose
+// conquest and loot would otherwise land on the map that takes its place.
+bool may_discard(const GrottoField& grotto, std::size_t index);
+// Sorts the map list by `order` with the tables (loaded and kept), moving the
+// run's map index with its map. The menu does not sort while a run is on; the
+// index is kept in step all the same.
+void sort_treasure_maps(GrottoWorld& w, std::uint8_t order);
+
 // The path of a spot's picture.
 std::string treasure_picture_path(std::string_view code);
 

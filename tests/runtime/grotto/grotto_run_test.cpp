@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gfx/test_assets.hpp"
+#include "support/battle_tables_writer.hpp"
 #include "support/grotto_fakes.hpp"
 #include "support/grotto_set_writer.hpp"
 #include "support/map_writer.hpp"
@@ -98,9 +99,15 @@ TreasureMap found_map(std::uint8_t state = 2) {
   return m;
 }
 
+Files with_files(Files files, const Files& more) {
+  for (const auto& [path, bytes] : more) files[path] = bytes;
+  return files;
+}
+
 // A field with the grotto tables, the piece set of look 1 and one chosen map.
 struct RunField {
-  explicit RunField(const Tables& t = run_tables()) : store(run_files(t)), services(store.assets) {
+  explicit RunField(const Tables& t = run_tables(), const Files& more = {})
+      : store(with_files(run_files(t), more)), services(store.assets) {
     maps.maps.push_back(found_map());
     services.hero_place = {{2.0F, 0.0F, 2.0F}, 0.5F, 1.0F, 2};
     services.codes = {{2, "M01"}};
@@ -487,6 +494,102 @@ TEST(GrottoRun, ASpotThatNamesAnotherFolderHasNoPicture) {
   ASSERT_TRUE(f.grotto.treasure_view);
   EXPECT_FALSE(f.grotto.treasure_view->second);
   EXPECT_TRUE(f.services.pictures.empty());
+}
+
+}  // namespace
+}  // namespace lumo::grotto
+
+namespace lumo::grotto {
+namespace {
+
+TEST(GrottoRun, LegendaryBossesTakeTheirLevelRow) {
+  Tables t = run_tables();
+  t.legends = {{"Un antre.", "Antre", 4, {500, 501, 502}, 5}};
+  Files files;
+  ParamSet params;
+  for (std::size_t k = 0; k < 99; ++k) {
+    params.rows[k] = {.a = static_cast<std::uint32_t>(1000 + k),
+                      .b = 20,
+                      .c = 3,
+                      .d = 4,
+                      .e = 5,
+                      .boss_pick = 2,
+                      .f = {1, 0, 0, 0},
+                      .g = {0, 1, 0, 0},
+                      .loot_row = static_cast<std::uint8_t>(k < 3 ? 1 : 2)};
+  }
+  // Level 4 teaches action 12 (action 13 has no record); level 5 action 12 again.
+  params.extras = {{12, 4}, {13, 4}, {12, 5}};
+  files["data/tmap/param.pac/p_4.dat"] = lumo::test::write_params(params);
+  lumo::test::ActionTablesWriter actions;
+  actions.action('a', "Soin<!>", {0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    for (auto& [path, bytes] : actions.files(lang)) files[path] = bytes;
+  }
+  RunField f(t, files);
+  TreasureMap m;
+  m.state = 2;
+  m.kind = 2;
+  m.chosen = true;
+  m.quality = 5;
+  m.legend_level = 3;
+  m.seed = 12;  // the fewest turns
+  m.location = 1;
+  f.maps.maps = {m};
+  auto w = f.world();
+  const auto warp = dig(w);
+  ASSERT_TRUE(warp);
+  EXPECT_EQ(warp->destination, "Z01M99");  // a legend's grotto is its boss floor alone
+  const GrottoRun& run = *f.grotto.run;
+  EXPECT_TRUE(run.legendary);
+  EXPECT_EQ(run.info.boss, 501);
+  EXPECT_EQ(run.legend_level, 3);
+  EXPECT_EQ(run.legend_row.a, 1002U);
+  EXPECT_TRUE(run.legend_up);
+  ASSERT_TRUE(run.legend_actions);
+  EXPECT_EQ(run.legend_actions->size(), 1U);
+  ASSERT_TRUE(f.enter());
+  EXPECT_TRUE(f.services.scenes.empty());
+  f.stand_at({0.0F, 0.0F, 0.5F});
+  EXPECT_FALSE(update_grotto(w, false));
+  ASSERT_EQ(f.services.battles.size(), 1U);
+  const GrottoBattle& b = f.services.battles[0];
+  EXPECT_EQ(b.monster, 501U);
+  EXPECT_EQ(b.stats, (std::array<std::uint32_t, 7>{1002, 20, 4, 5, 3, 1, 256}));
+  ASSERT_TRUE(b.legend);
+  EXPECT_EQ(b.legend->seed, 12);
+  EXPECT_EQ(b.legend->level, 3);
+  EXPECT_EQ(b.legend->actions, *run.legend_actions);
+  // LUMO_FOES keeps the monster's own statistics.
+  ::setenv("LUMO_FOES", "1", 1);
+  f.grotto.run->boss_failed = false;
+  EXPECT_FALSE(update_grotto(w, false));
+  ::unsetenv("LUMO_FOES");
+  ASSERT_EQ(f.services.battles.size(), 2U);
+  EXPECT_FALSE(f.services.battles[1].stats);
+}
+
+TEST(GrottoRun, TheRunsMapStaysThroughSortsAndCannotBeDiscarded) {
+  RunField f;
+  TreasureMap low = found_map(3);
+  low.chosen = false;
+  TreasureMap mid = found_map(1);
+  mid.chosen = false;
+  f.maps.maps.push_back(low);
+  f.maps.maps.insert(f.maps.maps.begin(), mid);  // the chosen map is now index 1
+  auto w = f.world();
+  ASSERT_TRUE(dig(w));
+  EXPECT_EQ(f.grotto.run->map_index, 1U);
+  EXPECT_FALSE(may_discard(f.grotto, 1));
+  EXPECT_TRUE(may_discard(f.grotto, 0));
+  sort_treasure_maps(w, 0);  // by state: 1, 2, 3
+  EXPECT_EQ(f.maps.maps[*run_map(f.grotto, f.maps)].state, 2);
+  EXPECT_TRUE(f.maps.maps[*run_map(f.grotto, f.maps)].chosen);
+  // The list goes to the journal and comes back whole.
+  const std::string text = core::json::to_text(f.maps, core::json::Writer::Style::Compact);
+  EXPECT_EQ(core::json::from_text<MapList>(text).value(), f.maps);
+  f.grotto.run->map_index = 7;
+  EXPECT_FALSE(run_map(f.grotto, f.maps));
 }
 
 }  // namespace
