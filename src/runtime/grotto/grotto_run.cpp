@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "config/language.hpp"
 #include "core/checked.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/data.hpp"
@@ -121,7 +122,9 @@ std::shared_ptr<const Tables> grotto_tables(GrottoWorld& w) {
   // so that a missing file costs neither a read nor a line every frame.
   const auto chosen = chosen_index(w.maps);
   if (g.tables_error_shown && g.tables_error_map == chosen) return nullptr;
-  auto loaded = Tables::load(w.services.assets(), g.language);
+  const std::string_view lang =
+      g.language.empty() ? config::lang_code(config::ALL_LANGS[config::current_language()]) : g.language;
+  auto loaded = Tables::load(w.services.assets(), lang);
   if (!loaded) {
     if (!g.tables_error_shown || g.tables_error_map != chosen) warn(fmt::format("grottes : {}", loaded.error()));
     g.tables_error_shown = true;

@@ -98,7 +98,7 @@ struct GrottoRun {
 
 // The field's members of the grotto code.
 struct GrottoField {
-  std::string language = "fr";  // the tables' language code
+  std::string language;  // the tables' language code; empty: the interface language's
   std::shared_ptr<const Tables> tables;
   std::optional<GrottoRun> run;
   std::optional<std::uint8_t> floor_next;

@@ -76,3 +76,31 @@ TEST(GrottoFloorProgram, PrintsTheGrottoOfAMap) {
 }
 
 }  // namespace
+
+#include "extract/extract.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+
+namespace {
+
+TEST(GrottoFloorProgram, ReadsTheExtractedSample) {
+  lumo::test::TempDir dir;
+  lumo::test::RecordingReporter report;
+  ASSERT_TRUE(lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir / "out",
+                                         {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto run = [&](const std::string& map) {
+    return lumo::test::run_in(
+        dir.path(),
+        "LUMO_LANG=fr " + lumo::test::shell_command(GROTTO_FLOOR_PROGRAM, {"--assets", "out/assets", "--map", map}));
+  };
+  const auto grotto = run("1,30,4660,1");
+  ASSERT_EQ(grotto.status, 0) << grotto.err;
+  EXPECT_NE(grotto.out.find("nom « Grotte Sombre du Gel »\n"), std::string::npos) << grotto.out;
+  EXPECT_NE(grotto.out.find(" aspect 1 étages 4 "), std::string::npos) << grotto.out;
+  EXPECT_NE(grotto.out.find("lieu 1 : ab carte 2"), std::string::npos) << grotto.out;
+  const auto legend = run("2,5,0,1");
+  ASSERT_EQ(legend.status, 0) << legend.err;
+  EXPECT_NE(legend.out.find("nom « Antre ancien »\n"), std::string::npos) << legend.out;
+}
+
+}  // namespace

@@ -137,18 +137,22 @@ TEST(GrottoMap, CollisionFilesSortGroundAndWalls) {
   ceiling.normal = {0, -2048, 3547};
   test::Col2Writer col;
   col.grid(1, 1).triangle(level).triangle(wall).triangle(ceiling).cell(0, {0, 1, 2});
-  // E01A has a file that does not parse: it falls back to its mesh.
-  Files files = test::GrottoSetWriter(1).collision("R04A", col).files();
-  files["data/map/Z01M01.amdj/Z01AE01A.col2"] = {1, 2, 3};
-  const TestAssets store(files);
-  const auto built = build_grotto_floor(store.assets, grotto(), 1);
-  ASSERT_TRUE(built) << built.error().to_string();
-  const auto placements = floor_pieces(1, built->layout);
-  const std::size_t open = count_code(placements, "R04A");
-  ASSERT_GT(open, 0U);
-  const std::size_t rest = placements.size() - open - count_code(placements, "F01A");
-  EXPECT_EQ(built->map.ground.triangles().size(), open + 2 * rest);
-  EXPECT_EQ(built->map.walls.triangles().size(), open);
+  // Look 12: the A goes after both digits of the look.
+  for (const int l : {1, 12}) {
+    const auto look = static_cast<std::uint8_t>(l);
+    // E01A has a file that does not parse: it falls back to its mesh.
+    Files files = test::GrottoSetWriter(look).collision("R04A", col).files();
+    files[fmt::format("data/map/Z0{}M01.amdj/Z0{}AE01A.col2", look, look)] = {1, 2, 3};
+    const TestAssets store(files);
+    const auto built = build_grotto_floor(store.assets, grotto(4660, look), 1);
+    ASSERT_TRUE(built) << built.error().to_string();
+    const auto placements = floor_pieces(look, built->layout);
+    const std::size_t open = count_code(placements, "R04A");
+    ASSERT_GT(open, 0U);
+    const std::size_t rest = placements.size() - open - count_code(placements, "F01A");
+    EXPECT_EQ(built->map.ground.triangles().size(), open + 2 * rest) << int{look};
+    EXPECT_EQ(built->map.walls.triangles().size(), open) << int{look};
+  }
 }
 
 TEST(GrottoMap, OverlayAndRockCarryNoCollision) {

@@ -108,6 +108,7 @@ Files with_files(Files files, const Files& more) {
 struct RunField {
   explicit RunField(const Tables& t = run_tables(), const Files& more = {})
       : store(with_files(run_files(t), more)), services(store.assets) {
+    grotto.language = "fr";
     maps.maps.push_back(found_map());
     services.hero_place = {{2.0F, 0.0F, 2.0F}, 0.5F, 1.0F, 2};
     services.codes = {{2, "M01"}};
@@ -122,6 +123,14 @@ struct RunField {
     return enter_grotto_floor(w, *floor);
   }
   void stand_at(glm::vec3 p) { services.hero_place.pos = p; }
+  // Digs with LUMO_GROTTO_FLOOR at `floor` and enters the floor it leads to.
+  bool start_at(const char* floor) {
+    ::setenv("LUMO_GROTTO_FLOOR", floor, 1);
+    auto w = world();
+    const bool dug = dig(w).has_value();
+    ::unsetenv("LUMO_GROTTO_FLOOR");
+    return dug && enter().has_value();
+  }
 
   gfx::test_support::TestAssets store;
   test::FakeGrottoServices services;
@@ -309,11 +318,8 @@ TEST(GrottoRun, AFailedFloorKeepsTheRunAndItsOpenedChests) {
 
 TEST(GrottoRun, BossBattlesThatFailAreNotRetriedInPlace) {
   RunField f;
-  ::setenv("LUMO_GROTTO_FLOOR", "4", 1);
+  ASSERT_TRUE(f.start_at("4"));
   auto w = f.world();
-  ASSERT_TRUE(dig(w));
-  ::unsetenv("LUMO_GROTTO_FLOOR");
-  ASSERT_TRUE(f.enter());
   f.services.battles_fail = true;
   f.stand_at({0.0F, 0.0F, 1.0F});
   testing::internal::CaptureStderr();
@@ -335,11 +341,8 @@ TEST(GrottoRun, BossBattlesThatFailAreNotRetriedInPlace) {
 TEST(GrottoRun, WithoutABossModelTheBattleStartsAtOnce) {
   RunField f;
   f.services.boss_model = false;
-  ::setenv("LUMO_GROTTO_FLOOR", "9", 1);
+  ASSERT_TRUE(f.start_at("9"));
   auto w = f.world();
-  ASSERT_TRUE(dig(w));
-  ::unsetenv("LUMO_GROTTO_FLOOR");
-  ASSERT_TRUE(f.enter());
   f.stand_at({50.0F, 0.0F, 50.0F});
   f.services.values[{30406, 6}] = 31;  // the stage's music
   EXPECT_FALSE(update_grotto(w, false));
@@ -376,11 +379,8 @@ TEST(GrottoRun, TheBossStandsAlongTheFreeRun) {
 
 TEST(GrottoRun, MimicsWakeWithinReach) {
   RunField f;
-  ::setenv("LUMO_GROTTO_FLOOR", "3", 1);
+  ASSERT_TRUE(f.start_at("3"));
   auto w = f.world();
-  ASSERT_TRUE(dig(w));
-  ::unsetenv("LUMO_GROTTO_FLOOR");
-  ASSERT_TRUE(f.enter());
   GrottoRun& run = *f.grotto.run;
   run.chests = {{{10, 0, 10}, 0, 1}, {{20, 0, 20}, 2, 9}};
   const float reach = 0.45F + 1.0F;
