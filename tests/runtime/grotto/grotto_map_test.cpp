@@ -175,6 +175,21 @@ TEST(GrottoMap, APieceWithoutModelDrawsNothing) {
   EXPECT_EQ(built->map.pieces.size(), codes.size() - 1);
 }
 
+TEST(GrottoMap, WithoutAnyModelTheGridsAreEmpty) {
+  test::GrottoSetWriter set(1);
+  for (const std::string& part : test::grotto_part_names()) set.model(part, {});
+  Files files = set.files();
+  files["data/map/Z01M01.amdj/notes.txt"] = {'x'};  // the folder itself is there
+  const TestAssets store(files);
+  const auto built = build_grotto_floor(store.assets, grotto(), 1);
+  ASSERT_TRUE(built) << built.error().to_string();
+  EXPECT_TRUE(built->map.pieces.empty());
+  EXPECT_TRUE(built->map.ground.empty());
+  EXPECT_TRUE(built->map.walls.empty());
+  // No free point: the spawn stays at its target at height 0.
+  EXPECT_EQ(built->spawn, glm::vec3(56.0F, 0.0F, 26.0F));
+}
+
 TEST(GrottoMap, CameraFromTheMapList) {
   for (const auto& [value, kind] :
        std::vector<std::pair<std::int64_t, std::int64_t>>{{7, 1}, {-1, 1}, {2, 2}, {0, 0}}) {
