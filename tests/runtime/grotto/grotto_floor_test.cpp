@@ -5,8 +5,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "extract/extract.hpp"
 #include "runtime/grotto/grotto_info.hpp"
 #include "support/program_run.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
 #include "support/tdata_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "tables_fixture.hpp"
@@ -76,10 +79,6 @@ TEST(GrottoFloorProgram, PrintsTheGrottoOfAMap) {
 }
 
 }  // namespace
-
-#include "extract/extract.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
 
 namespace {
 

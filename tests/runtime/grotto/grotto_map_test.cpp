@@ -112,6 +112,29 @@ TEST(GrottoMap, BatchesSpawnStairsAndDerivedGround) {
   EXPECT_EQ(m.map.camera, map::camera_of_kind(1));
 }
 
+TEST(GrottoMap, TheSpawnStepsAwayFromTheArrivalCellsWalls) {
+  const TestAssets store(test::GrottoSetWriter(1).files());
+  // (mask, push on x, push on z): a west wall pushes east, a north wall south.
+  const std::vector<std::tuple<std::uint8_t, float, float>> cases{
+      {0x83, 1.0F, 0.0F}, {0x38, -1.0F, 0.0F}, {0xE0, 0.0F, 1.0F}, {0x0E, 0.0F, -1.0F}};
+  for (const auto& [mask, dx, dz] : cases) {
+    bool found = false;
+    for (std::uint16_t seed = 0; seed < 2000 && !found; ++seed) {
+      const FloorLayout layout = generate_floor(seed, 1);
+      if (layout.mask(layout.start.x, layout.start.z) != mask) continue;
+      found = true;
+      const auto built = build_grotto_floor(store.assets, grotto(seed), 1);
+      ASSERT_TRUE(built) << built.error().to_string();
+      const float yaw = static_cast<float>(layout.start_yaw) / 4096.0F;
+      const float x = 8.0F * static_cast<float>(layout.start.x) + 2.0F * (std::sin(yaw) + dx);
+      const float z = 8.0F * static_cast<float>(layout.start.z) + 2.0F * (std::cos(yaw) + dz);
+      EXPECT_NEAR(built->spawn.x, x, 1e-3F) << seed;
+      EXPECT_NEAR(built->spawn.z, z, 1e-3F) << seed;
+    }
+    EXPECT_TRUE(found) << int{mask};
+  }
+}
+
 TEST(GrottoMap, ChestsStandOnTheFloorWithTheirRanks) {
   const TestAssets store(test::GrottoSetWriter(1).files());
   const auto built = build_grotto_floor(store.assets, grotto(0xBEEF), 3);
