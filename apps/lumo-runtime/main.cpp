@@ -1,18 +1,21 @@
 // lumo-runtime: the game program. The command line is read whole; the
 // subcommands open the assets, the save journal and the DS save import; the
-// game runs in its window with the renderer's font and the sound device. The
-// parts that live elsewhere (audit, movie conversion, the launcher) answer
-// through the entry's table with a clear refusal or a stand-in until they are
-// there.
+// game runs in its window with the renderer's font and the sound device,
+// after the launcher window and its self-update. The audit, not built yet,
+// answers with a clear refusal.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "config/settings.hpp"
 #include "core/error.hpp"
 #include "core/try.hpp"
 #include "platform/app_loop.hpp"
+#include "platform/launcher_update.hpp"
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/launcher/update_install.hpp"
 #include "runtime/movie/convert.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
@@ -47,7 +50,24 @@ lumo::app::EntryServices services() {
     return save::write(data);
   };
   s.run_window = [](const lumo::app::RunOptions& options, std::shared_ptr<lumo::app::PlatformServices> platform) {
+    // Once per process and before any install can start: the ".new" and
+    // ".old" files a finished or broken update left beside the program.
+    lumo::launcher::clean_update_leftovers(lumo::config::game_dir());
     return lumo::platform::run(options, std::move(platform), lumo::platform::game_services());
+  };
+  s.platform = [] {
+    // The self-update replaces the files of the program's own folder; a build
+    // of the source tree is never replaced (its install fails with the reason).
+    lumo::platform::UpdateSetup setup;
+    std::error_code ec;
+    const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
+    auto folder = ec ? std::unexpected(Error("exécutable introuvable")) : lumo::launcher::game_folder_of(running);
+    if (folder) {
+      setup.game_dir = *folder;
+    } else {
+      setup.install_refused = folder.error().to_string();
+    }
+    return std::make_shared<lumo::app::Desktop>(lumo::platform::launcher_update_jobs(std::move(setup)));
   };
   s.print = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
