@@ -132,8 +132,9 @@ bool holds(const Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t
 
 TEST_F(LumoRuntimeWindow, WithNoGameFilesTheLauncherOpensOnTheImportPage) {
   // Asked for with "--launcher" (a screenshot run skips it otherwise), at the
-  // run's size: the header, the page, and the first entry of the step bar lit
-  // (no image chosen yet), with the accent's pick button below it.
+  // run's size: the header with its selected tab, the page, the first entry
+  // of the step bar lit (no image chosen yet), and the pick button first in
+  // the card (a window this short has no drop zone).
   const Image page = shot({"--launcher", "--assets", (dir() / "nothing/assets").string()}, "import.png", 5);
   ASSERT_EQ(page.width, 640u);
   ASSERT_EQ(page.height, 480u);
@@ -141,7 +142,8 @@ TEST_F(LumoRuntimeWindow, WithNoGameFilesTheLauncherOpensOnTheImportPage) {
   EXPECT_TRUE(near(at(page, 3, 300), PAGE, 2));
   EXPECT_TRUE(holds(page, 0, 100, 128, 160, ACCENT));  // step 1 of 5, "ROM"
   EXPECT_FALSE(holds(page, 256, 100, 640, 160, ACCENT));
-  EXPECT_TRUE(holds(page, 0, 300, 640, 480, ACCENT));  // "Choisir la ROM…"
+  EXPECT_TRUE(holds(page, 200, 20, 640, 60, ACCENT));  // "Installation"
+  EXPECT_TRUE(holds(page, 0, 220, 320, 280, ACCENT));  // "Choisir la ROM…"
   EXPECT_FALSE(fs::exists(dir() / "nothing/assets.pak"));
 }
 
