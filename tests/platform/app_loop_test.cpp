@@ -16,6 +16,7 @@
 #include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "platform/launcher_window.hpp"
+#include "platform/session_audio.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
@@ -227,6 +228,23 @@ TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheGameStartsOnTheTitle)
   ASSERT_TRUE(imported);
   ASSERT_TRUE(title);
   EXPECT_EQ(*imported, *title);
+}
+
+TEST_F(AppLoop, MoviesPlayThroughTheSessionsSoundDevice) {
+  auto assets = Assets::create(dir_ / "build/extracted/assets");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  SoundShare share;
+  {
+    auto audio = open_session_audio(*assets, &share);
+    if (audio == nullptr) GTEST_SKIP() << "no sound device";
+    ASSERT_NE(share.mixer, nullptr);
+    audio->apply_volume(4);
+    const movie::MovieSound sound = share.movie_sound();
+    EXPECT_EQ(sound.output, share.mixer);
+    EXPECT_EQ(sound.volume_step, 4u);
+  }
+  // The device is gone: a movie opened now would be silent, not dangling.
+  EXPECT_EQ(share.movie_sound().output, nullptr);
 }
 
 }  // namespace
