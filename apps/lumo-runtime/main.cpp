@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "config/settings.hpp"
 #include "core/error.hpp"
 #include "core/try.hpp"
 #include "platform/app_loop.hpp"
@@ -28,6 +27,15 @@ namespace save = lumo::save;
 
 Error not_built(std::string_view what) {
   return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
+}
+
+// The folder the self-update replaces files in: the running program's own,
+// refused (with the reason) for a build of the source tree.
+Result<std::filesystem::path> install_folder() {
+  std::error_code ec;
+  const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(Error("exécutable introuvable"));
+  return lumo::launcher::game_folder_of(running);
 }
 
 lumo::app::EntryServices services() {
@@ -51,17 +59,15 @@ lumo::app::EntryServices services() {
   };
   s.run_window = [](const lumo::app::RunOptions& options, std::shared_ptr<lumo::app::PlatformServices> platform) {
     // Once per process and before any install can start: the ".new" and
-    // ".old" files a finished or broken update left beside the program.
-    lumo::launcher::clean_update_leftovers(lumo::config::game_dir());
+    // ".old" files a finished or broken update left beside the program (none
+    // in a source tree, where nothing is ever installed).
+    if (const auto folder = install_folder()) lumo::launcher::clean_update_leftovers(*folder);
     return lumo::platform::run(options, std::move(platform), lumo::platform::game_services());
   };
   s.platform = [] {
-    // The self-update replaces the files of the program's own folder; a build
-    // of the source tree is never replaced (its install fails with the reason).
+    // A build of the source tree is never replaced: its install fails with the reason.
     lumo::platform::UpdateSetup setup;
-    std::error_code ec;
-    const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
-    auto folder = ec ? std::unexpected(Error("exécutable introuvable")) : lumo::launcher::game_folder_of(running);
+    const auto folder = install_folder();
     if (folder) {
       setup.game_dir = *folder;
     } else {
