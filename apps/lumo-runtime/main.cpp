@@ -4,6 +4,7 @@
 // after the launcher window and its self-update. The audit, not built yet,
 // answers with a clear refusal.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,9 @@ namespace save = lumo::save;
 Error not_built(std::string_view what) {
   return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
 }
+
+// Set once the window's loop has run (and possibly started workers).
+bool window_ran = false;
 
 // The folder the self-update replaces files in: the running program's own,
 // refused (with the reason) for a build of the source tree.
@@ -62,6 +66,7 @@ lumo::app::EntryServices services() {
     // ".old" files a finished or broken update left beside the program (none
     // in a source tree, where nothing is ever installed).
     if (const auto folder = install_folder()) lumo::launcher::clean_update_leftovers(*folder);
+    window_ran = true;
     return lumo::platform::run(options, std::move(platform), lumo::platform::game_services());
   };
   s.platform = [] {
@@ -84,4 +89,13 @@ lumo::app::EntryServices services() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return lumo::app::program_main(argc, argv, services()); }
+int main(int argc, char** argv) {
+  const int status = lumo::app::program_main(argc, argv, services());
+  if (window_ran) {
+    // The launcher's import and update workers are detached and may still
+    // run: end without the static destructors they would race with.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
+}
