@@ -1,5 +1,6 @@
 // The window's frame loop: from the program's start to its first drawn
-// launcher frame (window, GL context, renderer, launcher), and the CPU cost of
+// launcher frame (window, GL context, renderer, the launcher window with its
+// GUI and fonts), and the CPU cost of
 // one game frame on the title without the GPU's own work (touch pad, gamepad
 // poll, timed inputs, session update and drawing into the sprite list).
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "extract/extract.hpp"
 #include "platform/app_loop.hpp"
+#include "platform/launcher_window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/session/game_session.hpp"
@@ -30,33 +32,39 @@ void use_offscreen_without_display() {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
 }
 
+// The launcher window's first frame (the import page, as there are no game
+// files), then the end of the run.
 class FirstFrame final : public platform::LauncherView {
  public:
-  explicit FirstFrame(Clock::time_point& at) : at_(at) {}
-  void handle_event(const void*) override {}
-  core::Result<std::uint8_t> frame(platform::Gfx& gfx, float, std::span<const input::Action>) override {
-    gfx::Frame f;
-    f.clear = {0.08, 0.08, 0.1};
-    if (auto r = gfx.render(f); !r) return std::unexpected(r.error());
+  FirstFrame(std::unique_ptr<platform::LauncherView> window, Clock::time_point& at)
+      : window_(std::move(window)), at_(at) {}
+  void handle_event(const void* e) override { window_->handle_event(e); }
+  core::Result<std::uint8_t> frame(platform::Gfx& gfx, float dt, std::span<const input::Action> presses) override {
+    if (auto r = window_->frame(gfx, dt, presses); !r) return r;
     at_ = Clock::now();
     return platform::LAUNCHER_QUIT;
   }
 
  private:
+  std::unique_ptr<platform::LauncherView> window_;
   Clock::time_point& at_;
 };
 
 void BM_StartupToFirstLauncherFrame(benchmark::State& state) {
   use_offscreen_without_display();
+  test::TempDir dir;
   Clock::time_point drawn;
   platform::LoopServices services = platform::game_services();
   services.open_launcher =
-      [&drawn](platform::Gfx&, const platform::LauncherRequest&,
-               std::shared_ptr<app::PlatformServices>) -> core::Result<std::unique_ptr<platform::LauncherView>> {
-    return std::make_unique<FirstFrame>(drawn);
+      [&drawn](platform::Gfx& gfx, const platform::LauncherRequest& request,
+               std::shared_ptr<app::PlatformServices> p) -> core::Result<std::unique_ptr<platform::LauncherView>> {
+    auto window = platform::window_launcher()(gfx, request, std::move(p));
+    if (!window) return std::unexpected(window.error());
+    return std::make_unique<FirstFrame>(std::move(*window), drawn);
   };
   for (auto _ : state) {
     app::RunOptions o;
+    o.assets = dir / "build/extracted/assets";
     o.width = 1280;
     o.height = 960;
     const auto start = Clock::now();

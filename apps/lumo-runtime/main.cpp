@@ -1,18 +1,21 @@
 // lumo-runtime: the game program. The command line is read whole; the
 // subcommands open the assets, the save journal and the DS save import; the
-// game runs in its window with the renderer's font and the sound device. The
-// parts that live elsewhere (audit, movie conversion, the launcher) answer
-// through the entry's table with a clear refusal or a stand-in until they are
-// there.
+// game runs in its window with the renderer's font and the sound device,
+// after the launcher window and its self-update. The audit, not built yet,
+// answers with a clear refusal.
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/error.hpp"
 #include "core/try.hpp"
 #include "platform/app_loop.hpp"
+#include "platform/launcher_update.hpp"
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/launcher/update_install.hpp"
 #include "runtime/movie/convert.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
@@ -25,6 +28,18 @@ namespace save = lumo::save;
 
 Error not_built(std::string_view what) {
   return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
+}
+
+// Set once the window's loop has run (and possibly started workers).
+bool window_ran = false;
+
+// The folder the self-update replaces files in: the running program's own,
+// refused (with the reason) for a build of the source tree.
+Result<std::filesystem::path> install_folder() {
+  std::error_code ec;
+  const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::unexpected(Error("exécutable introuvable"));
+  return lumo::launcher::game_folder_of(running);
 }
 
 lumo::app::EntryServices services() {
@@ -47,7 +62,23 @@ lumo::app::EntryServices services() {
     return save::write(data);
   };
   s.run_window = [](const lumo::app::RunOptions& options, std::shared_ptr<lumo::app::PlatformServices> platform) {
+    // Once per process and before any install can start: the ".new" and
+    // ".old" files a finished or broken update left beside the program (none
+    // in a source tree, where nothing is ever installed).
+    if (const auto folder = install_folder()) lumo::launcher::clean_update_leftovers(*folder);
+    window_ran = true;
     return lumo::platform::run(options, std::move(platform), lumo::platform::game_services());
+  };
+  s.platform = [] {
+    // A build of the source tree is never replaced: its install fails with the reason.
+    lumo::platform::UpdateSetup setup;
+    const auto folder = install_folder();
+    if (folder) {
+      setup.game_dir = *folder;
+    } else {
+      setup.install_refused = folder.error().to_string();
+    }
+    return std::make_shared<lumo::app::Desktop>(lumo::platform::launcher_update_jobs(std::move(setup)));
   };
   s.print = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -58,4 +89,13 @@ lumo::app::EntryServices services() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return lumo::app::program_main(argc, argv, services()); }
+int main(int argc, char** argv) {
+  const int status = lumo::app::program_main(argc, argv, services());
+  if (window_ran) {
+    // The launcher's import and update workers are detached and may still
+    // run: end without the static destructors they would race with.
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
+}

@@ -15,6 +15,7 @@
 #include "core/try.hpp"
 #include "platform/game_events.hpp"
 #include "platform/gamepads.hpp"
+#include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
@@ -127,7 +128,8 @@ void App::reset_input() {
 }
 
 core::Result<void> App::open_launcher(bool welcome, bool import) {
-  LUMO_TRY_ASSIGN(launcher_, services_.open_launcher(*gfx_, {options_.assets, welcome, import}, platform_));
+  LUMO_TRY_ASSIGN(launcher_,
+                  services_.open_launcher(*gfx_, {options_.assets, welcome, import, options_.scene, pads_}, platform_));
   return {};
 }
 
@@ -210,7 +212,7 @@ void App::game_frame(float dt) {
   const glm::vec2 s = surface();
   // The game's touch screen: the right-hand screen while character creation shows.
   std::optional<input::ScreenRect> rect;
-  if (game_->scene.kind == session::SceneKind::CharaMake) {
+  if (shows_character_creation(game_->scene)) {
     if (const auto sides = gfx::side_by_side(s.x, s.y, reserve_)) {
       const gfx::Rect r = sides->right_screen();
       rect = input::ScreenRect{r[0], r[1], r[2], r[3]};
@@ -312,22 +314,6 @@ void App::back_to_launcher() {
   last_frame_ = Clock::now();
 }
 
-// The stand-in launcher: one answer, given on its first frame.
-class StubLauncher final : public LauncherView {
- public:
-  explicit StubLauncher(std::uint8_t code) : code_(code) {}
-  void handle_event(const void*) override {}
-  core::Result<std::uint8_t> frame(Gfx& gfx, float, std::span<const input::Action>) override {
-    gfx::Frame f;
-    f.clear = {0.08, 0.08, 0.1};
-    LUMO_TRY(gfx.render(f));
-    return code_;
-  }
-
- private:
-  std::uint8_t code_;
-};
-
 }  // namespace
 
 core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform,
@@ -347,31 +333,24 @@ LoopServices game_services() {
       LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
       return std::make_unique<text::Font>(std::move(font));
     };
-    sv.open_audio = open_session_audio;
-    // Converted movies play without their sound track until the movie player
-    // shares the session's audio device.
-    sv.open_movie = [](gfx::GpuDevice& gpu, const Assets& assets, session::MovieParts names) {
-      return movie::open_movie(gpu, assets, names);
+    // The session's sound device, shared with its movies: the session drops
+    // its movies before its audio, so the mixer outlives every player.
+    auto share = std::make_shared<SoundShare>();
+    sv.open_audio = [share](const Assets& assets) { return open_session_audio(assets, share.get()); };
+    sv.open_movie = [share](gfx::GpuDevice& gpu, const Assets& assets, session::MovieParts names) {
+      return movie::open_movie(gpu, assets, names, share->movie_sound());
     };
     sv.movie_music = movie::movie_music;
     sv.load_field = field::load_field_scene;
     return sv;
   };
-  l.open_launcher = stub_launcher();
+  l.open_launcher = window_launcher();
   return l;
 }
 
-OpenLauncher stub_launcher() {
-  return [](Gfx&, const LauncherRequest& request,
-            std::shared_ptr<app::PlatformServices>) -> core::Result<std::unique_ptr<LauncherView>> {
-    if (config::has_extracted_data(request.folder)) return std::make_unique<StubLauncher>(0);
-    std::fputs(fmt::format("lumo : aucun fichier du jeu dans {} : extraire d'abord une image de la cartouche "
-                           "avec lumo-extract\n",
-                           request.folder.string())
-                   .c_str(),
-               stderr);
-    return std::make_unique<StubLauncher>(LAUNCHER_QUIT);
-  };
+bool shows_character_creation(const session::Scene& scene) {
+  if (scene.kind == session::SceneKind::CharaMake) return true;
+  return scene.kind == session::SceneKind::Field && scene.field != nullptr && scene.field->recruiting();
 }
 
 std::vector<std::uint8_t> icon_pixels() {

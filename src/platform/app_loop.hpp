@@ -18,6 +18,7 @@
 #include "runtime/app/platform_services.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/session/game_session.hpp"
 #include "runtime/session/services.hpp"
 
 namespace lumo::platform {
@@ -41,13 +42,18 @@ class LauncherView {
   virtual core::Result<std::uint8_t> frame(Gfx& gfx, float dt, std::span<const input::Action> presses) = 0;
 };
 
+class SdlGamepads;
+
 // How the launcher opens: on the assets folder, from the start or back from
 // the launcher screen (`import` set: the import window shows at once), with
-// the welcome page or not.
+// the welcome page or not; the run's start scene, and the window's gamepads
+// (null when they could not start).
 struct LauncherRequest {
   std::filesystem::path folder;
   bool welcome = false;
   bool import = false;
+  std::uint8_t scene = 0;
+  SdlGamepads* pads = nullptr;
 };
 using OpenLauncher = std::function<core::Result<std::unique_ptr<LauncherView>>(Gfx&, const LauncherRequest&,
                                                                                std::shared_ptr<app::PlatformServices>)>;
@@ -65,14 +71,14 @@ struct LoopServices {
 core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform, LoopServices services);
 
 // The program's services: the asset store, the session with the game's font
-// (Font::load over the run's font sources) and the sound device, and the
-// stand-in launcher.
+// (Font::load over the run's font sources), the sound device that converted
+// movies play their sound through too, and the launcher window.
 LoopServices game_services();
 
-// The launcher that stands in until the real one exists: with extracted game
-// files it starts the game on the logos at once; without, it says how to
-// import a cartridge and quits.
-OpenLauncher stub_launcher();
+// Whether the game shows a character creation, whose right-hand screen is
+// then the touch screen: the creation scene itself, or the field while a
+// recruit is being created at the recruiting place.
+bool shows_character_creation(const session::Scene& scene);
 
 // The window's icon: our own 256 × 256 RGBA artwork, drawn in code.
 std::vector<std::uint8_t> icon_pixels();

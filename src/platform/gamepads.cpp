@@ -45,6 +45,9 @@ Button SdlGamepads::button_of(SDL_GameControllerButton b) {
 }
 
 core::Result<std::unique_ptr<SdlGamepads>> SdlGamepads::open() {
+  // South, East, West and North by their place on the pad, not by the letters
+  // printed on a pad of another maker: bindings stay positional.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     return std::unexpected(core::Error::format("manettes : {}", SDL_GetError()));
   std::unique_ptr<SdlGamepads> pads(new SdlGamepads());

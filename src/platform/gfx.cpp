@@ -549,10 +549,17 @@ core::Result<gfx::Image> Gfx::render_image(const gfx::Frame& frame) {
   return read_back();
 }
 
-core::Result<void> Gfx::render(const gfx::Frame& frame) {
+core::Result<void> Gfx::render(const gfx::Frame& frame, const Overlay& overlay) {
   std::optional<std::filesystem::path> capture = std::move(capture_);
   capture_.reset();
   LUMO_TRY(draw(frame));
+  if (overlay) {
+    glBindFramebuffer(GL_FRAMEBUFFER, targets_.fbo);
+    glViewport(0, 0, static_cast<GLsizei>(size_.width), static_cast<GLsizei>(size_.height));
+    overlay();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    LUMO_TRY(gl_status("surimpression"));
+  }
   if (capture) {
     LUMO_TRY_ASSIGN(const gfx::Image image, read_back());
     return gfx::write_png(*capture, image);

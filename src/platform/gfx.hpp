@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,9 +49,14 @@ class Gfx final : public gfx::GpuDevice {
   Gfx(const Gfx&) = delete;
   Gfx& operator=(const Gfx&) = delete;
 
-  // Draws the frame and presents it; with a pending capture request, writes
-  // the PNG instead of presenting.
-  core::Result<void> render(const gfx::Frame& frame);
+  // Draws over a finished frame with GL of its own (the launcher window's
+  // GUI): called with the frame's single-sample target bound, the whole
+  // surface as viewport and sRGB writes off, so 8-bit colours land as given.
+  using Overlay = std::function<void()>;
+
+  // Draws the frame, then the overlay, and presents it; with a pending
+  // capture request, writes the PNG instead of presenting.
+  core::Result<void> render(const gfx::Frame& frame, const Overlay& overlay = {});
   // Draws the frame and returns its pixels (rows from the top, opaque)
   // without presenting it.
   core::Result<gfx::Image> render_image(const gfx::Frame& frame);
@@ -69,6 +75,10 @@ class Gfx final : public gfx::GpuDevice {
   void update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vertices) override;
   gfx::Extent size() const override { return size_; }
   void request_capture(const std::filesystem::path& path) override { capture_ = path; }
+
+  // The window and its GL context, for a GUI drawn over the frames.
+  SDL_Window* window() const { return window_; }
+  void* context() const { return context_; }
 
   GfxStats stats() const { return stats_; }
   std::uint32_t samples() const { return samples_; }

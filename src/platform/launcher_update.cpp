@@ -23,7 +23,9 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
 
   jobs.check = [shared](std::string, std::shared_ptr<app::SharedUpdateStatus> status) {
     const auto& s = shared->setup;
-    const launcher::FetchText fetch = [&s](const std::string& url) { return s.client.get_text(url); };
+    // Each download on a worker of its own, given up after the check's wait.
+    const launcher::FetchText fetch = launcher::waiting_fetch(
+        [shared](const std::string& url) { return shared->setup.client.get_text(url); }, s.fetch_wait);
     auto result = launcher::check_release(fetch, s.endpoints, s.package_name);
     if (!result) {
       std::fputs(fmt::format("lumo : recherche de mise à jour : {}\n", result.error().to_string()).c_str(), stderr);
@@ -59,6 +61,13 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
       return;
     }
     const auto& s = shared->setup;
+    if (s.game_dir.empty()) {
+      const std::string why = fmt::format("mise à jour impossible : {}",
+                                          s.install_refused.empty() ? "dossier du jeu introuvable" : s.install_refused);
+      std::fputs(fmt::format("lumo : {}\n", why).c_str(), stderr);
+      status->set(app::UpdateStatus::failed(why));
+      return;
+    }
     auto downloading = app::UpdateStatus::in(app::UpdateStatus::State::Downloading);
     downloading.release = found->release;
     status->set(downloading);

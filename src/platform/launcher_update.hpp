@@ -2,6 +2,7 @@
 // verified install over HTTPS, for `app::Desktop`.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -14,8 +15,10 @@ namespace lumo::platform {
 struct UpdateSetup {
   HttpClient client;
   launcher::UpdateEndpoints endpoints;
-  std::filesystem::path game_dir;  // where the program's files are replaced
+  std::filesystem::path game_dir;  // where the program's files are replaced; empty: installs are refused
   std::string package_name = app::release_package_name();
+  std::string install_refused;  // why there is no game_dir, for the status line
+  std::chrono::milliseconds fetch_wait = launcher::FETCH_WAIT;
 };
 
 // The check job finds a newer release; the install job installs the release

@@ -611,23 +611,35 @@ constexpr std::array<std::pair<launcher::Tab, std::string_view>, 4> TABS{{
 }};
 
 void header(launcher::Launcher& model, const LauncherFonts& fonts) {
+  const float title_y = ImGui::GetCursorPosY();
   {
     const FontScope font(fonts.title);
     ImGui::TextColored(ACCENT, "LUMORA");
   }
+  const float after_title = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + 16.0f;
   const auto platform = model.context().platform;
   const std::string version = launcher::version_line(platform != nullptr ? platform->platform_name() : "PC");
   ImGui::TextColored(MUTED, "%s", version.c_str());
+  const float after_version = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + 16.0f;
   const FontScope font(fonts.label);
   float width = 0;
   for (const auto& [tab, name] : TABS) width += ImGui::CalcTextSize(tr_c(name)).x + 40.0f;
-  ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - width));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 20.0f);
+  // Right-aligned beside the version line; in a narrow window, lower tabs
+  // beside the title, so that the header keeps its height.
+  const float tabs_x = ImGui::GetWindowContentRegionMax().x - width;
+  const bool beside_version = tabs_x >= after_version;
+  if (beside_version) {
+    ImGui::SameLine(tabs_x);
+  } else {
+    ImGui::SetCursorPos(ImVec2(std::max(after_title, tabs_x), title_y));
+  }
+  const float height = beside_version ? 40.0f : 30.0f;
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, height / 2);
   for (const auto& [tab, name] : TABS) {
     const bool selected = model.tab() == tab;
     ImGui::PushStyleColor(ImGuiCol_Button, selected ? ACCENT : ImVec4(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_Text, selected ? rgbv(12, 17, 32) : LIGHT);
-    if (ImGui::Button(tr_c(name), ImVec2(0, 40))) model.select_tab(tab);
+    if (ImGui::Button(tr_c(name), ImVec2(0, height))) model.select_tab(tab);
     ImGui::PopStyleColor(2);
     ImGui::SameLine();
   }
@@ -730,7 +742,9 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   } else {
     ImGui::TextColored(MUTED, "%s", tr_c("Aucune donnée du jeu n'est fournie : tout vient de votre ROM."));
   }
-  ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - 420.0f));
+  // The update strip on the right, never over the footer's own text.
+  const float after_text = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x + 24.0f;
+  ImGui::SameLine(std::max(after_text, ImGui::GetWindowContentRegionMax().x - 420.0f));
   update_strip(model);
   ImGui::End();
 }

@@ -13,8 +13,15 @@ namespace {
 
 class DeviceAudio final : public session::AudioOut {
  public:
-  DeviceAudio(std::unique_ptr<AudioDevice> device, std::unique_ptr<audio::SoundLibrary> library)
-      : device_(std::move(device)), audio_(device_->mixer(), std::move(library), audio::volume()) {}
+  DeviceAudio(std::unique_ptr<AudioDevice> device, std::unique_ptr<audio::SoundLibrary> library, SoundShare* share)
+      : device_(std::move(device)), audio_(device_->mixer(), std::move(library), audio::volume()), share_(share) {
+    if (share_ != nullptr) *share_ = {&device_->mixer(), audio::volume()};
+  }
+  ~DeviceAudio() override {
+    if (share_ != nullptr) share_->mixer = nullptr;
+  }
+  DeviceAudio(const DeviceAudio&) = delete;
+  DeviceAudio& operator=(const DeviceAudio&) = delete;
 
   // The session moves its two faders; the music follows them each step.
   void update(float dt) override {
@@ -52,7 +59,10 @@ class DeviceAudio final : public session::AudioOut {
   session::Fader& scene_volume() override { return scene_; }
   session::Fader& music_factor() override { return music_; }
   void set_lock(bool on) override { audio_.set_locked(on); }
-  void apply_volume(std::uint32_t step) override { audio_.apply_volume(step); }
+  void apply_volume(std::uint32_t step) override {
+    audio_.apply_volume(step);
+    if (share_ != nullptr) share_->step = step;
+  }
 
  private:
   static void push(const session::Fader& from, audio::Fade& to) {
@@ -65,18 +75,19 @@ class DeviceAudio final : public session::AudioOut {
   audio::Audio audio_;
   session::Fader scene_;
   session::Fader music_;
+  SoundShare* share_;
 };
 
 }  // namespace
 
-std::unique_ptr<session::AudioOut> open_session_audio(const Assets& assets) {
+std::unique_ptr<session::AudioOut> open_session_audio(const Assets& assets, SoundShare* share) {
   auto device = AudioDevice::open();
   if (!device) {
     std::fputs(fmt::format("{}\n", device.error().to_string()).c_str(), stderr);
     return nullptr;
   }
   return std::make_unique<DeviceAudio>(std::move(*device),
-                                       std::make_unique<audio::SdatLibrary>(audio::SdatLibrary::load(assets)));
+                                       std::make_unique<audio::SdatLibrary>(audio::SdatLibrary::load(assets)), share);
 }
 
 }  // namespace lumo::platform

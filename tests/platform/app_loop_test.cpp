@@ -2,15 +2,21 @@
 // inputs that count again from the game's start, and its errors.
 #include "platform/app_loop.hpp"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "config/settings.hpp"
+#include "core/file.hpp"
 #include "extract/extract.hpp"
+#include "platform/launcher_window.hpp"
+#include "platform/session_audio.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
@@ -144,6 +150,101 @@ TEST_F(AppLoop, TimedInputsCountFromTheGameStartAfterTheLauncher) {
   EXPECT_EQ(early, title);
   EXPECT_EQ(late, menu);
   EXPECT_NE(late, title);
+}
+
+// The real launcher window, given the player's drop of an image after its
+// first frame. The loop's launcher frame then waits inside, drawing the
+// window's frames, until the launcher answers: the run's frames count from
+// the game's start, however long the import takes.
+class DroppingLauncher final : public LauncherView {
+ public:
+  // `first_code`: where the code of the window's first frame goes.
+  DroppingLauncher(std::unique_ptr<LauncherView> inner, fs::path image, std::uint8_t& first_code)
+      : inner_(std::move(inner)), image_(std::move(image)), first_code_(first_code) {}
+  void handle_event(const void* e) override { inner_->handle_event(e); }
+  core::Result<std::uint8_t> frame(Gfx& gfx, float dt, std::span<const input::Action> presses) override {
+    auto code = inner_->frame(gfx, dt, presses);
+    if (!code) return code;
+    first_code_ = *code;
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup(image_.c_str());
+    inner_->handle_event(&drop);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (*code == LAUNCHER_STAY && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      code = inner_->frame(gfx, dt, presses);
+      if (!code) return code;
+    }
+    return *code == LAUNCHER_STAY ? LAUNCHER_QUIT : *code;  // no answer: the run fails
+  }
+
+ private:
+  std::unique_ptr<LauncherView> inner_;
+  fs::path image_;
+  std::uint8_t& first_code_;
+};
+
+TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheGameStartsOnTheTitle) {
+  const fs::path image = dir_ / "sample.nds";
+  ASSERT_TRUE(core::write_file(image, test::sample_rom_with_tables()));
+  const fs::path fresh = dir_ / "fresh/extracted";
+  ASSERT_FALSE(config::has_extracted_data(fresh / "assets"));
+
+  auto o = options();
+  o.assets = fresh / "assets";
+  o.scene = 1;  // "--scene title --launcher"
+  o.screenshot = dir_ / "imported.png";
+  LoopServices s = game_services();
+  std::vector<LauncherRequest> opened;
+  std::uint8_t first_code = 0;
+  s.open_launcher =
+      [&](Gfx& gfx, const LauncherRequest& request,
+          std::shared_ptr<app::PlatformServices> platform) -> core::Result<std::unique_ptr<LauncherView>> {
+    opened.push_back(request);
+    auto inner = window_launcher()(gfx, request, std::move(platform));
+    if (!inner) return std::unexpected(inner.error());
+    return std::make_unique<DroppingLauncher>(std::move(*inner), image, first_code);
+  };
+  ASSERT_TRUE(platform::run(o, std::make_shared<app::Desktop>(), s));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(opened[0].import);
+  EXPECT_EQ(opened[0].scene, 1);
+  EXPECT_EQ(first_code, LAUNCHER_STAY);  // the import page waits for an image
+  // One pack and its manifest.
+  EXPECT_TRUE(fs::is_regular_file(fresh / "assets.pak"));
+  EXPECT_TRUE(fs::is_regular_file(fresh / "manifest.json"));
+  EXPECT_TRUE(config::has_extracted_data(fresh / "assets"));
+
+  // The game's 30th frame is the title's, as a run started on the title draws it.
+  auto direct = options();
+  direct.launcher = false;
+  direct.scene = 1;
+  direct.screenshot = dir_ / "direct.png";
+  Script none;
+  ASSERT_TRUE(run(direct, none));
+  const auto imported = gfx::read_png(dir_ / "imported.png");
+  const auto title = gfx::read_png(dir_ / "direct.png");
+  ASSERT_TRUE(imported);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(*imported, *title);
+}
+
+TEST_F(AppLoop, MoviesPlayThroughTheSessionsSoundDevice) {
+  auto assets = Assets::create(dir_ / "build/extracted/assets");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  SoundShare share;
+  {
+    auto audio = open_session_audio(*assets, &share);
+    if (audio == nullptr) GTEST_SKIP() << "no sound device";
+    ASSERT_NE(share.mixer, nullptr);
+    audio->apply_volume(4);
+    const movie::MovieSound sound = share.movie_sound();
+    EXPECT_EQ(sound.output, share.mixer);
+    EXPECT_EQ(sound.volume_step, 4u);
+  }
+  // The device is gone: a movie opened now would be silent, not dangling.
+  EXPECT_EQ(share.movie_sound().output, nullptr);
 }
 
 }  // namespace

@@ -225,7 +225,12 @@ TEST_F(Http, ChecksAndInstallsAVerifiedRelease) {
   for (const bool genuine : {false, true}) {
     server.replies["/version.json"] = {
         200, "", fmt::format(R"({{"build":600,"sha256":"{}"}})", genuine ? sha256_hex(package) : std::string(64, 'f'))};
-    const auto jobs = launcher_update_jobs({client, {server.url("/latest"), server.url("/")}, game, name});
+    UpdateSetup setup;
+    setup.client = client;
+    setup.endpoints = {server.url("/latest"), server.url("/")};
+    setup.game_dir = game;
+    setup.package_name = name;
+    const auto jobs = launcher_update_jobs(std::move(setup));
     auto status = std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus{});
     jobs.check("", status);
     ASSERT_EQ(status->get().state, app::UpdateStatus::State::Available) << status->get().error;

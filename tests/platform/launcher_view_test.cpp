@@ -2,10 +2,15 @@
 // out without breaking the GUI's stacks, and the fonts hold the glyphs used.
 #include "platform/launcher_view.hpp"
 
+#include <string_view>
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include "config/language_mod.hpp"
+#include "config/settings.hpp"
 #include "core/file.hpp"
 #include "platform/launcher_input.hpp"
 #include "support/fake_platform.hpp"
@@ -80,6 +85,76 @@ TEST_F(HeadlessGui, DrawsTheImportPageInEveryStateAndEveryTab) {
     EXPECT_NE(fonts.small->FindGlyphNoFallback(0x2716), nullptr);
     EXPECT_NE(fonts.body->FindGlyphNoFallback(0x2026), nullptr);
   }
+}
+
+// The height the page's column reached in the last frame.
+float column_height() {
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    if (std::string_view(w->Name).find("/colonne_") != std::string_view::npos) return w->ContentSize.y;
+  }
+  return 0.0f;
+}
+
+// A folder of its own as the working folder, where the settings are saved.
+struct InFolder {
+  explicit InFolder(const std::filesystem::path& dir) : previous(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(previous); }
+  std::filesystem::path previous;
+};
+
+TEST_F(HeadlessGui, TheSettingsPageHidesTheWindowRowsOffDesktopAndSavesNothingUntouched) {
+  const InFolder here(dir.path());
+  config::Settings odd;
+  odd.volume = 99;  // beyond the slider, and sizes beyond the typed fields
+  odd.width = 9000;
+  odd.height = 100;
+  const auto height_on = [&](bool desktop) {
+    platform->desktop = desktop;
+    launcher::Launcher model(launcher::LauncherContext{platform, "build/extracted/assets", {}, {}, {}}, odd,
+                             config::Controls::default_controls());
+    model.select_tab(launcher::Tab::Settings);
+    for (int i = 0; i < 3; ++i) frame(model);
+    // Drawing alone changes nothing: the stored values stay as they were, unsaved.
+    EXPECT_EQ(model.settings(), odd);
+    EXPECT_FALSE(model.take_fonts_reset());
+    return column_height();
+  };
+  const float desktop = height_on(true);
+  const float handheld = height_on(false);
+  EXPECT_GT(handheld, 0.0f);
+  EXPECT_GT(desktop - handheld, 2 * ImGui::GetFrameHeight());  // the size and full-screen rows
+  EXPECT_FALSE(std::filesystem::exists(config::SETTINGS_PATH));
+}
+
+TEST_F(HeadlessGui, TheTranslationPacksFontIsMergedOnlyWhenFreeTypeReadsIt) {
+  const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::is_regular_file(dejavu)) GTEST_SKIP() << "DejaVu is not installed";
+  const InFolder here(dir.path());
+  const auto pack = dir / config::LANG_MODS_DIR / "cyrillique";
+  std::filesystem::create_directories(pack);
+  ASSERT_TRUE(core::write_file(pack / "language.json",
+                               std::string_view(R"({"name": "Cyrillique", "base": "fr", "font": "font.ttf"})")));
+  const auto body_has = [&](ImWchar c) {
+    ImGui::DestroyContext();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    fonts = add_launcher_fonts(io);
+    EXPECT_TRUE(io.Fonts->Build());
+    return fonts.body->FindGlyphNoFallback(c) != nullptr;
+  };
+  constexpr ImWchar ZHE = 0x0416;  // in DejaVu, outside the window's own ranges
+  EXPECT_FALSE(body_has(ZHE));
+  // A font file that is no font: left out, the window's fonts as they are.
+  ASSERT_TRUE(core::write_file(pack / "font.ttf", std::string_view("pas une police")));
+  ASSERT_TRUE(config::set_language_mod("cyrillique"));
+  EXPECT_FALSE(body_has(ZHE));
+  std::filesystem::copy_file(dejavu, pack / "font.ttf", std::filesystem::copy_options::overwrite_existing);
+  EXPECT_TRUE(body_has(ZHE));
+  EXPECT_NE(fonts.body->FindGlyphNoFallback(0x00E9), nullptr);  // é, from the window's own font
+  config::set_language_mod(std::nullopt);
 }
 
 TEST(LauncherInputCollector, HandsOverTheFramesKeysAndDrops) {

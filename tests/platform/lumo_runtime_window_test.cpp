@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "config/settings.hpp"
 #include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
@@ -54,6 +55,11 @@ class LumoRuntimeWindow : public ::testing::Test {
     auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
                                            {.unpack = true, .pack = true, .raw_fs = false}, report);
     ASSERT_TRUE(done) << done.error().to_string();
+    // No release check over the network from a test.
+    lumo::config::Settings settings;
+    settings.auto_update = false;
+    fs::create_directories(dir() / "saves");
+    ASSERT_TRUE(lumo::core::write_file(dir() / lumo::config::SETTINGS_PATH, settings.to_text()));
   }
   static void TearDownTestSuite() {
     delete game_;
@@ -110,24 +116,45 @@ TEST_F(LumoRuntimeWindow, AConfirmGivenByKeysReachesTheTitleMenu) {
   EXPECT_GT(mean_difference(title, menu), 1.0);
 }
 
-TEST_F(LumoRuntimeWindow, TheLauncherStartsTheGameWhenTheGameFilesAreThere) {
-  // A screenshot run skips the launcher unless asked for it.
-  const Image logos = shot({"--launcher"}, "launcher.png", 30);
-  // Entering the game from the launcher sizes the window as the settings say
-  // (their defaults here: 1280 × 960).
-  EXPECT_EQ(logos.width, 1280u);
-  EXPECT_EQ(logos.height, 960u);
+// The launcher window's colours: its header card, its page, the accent.
+constexpr Rgb HEADER{20, 28, 50};
+constexpr Rgb PAGE{12, 17, 32};
+constexpr Rgb ACCENT{240, 180, 70};
+
+bool holds(const Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, Rgb rgb) {
+  for (std::uint32_t y = y0; y < std::min(y1, image.height); ++y) {
+    for (std::uint32_t x = x0; x < std::min(x1, image.width); ++x) {
+      if (near(at(image, x, y), rgb, 2)) return true;
+    }
+  }
+  return false;
 }
 
-TEST_F(LumoRuntimeWindow, ARunThatEndsBeforeItsCaptureFails) {
-  // No game files: the launcher says so and quits on its first frame.
-  const auto r =
-      run({"--launcher", "--assets", (dir() / "nothing").string(), "--screenshot", "never.png", "--frames", "5"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("aucun fichier du jeu"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("Error: capture never.png non faite : le jeu s'est arrêté à l'image 1 sur 5"), std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(dir() / "never.png"));
+TEST_F(LumoRuntimeWindow, WithNoGameFilesTheLauncherOpensOnTheImportPage) {
+  // Asked for with "--launcher" (a screenshot run skips it otherwise), at the
+  // run's size: the header with its selected tab, the page, the first entry
+  // of the step bar lit (no image chosen yet), and the pick button first in
+  // the card (a window this short has no drop zone).
+  const Image page = shot({"--launcher", "--assets", (dir() / "nothing/assets").string()}, "import.png", 5);
+  ASSERT_EQ(page.width, 640u);
+  ASSERT_EQ(page.height, 480u);
+  EXPECT_TRUE(near(at(page, 320, 12), HEADER, 2));
+  EXPECT_TRUE(near(at(page, 3, 300), PAGE, 2));
+  EXPECT_TRUE(holds(page, 0, 100, 128, 160, ACCENT));  // step 1 of 5, "ROM"
+  EXPECT_FALSE(holds(page, 256, 100, 640, 160, ACCENT));
+  EXPECT_TRUE(holds(page, 200, 20, 640, 60, ACCENT));  // "Installation"
+  EXPECT_TRUE(holds(page, 0, 220, 320, 280, ACCENT));  // "Choisir la ROM…"
+  EXPECT_FALSE(fs::exists(dir() / "nothing/assets.pak"));
+}
+
+TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherWindowStaysUntilThePlayerPlays) {
+  // The launcher window stands in for the launcher screen: it waits for the
+  // player, without resizing the window as entering the game would.
+  const Image page = shot({"--launcher"}, "launcher.png", 5);
+  ASSERT_EQ(page.width, 640u);
+  ASSERT_EQ(page.height, 480u);
+  EXPECT_TRUE(near(at(page, 320, 12), HEADER, 2));
+  EXPECT_TRUE(near(at(page, 3, 300), PAGE, 2));
 }
 
 TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {

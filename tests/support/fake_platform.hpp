@@ -28,7 +28,8 @@ class FakePlatform final : public app::PlatformServices {
   }
   std::shared_ptr<app::SharedUpdateStatus> start_update_check(std::string) override {
     ++checks;
-    return std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::in(app::UpdateStatus::State::Checking));
+    last_check = std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::in(app::UpdateStatus::State::Checking));
+    return last_check;
   }
   std::string package_name() const override { return "lumoport-linux-x64.zip"; }
   std::shared_ptr<app::SharedUpdateStatus> start_install(std::string) override {
@@ -38,6 +39,7 @@ class FakePlatform final : public app::PlatformServices {
 
   bool desktop = true;
   int checks = 0;
+  std::shared_ptr<app::SharedUpdateStatus> last_check;  // the test ends the check by setting it
   std::vector<app::PickKind> picks;
   std::vector<std::filesystem::path> opened;
   std::shared_ptr<app::PendingSlot<app::PickAnswer>> last_pick;

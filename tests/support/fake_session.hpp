@@ -97,6 +97,7 @@ class FakeField : public session::FieldScene {
   }
   std::optional<std::uint32_t> map_bgm() const override { return bgm; }
   bool menu_open() const override { return menu; }
+  bool recruiting() const override { return recruit; }
   std::array<double, 3> clear_color() const override { return {0.42, 0.62, 0.88}; }
   void draw(gfx::Frame&, float, float, gfx::Textures&, gfx::Sprites& sprites) override {
     ++draws;
@@ -114,6 +115,7 @@ class FakeField : public session::FieldScene {
   bool enter_fails = false;
   std::optional<std::uint32_t> bgm;
   bool menu = false;
+  bool recruit = false;
   gfx::TexId own_sprite_tex = 0;
 };
 

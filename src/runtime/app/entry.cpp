@@ -52,7 +52,7 @@ core::Result<void> dispatch(const CommandLine& command, const EntryServices& s) 
     return s.convert_movies(assets, true, reporter);
   }
   if (command.import_sav) return import_sav(command, s);
-  return s.run_window(command.options, std::make_shared<Desktop>());
+  return s.run_window(command.options, s.platform ? s.platform() : std::make_shared<Desktop>());
 }
 
 core::Result<void> run_entry(std::span<const std::string> args, const EntryServices& s) {

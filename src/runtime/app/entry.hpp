@@ -46,6 +46,8 @@ struct EntryServices {
   std::function<core::Result<void>(std::span<const std::uint8_t>, std::uint8_t, const Assets&)> import_save;
   // The window event loop.
   std::function<core::Result<void>(const RunOptions&, std::shared_ptr<PlatformServices>)> run_window;
+  // The platform services the window gets; empty: a `Desktop` without self-update.
+  std::function<std::shared_ptr<PlatformServices>()> platform;
   // Where the subcommands' messages go (the standard output).
   std::function<void(std::string_view)> print;
 };

@@ -122,7 +122,13 @@ std::string release_package_name() {
 #else
   constexpr std::string_view arch = "other";
 #endif
-  return fmt::format("lumoport-{}-{}.zip", os, arch);
+  // Windows packages are zip files; the others keep their mode bits in a tar.
+#if defined(_WIN32)
+  constexpr std::string_view suffix = "zip";
+#else
+  constexpr std::string_view suffix = "tar.gz";
+#endif
+  return fmt::format("lumoport-{}-{}.{}", os, arch, suffix);
 }
 
 std::shared_ptr<PendingSlot<PickAnswer>> Desktop::pick_file(PickKind kind) {

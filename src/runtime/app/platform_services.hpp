@@ -140,7 +140,8 @@ struct UpdateJobs {
 // Jobs for a build without the launcher's self-update: each ends at once as failed.
 UpdateJobs no_update_jobs();
 
-// The release asset of this build's platform, "lumoport-<os>-<arch>.zip".
+// The release asset of this build's platform: "lumoport-<os>-<arch>.tar.gz",
+// a ".zip" on Windows.
 std::string release_package_name();
 
 class Desktop final : public PlatformServices {

@@ -36,19 +36,33 @@ namespace {
 // Set by the first automatic check of the process, whichever launcher makes it.
 std::atomic<bool> automatic_check_started{false};
 
-// The status of the process's last update job.
+// The status of the process's last update job, and whether that job is the
+// automatic check whose release the launcher screen offers once.
 std::mutex update_mutex;
 std::shared_ptr<app::SharedUpdateStatus> update_job;
+bool announce_release = false;
 
 std::shared_ptr<app::SharedUpdateStatus> current_update() {
   std::lock_guard lock(update_mutex);
   return update_job;
 }
-void set_current_update(std::shared_ptr<app::SharedUpdateStatus> job) {
+void set_current_update(std::shared_ptr<app::SharedUpdateStatus> job, bool announce) {
   std::lock_guard lock(update_mutex);
   update_job = std::move(job);
+  announce_release = announce;
 }
 }  // namespace
+
+std::optional<app::Release> take_update_announcement() {
+  std::lock_guard lock(update_mutex);
+  if (!announce_release || update_job == nullptr) return std::nullopt;
+  const app::UpdateStatus status = update_job->get();
+  // Still checking: the announcement waits for the check's end.
+  if (status.state == app::UpdateStatus::State::Checking) return std::nullopt;
+  announce_release = false;
+  if (status.state != app::UpdateStatus::State::Available) return std::nullopt;
+  return status.release;
+}
 
 void Launcher::commit_settings(const config::Settings& before) {
   if (language_changed(before, settings_)) {
@@ -72,7 +86,7 @@ void Launcher::reset_settings() {
 }
 
 void Launcher::start_automatic_check() {
-  if (settings_.auto_update && !automatic_check_started.exchange(true)) start_update_check();
+  if (settings_.auto_update && !automatic_check_started.exchange(true)) start_update_check(true);
 }
 
 app::UpdateStatus Launcher::update_status() const {
@@ -80,18 +94,18 @@ app::UpdateStatus Launcher::update_status() const {
   return job != nullptr ? job->get() : app::UpdateStatus{};
 }
 
-void Launcher::start_update_check() {
+void Launcher::start_update_check(bool announce) {
   using State = app::UpdateStatus::State;
   const auto state = update_status().state;
   if (state == State::Checking || state == State::Downloading || state == State::Installed) return;
-  if (context_.platform != nullptr) set_current_update(context_.platform->start_update_check({}));
+  if (context_.platform != nullptr) set_current_update(context_.platform->start_update_check({}), announce);
 }
 
 void Launcher::start_install() {
   using State = app::UpdateStatus::State;
   const auto status = update_status();
   if (!(status.state == State::Available || (status.state == State::Installed && status.confirm))) return;
-  if (context_.platform != nullptr) set_current_update(context_.platform->start_install(status.release.version));
+  if (context_.platform != nullptr) set_current_update(context_.platform->start_install(status.release.version), false);
 }
 
 void Launcher::restart() {

@@ -66,6 +66,12 @@ std::string version_line(std::string_view platform_name);
 // The window's height under which the import page shows no drop zone.
 inline constexpr float COMPACT_HEIGHT = 520.0f;
 
+// The release that the automatic check at start found, once: the first call
+// after that check ended with a newer release gives it, every later one (and
+// any call after a check the player asked for) gives none. The launcher
+// screen asks every frame, to offer the new version once.
+std::optional<app::Release> take_update_announcement();
+
 class Launcher {
  public:
   Launcher(LauncherContext context, config::Settings settings, config::Controls controls);
@@ -105,7 +111,8 @@ class Launcher {
   // shows the same check). The automatic check at creation runs once per process.
   void start_automatic_check();
   // Starts a check unless one or a download runs, or a release is installed.
-  void start_update_check();
+  // `announce`: the automatic check, whose release is offered once.
+  void start_update_check(bool announce = false);
   void start_install();
   void restart();
   void view_release();

@@ -1,9 +1,14 @@
 #include "runtime/launcher/update_check.hpp"
 
 #include <charconv>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "config/tr.hpp"
 
 namespace lumo::launcher {
 
@@ -48,6 +53,32 @@ std::optional<std::uint32_t> build_of(const Json& v) {
 }
 
 }  // namespace
+
+FetchText waiting_fetch(FetchText fetch, std::chrono::milliseconds limit) {
+  return [fetch = std::move(fetch), limit](const std::string& url) -> core::Result<std::string> {
+    // Shared with the worker, which may outlive this wait.
+    auto cell = std::make_shared<app::PendingSlot<core::Result<std::string>>>();
+    try {
+      std::thread([fetch, url, cell] {
+        try {
+          cell->put(fetch(url));
+        } catch (const std::exception& e) {
+          cell->put(std::unexpected(core::Error(e.what())));
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+      return std::unexpected(core::Error("le fil du téléchargement n'a pas pu démarrer"));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (true) {
+      if (auto answer = cell->take()) return std::move(*answer);
+      if (std::chrono::steady_clock::now() - start > limit) {
+        return std::unexpected(core::Error(std::string(config::tr("pas de réponse du réseau"))));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  };
+}
 
 std::optional<std::uint32_t> parse_build(const std::string& text) {
   std::string_view s = text;

@@ -2,6 +2,7 @@
 // the desktop build passes libcurl's (platform/launcher_http), tests pass fakes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,15 @@ using FetchFile = std::function<core::Result<void>(const std::string& url, const
 // Opens a downloaded package by its name's kind.
 using OpenPackage = std::function<core::Result<std::unique_ptr<PackageReader>>(const std::filesystem::path& file,
                                                                                std::string_view name)>;
+
+// How long the check waits for each download before giving it up.
+inline constexpr std::chrono::milliseconds FETCH_WAIT{60'000};
+
+// `fetch` run on a worker thread of its own for each call, waited for at most
+// `limit` (polled every 50 ms): a download that never answers gives the
+// error "pas de réponse du réseau" and its late answer is dropped. A worker
+// that cannot start is an error too.
+FetchText waiting_fetch(FetchText fetch, std::chrono::milliseconds limit = FETCH_WAIT);
 
 // A version.json build: a non-negative integer, or its digits with an optional
 // leading "+"; none for anything else or above 2³²−1 (which would wrap to an old build).

@@ -70,6 +70,10 @@ class FieldScene {
   // The current map's music track.
   virtual std::optional<std::uint32_t> map_bgm() const = 0;
   virtual bool menu_open() const = 0;
+  // Whether a recruit is being created at the recruiting place: the field
+  // then shows that character creation, whose right-hand screen is the touch
+  // screen. No field has a recruiting place yet.
+  virtual bool recruiting() const { return false; }
 
   virtual std::array<double, 3> clear_color() const = 0;
   // The world into the frame, the field's own sprites appended to `sprites`.

@@ -70,7 +70,7 @@ TEST(Desktop, AnswersOfThePlatform) {
   EXPECT_EQ(d.text_entry("Nom du héros", "Lu", 8), nullptr);
   EXPECT_EQ(d.package_name(), release_package_name());
 #if defined(__linux__) && defined(__x86_64__)
-  EXPECT_EQ(d.package_name(), "lumoport-linux-x64.zip");
+  EXPECT_EQ(d.package_name(), "lumoport-linux-x64.tar.gz");
 #endif
 }
 

@@ -103,5 +103,29 @@ TEST_F(SettingsTab, OneAutomaticCheckPerProcessAndNoSecondWhileChecking) {
   EXPECT_EQ(again.update_status().state, State::Checking);
 }
 
+TEST_F(SettingsTab, TheAutomaticChecksReleaseIsAnnouncedOnceAndAskedForChecksNever) {
+  // The process's status is shared: a check another test left running holds it.
+  if (launcher.update_status().state == State::Checking) GTEST_SKIP() << "a check of this process still runs";
+  app::UpdateStatus available = app::UpdateStatus::in(State::Available);
+  available.release = {"2.1.0", "https://releases.test/v2.1.0", std::nullopt, 600};
+
+  launcher.start_update_check(true);
+  ASSERT_NE(platform->last_check, nullptr);
+  EXPECT_EQ(take_update_announcement(), std::nullopt);  // still checking: kept for later
+  platform->last_check->set(available);
+  EXPECT_EQ(take_update_announcement(), available.release);
+  EXPECT_EQ(take_update_announcement(), std::nullopt);
+
+  launcher.start_update_check(false);  // the player's own check
+  platform->last_check->set(available);
+  EXPECT_EQ(take_update_announcement(), std::nullopt);
+
+  launcher.start_update_check(true);  // an automatic check that found nothing newer
+  platform->last_check->set(app::UpdateStatus::in(State::UpToDate));
+  EXPECT_EQ(take_update_announcement(), std::nullopt);
+  platform->last_check->set(available);
+  EXPECT_EQ(take_update_announcement(), std::nullopt);  // its end was seen already
+}
+
 }  // namespace
 }  // namespace lumo::launcher

@@ -1,9 +1,13 @@
 #include "runtime/launcher/update_check.hpp"
 
+#include <chrono>
 #include <map>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "core/file.hpp"
 #include "support/fake_package.hpp"
 #include "support/temp_dir.hpp"
@@ -105,6 +109,32 @@ TEST(InstallRelease, InstallsOnlyAPackageWithTheRightDigest) {
   bytes = core::read_file(dir / "lumo-runtime");
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "nouveau");
   EXPECT_FALSE(std::filesystem::exists(dir / "p.zip.download.new"));
+}
+
+TEST(WaitingFetch, GivesTheWorkersAnswerOrGivesUpAfterTheWait) {
+  ::setenv("LUMO_LANG", "fr", 1);
+  config::forget_current_language();
+  const auto quick = waiting_fetch(serving({{"https://a.test/", "corps"}}), std::chrono::milliseconds(5000));
+  EXPECT_EQ(quick("https://a.test/"), "corps");
+  const auto failed = quick("https://b.test/");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().to_string(), "réseau : introuvable");
+
+  // A download that never answers in time: given up, its late answer dropped.
+  const FetchText stalled = [](const std::string&) -> core::Result<std::string> {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return std::string("trop tard");
+  };
+  const auto given_up = waiting_fetch(stalled, std::chrono::milliseconds(60))("https://c.test/");
+  ASSERT_FALSE(given_up);
+  EXPECT_EQ(given_up.error().to_string(), "pas de réponse du réseau");
+
+  const FetchText throwing = [](const std::string&) -> core::Result<std::string> {
+    throw std::runtime_error("client cassé");
+  };
+  const auto thrown = waiting_fetch(throwing, std::chrono::milliseconds(5000))("https://d.test/");
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error().to_string(), "client cassé");
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// The launcher window inside the game's window: Dear ImGui on the renderer's
+// GL context draws the launcher's model over each frame (import page, keys,
+// settings, roadmap), fed by the window's events, and the model's outcome
+// becomes the loop's launcher code.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/app_loop.hpp"
+#include "runtime/launcher/launcher.hpp"
+
+namespace lumo::platform {
+
+// The loop's code for the model's outcome of a frame. The in-game launcher
+// screen, where the player would pick a journal and start, does not exist in
+// this program yet: the launcher window stands in for it, so playing (with
+// the game files there) and a successful import both start the game on the
+// run's start scene (`scene`, the logos unless "--scene" was given with
+// "--launcher"). Everything else stays.
+std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std::uint8_t scene);
+
+// Opens the launcher window of a request: the model over the request's assets
+// folder with the movie converter of that folder, its fonts and the GUI's
+// back-ends on the renderer's window. Back from the launcher (`import` set),
+// it asks for a cartridge image at once.
+OpenLauncher window_launcher();
+
+}  // namespace lumo::platform
