@@ -10,6 +10,11 @@
 #include "extract/extract.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
+#include "runtime/field/field_scene.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
@@ -170,6 +175,26 @@ TEST_F(Walk, NumbersThatAreNoNumbersNeverReachTheField) {
       ASSERT_TRUE(std::isfinite(field.saved().playtime));
     }
   }
+}
+
+// The game session's field scene over the sample's map M01: the hero walks
+// forward (away from the camera) while Up is held.
+TEST_F(Walk, TheSessionsFieldSceneWalks) {
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  lumo::testing::FakeFont font;
+  auto scene = load_field_scene({gpu, *assets_, font, textures, true, look_, name_, nullptr});
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  auto& field = dynamic_cast<FieldSceneImpl&>(**scene).field();
+  const Vec3 start = field.place().position;
+  input::Input input{input::Bindings{}};
+  for (int f = 0; f < 5; ++f) {
+    input.hold(input::Action::Up);
+    EXPECT_EQ((*scene)->update(gpu, textures, input, 1.0F / 30.0F), std::nullopt);
+    input.end_frame();
+  }
+  EXPECT_LT(field.place().position.z, start.z - 0.5F);
+  EXPECT_NEAR(field.place().position.x, start.x, 1e-5F);
 }
 
 }  // namespace
