@@ -5,14 +5,19 @@
 #include <fmt/format.h>
 
 #include "extract/extract.hpp"
+#include "formats/col2.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/field_frame.hpp"
 #include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/movement.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "support/col2_writer.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
+#include "support/walk_room.hpp"
 
 namespace {
 
@@ -53,5 +58,91 @@ void BM_Snapshot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(field::snapshot(saved, progress, place, std::nullopt));
 }
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
+
+// A frame's step at the frame-time cap (0.58 units, three pieces) in a room of
+// 40 wall triangles, around a pillar.
+void BM_HeroStep(benchmark::State& state) {
+  const map::MapData room = test::walk_room(2);
+  const map::Vec3 pillar = test::room_pillars(2)[0];
+  const map::Vec3 from = pillar + map::Vec3{-1.2F, 0.0F, -0.3F};
+  const field::BlockTest none = [](map::Vec3) { return false; };
+  float a = 0.0F;
+  for (auto _ : state) {
+    a += 0.1F;
+    const map::Vec3 step{0.58F * std::cos(a), 0.0F, 0.58F * std::sin(a)};
+    benchmark::DoNotOptimize(field::hero_step(room, from, step, 1.0F, none));
+  }
+  state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeroStep)->Unit(benchmark::kMicrosecond);
+
+// `ground_below` and `triangles_near` on a 100 × 100-cell grid of 20,000 triangles.
+formats::Col2 ground_grid() {
+  test::Col2Writer w;
+  w.grid(100, 100).cell_size(64);
+  std::uint16_t n = 0;
+  for (std::int16_t r = 0; r < 100; ++r) {
+    for (std::int16_t c = 0; c < 100; ++c) {
+      const auto x = static_cast<std::int16_t>(c * 64), z = static_cast<std::int16_t>(r * 64);
+      const auto x1 = static_cast<std::int16_t>(x + 64), z1 = static_cast<std::int16_t>(z + 64);
+      const auto y = static_cast<std::int16_t>((r * 7 + c * 3) % 50);
+      w.triangle(test::flat_triangle({x, z}, {x, z1}, {x1, z1}, y));
+      w.triangle(test::flat_triangle({x, z}, {x1, z1}, {x1, z}, y));
+      const std::uint64_t cell = std::uint64_t(r) * 100 + std::uint64_t(r) / 2 + std::uint64_t(c);
+      w.cell(cell, {n, static_cast<std::uint16_t>(n + 1)});
+      n = static_cast<std::uint16_t>(n + 2);
+    }
+  }
+  return formats::col2::parse(w.build()).value();
+}
+
+void BM_GroundBelow(benchmark::State& state) {
+  const formats::Col2 col = ground_grid();
+  std::uint32_t k = 1;
+  for (auto _ : state) {
+    k = k * 1103515245U + 12345U;
+    const float x = static_cast<float>(k >> 16 & 0x3FF) / 1024.0F * 1.5F;
+    const float z = static_cast<float>(k >> 6 & 0x3FF) / 1024.0F * 1.5F;
+    benchmark::DoNotOptimize(col.ground_below(x, z, 1.0F));
+  }
+  state.counters["queries/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GroundBelow);
+
+// One free frame of the running field: a new game in a walled room, the
+// stick turning slowly, the clock running.
+void BM_FieldFrame(benchmark::State& state) {
+  struct Room final : field::MapLoader {
+    core::Result<map::MapData> load(const Assets&, std::string_view code, float) override {
+      map::MapData m = test::walk_room(2);
+      m.code = std::string(code);
+      return m;
+    }
+  };
+  test::TempDir dir;
+  test::RecordingReporter report;
+  if (!extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                            {.unpack = true, .pack = false, .raw_fs = false}, report)) {
+    state.SkipWithError("extraction");
+    return;
+  }
+  const Assets assets = Assets::open_root(dir / "out" / "assets", dir / "mods").value();
+  Room maps;
+  test::FakeHero hero;
+  const field::Appearance look = field::Appearance::initial();
+  const std::string name = "Ayla";
+  auto f = field::Field::load(assets, maps, hero, {}, {.new_game = true, .look = &look, .name = &name}).value();
+  field::Explore e = field::start_explore(f, [](std::string_view) { return std::optional<std::string>{}; });
+  field::arrive_explore(e, f, assets);
+  e.clock.runs = true;
+  float a = 0.0F;
+  for (auto _ : state) {
+    a += 0.01F;
+    field::field_frame(f, e, {.movement = {std::sin(a), std::cos(a)}, .camera_axis = 0.2F}, 1.0F / 30.0F);
+  }
+  benchmark::DoNotOptimize(f.place());
+}
+BENCHMARK(BM_FieldFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
