@@ -2,11 +2,14 @@
 // the same path, the hero never passes a wall or a pillar, a frame with a map
 // change waiting leaves time and clock alone, and numbers that are no numbers
 // never reach the field.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
 
+#include "core/fnv.hpp"
 #include "extract/extract.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
@@ -132,6 +135,19 @@ TEST_F(Walk, AKeyScriptReplaysTheSamePathAndStaysOutOfTheWalls) {
   }
   EXPECT_GT(travelled, 50.0F) << "the script walks";
   EXPECT_LT(nearest, HERO_RADIUS + 0.05F) << "the script meets the pillars";
+
+  // The trace's bits, the same in the sanitizer and the release builds: a
+  // change here means the walk no longer replays recorded key scripts.
+  std::uint64_t hash = core::FNV_OFFSET;
+  for (const Vec3& p : first) {
+    for (const float c : {p.x, p.y, p.z}) {
+      const auto bits = std::bit_cast<std::uint32_t>(c);
+      char bytes[4];
+      std::memcpy(bytes, &bits, sizeof bits);
+      hash = core::fnv1a(std::string_view(bytes, sizeof bytes), hash);
+    }
+  }
+  EXPECT_EQ(hash, 0xc541c847c76e5af1ULL) << std::hex << hash;
 }
 
 TEST_F(Walk, AFrameWithAMapChangeWaitingLeavesTheFieldAlone) {
