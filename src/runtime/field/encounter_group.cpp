@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/checked.hpp"
+#include "runtime/field/map_list.hpp"
 
 namespace lumo::field::encounter {
 namespace {
@@ -149,6 +150,35 @@ Group group(std::span<const GroupZone> zones, const GroupBattles& battles, std::
     if (species != 0 && count > 0) out.groups.emplace_back(species, static_cast<std::uint32_t>(count));
   }
   return out;
+}
+
+std::optional<std::int32_t> battle_scene_of(const formats::CfgBin& list, std::string_view area) {
+  using formats::cfgbin::Int;
+  using formats::cfgbin::Str;
+  for (const formats::Entry& e : list.entries) {
+    if (e.values.size() <= 5) continue;
+    const auto* kind = std::get_if<Int>(&e.values[3]);
+    const auto* name = std::get_if<Str>(&e.values[5]);
+    const auto* scene = std::get_if<Int>(&e.values[0]);
+    if (!kind || kind->value != 4 || !name || !name->bytes || !scene) continue;
+    const std::string_view text(reinterpret_cast<const char*>(name->bytes->data()), name->bytes->size());
+    if (text.starts_with(area)) return static_cast<std::int32_t>(scene->value);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::int32_t> battle_scene(const Assets& assets, std::string_view area) {
+  const auto bytes = assets.read(MAP_LIST);
+  if (!bytes) return std::nullopt;
+  const auto list = formats::CfgBin::parse(*bytes);
+  if (!list) return std::nullopt;
+  return battle_scene_of(*list, area);
+}
+
+std::int32_t meeting_scene(std::optional<std::int32_t> ground_stage, bool ground_stage_listed,
+                           std::optional<std::int32_t> area_scene) {
+  if (ground_stage && ground_stage_listed) return *ground_stage;
+  return area_scene.value_or(DEFAULT_BATTLE_SCENE);
 }
 
 }  // namespace lumo::field::encounter

@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "formats/cfgbin.hpp"
+#include "runtime/assets.hpp"
 #include "runtime/map/treasure.hpp"
 
 namespace lumo::field::encounter {
@@ -67,5 +69,19 @@ std::uint32_t combat_zone(std::span<const GroupZone> zones, std::optional<std::i
 // The group met with `leader` in `zone`, drawn in `combat`.
 Group group(std::span<const GroupZone> zones, const GroupBattles& battles, std::uint32_t combat, std::uint32_t zone,
             std::uint32_t leader, GroupDraws& draws);
+
+// The battle stage when nothing names one.
+inline constexpr std::int32_t DEFAULT_BATTLE_SCENE = 30116;
+
+// The battle stage of an area in the map list: value 0 of the first entry
+// with more than five values whose value 3 is the integer 4 and whose value 5
+// is a text that starts with the area's code.
+std::optional<std::int32_t> battle_scene_of(const formats::CfgBin& list, std::string_view area);
+std::optional<std::int32_t> battle_scene(const Assets& assets, std::string_view area);
+
+// The stage of a meeting: the ground's stage when the map list has a code for
+// it, else the area's, else 30116.
+std::int32_t meeting_scene(std::optional<std::int32_t> ground_stage, bool ground_stage_listed,
+                           std::optional<std::int32_t> area_scene);
 
 }  // namespace lumo::field::encounter

@@ -103,6 +103,23 @@ TEST(EncounterGroup, FreshDrawsFollowTheFieldsGenerator) {
   EXPECT_EQ(a.state, b.state);
 }
 
+TEST(EncounterGroup, BattleScenes) {
+  using formats::cfgbin::Int;
+  using formats::cfgbin::Str;
+  const auto text = [](std::string_view t) { return Str{std::vector<std::uint8_t>(t.begin(), t.end())}; };
+  const formats::CfgBin list{{
+      {1, {Int{30001}, Int{0}, Int{0}, Int{4}, Int{0}}},                // five values only
+      {1, {Int{30002}, Int{0}, Int{0}, Int{3}, Int{0}, text("F07b")}},  // another kind
+      {1, {Int{30003}, Int{0}, Int{0}, Int{4}, Int{0}, text("F07b")}},
+      {1, {Int{30004}, Int{0}, Int{0}, Int{4}, Int{0}, text("F07c")}},
+  }};
+  EXPECT_EQ(battle_scene_of(list, "F07"), 30003);
+  EXPECT_EQ(battle_scene_of(list, "M01"), std::nullopt);
+  EXPECT_EQ(meeting_scene(30123, true, 30003), 30123);
+  EXPECT_EQ(meeting_scene(30123, false, 30003), 30003) << "a stage without a code is dropped";
+  EXPECT_EQ(meeting_scene(std::nullopt, false, std::nullopt), DEFAULT_BATTLE_SCENE);
+}
+
 TEST(BattleWipe, MusicAndBattleFrames) {
   struct Case {
     bool encounter;
