@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "core/checked.hpp"
+#include "core/utf8.hpp"
 
 namespace lumo::field::mapfx {
 namespace {
@@ -103,6 +106,52 @@ MapFx with_settings(std::vector<std::string> model_names, std::span<const format
   std::erase_if(fx.layers,
                 [](const Layer& l) { return !(l.zoom > 0.0F && l.tile.first > 0.0F && l.tile.second > 0.0F); });
   return fx;
+}
+
+std::optional<Source> find(const Assets& assets, std::string_view code) {
+  const auto parsed = [&](std::string_view path) -> std::optional<formats::CfgBin> {
+    const auto bytes = assets.read(path);
+    if (!bytes) return std::nullopt;
+    auto table = formats::CfgBin::parse(*bytes);
+    if (!table) return std::nullopt;
+    return std::move(*table);
+  };
+  std::optional<std::string> name;
+  for (const std::string& file : assets.files_in(fmt::format("data/map/{}.ambl", code))) {
+    if (!file.ends_with(".dat")) continue;
+    const auto table = parsed(file);
+    if (!table) continue;
+    const auto entry = std::ranges::find_if(table->entries, [](const formats::Entry& e) { return e.id == 109; });
+    if (entry == table->entries.end() || entry->values.empty()) continue;
+    const auto* s = std::get_if<formats::cfgbin::Str>(&entry->values[0]);
+    if (!s || !s->bytes) continue;
+    name = core::utf8_lossy(std::span<const std::uint8_t>(*s->bytes));
+    break;
+  }
+  if (!name) return std::nullopt;
+  const std::string folder = fmt::format("data/map/{}.mse", *name);
+  const auto files = assets.files_in(folder);
+  const auto bmed = std::ranges::find_if(files, [](const std::string& f) { return f.ends_with(".bmed"); });
+  if (bmed == files.end()) return std::nullopt;
+  auto settings = parsed(*bmed);
+  if (!settings) return std::nullopt;
+  const auto dirs = assets.dirs_in(folder);
+  const auto cmed = std::ranges::find_if(dirs, [](const std::string& d) { return d.ends_with(".cmed"); });
+  if (cmed == dirs.end()) return std::nullopt;
+  Source out{*name, std::move(settings->entries), {}};
+  const std::string models = fmt::format("{}/{}", folder, *cmed);
+  for (const std::string& d : assets.dirs_in(models)) {
+    if (d.ends_with(".chr")) out.model_dirs.push_back(fmt::format("{}/{}", models, d));
+  }
+  return out;
+}
+
+MapFx load_layers(const Assets& assets, std::string_view code) {
+  auto source = find(assets, code);
+  if (!source) return {};
+  std::vector<std::string> names;
+  for (const std::string& dir : source->model_dirs) names.push_back(dir.substr(dir.rfind('/') + 1));
+  return with_settings(std::move(names), source->settings);
 }
 
 bool ground_flag(const formats::Ground& ground) { return ground.landing() == 2; }

@@ -13,6 +13,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "formats/col2.hpp"
+#include "runtime/assets.hpp"
 
 namespace lumo::field::mapfx {
 
@@ -57,6 +58,21 @@ struct MapFx {
 // applied, and the phase bits gained; layers without a zoom or tile above 0
 // are dropped.
 MapFx with_settings(std::vector<std::string> model_names, std::span<const formats::Entry> settings);
+
+// Where a map's effect lies: its name (entry 109 of the first ".dat" of
+// "data/map/{code}.ambl" that names one), its settings table (the first
+// ".bmed" of "data/map/{name}.mse") and its model folders (the ".chr"
+// folders of the first ".cmed" folder there), in listing order.
+struct Source {
+  std::string name;
+  std::vector<formats::Entry> settings;
+  std::vector<std::string> model_dirs;  // game paths
+};
+// None when the map has no effect or its files are incomplete.
+std::optional<Source> find(const Assets& assets, std::string_view code);
+// The layers of a map's effect, settings applied; empty when it has none.
+// The models of `model_dirs` are posed by the drawing.
+MapFx load_layers(const Assets& assets, std::string_view code);
 
 // The ground flag under the hero: the ground record's v has landing kind 2.
 bool ground_flag(const formats::Ground& ground);

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/asset_tree.hpp"
+#include "support/temp_dir.hpp"
+
 namespace lumo::field::mapfx {
 namespace {
 
@@ -111,6 +114,43 @@ TEST(MapFxLayout, TilesStaySmall) {
   EXPECT_TRUE(layout(fx, small).empty());
   fx.intensity = 0;
   EXPECT_TRUE(layout(fx, l).empty());
+}
+
+std::vector<std::uint8_t> table(std::vector<Entry> entries) {
+  return formats::CfgBin{std::move(entries)}.to_bytes().value();
+}
+
+TEST(MapFxFiles, FindingTheEffect) {
+  test::TempDir dir;
+  std::map<std::string, std::vector<std::uint8_t>> files{
+      {"data/map/M01.ambl/a.dat", table({{100, {i(1)}}})},
+      {"data/map/M01.ambl/b.dat", table({{109, {s("fog")}}})},
+      {"data/map/M02.ambl/a.dat", table({{109, {i(3)}}, {109, {s("fog")}}})},
+      {"data/map/M03.ambl/a.dat", table({{109, {s("bare")}}})},
+      {"data/map/fog.mse/set.bmed", table({{102, {s("b.chr")}}, {107, {i(40)}}, {108, {i(32)}}})},
+      {"data/map/fog.mse/x.cmed/a.chr/m.nsbmd", {1}},
+      {"data/map/fog.mse/x.cmed/b.chr/m.nsbmd", {1}},
+      {"data/map/bare.mse/set.bmed", table({})},
+  };
+  test::write_assets(dir / "assets", test::AssetMode::Folder, files);
+  const Assets assets = Assets::open_root(dir / "assets", dir / "mods").value();
+
+  const auto fog = find(assets, "M01");
+  ASSERT_TRUE(fog) << "the name comes from the second file";
+  EXPECT_EQ(fog->name, "fog");
+  EXPECT_EQ(fog->model_dirs,
+            (std::vector<std::string>{"data/map/fog.mse/x.cmed/a.chr", "data/map/fog.mse/x.cmed/b.chr"}));
+  const MapFx fx = load_layers(assets, "M01");
+  ASSERT_EQ(fx.layers.size(), 2U);
+  EXPECT_EQ(fx.layers[1].name, "b.chr");
+  EXPECT_EQ(fx.layers[1].level, 31);
+  EXPECT_EQ(fx.layers[1].tile, (std::pair{32.0F, 32.0F}));
+  EXPECT_EQ(fx.layers[1].model, 1U);
+
+  EXPECT_FALSE(find(assets, "M02")) << "a first entry 109 holding a number names nothing";
+  EXPECT_FALSE(find(assets, "M03")) << "settings without a .cmed folder";
+  EXPECT_FALSE(find(assets, "M09"));
+  EXPECT_TRUE(load_layers(assets, "M09").layers.empty());
 }
 
 TEST(MapFxGround, LandingKindTwo) {
