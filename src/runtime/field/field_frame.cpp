@@ -58,11 +58,35 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
   c.zone = std::nullopt;
   c.free = true;
   explore.motion = Motion{};
+  explore.mapfx = mapfx::load_layers(assets, field.map().code);
 }
+
+namespace {
+
+// The ground flag of the screen effect under the hero.
+bool effect_ground(const Field& field) {
+  const auto& col = field.map().collision;
+  if (!col) return false;
+  const Vec3 p = field.place().position;
+  const auto hit = col->ground_below(p.x, p.z, p.y + field.hero_height());
+  if (!hit) return false;
+  const auto ground = col->ground(hit->triangle);
+  return ground && mapfx::ground_flag(*ground);
+}
+
+}  // namespace
 
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt) {
   dt = clean_dt(dt);
   explore.camera.approach.step(dt);
+  world_frame(field, explore, input, dt);
+  if (!explore.mapfx.layers.empty()) {
+    mapfx::update(explore.mapfx, dt, phase(explore.clock.value), effect_ground(field));
+  }
+}
+
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt) {
+  dt = clean_dt(dt);
   if (field.outbox().pending) return;
 
   const double before = explore.time;

@@ -11,6 +11,7 @@
 #include "runtime/field/camera.hpp"
 #include "runtime/field/day_clock.hpp"
 #include "runtime/field/free_exploration.hpp"
+#include "runtime/field/mapfx.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/map/treasure.hpp"
 
@@ -28,6 +29,7 @@ struct Explore {
   Clock clock;
   FieldCamera camera;
   Motion motion;
+  mapfx::MapFx mapfx;
   map::treasure::Rng rng;
   bool trace_walk = false;    // LUMO_DEBUG_WARP
   bool trace_camera = false;  // LUMO_DEBUG_CAM
@@ -47,12 +49,15 @@ FrameInput frame_input(const input::Input& input);
 // The records of a loaded game: the clock from the saved game, the traces
 // from the environment, the generator from the field's seed; then the map's.
 Explore start_explore(const Field& field, const EnvLookup& env);
-// After every arrival: the clock's map rule, the map's yaw, bob and approach.
+// After every arrival: the clock's map rule, the map's yaw, bob and approach,
+// and the map's screen effect.
 void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
 
 // One frame. A frame with a map change waiting leaves everything alone (the
-// approach aside), so that the change is returned first. A dt below 0 or not
+// approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
 // finite counts as 0.
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
+// The world step and free exploration alone, without the approach and the effect.
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
 
 }  // namespace lumo::field
