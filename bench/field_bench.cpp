@@ -9,7 +9,9 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/mapfx.hpp"
 #include "runtime/field/movement.hpp"
+#include "runtime/field/world_state.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "support/col2_writer.hpp"
 #include "support/fake_gpu.hpp"
@@ -144,5 +146,38 @@ void BM_FieldFrame(benchmark::State& state) {
   benchmark::DoNotOptimize(f.place());
 }
 BENCHMARK(BM_FieldFrame)->Unit(benchmark::kMicrosecond);
+
+// The shared world's difference of two states of 2,000 flags, 500 nodes and
+// 200 picks, a few of each changed, as the host computes it.
+void BM_StateDifference(benchmark::State& state) {
+  field::WorldState last;
+  for (std::int32_t k = 0; k < 2000; ++k) last.flags.push_back(k * 3);
+  for (std::int32_t k = 0; k < 500; ++k) last.nodes.push_back({k % 20, k, static_cast<std::uint8_t>(k % 2)});
+  for (int k = 0; k < 200; ++k) last.gathered.emplace_back(fmt::format("F{:02}:{}", k % 50, k), k);
+  field::WorldState now = last;
+  now.flags.insert(now.flags.begin() + 3, 7);  // snapshots list their flags ascending
+  now.nodes[10].state = 1;
+  now.gathered.pop_back();
+  now.night = true;
+  for (auto _ : state) benchmark::DoNotOptimize(field::state_difference(last, now, 300.0, true));
+}
+BENCHMARK(BM_StateDifference)->Unit(benchmark::kMicrosecond);
+
+// A frame of a four-layer screen effect: the update and every layer's tiles.
+void BM_MapFx(benchmark::State& state) {
+  field::mapfx::MapFx fx = field::mapfx::with_settings({"a.chr", "b.chr", "c.chr", "d.chr"}, {});
+  for (auto& l : fx.layers) {
+    l.flags = 0xF;
+    l.speed = {0.5F, 0.25F};
+    l.tile = {32.0F, 32.0F};
+  }
+  fx.phases = 1;
+  std::uint32_t phase = 0;
+  for (auto _ : state) {
+    field::mapfx::update(fx, 1.0F / 30.0F, (phase++ / 200) % 4, false);
+    for (const auto& l : fx.layers) benchmark::DoNotOptimize(field::mapfx::layout(fx, l));
+  }
+}
+BENCHMARK(BM_MapFx)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,29 +2,69 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
+#include <iterator>
+#include <string_view>
 
 namespace lumo::field {
 namespace {
 
+// The identifiers of a list, ascending, each once.
 template <typename T>
-std::set<std::int64_t> id_set(const std::vector<T>& ids) {
-  std::set<std::int64_t> out;
-  for (const T id : ids) out.insert(static_cast<std::int64_t>(id));
+std::vector<std::int64_t> id_set(const std::vector<T>& ids) {
+  std::vector<std::int64_t> out(ids.begin(), ids.end());
+  // Snapshots list their sets ascending already; only other lists need the sort.
+  if (std::ranges::adjacent_find(out, std::ranges::greater_equal{}) == out.end()) return out;
+  std::ranges::sort(out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 
-std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> node_index(const std::vector<NodeRecord>& nodes) {
-  std::map<std::pair<std::int32_t, std::int32_t>, std::uint8_t> out;
-  for (const NodeRecord& n : nodes) out.insert_or_assign({n.map, n.node}, n.state);
-  return out;
+using NodeKey = std::pair<std::int32_t, std::int32_t>;
+
+// The nodes by (map, node), the last record of a key winning, sorted.
+std::vector<std::pair<NodeKey, std::uint8_t>> node_index(const std::vector<NodeRecord>& nodes) {
+  std::vector<std::pair<NodeKey, std::uint8_t>> out;
+  out.reserve(nodes.size());
+  for (const NodeRecord& n : nodes) out.push_back({{n.map, n.node}, n.state});
+  std::ranges::stable_sort(out, {}, &std::pair<NodeKey, std::uint8_t>::first);
+  // Keep the last of equal keys.
+  std::vector<std::pair<NodeKey, std::uint8_t>> unique;
+  unique.reserve(out.size());
+  for (const auto& e : out) {
+    if (!unique.empty() && unique.back().first == e.first)
+      unique.back() = e;
+    else
+      unique.push_back(e);
+  }
+  return unique;
 }
 
-std::map<std::string, double> pick_index(const std::vector<std::pair<std::string, double>>& picks) {
-  std::map<std::string, double> out;
-  for (const auto& [key, at] : picks) out.insert_or_assign(key, at);
-  return out;
+// The picks by key, the last of a key winning, sorted (journals keep them
+// sorted already).
+std::vector<std::pair<std::string_view, double>> pick_index(const std::vector<std::pair<std::string, double>>& picks) {
+  std::vector<std::pair<std::string_view, double>> out;
+  out.reserve(picks.size());
+  for (const auto& [key, at] : picks) out.emplace_back(key, at);
+  const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (std::ranges::adjacent_find(out, [](const auto& a, const auto& b) { return a.first >= b.first; }) == out.end()) {
+    return out;
+  }
+  std::ranges::stable_sort(out, by_key);
+  std::vector<std::pair<std::string_view, double>> unique;
+  unique.reserve(out.size());
+  for (const auto& e : out) {
+    if (!unique.empty() && unique.back().first == e.first)
+      unique.back() = e;
+    else
+      unique.push_back(e);
+  }
+  return unique;
+}
+
+template <typename Index, typename Key>
+auto find_in(const Index& index, const Key& key) {
+  const auto it = std::ranges::lower_bound(index, key, {}, &Index::value_type::first);
+  return it != index.end() && it->first == key ? it : index.end();
 }
 
 }  // namespace
@@ -54,14 +94,19 @@ WorldState world_state(const save::SaveData& s) {
 }
 
 WorldState rest_of(const WorldState& state) {
-  WorldState r = state;
-  r.flags.clear();
-  r.marks.clear();
-  r.global.clear();
-  r.nodes.clear();
-  r.opened.clear();
-  r.gathered.clear();
-  r.clock.reset();
+  WorldState r;
+  r.story = state.story;
+  r.night = state.night;
+  r.threads = state.threads;
+  r.live = state.live;
+  r.quests = state.quests;
+  r.companion = state.companion;
+  r.express_stop = state.express_stop;
+  r.ship = state.ship;
+  r.realm_visit = state.realm_visit;
+  r.guests = state.guests;
+  r.royal_guests = state.royal_guests;
+  r.quest_news = state.quest_news;
   return r;
 }
 
@@ -75,7 +120,7 @@ bool same_rest(const WorldState& a, const WorldState& b) {
 
 std::optional<Change> state_difference(const WorldState& last, const WorldState& now, double playtime, bool with_rest) {
   Change c;
-  const std::array<std::pair<std::set<std::int64_t>, std::set<std::int64_t>>, 4> sets{{
+  const std::array<std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>>, 4> sets{{
       {id_set(last.flags), id_set(now.flags)},
       {id_set(last.marks), id_set(now.marks)},
       {id_set(last.global), id_set(now.global)},
@@ -84,30 +129,32 @@ std::optional<Change> state_difference(const WorldState& last, const WorldState&
   for (std::size_t k = 0; k < sets.size(); ++k) {
     const auto kind = static_cast<Marker>(k);
     const auto& [before, after] = sets[k];
-    for (const std::int64_t id : after)
-      if (!before.contains(id)) c.on.emplace_back(kind, id);
-    for (const std::int64_t id : before)
-      if (!after.contains(id)) c.off.emplace_back(kind, id);
+    std::vector<std::int64_t> diff;
+    std::ranges::set_difference(after, before, std::back_inserter(diff));
+    for (const std::int64_t id : diff) c.on.emplace_back(kind, id);
+    diff.clear();
+    std::ranges::set_difference(before, after, std::back_inserter(diff));
+    for (const std::int64_t id : diff) c.off.emplace_back(kind, id);
   }
 
   const auto nodes_before = node_index(last.nodes), nodes_after = node_index(now.nodes);
   for (const auto& [at, state] : nodes_after) {
-    const auto it = nodes_before.find(at);
+    const auto it = find_in(nodes_before, at);
     if (it == nodes_before.end() || it->second != state) c.nodes.push_back({at.first, at.second, state});
   }
   for (const auto& [at, state] : nodes_before)
-    if (!nodes_after.contains(at)) c.nodes.push_back({at.first, at.second, 2});
+    if (find_in(nodes_after, at) == nodes_after.end()) c.nodes.push_back({at.first, at.second, 2});
 
   const auto picks_before = pick_index(last.gathered), picks_after = pick_index(now.gathered);
   for (const auto& [key, at] : picks_after) {
-    const auto it = picks_before.find(key);
+    const auto it = find_in(picks_before, key);
     if (it != picks_before.end() && it->second == at) continue;
     // An age that is no number travels as 0, so that no peer reads a null.
     const double age = playtime - at;
-    c.gathered.emplace_back(key, std::isfinite(age) ? age : 0.0);
+    c.gathered.emplace_back(std::string(key), std::isfinite(age) ? age : 0.0);
   }
   for (const auto& [key, at] : picks_before)
-    if (!picks_after.contains(key)) c.gathered.emplace_back(key, std::nullopt);
+    if (find_in(picks_after, key) == picks_after.end()) c.gathered.emplace_back(std::string(key), std::nullopt);
 
   if (with_rest) {
     WorldState reduced = rest_of(now);
