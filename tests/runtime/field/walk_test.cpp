@@ -2,6 +2,7 @@
 // the same path, the hero never passes a wall or a pillar, a frame with a map
 // change waiting leaves time and clock alone, and numbers that are no numbers
 // never reach the field.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -148,6 +149,24 @@ TEST_F(Walk, AKeyScriptReplaysTheSamePathAndStaysOutOfTheWalls) {
     }
   }
   EXPECT_EQ(hash, 0xc541c847c76e5af1ULL) << std::hex << hash;
+}
+
+// The walking trace, the observable a replay compares: one line every 15
+// frames of 1/30 s, whatever the frame rate.
+TEST_F(Walk, TheTraceCountsHandheldFrames) {
+  for (const float hz : {30.0F, 144.0F}) {
+    Field field = start();
+    Explore e = start_explore(field, [](std::string_view name) {
+      return name == "LUMO_DEBUG_WARP" ? std::optional<std::string>{"1"} : std::nullopt;
+    });
+    arrive_explore(e, field, *assets_);
+    ::testing::internal::CaptureStderr();
+    for (int f = 0; f < static_cast<int>(hz); ++f) field_frame(field, e, {.movement = {0.0F, 1.0F}}, 1.0F / hz);
+    const std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << hz << "\n" << out;
+    EXPECT_TRUE(out.starts_with("héros (")) << out;
+    EXPECT_NE(out.find(") (orientation "), std::string::npos) << out;
+  }
 }
 
 TEST_F(Walk, AFrameWithAMapChangeWaitingLeavesTheFieldAlone) {
