@@ -101,8 +101,11 @@ class Field {
   std::optional<std::uint32_t> map_bgm() const;
 
   const map::MapData& map() const { return map_; }
+  map::MapData& map() { return map_; }
   const Place& place() const { return place_; }
+  Place& place() { return place_; }
   const Saved& saved() const { return saved_; }
+  Saved& saved() { return saved_; }
   const Progress& progress() const { return progress_; }
   Progress& progress() { return progress_; }
   const PerMap& per_map() const { return per_map_; }

@@ -2,12 +2,20 @@
 
 #include <chrono>
 
+#include "core/try.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 
 namespace lumo::field {
 
-std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input&, float) {
+FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env)
+    : field_(std::move(field)), assets_(std::move(assets)), explore_(start_explore(field_, env)) {
+  arrive_explore(explore_, field_, assets_);
+}
+
+std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input& input,
+                                                    float dt) {
+  field_frame(field_, explore_, frame_input(input), dt);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -34,12 +42,15 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
     at =
         std::pair{map::Vec3{(*warp.position)[0], (*warp.position)[1], (*warp.position)[2]}, warp.facing.value_or(0.0F)};
   GpuMaps maps(gpu, textures, cache_, models_);
-  return field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene));
+  LUMO_TRY(field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene)));
+  arrive_explore(explore_, field_, assets_);
+  return {};
 }
 
 core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const session::FieldLoad& load) {
   FieldEnv env;
-  env.vars = FieldTestVars::read(process_env());
+  const EnvLookup lookup = process_env();
+  env.vars = FieldTestVars::read(lookup);
   env.nanoseconds_since_1970 = [] {
     return static_cast<std::int64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -53,7 +64,7 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
       Field::load(load.assets, maps, hero, env,
                   {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
   if (!field) return std::unexpected(std::move(field).error());
-  auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets);
+  auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup);
   scene->textures_cache() = std::move(cache);
   return scene;
 }

@@ -6,6 +6,7 @@
 
 #include "core/error.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/field_frame.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/session/scenes.hpp"
 
@@ -19,7 +20,8 @@ class StandingHero final : public HeroLoader {
 
 class FieldSceneImpl final : public session::FieldScene {
  public:
-  FieldSceneImpl(Field field, Assets assets) : field_(std::move(field)), assets_(std::move(assets)) {}
+  // The frame's records start from the loaded game; `env` gives the traces.
+  FieldSceneImpl(Field field, Assets assets, const EnvLookup& env);
 
   std::optional<session::Warp> update(gfx::GpuDevice& gpu, gfx::Textures& textures, const input::Input& input,
                                       float dt) override;
@@ -35,10 +37,12 @@ class FieldSceneImpl final : public session::FieldScene {
 
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
+  const Explore& explore() const { return explore_; }
 
  private:
   Field field_;
   Assets assets_;
+  Explore explore_;
   map::MapTextures cache_;
   map::NitroModels models_;
 };

@@ -1,0 +1,122 @@
+#include "runtime/field/field_frame.hpp"
+
+#include <fmt/format.h>
+
+#include "runtime/field/field.hpp"
+#include "runtime/field/map_list.hpp"
+#include "runtime/input/input.hpp"
+
+namespace lumo::field {
+namespace {
+
+// Maps 5900 to 5903, the ship's deck, rock the camera.
+constexpr std::int32_t DECK_FIRST = 5900;
+constexpr std::int32_t DECK_LAST = 5903;
+constexpr std::size_t NO_APPROACH_SLOT = 21;
+
+// The characters that can block: every placed character with a look, but
+// those of placement kind 1; the body is the placement and 0.5 until the
+// characters' own bodies are loaded.
+std::vector<Body> cast_bodies(const Field& field) {
+  std::vector<Body> out;
+  for (const auto& npc : field.per_map().cast.npcs) {
+    if (npc.kind == 1 || !npc.name) continue;
+    out.push_back({npc.position, 0.5F});
+  }
+  return out;
+}
+
+}  // namespace
+
+FrameInput frame_input(const input::Input& input) {
+  return {.movement = input.movement(),
+          .camera_left = input.held(input::Action::CameraLeft),
+          .camera_right = input.held(input::Action::CameraRight),
+          .camera_axis = input.camera()};
+}
+
+Explore start_explore(const Field& field, const EnvLookup& env) {
+  Explore e;
+  e.clock.value = wrap_clock(field.saved().clock);
+  e.clock.night = phase(e.clock.value) == 0;
+  e.rng = map::treasure::Rng::seeded(field.seed());
+  e.trace_walk = env("LUMO_DEBUG_WARP").has_value();
+  e.trace_camera = env("LUMO_DEBUG_CAM").has_value();
+  return e;
+}
+
+void arrive_explore(Explore& explore, const Field& field, const Assets& assets) {
+  const PerMap& m = field.per_map();
+  explore.clock.runs = m.clock_runs;
+  FieldCamera& c = explore.camera;
+  c.bob = m.camera_bob;
+  if (m.map_id >= DECK_FIRST && m.map_id <= DECK_LAST) c.bob = std::pair{1.0F, 1.0F};
+  c.approach = Approach{.allowed = (map_value(assets, m.map_id, NO_APPROACH_SLOT).value_or(0) & 1) == 0};
+  c.default_yaw = std::isfinite(m.default_yaw) ? m.default_yaw : 0.0F;
+  c.yaw = c.default_yaw;
+  c.recentering = false;
+  c.zone = std::nullopt;
+  c.free = true;
+  explore.motion = Motion{};
+  explore.mapfx = mapfx::load_layers(assets, field.map().code);
+}
+
+namespace {
+
+// The ground flag of the screen effect under the hero.
+bool effect_ground(const Field& field) {
+  const auto& col = field.map().collision;
+  if (!col) return false;
+  const Vec3 p = field.place().position;
+  const auto hit = col->ground_below(p.x, p.z, p.y + field.hero_height());
+  if (!hit) return false;
+  const auto ground = col->ground(hit->triangle);
+  return ground && mapfx::ground_flag(*ground);
+}
+
+}  // namespace
+
+void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt) {
+  dt = clean_dt(dt);
+  explore.camera.approach.step(dt);
+  world_frame(field, explore, input, dt);
+  if (!explore.mapfx.layers.empty()) {
+    mapfx::update(explore.mapfx, dt, phase(explore.clock.value), effect_ground(field));
+  }
+}
+
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt) {
+  dt = clean_dt(dt);
+  if (field.outbox().pending) return;
+
+  const double before = explore.time;
+  explore.time += dt;
+  bool& night = field.progress().story.night;
+  if (tick_clock(explore.clock, night, field.map(), dt)) explore.recast_due = true;
+  field.saved().clock = explore.clock.value;
+  step_bob(explore.camera, dt);
+  const Vec3 hero = field.place().position;
+  const float h = field.hero_height();
+  update_camera_zone(explore.camera, field.map(), hero, h, explore.trace_camera);
+  if (explore.camera.shaking || explore.camera.quake > 0.0F) {
+    set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
+  }
+  field.saved().playtime += dt;
+
+  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
+  const auto bodies = cast_bodies(field);
+  Place& place = field.place();
+  walk({.map = field.map(),
+        .position = place.position,
+        .facing = place.facing,
+        .height = h,
+        .bodies = bodies,
+        .treasures = {}},
+       explore.motion, explore.camera.yaw, input.movement, dt);
+  if (explore.trace_walk && trace_due(before, explore.time)) {
+    fmt::print(stderr, "héros ({:.2}, {:.2}, {:.2}) (orientation {:.2})\n", place.position.x, place.position.y,
+               place.position.z, place.facing);
+  }
+}
+
+}  // namespace lumo::field

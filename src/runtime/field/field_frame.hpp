@@ -1,0 +1,63 @@
+// The running field's frame as far as it is built: the world step's time,
+// clock, bob, camera zone and tremor, then free exploration (camera turn and
+// walking). The records here are the members the field keeps for the frame.
+#pragma once
+
+#include <cstdint>
+
+#include <glm/vec2.hpp>
+
+#include "runtime/assets.hpp"
+#include "runtime/field/camera.hpp"
+#include "runtime/field/day_clock.hpp"
+#include "runtime/field/free_exploration.hpp"
+#include "runtime/field/mapfx.hpp"
+#include "runtime/field/test_vars.hpp"
+#include "runtime/map/treasure.hpp"
+
+namespace lumo::input {
+class Input;
+}
+
+namespace lumo::field {
+
+class Field;
+
+// The frame's members of the field.
+struct Explore {
+  double time = 0.0;  // field seconds; a double, so that it never stalls
+  Clock clock;
+  FieldCamera camera;
+  Motion motion;
+  mapfx::MapFx mapfx;
+  map::treasure::Rng rng;
+  bool trace_walk = false;    // LUMO_DEBUG_WARP
+  bool trace_camera = false;  // LUMO_DEBUG_CAM
+  // The night flag changed while the cast could not be replaced.
+  bool recast_due = false;
+};
+
+// The frame's input: the stick (x right, y forward), the camera actions and axis.
+struct FrameInput {
+  glm::vec2 movement{0.0F, 0.0F};
+  bool camera_left = false;
+  bool camera_right = false;
+  float camera_axis = 0.0F;
+};
+FrameInput frame_input(const input::Input& input);
+
+// The records of a loaded game: the clock from the saved game, the traces
+// from the environment, the generator from the field's seed; then the map's.
+Explore start_explore(const Field& field, const EnvLookup& env);
+// After every arrival: the clock's map rule, the map's yaw, bob and approach,
+// and the map's screen effect.
+void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
+
+// One frame. A frame with a map change waiting leaves everything alone (the
+// approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
+// finite counts as 0.
+void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
+// The world step and free exploration alone, without the approach and the effect.
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
+
+}  // namespace lumo::field

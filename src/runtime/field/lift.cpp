@@ -1,0 +1,36 @@
+#include "runtime/field/lift.hpp"
+
+namespace lumo::field::lift {
+
+Answer update(Lift lift, const Keys& keys) {
+  const std::size_t n = lift.floors.empty() ? 2 : lift.floors.size();
+  if (lift.cursor >= n) lift.cursor = 0;
+  if (keys.up) lift.cursor = (lift.cursor + n - 1) % n;
+  if (keys.down) lift.cursor = (lift.cursor + 1) % n;
+  if (keys.cancel) return Closed{};
+  if (!keys.confirm && !keys.automatic) return lift;
+  if (lift.floors.empty()) {
+    if (lift.cursor == 1) return Closed{};
+    return Ride{CORRIDOR, CORRIDOR_X};
+  }
+  const std::int32_t f = lift.floors[lift.cursor];
+  if (f == 0) return Ride{CORRIDOR, CORRIDOR_X};
+  // Computed wide: a floor read from anywhere cannot overflow the map number.
+  const std::int64_t map = FLOOR_MAPS + f;
+  if (map < INT32_MIN || map > INT32_MAX) return Closed{};
+  return Ride{static_cast<std::int32_t>(map), FLOOR_X};
+}
+
+std::int32_t ride_scene(std::int64_t rank) {
+  if (rank < 3) return 53351;
+  if (rank <= 4) return 53352;
+  if (rank == 5) return 53353;
+  return 53354;
+}
+
+std::string_view shown(std::string_view line) {
+  const auto at = line.find("<YESNO>");
+  return at == std::string_view::npos ? line : line.substr(0, at);
+}
+
+}  // namespace lumo::field::lift
