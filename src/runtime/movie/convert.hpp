@@ -58,6 +58,9 @@ std::string_view colour_mode_name(bool ycgco);
 // chroma plane's own size. Planes too small for their stated size give an
 // empty result.
 std::vector<std::uint8_t> yuv_to_rgba(const YuvPicture& picture);
+// The same into `out`, which keeps its memory; false where yuv_to_rgba gives
+// an empty result.
+bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out);
 
 // A MODS rate (frames per second times 2^24) as the reduced fraction
 // "{num}/{den}"; a rate of 0 is refused.
