@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -363,7 +364,8 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   return stats;
 }
 
-core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report) {
+core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report,
+                                  const FrameProgressSink& frames) {
   const fs::path out = movies_dir(assets);
   std::vector<std::string> files;
   for (const std::string& path : assets.files_in(MOVIE_DIR)) {
@@ -385,11 +387,21 @@ core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract:
     auto converted = [&]() -> core::Result<MovieStats> {
       LUMO_TRY_ASSIGN(const Bytes bytes, assets.read(path));
       LUMO_TRY_ASSIGN(ModsSource source, ModsSource::open(bytes));
-      const std::size_t count = std::max<std::size_t>(source.count(), 1);
+      const std::size_t pictures = source.count();
+      const std::size_t count = std::max<std::size_t>(pictures, 1);
+      // The writers report from their threads, not always in order: the
+      // frame counts go out one at a time and never backwards.
+      std::mutex frames_lock;
+      std::size_t shown = 0;
       return convert_movie(source, folder, [&](std::size_t done) {
         const double share = (static_cast<double>(i) + static_cast<double>(done) / static_cast<double>(count)) /
                              static_cast<double>(total);
         report.progress(static_cast<float>(share));
+        if (!frames) return;
+        const std::lock_guard lock(frames_lock);
+        if (done <= shown || (done * 100 / count == shown * 100 / count && done != pictures)) return;
+        shown = done;
+        frames(FrameProgress{i + 1, total, name, done, pictures});
       });
     }();
     if (!converted) return std::unexpected(std::move(converted).error().context(fmt::format("\rdécodage de {}", name)));
@@ -398,6 +410,20 @@ core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract:
   }
   report.line(fmt::format("Vidéos converties dans {}", out.string()));
   return {};
+}
+
+std::string frame_progress_text(const FrameProgress& progress) {
+  return fmt::format("[{}/{}] {} : {}/{} images", progress.movie, progress.movies, progress.name, progress.done,
+                     progress.total);
+}
+
+void print_frame_progress(const FrameProgress& progress) {
+  const std::string text = frame_progress_text(progress);
+  if (progress.done >= progress.total)
+    fmt::print("\r{:{}}\r", "", text.size());
+  else
+    fmt::print("\r{}", text);
+  std::fflush(stdout);
 }
 
 }  // namespace lumo::movie

@@ -208,6 +208,26 @@ TEST(MovieConvert, ConvertsTheStoresVideos) {
   EXPECT_FALSE(fs::exists(s.movies / "skip"));
   EXPECT_FALSE(fs::exists(s.movies / "op.tmp"));
   ASSERT_FALSE(report.fractions.empty());
+
+  // The frames done of each movie, in order, up to its picture count.
+  std::vector<FrameProgress> frames;
+  std::vector<std::string> names;
+  test::RecordingReporter quiet;
+  ASSERT_TRUE(convert_movies(assets, true, quiet, [&](const FrameProgress& p) {
+                frames.push_back(p);
+                names.emplace_back(p.name);
+              }).has_value());
+  ASSERT_FALSE(frames.empty());
+  for (std::size_t k = 1; k < frames.size(); ++k) {
+    if (frames[k].movie == frames[k - 1].movie) {
+      EXPECT_GT(frames[k].done, frames[k - 1].done) << k;
+    }
+  }
+  EXPECT_EQ(frame_progress_text(frames.back()), "[2/2] op : 12/12 images");
+  EXPECT_EQ(names.back(), "op");
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const FrameProgress& p) {
+    return p.movie == 1 && p.movies == 2 && p.done == 2 && p.total == 2;
+  }));
   // Fractions come from the writing threads in any order; the largest is the end.
   EXPECT_FLOAT_EQ(*std::max_element(report.fractions.begin(), report.fractions.end()), 1.0f);
 }
