@@ -7,11 +7,10 @@
 //   IEND
 //
 // Every row is filtered with Paeth, the best single predictor for video
-// pictures. The deflate data is one block under a Huffman code built for the
-// picture: literals, and the runs of zero bytes that flat areas leave after
-// the filter as matches at distance 1 (no other matches: searching for them
-// would cost far more time than they save); stored blocks instead when that
-// would not be smaller than the scanlines. Any PNG reader decodes the files.
+// pictures (the first row with Sub, which is the same there). The deflate data is one block under a Huffman code built
+// for the picture: literals, and the runs of zero bytes that flat areas leave after the filter as matches at distance 1
+// (no other matches: searching for them would cost far more time than they save); stored blocks instead when that would
+// not be smaller than the scanlines. Any PNG reader decodes the files.
 #pragma once
 
 #include <cstddef>
