@@ -72,6 +72,20 @@ void BM_MovieYuvToRgba256x192(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieYuvToRgba256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same pictures read as BT.601, the other colour mode.
+void BM_MovieBt601ToRgba256x192(benchmark::State& state) {
+  auto all = pictures();
+  for (auto& p : all) p.ycgco = false;
+  std::vector<std::uint8_t> rgba;
+  for (auto _ : state)
+    for (const auto& p : all) {
+      lumo::movie::yuv_to_rgba_into(p, rgba);
+      benchmark::DoNotOptimize(rgba.data());
+    }
+  rate(state);
+}
+BENCHMARK(BM_MovieBt601ToRgba256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MovieFramePng256x192(benchmark::State& state) {
   const auto all = rgba_pictures();
   lumo::movie::FramePngEncoder encoder;

@@ -92,22 +92,31 @@ struct Bt601Tables {
   std::array<double, 256> u_green{};
   std::array<double, 256> v_green{};
   std::array<double, 256> u_blue{};
+  // Red and blue depend on two bytes each: their clamped bytes for every
+  // pair, [Y][V] and [Y][U], computed once from the same doubles.
+  std::array<std::array<std::uint8_t, 256>, 256> red{};
+  std::array<std::array<std::uint8_t, 256>, 256> blue{};
 };
 
 const Bt601Tables& bt601_tables() {
-  static const Bt601Tables tables = [] {
-    Bt601Tables t;
+  static const auto tables = [] {
+    auto t = std::make_unique<Bt601Tables>();
     for (int i = 0; i < 256; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      t.y[k] = 1.164 * (i - 16);
-      t.v_red[k] = 1.596 * (i - 128);
-      t.u_green[k] = 0.392 * (i - 128);
-      t.v_green[k] = 0.813 * (i - 128);
-      t.u_blue[k] = 2.017 * (i - 128);
+      t->y[k] = 1.164 * (i - 16);
+      t->v_red[k] = 1.596 * (i - 128);
+      t->u_green[k] = 0.392 * (i - 128);
+      t->v_green[k] = 0.813 * (i - 128);
+      t->u_blue[k] = 2.017 * (i - 128);
     }
+    for (std::size_t l = 0; l < 256; ++l)
+      for (std::size_t c = 0; c < 256; ++c) {
+        t->red[l][c] = clamp_byte(t->y[l] + t->v_red[c]);
+        t->blue[l][c] = clamp_byte(t->y[l] + t->u_blue[c]);
+      }
     return t;
   }();
-  return tables;
+  return *tables;
 }
 
 // `pixels` pixels of one row from its luma bytes and the chroma rows, whose
@@ -116,12 +125,12 @@ void bt601_row(const std::uint8_t* luma, const std::uint8_t* cu, const std::uint
                std::uint8_t* out) {
   const Bt601Tables& t = bt601_tables();
   for (std::size_t x = 0; x < pixels; ++x) {
-    const double s = t.y[luma[x]];
+    const std::size_t l = luma[x];
     const std::size_t u = cu[x / 2];
     const std::size_t v = cv[x / 2];
-    out[0] = clamp_byte(s + t.v_red[v]);
-    out[1] = clamp_byte(s - t.u_green[u] - t.v_green[v]);
-    out[2] = clamp_byte(s + t.u_blue[u]);
+    out[0] = t.red[l][v];
+    out[1] = clamp_byte(t.y[l] - t.u_green[u] - t.v_green[v]);
+    out[2] = t.blue[l][u];
     out[3] = 255;
     out += 4;
   }
