@@ -50,6 +50,21 @@ void BM_WriteStateThenHash(benchmark::State& st) {
 }
 BENCHMARK(BM_WriteStateThenHash);
 
+// Each alone: the text, and FNV-1a over it (one multiply chain, about four
+// cycles a byte whatever the writer does).
+void BM_WriteStateOnly(benchmark::State& st) {
+  const BattleState s = full_state();
+  for (auto _ : st) benchmark::DoNotOptimize(write_battle_state(s));
+}
+BENCHMARK(BM_WriteStateOnly);
+
+void BM_HashStateTextOnly(benchmark::State& st) {
+  const std::string text = write_battle_state(full_state());
+  for (auto _ : st) benchmark::DoNotOptimize(fnv1a(text));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_HashStateTextOnly);
+
 void BM_ReadState(benchmark::State& st) {
   const std::string text = write_battle_state(full_state());
   for (auto _ : st) benchmark::DoNotOptimize(read_battle_state(text));

@@ -1,13 +1,19 @@
 // Movie conversion against the decoder alone, on 200 pictures of 256×192
 // (the decoder benchmark's video): pictures per second. The conversion
 // decodes on one thread and converts and writes in parallel, so it should
-// come close to the decoder's own speed.
+// come close to the decoder's own speed. Each stage of the writers is also
+// measured alone, on one thread: colour conversion, PNG encoding, and the
+// file writes.
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "core/file.hpp"
 #include "runtime/movie/convert.hpp"
+#include "runtime/movie/frame_png.hpp"
 #include "support/mobiclip_clip.hpp"
 #include "support/mods_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -38,6 +44,91 @@ void BM_MovieDecodeOnly256x192(benchmark::State& state) {
   rate(state);
 }
 BENCHMARK(BM_MovieDecodeOnly256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decoded pictures, kept.
+std::vector<lumo::movie::YuvPicture> pictures() {
+  const auto file = clip_file();
+  auto source = lumo::movie::ModsSource::open(file).value();
+  std::vector<lumo::movie::YuvPicture> out(PICTURES);
+  for (auto& p : out) source.next(p).value();
+  return out;
+}
+
+std::vector<std::vector<std::uint8_t>> rgba_pictures() {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const auto& p : pictures()) out.push_back(lumo::movie::yuv_to_rgba(p));
+  return out;
+}
+
+void BM_MovieYuvToRgba256x192(benchmark::State& state) {
+  const auto all = pictures();
+  std::vector<std::uint8_t> rgba;
+  for (auto _ : state)
+    for (const auto& p : all) {
+      lumo::movie::yuv_to_rgba_into(p, rgba);
+      benchmark::DoNotOptimize(rgba.data());
+    }
+  rate(state);
+}
+BENCHMARK(BM_MovieYuvToRgba256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same pictures read as BT.601, the other colour mode.
+void BM_MovieBt601ToRgba256x192(benchmark::State& state) {
+  auto all = pictures();
+  for (auto& p : all) p.ycgco = false;
+  std::vector<std::uint8_t> rgba;
+  for (auto _ : state)
+    for (const auto& p : all) {
+      lumo::movie::yuv_to_rgba_into(p, rgba);
+      benchmark::DoNotOptimize(rgba.data());
+    }
+  rate(state);
+}
+BENCHMARK(BM_MovieBt601ToRgba256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MovieFramePng256x192(benchmark::State& state) {
+  const auto all = rgba_pictures();
+  lumo::movie::FramePngEncoder encoder;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& rgba : all) {
+      const auto png = encoder.encode(lumo::test::CLIP_WIDTH, lumo::test::CLIP_HEIGHT, rgba).value();
+      bytes += png.size();
+      benchmark::DoNotOptimize(png.data());
+    }
+  }
+  rate(state);
+  state.counters["bytes/picture"] = static_cast<double>(bytes) / PICTURES;
+}
+BENCHMARK(BM_MovieFramePng256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The files of the frames, written one after the other into a fresh folder.
+void BM_MovieWriteFrames256x192(benchmark::State& state) {
+  const auto all = rgba_pictures();
+  lumo::movie::FramePngEncoder encoder;
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const auto& rgba : all) {
+    const auto png = encoder.encode(lumo::test::CLIP_WIDTH, lumo::test::CLIP_HEIGHT, rgba).value();
+    files.emplace_back(png.begin(), png.end());
+  }
+  const lumo::test::TempDir dir;
+  int round = 0;
+  for (auto _ : state) {
+    const auto folder = dir / std::to_string(round++);
+    std::filesystem::create_directories(folder);
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (!lumo::core::write_plain_file(folder / lumo::movie::frame_file_name(i + 1), files[i])) {
+        state.SkipWithError("a write failed");
+        return;
+      }
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    state.ResumeTiming();
+  }
+  rate(state);
+}
+BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MovieConvert256x192(benchmark::State& state) {
   const auto file = clip_file();

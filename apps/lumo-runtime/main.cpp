@@ -49,7 +49,9 @@ lumo::app::EntryServices services() {
   s.audit = [](const lumo::Assets&, const auto&, const auto&) -> Result<void> {
     return std::unexpected(not_built("l'audit"));
   };
-  s.convert_movies = lumo::movie::convert_movies;
+  s.convert_movies = [](const lumo::Assets& assets, bool overwrite, lumo::extract::Reporter& report) {
+    return lumo::movie::convert_movies(assets, overwrite, report, lumo::movie::print_frame_progress);
+  };
   s.set_slot = [](std::uint8_t n) { save::set_slot(n); };
   s.slot = [] { return save::slot(); };
   s.journal_file = [] { return save::path(); };

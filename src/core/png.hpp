@@ -12,8 +12,8 @@
 namespace lumo::core {
 
 // How hard the encoder works: `Small` for files kept a long time, `Fast`
-// (fastest deflate, one fixed filter) for bulk writers such as the movie
-// frames, where encoding would otherwise cost many times the decoding.
+// (fastest deflate, one fixed filter) for bulk writers. The movie frames have
+// an encoder of their own (runtime/movie/frame_png.hpp), faster still.
 enum class PngEffort : std::uint8_t { Small, Fast };
 
 // The PNG file of a width × height picture; `rgba` holds exactly width ×

@@ -222,6 +222,9 @@ void store_variable(Variables& map, std::uint32_t key, Value value) {
   if (!created) store(it->second, value);
 }
 
+// Spare slots that a run keeps past the top of the stack.
+constexpr std::size_t SPARE = 64;
+
 }  // namespace
 
 void Vars::set(Value reference, Value value) {
@@ -271,25 +274,52 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
   const Bytes d(script.bytes);
   const std::uint64_t code_base = script.code_base;
 
-  const auto pop = [this]() -> Value {
-    if (stack.empty()) return Value::Int(0);
-    const Value v = stack.back();
-    stack.pop_back();
-    return v;
-  };
+  // The stack as the loop sees it: the vector holds spare slots past `top`,
+  // so that a push is a store and a compare, not a library call; it is cut
+  // back to `top` whenever the run ends and before a call reads it.
+  struct Stack {
+    std::vector<Value>& values;
+    std::size_t top;
+    explicit Stack(std::vector<Value>& v) : values(v), top(v.size()) { values.resize(top + SPARE); }
+    ~Stack() { values.resize(top); }
+    Stack(const Stack&) = delete;
+    Stack& operator=(const Stack&) = delete;
+    bool empty() const { return top == 0; }
+    std::size_t size() const { return top; }
+    // Inlined: through a call, a value built in parts would be read back whole
+    // from memory, which stalls the load.
+    [[gnu::always_inline]] void push(Value v) {
+      if (top == values.size()) [[unlikely]]
+        values.resize(values.size() * 2);
+      values[top++] = v;
+    }
+    void drop() { --top; }
+    [[gnu::always_inline]] Value pop() {
+      if (top == 0) return Value::Int(0);
+      return values[--top];
+    }
+    // Back to the vector's own size, for code that works on it directly.
+    void sync() { values.resize(top); }
+    void resume() {
+      top = values.size();
+      values.resize(top + SPARE);
+    }
+  } live(stack);
+  const auto pop = [&live]() { return live.pop(); };
   const auto frame_base = [this]() -> std::uint32_t { return frames.empty() ? 0 : frames.back().base; };
   const auto arithmetic = [&](auto on_ints, auto on_floats) {
     const Value r = pop();
     const Value l = pop();
     if (l.is_int() && r.is_int()) {
-      stack.push_back(Value::Int(on_ints(l.int_value(), r.int_value())));
+      live.push(Value::Int(on_ints(l.int_value(), r.int_value())));
     } else {
-      stack.push_back(Value::Float(on_floats(l.to_float(), r.to_float())));
+      live.push(Value::Float(on_floats(l.to_float(), r.to_float())));
     }
   };
 
+  // `done` is set only on the way out below.
+  if (done) return Step::Done;
   for (;;) {
-    if (done) return Step::Done;
     const std::uint64_t at = pc;
     std::uint32_t op = 0;
     std::uint32_t a = 0;
@@ -311,25 +341,25 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
       case 1: {
         const Value r = Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a);
         const Value v = Vars{locals, vars, game}.get(r);
-        stack.push_back(v);
+        live.push(v);
         if (b != SCOPE_LOCAL && std::getenv("LUMO_TRACE_VARS") != nullptr) {
           fmt::print(stderr, "lecture {} = {}\n", r.debug(), v.debug());
         }
         break;
       }
-      case 2: stack.push_back(Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a)); break;
+      case 2: live.push(Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a)); break;
       case 3:
-        stack.push_back(a == 1 ? Value::Int(wrap(b)) : a == 2 ? Value::Float(std::bit_cast<float>(b)) : Value::Str(b));
+        live.push(a == 1 ? Value::Int(wrap(b)) : a == 2 ? Value::Float(std::bit_cast<float>(b)) : Value::Str(b));
         break;
       case 4:
       case 20:
-        if (!stack.empty()) stack.pop_back();
+        if (!live.empty()) live.drop();
         break;
       case 5: {
         const Value v = pop();
         const Value target = pop();
         Vars{locals, vars, game}.set(target, v);
-        stack.push_back(v);
+        live.push(v);
         break;
       }
       case 6:
@@ -348,25 +378,24 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
       case 10: {
         const std::int32_t r = pop().to_int();
         const std::int32_t l = pop().to_int();
-        stack.push_back(Value::Int(int_remainder(l, r)));
+        live.push(Value::Int(int_remainder(l, r)));
         break;
       }
       case 11: {
         const Value v = pop();
         if (v.is_int()) {
-          stack.push_back(Value::Int(wrap(0u - bits(v.int_value()))));
+          live.push(Value::Int(wrap(0u - bits(v.int_value()))));
         } else if (v.is_float()) {
-          stack.push_back(
-              Value::Float(std::bit_cast<float>(std::bit_cast<std::uint32_t>(v.float_value()) ^ 0x80000000u)));
+          live.push(Value::Float(std::bit_cast<float>(std::bit_cast<std::uint32_t>(v.float_value()) ^ 0x80000000u)));
         } else {
-          stack.push_back(v);
+          live.push(v);
         }
         break;
       }
       case 14: {
         const Value r = pop();
         const Value l = pop();
-        stack.push_back(Value::Int(compare(a, l, r) ? 1 : 0));
+        live.push(Value::Int(compare(a, l, r) ? 1 : 0));
         break;
       }
       case 15: {
@@ -383,36 +412,42 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
           return Step::Done;
         }
         pc = frame.return_pc;
-        stack.push_back(v);
+        live.push(v);
         break;
       }
       case 16: pc = code_base + a; break;
       case 17: {
-        const bool truth = !stack.empty() && pop().truth();
+        const bool truth = !live.empty() && pop().truth();
         if (!truth) {
-          if (b != 0) stack.push_back(Value::Int(0));
+          if (b != 0) live.push(Value::Int(0));
           pc = code_base + a;
         }
         break;
       }
       case 18:
-        if (!stack.empty() && pop().truth()) {
-          if (b != 0) stack.push_back(Value::Int(1));
+        if (!live.empty() && pop().truth()) {
+          if (b != 0) live.push(Value::Int(1));
           pc = code_base + a;
         }
         break;
-      case 19: LUMO_TRY(call(script, code_base + b, pc)); break;
+      case 19: {
+        live.sync();
+        auto called = call(script, code_base + b, pc);
+        live.resume();
+        if (!called) return std::unexpected(std::move(called).error());
+        break;
+      }
       case 21: {
-        const std::size_t taken = std::min<std::size_t>(a, stack.size());
+        const std::size_t taken = std::min<std::size_t>(a, live.size());
         if (taken > 0) {
-          const std::size_t first = stack.size() - taken;
-          const std::int32_t function = stack[first].to_int();
+          const std::size_t first = live.size() - taken;
+          const std::int32_t function = live.values[first].to_int();
           // The host sees no stack, so the arguments can stay where they are
           // until it returns.
-          const std::span<const Value> args(stack.data() + first + 1, taken - 1);
+          const std::span<const Value> args(live.values.data() + first + 1, taken - 1);
           Vars view{locals, vars, game};
           host.invoke(script, function, args, view);
-          stack.resize(first);
+          live.top = first;
         }
         break;
       }
@@ -421,23 +456,23 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
       case 24: {
         const std::int32_t r = pop().to_int();
         const std::int32_t l = pop().to_int();
-        stack.push_back(Value::Int(l & r));
+        live.push(Value::Int(l & r));
         break;
       }
       case 25: {
         const std::int32_t r = pop().to_int();
         const std::int32_t l = pop().to_int();
-        stack.push_back(Value::Int(l | r));
+        live.push(Value::Int(l | r));
         break;
       }
-      case 26: stack.push_back(Value::Int(pop().truth() ? 0 : 1)); break;
-      case 29: stack.push_back(Value::Float(std::sin(pop().to_float()))); break;
-      case 30: stack.push_back(Value::Float(std::cos(pop().to_float()))); break;
+      case 26: live.push(Value::Int(pop().truth() ? 0 : 1)); break;
+      case 29: live.push(Value::Float(std::sin(pop().to_float()))); break;
+      case 30: live.push(Value::Float(std::cos(pop().to_float()))); break;
       default: return invalid("SB2 : instruction inconnue {:#x} à {:#x}", op, at);
     }
 
     // No instruction adds more than one value, so the bound is checked once here.
-    if (stack.size() > MAX_STACK) [[unlikely]] {
+    if (live.size() > MAX_STACK) [[unlikely]] {
       return invalid("SB2 : plus de {} valeurs sur la pile à {:#x}", MAX_STACK, at);
     }
     if (--budget == 0) return Step::Yield;

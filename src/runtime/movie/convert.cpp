@@ -3,18 +3,25 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
-#include <tbb/parallel_pipeline.h>
+#include <tbb/concurrent_queue.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "core/file.hpp"
-#include "core/png.hpp"
 #include "core/try.hpp"
+#include "runtime/movie/frame_png.hpp"
 
 namespace lumo::movie {
 namespace {
@@ -26,7 +33,7 @@ constexpr std::uint32_t RATE_ONE = 1u << 24;
 
 // Pictures in flight between the decoder and the writers, a few per core:
 // enough to keep every core busy, few enough to bound the memory.
-constexpr std::size_t PICTURES_IN_FLIGHT = 16;
+constexpr std::size_t PICTURES_IN_FLIGHT = 32;
 
 // Rounded to the nearest (halves away from zero) and clamped to 0..255; for
 // v ≥ 0 the truncation of v + 0.5 is that rounding, without a library call.
@@ -77,43 +84,163 @@ core::Result<void> swap_in(const fs::path& tmp, const fs::path& folder) {
   return remove_folder(old);
 }
 
+// BT.601's products of every byte value, each the same double that the
+// formula computes, so that a table look-up gives the same bytes.
+struct Bt601Tables {
+  std::array<double, 256> y{};      // 1.164 (Y − 16)
+  std::array<double, 256> v_red{};  // 1.596 V
+  std::array<double, 256> u_green{};
+  std::array<double, 256> v_green{};
+  std::array<double, 256> u_blue{};
+  // Red and blue depend on two bytes each: their clamped bytes for every
+  // pair, [Y][V] and [Y][U], computed once from the same doubles.
+  std::array<std::array<std::uint8_t, 256>, 256> red{};
+  std::array<std::array<std::uint8_t, 256>, 256> blue{};
+};
+
+const Bt601Tables& bt601_tables() {
+  static const auto tables = [] {
+    auto t = std::make_unique<Bt601Tables>();
+    for (int i = 0; i < 256; ++i) {
+      const auto k = static_cast<std::size_t>(i);
+      t->y[k] = 1.164 * (i - 16);
+      t->v_red[k] = 1.596 * (i - 128);
+      t->u_green[k] = 0.392 * (i - 128);
+      t->v_green[k] = 0.813 * (i - 128);
+      t->u_blue[k] = 2.017 * (i - 128);
+    }
+    for (std::size_t l = 0; l < 256; ++l)
+      for (std::size_t c = 0; c < 256; ++c) {
+        t->red[l][c] = clamp_byte(t->y[l] + t->v_red[c]);
+        t->blue[l][c] = clamp_byte(t->y[l] + t->u_blue[c]);
+      }
+    return t;
+  }();
+  return *tables;
+}
+
+// `pixels` pixels of one row from its luma bytes and the chroma rows, whose
+// byte x / 2 is pixel x's.
+void bt601_row(const std::uint8_t* luma, const std::uint8_t* cu, const std::uint8_t* cv, std::size_t pixels,
+               std::uint8_t* out) {
+  const Bt601Tables& t = bt601_tables();
+  for (std::size_t x = 0; x < pixels; ++x) {
+    const std::size_t l = luma[x];
+    const std::size_t u = cu[x / 2];
+    const std::size_t v = cv[x / 2];
+    out[0] = t.red[l][v];
+    out[1] = clamp_byte(t.y[l] - t.u_green[u] - t.v_green[v]);
+    out[2] = t.blue[l][u];
+    out[3] = 255;
+    out += 4;
+  }
+}
+
+// The same in YCgCo, whose sums of bytes fit 16 bits: sixteen pixels at a
+// time where SSE2 is at hand, clamped by the saturating pack.
+void ycgco_row(const std::uint8_t* luma, const std::uint8_t* cu, const std::uint8_t* cv, std::size_t pixels,
+               std::uint8_t* out) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i offset = _mm_set1_epi16(128);
+  const __m128i opaque = _mm_set1_epi8(-1);
+  for (; x + 16 <= pixels; x += 16, out += 64) {
+    const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(luma + x));
+    const __m128i u8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cu + x / 2));
+    const __m128i v8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cv + x / 2));
+    const __m128i u = _mm_unpacklo_epi8(u8, u8);
+    const __m128i v = _mm_unpacklo_epi8(v8, v8);
+    const auto channels = [&](__m128i l16, __m128i u16, __m128i v16, __m128i& r, __m128i& g, __m128i& b) {
+      u16 = _mm_sub_epi16(u16, offset);
+      v16 = _mm_sub_epi16(v16, offset);
+      const __m128i l_u = _mm_sub_epi16(l16, u16);
+      r = _mm_add_epi16(l_u, v16);
+      g = _mm_add_epi16(l16, u16);
+      b = _mm_sub_epi16(l_u, v16);
+    };
+    __m128i r0, g0, b0, r1, g1, b1;
+    channels(_mm_unpacklo_epi8(l, zero), _mm_unpacklo_epi8(u, zero), _mm_unpacklo_epi8(v, zero), r0, g0, b0);
+    channels(_mm_unpackhi_epi8(l, zero), _mm_unpackhi_epi8(u, zero), _mm_unpackhi_epi8(v, zero), r1, g1, b1);
+    const __m128i red = _mm_packus_epi16(r0, r1);
+    const __m128i green = _mm_packus_epi16(g0, g1);
+    const __m128i blue = _mm_packus_epi16(b0, b1);
+    const __m128i rg_low = _mm_unpacklo_epi8(red, green);
+    const __m128i rg_high = _mm_unpackhi_epi8(red, green);
+    const __m128i ba_low = _mm_unpacklo_epi8(blue, opaque);
+    const __m128i ba_high = _mm_unpackhi_epi8(blue, opaque);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(rg_low, ba_low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(rg_low, ba_low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), _mm_unpacklo_epi16(rg_high, ba_high));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), _mm_unpackhi_epi16(rg_high, ba_high));
+  }
+#endif
+  for (; x < pixels; ++x) {
+    const int l = luma[x];
+    const int u = cu[x / 2] - 128;
+    const int v = cv[x / 2] - 128;
+    out[0] = clamp_byte(l - u + v);
+    out[1] = clamp_byte(l + u);
+    out[2] = clamp_byte(l - u - v);
+    out[3] = 255;
+    out += 4;
+  }
+}
+
+}  // namespace
+
+bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out) {
+  const Plane& luma = picture.planes[0];
+  const Plane& cu = picture.planes[1];
+  const Plane& cv = picture.planes[2];
+  if (!plane_fits(luma) || !plane_fits(cu) || !plane_fits(cv)) return false;
+  out.resize(std::size_t{luma.width} * luma.height * 4);
+  // Pixels whose chroma lies inside both chroma planes' widths read it
+  // straight; the rest (past a plane's last column) read that last column.
+  const std::size_t direct = std::min<std::size_t>(luma.width, 2 * std::size_t{std::min(cu.width, cv.width)});
+  const auto row = picture.ycgco ? ycgco_row : bt601_row;
+  for (std::uint32_t y = 0; y < luma.height; ++y) {
+    const std::uint8_t* l = luma.bytes.data() + std::size_t{y} * luma.stride;
+    const std::uint8_t* u = cu.bytes.data() + std::size_t{std::min(y / 2, cu.height - 1)} * cu.stride;
+    const std::uint8_t* v = cv.bytes.data() + std::size_t{std::min(y / 2, cv.height - 1)} * cv.stride;
+    std::uint8_t* o = out.data() + std::size_t{y} * luma.width * 4;
+    row(l, u, v, direct, o);
+    for (std::size_t x = direct; x < luma.width; ++x) {
+      const std::uint8_t uu = u[std::min<std::size_t>(x / 2, cu.width - 1)];
+      const std::uint8_t vv = v[std::min<std::size_t>(x / 2, cv.width - 1)];
+      row(l + x, &uu, &vv, 1, o + x * 4);
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// A picture on its way from the decoder to a writer. Jobs are used again,
+// so that their planes keep their memory from one picture to the next.
 struct Job {
   std::size_t number = 0;  // from 1
   YuvPicture picture;
 };
+
+// What each writing thread keeps from one picture to the next.
+struct Writer {
+  std::vector<std::uint8_t> rgba;
+  FramePngEncoder png;
+};
+
+Writer& thread_writer() {
+  thread_local Writer writer;
+  return writer;
+}
 
 }  // namespace
 
 std::string_view colour_mode_name(bool ycgco) { return ycgco ? "YCgCo" : "BT.601"; }
 
 std::vector<std::uint8_t> yuv_to_rgba(const YuvPicture& picture) {
-  const Plane& luma = picture.planes[0];
-  const Plane& cu = picture.planes[1];
-  const Plane& cv = picture.planes[2];
-  if (!plane_fits(luma) || !plane_fits(cu) || !plane_fits(cv)) return {};
-  std::vector<std::uint8_t> out(std::size_t{luma.width} * luma.height * 4);
-  std::size_t o = 0;
-  for (std::uint32_t y = 0; y < luma.height; ++y) {
-    const std::uint32_t uy = std::min(y / 2, cu.height - 1);
-    const std::uint32_t vy = std::min(y / 2, cv.height - 1);
-    for (std::uint32_t x = 0; x < luma.width; ++x) {
-      const int l = luma.bytes[std::size_t{y} * luma.stride + x];
-      const int u = cu.bytes[std::size_t{uy} * cu.stride + std::min(x / 2, cu.width - 1)] - 128;
-      const int v = cv.bytes[std::size_t{vy} * cv.stride + std::min(x / 2, cv.width - 1)] - 128;
-      if (picture.ycgco) {
-        out[o] = clamp_byte(l - u + v);
-        out[o + 1] = clamp_byte(l + u);
-        out[o + 2] = clamp_byte(l - u - v);
-      } else {
-        const double s = 1.164 * (l - 16);
-        out[o] = clamp_byte(s + 1.596 * v);
-        out[o + 1] = clamp_byte(s - 0.392 * u - 0.813 * v);
-        out[o + 2] = clamp_byte(s + 2.017 * u);
-      }
-      out[o + 3] = 255;
-      o += 4;
-    }
-  }
+  std::vector<std::uint8_t> out;
+  if (!yuv_to_rgba_into(picture, out)) return {};
   return out;
 }
 
@@ -166,7 +293,7 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   fs::create_directories(tmp, ec);
   if (ec) return std::unexpected(io_error(tmp, ec));
 
-  // The first error of the pipeline; once set, every stage lets its work go.
+  // The first error; once set, every stage lets its work go.
   std::atomic<bool> failed{false};
   std::optional<core::Error> decode_error;
   std::optional<core::Error> write_error;
@@ -174,51 +301,60 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   std::atomic<std::size_t> done{0};
   std::size_t decoded = 0;
 
-  tbb::parallel_pipeline(
-      PICTURES_IN_FLIGHT,
-      tbb::make_filter<void, std::shared_ptr<Job>>(tbb::filter_mode::serial_in_order,
-                                                   [&](tbb::flow_control& fc) -> std::shared_ptr<Job> {
-                                                     if (failed.load()) {
-                                                       fc.stop();
-                                                       return nullptr;
-                                                     }
-                                                     auto job = std::make_shared<Job>();
-                                                     auto more = source.next(job->picture);
-                                                     if (!more) {
-                                                       decode_error = std::move(more).error();
-                                                       failed = true;
-                                                       fc.stop();
-                                                       return nullptr;
-                                                     }
-                                                     if (!*more) {
-                                                       fc.stop();
-                                                       return nullptr;
-                                                     }
-                                                     if (decoded == 0) stats.ycgco = job->picture.ycgco;
-                                                     job->number = ++decoded;
-                                                     return job;
-                                                   }) &
-          tbb::make_filter<std::shared_ptr<Job>, void>(
-              tbb::filter_mode::parallel, [&](const std::shared_ptr<Job>& job) {
-                if (!job || failed.load()) return;
-                const Plane& luma = job->picture.planes[0];
-                const std::vector<std::uint8_t> rgba = yuv_to_rgba(job->picture);
-                auto written = [&]() -> core::Result<void> {
-                  if (rgba.empty())
-                    return std::unexpected(core::Error::format("image {} : plans trop petits", job->number));
-                  LUMO_TRY_ASSIGN(const auto png,
-                                  core::encode_png(luma.width, luma.height, rgba, core::PngEffort::Fast));
-                  return core::write_plain_file(tmp / frame_file_name(job->number), png);
-                }();
-                if (!written) {
-                  const std::lock_guard lock(write_error_lock);
-                  if (!write_error) write_error = std::move(written).error();
-                  failed = true;
-                  return;
-                }
-                const std::size_t now = ++done;
-                if (progress) progress(now);
-              }));
+  // Converts and writes one picture, then gives its job back.
+  std::vector<Job> jobs(PICTURES_IN_FLIGHT);
+  tbb::concurrent_bounded_queue<Job*> free;
+  for (Job& job : jobs) free.push(&job);
+  const auto write = [&](Job* job) {
+    if (failed.load()) {
+      free.push(job);
+      return;
+    }
+    auto written = [&]() -> core::Result<void> {
+      Writer& writer = thread_writer();
+      const Plane& luma = job->picture.planes[0];
+      if (!yuv_to_rgba_into(job->picture, writer.rgba))
+        return std::unexpected(core::Error::format("image {} : plans trop petits", job->number));
+      LUMO_TRY_ASSIGN(const auto png, writer.png.encode(luma.width, luma.height, writer.rgba));
+      return core::write_plain_file(tmp / frame_file_name(job->number), png);
+    }();
+    free.push(job);
+    if (!written) {
+      const std::lock_guard lock(write_error_lock);
+      if (!write_error) write_error = std::move(written).error();
+      failed = true;
+      return;
+    }
+    const std::size_t now = ++done;
+    if (progress) progress(now);
+  };
+
+  // This thread only decodes, so that the decoder's reference pictures stay
+  // in one core's cache; the pool's threads write. A free job is waited for,
+  // which bounds the pictures in memory; without a second thread in the
+  // pool, this one writes each picture itself.
+  const bool alone = tbb::this_task_arena::max_concurrency() <= 1;
+  tbb::task_group writers;
+  while (!failed.load()) {
+    Job* job = nullptr;
+    free.pop(job);
+    auto more = source.next(job->picture);
+    if (!more) {
+      decode_error = std::move(more).error();
+      failed = true;
+    }
+    if (!more || !*more) {
+      free.push(job);
+      break;
+    }
+    if (decoded == 0) stats.ycgco = job->picture.ycgco;
+    job->number = ++decoded;
+    if (alone)
+      write(job);
+    else
+      writers.run([&write, job] { write(job); });
+  }
+  writers.wait();
 
   auto fail = [&](core::Error e) -> core::Result<MovieStats> {
     std::error_code ignored;
@@ -237,7 +373,8 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   return stats;
 }
 
-core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report) {
+core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report,
+                                  const FrameProgressSink& frames) {
   const fs::path out = movies_dir(assets);
   std::vector<std::string> files;
   for (const std::string& path : assets.files_in(MOVIE_DIR)) {
@@ -259,11 +396,21 @@ core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract:
     auto converted = [&]() -> core::Result<MovieStats> {
       LUMO_TRY_ASSIGN(const Bytes bytes, assets.read(path));
       LUMO_TRY_ASSIGN(ModsSource source, ModsSource::open(bytes));
-      const std::size_t count = std::max<std::size_t>(source.count(), 1);
+      const std::size_t pictures = source.count();
+      const std::size_t count = std::max<std::size_t>(pictures, 1);
+      // The writers report from their threads, not always in order: the
+      // frame counts go out one at a time and never backwards.
+      std::mutex frames_lock;
+      std::size_t shown = 0;
       return convert_movie(source, folder, [&](std::size_t done) {
         const double share = (static_cast<double>(i) + static_cast<double>(done) / static_cast<double>(count)) /
                              static_cast<double>(total);
         report.progress(static_cast<float>(share));
+        if (!frames) return;
+        const std::lock_guard lock(frames_lock);
+        if (done <= shown || (done * 100 / count == shown * 100 / count && done != pictures)) return;
+        shown = done;
+        frames(FrameProgress{i + 1, total, name, done, pictures});
       });
     }();
     if (!converted) return std::unexpected(std::move(converted).error().context(fmt::format("\rdécodage de {}", name)));
@@ -272,6 +419,20 @@ core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract:
   }
   report.line(fmt::format("Vidéos converties dans {}", out.string()));
   return {};
+}
+
+std::string frame_progress_text(const FrameProgress& progress) {
+  return fmt::format("[{}/{}] {} : {}/{} images", progress.movie, progress.movies, progress.name, progress.done,
+                     progress.total);
+}
+
+void print_frame_progress(const FrameProgress& progress) {
+  const std::string text = frame_progress_text(progress);
+  if (progress.done >= progress.total)
+    fmt::print("\r{:{}}\r", "", text.size());
+  else
+    fmt::print("\r{}", text);
+  std::fflush(stdout);
 }
 
 }  // namespace lumo::movie

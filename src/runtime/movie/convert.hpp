@@ -58,6 +58,9 @@ std::string_view colour_mode_name(bool ycgco);
 // chroma plane's own size. Planes too small for their stated size give an
 // empty result.
 std::vector<std::uint8_t> yuv_to_rgba(const YuvPicture& picture);
+// The same into `out`, which keeps its memory; false where yuv_to_rgba gives
+// an empty result.
+bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out);
 
 // A MODS rate (frames per second times 2^24) as the reduced fraction
 // "{num}/{den}"; a rate of 0 is refused.
@@ -116,10 +119,31 @@ struct MovieStats {
 core::Result<MovieStats> convert_movie(FrameSource& source, const std::filesystem::path& folder,
                                        const std::function<void(std::size_t)>& progress = {});
 
+// Where a conversion stands in frames: the movie being converted (from 1) of
+// how many, its name, and its pictures written of its picture count.
+struct FrameProgress {
+  std::size_t movie = 0;
+  std::size_t movies = 0;
+  std::string_view name;
+  std::size_t done = 0;
+  std::size_t total = 0;
+};
+using FrameProgressSink = std::function<void(const FrameProgress&)>;
+
 // Converts the store's videos in list order, reporting one line per movie and
 // a final line, and the fraction done (each movie an equal share). Without
 // `overwrite`, a movie whose folder already holds fps.txt is left as it is.
 // The first failure stops the conversion; movies converted before it stay.
-core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report);
+// `frames` hears each movie's pictures done, one call at a time, at each
+// hundredth of the movie and at its end.
+core::Result<void> convert_movies(const Assets& assets, bool overwrite, extract::Reporter& report,
+                                  const FrameProgressSink& frames = {});
+
+// "[2/5] op : 120/480 images", the console's progress line.
+std::string frame_progress_text(const FrameProgress& progress);
+
+// Shows the progress line on the standard output, over itself ("\r"); at the
+// movie's end the line is cleared for the report line that follows.
+void print_frame_progress(const FrameProgress& progress);
 
 }  // namespace lumo::movie

@@ -1,7 +1,9 @@
 #include "runtime/movie/convert.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,53 @@ TEST(MovieConvert, OddSizesReadInsideEachPlane) {
   // A plane shorter than its stated size gives nothing.
   p.planes[0].bytes.resize(8);
   EXPECT_TRUE(yuv_to_rgba(p).empty());
+}
+
+// The conversion as the formulas read, one pixel at a time.
+std::vector<std::uint8_t> reference_rgba(const YuvPicture& p) {
+  const auto clamp = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); };
+  const Plane& l = p.planes[0];
+  std::vector<std::uint8_t> out;
+  for (std::uint32_t y = 0; y < l.height; ++y)
+    for (std::uint32_t x = 0; x < l.width; ++x) {
+      const auto chroma = [&](const Plane& c) {
+        return c.bytes[std::size_t{std::min(y / 2, c.height - 1)} * c.stride + std::min(x / 2, c.width - 1)] - 128;
+      };
+      const int yy = l.bytes[std::size_t{y} * l.stride + x];
+      const int u = chroma(p.planes[1]);
+      const int v = chroma(p.planes[2]);
+      if (p.ycgco) {
+        for (const int c : {yy - u + v, yy + u, yy - u - v}) out.push_back(clamp(c));
+      } else {
+        const double s = 1.164 * (yy - 16);
+        for (const double c : {s + 1.596 * v, s - 0.392 * u - 0.813 * v, s + 2.017 * u}) out.push_back(clamp(c));
+      }
+      out.push_back(255);
+    }
+  return out;
+}
+
+TEST(MovieConvert, YuvToRgbaMatchesTheFormulasOnAnyPlanes) {
+  // Widths on and off the 16-pixel steps, strides wider than the rows, and
+  // chroma planes narrower or shorter than half the luma.
+  struct Case {
+    std::uint32_t width, height, stride, chroma_width, chroma_height, chroma_stride;
+  };
+  std::mt19937 random(3);
+  for (const Case& c : {Case{256, 8, 256, 128, 4, 128}, Case{35, 5, 40, 18, 3, 20}, Case{33, 4, 33, 9, 1, 9},
+                        Case{16, 2, 16, 8, 1, 8}, Case{1, 1, 1, 1, 1, 1}}) {
+    const auto noise = [&](std::uint32_t w, std::uint32_t h, std::uint32_t stride) {
+      Plane p{std::vector<std::uint8_t>(std::size_t{stride} * h), w, h, stride};
+      for (auto& b : p.bytes) b = static_cast<std::uint8_t>(random());
+      return p;
+    };
+    for (const bool ycgco : {false, true}) {
+      const YuvPicture p{{noise(c.width, c.height, c.stride), noise(c.chroma_width, c.chroma_height, c.chroma_stride),
+                          noise(c.chroma_width, c.chroma_height, c.chroma_stride)},
+                         ycgco};
+      EXPECT_EQ(yuv_to_rgba(p), reference_rgba(p)) << c.width << "×" << c.height << " " << ycgco;
+    }
+  }
 }
 
 TEST(MovieConvert, FpsFraction) {
@@ -159,6 +208,26 @@ TEST(MovieConvert, ConvertsTheStoresVideos) {
   EXPECT_FALSE(fs::exists(s.movies / "skip"));
   EXPECT_FALSE(fs::exists(s.movies / "op.tmp"));
   ASSERT_FALSE(report.fractions.empty());
+
+  // The frames done of each movie, in order, up to its picture count.
+  std::vector<FrameProgress> frames;
+  std::vector<std::string> names;
+  test::RecordingReporter quiet;
+  ASSERT_TRUE(convert_movies(assets, true, quiet, [&](const FrameProgress& p) {
+                frames.push_back(p);
+                names.emplace_back(p.name);
+              }).has_value());
+  ASSERT_FALSE(frames.empty());
+  for (std::size_t k = 1; k < frames.size(); ++k) {
+    if (frames[k].movie == frames[k - 1].movie) {
+      EXPECT_GT(frames[k].done, frames[k - 1].done) << k;
+    }
+  }
+  EXPECT_EQ(frame_progress_text(frames.back()), "[2/2] op : 12/12 images");
+  EXPECT_EQ(names.back(), "op");
+  EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const FrameProgress& p) {
+    return p.movie == 1 && p.movies == 2 && p.done == 2 && p.total == 2;
+  }));
   // Fractions come from the writing threads in any order; the largest is the end.
   EXPECT_FLOAT_EQ(*std::max_element(report.fractions.begin(), report.fractions.end()), 1.0f);
 }
