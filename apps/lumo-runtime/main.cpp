@@ -1,7 +1,7 @@
 // lumo-runtime: the game program. The command line is read whole; the
 // subcommands open the assets, the save journal and the DS save import; the
 // game runs in its window with the renderer's font and the sound device. The
-// parts that live elsewhere (audit, movie conversion, the launcher) answer
+// parts that live elsewhere (movie conversion, the launcher) answer
 // through the entry's table with a clear refusal or a stand-in until they are
 // there.
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "runtime/movie/convert.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
+#include "runtime/scene/audit.hpp"
 
 namespace {
 
@@ -23,17 +24,11 @@ using lumo::core::Error;
 using lumo::core::Result;
 namespace save = lumo::save;
 
-Error not_built(std::string_view what) {
-  return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
-}
-
 lumo::app::EntryServices services() {
   lumo::app::EntryServices s;
   s.defaults = [] { return lumo::app::RunOptions::from_settings(); };
   s.open_assets = [](const std::filesystem::path& root) { return lumo::Assets::create(root); };
-  s.audit = [](const lumo::Assets&, const auto&, const auto&) -> Result<void> {
-    return std::unexpected(not_built("l'audit"));
-  };
+  s.audit = lumo::scene::write_audit;
   s.convert_movies = lumo::movie::convert_movies;
   s.set_slot = [](std::uint8_t n) { save::set_slot(n); };
   s.slot = [] { return save::slot(); };

@@ -21,6 +21,7 @@
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/sample_scenes.hpp"
 #include "support/sb2_writer.hpp"
 
 namespace lumo::test {
@@ -342,6 +343,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_game_font(rom);
   add_sample_map(rom);
   add_movies(rom);
+  for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
   return rom.build();
 }
 

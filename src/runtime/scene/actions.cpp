@@ -341,6 +341,16 @@ void Run::apply(std::int32_t code, const Op& op) {
 
 }  // namespace
 
+std::span<const std::int32_t> action_codes() {
+  static constexpr auto CODES = std::to_array<std::int32_t>(
+      {100, 101, 102, 103, 104, 105, 106, 108, 109, 110, 114, 115, 116, 117, 118, 119, 120, 121, 122,
+       123, 124, 125, 126, 127, 129, 130, 131, 132, 133, 134, 136, 137, 138, 139, 141, 142, 143, 144,
+       145, 148, 149, 150, 151, 153, 155, 156, 157, 160, 161, 162, 164, 166, 167, 169, 175, 176, 177,
+       178, 180, 185, 186, 187, 188, 189, 193, 197, 199, 202, 203, 204, 205, 206, 207, 208, 212, 213,
+       214, 215, 216, 218, 219, 220, 221, 222, 223, 224, 225, 226, 227, 229, 230, 231, 232, 233});
+  return CODES;
+}
+
 std::vector<Action> Triggers::run(const Record& record, Progress& progress) {
   std::vector<Action> out;
   std::vector<Move> moves;

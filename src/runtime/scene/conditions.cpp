@@ -212,6 +212,23 @@ bool holds(const Op& op, const Context& ctx, const Progress& p) {
   }
 }
 
+std::span<const ConditionCode> condition_codes() {
+  static constexpr auto CODES = std::to_array<ConditionCode>(
+      {{0, false},   {1, false},  {2, false},   {3, false},   {4, false},  {5, false},  {6, false},   {7, false},
+       {8, false},   {9, false},  {11, false},  {12, false},  {13, false}, {14, false}, {15, false},  {16, false},
+       {17, false},  {18, false}, {19, false},  {20, false},  {21, false}, {22, false}, {23, false},  {25, false},
+       {26, false},  {27, false}, {28, true},   {29, false},  {31, false}, {32, false}, {33, false},  {34, false},
+       {35, false},  {36, true},  {37, true},   {38, true},   {40, false}, {41, false}, {42, false},  {43, false},
+       {45, false},  {46, false}, {47, false},  {48, true},   {49, true},  {50, false}, {51, false},  {52, false},
+       {53, false},  {54, false}, {55, false},  {56, false},  {57, false}, {58, false}, {59, false},  {60, false},
+       {61, false},  {62, false}, {63, false},  {67, false},  {68, false}, {70, false}, {72, true},   {73, false},
+       {74, false},  {75, false}, {78, false},  {80, false},  {81, true},  {82, false}, {83, true},   {84, false},
+       {85, true},   {86, false}, {87, false},  {88, false},  {89, false}, {90, false}, {92, false},  {94, false},
+       {95, false},  {96, false}, {97, true},   {98, false},  {99, false}, {500, true}, {501, false}, {502, false},
+       {503, false}, {504, true}, {505, false}, {506, false}, {507, false}});
+  return CODES;
+}
+
 const Record* Triggers::find(std::int32_t kind, const Context& ctx, Progress& progress, Ask ask) const {
   const std::int64_t now = stage(progress.story.major, progress.story.minor);
   for (const Record& r : records) {

@@ -1,0 +1,90 @@
+#include "runtime/scene/engine_table.hpp"
+
+#include <array>
+
+#include "runtime/scene/engine_functions.hpp"
+
+namespace lumo::scene {
+
+namespace {
+
+namespace f = functions;
+using enum Treatment;
+
+// Sorted, disjoint rows; a number without a row has no arm.
+constexpr auto ROWS = std::to_array<EngineRow>({
+    {0, 0, Handled, f::face_buttons},      {2, 2, Fixed, f::answer_zero},
+    {8, 9, NotApplicable, f::nothing},     {202, 202, Handled, f::cast},
+    {203, 203, Handled, f::clear_moves},   {204, 204, Handled, f::busy},
+    {205, 205, Handled, f::set_alias},     {206, 206, Handled, f::place},
+    {207, 207, Handled, f::move_line},     {208, 208, Handled, f::turn_now},
+    {209, 209, Handled, f::turn},          {210, 210, Handled, f::anim_command},
+    {213, 213, Handled, f::anim_command},  {218, 218, Handled, f::anim_command},
+    {219, 220, Handled, f::visibility},    {222, 222, Handled, f::anim_command},
+    {224, 224, Handled, f::anim_command},  {234, 234, Handled, f::animating},
+    {400, 400, Handled, f::open_message},  {401, 401, Handled, f::remove_message},
+    {405, 405, Handled, f::message_up},    {409, 409, Handled, f::caption},
+    {410, 410, Handled, f::boxless},       {418, 418, NotApplicable, f::nothing},
+    {420, 420, NotApplicable, f::nothing}, {502, 503, NotApplicable, f::nothing},
+    {506, 506, NotApplicable, f::nothing}, {507, 507, Fixed, f::answer_zero},
+    {508, 508, NotApplicable, f::nothing}, {538, 538, Handled, f::chain},
+    {558, 558, Handled, f::last_answer},   {559, 559, NotApplicable, f::nothing},
+    {560, 560, Fixed, f::answer_zero},     {569, 569, NotApplicable, f::nothing},
+    {583, 583, Handled, f::movie},         {587, 587, NotApplicable, f::nothing},
+    {591, 591, NotApplicable, f::nothing}, {595, 595, Fixed, f::answer_zero},
+    {598, 598, Fixed, f::answer_zero},     {600, 603, Handled, f::story_query},
+    {703, 709, NotApplicable, f::nothing}, {712, 712, Handled, f::field_se},
+    {713, 713, Handled, f::record_tune},   {714, 714, Handled, f::play_tune},
+    {715, 715, Handled, f::scene_volume},  {716, 719, NotApplicable, f::nothing},
+    {720, 720, Handled, f::fanfare},       {721, 721, Handled, f::stop_bgm},
+    {723, 723, Handled, f::stop_held_se},  {724, 724, NotApplicable, f::nothing},
+    {725, 725, Handled, f::fanfare_busy},  {726, 726, Handled, f::scene_archive},
+    {727, 727, Handled, f::drop_archive},  {728, 728, Handled, f::scene_se},
+    {729, 729, Handled, f::stop_held_se},  {730, 730, Handled, f::scene_archive},
+    {731, 731, Handled, f::drop_archive},  {732, 732, Handled, f::scene_se},
+    {733, 733, Handled, f::stop_se},       {734, 734, NotApplicable, f::nothing},
+    {735, 735, Handled, f::sound_lock},    {736, 736, Handled, f::map_bgm},
+    {737, 737, Handled, f::fanfare},       {738, 738, Handled, f::stop_bgm},
+    {802, 802, NotApplicable, f::nothing}, {807, 807, Handled, f::map_change},
+    {814, 814, Fixed, f::answer_zero},     {836, 836, Fixed, f::answer_zero},
+    {840, 840, Fixed, f::answer_two},      {841, 841, NotApplicable, f::nothing},
+    {844, 845, NotApplicable, f::nothing},
+});
+
+// Rows sorted, disjoint and within the engine's numbers, checked when the
+// program is built; dispatch is then a bounds check and one load.
+constexpr std::array<const EngineRow*, ENGINE_LAST + 1> dense() {
+  std::array<const EngineRow*, ENGINE_LAST + 1> out{};
+  std::int32_t next = 0;
+  for (const EngineRow& row : ROWS) {
+    if (row.first < next || row.last < row.first || row.last > ENGINE_LAST)
+      throw "engine table rows must be sorted, disjoint, and within 0 to 845";
+    for (std::int32_t n = row.first; n <= row.last; ++n) out[static_cast<std::size_t>(n)] = &row;
+    next = row.last + 1;
+  }
+  return out;
+}
+
+constexpr auto DENSE = dense();
+
+const EngineRow* row_of(std::int32_t n) {
+  if (n < 0 || n > ENGINE_LAST) return nullptr;
+  return DENSE[static_cast<std::size_t>(n)];
+}
+
+}  // namespace
+
+std::span<const EngineRow> engine_rows() { return ROWS; }
+
+std::optional<Treatment> engine_treatment(std::int32_t number) {
+  const EngineRow* r = row_of(number);
+  if (!r) return std::nullopt;
+  return r->treatment;
+}
+
+EngineHandler engine_handler(std::int32_t number) {
+  const EngineRow* r = row_of(number);
+  return r ? r->handler : nullptr;
+}
+
+}  // namespace lumo::scene

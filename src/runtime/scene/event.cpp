@@ -1,0 +1,86 @@
+#include "runtime/scene/event.hpp"
+
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "runtime/assets.hpp"
+#include "runtime/scene/engine.hpp"
+
+namespace lumo::scene {
+
+core::Result<Event> Event::start(const Assets& assets, const EventInfo& info,
+                                 std::pair<glm::vec3, glm::vec3> field_camera) {
+  auto bytes = assets.read(info.script);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto script = formats::sb2::Script::parse(std::move(*bytes));
+  if (!script) return std::unexpected(core::Error::format("{} : {}", info.script, script.error().message()));
+  auto text = assets.texts(info.text);
+  return from_script(std::move(*script), info, text ? std::move(*text) : decltype(text)::value_type{}, field_camera);
+}
+
+Event Event::from_script(formats::sb2::Script script, EventInfo info,
+                         std::unordered_map<std::uint32_t, std::string> text,
+                         std::pair<glm::vec3, glm::vec3> field_camera) {
+  Event e;
+  e.script_ = std::move(script);
+  // Sections run in the order cast, scene, end.
+  e.queue_ = {info.sections[1], info.sections[0], info.sections[2]};
+  e.stage.info = std::move(info);
+  e.stage.text = std::move(text);
+  e.stage.eye = field_camera.first;
+  e.stage.target = field_camera.second;
+  return e;
+}
+
+core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bool confirm, bool nav) {
+  if (done) return {};
+  ++steps;
+  if (stage.message) stage.message->advance(confirm, nav, stage.answer);
+  const auto fail = [this](core::Error e) -> core::Result<void> {
+    done = true;
+    thread_.reset();
+    return std::unexpected(std::move(e));
+  };
+  for (std::uint32_t pass = 0; pass < STEP_PASSES && !done; ++pass) {
+    if (!thread_) {
+      if (queue_.empty()) {
+        done = true;
+        break;
+      }
+      const std::uint32_t section = queue_.front();
+      queue_.pop_front();
+      const auto header = script_.section(static_cast<std::int32_t>(section));
+      if (!header) continue;  // a section the script lacks is skipped
+      auto t = formats::sb2::Thread::create(script_, *header);
+      if (!t) return fail(core::Error(t.error().message()));
+      thread_ = std::move(*t);
+    }
+    Engine engine(stage, world);
+    const auto ran = thread_->run(script_, engine, vars_, game, STEP_BUDGET);
+    if (!ran) return fail(core::Error::format("{} : {}", stage.info.script, ran.error().message()));
+    if (*ran == formats::sb2::Step::Yield) break;
+    thread_.reset();
+    if (stage.movie) break;
+  }
+  for (auto& [n, a] : stage.actors) a.step();
+  // A scene may wait on the player's message for as long as the player
+  // wants; any other wait is bounded.
+  const bool player_reads = stage.message && !stage.message->closed;
+  unattended_ = player_reads ? 0 : unattended_ + 1;
+  if (!done && unattended_ >= UNATTENDED_STEPS)
+    return fail(core::Error::format("scène {} : arrêtée après {} pas sans fin ({})", stage.info.id, unattended_,
+                                    stage.info.script));
+  return {};
+}
+
+std::vector<Action> end_scene(const Triggers& triggers, Context ctx, Progress& progress, std::int32_t scene,
+                              std::int32_t answer) {
+  ctx.event = scene;
+  ctx.answer = answer;
+  const Record* r = triggers.find(kind::EVENT_END, ctx, progress);
+  if (!r) return {};
+  return Triggers::run(*r, progress);
+}
+
+}  // namespace lumo::scene

@@ -1,0 +1,222 @@
+#include "runtime/scene/stage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include <fmt/format.h>
+
+namespace lumo::scene {
+
+namespace {
+
+constexpr float STEP_SECONDS = 1.0F / 30.0F;
+
+// The angle reached from `from` toward `to`: the shorter way, or always
+// increasing or decreasing.
+float towards(float from, float to, std::optional<bool> decreasing) {
+  constexpr float TAU = 2.0F * std::numbers::pi_v<float>;
+  float d = std::fmod(to - from, TAU);
+  if (!decreasing) {
+    if (d > std::numbers::pi_v<float>) d -= TAU;
+    if (d < -std::numbers::pi_v<float>) d += TAU;
+  } else if (*decreasing) {
+    if (d > 0.0F) d -= TAU;
+  } else if (d < 0.0F) {
+    d += TAU;
+  }
+  return from + d;
+}
+
+std::size_t code_points(const std::string& s) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(s, [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
+}
+
+std::string optional_text(const std::optional<std::int32_t>& v) {
+  return v ? fmt::format("Some({})", *v) : std::string("None");
+}
+
+}  // namespace
+
+void Actor::warn_full() {
+  if (warned) return;
+  warned = true;
+  std::fprintf(stderr, "scène : file d'attente d'un personnage pleine (%zu), les suivants sont ignorés\n",
+               ACTOR_QUEUE_MAX);
+}
+
+void Actor::set_anim(const std::string& name, std::uint32_t flags) {
+  if (name.empty()) return;
+  const bool rev = (flags & ANIM_REVERSE) != 0;
+  if ((flags & ANIM_RESTART) == 0 && name == anim && rev == reverse) return;
+  anim = name;
+  frame = 0.0;
+  once = (flags & ANIM_ONCE) != 0;
+  reverse = rev;
+  stopped = false;
+}
+
+void Actor::step() {
+  prev_pos = pos;
+  prev_rot = rot;
+  // The animation queue.
+  while (!anims.empty()) {
+    AnimCmd& c = anims.front();
+    if (c.kind == AnimCmd::Kind::Set || c.kind == AnimCmd::Kind::After) {
+      if (c.started) {
+        anims.pop_front();
+        continue;
+      }
+      if (c.kind == AnimCmd::Kind::Set || stopped) {
+        set_anim(c.name, c.flags);
+        c.started = true;
+      }
+      break;
+    }
+    if (c.kind == AnimCmd::Kind::WaitEnd) {
+      if (!stopped) break;
+      anims.pop_front();
+      continue;
+    }
+    if (c.kind == AnimCmd::Kind::Wait) {
+      if (waited >= c.wait) {
+        waited = 0;
+        anims.pop_front();
+        continue;
+      }
+      ++waited;
+      break;
+    }
+    anim.clear();  // Stop
+    frame = 0.0;
+    anims.pop_front();
+  }
+  // Without motion tables an animation counts one frame a step; a play-once
+  // animation of unknown length ends at once.
+  if (!anim.empty()) {
+    frame += 1.0;
+    if (once) stopped = true;
+  }
+  // The front turn.
+  while (!turns.empty()) {
+    Turn& t = turns.front();
+    if (!t.from) t.from = rot;
+    const glm::vec3 goal(towards(t.from->x, t.to.x, t.decreasing), towards(t.from->y, t.to.y, t.decreasing),
+                         towards(t.from->z, t.to.z, t.decreasing));
+    if (t.frames <= 0.0F) {
+      rot = goal;
+      turns.pop_front();
+      continue;
+    }
+    t.done += 1.0F;
+    const float k = std::min(t.done / t.frames, 1.0F);
+    rot = *t.from + (goal - *t.from) * k;
+    if (k >= 1.0F) {
+      rot = goal;
+      turns.pop_front();
+    }
+    break;
+  }
+  // The front move.
+  if (!moves.empty()) {
+    Move& m = moves.front();
+    if (!m.from) m.from = pos;
+    m.done += 1.0F;
+    const float k = std::min(m.done / std::max(m.frames, 1.0F), 1.0F);
+    pos = *m.from + (m.to - *m.from) * k;
+    if (k >= 1.0F) {
+      pos = m.to;
+      const std::optional<std::string> then = std::move(m.then);
+      moves.pop_front();
+      if (then) set_anim(*then, 0);
+    }
+  }
+}
+
+bool Actor::busy() const {
+  if (!moves.empty() || !turns.empty()) return true;
+  if (anims.empty()) return false;
+  if (once) return true;
+  return !std::ranges::all_of(anims, [](const AnimCmd& c) {
+    return (c.kind == AnimCmd::Kind::After && !c.started) || c.kind == AnimCmd::Kind::WaitEnd;
+  });
+}
+
+bool Actor::animating() const {
+  for (const AnimCmd& c : anims) {
+    if ((c.kind == AnimCmd::Kind::Set || c.kind == AnimCmd::Kind::After) && !c.started && (c.flags & ANIM_ONCE) != 0)
+      return true;
+  }
+  return once && !stopped && !anim.empty();
+}
+
+Message Message::open(std::vector<std::string> pages) {
+  Message m;
+  m.pages = std::move(pages);
+  if (m.pages.empty()) m.pages.emplace_back();
+  return m;
+}
+
+void Message::advance(bool confirm, bool nav, std::int32_t& answer) {
+  time += STEP_SECONDS;
+  const std::string& current = pages[std::min(page, pages.size() - 1)];
+  shown = std::min(shown + 2.0F, static_cast<float>(code_points(current)));
+  if (cursor) {
+    if (nav) cursor = 1 - *cursor;
+    if (confirm) {
+      answer = *cursor;
+      std::vector<std::string> next = *cursor == 0 ? choice->first : choice->second;
+      choice.reset();
+      cursor.reset();
+      page = 0;
+      shown = 0.0F;
+      if (next.empty()) {
+        pages = {std::string()};
+        closed = true;
+      } else {
+        pages = std::move(next);
+      }
+    }
+  } else if (!caption && !closed && confirm) {
+    if (shown < static_cast<float>(code_points(current))) {
+      shown = static_cast<float>(code_points(current));
+    } else if (page + 1 < pages.size()) {
+      ++page;
+      shown = 0.0F;
+    } else if (choice) {
+      cursor = 0;
+    } else {
+      closed = true;
+    }
+  }
+  if (caption && time > 2.0F + *caption / 30.0F) closed = true;
+}
+
+float Message::alpha() const {
+  if (!caption) return 1.0F;
+  const float h = *caption / 30.0F;
+  return std::clamp(std::min({time, 1.0F, std::max(2.0F + h - time, 0.0F)}), 0.0F, 1.0F);
+}
+
+std::string Outcome::debug() const {
+  const std::string m = map ? fmt::format("Some(({}, [{}, {}, {}], {}, {}))", map->map, map->position.x,
+                                          map->position.y, map->position.z, map->facing, optional_text(map->scene))
+                            : std::string("None");
+  const std::string r = realm_return ? fmt::format("Some({})", *realm_return) : std::string("None");
+  return fmt::format("Outcome {{ chain: {}, map: {}, realm_return: {}, realm_talk: {} }}", optional_text(chain), m, r,
+                     realm_talk);
+}
+
+std::int32_t Stage::id(std::int32_t n) const {
+  const auto it = alias.find(n);
+  return it == alias.end() ? n : it->second;
+}
+
+Actor* Stage::actor(std::int32_t n) {
+  const auto it = actors.find(id(n));
+  return it == actors.end() ? nullptr : &it->second;
+}
+
+}  // namespace lumo::scene

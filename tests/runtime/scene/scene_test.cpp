@@ -1,0 +1,291 @@
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "runtime/scene/engine.hpp"
+#include "runtime/scene/event.hpp"
+#include "support/sb2_writer.hpp"
+
+namespace lumo::scene {
+namespace {
+
+using formats::sb2::SCOPE_LOCAL;
+using formats::sb2::Script;
+using formats::sb2::Value;
+using test::Sb2Writer;
+
+struct SceneRun {
+  Event event;
+  std::vector<Sound> sounds;
+  Progress progress;
+  World world;
+  formats::sb2::Variables game;
+
+  explicit SceneRun(Sb2Writer& w, std::unordered_map<std::uint32_t, std::string> text = {})
+      : event(Event::from_script(Script::parse(w.build()).value(), info(), std::move(text), {})) {
+    world.sounds = &sounds;
+    world.progress = &progress;
+    world.hero_place = {{1.0F, 0.0F, 2.0F}, 0.5F};
+    world.hero_name = "Lumo";
+  }
+
+  static EventInfo info() {
+    EventInfo i;
+    i.id = 42;
+    i.script = "data/event/ev00042.gp2/ev00042.stb";
+    i.sections = {0, 1, 2};
+    return i;
+  }
+
+  core::Result<void> step(bool confirm = false, bool nav = false) { return event.update(world, game, confirm, nav); }
+};
+
+// A wait loop: calls `number` with an actor and a reference until it answers 0.
+Sb2Writer& wait_on(Sb2Writer& w, std::int32_t number, std::int32_t actor, const std::string& name) {
+  w.label(name).push_int(number);
+  if (actor >= 0) w.push_int(actor);
+  w.push_ref(SCOPE_LOCAL, 0).engine(actor >= 0 ? 3 : 2).push_var(SCOPE_LOCAL, 0).jump_if_false(name + "_done");
+  return w.yield().jump(name).label(name + "_done");
+}
+
+TEST(Scene, AnActorWalksAMessageShowsASoundPlaysAndTheSceneEndsMarked) {
+  Sb2Writer w;
+  w.section(0, "scene").section(1, "cast").section(2, "end");
+  w.function("cast").push_int(202).push_int(1).push_int(0).push_int(0).engine(4).ret();
+  w.function("scene", 1);
+  // Walks to the door node of the map, (4, 0, 0), over 10 steps.
+  w.push_int(207).push_int(1).push_float(4).push_float(0).push_float(0).push_int(10).engine(6);
+  wait_on(w, 204, 1, "walk");
+  w.push_int(400).push_int(1).engine(2);
+  wait_on(w, 405, -1, "read");
+  w.push_int(712).push_int(5).push_ref(SCOPE_LOCAL, 0).engine(3).ret();
+  w.function("end").ret();
+
+  SceneRun run(w, {{1, "Bonjour, <HERO> !"}});
+  ASSERT_TRUE(run.step());
+  const Actor& hero = run.event.stage.actors.at(1);
+  EXPECT_EQ(hero.body.kind, BodyKind::Hero);
+  for (int k = 1; k < 10; ++k) ASSERT_TRUE(run.step());
+  EXPECT_FLOAT_EQ(hero.pos.x, 4.0F);
+  EXPECT_FALSE(run.event.stage.message);
+  ASSERT_TRUE(run.step());  // 204 answers 0: the message opens
+  ASSERT_TRUE(run.event.stage.message);
+  EXPECT_EQ(run.event.stage.message->pages, std::vector<std::string>{"Bonjour, Lumo !"});
+  for (int k = 0; k < 10; ++k) ASSERT_TRUE(run.step());
+  EXPECT_FALSE(run.event.done);
+  EXPECT_TRUE(run.sounds.empty());
+  ASSERT_TRUE(run.step(true));  // the page is written: Confirm closes it and the script goes on
+  EXPECT_TRUE(run.event.stage.message->closed);
+  EXPECT_TRUE(run.event.done);
+  const std::vector<Sound> cue{sound::HeldSe{100, 5, 0}};
+  EXPECT_EQ(run.sounds, cue);
+
+  // The end of the scene runs its EVENT_END record: flag 7 marks it.
+  Triggers t;
+  t.records = {{3, stage(1, 0), stage(9, 0), kind::EVENT_END, {{8, 41, {}}, {104, 6, {}}}},
+               {3, stage(1, 0), stage(9, 0), kind::EVENT_END, {{8, 42, {}}, {104, 7, {}}, {119, 43, {}}}}};
+  Context ctx;
+  ctx.map = 3;
+  const auto actions = end_scene(t, ctx, run.progress, run.event.stage.info.id, run.event.stage.answer);
+  EXPECT_EQ(run.progress.flags, std::set<std::int32_t>{7});
+  EXPECT_EQ(actions, std::vector<Action>{action::Event{43}});
+}
+
+TEST(Scene, SectionsRunBackToBackAndAMissingOneIsSkipped) {
+  Sb2Writer w;
+  w.section(1, "cast").section(2, "end");  // no scene section 0
+  w.function("cast").push_int(538).push_int(5).engine(2).ret();
+  w.function("end").push_int(733).engine(1).ret();
+  SceneRun run(w);
+  ASSERT_TRUE(run.step());
+  EXPECT_TRUE(run.event.done);
+  EXPECT_EQ(run.event.stage.outcome.chain, 5);
+  EXPECT_EQ(run.sounds, std::vector<Sound>{sound::StopSe{0}});
+  EXPECT_EQ(run.event.stage.outcome.debug(),
+            "Outcome { chain: Some(5), map: None, realm_return: None, realm_talk: false }");
+}
+
+TEST(Scene, AMovieEndsTheStepAndTheNextSectionWaits) {
+  Sb2Writer w;
+  w.section(0, "scene").section(1, "cast");
+  w.function("cast").push_int(583).push_int(4).engine(2).ret();
+  w.function("scene").push_int(538).push_int(9).engine(2).ret();
+  SceneRun run(w);
+  ASSERT_TRUE(run.step());
+  EXPECT_EQ(run.event.stage.movie, 4);
+  EXPECT_FALSE(run.event.stage.outcome.chain);
+  run.event.stage.movie.reset();  // the field takes the request
+  ASSERT_TRUE(run.step());
+  EXPECT_EQ(run.event.stage.outcome.chain, 9);
+}
+
+TEST(Scene, ASpinIsSuspendedAndResumes) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast", 1).label("spin").increment(SCOPE_LOCAL, 0).jump("spin");
+  SceneRun run(w);
+  ASSERT_TRUE(run.step());
+  EXPECT_FALSE(run.event.done);
+  ASSERT_TRUE(run.step());
+  EXPECT_FALSE(run.event.done);
+}
+
+TEST(Scene, AnUnknownInstructionEndsTheSceneWithTheScriptsName) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast").op(99).ret();
+  SceneRun run(w);
+  const auto r = run.step();
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message().find("ev00042.stb : SB2 : instruction inconnue"), std::string::npos)
+      << r.error().message();
+  EXPECT_TRUE(run.event.done);
+}
+
+TEST(Scene, AScriptThatNeverEndsIsStopped) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast").label("forever").yield().jump("forever");
+  SceneRun run(w);
+  core::Result<void> r;
+  std::uint64_t n = 0;
+  while (r && !run.event.done) {
+    r = run.step();
+    ++n;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_EQ(n, UNATTENDED_STEPS);
+  EXPECT_EQ(r.error().message().rfind("scène 42 : arrêtée", 0), 0U) << r.error().message();
+}
+
+TEST(Scene, AWaitOnANaNMoveEnds) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast", 1).push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+  w.push_int(207).push_int(1).push_float(NAN).push_float(0).push_float(0).push_float(NAN).engine(6);
+  wait_on(w, 204, 1, "walk").ret();
+  SceneRun run(w);
+  ASSERT_TRUE(run.step());
+  EXPECT_TRUE(run.event.done);
+  EXPECT_TRUE(std::isfinite(run.event.stage.actors.at(1).pos.x));
+}
+
+TEST(MessageWindow, PagesQuestionsAndEmptyTexts) {
+  std::int32_t answer = 0;
+  Message m = Message::open({"Bonjour"});
+  for (int k = 0; k < 3; ++k) m.advance(false, false, answer);
+  EXPECT_FLOAT_EQ(m.shown, 6.0F);
+  m.advance(false, false, answer);
+  EXPECT_FLOAT_EQ(m.shown, 7.0F);
+
+  Message q = Message::open({"Oui ?"});
+  q.choice.emplace(std::vector<std::string>{"Bien."}, std::vector<std::string>{});
+  q.advance(true, false, answer);  // completes the page
+  q.advance(true, false, answer);  // shows the cursor on yes
+  ASSERT_EQ(q.cursor, 0);
+  q.advance(true, true, answer);  // down and confirm in the same frame: no
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(q.closed);
+
+  Message empty = Message::open({});
+  empty.advance(true, false, answer);
+  EXPECT_TRUE(empty.closed);
+
+  Message c = Message::open({"x"});
+  c.caption = 60.0F;
+  for (int k = 0; k < 15; ++k) c.advance(true, false, answer);
+  EXPECT_NEAR(c.alpha(), 0.5F, 1e-4F);
+  EXPECT_FALSE(c.closed);
+  for (int k = 0; k < 106; ++k) c.advance(false, false, answer);
+  EXPECT_TRUE(c.closed);
+}
+
+TEST(EngineTable, RowsStayWithinTheFamiliesAndAnswersAreFixed) {
+  // Every number a finished engine arms, with its treatment, by family.
+  const auto armed = [](std::int32_t n) -> std::optional<Treatment> {
+    using enum Treatment;
+    const std::set<std::int32_t> fixed{2, 507, 560, 595, 598, 814, 836, 840};
+    const std::set<std::int32_t> inert{8,   9,   418, 420, 502, 503, 506, 508, 559, 569, 587, 591, 703, 704, 705,
+                                       706, 707, 708, 709, 716, 717, 718, 719, 724, 734, 802, 841, 844, 845};
+    const std::set<std::int32_t> unarmed{
+        1,   3,   4,   5,   6,   7,   201, 225, 237, 307, 308, 309, 312, 313, 314, 315, 316, 318, 319, 320, 323,
+        402, 403, 404, 406, 407, 408, 412, 415, 416, 419, 500, 501, 504, 505, 510, 511, 513, 514, 515, 516, 517,
+        518, 519, 520, 523, 524, 525, 526, 527, 528, 529, 530, 533, 534, 535, 537, 539, 551, 553, 555, 562, 564,
+        565, 590, 592, 593, 594, 700, 701, 702, 710, 711, 722, 806, 813, 815, 817, 818, 835, 842};
+    if (fixed.contains(n)) return Fixed;
+    if (inert.contains(n)) return NotApplicable;
+    if (unarmed.contains(n)) return std::nullopt;
+    if (n == 0 || (n >= 100 && n <= 122) || (n >= 200 && n <= 240) || (n >= 300 && n <= 328) ||
+        (n >= 400 && n <= 421) || (n >= 500 && n <= 603) || (n >= 700 && n <= 738) || (n >= 800 && n <= 845))
+      return Handled;
+    return std::nullopt;
+  };
+  std::int32_t armed_here = 0;
+  for (std::int32_t n = -5; n <= 1005; ++n) {
+    const auto t = engine_treatment(n);
+    if (!t) continue;
+    ++armed_here;
+    EXPECT_EQ(t, armed(n)) << n;
+  }
+  // Fixed answers and inert numbers are all in the table.
+  for (std::int32_t n : {2, 507, 560, 595, 598, 814, 836, 840}) EXPECT_EQ(engine_treatment(n), Treatment::Fixed) << n;
+  for (std::int32_t n : {8, 9, 418, 420, 502, 503, 506, 508, 559, 569, 587, 591, 703, 716, 724, 734, 802, 841, 844})
+    EXPECT_EQ(engine_treatment(n), Treatment::NotApplicable) << n;
+  for (std::int32_t n : {-1, 1, 3, 201, 500, 846, 1000}) EXPECT_EQ(engine_handler(n), nullptr) << n;
+  EXPECT_GT(armed_here, 60);
+}
+
+TEST(EngineTable, ArgumentsAnswersAndTrace) {
+  const std::vector<Value> args{Value::Float(-2.7F), Value::Float(NAN), Value::Float(3e10F), Value::Str(0),
+                                Value::Int(7)};
+  EXPECT_EQ(engine::arg_i(args, 0), -2);
+  EXPECT_EQ(engine::arg_i(args, 1), 0);
+  EXPECT_EQ(engine::arg_i(args, 2), 2147483647);
+  EXPECT_EQ(engine::arg_i(args, 3), 0);
+  EXPECT_EQ(engine::arg_i(args, 9), 0);
+  EXPECT_EQ(engine::arg_f(args, 1), 0.0F);
+  EXPECT_EQ(engine::arg_f(args, 4), 7.0F);
+
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast", 1).push_int(210).push_int(4).push_str("geste").push_int(1).engine(4);
+  w.push_int(840).push_int(5).engine(2);  // a plain value gets no answer
+  w.push_int(840).push_ref(SCOPE_LOCAL, 0).engine(2);
+  w.push_int(3).push_var(SCOPE_LOCAL, 0).engine(2);  // 3 has no arm: silent
+  w.push_int(-1).engine(1).push_int(846).engine(1).ret();
+  const Script script = Script::parse(w.build()).value();
+  const std::vector<Value> a{Value::Int(4), Value::Str(w.string_offset("geste")), Value::Int(1)};
+  formats::sb2::Variables vars, game;
+  formats::sb2::Vars v{{}, vars, game};
+  EXPECT_EQ(engine::trace_line({script, 210, a, v}), R"(210(Int(4), "geste", Int(1)))");
+
+  SceneRun run(w);
+  ::setenv("LUMO_TRACE", "1", 1);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(run.step());
+  const std::string err = testing::internal::GetCapturedStderr();
+  ::unsetenv("LUMO_TRACE");
+  EXPECT_NE(err.find("210(Int(4), \"geste\", Int(1))\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("840("), std::string::npos);
+  EXPECT_NE(err.find("3(Int(2))"), std::string::npos) << err;
+}
+
+TEST(EngineTable, SoundHandlesAndStoryQueries) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast", 1);
+  for (int k = 0; k < 17; ++k) w.push_int(712).push_int(k).push_ref(SCOPE_LOCAL, 0).engine(3);
+  w.push_int(723).push_int(16).engine(2).push_int(723).push_int(-1).engine(2).push_int(723).push_int(3).engine(2);
+  w.push_int(603).push_int(0x400).push_ref(SCOPE_LOCAL, 0).engine(3).push_int(538).push_var(SCOPE_LOCAL, 0).engine(2);
+  w.ret();
+  SceneRun run(w);
+  run.progress.global.insert(0x400 + 1786);
+  ASSERT_TRUE(run.step());
+  ASSERT_EQ(run.sounds.size(), 17U);
+  EXPECT_EQ(run.sounds[15], (Sound{sound::HeldSe{100, 15, 15}}));
+  EXPECT_EQ(run.sounds[16], (Sound{sound::StopHeldSe{3, 0}}));
+  EXPECT_EQ(run.event.stage.outcome.chain, 1);
+}
+
+}  // namespace
+}  // namespace lumo::scene
