@@ -1,10 +1,13 @@
 #include "runtime/scene/engine_functions.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <numbers>
 
 #include "runtime/map/message.hpp"
 #include "runtime/scene/engine.hpp"
+#include "runtime/scene/triggers.hpp"
 
 namespace lumo::scene::functions {
 
@@ -15,6 +18,30 @@ using engine::arg_v;
 using engine::text;
 
 namespace {
+
+// The healing request of a message: "<ALL_RECOVER=" then three integers
+// separated by commas, up to the next ">"; anything else requests nothing.
+std::optional<Stage::Recover> recovery(std::string_view raw) {
+  constexpr std::string_view TAG = "<ALL_RECOVER=";
+  const std::size_t at = raw.find(TAG);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view body = raw.substr(at + TAG.size());
+  body = body.substr(0, body.find('>'));
+  std::vector<std::int32_t> numbers;
+  while (true) {
+    const std::size_t comma = body.find(',');
+    std::string_view piece = body.substr(0, comma);
+    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) piece.remove_prefix(1);
+    while (!piece.empty() && (piece.back() == ' ' || piece.back() == '\t')) piece.remove_suffix(1);
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
+    if (ec == std::errc() && end == piece.data() + piece.size() && !piece.empty()) numbers.push_back(v);
+    if (comma == std::string_view::npos) break;
+    body.remove_prefix(comma + 1);
+  }
+  if (numbers.size() != 3) return std::nullopt;
+  return Stage::Recover{numbers[0] == 0, numbers[1] == 0, numbers[2]};
+}
 
 // The field's sound-effect archive.
 constexpr std::uint32_t FIELD_ARCHIVE = 100;
@@ -142,7 +169,7 @@ void move_line(Engine& e, const EngineCall& c) {
     if (then) a->set_anim(*then, 0);
     return;
   }
-  a->enqueue(a->moves, Move{to, frames, 0.0F, std::nullopt, then});
+  a->enqueue(a->moves, Move{to, frames, 0.0F, std::nullopt, then, std::nullopt});
 }
 
 void turn_now(Engine& e, const EngineCall& c) {
@@ -184,7 +211,432 @@ void animating(Engine& e, const EngineCall& c) {
 }
 
 void visibility(Engine& e, const EngineCall& c) {
-  if (Actor* a = e.st.actor(arg_i(c.args, 0))) a->visible = arg_f(c.args, 1) > 0.0F;
+  // 219 and 220 take an alpha (no partial transparency); 570 a flag.
+  if (Actor* a = e.st.actor(arg_i(c.args, 0)))
+    a->visible = c.number == 570 ? arg_i(c.args, 1) != 0 : arg_f(c.args, 1) > 0.0F;
+}
+
+void brightness(Engine& e, const EngineCall& c) {
+  Brightness& top = e.st.top;
+  const float frames = arg_f(c.args, 0);
+  const float level = c.args.size() < 2 ? -16.0F : arg_f(c.args, 1);
+  switch (c.number) {
+    case 100:
+    case 106:
+      if (!top.locked) top.set(0.0F, frames);
+      break;
+    case 101:
+    case 107:
+      if (!top.locked) top.set(level, frames);
+      break;
+    case 102: top.set(0.0F, frames); break;
+    case 103: top.set(16.0F, arg_f(c.args, 3)); break;
+    case 111:
+    case 115:
+      top.set(0.0F, frames);
+      top.locked = true;
+      break;
+    case 112:
+    case 116:
+      top.set(level, frames);
+      top.locked = true;
+      break;
+    case 117:
+    case 121:
+      top.locked = false;
+      top.set(0.0F, frames);
+      break;
+    case 118:
+    case 122:
+      top.locked = false;
+      top.set(level, frames);
+      break;
+    default: break;
+  }
+}
+
+void suspend(Engine& e, const EngineCall& c) {
+  for (std::size_t k = 0; k < c.args.size(); ++k) e.st.mask |= arg_i(c.args, k) & 0x07FFFFFF;
+}
+
+void map_characters(Engine& e, const EngineCall& c) {
+  if (arg_i(c.args, 0) == 0)
+    e.st.mask |= 0x20;
+  else
+    e.st.mask &= ~0x20;
+}
+
+void show_all(Engine& e, const EngineCall&) {
+  e.st.mask &= ~0x20;
+  e.st.hidden.clear();
+}
+
+void field_bits(Engine& e, const EngineCall& c) {
+  const std::int32_t bits = arg_i(c.args, 0);
+  if (arg_i(c.args, 1) != 0)
+    e.st.field_bits |= bits;
+  else
+    e.st.field_bits &= ~bits;
+}
+
+void treasures(Engine& e, const EngineCall& c) {
+  const std::uint8_t bit = c.number == 599 ? 0x1 : 0x2;
+  e.st.hidden_treasures =
+      static_cast<std::uint8_t>(arg_i(c.args, 0) == 0 ? e.st.hidden_treasures | bit : e.st.hidden_treasures & ~bit);
+}
+
+void phase(Engine& e, const EngineCall& c) {
+  if (c.number == 588)
+    e.st.light.phase = static_cast<std::uint32_t>(std::clamp(arg_i(c.args, 0), 0, 3));
+  else
+    e.st.light.phase.reset();
+}
+
+void special_light(Engine& e, const EngineCall& c) {
+  e.st.light.special = c.number == 548 ? static_cast<std::uint32_t>(std::clamp(arg_i(c.args, 0), 0, 6)) : 0U;
+}
+
+void light_phase(Engine& e, const EngineCall& c) {
+  answer(c, 0, static_cast<std::int32_t>(e.st.light.phase.value_or(e.world.clock_phase)));
+}
+
+void light_mult(Engine& e, const EngineCall& c) {
+  SceneLight& l = e.st.light;
+  l.mult_to = std::max(arg_f(c.args, 0), 0.0F);
+  const std::int32_t frames = arg_i(c.args, 1);
+  if (frames <= 0) {
+    l.mult = l.mult_to;
+    l.mult_step = 0.0F;
+  } else {
+    l.mult_step = (l.mult_to - l.mult) / static_cast<float>(frames);
+  }
+}
+
+void hold_clock(Engine& e, const EngineCall& c) { e.st.clock_held = arg_i(c.args, 0) != 0; }
+
+void battle_wipe(Engine& e, const EngineCall& c) {
+  const std::int32_t entry = arg_i(c.args, 0);
+  const std::int32_t battle = c.args.size() == 2 ? arg_i(c.args, 1) : -1;
+  if (entry > 0) {
+    if (Actor* a = e.st.actor(entry)) a->visible = true;
+  }
+  e.st.battle_wipe = battle;
+}
+
+void revive_hero(Engine& e, const EngineCall&) { e.st.revive_hero = true; }
+
+void actor_position(Engine& e, const EngineCall& c) {
+  const Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (k + 1 < c.args.size())
+      c.vars.set(c.args[k + 1], formats::sb2::Value::Float(a->pos[static_cast<glm::length_t>(k)]));
+}
+
+void actor_rotation(Engine& e, const EngineCall& c) {
+  const Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  for (std::size_t k = 0; k < 3; ++k)
+    if (k + 1 < c.args.size())
+      c.vars.set(c.args[k + 1], formats::sb2::Value::Float(a->rot[static_cast<glm::length_t>(k)]));
+}
+
+void hero_male(Engine& e, const EngineCall& c) { answer(c, 0, e.world.hero_female ? 0 : 1); }
+void online(Engine& e, const EngineCall& c) { answer(c, 0, e.world.online ? 1 : 0); }
+
+void after_story(Engine& e, const EngineCall& c) {
+  answer(c, 0, e.world.progress && e.world.progress->story.major >= 19 ? 1 : 0);
+}
+
+void hero_was_down(Engine& e, const EngineCall& c) { answer(c, 0, e.st.hero_down.value_or(e.world.hero_down) ? 1 : 0); }
+
+void take_pending(Engine& e, const EngineCall&) {
+  if (e.st.pending_taken || !e.world.pending_scene) return;
+  e.st.outcome.chain = *e.world.pending_scene;
+  e.st.pending_taken = true;
+}
+
+void pending_waits(Engine& e, const EngineCall& c) {
+  answer(c, 0, e.world.pending_scene && !e.st.pending_taken ? 1 : 0);
+}
+
+namespace {
+bool visiting_realm(const Engine& e) { return e.world.progress && (e.world.progress->realm_visit & REALM_VISIT) != 0; }
+}  // namespace
+
+void realm_return(Engine& e, const EngineCall&) {
+  if (visiting_realm(e)) e.st.outcome.realm_return = 4;
+}
+
+void realm_talk(Engine& e, const EngineCall&) {
+  if (visiting_realm(e)) e.st.outcome.realm_talk = true;
+}
+
+void in_realm(Engine& e, const EngineCall& c) {
+  if (visiting_realm(e)) answer(c, 0, 1);
+}
+
+void set_clock(Engine& e, const EngineCall& c) {
+  const std::int32_t p = arg_i(c.args, 0);
+  if (p < 0 || p > 3) return;
+  e.st.clock_phase = static_cast<std::uint32_t>(p);
+  e.world.clock_phase = static_cast<std::uint32_t>(p);
+}
+
+void camera_bob(Engine& e, const EngineCall& c) {
+  if (arg_i(c.args, 0) != 0)
+    e.st.bob = std::optional(std::pair{arg_f(c.args, 1), arg_f(c.args, 2)});
+  else
+    e.st.bob = std::optional<std::pair<float, float>>{};
+}
+
+void fog(Engine& e, const EngineCall& c) { e.st.fog = arg_i(c.args, 0) != 0; }
+
+void gear_swap(Engine& e, const EngineCall& c) {
+  e.st.gear_swaps.push_back({arg_i(c.args, 0), arg_i(c.args, 1), c.args.size() > 2 && arg_i(c.args, 2) != 0});
+}
+
+void gear_pending(Engine& e, const EngineCall& c) { answer(c, 0, e.st.gear_swaps.empty() ? 0 : 1); }
+
+void save_icon(Engine& e, const EngineCall& c) { e.st.save_icon = arg_i(c.args, 0) != 0; }
+
+namespace {
+
+Lerp<glm::vec3> lerp(glm::vec3 from, glm::vec3 to, float frames) { return {from, to, frames, 0.0F}; }
+
+// An orbit move from where the eye stands, turning the shorter way.
+Lerp<glm::vec3> orbit_to(const Camera& cam, glm::vec3 o, float frames) {
+  const glm::vec3 start = orbit_of(cam.eye, cam.target);
+  o.x = shortest(start.x, o.x);
+  return lerp(start, o, frames);
+}
+
+}  // namespace
+
+void camera_reset(Engine& e, const EngineCall&) {
+  Camera& cam = e.st.camera;
+  cam.eye_move.reset();
+  cam.target_move.reset();
+  cam.orbit_move.reset();
+  cam.fov_move.reset();
+  cam.keep_offset = false;
+  cam.follow.reset();
+  cam.bones.reset();
+  cam.shake.reset();
+}
+
+void camera_busy(Engine& e, const EngineCall& c) { answer(c, 0, e.st.camera.busy() ? 1 : 0); }
+
+void camera_place(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  const glm::vec3 v = arg_v(c.args, 0);
+  switch (c.number) {
+    case 302:
+      cam.eye = v;
+      cam.eye_move.reset();
+      break;
+    case 303:
+      cam.target = v;
+      cam.target_move.reset();
+      break;
+    default:  // 310
+      cam.eye = orbit(cam.target, v);
+      cam.orbit_move.reset();
+      break;
+  }
+  cam.bones.reset();
+  e.st.cut = true;
+}
+
+void camera_move(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  switch (c.number) {
+    case 304:
+      cam.eye_move = lerp(cam.eye, arg_v(c.args, 0), arg_f(c.args, 6));
+      cam.target_move = lerp(cam.target, arg_v(c.args, 3), arg_f(c.args, 6));
+      cam.orbit_move.reset();
+      cam.bones.reset();
+      break;
+    case 305:
+    case 321:
+      cam.target_move = lerp(cam.target, arg_v(c.args, 0), arg_f(c.args, 3));
+      cam.keep_offset = c.number == 321;
+      break;
+    default:  // 306
+      cam.eye_move = lerp(cam.eye, arg_v(c.args, 0), arg_f(c.args, 3));
+      break;
+  }
+}
+
+void camera_orbit(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  if (c.number == 311) {
+    cam.orbit_move = orbit_to(cam, arg_v(c.args, 0), arg_f(c.args, 3));
+  } else {  // 322
+    const float frames = arg_f(c.args, 6);
+    cam.orbit_move = orbit_to(cam, arg_v(c.args, 3), frames);
+    cam.target_move = lerp(cam.target, arg_v(c.args, 0), frames);
+    cam.keep_offset = false;
+  }
+  cam.bones.reset();
+}
+
+void camera_shake(Engine& e, const EngineCall& c) {
+  const float length = c.args.size() > 3 ? arg_f(c.args, 3) : -1.0F;
+  e.st.camera.shake = Camera::Shake{arg_v(c.args, 0), length, 0.0F, c.number == 326};
+}
+
+void camera_follow(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  if (c.number == 325) {
+    cam.follow.reset();
+    return;
+  }
+  const std::int32_t n = e.st.id(arg_i(c.args, 0));
+  if (const Actor* a = e.st.actor(n)) cam.follow = Camera::Follow{n, cam.target - a->pos};
+}
+
+void camera_roll(Engine& e, const EngineCall& c) {
+  constexpr double PI = std::numbers::pi;
+  const double r = static_cast<double>(arg_f(c.args, 0)) * PI / 180.0 + PI;
+  const double wrapped = r - std::floor(r / (2.0 * PI)) * 2.0 * PI;
+  e.st.roll = static_cast<float>(wrapped - PI);
+  if (e.st.roll >= std::numbers::pi_v<float>) e.st.roll = -std::numbers::pi_v<float>;
+}
+
+void camera_back(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  const float frames = arg_f(c.args, 0);
+  cam.eye_move = lerp(cam.eye, e.world.field_camera.first, frames);
+  cam.target_move = lerp(cam.target, e.world.field_camera.second, frames);
+  cam.orbit_move.reset();
+  cam.bones.reset();
+}
+
+void camera_bones(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  if (c.number == 531) {
+    cam.bones.reset();
+    return;
+  }
+  const auto eye = text(c, 1);
+  const auto target = text(c, 2);
+  if (c.number == 572) {
+    if (!eye || !target) return;
+    cam.bones = Camera::Bones{e.st.id(arg_i(c.args, 0)), *eye, *target};
+    cam.drag.reset();
+    return;
+  }
+  const auto carrier = text(c, 3);  // 552
+  if (!eye || !target || !carrier) return;
+  cam.bones = Camera::Bones{e.st.id(arg_i(c.args, 0)), *eye, *target};
+  cam.drag = Camera::Drag{*carrier, e.st.id(arg_i(c.args, 4)), 0};
+}
+
+void camera_fov(Engine& e, const EngineCall& c) {
+  Camera& cam = e.st.camera;
+  const float fov = arg_f(c.args, 0) * 2.0F;
+  if (c.number == 532) {
+    cam.fov = fov;
+    cam.fov_move.reset();
+  } else {  // 580
+    cam.fov_move = Lerp<float>{cam.fov, fov, arg_f(c.args, 1), 0.0F};
+  }
+}
+
+void camera_drag_still(Engine& e, const EngineCall& c) { e.st.camera.drag_still = arg_i(c.args, 0) == 0; }
+
+void face_other(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  const Actor* other = e.st.actor(arg_i(c.args, 1));
+  if (!a || !other) return;
+  const glm::vec3 d = other->pos - a->pos;
+  const std::optional<bool> decreasing =
+      c.args.size() > 3 ? std::optional(arg_i(c.args, 3) != 0) : std::optional<bool>{};
+  a->enqueue(a->turns,
+             Turn{{a->rot.x, std::atan2(d.x, d.z), a->rot.z}, arg_f(c.args, 2), decreasing, std::nullopt, 0.0F});
+}
+
+void path(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  constexpr std::size_t PATH_POINTS = 16;
+  switch (c.number) {
+    case 214: a->path_points.clear(); break;
+    case 215: a->path_speed = arg_f(c.args, 1); break;
+    case 216:
+      if (a->path_points.size() < PATH_POINTS) a->path_points.push_back(arg_v(c.args, 1));
+      break;
+    default:  // 217: the curve takes as many slices as the path speed says
+      // A speed that is not finite counts as 1.
+      a->enqueue(a->moves, Move{glm::vec3(0.0F), 0.0F, 0.0F, std::nullopt, std::nullopt,
+                                Path{std::exchange(a->path_points, {}), 2.0F / std::max(a->path_speed, 1.0F), 0.0F}});
+      break;
+  }
+}
+
+void radius(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  if (c.number == 226)
+    a->radius = arg_f(c.args, 1);
+  else
+    a->radius_move = Actor::RadiusMove{arg_f(c.args, 1), arg_i(c.args, 2), 0.0F, 0};
+}
+
+void carry(Engine& e, const EngineCall& c) {
+  const std::int32_t a = arg_i(c.args, 0);
+  if (c.number == 240) {
+    e.st.extra_objects.erase(a);
+    return;
+  }
+  const Actor* carrier = e.st.actor(a);
+  if (!carrier || !e.st.actor(arg_i(c.args, 1))) return;
+  if (carrier->body.kind != BodyKind::Sprite && carrier->body.kind != BodyKind::Npc) return;
+  e.st.extra_objects[a] = arg_i(c.args, 1);
+}
+
+void shadow(Engine& e, const EngineCall& c) {
+  if (Actor* a = e.st.actor(arg_i(c.args, 0))) a->shadow = arg_i(c.args, 1) != 0;
+}
+
+void party_flags(Engine& e, const EngineCall& c) {
+  const auto rank = e.st.party.find(arg_i(c.args, 0));
+  if (rank == e.st.party.end()) return;
+  Actor* a = e.st.actor(rank->second);
+  if (!a) return;
+  const std::int32_t mask = arg_i(c.args, 1);
+  const bool on = arg_i(c.args, 2) != 0;
+  if ((mask & 0x1) != 0) a->visible = !on;
+  if ((mask & 0x10) != 0) a->shadow = !on;
+}
+
+void actor_kind(Engine& e, const EngineCall& c) {
+  const Actor* a = e.st.actor(arg_i(c.args, 0));
+  std::array<std::int32_t, 3> v{0, 0, -1};
+  if (!a) {
+    v = {-1, 2, -1};
+  } else if (a->body.kind == BodyKind::Hero) {
+    v = {1, 0, 0};
+  } else if (a->body.kind == BodyKind::Mate) {
+    const auto k = static_cast<std::size_t>(a->body.index) + 1;
+    v = {2, k < e.world.mates_down.size() && e.world.mates_down[k] ? 1 : 0, a->body.index + 1};
+  }
+  for (std::size_t k = 0; k < 3; ++k) answer(c, k + 1, v[k]);
+}
+
+void gear_shown(Engine& e, const EngineCall& c) {
+  const std::int32_t m = arg_i(c.args, 0);
+  if (m >= 0 && m < 4) e.st.gear_hidden[static_cast<std::size_t>(m)] = arg_i(c.args, 1) == 0;
+}
+
+void weapon_in_hand(Engine& e, const EngineCall& c) {
+  const std::int32_t n = e.st.id(arg_i(c.args, 0));
+  for (const auto& [rank, actor] : e.st.party) {
+    if (rank < 0 || rank > 3 || e.st.id(actor) != n) continue;
+    e.st.weapon_in_hand[static_cast<std::size_t>(rank)] = arg_i(c.args, 1) != 0;
+    return;
+  }
 }
 
 void open_message(Engine& e, const EngineCall& c) {
@@ -197,6 +649,7 @@ void open_message(Engine& e, const EngineCall& c) {
     if (it == e.st.text.end()) return;
     raw = it->second;
   }
+  if (const auto r = recovery(raw)) e.st.recover = r;
   Message m;
   if (const auto q = map::npc::split_choice(raw)) {
     m = Message::open(map::npc::pages(q->question, e.world.hero_name));
@@ -219,8 +672,28 @@ void caption(Engine& e, const EngineCall& c) {
   m.shown = 1e9F;
 }
 
-void boxless(Engine& e, const EngineCall&) {
-  if (e.st.message) e.st.message->boxless = true;
+void message_style(Engine& e, const EngineCall& c) {
+  if (!e.st.message) return;
+  Message& m = *e.st.message;
+  switch (c.number) {
+    case 410: m.boxless = true; break;
+    case 411: m.centered = true; break;
+    case 413: m.silent = true; break;
+    default: m.outlined = true; break;  // 414
+  }
+}
+
+void message_shake(Engine& e, const EngineCall& c) {
+  if (!e.st.message) return;
+  auto& shake = e.st.message->shake;
+  if (c.number == 417)
+    shake = Message::Shake{30, shake && shake->endless};
+  else
+    shake = Message::Shake{shake ? shake->left : 30U, true};
+}
+
+void voice(Engine& e, const EngineCall& c) {
+  if (e.st.message) e.st.message->voice = static_cast<std::uint8_t>(std::clamp(arg_i(c.args, 0), 0, 2));
 }
 
 void last_answer(Engine& e, const EngineCall& c) { answer(c, 0, e.st.answer); }

@@ -23,13 +23,74 @@ void turn(Engine& e, const EngineCall& c);
 void anim_command(Engine& e, const EngineCall& c);
 void animating(Engine& e, const EngineCall& c);
 void visibility(Engine& e, const EngineCall& c);
+void face_other(Engine& e, const EngineCall& c);
+void path(Engine& e, const EngineCall& c);
+void radius(Engine& e, const EngineCall& c);
+void carry(Engine& e, const EngineCall& c);
+void shadow(Engine& e, const EngineCall& c);
+void party_flags(Engine& e, const EngineCall& c);
+void actor_kind(Engine& e, const EngineCall& c);
+void gear_shown(Engine& e, const EngineCall& c);
+void weapon_in_hand(Engine& e, const EngineCall& c);
+
+// Brightness fades of the scene screen.
+void brightness(Engine& e, const EngineCall& c);
+
+// Scene operations reaching beyond the actors.
+void suspend(Engine& e, const EngineCall& c);
+void map_characters(Engine& e, const EngineCall& c);
+void show_all(Engine& e, const EngineCall& c);
+void field_bits(Engine& e, const EngineCall& c);
+void treasures(Engine& e, const EngineCall& c);
+void phase(Engine& e, const EngineCall& c);
+void special_light(Engine& e, const EngineCall& c);
+void light_phase(Engine& e, const EngineCall& c);
+void light_mult(Engine& e, const EngineCall& c);
+void hold_clock(Engine& e, const EngineCall& c);
+void battle_wipe(Engine& e, const EngineCall& c);
+void revive_hero(Engine& e, const EngineCall& c);
+void actor_position(Engine& e, const EngineCall& c);
+void actor_rotation(Engine& e, const EngineCall& c);
+
+// World queries and requests.
+void hero_male(Engine& e, const EngineCall& c);
+void online(Engine& e, const EngineCall& c);
+void after_story(Engine& e, const EngineCall& c);
+void hero_was_down(Engine& e, const EngineCall& c);
+void take_pending(Engine& e, const EngineCall& c);
+void pending_waits(Engine& e, const EngineCall& c);
+void realm_return(Engine& e, const EngineCall& c);
+void realm_talk(Engine& e, const EngineCall& c);
+void in_realm(Engine& e, const EngineCall& c);
+void set_clock(Engine& e, const EngineCall& c);
+void camera_bob(Engine& e, const EngineCall& c);
+void fog(Engine& e, const EngineCall& c);
+void gear_swap(Engine& e, const EngineCall& c);
+void gear_pending(Engine& e, const EngineCall& c);
+void save_icon(Engine& e, const EngineCall& c);
+
+// The scene camera.
+void camera_reset(Engine& e, const EngineCall& c);
+void camera_busy(Engine& e, const EngineCall& c);
+void camera_place(Engine& e, const EngineCall& c);
+void camera_move(Engine& e, const EngineCall& c);
+void camera_orbit(Engine& e, const EngineCall& c);
+void camera_shake(Engine& e, const EngineCall& c);
+void camera_follow(Engine& e, const EngineCall& c);
+void camera_roll(Engine& e, const EngineCall& c);
+void camera_back(Engine& e, const EngineCall& c);
+void camera_bones(Engine& e, const EngineCall& c);
+void camera_fov(Engine& e, const EngineCall& c);
+void camera_drag_still(Engine& e, const EngineCall& c);
 
 // Messages.
 void open_message(Engine& e, const EngineCall& c);
 void remove_message(Engine& e, const EngineCall& c);
 void message_up(Engine& e, const EngineCall& c);
 void caption(Engine& e, const EngineCall& c);
-void boxless(Engine& e, const EngineCall& c);
+void message_style(Engine& e, const EngineCall& c);
+void message_shake(Engine& e, const EngineCall& c);
+void voice(Engine& e, const EngineCall& c);
 void last_answer(Engine& e, const EngineCall& c);
 
 // Scene flow and story queries.

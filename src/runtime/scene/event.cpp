@@ -28,14 +28,16 @@ Event Event::from_script(formats::sb2::Script script, EventInfo info,
   e.queue_ = {info.sections[1], info.sections[0], info.sections[2]};
   e.stage.info = std::move(info);
   e.stage.text = std::move(text);
-  e.stage.eye = field_camera.first;
-  e.stage.target = field_camera.second;
+  e.stage.camera.eye = field_camera.first;
+  e.stage.camera.target = field_camera.second;
   return e;
 }
 
 core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bool confirm, bool nav) {
   if (done) return {};
   ++steps;
+  stage.cut = false;
+  if (!stage.hero_down) stage.hero_down = world.hero_down;
   if (stage.message) stage.message->advance(confirm, nav, stage.answer);
   const auto fail = [this](core::Error e) -> core::Result<void> {
     done = true;
@@ -64,6 +66,27 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     if (stage.movie) break;
   }
   for (auto& [n, a] : stage.actors) a.step();
+  for (const auto& [carrier, carried] : stage.extra_objects) {
+    const Actor* a = stage.actor(carrier);
+    Actor* b = stage.actor(carried);
+    if (!a || !b) continue;
+    b->pos = a->pos + glm::vec3(0.0F, 1.0F, 0.0F);
+    b->rot = a->rot;
+    b->placed = true;
+  }
+  // The camera: the follow of an actor, then its own moves. Bones carry it
+  // only on a posed model, which scenes cannot load yet.
+  Camera& cam = stage.camera;
+  if (cam.follow) {
+    if (const Actor* a = stage.actor(cam.follow->actor)) {
+      const glm::vec3 delta = a->pos + cam.follow->offset - cam.target;
+      cam.target += delta;
+      cam.eye += delta;
+    }
+  }
+  cam.step();
+  stage.top.step();
+  stage.light.step();
   // A scene may wait on the player's message for as long as the player
   // wants; any other wait is bounded.
   const bool player_reads = stage.message && !stage.message->closed;

@@ -119,8 +119,45 @@ void Actor::step() {
     }
     break;
   }
+  // Radius change.
+  if (radius_move) {
+    RadiusMove& r = *radius_move;
+    if (r.count >= r.frames) {
+      radius = r.target;
+      radius_move.reset();
+    } else {
+      if (r.count <= 0)
+        r.step = (r.target - radius) / static_cast<float>(r.frames);
+      else
+        radius += r.step;
+      ++r.count;
+    }
+  }
   // The front move.
-  if (!moves.empty()) {
+  if (!moves.empty() && moves.front().path) {
+    Path& p = *moves.front().path;
+    const std::size_t n = p.points.size();
+    if (n < 2) {
+      if (n == 1) pos = p.points[0];
+      moves.pop_front();
+    } else {
+      p.t += p.speed;
+      const float k = std::min(p.t, 1.0F) * static_cast<float>(n - 1);
+      const std::size_t i = std::min(static_cast<std::size_t>(std::max(k, 0.0F)), n - 2);
+      const float f = k - static_cast<float>(i);
+      const auto at = [&](std::ptrdiff_t j) {
+        return p.points[static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(j, 0, static_cast<std::ptrdiff_t>(n) - 1))];
+      };
+      const auto si = static_cast<std::ptrdiff_t>(i);
+      const glm::vec3 p0 = at(si - 1), p1 = at(si), p2 = at(si + 1), p3 = at(si + 2);
+      const glm::vec3 next = 0.5F * (2.0F * p1 + (-p0 + p2) * f + (2.0F * p0 - 5.0F * p1 + 4.0F * p2 - p3) * f * f +
+                                     (-p0 + 3.0F * p1 - 3.0F * p2 + p3) * f * f * f);
+      const glm::vec3 d = next - pos;
+      if (std::fabs(d.x) + std::fabs(d.z) > 0.00001F) rot.y = std::atan2(d.x, d.z);
+      pos = next;
+      if (p.t >= 1.0F) moves.pop_front();
+    }
+  } else if (!moves.empty()) {
     Move& m = moves.front();
     if (!m.from) m.from = pos;
     m.done += 1.0F;
@@ -161,6 +198,16 @@ Message Message::open(std::vector<std::string> pages) {
 
 void Message::advance(bool confirm, bool nav, std::int32_t& answer) {
   time += STEP_SECONDS;
+  // A plain shake holds the window still against Confirm; an endless one does not.
+  if (shake && !shake->endless) confirm = false;
+  if (shake) {
+    if (shake->left > 2)
+      shake->left -= 2;
+    else if (shake->endless)
+      shake->left = shake->left + 30 - 2;
+    else
+      shake.reset();
+  }
   const std::string& current = pages[std::min(page, pages.size() - 1)];
   shown = std::min(shown + 2.0F, static_cast<float>(code_points(current)));
   if (cursor) {
@@ -198,6 +245,29 @@ float Message::alpha() const {
   if (!caption) return 1.0F;
   const float h = *caption / 30.0F;
   return std::clamp(std::min({time, 1.0F, std::max(2.0F + h - time, 0.0F)}), 0.0F, 1.0F);
+}
+
+void Brightness::set(float to, float frames) {
+  if (!(frames > 0.0F)) {
+    level = to;
+    fade.reset();
+    return;
+  }
+  fade = Fade{level, to, frames, 0.0F};
+}
+
+void Brightness::step() {
+  if (!fade) return;
+  fade->done += 1.0F;
+  const float k = std::min(fade->done / fade->frames, 1.0F);
+  level = fade->from + (fade->to - fade->from) * k;
+  if (k >= 1.0F) fade.reset();
+}
+
+void SceneLight::step() {
+  if (mult == mult_to) return;
+  mult += mult_step;
+  if ((mult_step >= 0.0F && mult >= mult_to) || (mult_step < 0.0F && mult <= mult_to)) mult = mult_to;
 }
 
 std::string Outcome::debug() const {

@@ -16,6 +16,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "runtime/scene/camera.hpp"
 #include "runtime/scene/event_list.hpp"
 #include "runtime/scene/progress.hpp"
 #include "runtime/scene/sound.hpp"
@@ -36,13 +37,21 @@ struct Body {
   friend bool operator==(const Body&, const Body&) = default;
 };
 
-// A straight move queued behind the others.
+// A move along a spline through points; t is the fraction done.
+struct Path {
+  std::vector<glm::vec3> points;
+  float speed = 0.0F;
+  float t = 0.0F;
+};
+
+// A move queued behind the others: a straight line, or a path when `path` is set.
 struct Move {
   glm::vec3 to{0.0F};
   float frames = 0.0F;
   float done = 0.0F;
   std::optional<glm::vec3> from;
   std::optional<std::string> then;
+  std::optional<Path> path;
 };
 
 struct Turn {
@@ -87,6 +96,18 @@ struct Actor {
   std::deque<AnimCmd> anims;
   std::int32_t waited = 0;
   std::deque<Move> moves;
+  // Points gathered by 216 and the path speed of 215.
+  std::vector<glm::vec3> path_points;
+  float path_speed = 0.0F;
+  bool shadow = true;
+  float radius = 1.0F;
+  struct RadiusMove {
+    float target = 0.0F;
+    std::int32_t frames = 0;
+    float step = 0.0F;
+    std::int32_t count = 0;
+  };
+  std::optional<RadiusMove> radius_move;
   std::deque<Turn> turns;
   glm::vec3 prev_pos{0.0F};
   glm::vec3 prev_rot{0.0F};
@@ -127,6 +148,15 @@ struct Message {
   bool closed = false;
   std::optional<std::pair<std::vector<std::string>, std::vector<std::string>>> choice;
   std::optional<std::int32_t> cursor;
+  bool silent = false;
+  bool outlined = false;
+  // Pitch of the letter beep: 0 normal, 1 low, 2 high.
+  std::uint8_t voice = 0;
+  struct Shake {
+    std::uint32_t left = 0;
+    bool endless = false;
+  };
+  std::optional<Shake> shake;
 
   // An empty text still opens one empty page, which one Confirm closes.
   static Message open(std::vector<std::string> pages);
@@ -135,6 +165,35 @@ struct Message {
   void advance(bool confirm, bool nav, std::int32_t& answer);
   // Caption alpha: one second in, held, one second out.
   float alpha() const;
+};
+
+// The scene screen's brightness: -16 black, 0 normal, 16 white, with a
+// linear fade and a lock that the plain fades respect.
+struct Brightness {
+  struct Fade {
+    float from = 0.0F;
+    float to = 0.0F;
+    float frames = 0.0F;
+    float done = 0.0F;
+  };
+  float level = 0.0F;
+  std::optional<Fade> fade;
+  bool locked = false;
+
+  // At once for frames ≤ 0, else a fade from the current level.
+  void set(float to, float frames);
+  void step();
+};
+
+// The zone's lighting as the scene sets it.
+struct SceneLight {
+  std::optional<std::uint32_t> phase;
+  std::uint32_t special = 0;
+  float mult = 1.0F;
+  float mult_to = 1.0F;
+  float mult_step = 0.0F;
+
+  void step();
 };
 
 struct MapChange {
@@ -168,10 +227,51 @@ struct Stage {
   std::map<std::int32_t, std::int32_t> alias;
   std::map<std::int32_t, std::int32_t> party;
   std::optional<std::int32_t> movie;
-  // The camera: eye, target, field of view in degrees.
-  glm::vec3 eye{0.0F};
-  glm::vec3 target{0.0F};
-  float fov = 30.0F;
+  Brightness top;
+  SceneLight light;
+  // Suspended field features: 0x04 party hidden, 0x20 map characters hidden.
+  std::int32_t mask = 0;
+  // Bits of the field's state word: 0x40 no field icons, 0x2 no zone objects.
+  std::int32_t field_bits = 0;
+  // Placement ids of map characters the scene hides.
+  std::vector<std::int32_t> hidden;
+  // Bit 1: the zone's chests hidden; bit 2: its pots and barrels.
+  std::uint8_t hidden_treasures = 0;
+  // Requests for the field.
+  std::optional<std::uint32_t> clock_phase;
+  std::optional<bool> clock_held;
+  std::optional<std::optional<std::pair<float, float>>> bob;
+  std::optional<bool> fog;
+  std::optional<std::int32_t> battle_wipe;
+  bool revive_hero = false;
+  std::optional<bool> hero_down;
+  bool pending_taken = false;
+  bool save_icon = false;
+  struct GearSwap {
+    std::int32_t member = 0;
+    std::int32_t slot = 0;
+    bool restore = false;
+    friend bool operator==(const GearSwap&, const GearSwap&) = default;
+  };
+  std::vector<GearSwap> gear_swaps;
+  // A message's request to heal the party: revive, clear statuses, points added.
+  struct Recover {
+    bool revive = false;
+    bool clear = false;
+    std::int32_t points = 0;
+    friend bool operator==(const Recover&, const Recover&) = default;
+  };
+  std::optional<Recover> recover;
+  // Carried objects: character a (key) carries character b.
+  std::map<std::int32_t, std::int32_t> extra_objects;
+  // Per party member: weapon and shield hidden; weapon in hand or stowed.
+  std::array<bool, 4> gear_hidden{};
+  std::array<std::optional<bool>, 4> weapon_in_hand{};
+  Camera camera;
+  // The camera's roll in radians, within [-π, π).
+  float roll = 0.0F;
+  // The camera was placed at once during this step.
+  bool cut = false;
 
   // The number that n stands for in `alias` (one level), else n.
   std::int32_t id(std::int32_t n) const;
@@ -193,6 +293,10 @@ struct World {
   std::int32_t face_buttons = 0;
   bool online = false;
   bool fanfare_busy = false;
+  // One per party member, the hero first: hit points at 0.
+  std::vector<bool> mates_down;
+  // A scene waiting behind this one.
+  std::optional<std::int32_t> pending_scene;
 };
 
 }  // namespace lumo::scene

@@ -1,4 +1,6 @@
 #include <cstdlib>
+#include <functional>
+#include <numbers>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,227 @@ TEST(EngineTable, SoundHandlesAndStoryQueries) {
   EXPECT_EQ(run.sounds[15], (Sound{sound::HeldSe{100, 15, 15}}));
   EXPECT_EQ(run.sounds[16], (Sound{sound::StopHeldSe{3, 0}}));
   EXPECT_EQ(run.event.stage.outcome.chain, 1);
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+// A scene whose cast section makes the calls that `calls` writes, then waits
+// forever, so that the steps after it show what the calls set in motion.
+SceneRun waiting_scene(Sb2Writer& w, const std::function<void(Sb2Writer&)>& calls) {
+  w.section(1, "cast");
+  w.function("cast", 1);
+  calls(w);
+  w.label("wait").yield().jump("wait");
+  return SceneRun(w);
+}
+
+TEST(SceneRequests, BrightnessAndLight) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(101).push_int(10).engine(2);  // one argument: to black
+    s.push_int(578).push_float(0.5F).push_int(4).engine(3);
+    s.push_int(588).push_int(7).engine(2).push_int(548).push_int(2).engine(2);
+    s.push_int(597).push_ref(SCOPE_LOCAL, 0).engine(2).push_int(538).push_var(SCOPE_LOCAL, 0).engine(2);
+  });
+  const std::array<float, 4> mult{0.875F, 0.75F, 0.625F, 0.5F};
+  for (std::size_t k = 0; k < 5; ++k) {
+    ASSERT_TRUE(run.step());
+    if (k < 4) {
+      EXPECT_FLOAT_EQ(run.event.stage.light.mult, mult[k]) << k;
+    }
+  }
+  EXPECT_FLOAT_EQ(run.event.stage.top.level, -8.0F);
+  for (int k = 0; k < 5; ++k) ASSERT_TRUE(run.step());
+  EXPECT_FLOAT_EQ(run.event.stage.top.level, -16.0F);
+  EXPECT_FALSE(run.event.stage.top.fade);
+  EXPECT_EQ(run.event.stage.light.phase, 3U);
+  EXPECT_EQ(run.event.stage.light.special, 2U);
+  EXPECT_EQ(run.event.stage.outcome.chain, 3);
+}
+
+TEST(SceneRequests, MasksWipesAndQueries) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(568).push_int(4).push_int(0x20).engine(3).push_int(581).push_int(1).engine(2);
+    s.push_int(547).engine(1).push_int(599).push_int(0).engine(2).push_int(808).push_int(1).engine(2);
+    s.push_int(828).push_int(1).push_int(2).engine(3);
+    s.push_int(829).push_ref(SCOPE_LOCAL, 0).engine(2);
+    s.push_int(807).push_int(2100).push_float(1).push_float(2).push_float(3).push_float(0.5F).push_int(7).engine(7);
+    s.push_int(538).push_var(SCOPE_LOCAL, 0).engine(2);
+  });
+  ASSERT_TRUE(run.step());
+  const Stage& st = run.event.stage;
+  EXPECT_EQ(st.mask, 4);
+  EXPECT_EQ(st.battle_wipe, -1);
+  EXPECT_EQ(st.hidden_treasures, 1);
+  EXPECT_EQ(st.clock_phase, 1U);
+  EXPECT_EQ(run.world.clock_phase, 1U);
+  EXPECT_EQ(st.gear_swaps, (std::vector<Stage::GearSwap>{{1, 2, false}}));
+  EXPECT_EQ(st.outcome.chain, 1);
+  EXPECT_EQ(st.outcome.map, (MapChange{2100, {1, 2, 3}, 0.5F, 7}));
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneRequests, MessageShakesVoicesAndRecovery) {
+  struct Row {
+    std::string text;
+    std::optional<Stage::Recover> want;
+  };
+  const std::vector<Row> rows{{"<ALL_RECOVER=0,1,200>Repos.", Stage::Recover{true, false, 200}},
+                              {"<ALL_RECOVER=0, 0 ,5>", Stage::Recover{true, true, 5}},
+                              {"<ALL_RECOVER=0,x,5>", std::nullopt}};
+  for (const Row& r : rows) {
+    Sb2Writer w;
+    SceneRun run = waiting_scene(w, [&](Sb2Writer& s) {
+      s.push_int(554).push_int(7).engine(2);  // no message yet: nothing
+      s.push_int(400).push_str(r.text).engine(2);
+      s.push_int(554).push_int(7).engine(2).push_int(417).engine(1);
+    });
+    ASSERT_TRUE(run.step());
+    EXPECT_EQ(run.event.stage.recover, r.want) << r.text;
+    ASSERT_TRUE(run.event.stage.message);
+    EXPECT_EQ(run.event.stage.message->voice, 2);
+  }
+  // After 417, Confirm does nothing for 15 steps.
+  Sb2Writer w;
+  SceneRun run =
+      waiting_scene(w, [](Sb2Writer& s) { s.push_int(400).push_str("Oh").engine(2).push_int(417).engine(1); });
+  ASSERT_TRUE(run.step());
+  for (int k = 0; k < 15; ++k) ASSERT_TRUE(run.step(true));
+  EXPECT_FALSE(run.event.stage.message->closed);
+  EXPECT_FALSE(run.event.stage.message->shake);
+  ASSERT_TRUE(run.step(true));
+  EXPECT_TRUE(run.event.stage.message->closed);
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneCamera, EasedMovesShakesAndOrbits) {
+  Lerp<float> l{0.0F, 1.0F, 4.0F, 0.0F};
+  const std::array<float, 4> want{0.15625F, 0.5F, 0.84375F, 1.0F};
+  for (const float w : want) EXPECT_NEAR(l.step().first, w, 1e-6F);
+  EXPECT_TRUE((Lerp<float>{0.0F, 1.0F, 1.0F, 0.0F}.step().second));
+
+  Camera cam;
+  cam.shake = Camera::Shake{{0, 1, 0}, 8.0F, 0.0F, false};
+  const std::array<float, 8> shown{7.0F / 8, 0, 0, 0.5F, 3.0F / 8, 0, 0, 0};
+  for (std::size_t k = 0; k < 8; ++k) {
+    cam.step();
+    EXPECT_FLOAT_EQ(cam.shake_offset().second.y, shown[k]) << k;
+  }
+  EXPECT_FALSE(cam.shake);
+
+  Camera turn;
+  turn.target = {0, 0, 0};
+  turn.eye = orbit(turn.target, {3.0F, 0.0F, 5.0F});
+  const glm::vec3 start = orbit_of(turn.eye, turn.target);
+  EXPECT_NEAR(shortest(start.x, -3.0F) - start.x, 2.0F * std::numbers::pi_v<float> - 6.0F, 1e-4F);
+}
+
+TEST(SceneCamera, Functions) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(304)
+        .push_float(0)
+        .push_float(5)
+        .push_float(10)
+        .push_float(0)
+        .push_float(0)
+        .push_float(0)
+        .push_int(10)
+        .engine(8);
+    s.push_int(532).push_int(15).engine(2).push_int(327).push_int(-90).engine(2);
+    s.push_int(324).push_int(1).engine(2);
+    s.label("moving")
+        .push_int(301)
+        .push_ref(SCOPE_LOCAL, 0)
+        .engine(2)
+        .push_int(538)
+        .push_var(SCOPE_LOCAL, 0)
+        .engine(2)
+        .push_var(SCOPE_LOCAL, 0)
+        .jump_if_false("still")
+        .yield()
+        .jump("moving")
+        .label("still");
+    s.push_int(207).push_int(1).push_float(2).push_float(0).push_float(2).push_int(1).engine(6);
+  });
+  for (int k = 0; k < 10; ++k) {
+    ASSERT_TRUE(run.step());
+    EXPECT_EQ(run.event.stage.outcome.chain, 1) << k;
+  }
+  const Stage& st = run.event.stage;
+  EXPECT_FLOAT_EQ(st.camera.fov, 30.0F);
+  EXPECT_FLOAT_EQ(st.roll, -std::numbers::pi_v<float> / 2);
+  EXPECT_NEAR(st.camera.eye.z, 10.0F, 1e-5F);
+  const glm::vec3 target = st.camera.target;
+  ASSERT_TRUE(run.step());  // 301 answers 0; the hero moves from (1, 0, 2) to (2, 0, 2)
+  EXPECT_FALSE(st.outcome.chain);
+  EXPECT_NEAR(st.camera.target.x - target.x, 1.0F, 1e-5F);
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneActors, PathsTurnsRadiusAndQueries) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(202).push_int(2).push_int(0).push_int(2).engine(4);  // a marker double of the hero
+    s.push_int(206).push_int(2).push_float(0).push_float(0).push_float(5).engine(5);
+    s.push_int(221).push_int(1).push_int(2).push_int(0).engine(4);
+    s.push_int(215).push_int(1).push_float(0.5F).engine(3);
+    for (int k = 0; k < 20; ++k)
+      s.push_int(216).push_int(1).push_float(static_cast<float>(k)).push_float(0).push_float(0).engine(5);
+    s.push_int(227).push_int(1).push_float(3).push_int(2).engine(4);
+    s.push_int(596).push_int(1).push_ref(SCOPE_LOCAL, 0).push_ref(SCOPE_LOCAL, 0).push_ref(SCOPE_LOCAL, 0).engine(5);
+    s.push_int(538).push_var(SCOPE_LOCAL, 0).engine(2);  // the last answer: member 0
+  });
+  ASSERT_TRUE(run.step());
+  const Actor& hero = run.event.stage.actors.at(1);
+  EXPECT_EQ(hero.path_points.size(), 16U);
+  EXPECT_FALSE(run.event.stage.outcome.chain);  // 538 with 0 clears the chain
+  // The turn of 0 frames faces the marker at (0, 0, 5) from (1, 0, 2).
+  EXPECT_NEAR(hero.rot.y, std::atan2(-1.0F, 3.0F), 1e-5F);
+  EXPECT_FLOAT_EQ(hero.radius, 1.0F);  // the first step of a radius change only measures it
+  ASSERT_TRUE(run.step());
+  EXPECT_FLOAT_EQ(hero.radius, 2.0F);
+  ASSERT_TRUE(run.step());
+  EXPECT_FLOAT_EQ(hero.radius, 3.0F);
+  EXPECT_FALSE(hero.radius_move);
+}
+
+TEST(SceneActors, APathTakesItsSpeedWhateverItsLength) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(215).push_int(1).push_float(NAN).engine(3);
+    for (const float x : {0.0F, 10.0F, 20.0F})
+      s.push_int(216).push_int(1).push_float(x).push_float(0).push_float(0).engine(5);
+    s.push_int(217).push_int(1).engine(2);
+  });
+  ASSERT_TRUE(run.step());
+  const Actor& hero = run.event.stage.actors.at(1);
+  EXPECT_TRUE(hero.moves.empty());  // speed 2 a step: done in the first step
+  EXPECT_FLOAT_EQ(hero.pos.x, 20.0F);
+  EXPECT_FLOAT_EQ(hero.rot.y, std::atan2(19.0F, -2.0F));  // from the hero's place (1, 0, 2)
 }
 
 }  // namespace
