@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/checked.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/triggers.hpp"
@@ -637,6 +638,69 @@ void weapon_in_hand(Engine& e, const EngineCall& c) {
     e.st.weapon_in_hand[static_cast<std::size_t>(rank)] = arg_i(c.args, 1) != 0;
     return;
   }
+}
+
+void freeze_light(Engine& e, const EngineCall& c) {
+  SceneLight& l = e.st.light;
+  if (arg_i(c.args, 0) == 0)
+    l.frozen = std::pair{l.index(e.world.clock_phase), l.mult};
+  else
+    l.frozen.reset();
+}
+
+void credits(Engine& e, const EngineCall& c) {
+  if (c.number == 811) {
+    e.st.credits_clock = 0.0;
+    e.st.layers.main = static_cast<std::uint8_t>(LAYER_3D | LAYER_OBJECTS);
+  } else {
+    e.st.credits_clock.reset();
+  }
+}
+
+void credits_time(Engine& e, const EngineCall& c) {
+  answer(c, 0, e.st.credits_clock ? core::saturating_cast<std::int32_t>(*e.st.credits_clock) : 0);
+}
+
+void layer_image(Engine& e, const EngineCall& c) {
+  const auto name = text(c, 0);
+  if (!name) return;
+  std::string path = "data/" + *name;
+  const std::string lang = e.world.lang;
+  for (std::size_t at = path.find("<LG>"); at != std::string::npos; at = path.find("<LG>", at + lang.size()))
+    path.replace(at, 4, lang);
+  if (c.number == 824 && arg_i(c.args, 1) != 0)
+    e.st.layers.sub_image = std::move(path);
+  else
+    e.st.layers.image = std::move(path);
+  e.st.layers.main = LAYER_BG3;
+}
+
+void layer_planes(Engine& e, const EngineCall& c) {
+  Layers& l = e.st.layers;
+  const bool main_screen = arg_i(c.args, 0) == 0;
+  switch (c.number) {
+    case 821:
+      if (main_screen) l.saved = l.main;
+      break;
+    case 822:
+      if (main_screen && l.saved) l.main = l.saved;
+      break;
+    default:  // 826
+      if (main_screen)
+        l.image.reset();
+      else
+        l.sub_image.reset();
+      break;
+  }
+}
+
+void game_cleared(Engine& e, const EngineCall&) {
+  e.st.game_cleared = true;
+  e.st.end_save.state = EndSave::State::Ready;
+}
+
+void end_save(Engine& e, const EngineCall& c) {
+  if (const auto v = e.st.end_save.step()) answer(c, 0, *v);
 }
 
 void open_message(Engine& e, const EngineCall& c) {

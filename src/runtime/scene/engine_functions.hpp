@@ -68,6 +68,13 @@ void fog(Engine& e, const EngineCall& c);
 void gear_swap(Engine& e, const EngineCall& c);
 void gear_pending(Engine& e, const EngineCall& c);
 void save_icon(Engine& e, const EngineCall& c);
+void freeze_light(Engine& e, const EngineCall& c);
+void credits(Engine& e, const EngineCall& c);
+void credits_time(Engine& e, const EngineCall& c);
+void layer_image(Engine& e, const EngineCall& c);
+void layer_planes(Engine& e, const EngineCall& c);
+void game_cleared(Engine& e, const EngineCall& c);
+void end_save(Engine& e, const EngineCall& c);
 
 // The scene camera.
 void camera_reset(Engine& e, const EngineCall& c);

@@ -6,6 +6,7 @@
 
 #include "runtime/assets.hpp"
 #include "runtime/scene/engine.hpp"
+#include "runtime/scene/event_list.hpp"
 
 namespace lumo::scene {
 
@@ -26,6 +27,7 @@ Event Event::from_script(formats::sb2::Script script, EventInfo info,
   e.script_ = std::move(script);
   // Sections run in the order cast, scene, end.
   e.queue_ = {info.sections[1], info.sections[0], info.sections[2]};
+  e.stage.celestial_shown = {!event::is_spot(info), true};
   e.stage.info = std::move(info);
   e.stage.text = std::move(text);
   e.stage.camera.eye = field_camera.first;
@@ -33,11 +35,39 @@ Event Event::from_script(formats::sb2::Script script, EventInfo info,
   return e;
 }
 
+void Event::inherit(Stage p) {
+  Stage& s = stage;
+  s.camera = std::move(p.camera);
+  s.top = p.top;
+  s.actors = std::move(p.actors);
+  s.mask = p.mask;
+  s.alias = std::move(p.alias);
+  s.party = std::move(p.party);
+  s.light = p.light;
+  s.gear_hidden = p.gear_hidden;
+  s.weapon_in_hand = p.weapon_in_hand;
+  s.extra_objects = std::move(p.extra_objects);
+  s.hidden_treasures = p.hidden_treasures;
+  s.celestial_shown = {p.celestial_shown[0] && !event::is_spot(s.info), p.celestial_shown[1]};
+  inherit_globals(std::move(p));
+}
+
+void Event::inherit_globals(Stage p) {
+  stage.credits_clock = p.credits_clock;
+  stage.layers = std::move(p.layers);
+}
+
+Stage Event::into_stage() && {
+  done = true;
+  return std::move(stage);
+}
+
 core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bool confirm, bool nav) {
   if (done) return {};
   ++steps;
   stage.cut = false;
   if (!stage.hero_down) stage.hero_down = world.hero_down;
+  if (stage.credits_clock) *stage.credits_clock += 1000.0 / 30.0;
   if (stage.message) stage.message->advance(confirm, nav, stage.answer);
   const auto fail = [this](core::Error e) -> core::Result<void> {
     done = true;

@@ -35,6 +35,15 @@ class Event {
                            std::unordered_map<std::uint32_t, std::string> text,
                            std::pair<glm::vec3, glm::vec3> field_camera);
 
+  // Takes over from a chained scene on the same map: the cast, camera,
+  // brightness, lighting and what the scene set on the party continue; the
+  // message, outcome and requests start afresh.
+  void inherit(Stage previous);
+  // Takes over from a scene of another map: only the credits go on.
+  void inherit_globals(Stage previous);
+  // Ends the event and hands over its stage, for a chained scene.
+  Stage into_stage() &&;
+
   // One 1/30-second step: the message window, the script passes, then the
   // actors. A failed step leaves the scene done; its text is the error.
   core::Result<void> update(World& world, formats::sb2::Variables& game, bool confirm, bool nav);

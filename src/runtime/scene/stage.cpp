@@ -264,10 +264,54 @@ void Brightness::step() {
   if (k >= 1.0F) fade.reset();
 }
 
+std::uint32_t SceneLight::index(std::uint32_t clock_phase) const {
+  return special != 0 ? special : phase.value_or(clock_phase);
+}
+
+std::pair<std::uint32_t, float> SceneLight::shown(std::uint32_t clock_phase) const {
+  return frozen ? *frozen : std::pair{index(clock_phase), mult};
+}
+
 void SceneLight::step() {
   if (mult == mult_to) return;
-  mult += mult_step;
-  if ((mult_step >= 0.0F && mult >= mult_to) || (mult_step < 0.0F && mult <= mult_to)) mult = mult_to;
+  const float next = mult + mult_step;
+  mult = (mult_step >= 0.0F) == (next >= mult_to) ? mult_to : next;
+}
+
+std::optional<std::int32_t> EndSave::step() {
+  switch (state) {
+    case State::Idle: return std::nullopt;
+    case State::Ready: state = State::Requested; return 1;
+    case State::Requested: return 1;
+    case State::Written:
+      if (written < 2) {
+        ++written;
+        return 1;
+      }
+      state = State::Done;
+      return 0;
+    case State::Done: return 0;
+  }
+  return 0;
+}
+
+bool Stage::hides_party() const {
+  if ((mask & 0x04) == 0) return false;
+  return std::ranges::none_of(actors, [](const auto& a) { return a.second.body.kind == BodyKind::Hero; });
+}
+
+std::pair<bool, std::optional<bool>> Stage::party_gear(std::int64_t k) const {
+  if (k < 0 || k >= 4) return {false, std::nullopt};
+  return {gear_hidden[static_cast<std::size_t>(k)], weapon_in_hand[static_cast<std::size_t>(k)]};
+}
+
+std::vector<glm::vec3> Stage::people() const {
+  std::vector<glm::vec3> out;
+  for (const auto& [n, a] : actors) {
+    if (!a.visible || a.body.kind == BodyKind::Sprite || a.body.kind == BodyKind::Marker) continue;
+    out.push_back(a.pos);
+  }
+  return out;
 }
 
 std::string Outcome::debug() const {

@@ -192,8 +192,40 @@ struct SceneLight {
   float mult = 1.0F;
   float mult_to = 1.0F;
   float mult_step = 0.0F;
+  // Lighting frozen by the script: index and multiplier.
+  std::optional<std::pair<std::uint32_t, float>> frozen;
 
+  // The special lighting, else the imposed phase, else the clock's.
+  std::uint32_t index(std::uint32_t clock_phase) const;
+  // (lighting index, multiplier) the field lights the zone with.
+  std::pair<std::uint32_t, float> shown(std::uint32_t clock_phase) const;
   void step();
+};
+
+inline constexpr std::uint8_t LAYER_3D = 0x01;
+inline constexpr std::uint8_t LAYER_BG3 = 0x08;
+inline constexpr std::uint8_t LAYER_OBJECTS = 0x10;
+
+// The 2D layers of the scene screen, as the credits set them.
+struct Layers {
+  // Visible planes of the main screen; none: the field's own.
+  std::optional<std::uint8_t> main;
+  std::optional<std::string> image;
+  std::optional<std::string> sub_image;
+  std::optional<std::uint8_t> saved;
+
+  bool shows_3d() const { return !main || (*main & LAYER_3D) != 0; }
+  std::optional<std::string> shown_image() const { return main && (*main & LAYER_BG3) != 0 ? image : std::nullopt; }
+};
+
+// The end-of-game save that the script drives and waits for.
+struct EndSave {
+  enum class State : std::uint8_t { Idle, Ready, Requested, Written, Done };
+  State state = State::Idle;
+  std::uint8_t written = 0;
+
+  // One poll of the script: none before the save was prepared.
+  std::optional<std::int32_t> step();
 };
 
 struct MapChange {
@@ -267,11 +299,27 @@ struct Stage {
   // Per party member: weapon and shield hidden; weapon in hand or stowed.
   std::array<bool, 4> gear_hidden{};
   std::array<std::optional<bool>, 4> weapon_in_hand{};
+  // The celestial hero's wings (0) and halo (1) shown.
+  std::array<bool, 2> celestial_shown{true, true};
+  bool game_cleared = false;
+  EndSave end_save;
+  // The credits' chronometer in milliseconds.
+  std::optional<double> credits_clock;
+  Layers layers;
   Camera camera;
   // The camera's roll in radians, within [-π, π).
   float roll = 0.0F;
   // The camera was placed at once during this step.
   bool cut = false;
+
+  // Field queries.
+  // The party is hidden and no actor plays the hero.
+  bool hides_party() const;
+  // (weapon and shield hidden, weapon in hand) of member k, 0 the hero.
+  std::pair<bool, std::optional<bool>> party_gear(std::int64_t k) const;
+  bool hides_treasure(bool chest) const { return (hidden_treasures & (chest ? 0x1 : 0x2)) != 0; }
+  // Positions of the visible actors that doors open for.
+  std::vector<glm::vec3> people() const;
 
   // The number that n stands for in `alias` (one level), else n.
   std::int32_t id(std::int32_t n) const;
@@ -282,6 +330,8 @@ struct Stage {
 struct World {
   const Assets* assets = nullptr;
   std::string hero_name;
+  // The game language's code, for "<LG>" in paths.
+  std::string lang = "fr";
   std::pair<glm::vec3, glm::vec3> field_camera{};
   std::pair<glm::vec3, float> hero_place{};
   std::vector<std::pair<glm::vec3, float>> mates;

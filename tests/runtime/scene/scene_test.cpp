@@ -512,3 +512,88 @@ TEST(SceneActors, APathTakesItsSpeedWhateverItsLength) {
 
 }  // namespace
 }  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneState, EndSaveLayersAndLight) {
+  EndSave save;
+  EXPECT_FALSE(save.step());
+  save.state = EndSave::State::Ready;
+  EXPECT_EQ(save.step(), 1);
+  EXPECT_EQ(save.state, EndSave::State::Requested);
+  save.state = EndSave::State::Written;  // the field wrote the journal
+  EXPECT_EQ(save.step(), 1);
+  EXPECT_EQ(save.step(), 1);
+  EXPECT_EQ(save.step(), 0);
+  EXPECT_EQ(save.state, EndSave::State::Done);
+  EXPECT_EQ(save.step(), 0);
+
+  Layers l;
+  EXPECT_TRUE(l.shows_3d());
+  EXPECT_FALSE(l.shown_image());
+  l.image = "data/a.png";
+  l.main = LAYER_BG3;
+  EXPECT_FALSE(l.shows_3d());
+  EXPECT_EQ(l.shown_image(), "data/a.png");
+  l.main = LAYER_3D | LAYER_OBJECTS;
+  EXPECT_TRUE(l.shows_3d());
+  EXPECT_FALSE(l.shown_image());
+
+  SceneLight light;
+  light.mult_to = 0.0F;
+  light.mult_step = -0.3F;
+  for (const float want : {0.7F, 0.4F, 0.1F}) {
+    light.step();
+    EXPECT_NEAR(light.mult, want, 1e-5F);
+  }
+  light.step();
+  EXPECT_EQ(light.mult, 0.0F);
+}
+
+TEST(SceneState, CreditsAndTheEndOfTheGame) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(811).engine(1).push_int(820).push_str("credits/c_<LG>.bin").engine(2);
+    s.push_int(830).engine(1).push_int(831).push_ref(SCOPE_LOCAL, 0).engine(2);
+  });
+  // The clock starts during the first step's script and grows at the start
+  // of each later step.
+  for (int k = 0; k < 31; ++k) ASSERT_TRUE(run.step());
+  const Stage& st = run.event.stage;
+  EXPECT_NEAR(*st.credits_clock, 1000.0, 1e-6);
+  EXPECT_EQ(st.layers.shown_image(), "data/credits/c_fr.bin");
+  EXPECT_TRUE(st.game_cleared);
+  EXPECT_EQ(st.end_save.state, EndSave::State::Requested);
+}
+
+TEST(SceneState, AChainedSceneKeepsTheCastAndStartsItsRequestsAfresh) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4).push_int(568).push_int(4).engine(2);
+    s.push_int(101).push_int(0).push_int(-16).engine(3).push_int(400).push_str("Fin").engine(2);
+    s.push_int(538).push_int(9).engine(2).push_int(811).engine(1).push_int(550).push_int(0).push_int(0).engine(3);
+  });
+  ASSERT_TRUE(run.step());
+  EXPECT_FALSE(run.event.stage.hides_party());  // an actor plays the hero
+  EventInfo spot = SceneRun::info();
+  spot.script = "data/evspt_crv/ev00009.gp2/ev00009.stb";
+  Sb2Writer next;
+  next.section(1, "cast").function("cast").ret();
+  Event chained = Event::from_script(Script::parse(next.build()).value(), spot, {}, {});
+  EXPECT_EQ(chained.stage.celestial_shown, (std::array<bool, 2>{false, true}));
+  chained.inherit(std::move(run.event).into_stage());
+  const Stage& st = chained.stage;
+  EXPECT_EQ(st.actors.size(), 1U);
+  EXPECT_EQ(st.mask, 4);
+  EXPECT_FLOAT_EQ(st.top.level, -16.0F);
+  EXPECT_FALSE(st.message);
+  EXPECT_FALSE(st.outcome.chain);
+  EXPECT_TRUE(st.credits_clock);
+  EXPECT_EQ(st.party_gear(0), (std::pair{true, std::optional<bool>{}}));
+  EXPECT_EQ(st.party_gear(5), (std::pair{false, std::optional<bool>{}}));
+  EXPECT_EQ(st.celestial_shown, (std::array<bool, 2>{false, true}));
+}
+
+}  // namespace
+}  // namespace lumo::scene
