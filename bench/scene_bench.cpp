@@ -31,7 +31,7 @@ void SceneScriptSteps(benchmark::State& state) {
   for (auto _ : state) {
     if (!e.update(world, game, false, false)) state.SkipWithError("step failed");
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * STEP_BUDGET));
+  state.SetItemsProcessed(static_cast<std::int64_t>(static_cast<std::uint64_t>(state.iterations()) * STEP_BUDGET));
 }
 BENCHMARK(SceneScriptSteps)->Unit(benchmark::kMillisecond);
 
@@ -47,10 +47,19 @@ void SceneStep(benchmark::State& state) {
     w.push_int(204).push_int(k).push_ref(SCOPE_LOCAL, 0).engine(3);
   }
   w.yield().jump("again");
-  Event e = Event::from_script(Script::parse(w.build()).value(), info(), {}, {});
+  const Script script = Script::parse(w.build()).value();
+  Event e = Event::from_script(script, info(), {}, {});
   World world;
   lumo::formats::sb2::Variables game;
+  std::uint64_t steps = 0;
   for (auto _ : state) {
+    // A scene that never ends is stopped after half an hour of steps: start
+    // it again well before.
+    if (++steps % 10'000 == 0) {
+      state.PauseTiming();
+      e = Event::from_script(script, info(), {}, {});
+      state.ResumeTiming();
+    }
     if (!e.update(world, game, false, false)) state.SkipWithError("step failed");
     for (auto& [n, a] : e.stage.actors) {
       if (a.moves.size() > 64) a.moves.clear();
