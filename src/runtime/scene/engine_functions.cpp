@@ -170,7 +170,46 @@ void move_line(Engine& e, const EngineCall& c) {
     if (then) a->set_anim(*then, 0);
     return;
   }
-  a->enqueue(a->moves, Move{to, frames, 0.0F, std::nullopt, then, std::nullopt});
+  a->enqueue(a->moves, Move{to, frames, 0.0F, std::nullopt, then, std::nullopt, false});
+}
+
+void move_ground(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  const bool at_once = c.number == 231;
+  glm::vec3 to(arg_f(c.args, 1), 0.0F, arg_f(c.args, 2));
+  const float frames = at_once ? 0.0F : arg_f(c.args, 3);
+  const std::optional<std::string> then = text(c, at_once ? 3 : 4);
+  if (!a->placed) {
+    a->pos = to;
+    a->placed = true;
+  }
+  // The highest ground not above the actor's height + 10; its own height
+  // where there is none.
+  const std::optional<float> h = e.world.map ? e.world.map->ground(to.x, to.z, a->pos.y + 10.0F) : std::nullopt;
+  to.y = h.value_or(a->pos.y);
+  if (frames <= 0.0F) {
+    a->pos = to;
+    if (then) a->set_anim(*then, 0);
+    return;
+  }
+  a->enqueue(a->moves, Move{to, frames, 0.0F, std::nullopt, then, std::nullopt, true});
+}
+
+void door(Engine& e, const EngineCall& c) {
+  if (e.world.map) e.world.map->door_request(c.number, arg_i(c.args, 1));
+}
+
+void node(Engine& e, const EngineCall& c) {
+  // Only group 0 of the map's node graph.
+  if (!e.world.map || arg_i(c.args, 0) != 0) return;
+  const std::int64_t n = arg_i(c.args, 1);
+  switch (c.number) {
+    case 574: e.world.map->show_node(n, arg_i(c.args, 2) != 0); break;
+    case 575: e.world.map->move_node(n, arg_v(c.args, 2)); break;
+    case 576: e.world.map->turn_node(n, arg_f(c.args, 2)); break;
+    default: e.world.map->scale_node(n, arg_v(c.args, 2)); break;
+  }
 }
 
 void turn_now(Engine& e, const EngineCall& c) {
@@ -570,8 +609,9 @@ void path(Engine& e, const EngineCall& c) {
       break;
     default:  // 217: the curve takes as many slices as the path speed says
       // A speed that is not finite counts as 1.
-      a->enqueue(a->moves, Move{glm::vec3(0.0F), 0.0F, 0.0F, std::nullopt, std::nullopt,
-                                Path{std::exchange(a->path_points, {}), 2.0F / std::max(a->path_speed, 1.0F), 0.0F}});
+      a->enqueue(a->moves,
+                 Move{glm::vec3(0.0F), 0.0F, 0.0F, std::nullopt, std::nullopt,
+                      Path{std::exchange(a->path_points, {}), 2.0F / std::max(a->path_speed, 1.0F), 0.0F}, false});
       break;
   }
 }

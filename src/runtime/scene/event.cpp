@@ -95,7 +95,7 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     thread_.reset();
     if (stage.movie) break;
   }
-  for (auto& [n, a] : stage.actors) a.step();
+  for (auto& [n, a] : stage.actors) a.step(world.map);
   for (const auto& [carrier, carried] : stage.extra_objects) {
     const Actor* a = stage.actor(carrier);
     Actor* b = stage.actor(carried);

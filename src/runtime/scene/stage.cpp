@@ -58,7 +58,7 @@ void Actor::set_anim(const std::string& name, std::uint32_t flags) {
   stopped = false;
 }
 
-void Actor::step() {
+void Actor::step(const SceneMap* map) {
   prev_pos = pos;
   prev_rot = rot;
   // The animation queue.
@@ -163,8 +163,11 @@ void Actor::step() {
     m.done += 1.0F;
     const float k = std::min(m.done / std::max(m.frames, 1.0F), 1.0F);
     pos = *m.from + (m.to - *m.from) * k;
+    if (m.ground && map) {
+      if (const auto h = map->ground(pos.x, pos.z, std::max(pos.y, m.from->y) + 10.0F)) pos.y = *h;
+    }
     if (k >= 1.0F) {
-      pos = m.to;
+      if (!m.ground) pos = m.to;
       const std::optional<std::string> then = std::move(m.then);
       moves.pop_front();
       if (then) set_anim(*then, 0);

@@ -27,6 +27,8 @@ class Assets;
 
 namespace lumo::scene {
 
+class SceneMap;
+
 // What a scene character is.
 enum class BodyKind : std::uint8_t { Hero, Mate, Npc, Model, Sprite, Marker };
 
@@ -52,6 +54,8 @@ struct Move {
   std::optional<glm::vec3> from;
   std::optional<std::string> then;
   std::optional<Path> path;
+  // The height follows the ground under the move.
+  bool ground = false;
 };
 
 struct Turn {
@@ -115,8 +119,9 @@ struct Actor {
 
   // Sets an animation now (flags as above); an empty name does nothing.
   void set_anim(const std::string& name, std::uint32_t flags);
-  // One scene step: animation queue, animation, turns, moves.
-  void step();
+  // One scene step: animation queue, animation, turns, moves over the map's
+  // ground (none: the height as moved).
+  void step(const SceneMap* map = nullptr);
   // A move, turn or animation command is pending.
   bool busy() const;
   // A play-once animation has not reached its end, or one waits in the queue.
@@ -326,8 +331,25 @@ struct Stage {
   Actor* actor(std::int32_t n);
 };
 
+// What scenes ask of the current map: door requests, nodes of the node graph
+// (group 0), and the ground's height.
+class SceneMap {
+ public:
+  virtual ~SceneMap() = default;
+  // A door request (the engine function's number and the node), applied by
+  // the field at its next frame.
+  virtual void door_request(std::int32_t function, std::int64_t node) = 0;
+  virtual void show_node(std::int64_t node, bool visible) = 0;
+  virtual void move_node(std::int64_t node, glm::vec3 position) = 0;
+  virtual void turn_node(std::int64_t node, float yaw) = 0;
+  virtual void scale_node(std::int64_t node, glm::vec3 scale) = 0;
+  // The highest ground at (x, z) not above `top`; none without ground.
+  virtual std::optional<float> ground(float x, float z, float top) const = 0;
+};
+
 // What the field lends the scene for one step.
 struct World {
+  SceneMap* map = nullptr;
   const Assets* assets = nullptr;
   std::string hero_name;
   // The game language's code, for "<LG>" in paths.

@@ -6,6 +6,7 @@
 
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/event.hpp"
+#include "support/fake_scene_map.hpp"
 #include "support/sb2_writer.hpp"
 
 namespace lumo::scene {
@@ -593,6 +594,53 @@ TEST(SceneState, AChainedSceneKeepsTheCastAndStartsItsRequestsAfresh) {
   EXPECT_EQ(st.party_gear(0), (std::pair{true, std::optional<bool>{}}));
   EXPECT_EQ(st.party_gear(5), (std::pair{false, std::optional<bool>{}}));
   EXPECT_EQ(st.celestial_shown, (std::array<bool, 2>{false, true}));
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneMapRequests, DoorsNodesAndGround) {
+  test::FakeSceneMap map;
+  map.height = [](float x, float, float top) -> std::optional<float> {
+    if (x < 5.0F) return std::nullopt;
+    return std::min(2.0F, top);
+  };
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(540).push_int(0).push_int(12).engine(3).push_int(843).push_int(0).push_int(3).engine(3);
+    s.push_int(574)
+        .push_int(1)
+        .push_int(12)
+        .push_int(0)
+        .engine(4)
+        .push_int(574)
+        .push_int(0)
+        .push_int(12)
+        .push_int(0)
+        .engine(4);
+    s.push_int(575).push_int(0).push_int(4).push_float(1).push_float(2).push_float(3).engine(6);
+    s.push_int(231).push_int(1).push_float(3).push_float(0).engine(4);  // no ground there
+  });
+  run.world.map = &map;
+  ASSERT_TRUE(run.step());
+  EXPECT_EQ(map.doors, (std::vector<std::pair<std::int32_t, std::int64_t>>{{540, 12}, {843, 3}}));
+  EXPECT_EQ(map.shown, (std::map<std::int64_t, bool>{{12, false}}));
+  EXPECT_EQ(map.moved.at(4), glm::vec3(1, 2, 3));
+  const Actor& hero = run.event.stage.actors.at(1);
+  EXPECT_EQ(hero.pos, glm::vec3(3, 0, 0));  // the hero's own height, 0
+
+  Sb2Writer v;
+  SceneRun walk = waiting_scene(v, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(232).push_int(1).push_float(9).push_float(2).push_int(4).engine(5);
+  });
+  walk.world.map = &map;
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(walk.step());
+  EXPECT_EQ(walk.event.stage.actors.at(1).pos, glm::vec3(9, 2, 2));
 }
 
 }  // namespace
