@@ -586,6 +586,47 @@ void camera_fov(Engine& e, const EngineCall& c) {
 
 void camera_drag_still(Engine& e, const EngineCall& c) { e.st.camera.drag_still = arg_i(c.args, 0) == 0; }
 
+void scale(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  if (!a->absolute_scale) {
+    a->scale *= e.world.scale;
+    a->absolute_scale = true;
+  }
+  const glm::vec3 to = arg_v(c.args, 1);
+  const float frames = arg_f(c.args, 4);
+  if (frames <= 0.0F) {
+    a->scale = to;
+    a->scale_move.reset();
+  } else {
+    a->scale_move = Lerp<glm::vec3>{a->scale, to, frames, 0.0F};
+  }
+}
+
+void tint(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  const auto channel = [&](std::size_t i) { return static_cast<float>(std::clamp(arg_i(c.args, i), 0, 31)) / 31.0F; };
+  const glm::vec3 colour(channel(1), channel(2), channel(3));
+  const auto mode = static_cast<std::uint8_t>(c.args.size() > 4 ? std::clamp(arg_i(c.args, 4), 0, 255) : 0);
+  // Adding nothing gives the model's own colours: no tint.
+  if (mode == 0 && colour == glm::vec3(0.0F))
+    a->tint.reset();
+  else
+    a->tint = std::pair{mode, colour};
+}
+
+void attach(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (!a) return;
+  if (c.number == 236) {
+    a->attached.reset();
+    return;
+  }
+  a->attached = std::pair{arg_i(c.args, 1), text(c, 2).value_or(std::string())};
+  a->placed = true;
+}
+
 void face_other(Engine& e, const EngineCall& c) {
   Actor* a = e.st.actor(arg_i(c.args, 0));
   const Actor* other = e.st.actor(arg_i(c.args, 1));

@@ -119,6 +119,12 @@ void Actor::step(const SceneMap* map) {
     }
     break;
   }
+  // Scale change.
+  if (scale_move) {
+    const auto [v, end] = scale_move->step();
+    scale = v;
+    if (end) scale_move.reset();
+  }
   // Radius change.
   if (radius_move) {
     RadiusMove& r = *radius_move;
@@ -306,6 +312,14 @@ bool Stage::hides_party() const {
 std::pair<bool, std::optional<bool>> Stage::party_gear(std::int64_t k) const {
   if (k < 0 || k >= 4) return {false, std::nullopt};
   return {gear_hidden[static_cast<std::size_t>(k)], weapon_in_hand[static_cast<std::size_t>(k)]};
+}
+
+std::optional<std::pair<std::uint8_t, glm::vec3>> Stage::party_tint(std::optional<std::int32_t> mate) const {
+  for (const auto& [n, a] : actors) {
+    const bool plays = mate ? a.body.kind == BodyKind::Mate && a.body.index == *mate : a.body.kind == BodyKind::Hero;
+    if (plays) return a.tint;
+  }
+  return std::nullopt;
 }
 
 std::vector<glm::vec3> Stage::people() const {

@@ -105,6 +105,15 @@ struct Actor {
   float path_speed = 0.0F;
   bool shadow = true;
   float radius = 1.0F;
+  glm::vec3 scale{1.0F};
+  // The scale is the model's final one (the scene set it), not relative to
+  // the characters' scale.
+  bool absolute_scale = false;
+  std::optional<Lerp<glm::vec3>> scale_move;
+  // Palette tint: mode (0 add, 1 fill, 2 multiply) and colour.
+  std::optional<std::pair<std::uint8_t, glm::vec3>> tint;
+  // Carried by a bone of another actor: carrier number and bone name.
+  std::optional<std::pair<std::int32_t, std::string>> attached;
   struct RadiusMove {
     float target = 0.0F;
     std::int32_t frames = 0;
@@ -325,6 +334,8 @@ struct Stage {
   bool hides_treasure(bool chest) const { return (hidden_treasures & (chest ? 0x1 : 0x2)) != 0; }
   // Positions of the visible actors that doors open for.
   std::vector<glm::vec3> people() const;
+  // The tint of the actor playing the hero (no index) or recruited companion k.
+  std::optional<std::pair<std::uint8_t, glm::vec3>> party_tint(std::optional<std::int32_t> mate) const;
 
   // The number that n stands for in `alias` (one level), else n.
   std::int32_t id(std::int32_t n) const;
@@ -356,6 +367,8 @@ struct World {
   std::string lang = "fr";
   std::pair<glm::vec3, glm::vec3> field_camera{};
   std::pair<glm::vec3, float> hero_place{};
+  // The characters' model scale.
+  float scale = 1.0F;
   std::vector<std::pair<glm::vec3, float>> mates;
   const Progress* progress = nullptr;
   std::vector<Sound>* sounds = nullptr;

@@ -645,3 +645,32 @@ TEST(SceneMapRequests, DoorsNodesAndGround) {
 
 }  // namespace
 }  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneActors, TintsScalesAndAttachments) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    for (const std::int32_t n : {1, 2, 3}) s.push_int(202).push_int(n).push_int(0).push_int(2).engine(4);
+    s.push_int(238).push_int(1).push_int(0).push_int(0).push_int(0).engine(5);
+    s.push_int(238).push_int(2).push_int(0).push_int(0).push_int(0).push_int(2).engine(6);
+    s.push_int(238).push_int(3).push_int(40).push_int(-3).push_int(31).engine(5);
+    s.push_int(211).push_int(1).push_float(2).push_float(2).push_float(2).push_int(0).engine(6);
+    s.push_int(211).push_int(2).push_float(3).push_float(3).push_float(3).push_int(2).engine(6);
+    s.push_int(235).push_int(3).push_int(1).push_str("hand").engine(4);
+  });
+  run.world.scale = 0.5F;
+  ASSERT_TRUE(run.step());
+  const auto& actors = run.event.stage.actors;
+  EXPECT_FALSE(actors.at(1).tint);
+  EXPECT_EQ(actors.at(2).tint, (std::pair<std::uint8_t, glm::vec3>{2, glm::vec3(0.0F)}));
+  EXPECT_EQ(actors.at(3).tint, (std::pair<std::uint8_t, glm::vec3>{0, glm::vec3(1, 0, 1)}));
+  EXPECT_EQ(actors.at(1).scale, glm::vec3(2.0F));
+  EXPECT_TRUE(actors.at(1).absolute_scale);
+  EXPECT_NEAR(actors.at(2).scale.x, 0.5F + 2.5F * 0.5F, 1e-5F);  // eased half-way from the characters' 0.5
+  EXPECT_EQ(actors.at(3).attached, (std::pair<std::int32_t, std::string>{1, "hand"}));
+}
+
+}  // namespace
+}  // namespace lumo::scene
