@@ -721,6 +721,21 @@ void weapon_in_hand(Engine& e, const EngineCall& c) {
   }
 }
 
+void hold_characters(Engine& e, const EngineCall& c) {
+  if (arg_i(c.args, 0) != 0) return;
+  if (arg_i(c.args, 1) != 0)
+    e.st.npcs_held.reset();
+  else if (!e.st.npcs_held)
+    e.st.npcs_held.emplace();  // a time already taken is kept
+}
+
+void celestial(Engine& e, const EngineCall& c) {
+  const std::int32_t mask = c.args.size() > 1 ? arg_i(c.args, 1) : 0;
+  const bool visible = arg_i(c.args, 0) != 0;
+  if (mask == 0 || (mask & 0x1) != 0) e.st.celestial_shown[0] = visible;
+  if ((mask & 0x2) != 0) e.st.celestial_shown[1] = visible;
+}
+
 void freeze_light(Engine& e, const EngineCall& c) {
   SceneLight& l = e.st.light;
   if (arg_i(c.args, 0) == 0)

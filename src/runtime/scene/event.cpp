@@ -48,6 +48,7 @@ void Event::inherit(Stage p) {
   s.weapon_in_hand = p.weapon_in_hand;
   s.extra_objects = std::move(p.extra_objects);
   s.hidden_treasures = p.hidden_treasures;
+  s.npcs_held = p.npcs_held;
   s.celestial_shown = {p.celestial_shown[0] && !event::is_spot(s.info), p.celestial_shown[1]};
   inherit_globals(std::move(p));
 }

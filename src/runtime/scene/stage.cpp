@@ -322,6 +322,12 @@ std::optional<std::pair<std::uint8_t, glm::vec3>> Stage::party_tint(std::optiona
   return std::nullopt;
 }
 
+float Stage::npc_time(float now) {
+  if (!npcs_held) return now;
+  if (!*npcs_held) *npcs_held = now;
+  return **npcs_held;
+}
+
 std::vector<glm::vec3> Stage::people() const {
   std::vector<glm::vec3> out;
   for (const auto& [n, a] : actors) {

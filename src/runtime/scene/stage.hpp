@@ -320,6 +320,9 @@ struct Stage {
   // The credits' chronometer in milliseconds.
   std::optional<double> credits_clock;
   Layers layers;
+  // The map characters' animations frozen: held, with the time taken by the
+  // first display after the hold.
+  std::optional<std::optional<float>> npcs_held;
   Camera camera;
   // The camera's roll in radians, within [-π, π).
   float roll = 0.0F;
@@ -334,6 +337,10 @@ struct Stage {
   bool hides_treasure(bool chest) const { return (hidden_treasures & (chest ? 0x1 : 0x2)) != 0; }
   // Positions of the visible actors that doors open for.
   std::vector<glm::vec3> people() const;
+  // The time at which the map characters' animations are shown.
+  float npc_time(float now);
+  // Wings and halo of the celestial hero hidden.
+  std::array<bool, 2> hides_celestial() const { return {!celestial_shown[0], !celestial_shown[1]}; }
   // The tint of the actor playing the hero (no index) or recruited companion k.
   std::optional<std::pair<std::uint8_t, glm::vec3>> party_tint(std::optional<std::int32_t> mate) const;
 

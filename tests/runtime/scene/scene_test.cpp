@@ -674,3 +674,24 @@ TEST(SceneActors, TintsScalesAndAttachments) {
 
 }  // namespace
 }  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneState, HeldCharactersAndCelestialParts) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(536).push_int(1).push_int(0).engine(3);  // another kind: nothing
+    s.push_int(536).push_int(0).push_int(0).engine(3);
+    s.push_int(809).push_int(0).engine(2);  // no mask: the wings
+    s.push_int(809).push_int(0).push_int(2).engine(3);
+  });
+  ASSERT_TRUE(run.step());
+  Stage& st = run.event.stage;
+  EXPECT_EQ(st.npc_time(5.0F), 5.0F);
+  EXPECT_EQ(st.npc_time(7.0F), 5.0F);
+  EXPECT_EQ(st.hides_celestial(), (std::array<bool, 2>{true, true}));
+}
+
+}  // namespace
+}  // namespace lumo::scene
