@@ -729,6 +729,20 @@ void hold_characters(Engine& e, const EngineCall& c) {
     e.st.npcs_held.emplace();  // a time already taken is kept
 }
 
+void balloon(Engine& e, const EngineCall& c) {
+  switch (c.number) {
+    case 541:
+      if (const Actor* a = e.st.actor(arg_i(c.args, 0)))
+        e.st.balloon =
+            SceneBalloon::make(arg_i(c.args, 1), a->pos, e.st.camera, e.st.roll, {arg_f(c.args, 2), arg_f(c.args, 3)});
+      break;
+    case 561:
+      if (e.st.balloon) e.st.balloon->offset += glm::vec2(arg_f(c.args, 0), arg_f(c.args, 1));
+      break;
+    default: e.st.balloon.reset(); break;  // 542
+  }
+}
+
 void celestial(Engine& e, const EngineCall& c) {
   const std::int32_t mask = c.args.size() > 1 ? arg_i(c.args, 1) : 0;
   const bool visible = arg_i(c.args, 0) != 0;

@@ -76,6 +76,7 @@ void gear_pending(Engine& e, const EngineCall& c);
 void save_icon(Engine& e, const EngineCall& c);
 void hold_characters(Engine& e, const EngineCall& c);
 void celestial(Engine& e, const EngineCall& c);
+void balloon(Engine& e, const EngineCall& c);
 void freeze_light(Engine& e, const EngineCall& c);
 void credits(Engine& e, const EngineCall& c);
 void credits_time(Engine& e, const EngineCall& c);

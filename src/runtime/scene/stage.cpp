@@ -322,6 +322,33 @@ std::optional<std::pair<std::uint8_t, glm::vec3>> Stage::party_tint(std::optiona
   return std::nullopt;
 }
 
+SceneBalloon SceneBalloon::make(std::int32_t sort, glm::vec3 anchor, const Camera& camera, float roll,
+                                glm::vec2 offset) {
+  std::uint32_t icon = sort > 0 ? static_cast<std::uint32_t>(sort) : 0;
+  float shift = -12.0F;
+  switch (sort) {
+    case 2: icon = 2; break;
+    case 5: icon = 3; break;
+    case 6: icon = 4; break;
+    case 14:
+      icon = 12;
+      shift = -6.0F;
+      break;
+    case 15:
+      icon = 13;
+      shift = -6.0F;
+      break;
+    case 16:
+      icon = 14;
+      shift = -6.0F;
+      break;
+    case 12:
+    case 13: shift = -6.0F; break;
+    default: break;
+  }
+  return {camera.eye, camera.target, camera.fov, roll, icon, offset + glm::vec2(shift, -76.0F), anchor};
+}
+
 float Stage::npc_time(float now) {
   if (!npcs_held) return now;
   if (!*npcs_held) *npcs_held = now;

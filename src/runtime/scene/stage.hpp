@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "runtime/scene/camera.hpp"
@@ -242,6 +243,21 @@ struct EndSave {
   std::optional<std::int32_t> step();
 };
 
+// A balloon over a scene character, projected with the camera of the moment
+// it was made.
+struct SceneBalloon {
+  glm::vec3 eye{0.0F};
+  glm::vec3 target{0.0F};
+  float fov = 30.0F;
+  float roll = 0.0F;
+  std::uint32_t icon = 0;
+  // In pixels of the handheld's screen.
+  glm::vec2 offset{0.0F};
+  glm::vec3 anchor{0.0F};
+
+  static SceneBalloon make(std::int32_t sort, glm::vec3 anchor, const Camera& camera, float roll, glm::vec2 offset);
+};
+
 struct MapChange {
   std::int32_t map = 0;
   glm::vec3 position{0.0F};
@@ -323,6 +339,7 @@ struct Stage {
   // The map characters' animations frozen: held, with the time taken by the
   // first display after the hold.
   std::optional<std::optional<float>> npcs_held;
+  std::optional<SceneBalloon> balloon;
   Camera camera;
   // The camera's roll in radians, within [-π, π).
   float roll = 0.0F;

@@ -695,3 +695,30 @@ TEST(SceneState, HeldCharactersAndCelestialParts) {
 
 }  // namespace
 }  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneState, Balloons) {
+  const Camera cam;
+  EXPECT_EQ(SceneBalloon::make(14, {}, cam, 0, {}).icon, 12U);
+  EXPECT_EQ(SceneBalloon::make(14, {}, cam, 0, {}).offset, glm::vec2(-6, -76));
+  EXPECT_EQ(SceneBalloon::make(3, {}, cam, 0, {1, 1}).offset, glm::vec2(-11, -75));
+  EXPECT_EQ(SceneBalloon::make(3, {}, cam, 0, {}).icon, 3U);
+  EXPECT_EQ(SceneBalloon::make(-1, {}, cam, 0, {}).icon, 0U);
+
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(541).push_int(1).push_int(5).push_int(0).push_int(0).engine(5);
+    s.push_int(561).push_int(0).push_int(-2).engine(3);
+  });
+  ASSERT_TRUE(run.step());
+  ASSERT_TRUE(run.event.stage.balloon);
+  EXPECT_EQ(run.event.stage.balloon->icon, 3U);
+  EXPECT_EQ(run.event.stage.balloon->offset, glm::vec2(-12, -78));
+  EXPECT_EQ(run.event.stage.balloon->anchor, glm::vec3(1, 0, 2));
+}
+
+}  // namespace
+}  // namespace lumo::scene
