@@ -223,11 +223,16 @@ TEST(EngineTable, RowsStayWithinTheFamiliesAndAnswersAreFixed) {
       return Handled;
     return std::nullopt;
   };
-  std::int32_t armed_here = 0;
+  // What the engine does not answer yet: the model slots and their motions,
+  // zone sprites, and casting from the map's characters (they need the model
+  // and sprite loaders).
+  const std::set<std::int32_t> not_yet{200, 212, 223, 228, 229, 230, 233, 521, 522, 545, 546, 566, 567, 573};
   for (std::int32_t n = -5; n <= 1005; ++n) {
     const auto t = engine_treatment(n);
-    if (!t) continue;
-    ++armed_here;
+    if (not_yet.contains(n)) {
+      EXPECT_FALSE(t) << n;
+      continue;
+    }
     EXPECT_EQ(t, armed(n)) << n;
   }
   // Fixed answers and inert numbers are all in the table.
@@ -235,7 +240,6 @@ TEST(EngineTable, RowsStayWithinTheFamiliesAndAnswersAreFixed) {
   for (std::int32_t n : {8, 9, 418, 420, 502, 503, 506, 508, 559, 569, 587, 591, 703, 716, 724, 734, 802, 841, 844})
     EXPECT_EQ(engine_treatment(n), Treatment::NotApplicable) << n;
   for (std::int32_t n : {-1, 1, 3, 201, 500, 846, 1000}) EXPECT_EQ(engine_handler(n), nullptr) << n;
-  EXPECT_GT(armed_here, 60);
 }
 
 TEST(EngineTable, ArgumentsAnswersAndTrace) {
