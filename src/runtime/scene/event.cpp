@@ -1,14 +1,45 @@
 #include "runtime/scene/event.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fmt/format.h>
+#include <glm/geometric.hpp>
 
 #include "runtime/assets.hpp"
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/event_list.hpp"
 
 namespace lumo::scene {
+
+namespace {
+
+std::string triple(glm::vec3 v) { return fmt::format("[{:.2f}, {:.2f}, {:.2f}]", v.x, v.y, v.z); }
+
+// Actors that jumped more than 0.5 in a step while the camera stayed and the
+// screen was lit: a scene whose cast teleports by mistake.
+void trace_jumps(Stage& stage, const std::vector<std::int32_t>& shown_before,
+                 const std::optional<std::pair<glm::vec3, glm::vec3>>& camera_prev) {
+  ++stage.debug_frame;
+  const Camera& cam = stage.camera;
+  const bool cut = stage.cut || !camera_prev || glm::distance(cam.eye, camera_prev->first) > 1.0F ||
+                   glm::distance(cam.target, camera_prev->second) > 1.0F;
+  if (cut || stage.top.level <= -8.0F || stage.top.level >= 8.0F) return;
+  for (const auto& [n, a] : stage.actors) {
+    if (!a.has_prev || !a.visible || !a.placed || a.body.kind == BodyKind::Marker) continue;
+    if (std::ranges::find(shown_before, n) == shown_before.end()) continue;
+    if (glm::distance(a.pos, a.prev_pos) <= 0.5F) continue;
+    const std::string who = a.body.kind == BodyKind::Hero  ? std::string("héros")
+                            : a.body.kind == BodyKind::Npc ? fmt::format("PNJ {}", a.body.index)
+                                                           : std::string("sprite");
+    const std::string line = fmt::format("saut : scène {} image {} personnage {} ({}) de {} à {}\n", stage.info.id,
+                                         stage.debug_frame, n, who, triple(a.prev_pos), triple(a.pos));
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+}
+
+}  // namespace
 
 core::Result<Event> Event::start(const Assets& assets, const EventInfo& info,
                                  std::pair<glm::vec3, glm::vec3> field_camera) {
@@ -66,9 +97,19 @@ Stage Event::into_stage() && {
 core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bool confirm, bool nav) {
   if (done) return {};
   ++steps;
+  for (auto& [n, a] : stage.actors) {
+    a.prev_pos = a.pos;
+    a.prev_rot = a.rot;
+    a.has_prev = true;
+  }
   stage.cut = false;
   if (!stage.hero_down) stage.hero_down = world.hero_down;
   if (stage.credits_clock) *stage.credits_clock += 1000.0 / 30.0;
+  std::vector<std::int32_t> shown_before;
+  for (const auto& [n, a] : stage.actors)
+    if (a.visible && a.placed) shown_before.push_back(n);
+  stage.camera_prev = std::pair{stage.camera.eye, stage.camera.target};
+  const auto camera_prev = stage.camera_prev;
   if (stage.message) stage.message->advance(confirm, nav, stage.answer);
   const auto fail = [this](core::Error e) -> core::Result<void> {
     done = true;
@@ -118,6 +159,7 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
   cam.step();
   stage.top.step();
   stage.light.step();
+  if (std::getenv("LUMO_DEBUG_JUMP")) trace_jumps(stage, shown_before, camera_prev);
   // A scene may wait on the player's message for as long as the player
   // wants; any other wait is bounded.
   const bool player_reads = stage.message && !stage.message->closed;

@@ -59,8 +59,6 @@ void Actor::set_anim(const std::string& name, std::uint32_t flags) {
 }
 
 void Actor::step(const SceneMap* map) {
-  prev_pos = pos;
-  prev_rot = rot;
   // The animation queue.
   while (!anims.empty()) {
     AnimCmd& c = anims.front();
@@ -347,6 +345,23 @@ SceneBalloon SceneBalloon::make(std::int32_t sort, glm::vec3 anchor, const Camer
     default: break;
   }
   return {camera.eye, camera.target, camera.fov, roll, icon, offset + glm::vec2(shift, -76.0F), anchor};
+}
+
+bool Stage::hides_npc(std::int32_t index, std::int32_t placement) const {
+  for (const auto& [n, a] : actors) {
+    if (a.body.kind == BodyKind::Npc && a.body.index == index) return !a.visible;
+  }
+  return (mask & 0x20) != 0 || std::ranges::find(hidden, placement) != hidden.end();
+}
+
+std::vector<std::pair<glm::vec3, float>> Stage::shadow_spots() const {
+  std::vector<std::pair<glm::vec3, float>> out;
+  for (const auto& [n, a] : actors) {
+    if (!a.visible || !a.placed || !a.shadow || a.attached) continue;
+    if (a.body.kind != BodyKind::Model && a.body.kind != BodyKind::Sprite) continue;
+    out.emplace_back(a.pos, a.radius);
+  }
+  return out;
 }
 
 float Stage::npc_time(float now) {

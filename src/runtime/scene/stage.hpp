@@ -125,6 +125,8 @@ struct Actor {
   std::deque<Turn> turns;
   glm::vec3 prev_pos{0.0F};
   glm::vec3 prev_rot{0.0F};
+  // A previous step was recorded (prev_pos and prev_rot hold it).
+  bool has_prev = false;
   bool warned = false;
 
   // Sets an animation now (flags as above); an empty name does nothing.
@@ -345,6 +347,10 @@ struct Stage {
   float roll = 0.0F;
   // The camera was placed at once during this step.
   bool cut = false;
+  // The camera at the start of the current step, and the step counter of
+  // the debug traces.
+  std::optional<std::pair<glm::vec3, glm::vec3>> camera_prev;
+  std::uint32_t debug_frame = 0;
 
   // Field queries.
   // The party is hidden and no actor plays the hero.
@@ -354,6 +360,13 @@ struct Stage {
   bool hides_treasure(bool chest) const { return (hidden_treasures & (chest ? 0x1 : 0x2)) != 0; }
   // Positions of the visible actors that doors open for.
   std::vector<glm::vec3> people() const;
+  // Whether the map character at `index` of the field's list (placement
+  // `placement`) is hidden: as the actor that plays it, else by the mask or
+  // the hidden list.
+  bool hides_npc(std::int32_t index, std::int32_t placement) const;
+  // (position, radius) of the round shadows the scene draws itself (models
+  // and sprites; the field draws the others').
+  std::vector<std::pair<glm::vec3, float>> shadow_spots() const;
   // The time at which the map characters' animations are shown.
   float npc_time(float now);
   // Wings and halo of the celestial hero hidden.

@@ -726,3 +726,30 @@ TEST(SceneState, Balloons) {
 
 }  // namespace
 }  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneState, JumpTraceAndFieldQueries) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast").push_int(202).push_int(1).push_int(0).push_int(0).engine(4).yield();
+  w.push_int(206).push_int(1).push_float(9).push_float(0).push_float(0).engine(5).yield();
+  w.push_int(101).push_int(0).push_int(-10).engine(3);
+  w.push_int(206).push_int(1).push_float(0).push_float(0).push_float(0).engine(5).yield();
+  w.push_int(568).push_int(0x20).engine(2).label("wait").yield().jump("wait");
+  SceneRun run(w);
+  ::setenv("LUMO_DEBUG_JUMP", "1", 1);
+  testing::internal::CaptureStderr();
+  for (int k = 0; k < 4; ++k) ASSERT_TRUE(run.step());
+  const std::string err = testing::internal::GetCapturedStderr();
+  ::unsetenv("LUMO_DEBUG_JUMP");
+  // The teleport in bright light is traced; the one in the dark is not.
+  EXPECT_EQ(err, "saut : scène 42 image 2 personnage 1 (héros) de [1.00, 0.00, 2.00] à [9.00, 0.00, 0.00]\n");
+  const Stage& st = run.event.stage;
+  EXPECT_TRUE(st.hides_npc(0, 7));
+  EXPECT_TRUE(st.shadow_spots().empty());  // the field draws the hero's shadow
+}
+
+}  // namespace
+}  // namespace lumo::scene
