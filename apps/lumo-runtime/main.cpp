@@ -1,8 +1,8 @@
 // lumo-runtime: the game program. The command line is read whole; the
 // subcommands open the assets, the save journal and the DS save import; the
 // game runs in its window with the renderer's font and the sound device,
-// after the launcher window and its self-update. The audit, not built yet,
-// answers with a clear refusal.
+// after the launcher window and its self-update; the audit writes the engine
+// inventory.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,16 +19,13 @@
 #include "runtime/movie/convert.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
+#include "runtime/scene/audit.hpp"
 
 namespace {
 
 using lumo::core::Error;
 using lumo::core::Result;
 namespace save = lumo::save;
-
-Error not_built(std::string_view what) {
-  return Error::format("{} n'existe pas encore dans cette version de lumo-runtime", what);
-}
 
 // Set once the window's loop has run (and possibly started workers).
 bool window_ran = false;
@@ -46,9 +43,7 @@ lumo::app::EntryServices services() {
   lumo::app::EntryServices s;
   s.defaults = [] { return lumo::app::RunOptions::from_settings(); };
   s.open_assets = [](const std::filesystem::path& root) { return lumo::Assets::create(root); };
-  s.audit = [](const lumo::Assets&, const auto&, const auto&) -> Result<void> {
-    return std::unexpected(not_built("l'audit"));
-  };
+  s.audit = lumo::scene::write_audit;
   s.convert_movies = [](const lumo::Assets& assets, bool overwrite, lumo::extract::Reporter& report) {
     return lumo::movie::convert_movies(assets, overwrite, report, lumo::movie::print_frame_progress);
   };

@@ -22,6 +22,7 @@
 #include "support/nat_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/sample_scenes.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/tdata_writer.hpp"
 
@@ -400,6 +401,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_map(rom);
   add_movies(rom);
   add_sample_grottoes(rom);
+  for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
   return rom.build();
 }
 

@@ -43,7 +43,8 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // the map M01 (map 2, music 12): a floor, a door, a wall, an exit to M02
 // (map 3), two characters, an encounter zone and the path graph of its
 // roamers; and the opening movie's two parts (data/movie/morvek_OP_A.mods,
-// _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154.
+// _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154;
+// and the scenes and story triggers of support/sample_scenes.hpp.
 // lumo-sample-rom writes this one.
 std::vector<std::uint8_t> sample_rom_with_tables();
 

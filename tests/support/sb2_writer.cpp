@@ -15,6 +15,7 @@ constexpr std::uint32_t HEADER_SIZE = 20;
 constexpr std::uint32_t ROW_SIZE = 8;
 constexpr std::uint32_t FUNCTION_HEADER_SIZE = 16;
 constexpr std::uint32_t INSTRUCTION_SIZE = 12;
+constexpr std::uint32_t INLINE_HEADER_SIZE = 56;
 }  // namespace
 
 Sb2Writer& Sb2Writer::section(std::int32_t number, const std::string& function) {
@@ -89,6 +90,12 @@ std::size_t Sb2Writer::function_index(const std::string& name) const {
 std::uint32_t Sb2Writer::code_base() const { return HEADER_SIZE + ROW_SIZE * static_cast<std::uint32_t>(rows_.size()); }
 
 std::uint32_t Sb2Writer::entry_of(std::size_t function) const {
+  if (inline_) {
+    std::uint32_t at = INLINE_HEADER_SIZE;
+    for (std::size_t i = 0; i < function; ++i)
+      at += INLINE_HEADER_SIZE + INSTRUCTION_SIZE * static_cast<std::uint32_t>(functions_[i].code.size());
+    return at;
+  }
   std::uint32_t at = FUNCTION_HEADER_SIZE * static_cast<std::uint32_t>(functions_.size());
   for (std::size_t i = 0; i < function; ++i) {
     at += INSTRUCTION_SIZE * static_cast<std::uint32_t>(functions_[i].code.size());
@@ -96,7 +103,9 @@ std::uint32_t Sb2Writer::entry_of(std::size_t function) const {
   return at;
 }
 
-std::uint32_t Sb2Writer::strings_start() const { return entry_of(functions_.size()); }
+std::uint32_t Sb2Writer::strings_start() const {
+  return inline_ ? entry_of(functions_.size()) - INLINE_HEADER_SIZE : entry_of(functions_.size());
+}
 
 std::uint32_t Sb2Writer::string_offset(const std::string& text) const {
   std::uint32_t at = strings_start();
@@ -108,6 +117,7 @@ std::uint32_t Sb2Writer::string_offset(const std::string& text) const {
 }
 
 std::uint32_t Sb2Writer::header_of(const std::string& function) const {
+  if (inline_) return code_base() + entry_of(function_index(function)) - INLINE_HEADER_SIZE;
   return code_base() + FUNCTION_HEADER_SIZE * static_cast<std::uint32_t>(function_index(function));
 }
 
@@ -124,10 +134,15 @@ std::vector<std::uint8_t> Sb2Writer::build() const {
   for (const auto& row : rows_) {
     w.i32(row.number).u32(row.function.empty() ? row.header : header_of(row.function));
   }
-  for (std::size_t i = 0; i < functions_.size(); ++i) {
+  for (std::size_t i = 0; i < functions_.size() && !inline_; ++i) {
     w.u32(entry_of(i)).u32(0).u32(functions_[i].locals).u32(functions_[i].args);
   }
-  for (const auto& f : functions_) {
+  for (std::size_t i = 0; i < functions_.size(); ++i) {
+    const Function& f = functions_[i];
+    if (inline_) {
+      w.u32(entry_of(i)).u32(0).u32(f.locals).u32(f.args);
+      for (std::uint32_t k = 16; k < INLINE_HEADER_SIZE; k += 4) w.u32(0);
+    }
     for (const auto& ins : f.code) {
       std::uint32_t a = ins.a;
       std::uint32_t b = ins.b;

@@ -75,6 +75,13 @@ class Sb2Writer {
     return push_ref(scope, index).push_var(scope, index).push_int(1).add().assign().pop();
   }
 
+  // Lays each function out as a 56-byte header followed by its code (the
+  // compiled scenes' own layout), instead of all 16-byte headers first.
+  Sb2Writer& inline_headers() {
+    inline_ = true;
+    return *this;
+  }
+
   std::vector<std::uint8_t> build() const;
 
   // Positions in the built file, from its start.
@@ -111,6 +118,7 @@ class Sb2Writer {
   std::vector<Function> functions_;
   std::map<std::string, std::pair<std::size_t, std::size_t>> labels_;  // function, instruction
   std::vector<std::string> strings_;
+  bool inline_ = false;
 };
 
 // Records every engine call; answers the calls of a function by writing the

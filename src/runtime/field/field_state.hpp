@@ -25,7 +25,7 @@
 #include "runtime/party/member.hpp"
 #include "runtime/party/skills.hpp"
 #include "runtime/party/vpc.hpp"
-#include "runtime/scene/quest_entry.hpp"
+#include "runtime/scene/progress.hpp"
 
 namespace lumo::field {
 
@@ -33,58 +33,14 @@ namespace lumo::field {
 inline constexpr std::int32_t GAME_CLEARED_FLAG = 0x1142;
 inline constexpr std::int32_t ENDING_EPILOGUE = 29450;
 inline constexpr std::int32_t OPENING_SCENE = 21500;
-inline constexpr std::int32_t NEW_GAME_REVIVE_MAP = 1106;
 inline constexpr std::uint32_t NEW_GAME_VOCATION = 6;
-inline constexpr std::size_t THREADS = 5;
-inline constexpr std::uint8_t LAST_THREAD = 4;
-
-struct StoryStage {
-  std::int32_t major = 1;
-  std::int32_t minor = 1;
-  std::int32_t step = 1;
-  bool night = false;
-  friend bool operator==(const StoryStage&, const StoryStage&) = default;
-};
-
-struct Thread {
-  std::array<std::int32_t, 3> stage{};
-  std::set<std::int32_t> flags;
-  std::set<std::int32_t> marks;
-  friend bool operator==(const Thread&, const Thread&) = default;
-};
-
-// The story state: stage, flag sets, threads, quests and nodes.
-struct Progress {
-  StoryStage story;
-  std::set<std::int32_t> flags;
-  std::set<std::int32_t> marks;
-  std::set<std::int32_t> global;
-  std::set<std::int32_t> items;
-  std::int32_t summary = 0;
-  std::optional<std::int32_t> companion;
-  std::map<std::pair<std::int32_t, std::int32_t>, bool> nodes;
-  std::array<Thread, THREADS> threads{};
-  std::uint8_t live = 0;
-  std::set<std::int32_t> learned;
-  std::int32_t revive_map = NEW_GAME_REVIVE_MAP;
-  std::set<std::int32_t> recipes;
-  std::map<std::int32_t, std::uint8_t> quests;
-  std::vector<scene::QuestEntry> quest_log;
-  std::int32_t express_stop = 0;
-  std::int32_t map_label = 0;
-  std::int32_t quest_tally = 0;
-  std::int32_t express_landings = 0;
-  std::uint32_t guests = 0;
-  std::uint32_t royal_guests = 0;
-  std::uint8_t realm_visit = 0;
-  bool quest_news = false;
-  // The map list identifier of the destination last asked for; 0 when unknown.
-  std::int32_t requested_map = 0;
-
-  // The progress of a new game at that stage.
-  static Progress make(StoryStage stage);
-  friend bool operator==(const Progress&, const Progress&) = default;
-};
+// The story state belongs to the story module.
+using scene::LAST_THREAD;
+using scene::NEW_GAME_REVIVE_MAP;
+using scene::Progress;
+using scene::StoryStage;
+using scene::Thread;
+using scene::THREADS;
 
 // The members of the field that the journal keeps, besides the progress.
 // Plain values only: nothing here owns a renderer resource.

@@ -105,8 +105,6 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
   } cases[] = {
       {{"audit", "--assets", path("none")},
        fmt::format("Error: assets introuvables dans {} : importer d'abord la ROM depuis le lanceur\n", path("none"))},
-      {{"audit", "convert-movies", "--assets", assets},
-       "Error: l'audit n'existe pas encore dans cette version de lumo-runtime\n"},
       {{"import-sav", path("ds.sav"), "--assets", assets},
        fmt::format("Error: {} : aucune sauvegarde valide\n", path("ds.sav"))},
   };
@@ -115,6 +113,10 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
     EXPECT_EQ(r.status, 1) << c.args.front();
     EXPECT_EQ(r.err, c.err) << c.args.front();
   }
+  // The audit writes its inventory where -o says.
+  const auto audit = run({"audit", "--assets", assets, "-o", path("out/audit.md")});
+  EXPECT_EQ(audit.status, 0) << audit.err;
+  EXPECT_NE(audit.out.find("inventaire écrit dans " + path("out/audit.md")), std::string::npos) << audit.out;
   // A store without videos converts nothing and says where the movies go.
   const auto movies = run({"convert-movies", "--assets", assets});
   EXPECT_EQ(movies.status, 0) << movies.err;
