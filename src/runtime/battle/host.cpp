@@ -37,6 +37,10 @@ void BattleHost::victory(Rules&, const std::vector<std::pair<bool, std::uint32_t
 
 bool BattleHost::has_model(std::uint32_t) const { return false; }
 
+std::optional<FoeProfile> BattleHost::foe_profile(std::uint32_t) const { return std::nullopt; }
+
+float BattleHost::ground_height(float, float) const { return 0.0F; }
+
 BattleHost& host_of(Rules& r) {
   static BattleHost plain;
   return r.host != nullptr ? *r.host : plain;

@@ -72,6 +72,36 @@ struct ActionRecord {
   std::uint8_t hit_style = 0;  // 0 plain, else heavy
   bool spell = false;          // a spell: a fizzle ward seals it
   std::string name{};
+  // The amount: low end (also the plain amount) and high end, their stat
+  // range, the spread around it and the cap of a healing amount (0: none).
+  std::int32_t amount = 0;
+  std::int32_t amount_high = 0;
+  std::int32_t stat_low = 0;
+  std::int32_t stat_high = 0;
+  std::int32_t spread = 0;
+  std::int32_t cap = 0;
+  std::uint8_t power_stat = 0;       // 0 none, 1 might, 2 mending: the stat the amount or chance follows
+  bool scaled = false;               // the amount follows the stat
+  std::uint8_t reach = 0;            // 1 the actor, 2 one fighter, 3 every foe, 4 a group, other every one
+  std::uint8_t side = 0;             // 2 the actor's own side, other the opposing side
+  std::uint8_t resisted = 0;         // 1: a landing test is drawn
+  std::uint32_t chance_high = 0;     // with `chance` as the low end, by the stat range
+  std::uint32_t foe_chance = 0;      // percent, when a foe acts
+  std::uint32_t resist_element = 0;  // the resistance a landing test reads (1-21)
+  std::uint32_t resist_index = 0;    // the resistance an added ailment reads (0: the ailment's own)
+  std::uint32_t ailment = 0;         // the ailment value of an ailment action
+  std::int16_t step = 0;             // a buff, ward or guard step; a dazzle kind
+  std::int16_t tension = 0;          // a rally's tension level
+  std::uint32_t effect = 0;          // the effect number of a rally
+  std::uint32_t foe_message = 0;     // said on success for a foe target
+  std::uint32_t foe_miss_message = 0;
+  std::uint32_t party_message = 0;  // said on success for a party target (the low 10 bits)
+  std::uint32_t party_miss_message = 0;
+  std::array<std::uint32_t, 2> result_messages{};  // the first non-zero is said
+  std::uint32_t second_message = 0;
+  std::uint32_t third_message = 0;
+  std::uint8_t reflectable = 0;  // 1: can be reversed or reflected
+  std::uint8_t drain = 0;        // 2: the magic cost can be drained
   friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
 };
 using ActionTable = std::map<std::uint32_t, ActionRecord>;
@@ -87,6 +117,11 @@ struct FoeBehaviour {
   bool deep_charm = false;     // can be entranced deeply (charm reaction 2)
   bool charm_confuse = false;  // can be entranced into confusion (charm reaction 3)
   bool acts = true;            // false: the foe makes no plan of its own
+  std::uint32_t group = 0;     // foes of one group are aimed at together
+  // (trigger kind, chance in percent) of its two rage triggers, and its rage's turns (lowest, highest).
+  std::array<std::pair<std::uint8_t, std::uint8_t>, 2> rage_triggers{};
+  std::pair<std::int32_t, std::int32_t> rage_turns{0, 0};
+  bool calm = false;  // never rages
   friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
 };
 
@@ -113,6 +148,10 @@ struct BattleCore {
   std::uint8_t covers = 0;               // tally, at most 99
   std::uint8_t parries = 0;              // tally, at most 99
   std::uint8_t defended_hits = 0;        // tally, at most 99
+  std::uint8_t ailments_landed = 0;      // tally, at most 99
+  std::uint8_t calms = 0;                // tally of calmed rages, at most 99
+  std::uint8_t rescues = 0;              // tally of fighters saved at 1 hit point, at most 99
+  bool rage_record = false;              // a party fighter riled the foe of species 323
   std::vector<Who> defenders;            // this turn's defending fighters
   std::vector<Who> guards;               // this turn's users of a guard ability
   bool hero_counter_motion = false;      // the hero's motions hold "counter"
@@ -135,6 +174,8 @@ struct BattleCore {
   std::vector<Who> party() const;
 };
 
+// The writable record of the hero or companion `who`, or null.
+Fighter* member_of(BattleCore& core, const Who& who);
 // The foe's behaviour record, the default one for a foe beyond the list.
 const FoeBehaviour& behaviour_of(const BattleCore& core, std::uint64_t foe);
 // The record of action `number`, or null.

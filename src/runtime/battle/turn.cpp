@@ -11,8 +11,13 @@
 #include "runtime/battle/effects.hpp"
 #include "runtime/battle/foe_ai.hpp"
 #include "runtime/battle/foe_attacks.hpp"
+#include "runtime/battle/foe_skills.hpp"
+#include "runtime/battle/foe_steps.hpp"
 #include "runtime/battle/lists.hpp"
 #include "runtime/battle/rage.hpp"
+#include "runtime/battle/rallies.hpp"
+#include "runtime/battle/shared_steps.hpp"
+#include "runtime/battle/status_spells.hpp"
 #include "runtime/battle/targets.hpp"
 #include "runtime/battle/wounds.hpp"
 
@@ -213,18 +218,88 @@ void Turn::ally_turn() {
 
 void Turn::foe_dispatch(std::uint64_t foe, std::uint16_t action) {
   const Who self = who::foe(foe);
-  const ActionRecord* record = action_record(core_, action);
-  if (blow_action(action) || record == nullptr) {
-    foe_attack(r_, foe, record == nullptr ? 1 : action, hp_, foe_hp_, foe_gone_);
+  const ActionRecord* found = action_record(core_, action);
+  if (blow_action(action) || found == nullptr) {
+    foe_attack(r_, foe, found == nullptr ? PLAIN_ATTACK : action, hp_, foe_hp_, foe_gone_);
     return;
   }
-  if (record->kind == 0) {
-    say(r_, record->message, self);
-    if (const std::optional<std::uint8_t> kind = stance_of_action(action)) core_.stances[self] = Stance{*kind, {}};
-    return;
+  const ActionRecord record = *found;
+  const auto announce = [&] { say_named(r_, record.message, self, std::nullopt, record.name); };
+  switch (record.kind) {
+    case 0:
+      say(r_, record.message, self);
+      if (const std::optional<std::uint8_t> kind = stance_of_action(action)) core_.stances[self] = Stance{*kind, {}};
+      return;
+    case 1:
+      if (record.flags >= 1 || has_special_slot(action)) {
+        foe_skill(r_, foe, action, hp_, foe_hp_, foe_gone_);
+      } else {
+        foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      }
+      return;
+    case 2: foe_heal(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 11:
+    case 12: foe_call(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 58: foe_merge(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 57:
+      if (!foe_drain_mp(r_, foe, action, hp_)) foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      return;
+    case 15:
+      if (!rally_tension(r_, foe, action, foe_hp_, foe_gone_)) {
+        foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      }
+      return;
+    case 18: rally_revive(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 33: rally_restore(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 16:
+    case 19:
+    case 22:
+    case 23:
+    case 31:
+    case 49:
+    case 53:
+      announce();
+      cast_status(r_, self, record, std::nullopt, hp_, foe_gone_);
+      return;
+    case 10: {
+      std::vector<Who> targets;
+      if (record.reach == 2) {
+        targets = single_target_list(foe_target(r_, foe, hp_));
+      } else {
+        targets = retain_targets(core_.party(), hp_);
+      }
+      const std::optional<Who> single = targets.size() == 1 ? std::optional<Who>{targets[0]} : std::nullopt;
+      say_named(r_, record.message, self, single, record.name);
+      ailment_action(r_, self, record, targets);
+      return;
+    }
+    case 65: {
+      announce();
+      const std::vector<Who> party = retain_targets(core_.party(), hp_);
+      std::vector<std::pair<Who, std::uint8_t>> coded;
+      std::vector<std::pair<Who, bool>> living;
+      for (const Who& w : party) {
+        coded.emplace_back(w, ORDINARY_TARGET);
+        living.emplace_back(w, true);
+      }
+      queue_effect(r_, action, self, std::move(coded));
+      raise_wards(r_, record, living);
+      return;
+    }
+    case 3:
+    case 4:
+    case 5:
+      announce();
+      buff_action(r_, self, record, std::nullopt, retain_targets(core_.party(), hp_), standing_foes(foe_gone_));
+      return;
+    default:
+      if (has_special_slot(action)) {
+        foe_skill(r_, foe, action, hp_, foe_hp_, foe_gone_);
+      } else {
+        foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      }
+      return;
   }
-  // The foe's skills, spells and calls stand on the plain blow until they are played here.
-  foe_attack(r_, foe, 1, hp_, foe_hp_, foe_gone_);
 }
 
 void Turn::foe_turn(std::uint64_t foe) {
@@ -284,6 +359,7 @@ void Turn::foe_turn(std::uint64_t foe) {
       const std::int32_t mp = foe_mp(core_, foe);
       if (mp != UNLIMITED_MP) {
         if (static_cast<std::int64_t>(mp) < record->mp) {
+          if (record->fail_message != 0) say(r_, record->fail_message, self);
           say(r_, 31);
           paid = false;
         } else {
