@@ -67,7 +67,7 @@ struct ActionRecord {
   std::uint32_t message = 0;         // said on success
   std::uint32_t fail_message = 0;    // 0: none
   std::uint32_t announce = 0;        // announcement message
-  std::uint32_t damage_message = 0;  // 0: message 2
+  std::uint32_t damage_message = 0;  // 0: message 2 for a foe's action, 5 for the party's
   std::uint32_t flags = 0;
   std::uint8_t hit_style = 0;  // 0 plain, else heavy
   bool spell = false;          // a spell: a fizzle ward seals it
@@ -102,6 +102,19 @@ struct ActionRecord {
   std::uint32_t third_message = 0;
   std::uint8_t reflectable = 0;  // 1: can be reversed or reflected
   std::uint8_t drain = 0;        // 2: the magic cost can be drained
+  // Abilities: the strike pattern code, the amount family, the side effect on
+  // a struck foe, what the summed amount gives back, and the cap of family 66.
+  std::uint8_t hits = 0;
+  std::uint8_t family = 0;
+  std::uint8_t side_effect = 0;
+  std::uint8_t gain = 0;  // 1 magic, 3 recoil, 4 hit points, 8 gold
+  std::int32_t damage_cap = 0;
+  bool critical = false;
+  bool uses_tension = false;
+  bool diminishing = false;  // later strikes of the list weaken
+  bool self_target = false;  // the caster is the target
+  std::uint8_t variant = 0;  // a small code some kinds test
+  std::uint8_t sub_kind = 0;
   friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
 };
 using ActionTable = std::map<std::uint32_t, ActionRecord>;
@@ -121,7 +134,12 @@ struct FoeBehaviour {
   // (trigger kind, chance in percent) of its two rage triggers, and its rage's turns (lowest, highest).
   std::array<std::pair<std::uint8_t, std::uint8_t>, 2> rage_triggers{};
   std::pair<std::int32_t, std::int32_t> rage_turns{0, 0};
-  bool calm = false;  // never rages
+  bool calm = false;            // never rages
+  std::uint8_t family = 0;      // 0-12, what an ability's family bonus and a weapon's kin read
+  std::uint32_t drop_item = 0;  // the item it may drop (0 none)
+  std::uint8_t drop_class = 0;
+  std::uint32_t gold = 0;
+  bool unfellable = false;  // immune to a felling blow
   friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
 };
 
@@ -152,10 +170,15 @@ struct BattleCore {
   std::uint8_t calms = 0;                // tally of calmed rages, at most 99
   std::uint8_t rescues = 0;              // tally of fighters saved at 1 hit point, at most 99
   bool rage_record = false;              // a party fighter riled the foe of species 323
-  std::vector<Who> defenders;            // this turn's defending fighters
-  std::vector<Who> guards;               // this turn's users of a guard ability
-  bool hero_counter_motion = false;      // the hero's motions hold "counter"
-  std::optional<Who> attacker;           // the current attacker
+  std::uint8_t close_heals = 0;          // heals of action 32 on a fighter at 8 % or less, at most 99
+  std::uint8_t tension_records = 0;      // action 168 that reached the top tension, at most 99
+  bool provoked = false;                 // a critical strike: the after-action rage check runs
+  std::int32_t gold_bonus = 0;
+  std::map<Who, std::vector<std::uint32_t>> abilities;  // learned abilities by party fighter
+  std::vector<Who> defenders;                           // this turn's defending fighters
+  std::vector<Who> guards;                              // this turn's users of a guard ability
+  bool hero_counter_motion = false;                     // the hero's motions hold "counter"
+  std::optional<Who> attacker;                          // the current attacker
   LastHit last_hit;
   std::shared_ptr<const ActionTable> actions = std::make_shared<const ActionTable>();
   std::vector<PendingRage> rages;

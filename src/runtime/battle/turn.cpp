@@ -14,6 +14,7 @@
 #include "runtime/battle/foe_skills.hpp"
 #include "runtime/battle/foe_steps.hpp"
 #include "runtime/battle/lists.hpp"
+#include "runtime/battle/party_actions.hpp"
 #include "runtime/battle/rage.hpp"
 #include "runtime/battle/rallies.hpp"
 #include "runtime/battle/shared_steps.hpp"
@@ -128,6 +129,7 @@ class Turn {
   bool party_turn(const Entry& entry);
   bool flee(const Who& who);
   void readiness_roll(const Who& who);
+  void after_action(const Who& actor, std::uint32_t category);
   void upkeep();
   void write_back();
 
@@ -412,6 +414,19 @@ bool Turn::flee(const Who& who) {
   return false;
 }
 
+void Turn::after_action(const Who& actor, std::uint32_t category) {
+  // The rage check after a party fighter's action: a critical strike provokes
+  // (the flag is spent here), and spells of categories 5 and 12 may rile.
+  std::optional<std::uint8_t> trigger;
+  if (category == 5) trigger = 19;
+  if (category == 12) trigger = 20;
+  if (std::exchange(core_.provoked, false)) trigger = 24;
+  if (!trigger) return;
+  for (std::uint64_t foe : standing_foes(foe_gone_)) {
+    if (foe < foe_hp_.size() && foe_hp_[foe] > 0) spell_lands(r_, foe, *trigger, actor);
+  }
+}
+
 void Turn::readiness_roll(const Who& who) {
   if (all_foes_gone()) return;
   const Ailments a = ailments(core_, who);
@@ -448,6 +463,7 @@ bool Turn::party_turn(const Entry& entry) {
       const Target& aim = std::get<order::ATTACK>(order);
       const std::uint64_t foe = aim.index() == target::FOE ? std::get<target::FOE>(aim) : 0;
       host_of(r_).stage_action(r_, who, first_standing_foe(foe), f->attack, hp_, foe_hp_, foe_gone_);
+      after_action(who, 0);
       break;
     }
     case order::DEFEND: {
@@ -457,9 +473,29 @@ bool Turn::party_turn(const Entry& entry) {
       push(r_, ev::Motion{who, "guard", false, true});
       break;
     }
+    case order::SPELL:
+    case order::ABILITY: {
+      const auto& [number, given] =
+          order.index() == order::SPELL ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
+      Target aim = given;
+      if (aim.index() == target::FOE)
+        aim = Target{std::in_place_index<target::FOE>, first_standing_foe(std::get<target::FOE>(aim))};
+      if (aim.index() == target::FOES && std::get<target::FOES>(aim)) {
+        aim = Target{std::in_place_index<target::FOES>,
+                     static_cast<std::uint32_t>(first_standing_foe(*std::get<target::FOES>(aim)))};
+      }
+      if (order.index() == order::SPELL) {
+        party_cast(r_, who, number, aim, hp_, foe_hp_, foe_gone_);
+      } else {
+        act(r_, who, number, aim, hp_, foe_hp_, foe_gone_, hooks_.lang);
+      }
+      const ActionRecord* record = action_record(core_, number);
+      after_action(who, record != nullptr ? record->category : 0);
+      break;
+    }
     case order::FLEE: return flee(who);
     default:
-      // Spells, abilities and items are not played yet: they have no effect.
+      // Items are not played yet: they have no effect.
       push(r_, ev::Clear{});
       no_effect(r_);
       break;
