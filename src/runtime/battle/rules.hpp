@@ -115,6 +115,11 @@ struct ActionRecord {
   bool self_target = false;  // the caster is the target
   std::uint8_t variant = 0;  // a small code some kinds test
   std::uint8_t sub_kind = 0;
+  // Items: the cure a healing also gives (5 poison, 6 paralysis), the kind of
+  // the damage result (0: 2), and a buff item that aims at every foe.
+  std::uint32_t cure = 0;
+  std::uint32_t result_kind = 0;
+  bool all_foes = false;
   friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
 };
 using ActionTable = std::map<std::uint32_t, ActionRecord>;
@@ -141,6 +146,27 @@ struct FoeBehaviour {
   std::uint32_t gold = 0;
   bool unfellable = false;  // immune to a felling blow
   friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
+};
+
+// A healing range of an item: restores hit points (`hp`) or magic points.
+struct ItemHeal {
+  std::int32_t min = 0;
+  std::int32_t max = 0;
+  std::int32_t spread = 0;
+  std::int32_t cap = 0;
+  bool hp = true;
+  friend bool operator==(const ItemHeal&, const ItemHeal&) = default;
+};
+
+// One entry of the battle's item list: an owner's stock of one item.
+struct BattleItem {
+  Noun noun;
+  Who owner;
+  std::optional<ItemHeal> heal;
+  std::uint32_t id = 0;
+  std::int32_t count = 0;
+  bool kept = false;  // a worn piece: using it never consumes it
+  friend bool operator==(const BattleItem&, const BattleItem&) = default;
 };
 
 // The last blow that told: who struck, with what, its value and its kind.
@@ -175,10 +201,13 @@ struct BattleCore {
   bool provoked = false;                 // a critical strike: the after-action rage check runs
   std::int32_t gold_bonus = 0;
   std::map<Who, std::vector<std::uint32_t>> abilities;  // learned abilities by party fighter
-  std::vector<Who> defenders;                           // this turn's defending fighters
-  std::vector<Who> guards;                              // this turn's users of a guard ability
-  bool hero_counter_motion = false;                     // the hero's motions hold "counter"
-  std::optional<Who> attacker;                          // the current attacker
+  std::vector<BattleItem> items;                        // the battle's item list, by position
+  std::shared_ptr<const ActionTable> item_actions = std::make_shared<const ActionTable>();  // by item id
+  std::vector<std::pair<Who, std::uint32_t>> used;  // (owner, item) in use order, for the field to take away
+  std::vector<Who> defenders;                       // this turn's defending fighters
+  std::vector<Who> guards;                          // this turn's users of a guard ability
+  bool hero_counter_motion = false;                 // the hero's motions hold "counter"
+  std::optional<Who> attacker;                      // the current attacker
   LastHit last_hit;
   std::shared_ptr<const ActionTable> actions = std::make_shared<const ActionTable>();
   std::vector<PendingRage> rages;

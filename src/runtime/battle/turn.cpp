@@ -13,6 +13,7 @@
 #include "runtime/battle/foe_attacks.hpp"
 #include "runtime/battle/foe_skills.hpp"
 #include "runtime/battle/foe_steps.hpp"
+#include "runtime/battle/items.hpp"
 #include "runtime/battle/lists.hpp"
 #include "runtime/battle/party_actions.hpp"
 #include "runtime/battle/rage.hpp"
@@ -493,12 +494,9 @@ bool Turn::party_turn(const Entry& entry) {
       after_action(who, record != nullptr ? record->category : 0);
       break;
     }
+    case order::ITEM: use_item(r_, who, std::get<order::ITEM>(order), hp_, foe_gone_, foe_hp_); break;
     case order::FLEE: return flee(who);
-    default:
-      // Items are not played yet: they have no effect.
-      push(r_, ev::Clear{});
-      no_effect(r_);
-      break;
+    default: break;
   }
   readiness_roll(who);
   return true;
