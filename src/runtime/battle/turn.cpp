@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdlib>
 #include <map>
 
 #include "core/checked.hpp"
@@ -706,6 +707,14 @@ void Turn::run(std::vector<TurnOrder> orders) {
 }
 
 }  // namespace
+
+RuleHooks read_rule_hooks(std::uint8_t lang) {
+  RuleHooks hooks;
+  hooks.lang = lang;
+  hooks.everyone_ready = std::getenv("LUMO_READY") != nullptr;
+  if (const char* text = std::getenv("LUMO_ACTION")) hooks.action = parse_action_hook(text);
+  return hooks;
+}
 
 void resolve_turn(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) {
   Turn turn(r, hooks);

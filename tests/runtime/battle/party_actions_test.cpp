@@ -7,6 +7,7 @@
 #include "runtime/battle/abilities.hpp"
 #include "runtime/battle/conditions.hpp"
 #include "runtime/battle/gear.hpp"
+#include "runtime/battle/hooks.hpp"
 #include "runtime/battle/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
@@ -239,6 +240,31 @@ TEST(BattleTurn, SpellAndAbilityOrders) {
   EXPECT_EQ(buff_level(core, who::mate(0), buff::ATTACK), 1);
   const std::string events = take_events(core);
   EXPECT_NE(events.find("Msg #23 a=Hero t=Mate0"), std::string::npos) << events;
+}
+
+}  // namespace
+}  // namespace lumo::battle
+
+namespace lumo::battle {
+namespace {
+
+TEST(BattleHooks, ActionHookParsesAndOnlyTeachesExistingFighters) {
+  EXPECT_EQ(parse_action_hook("201"), (ActionHook{201, 0}));
+  EXPECT_EQ(parse_action_hook(" +201 : 2 "), (ActionHook{201, 2}));
+  EXPECT_FALSE(parse_action_hook("201:"));
+  EXPECT_FALSE(parse_action_hook("x:1"));
+  EXPECT_FALSE(parse_action_hook("-3"));
+  BattleCore core = test::BattleBuilder{}.mates(2).build();
+  EXPECT_FALSE(apply_action_hook(core, ActionHook{201, 2}));
+  EXPECT_EQ(core.abilities.at(who::mate(1)), (std::vector<std::uint32_t>{201}));
+  EXPECT_EQ(core.state.companions[1].max_mp, 1000);
+  EXPECT_EQ(core.state.companions[1].mp, 1000);
+  // A fighter far beyond the party is refused, and nothing grows.
+  const BattleCore before = core;
+  const std::optional<std::string> refused = apply_action_hook(core, ActionHook{201, 4000000000});
+  ASSERT_TRUE(refused);
+  EXPECT_TRUE(refused->starts_with("combat : ")) << *refused;
+  EXPECT_EQ(core, before);
 }
 
 }  // namespace
