@@ -123,7 +123,8 @@ battle::HpMap hp_of(const battle::BattleCore& core) {
 std::vector<std::uint8_t> item_btl_prm(const std::vector<ItemBtlPrmRecord>& records) {
   std::vector<std::uint8_t> out;
   const auto put = [&](std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : 0);
+    for (int i = 0; i < bytes; ++i)
+      out.push_back(i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : std::uint8_t{0});
   };
   put(records.size(), 4);
   for (const ItemBtlPrmRecord& r : records) {

@@ -201,7 +201,8 @@ struct BattleCore {
   bool provoked = false;                 // a critical strike: the after-action rage check runs
   std::int32_t gold_bonus = 0;
   std::map<Who, std::vector<std::uint32_t>> abilities;  // learned abilities by party fighter
-  std::vector<BattleItem> items;                        // the battle's item list, by position
+  std::vector<std::uint8_t> tactics;  // per party slot (0 the hero, 1 + i companion i); beyond it tactic 5
+  std::vector<BattleItem> items;      // the battle's item list, by position
   std::shared_ptr<const ActionTable> item_actions = std::make_shared<const ActionTable>();  // by item id
   std::vector<std::pair<Who, std::uint32_t>> used;  // (owner, item) in use order, for the field to take away
   std::vector<Who> defenders;                       // this turn's defending fighters

@@ -21,6 +21,7 @@
 #include "runtime/battle/rallies.hpp"
 #include "runtime/battle/shared_steps.hpp"
 #include "runtime/battle/status_spells.hpp"
+#include "runtime/battle/tactics.hpp"
 #include "runtime/battle/targets.hpp"
 #include "runtime/battle/wounds.hpp"
 
@@ -458,8 +459,10 @@ bool Turn::party_turn(const Entry& entry) {
     confused_turn(r_, who, hp_, foe_hp_, foe_gone_);
     return true;
   }
-  if (!entry.paired || !entry.order) return true;  // tactics are not played yet
-  const Order& order = *entry.order;
+  if (!entry.paired) return true;
+  const Order order =
+      entry.order ? *entry.order : tactic_order(r_, who, tactic_of(core_, who), hp_, foe_hp_, foe_gone_);
+  if (!entry.order && order.index() == order::DEFEND) core_.defenders.push_back(who);
   switch (order.index()) {
     case order::ATTACK: {
       const Target& aim = std::get<order::ATTACK>(order);
@@ -712,8 +715,12 @@ RuleHooks read_rule_hooks(std::uint8_t lang) {
   RuleHooks hooks;
   hooks.lang = lang;
   hooks.everyone_ready = std::getenv("LUMO_READY") != nullptr;
-  if (const char* text = std::getenv("LUMO_ACTION")) hooks.action = parse_action_hook(text);
   return hooks;
+}
+
+std::optional<ActionHook> read_action_hook() {
+  const char* text = std::getenv("LUMO_ACTION");
+  return text == nullptr ? std::nullopt : parse_action_hook(text);
 }
 
 void resolve_turn(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) {

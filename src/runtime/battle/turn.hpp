@@ -22,14 +22,15 @@ using TurnOrder = std::pair<Who, std::optional<Order>>;
 
 // What the flow reads once from its settings for the rules.
 struct RuleHooks {
-  bool everyone_ready = false;       // every standing hero and companion starts the turn ready
-  bool no_escape = false;            // the battle cannot be fled
-  std::uint8_t lang = 3;             // the language of the victory line
-  std::optional<ActionHook> action;  // one more action for one fighter, applied once when the battle starts
+  bool everyone_ready = false;  // every standing hero and companion starts the turn ready
+  bool no_escape = false;       // the battle cannot be fled
+  std::uint8_t lang = 3;        // the language of the victory line
 };
 
-// The hooks as the environment sets them: LUMO_READY (any value) and LUMO_ACTION ("id" or "id:fighter").
+// The hooks as the environment sets them: LUMO_READY (any value).
 RuleHooks read_rule_hooks(std::uint8_t lang);
+// LUMO_ACTION ("id" or "id:fighter"), to apply once when the battle starts (`apply_action_hook`).
+std::optional<ActionHook> read_action_hook();
 
 inline constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 11> STANCE_ACTIONS{{
     {3, 1},
