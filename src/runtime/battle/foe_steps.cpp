@@ -41,6 +41,23 @@ std::pair<float, float> cell_place(std::uint32_t cell) {
   return {x, static_cast<float>(row) * 2.25F - 9.0F};
 }
 
+std::optional<std::pair<float, float>> free_cell(const BattleCore& core, const GoneFlags& foe_gone) {
+  if (standing_foes(foe_gone).size() >= MAX_STANDING_FOES) return std::nullopt;
+  for (std::uint32_t cell : CALL_CELLS) {
+    const auto [x, z] = cell_place(cell);
+    bool free = true;
+    for (std::size_t i = 0; i < core.state.foes.size() && free; ++i) {
+      if (gone(foe_gone, i)) continue;
+      const Place& p = core.state.foes[i].position;
+      const float dx = p[0] - x;
+      const float dz = p[2] - z;
+      free = std::sqrt(dx * dx + p[1] * p[1] + dz * dz) > 2.0F;
+    }
+    if (free) return std::pair{x, z};
+  }
+  return std::nullopt;
+}
+
 void say_named(Rules& r, std::uint32_t number, std::optional<Who> actor, std::optional<Who> target,
                std::string_view name, std::int64_t value) {
   const std::shared_ptr<const BattleTexts> texts = r.core.texts;
@@ -181,25 +198,7 @@ void foe_call(Rules& r, std::uint64_t foe, std::uint16_t action, FoeHp& foe_hp, 
   } else if (foe < r.core.state.foes.size()) {
     species = r.core.state.foes[foe].species;
   }
-  std::optional<std::pair<float, float>> place;
-  if (standing_foes(foe_gone).size() < MAX_STANDING_FOES) {
-    for (std::uint32_t cell : CALL_CELLS) {
-      const auto [x, z] = cell_place(cell);
-      bool free = true;
-      for (std::size_t i = 0; i < r.core.state.foes.size(); ++i) {
-        if (gone(foe_gone, i)) continue;
-        const Place& p = r.core.state.foes[i].position;
-        const float dx = p[0] - x;
-        const float dy = p[1];
-        const float dz = p[2] - z;
-        if (!(std::sqrt(dx * dx + dy * dy + dz * dz) > 2.0F)) free = false;
-      }
-      if (free) {
-        place = std::pair{x, z};
-        break;
-      }
-    }
-  }
+  const std::optional<std::pair<float, float>> place = free_cell(r.core, foe_gone);
   std::optional<FoeProfile> profile;
   if (place && species) profile = host_of(r).foe_profile(*species);
   if (!profile) {

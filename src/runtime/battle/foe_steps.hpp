@@ -44,6 +44,8 @@ inline constexpr std::size_t MAX_STANDING_FOES = 8;
 inline constexpr std::array<std::uint32_t, 8> CALL_CELLS{19, 21, 23, 25, 29, 31, 33, 37};
 // The (x, z) of a grid cell.
 std::pair<float, float> cell_place(std::uint32_t cell);
+// The first of the call cells farther than 2 from every foe still present, when fewer than 8 are present.
+std::optional<std::pair<float, float>> free_cell(const BattleCore& core, const GoneFlags& foe_gone);
 
 // Says action message `number` with the action's name as the message's item.
 void say_named(Rules& r, std::uint32_t number, std::optional<Who> actor, std::optional<Who> target,

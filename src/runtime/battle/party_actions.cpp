@@ -8,12 +8,14 @@
 #include "runtime/battle/abilities.hpp"
 #include "runtime/battle/ailment_turns.hpp"
 #include "runtime/battle/conditions.hpp"
+#include "runtime/battle/coups.hpp"
 #include "runtime/battle/effects.hpp"
 #include "runtime/battle/foe_steps.hpp"
 #include "runtime/battle/lists.hpp"
 #include "runtime/battle/shared_steps.hpp"
 #include "runtime/battle/status_spells.hpp"
 #include "runtime/battle/targets.hpp"
+#include "runtime/battle/theft.hpp"
 #include "runtime/battle/turn.hpp"
 #include "runtime/battle/wounds.hpp"
 
@@ -319,12 +321,38 @@ void act(Rules& r, const Who& actor, std::uint32_t number, const std::optional<T
       }
       return;
     }
-    default:
-      // The coups of the whole party, theft and the other kinds without a step of their own.
-      queue_effect(r, effect, actor, {{actor, ORDINARY_TARGET}});
-      no_effect(r);
+    case 26:
+      if (action.sub_kind == 48) {
+        queue_effect(r, effect, actor, coded(core.party(), ORDINARY_TARGET));
+        restore_mp_all(r, hp);
+        return;
+      }
+      break;
+    case 67:
+      queue_effect(r, effect, actor, coded(core.party(), ORDINARY_TARGET));
+      heal_all(r, hp);
       return;
+    case 44: {
+      // The chosen foe; without one, or for one beyond the list, the first standing foe.
+      std::optional<std::uint64_t> foe;
+      if (aim && aim->index() == target::FOE && std::get<target::FOE>(*aim) < foe_gone.size()) {
+        foe = std::get<target::FOE>(*aim);
+      } else if (const std::vector<std::uint64_t> standing = standing_foes(foe_gone); !standing.empty()) {
+        foe = standing.front();
+      }
+      if (!foe || gone(foe_gone, *foe) || *foe >= foe_hp.size()) return;
+      queue_effect(r, effect, actor, {{who::foe(*foe), ORDINARY_TARGET}});
+      steal(r, actor, *foe, foe_hp[*foe]);
+      return;
+    }
+    case 75: tiered_strike(r, actor, number, foe_hp, foe_gone); return;
+    case 76: fortune(r, actor, number, foe_gone, lang); return;
+    case 77: ward_party(r, actor, number, action.party_message, hp); return;
+    default: break;
   }
+  // The kinds without a step of their own.
+  queue_effect(r, effect, actor, {{actor, ORDINARY_TARGET}});
+  no_effect(r);
 }
 
 void party_cast(Rules& r, const Who& caster, std::uint32_t number, const std::optional<Target>& aim, HpMap& hp,

@@ -19,6 +19,7 @@
 #include "runtime/battle/events.hpp"
 #include "runtime/battle/fighter.hpp"
 #include "runtime/battle/noun.hpp"
+#include "runtime/battle/quests.hpp"
 #include "runtime/battle/rng.hpp"
 #include "runtime/battle/snapshot.hpp"
 #include "runtime/battle/state.hpp"
@@ -144,7 +145,10 @@ struct FoeBehaviour {
   std::uint32_t drop_item = 0;  // the item it may drop (0 none)
   std::uint8_t drop_class = 0;
   std::uint32_t gold = 0;
-  bool unfellable = false;  // immune to a felling blow
+  std::uint32_t exp = 0;
+  std::uint8_t rare_class = 0;                                    // the drop class of its rare item
+  std::array<std::pair<std::uint32_t, std::uint8_t>, 2> drops{};  // (item, chance index) of its two drops
+  bool unfellable = false;                                        // immune to a felling blow
   friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
 };
 
@@ -204,11 +208,13 @@ struct BattleCore {
   std::vector<std::uint8_t> tactics;  // per party slot (0 the hero, 1 + i companion i); beyond it tactic 5
   std::vector<BattleItem> items;      // the battle's item list, by position
   std::shared_ptr<const ActionTable> item_actions = std::make_shared<const ActionTable>();  // by item id
-  std::vector<std::pair<Who, std::uint32_t>> used;  // (owner, item) in use order, for the field to take away
-  std::vector<Who> defenders;                       // this turn's defending fighters
-  std::vector<Who> guards;                          // this turn's users of a guard ability
-  bool hero_counter_motion = false;                 // the hero's motions hold "counter"
-  std::optional<Who> attacker;                      // the current attacker
+  std::vector<std::pair<Who, std::uint32_t>> used;             // (owner, item) in use order, for the field to take away
+  std::vector<std::pair<std::uint8_t, std::uint32_t>> stolen;  // (member: 0 the hero, i + 1 companion i; item)
+  std::shared_ptr<const QuestBook> quests;                     // the player's quest book, when there is one
+  std::vector<Who> defenders;                                  // this turn's defending fighters
+  std::vector<Who> guards;                                     // this turn's users of a guard ability
+  bool hero_counter_motion = false;                            // the hero's motions hold "counter"
+  std::optional<Who> attacker;                                 // the current attacker
   LastHit last_hit;
   std::shared_ptr<const ActionTable> actions = std::make_shared<const ActionTable>();
   std::vector<PendingRage> rages;
