@@ -44,7 +44,8 @@ float theft_chance(std::uint8_t index, std::int32_t c, float e) {
   const float o = (index < DROP_CHANCES.size() ? DROP_CHANCES[index] : 0.0F) * 100.0F;
   const float lo = std::min(2.0F * o * e, 50.0F);
   const float hi = std::min(6.0F * o * e, 50.0F);
-  if (c < 52) return lo;
+  // Deftness 52 still steals as 51 does: the rise starts above it.
+  if (c <= 52) return lo;
   if (c >= 999) return hi;
   return lo + (hi - lo) / 950.0F * static_cast<float>(c - 51);
 }
