@@ -20,6 +20,7 @@ namespace lumo::test {
 class ScriptDraws final : public battle::Draws {
  public:
   ScriptDraws(std::initializer_list<float> fractions) : left_(fractions) {}
+  explicit ScriptDraws(const std::vector<float>& fractions) : left_(fractions.begin(), fractions.end()) {}
   ~ScriptDraws() override;
   std::uint32_t value() override;
   float fraction() override;
