@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/battle/host.hpp"
 #include "runtime/battle/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
@@ -52,6 +53,18 @@ battle::Order order_of(Reader& in) {
   }
 }
 
+// Knows every species, so that calls and merges add foes.
+class Host final : public battle::BattleHost {
+ public:
+  std::optional<battle::FoeProfile> foe_profile(std::uint32_t species) const override {
+    battle::FoeProfile p;
+    p.foe.species = species;
+    p.foe.plain_name = "Called";
+    p.foe.fighter.max_hp = static_cast<std::int32_t>(species);
+    return p;
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,6 +87,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     f.out = in.byte() % 5 == 0;
     f.fighter.agility = in.byte();
   }
+  // Action records of any kind, so that every step of the foes and the party is reached.
+  auto table = std::make_shared<battle::ActionTable>();
+  for (int k = in.byte() % 16; k > 0; --k) {
+    battle::ActionRecord a;
+    a.number = static_cast<std::uint32_t>(in.byte() + (in.byte() % 2 == 0 ? 0 : 200));
+    a.kind = in.byte() % 81;
+    a.mp = in.byte() % 8;
+    a.reach = in.byte() % 9;
+    a.side = in.byte() % 3;
+    a.step = static_cast<std::int8_t>(in.byte());
+    a.amount = static_cast<std::int8_t>(in.byte());
+    a.amount_high = in.byte();
+    a.spread = in.byte() % 32;
+    a.hits = in.byte() % 13;
+    a.family = in.byte() % 70;
+    a.flags = static_cast<std::uint32_t>(in.u64());
+    a.element = in.byte() % 23;
+    a.chance = in.byte();
+    a.resisted = in.byte() % 2;
+    a.reflectable = in.byte() % 2;
+    a.power_stat = in.byte() % 3;
+    a.tension = static_cast<std::int8_t>(in.byte());
+    a.effect = in.byte() % 2 == 0 ? 337 : in.byte();
+    a.ailment = in.byte();
+    a.side_effect = in.byte() % 21;
+    a.gain = in.byte() % 9;
+    a.critical = in.byte() % 4 == 0;
+    a.uses_tension = in.byte() % 2 == 0;
+    a.variant = in.byte() % 11;
+    a.spell = in.byte() % 2 == 0;
+    (*table)[a.number] = a;
+  }
+  core.actions = table;
   core.state.hero.hp = static_cast<std::int8_t>(in.byte());
   for (int k = in.byte() % 8; k > 0; --k) {
     const battle::Who w = who_of(in);
@@ -88,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     core.state.wards[w].force_kind = in.byte();
   }
   lumo::test::FakeWording wording;
+  Host host;
   for (int t = 0; t < 3 && in.more(); ++t) {
     std::vector<battle::TurnOrder> orders;
     for (int k = in.byte() % 6; k > 0; --k) {
@@ -95,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       orders.emplace_back(w, in.byte() % 3 == 0 ? std::optional<battle::Order>{} : order_of(in));
     }
     battle::Lcg lcg(core.state.rng);
-    battle::Rules r{core, lcg, wording};
+    battle::Rules r{core, lcg, wording, &host};
     battle::resolve_turn(r, battle::RuleHooks{in.byte() % 2 == 0, in.byte() % 2 == 0, in.byte()}, orders);
   }
   return 0;

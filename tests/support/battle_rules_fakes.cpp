@@ -120,6 +120,25 @@ battle::HpMap hp_of(const battle::BattleCore& core) {
   return hp;
 }
 
+std::vector<std::uint8_t> item_btl_prm(const std::vector<ItemBtlPrmRecord>& records) {
+  std::vector<std::uint8_t> out;
+  const auto put = [&](std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      out.push_back(i < 8 ? static_cast<std::uint8_t>(value >> (8 * i)) : std::uint8_t{0});
+  };
+  put(records.size(), 4);
+  for (const ItemBtlPrmRecord& r : records) {
+    put(r.flags, 8);
+    put(r.w8, 4);
+    put(r.w12, 4);
+    put(r.w16, 4);
+    put(0, 20);
+    put(r.id, 2);
+    put(0, 2);
+  }
+  return out;
+}
+
 std::string take_events(battle::BattleCore& core) {
   std::string text = battle::dump(core.events);
   core.events.clear();

@@ -20,6 +20,7 @@ namespace lumo::test {
 class ScriptDraws final : public battle::Draws {
  public:
   ScriptDraws(std::initializer_list<float> fractions) : left_(fractions) {}
+  explicit ScriptDraws(const std::vector<float>& fractions) : left_(fractions.begin(), fractions.end()) {}
   ~ScriptDraws() override;
   std::uint32_t value() override;
   float fraction() override;
@@ -58,6 +59,16 @@ class BattleBuilder {
 
 // The turn's hit points of every fighter of the party and of the foes, from their records.
 battle::HpMap hp_of(const battle::BattleCore& core);
+
+// An item battle table ("itembtlprm.nat"): per record (id, flags, words at 8, 12 and 16).
+struct ItemBtlPrmRecord {
+  std::uint16_t id = 0;
+  std::uint64_t flags = 0;
+  std::uint32_t w8 = 0;
+  std::uint32_t w12 = 0;
+  std::uint32_t w16 = 0;
+};
+std::vector<std::uint8_t> item_btl_prm(const std::vector<ItemBtlPrmRecord>& records);
 
 // The queued events, one line each, and the queue emptied.
 std::string take_events(battle::BattleCore& core);

@@ -4,7 +4,10 @@
 
 #include "core/checked.hpp"
 #include "runtime/battle/ailment_turns.hpp"
+#include "runtime/battle/conditions.hpp"
+#include "runtime/battle/effects.hpp"
 #include "runtime/battle/foe_attacks.hpp"
+#include "runtime/battle/party_actions.hpp"
 
 namespace lumo::battle {
 
@@ -36,6 +39,23 @@ void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std
 void BattleHost::victory(Rules&, const std::vector<std::pair<bool, std::uint32_t>>&) {}
 
 bool BattleHost::has_model(std::uint32_t) const { return false; }
+
+std::optional<FoeProfile> BattleHost::foe_profile(std::uint32_t) const { return std::nullopt; }
+
+std::vector<ActionHit> BattleHost::action_damage(Rules& r, const Who&, const ActionRecord& action,
+                                                 const std::vector<Who>& targets, std::int32_t power) {
+  std::vector<ActionHit> hits;
+  hits.reserve(targets.size());
+  for (const Who& t : targets) {
+    const std::int32_t amount = cast_amount(r.draws, action, power);
+    const float value = static_cast<float>(amount) * resist_factor(r.core, t, action.element);
+    const bool reflected = action.reflectable == 1 && wards_of(r.core, t).reflect.on;
+    hits.push_back(ActionHit{t, core::saturating_cast<std::int32_t>(value), reflected});
+  }
+  return hits;
+}
+
+float BattleHost::ground_height(float, float) const { return 0.0F; }
 
 BattleHost& host_of(Rules& r) {
   static BattleHost plain;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,22 @@ namespace lumo::battle {
 
 // The turn's hit points by foe index.
 using FoeHp = std::vector<std::int32_t>;
+
+// What a foe joining the battle starts from: its record (maximum hit points
+// in `fighter.max_hp`), its behaviour and its noun without a letter.
+struct FoeProfile {
+  Foe foe;
+  FoeBehaviour behaviour;
+  Noun noun;
+};
+
+// One target's result of a party spell's damage: a reaction turns the amount back on the caster.
+struct ActionHit {
+  Who target;
+  std::int32_t amount = 0;
+  bool reaction = false;
+  friend bool operator==(const ActionHit&, const ActionHit&) = default;
+};
 
 class BattleHost {
  public:
@@ -36,6 +53,15 @@ class BattleHost {
   virtual bool has_model(std::uint32_t species) const;
   // Foe `foe` falls: message, its gone flag, with `motion` its "death" motion.
   virtual void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion);
+  // A new foe of the species as its monster data make it (none when they are not loaded).
+  virtual std::optional<FoeProfile> foe_profile(std::uint32_t species) const;
+  // The damage of a party spell of power `power` on each target: the cast amount
+  // (one draw each) times the target's resistance; a foe's reflect ward turns a
+  // reflectable spell back.
+  virtual std::vector<ActionHit> action_damage(Rules& r, const Who& caster, const ActionRecord& action,
+                                               const std::vector<Who>& targets, std::int32_t power);
+  // The height of the battle stage's ground at (x, z), 0 where there is none.
+  virtual float ground_height(float x, float z) const;
 };
 
 // The host of the rules, or the plain one when the context has none.

@@ -25,6 +25,14 @@ bool BattleCore::exists(const Who& who) const {
 
 std::vector<Who> BattleCore::party() const { return state.party; }
 
+Fighter* member_of(BattleCore& core, const Who& who) {
+  if (who::is_hero(who)) return &core.state.hero;
+  if (who::is_mate(who) && who::index_of(who) < core.state.companions.size()) {
+    return &core.state.companions[who::index_of(who)];
+  }
+  return nullptr;
+}
+
 const FoeBehaviour& behaviour_of(const BattleCore& core, std::uint64_t foe) {
   static const FoeBehaviour fallback{};
   return foe < core.behaviours.size() ? core.behaviours[foe] : fallback;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <cstdlib>
 #include <map>
 
 #include "core/checked.hpp"
@@ -11,8 +12,16 @@
 #include "runtime/battle/effects.hpp"
 #include "runtime/battle/foe_ai.hpp"
 #include "runtime/battle/foe_attacks.hpp"
+#include "runtime/battle/foe_skills.hpp"
+#include "runtime/battle/foe_steps.hpp"
+#include "runtime/battle/items.hpp"
 #include "runtime/battle/lists.hpp"
+#include "runtime/battle/party_actions.hpp"
 #include "runtime/battle/rage.hpp"
+#include "runtime/battle/rallies.hpp"
+#include "runtime/battle/shared_steps.hpp"
+#include "runtime/battle/status_spells.hpp"
+#include "runtime/battle/tactics.hpp"
 #include "runtime/battle/targets.hpp"
 #include "runtime/battle/wounds.hpp"
 
@@ -123,6 +132,7 @@ class Turn {
   bool party_turn(const Entry& entry);
   bool flee(const Who& who);
   void readiness_roll(const Who& who);
+  void after_action(const Who& actor, std::uint32_t category);
   void upkeep();
   void write_back();
 
@@ -213,18 +223,88 @@ void Turn::ally_turn() {
 
 void Turn::foe_dispatch(std::uint64_t foe, std::uint16_t action) {
   const Who self = who::foe(foe);
-  const ActionRecord* record = action_record(core_, action);
-  if (blow_action(action) || record == nullptr) {
-    foe_attack(r_, foe, record == nullptr ? 1 : action, hp_, foe_hp_, foe_gone_);
+  const ActionRecord* found = action_record(core_, action);
+  if (blow_action(action) || found == nullptr) {
+    foe_attack(r_, foe, found == nullptr ? PLAIN_ATTACK : action, hp_, foe_hp_, foe_gone_);
     return;
   }
-  if (record->kind == 0) {
-    say(r_, record->message, self);
-    if (const std::optional<std::uint8_t> kind = stance_of_action(action)) core_.stances[self] = Stance{*kind, {}};
-    return;
+  const ActionRecord record = *found;
+  const auto announce = [&] { say_named(r_, record.message, self, std::nullopt, record.name); };
+  switch (record.kind) {
+    case 0:
+      say(r_, record.message, self);
+      if (const std::optional<std::uint8_t> kind = stance_of_action(action)) core_.stances[self] = Stance{*kind, {}};
+      return;
+    case 1:
+      if (record.flags >= 1 || has_special_slot(action)) {
+        foe_skill(r_, foe, action, hp_, foe_hp_, foe_gone_);
+      } else {
+        foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      }
+      return;
+    case 2: foe_heal(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 11:
+    case 12: foe_call(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 58: foe_merge(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 57:
+      if (!foe_drain_mp(r_, foe, action, hp_)) foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      return;
+    case 15:
+      if (!rally_tension(r_, foe, action, foe_hp_, foe_gone_)) {
+        foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      }
+      return;
+    case 18: rally_revive(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 33: rally_restore(r_, foe, action, foe_hp_, foe_gone_); return;
+    case 16:
+    case 19:
+    case 22:
+    case 23:
+    case 31:
+    case 49:
+    case 53:
+      announce();
+      cast_status(r_, self, record, std::nullopt, hp_, foe_gone_);
+      return;
+    case 10: {
+      std::vector<Who> targets;
+      if (record.reach == 2) {
+        targets = single_target_list(foe_target(r_, foe, hp_));
+      } else {
+        targets = retain_targets(core_.party(), hp_);
+      }
+      const std::optional<Who> single = targets.size() == 1 ? std::optional<Who>{targets[0]} : std::nullopt;
+      say_named(r_, record.message, self, single, record.name);
+      ailment_action(r_, self, record, targets);
+      return;
+    }
+    case 65: {
+      announce();
+      const std::vector<Who> party = retain_targets(core_.party(), hp_);
+      std::vector<std::pair<Who, std::uint8_t>> coded;
+      std::vector<std::pair<Who, bool>> living;
+      for (const Who& w : party) {
+        coded.emplace_back(w, ORDINARY_TARGET);
+        living.emplace_back(w, true);
+      }
+      queue_effect(r_, action, self, std::move(coded));
+      raise_wards(r_, record, living);
+      return;
+    }
+    case 3:
+    case 4:
+    case 5:
+      announce();
+      buff_action(r_, self, record, std::nullopt, retain_targets(core_.party(), hp_), standing_foes(foe_gone_));
+      return;
+    default:
+      if (has_special_slot(action)) {
+        foe_skill(r_, foe, action, hp_, foe_hp_, foe_gone_);
+      } else {
+        foe_attack(r_, foe, PLAIN_ATTACK, hp_, foe_hp_, foe_gone_);
+      }
+      return;
   }
-  // The foe's skills, spells and calls stand on the plain blow until they are played here.
-  foe_attack(r_, foe, 1, hp_, foe_hp_, foe_gone_);
 }
 
 void Turn::foe_turn(std::uint64_t foe) {
@@ -284,6 +364,7 @@ void Turn::foe_turn(std::uint64_t foe) {
       const std::int32_t mp = foe_mp(core_, foe);
       if (mp != UNLIMITED_MP) {
         if (static_cast<std::int64_t>(mp) < record->mp) {
+          if (record->fail_message != 0) say(r_, record->fail_message, self);
           say(r_, 31);
           paid = false;
         } else {
@@ -336,6 +417,19 @@ bool Turn::flee(const Who& who) {
   return false;
 }
 
+void Turn::after_action(const Who& actor, std::uint32_t category) {
+  // The rage check after a party fighter's action: a critical strike provokes
+  // (the flag is spent here), and spells of categories 5 and 12 may rile.
+  std::optional<std::uint8_t> trigger;
+  if (category == 5) trigger = 19;
+  if (category == 12) trigger = 20;
+  if (std::exchange(core_.provoked, false)) trigger = 24;
+  if (!trigger) return;
+  for (std::uint64_t foe : standing_foes(foe_gone_)) {
+    if (foe < foe_hp_.size() && foe_hp_[foe] > 0) spell_lands(r_, foe, *trigger, actor);
+  }
+}
+
 void Turn::readiness_roll(const Who& who) {
   if (all_foes_gone()) return;
   const Ailments a = ailments(core_, who);
@@ -365,13 +459,16 @@ bool Turn::party_turn(const Entry& entry) {
     confused_turn(r_, who, hp_, foe_hp_, foe_gone_);
     return true;
   }
-  if (!entry.paired || !entry.order) return true;  // tactics are not played yet
-  const Order& order = *entry.order;
+  if (!entry.paired) return true;
+  const Order order =
+      entry.order ? *entry.order : tactic_order(r_, who, tactic_of(core_, who), hp_, foe_hp_, foe_gone_);
+  if (!entry.order && order.index() == order::DEFEND) core_.defenders.push_back(who);
   switch (order.index()) {
     case order::ATTACK: {
       const Target& aim = std::get<order::ATTACK>(order);
       const std::uint64_t foe = aim.index() == target::FOE ? std::get<target::FOE>(aim) : 0;
       host_of(r_).stage_action(r_, who, first_standing_foe(foe), f->attack, hp_, foe_hp_, foe_gone_);
+      after_action(who, 0);
       break;
     }
     case order::DEFEND: {
@@ -381,12 +478,29 @@ bool Turn::party_turn(const Entry& entry) {
       push(r_, ev::Motion{who, "guard", false, true});
       break;
     }
-    case order::FLEE: return flee(who);
-    default:
-      // Spells, abilities and items are not played yet: they have no effect.
-      push(r_, ev::Clear{});
-      no_effect(r_);
+    case order::SPELL:
+    case order::ABILITY: {
+      const auto& [number, given] =
+          order.index() == order::SPELL ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
+      Target aim = given;
+      if (aim.index() == target::FOE)
+        aim = Target{std::in_place_index<target::FOE>, first_standing_foe(std::get<target::FOE>(aim))};
+      if (aim.index() == target::FOES && std::get<target::FOES>(aim)) {
+        aim = Target{std::in_place_index<target::FOES>,
+                     static_cast<std::uint32_t>(first_standing_foe(*std::get<target::FOES>(aim)))};
+      }
+      if (order.index() == order::SPELL) {
+        party_cast(r_, who, number, aim, hp_, foe_hp_, foe_gone_);
+      } else {
+        act(r_, who, number, aim, hp_, foe_hp_, foe_gone_, hooks_.lang);
+      }
+      const ActionRecord* record = action_record(core_, number);
+      after_action(who, record != nullptr ? record->category : 0);
       break;
+    }
+    case order::ITEM: use_item(r_, who, std::get<order::ITEM>(order), hp_, foe_gone_, foe_hp_); break;
+    case order::FLEE: return flee(who);
+    default: break;
   }
   readiness_roll(who);
   return true;
@@ -596,6 +710,18 @@ void Turn::run(std::vector<TurnOrder> orders) {
 }
 
 }  // namespace
+
+RuleHooks read_rule_hooks(std::uint8_t lang) {
+  RuleHooks hooks;
+  hooks.lang = lang;
+  hooks.everyone_ready = std::getenv("LUMO_READY") != nullptr;
+  return hooks;
+}
+
+std::optional<ActionHook> read_action_hook() {
+  const char* text = std::getenv("LUMO_ACTION");
+  return text == nullptr ? std::nullopt : parse_action_hook(text);
+}
 
 void resolve_turn(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) {
   Turn turn(r, hooks);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/battle/fighter.hpp"
+#include "runtime/battle/hooks.hpp"
 #include "runtime/battle/host.hpp"
 #include "runtime/battle/rules.hpp"
 
@@ -25,6 +26,11 @@ struct RuleHooks {
   bool no_escape = false;       // the battle cannot be fled
   std::uint8_t lang = 3;        // the language of the victory line
 };
+
+// The hooks as the environment sets them: LUMO_READY (any value).
+RuleHooks read_rule_hooks(std::uint8_t lang);
+// LUMO_ACTION ("id" or "id:fighter"), to apply once when the battle starts (`apply_action_hook`).
+std::optional<ActionHook> read_action_hook();
 
 inline constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 11> STANCE_ACTIONS{{
     {3, 1},
