@@ -9,6 +9,7 @@
 
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
+#include "runtime/battle/condition.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
@@ -727,6 +728,27 @@ void Battle::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std:
   push(r, ev::Fade{foe, 0.5F});
   if (counted) return;
   const Foe& f = core_.state.foes[foe];
+  if (defeats_.size() < MAX_DEFEATS) {
+    Defeat d;
+    d.victim_status = condition_of(core_, w).summary();
+    const std::optional<Who>& killer = core_.last_hit.striker;
+    if (killer) {
+      d.killer_status = condition_of(core_, *killer).summary();
+      const std::uint64_t index = who::index_of(*killer);
+      d.killer = who::is_hero(*killer)   ? 0
+                 : who::is_mate(*killer) ? static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 1, 3))
+                 : who::is_ally(*killer) ? 4
+                                         : static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 7, UINT16_MAX));
+    }
+    const std::int32_t base = std::get<0>(f.stats);
+    const std::int32_t last = core_.last_hit.value;
+    d.ratio = last < 1 ? 0.0F : static_cast<float>(last) / static_cast<float>(base < 2 ? 1 : base);
+    d.species = static_cast<std::uint16_t>(f.species);
+    d.action = static_cast<std::uint16_t>(core_.last_hit.action & 0xFFFU);
+    d.turn = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(core_.state.turn == 0 ? 0 : core_.state.turn - 1, UINT16_MAX));
+    defeats_.push_back(d);
+  }
   core_.state.exp = add_saturated(core_.state.exp, std::get<5>(f.stats));
   core_.state.gold = add_saturated(core_.state.gold, std::get<6>(f.stats));
   core_.state.defeated.push_back(foe);
@@ -736,6 +758,14 @@ void Battle::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std:
     species.emplace_back(f.species, 1);
   else
     at->second = add_saturated(at->second, 1);
+}
+
+void Battle::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
+                          GoneFlags& foe_gone) {
+  // Staging a blow on a foe that is not there would index past the lists.
+  if (foe >= foe_hp.size() || foe >= core_.state.foes.size()) return;
+  core_.last_hit = LastHit{actor, 0, foe_hp[foe], 0};
+  BattleHost::stage_action(r, actor, foe, power, hp, foe_hp, foe_gone);
 }
 
 void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
@@ -810,6 +840,28 @@ void Battle::add_mates(std::size_t count) {
     party_bodies_[who::mate(i)] = Body{"start", 0, true, 1, false, {}};
   }
   state.party.insert(ally, mates.begin(), mates.end());
+}
+
+void Battle::set_poisoned(const std::vector<bool>& flags) {
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    if (!flags[k]) continue;
+    if (k == 0) {
+      core_.state.status[who::hero()].poison = true;
+    } else if (k - 1 < core_.state.companions.size()) {
+      core_.state.status[who::mate(k - 1)].poison = true;
+    }
+  }
+}
+
+std::vector<bool> Battle::poisoned() const {
+  std::vector<bool> flags;
+  const auto poison = [&](const Who& w) {
+    const auto found = core_.state.status.find(w);
+    return found != core_.state.status.end() && found->second.poison;
+  };
+  flags.push_back(poison(who::hero()));
+  for (std::size_t i = 0; i < core_.state.companions.size(); ++i) flags.push_back(poison(who::mate(i)));
+  return flags;
 }
 
 void Battle::surprise(std::uint8_t meeting) {
@@ -893,7 +945,7 @@ Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) 
 }
 
 void Battle::remember() {
-  remembered_ = Aside{core_, shares_};
+  remembered_ = Aside{core_, shares_, defeats_};
   events_before_ = core_.events.size();
 }
 
@@ -919,10 +971,11 @@ std::vector<TurnEvent> Battle::events_since() const {
 }
 
 void Battle::set_aside() {
-  aside_ = Aside{core_, shares_};
+  aside_ = Aside{core_, shares_, defeats_};
   if (remembered_) {
     core_ = remembered_->core;
     shares_ = remembered_->shares;
+    defeats_ = remembered_->defeats;
   }
 }
 
@@ -930,6 +983,7 @@ void Battle::put_back() {
   if (!aside_) return;
   core_ = std::move(aside_->core);
   shares_ = std::move(aside_->shares);
+  defeats_ = std::move(aside_->defeats);
   aside_.reset();
 }
 

@@ -23,6 +23,7 @@
 #include "runtime/battle/battle_data.hpp"
 #include "runtime/battle/flow_hooks.hpp"
 #include "runtime/battle/host.hpp"
+#include "runtime/battle/quests.hpp"
 #include "runtime/battle/replay.hpp"
 #include "runtime/battle/rules.hpp"
 #include "runtime/battle/turn.hpp"
@@ -100,6 +101,8 @@ inline constexpr std::size_t MAX_BATTLE_FOES = MAX_FOES;
 inline constexpr float AUTO_TICK = 0.3F;
 // Characters a message reveals per second.
 inline constexpr float REVEAL_RATE = 90.0F;
+// Defeat records a battle keeps; later deaths still count.
+inline constexpr std::size_t MAX_DEFEATS = 16;
 
 // What the screen shows this frame. Spans point into the battle: take it
 // after `update` and drop it before the battle.
@@ -179,10 +182,18 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const std::vector<std::uint32_t>& shares() const { return shares_; }
   std::vector<std::uint8_t>& tactics() { return tactics_; }
   const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
+  // The felled foes for the quest scripts, at most MAX_DEFEATS.
+  const std::vector<Defeat>& defeats() const { return defeats_; }
+  // Simple poison of the party, the hero's first: carried in and read at the end.
+  void set_poisoned(const std::vector<bool>& flags);
+  std::vector<bool> poisoned() const;
 
   // BattleHost: deaths count the foe's winnings; the victory shares them out.
   void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) override;
   void victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) override;
+  // A blow of the party: remembered as the last blow (for the defeat record), then the plain blow.
+  void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
+                    GoneFlags& foe_gone) override;
 
   // FoeMaker
   std::optional<Fighter> foe_fighter(std::uint32_t species) const override;
@@ -260,6 +271,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
 
   // Results and requests.
   std::vector<std::uint32_t> shares_;
+  std::vector<Defeat> defeats_;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
   std::optional<hero::Outcome> outcome_;
@@ -268,6 +280,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   struct Aside {
     BattleCore core;
     std::vector<std::uint32_t> shares;
+    std::vector<Defeat> defeats;
   };
   std::optional<Aside> remembered_;
   std::optional<Aside> aside_;

@@ -299,6 +299,36 @@ TEST(BattleWhole, SeededAutoBattleIsWonTwiceTheSameWay) {
   EXPECT_NE(std::find(runs[0].events.begin(), runs[0].events.end(), "End 0"), runs[0].events.end());
 }
 
+TEST(BattleWhole, DeathsAreRecordedOnce) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 3}}, fixture_setup(events, 7, true));
+  drive(*b, DriveOptions{});
+  ASSERT_EQ(b->defeats().size(), 3U);
+  for (const Defeat& d : b->defeats()) {
+    EXPECT_EQ(d.species, 12U);
+    EXPECT_EQ(d.killer, 0U);
+    EXPECT_GT(d.ratio, 0.0F);
+  }
+  EXPECT_EQ(b->core().state.defeated_species, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 3}}));
+  EXPECT_EQ(b->shares(), (std::vector<std::uint32_t>{15}));
+}
+
+TEST(BattleHandOver, PoisonComesInAndGoesOut) {
+  FixtureData data;
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.mates = {hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(1);
+  b->set_poisoned({false, true});
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{false, true}));
+  b->set_poisoned({true, false, true});
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{true, true}));
+  b->set_poisoned({});
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{true, true}));
+}
+
 TEST(BattleWhole, ScriptedKeysWinAndTwentySeedsEnd) {
   FixtureData data;
   std::vector<std::string> events;
