@@ -157,7 +157,8 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
 
   const std::uint64_t s = (b->hooks_.seed ? *b->hooks_.seed : setup.clock_seed) | 1U;
   core.state.rng = s;
-  b->scene_rng_ = s * GOLDEN;
+  b->camera_ = BattleCamera::opening(s * GOLDEN);
+  b->env_ = setup.env ? std::move(setup.env) : process_env();
   b->menu_rng_ = std::rotl(s, 17) ^ GOLDEN;
 
   // The foes' hit points are the first draws of the rules generator.
@@ -293,6 +294,7 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
     tick = true;
   }
   const bool confirm = in.confirm || tick;
+  camera_.step(dt);
   advance_bodies(dt);
   clock_ += dt;
   std::size_t total = 0;
@@ -896,6 +898,13 @@ View Battle::view() const {
   }
   for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
     if (foe_bodies_[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, foe_bodies_[i].fade);
+  std::vector<Vec3> bodies;
+  for (const Who& w : core_.state.party) {
+    if (who::is_ally(w)) continue;
+    const auto body = party_bodies_.find(w);
+    bodies.push_back(body != party_bodies_.end() ? body->second.position : Place{});
+  }
+  v.eye = battle_eye(camera_, env_, bodies);
   for (const Who& w : party()) {
     if (const Fighter* f = core_.member(w)) {
       const auto hp = shown_hp_.find(w);

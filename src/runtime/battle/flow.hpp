@@ -21,6 +21,7 @@
 
 #include "core/error.hpp"
 #include "runtime/battle/battle_data.hpp"
+#include "runtime/battle/camera.hpp"
 #include "runtime/battle/flow_hooks.hpp"
 #include "runtime/battle/host.hpp"
 #include "runtime/battle/quests.hpp"
@@ -119,6 +120,7 @@ struct View {
   std::vector<std::pair<std::string, float>> foes;
   // (name, hp, mp) of each party fighter.
   std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> party;
+  EyeView eye;
 };
 
 // How a battle is built apart from its foes.
@@ -131,6 +133,7 @@ struct BattleSetup {
   std::vector<Fighter> mates;                         // the companions the field can lend
   std::function<void(std::string_view)> diagnostics;  // none: the error output
   std::function<void(const BattleEvent&)> played;     // each event as it plays
+  Getenv env;                                         // none: the process environment (LUMO_BATTLE_EYE)
 };
 
 class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker, public TurnRecords {
@@ -182,6 +185,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const std::vector<std::uint32_t>& shares() const { return shares_; }
   std::vector<std::uint8_t>& tactics() { return tactics_; }
   const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
+  const BattleCamera& camera() const { return camera_; }
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
   // Simple poison of the party, the hero's first: carried in and read at the end.
@@ -235,9 +239,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::map<std::uint32_t, MonsterInfo> species_;
   std::vector<Fighter> lendable_;
 
-  // Generators of the presentation and the menus.
-  std::uint64_t scene_rng_ = 0;
+  // The camera holds the presentation's generator; the menus have their own.
+  BattleCamera camera_;
   std::uint64_t menu_rng_ = 0;
+  Getenv env_;
 
   // Presentation.
   Phase phase_ = Phase::Playing;
