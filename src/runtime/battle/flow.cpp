@@ -159,6 +159,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   core.state.rng = s;
   b->camera_ = BattleCamera::opening(s * GOLDEN);
   b->env_ = setup.env ? std::move(setup.env) : process_env();
+  b->check_report_ = setup.check_report != nullptr ? setup.check_report : stderr;
   b->menu_rng_ = std::rotl(s, 17) ^ GOLDEN;
 
   // The foes' hit points are the first draws of the rules generator.
@@ -711,7 +712,7 @@ void Battle::run_rules(std::vector<TurnOrder> orders) {
     if (order) given.push_back(*order);
   // The orders with their fighters are the turn's; the check replays them as they are.
   const ResolveTurn resolve = [&](const std::vector<Order>&) { rules_->resolve(r, rule_hooks, orders); };
-  run_turn(core_.state, *this, *this, resolve, given, hooks_.check, stderr);
+  run_turn(core_.state, *this, *this, resolve, given, hooks_.check, check_report_);
 }
 
 // ---- Deaths and victory -----------------------------------------------------

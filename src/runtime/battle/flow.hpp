@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -134,6 +135,7 @@ struct BattleSetup {
   std::function<void(std::string_view)> diagnostics;  // none: the error output
   std::function<void(const BattleEvent&)> played;     // each event as it plays
   Getenv env;                                         // none: the process environment (LUMO_BATTLE_EYE)
+  std::FILE* check_report = nullptr;                  // the replay check's verdicts; none: the error output
 };
 
 class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker, public TurnRecords {
@@ -243,6 +245,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   BattleCamera camera_;
   std::uint64_t menu_rng_ = 0;
   Getenv env_;
+  std::FILE* check_report_ = nullptr;
 
   // Presentation.
   Phase phase_ = Phase::Playing;

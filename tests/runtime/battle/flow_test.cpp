@@ -281,14 +281,18 @@ TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
 TEST(BattleWhole, SeededAutoBattleIsWonTwiceTheSameWay) {
   FixtureData data;
   std::vector<test::DriveResult> runs;
+  std::FILE* report = std::tmpfile();
+  ASSERT_NE(report, nullptr);
   for (int i = 0; i < 2; ++i) {
     std::vector<std::string> events;
     BattleSetup setup = fixture_setup(events, 7, true);
     setup.hooks.check = true;  // every turn is also replayed from its saved state
+    setup.check_report = report;
     auto b = build(data, {{12, 3}}, std::move(setup));
     runs.push_back(drive(*b, DriveOptions{}, &events));
     EXPECT_EQ(b->take_result().exp, 15U);
   }
+  std::fclose(report);
   ASSERT_EQ(runs[0].outcome, hero::Outcome::Won);
   EXPECT_EQ(runs[0].outcome, runs[1].outcome);
   EXPECT_EQ(runs[0].exp, 15U);
@@ -348,6 +352,36 @@ TEST(BattleWhole, ScriptedKeysWinAndTwentySeedsEnd) {
     auto s = build(data, {{12, 2}, {40, 1}}, fixture_setup(seen, seed, true));
     EXPECT_TRUE(drive(*s, DriveOptions{}).outcome) << seed;
   }
+}
+
+// Every turn of many seeded battles replays the same from its saved state.
+TEST(BattleWhole, ReplayCheckFindsNoMismatch) {
+  FixtureData data;
+  std::FILE* report = std::tmpfile();
+  ASSERT_NE(report, nullptr);
+  const std::vector<std::vector<FoeGroup>> fixtures{{{12, 3}}, {{12, 1}, {40, 2}}, {{50, 1}, {12, 2}}};
+  std::size_t battles = 0;
+  for (const auto& groups : fixtures) {
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+      std::vector<std::string> events;
+      BattleSetup setup = fixture_setup(events, seed, true);
+      setup.played = nullptr;
+      setup.hooks.check = true;
+      setup.check_report = report;
+      auto b = build(data, groups, std::move(setup));
+      if (drive(*b, DriveOptions{}).outcome) ++battles;
+    }
+  }
+  std::fflush(report);
+  std::rewind(report);
+  std::string text;
+  std::array<char, 4096> chunk{};
+  while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), report)) text.append(chunk.data(), n);
+  std::fclose(report);
+  EXPECT_EQ(battles, 600U);
+  EXPECT_NE(text.find("rejoué à l'identique"), std::string::npos);
+  EXPECT_EQ(text.find("DIFFÉRENT"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("non reposé"), std::string::npos) << text.substr(0, 2000);
 }
 
 // Two shared battles in one test: each one's plans are the other's received plans.
