@@ -510,13 +510,149 @@ void Battle::foe_target(const BattleInput& in, bool confirm) {
   if (confirm) choose(attack(foe_cursor_));
 }
 
-void Battle::auto_command() {
-  if (!commander()) {
-    phase_ = Phase::TopMenu;
-    return;
-  }
-  choose(attack(first_standing_foe()));
+std::uint32_t ready_action(std::uint32_t vocation) {
+  static constexpr std::array<std::uint32_t, 13> actions{505, 505, 506, 507, 508, 509, 510,
+                                                         511, 512, 513, 514, 527, 516};
+  return actions[std::min<std::uint32_t>(vocation, 12)];
 }
+
+void Battle::set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
+                        std::map<std::uint32_t, SkillInfo> item_actions) {
+  spells_.clear();
+  abilities_.clear();
+  for (SkillInfo& s : spells) spells_[s.number] = s;
+  for (SkillInfo& s : abilities) abilities_[s.number] = s;
+  item_actions_ = std::move(item_actions);
+}
+
+void Battle::stock_pockets(const std::vector<hero::CarriedItem>& entries) {
+  std::vector<PocketItem> added;
+  for (const hero::CarriedItem& e : entries) {
+    if (e.count == 0 || e.fighter > 255) continue;
+    const auto owner = static_cast<std::uint8_t>(e.fighter);
+    const bool stocked = std::any_of(core_.state.pockets.begin(), core_.state.pockets.end(),
+                                     [&](const PocketItem& p) { return p.owner == owner && p.id == e.id; });
+    if (stocked || !item_actions_.contains(e.id)) continue;
+    added.push_back(PocketItem{owner, e.id, e.count});
+  }
+  core_.state.pockets.insert(core_.state.pockets.end(), added.begin(), added.end());
+}
+
+// The aim of a forced or special action; with `strict`, none when it needs a
+// species group and no foe stands.
+std::optional<Target> Battle::aim_of(const SkillInfo& skill, bool strict) const {
+  const auto living = living_foes();
+  if (skill.side == 1) {
+    if (skill.scope == 2) return Target{std::in_place_index<target::FOE>, first_standing_foe()};
+    if (skill.scope == 4) {
+      if (living.empty()) {
+        if (strict) return std::nullopt;
+        return Target{std::in_place_index<target::FOES>, std::nullopt};
+      }
+      return Target{std::in_place_index<target::FOES>, core_.state.foes[living.front()].species};
+    }
+    return Target{std::in_place_index<target::FOES>, std::nullopt};
+  }
+  if (skill.scope == 1) return Target{std::in_place_index<target::MYSELF>};
+  return Target{std::in_place_index<target::FRIENDS>};
+}
+
+Order Battle::automatic_order() const {
+  const std::optional<Who> who = commander();
+  const std::uint64_t first = first_standing_foe();
+  if (!who) return attack(first);
+  const std::optional<std::uint8_t> slot = slot_of(*who);
+  const auto ability = [](std::uint32_t number, Target aim) {
+    return Order{std::in_place_index<order::ABILITY>, ActionOrder{number, std::move(aim)}};
+  };
+  // A forced action, for the fighter it names.
+  if (hooks_.forced && slot && hooks_.forced->second == *slot) {
+    if (const auto found = abilities_.find(hooks_.forced->first); found != abilities_.end()) {
+      if (auto aim = aim_of(found->second, true)) return ability(found->first, std::move(*aim));
+    }
+  }
+  const Fighter* fighter = core_.member(*who);
+  // A ready fighter uses its vocation's special action.
+  if (fighter != nullptr && core_.state.ready.contains(*who)) {
+    if (const auto found = abilities_.find(ready_action(fighter->vocation)); found != abilities_.end())
+      return ability(found->first, *aim_of(found->second, false));
+  }
+  // Items, each as often as it is in stock beyond what this round already plans.
+  if (hooks_.auto_items && slot) {
+    for (const PocketItem& p : core_.state.pockets) {
+      if (p.owner != *slot || p.count == 0) continue;
+      const auto planned = std::count_if(plans_.begin(), plans_.end(), [&](const auto& plan) {
+        const auto* item = std::get_if<order::ITEM>(&plan.second);
+        return item != nullptr && item->owner == p.owner && item->id == p.id;
+      });
+      if (p.count <= static_cast<std::uint64_t>(planned)) continue;
+      const auto action = item_actions_.find(p.id);
+      std::uint8_t to = *slot;
+      if (action != item_actions_.end() && action->second.side == 1) {
+        // Aimed at the foes: the rules read the receiver as the first standing foe.
+        to = static_cast<std::uint8_t>(std::min<std::uint64_t>(first, 255));
+      } else {
+        for (const Who& w : party()) {
+          const Fighter* f = core_.member(w);
+          if (f != nullptr && f->hp <= 0 && slot_of(w)) {
+            to = *slot_of(w);
+            break;
+          }
+        }
+      }
+      return Order{std::in_place_index<order::ITEM>, ItemOrder{p.owner, p.id, to}};
+    }
+  }
+  if (fighter != nullptr) {
+    std::vector<const SkillInfo*> affordable;
+    for (const std::uint32_t number : fighter->spells) {
+      const auto found = spells_.find(number);
+      if (found != spells_.end() && static_cast<std::int64_t>(found->second.mp) <= fighter->mp)
+        affordable.push_back(&found->second);
+    }
+    // The most hurt fighter below half its hit points: fewest hit points, the earliest among equals.
+    std::optional<Who> hurt;
+    std::int32_t fewest = 0;
+    for (const Who& w : party()) {
+      std::int32_t hp = 0;
+      std::int32_t max = 0;
+      if (const Fighter* f = core_.member(w)) {
+        hp = f->hp;
+        max = f->max_hp;
+      } else if (who::is_ally(w) && core_.state.guest_hp && core_.ally) {
+        hp = *core_.state.guest_hp;
+        max = core_.ally->max_hp;
+      }
+      if (hp <= 0 || 2 * static_cast<std::int64_t>(hp) >= max) continue;
+      if (!hurt || hp < fewest) {
+        hurt = w;
+        fewest = hp;
+      }
+    }
+    const auto spell = [](std::uint32_t number, Target aim) {
+      return Order{std::in_place_index<order::SPELL>, ActionOrder{number, std::move(aim)}};
+    };
+    if (hurt) {
+      for (const SkillInfo* s : affordable) {
+        if (s->effect != 2) continue;
+        const auto hurt_slot = slot_of(*hurt);
+        if (s->scope == 2 && hurt_slot)
+          return spell(s->number, Target{std::in_place_index<target::FRIEND>, *hurt_slot});
+        return spell(s->number, Target{std::in_place_index<target::FRIENDS>});
+      }
+    }
+    const SkillInfo* best = nullptr;
+    for (const SkillInfo* s : affordable)
+      if (s->effect == 1 && (best == nullptr || s->max_damage >= best->max_damage)) best = s;
+    if (best != nullptr) {
+      if (best->scope == 2) return spell(best->number, Target{std::in_place_index<target::FOE>, first});
+      return spell(best->number, Target{std::in_place_index<target::FOES>, std::nullopt});
+    }
+  }
+  return attack(first);
+}
+
+void Battle::auto_command() { choose(automatic_order()); }
 
 void Battle::choose(Order order) {
   const std::optional<Who> who = commander();

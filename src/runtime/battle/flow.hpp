@@ -88,6 +88,20 @@ struct Body {
   Place position{};
 };
 
+// What the automatic battle needs to know of a spell, an ability or an item's action.
+struct SkillInfo {
+  std::uint32_t number = 0;
+  std::uint32_t mp = 0;
+  std::uint8_t effect = 0;  // 1 attacks, 2 heals
+  std::uint8_t scope = 0;   // 1 the user, 2 one fighter, 4 one species group, other values all
+  std::uint8_t side = 0;    // 1 the foes
+  std::uint32_t max_damage = 0;
+  friend bool operator==(const SkillInfo&, const SkillInfo&) = default;
+};
+
+// The special action of a ready fighter by vocation (above 12 counts as 12).
+std::uint32_t ready_action(std::uint32_t vocation);
+
 // A received plan of a shared battle: (turn, player, order or none).
 struct RemotePlan {
   std::uint32_t turn = 0;
@@ -177,6 +191,15 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
 
   // The player's order for the current commander (also the automatic one).
   void choose(Order order);
+  // The order the automatic battle gives the current commander (an attack when there is none).
+  Order automatic_order() const;
+  // The party's spells, its abilities and the battle actions of items, by number (items by item id).
+  void set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
+                  std::map<std::uint32_t, SkillInfo> item_actions);
+  // (party slot, item id, count) of the pockets: an item already stocked for its
+  // owner, or one without a battle action, is left out.
+  void stock_pockets(const std::vector<hero::CarriedItem>& entries);
+  const std::vector<std::pair<Who, Order>>& plans() const { return plans_; }
   void commit_turn();
   void flee();
 
@@ -239,6 +262,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::function<void(std::string_view)> diagnostics_;
   std::function<void(const BattleEvent&)> played_;
   std::map<std::uint32_t, MonsterInfo> species_;
+  std::map<std::uint32_t, SkillInfo> spells_;
+  std::map<std::uint32_t, SkillInfo> abilities_;
+  std::map<std::uint32_t, SkillInfo> item_actions_;
+  std::optional<Target> aim_of(const SkillInfo& skill, bool strict) const;
   std::vector<Fighter> lendable_;
 
   // The camera holds the presentation's generator; the menus have their own.

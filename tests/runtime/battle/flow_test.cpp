@@ -277,6 +277,91 @@ TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
   EXPECT_TRUE(turns.empty());
 }
 
+// A battle waiting for the hero's command.
+std::unique_ptr<Battle> at_command(const FixtureData& data, std::vector<std::vector<TurnOrder>>& turns,
+                                   BattleHooks hooks = {}) {
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.played = nullptr;
+  setup.hooks = std::move(hooks);
+  setup.rules = std::make_unique<RecordingRules>(turns);
+  auto b = build(data, {{12, 2}}, std::move(setup));
+  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  b->update({.confirm = true}, 0);
+  EXPECT_EQ(b->phase(), Phase::Command);
+  return b;
+}
+
+TEST(BattleAuto, AutomaticChoices) {
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  const auto ability = [](std::uint32_t n, Target t) {
+    return Order{std::in_place_index<order::ABILITY>, ActionOrder{n, std::move(t)}};
+  };
+  const auto spell = [](std::uint32_t n, Target t) {
+    return Order{std::in_place_index<order::SPELL>, ActionOrder{n, std::move(t)}};
+  };
+  const Target foe0{std::in_place_index<target::FOE>, std::uint64_t{0}};
+  {
+    auto b = at_command(data, turns);
+    EXPECT_EQ(b->automatic_order(), attack_order(0));
+    b->core().state.foes[0].hp = 0;
+    EXPECT_EQ(b->automatic_order(), attack_order(1)) << "the lowest foe still standing";
+  }
+  {
+    BattleHooks hooks;
+    hooks.forced = std::pair{300U, std::uint64_t{0}};
+    auto b = at_command(data, turns, hooks);
+    EXPECT_EQ(b->automatic_order(), attack_order(0)) << "not in the ability map";
+    b->set_skills({}, {{.number = 300, .scope = 2, .side = 1}}, {});
+    EXPECT_EQ(b->automatic_order(), ability(300, foe0));
+    b->set_skills({}, {{.number = 300, .scope = 4, .side = 1}}, {});
+    EXPECT_EQ(b->automatic_order(), ability(300, Target{std::in_place_index<target::FOES>, 12U}));
+    for (Foe& f : b->core().state.foes) f.hp = 0;
+    EXPECT_EQ(b->automatic_order(), attack_order(0)) << "a species group with no foe falls through";
+  }
+  {
+    BattleHooks hooks;
+    hooks.forced = std::pair{300U, std::uint64_t{2}};
+    auto b = at_command(data, turns, hooks);
+    b->set_skills({}, {{.number = 300, .scope = 2, .side = 1}, {.number = 516, .scope = 1}}, {});
+    EXPECT_EQ(b->automatic_order(), attack_order(0)) << "forced on another fighter";
+    b->core().state.hero.vocation = 15;
+    b->core().state.ready[who::hero()] = 1;
+    EXPECT_EQ(b->automatic_order(), ability(516, Target{std::in_place_index<target::MYSELF>}));
+  }
+  {
+    BattleHooks hooks;
+    hooks.auto_items = true;
+    auto b = at_command(data, turns, hooks);
+    b->set_skills({}, {}, {{1, SkillInfo{.number = 12, .effect = 2, .scope = 2}}});
+    b->stock_pockets({{0, 1, 1}, {0, 7, 1}});
+    b->stock_pockets({{0, 1, 5}});
+    ASSERT_EQ(b->core().state.pockets.size(), 1U) << "stocked once, only items with a battle action";
+    EXPECT_EQ(b->automatic_order(), (Order{std::in_place_index<order::ITEM>, ItemOrder{0, 1, 0}}));
+    b->core().state.pockets[0].count = 0;
+    EXPECT_EQ(b->automatic_order(), attack_order(0));
+  }
+  {
+    auto b = at_command(data, turns);
+    b->core().state.hero.spells = {10, 11, 12, 13};
+    b->set_skills({{.number = 10, .mp = 3, .effect = 2, .scope = 2},
+                   {.number = 11, .mp = 2, .effect = 1, .scope = 3, .side = 1, .max_damage = 20},
+                   {.number = 12, .mp = 2, .effect = 1, .scope = 3, .side = 1, .max_damage = 20},
+                   {.number = 13, .mp = 99, .effect = 1, .scope = 2, .side = 1, .max_damage = 90}},
+                  {}, {});
+    EXPECT_EQ(b->automatic_order(), spell(12, Target{std::in_place_index<target::FOES>, std::nullopt}))
+        << "no heal above half; the later of two equal attacks; none beyond the magic points";
+    b->core().state.hero.hp = 39;
+    EXPECT_EQ(b->automatic_order(), spell(10, Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}}));
+    b->core().state.hero.mp = 1;
+    EXPECT_EQ(b->automatic_order(), attack_order(0));
+  }
+  EXPECT_EQ(ready_action(0), 505U);
+  EXPECT_EQ(ready_action(11), 527U);
+  EXPECT_EQ(ready_action(99), 516U);
+}
+
 // A seeded automatic battle: the rules as they are, twice.
 TEST(BattleWhole, SeededAutoBattleIsWonTwiceTheSameWay) {
   FixtureData data;
