@@ -261,6 +261,28 @@ TEST(BattleMenus, TargetsWrapAndCancelGoesBack) {
   EXPECT_EQ(turns[0][1].second, attack_order(1));
 }
 
+TEST(BattleMenus, FleeGivesTheFirstAbleFighterTheOnlyPlan) {
+  FixtureData data;
+  std::vector<std::string> events;
+  std::vector<std::vector<TurnOrder>> turns;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.rules = std::make_unique<RecordingRules>(turns);
+  setup.mates = {hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(1);
+  b->core().state.status[who::hero()].paralysis = Countdown{3, 0};
+  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  b->update({.down = true}, 0);
+  EXPECT_EQ(b->view().entries.at(b->view().cursor), "Fuir");
+  b->update({.confirm = true}, 0);
+  ASSERT_EQ(turns.size(), 1U);
+  ASSERT_EQ(turns[0].size(), 1U);
+  EXPECT_EQ(turns[0][0].first, who::mate(0));
+  EXPECT_EQ(turns[0][0].second, Order{std::in_place_index<order::FLEE>});
+  EXPECT_EQ(b->phase(), Phase::Playing);
+  EXPECT_EQ(b->commanders(), std::vector<Who>{who::mate(0)}) << "a paralysed hero takes no orders";
+}
+
 TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
   FixtureData data;
   std::vector<std::string> events;
