@@ -747,6 +747,38 @@ std::optional<Order> Battle::from_wire(const Order& order) const {
   }
 }
 
+void Battle::join_player(Champion champion) {
+  if (champion_of(champion.player) || core_.state.companions.size() >= MAX_MATES) return;
+  Fighter& fighter = champion.fighter;
+  if (fighter.spells.size() > MAX_CHAMPION_ENTRIES) fighter.spells.resize(MAX_CHAMPION_ENTRIES);
+  if (fighter.gear.pieces.size() > MAX_CHAMPION_ENTRIES) fighter.gear.pieces.resize(MAX_CHAMPION_ENTRIES);
+  if (champion.items.size() > MAX_CHAMPION_ENTRIES) champion.items.resize(MAX_CHAMPION_ENTRIES);
+  const std::size_t k = core_.state.companions.size();
+  core_.state.companions.push_back(std::move(fighter));
+  const Who mate = who::mate(k);
+  party_bodies_[mate] = Body{"start", 0, true, 1, false, {}};
+  std::vector<hero::CarriedItem> items;
+  for (const auto& [id, count] : champion.items) items.push_back({k + 1, id, count});
+  stock_pockets(items);
+  if (tactics_.size() < k + 2) tactics_.resize(k + 2, FOLLOW_ORDERS);
+  if (core_.back_line.size() < k + 2) core_.back_line.resize(k + 2, false);
+  core_.back_line[k + 1] = champion.back;
+  if (champion.poisoned) core_.state.status[mate].poison = true;
+  const auto ally =
+      std::find_if(core_.state.party.begin(), core_.state.party.end(), [](const Who& w) { return who::is_ally(w); });
+  core_.state.party.insert(ally, mate);
+  players_.emplace_back(mate, champion.player);
+  core_.state.party = party();
+}
+
+void Battle::set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear) {
+  const auto champion = champion_of(player);
+  if (!champion || !who::is_mate(*champion) || who::index_of(*champion) >= core_.state.companions.size()) return;
+  Fighter& f = core_.state.companions[who::index_of(*champion)];
+  f.attack = attack;
+  f.gear = std::move(gear);
+}
+
 bool Battle::plans_ready() const {
   const std::uint32_t next = core_.state.turn + 1;
   for (const Who& w : can_act(party())) {

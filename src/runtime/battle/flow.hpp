@@ -109,6 +109,19 @@ struct RemotePlan {
   std::optional<Order> order;
 };
 
+// Another player's hero joining a shared battle as a companion.
+struct Champion {
+  std::uint8_t player = 0;
+  Fighter fighter;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // (item id, count)
+  bool poisoned = false;
+  bool back = false;
+};
+
+// Most companions a battle holds, and most entries a champion's lists bring in from the network.
+inline constexpr std::size_t MAX_MATES = 3;
+inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
+
 // Seconds a shared battle waits for a player's order before its fighter acts on its own.
 inline constexpr float PLAN_TIMEOUT = 30.0F;
 // Most foes a battle is built with; test groups beyond it are cut silently.
@@ -182,6 +195,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void receive(RemotePlan plan) { remote_plans_.push_back(std::move(plan)); }
   const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return prints_; }
   bool plans_ready() const;
+  // A player's champion joins as a companion; a player already present, or
+  // one more than the party holds, is ignored.
+  void join_player(Champion champion);
+  // A champion's changed equipment; a player without a companion in the roster is ignored.
+  void set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear);
 
   // Lists of the party side.
   std::vector<Who> party() const;

@@ -584,6 +584,31 @@ TEST(BattleShared, NeverWaitsForever) {
   EXPECT_TRUE(q.a->plans_ready());
 }
 
+TEST(BattleShared, ChampionsJoin) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  b->set_players({{who::hero(), 2}});
+  b->set_skills({}, {}, {{1, SkillInfo{.number = 12}}});
+  Champion c{.player = 1, .fighter = hero_fighter(), .items = {{1, 2}, {9, 1}}, .poisoned = true, .back = true};
+  c.fighter.name = "Other";
+  c.fighter.spells.assign(1000, 3);
+  b->join_player(c);
+  b->join_player(c);  // already present
+  ASSERT_EQ(b->core().state.companions.size(), 1U);
+  EXPECT_EQ(b->core().state.companions[0].spells.size(), MAX_CHAMPION_ENTRIES);
+  EXPECT_EQ(b->tactics(), (std::vector<std::uint8_t>{5, 5}));
+  EXPECT_EQ(b->core().back_line, (std::vector<bool>{false, true}));
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(b->core().state.pockets, (std::vector<PocketItem>{{1, 1, 2}}));
+  EXPECT_EQ(b->party(), (std::vector<Who>{who::mate(0), who::hero()})) << "by player number";
+  EXPECT_EQ(b->commanders(), std::vector<Who>{who::hero()}) << "a shared battle commands its own hero only";
+  b->set_remote_gear(1, 77, Gear{});
+  EXPECT_EQ(b->core().state.companions[0].attack, 77);
+  b->set_remote_gear(9, 1, Gear{});
+  EXPECT_EQ(b->core().state.companions[0].attack, 77);
+}
+
 TEST(BattleHandOver, ScriptedBattleEndsAndItsOutcomeIsApplied) {
   FixtureData data;
   test::FakeField field;
