@@ -52,6 +52,21 @@ std::uint32_t add_saturated(std::uint32_t a, std::uint64_t b) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b, UINT32_MAX));
 }
 
+// A spell or ability order with its aim mapped; none when the aim does not map.
+template <typename F>
+std::optional<Order> remap_aim(const Order& order, F&& map) {
+  const bool is_spell = order.index() == order::SPELL;
+  const auto& [number, aim] = is_spell ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
+  std::optional<Target> mapped = map(aim);
+  if (!mapped) return std::nullopt;
+  Order out = order;
+  if (is_spell)
+    out.emplace<order::SPELL>(number, std::move(*mapped));
+  else
+    out.emplace<order::ABILITY>(number, std::move(*mapped));
+  return out;
+}
+
 }  // namespace
 
 void StandardRules::resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) {
@@ -121,15 +136,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     const MonsterInfo& info = found->second;
     for (std::uint32_t i = 0; i < g.count && core.state.foes.size() < total; ++i) {
       const Place home = slot_place(formation_slot(total, core.state.foes.size()));
-      Fighter fighter;
-      fighter.name = info.name;
-      fighter.hp = fighter.max_hp = info.hp;
-      fighter.mp = fighter.max_mp = info.mp;
-      fighter.attack = info.attack;
-      fighter.defense = info.defense;
-      fighter.agility = info.agility;
-      fighter.resist = info.resist;
-      Foe foe = b->make_foe(g.species, std::move(fighter), home);
+      Foe foe = b->make_foe(g.species, *b->foe_fighter(g.species), home);
       foe.motion = "appear";
       core.state.foes.push_back(std::move(foe));
       core.foe_nouns.push_back(info.noun);
@@ -673,21 +680,13 @@ std::optional<Order> Battle::to_wire(const Who& who, const Order& order) const {
   const auto player_at = [&](std::uint8_t slot) { return player_of(who_of_slot(slot)); };
   switch (order.index()) {
     case order::SPELL:
-    case order::ABILITY: {
-      auto [number, aim] =
-          order.index() == order::SPELL ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
-      if (aim.index() == target::FRIEND) {
+    case order::ABILITY:
+      return remap_aim(order, [&](const Target& aim) -> std::optional<Target> {
+        if (aim.index() != target::FRIEND) return aim;
         const auto p = player_at(std::get<target::FRIEND>(aim));
         if (!p) return std::nullopt;
-        aim = Target{std::in_place_index<target::FRIEND>, *p};
-      }
-      Order out = order;
-      if (order.index() == order::SPELL)
-        out.emplace<order::SPELL>(number, aim);
-      else
-        out.emplace<order::ABILITY>(number, aim);
-      return out;
-    }
+        return Target{std::in_place_index<target::FRIEND>, *p};
+      });
     case order::ITEM: {
       const ItemOrder& item = std::get<order::ITEM>(order);
       const auto owner = player_at(item.owner);
@@ -701,15 +700,13 @@ std::optional<Order> Battle::to_wire(const Who& who, const Order& order) const {
 
 std::optional<Order> Battle::from_wire(const Order& order) const {
   const std::size_t foes = core_.state.foes.size();
-  const auto target_ok = [&](Target& aim) {
-    if (aim.index() == target::FOE) return std::get<target::FOE>(aim) < foes;
-    if (aim.index() == target::FRIEND) {
-      const auto champion = champion_of(std::get<target::FRIEND>(aim));
-      const auto slot = champion ? slot_of(*champion) : std::nullopt;
-      if (!slot) return false;
-      aim = Target{std::in_place_index<target::FRIEND>, *slot};
-    }
-    return true;
+  const auto map_aim = [&](const Target& aim) -> std::optional<Target> {
+    if (aim.index() == target::FOE && std::get<target::FOE>(aim) >= foes) return std::nullopt;
+    if (aim.index() != target::FRIEND) return aim;
+    const auto champion = champion_of(std::get<target::FRIEND>(aim));
+    const auto slot = champion ? slot_of(*champion) : std::nullopt;
+    if (!slot) return std::nullopt;
+    return Target{std::in_place_index<target::FRIEND>, *slot};
   };
   switch (order.index()) {
     case order::ATTACK: {
@@ -719,17 +716,7 @@ std::optional<Order> Battle::from_wire(const Order& order) const {
       return order;
     }
     case order::SPELL:
-    case order::ABILITY: {
-      auto [number, aim] =
-          order.index() == order::SPELL ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
-      if (!target_ok(aim)) return std::nullopt;
-      Order out = order;
-      if (order.index() == order::SPELL)
-        out.emplace<order::SPELL>(number, aim);
-      else
-        out.emplace<order::ABILITY>(number, aim);
-      return out;
-    }
+    case order::ABILITY: return remap_aim(order, map_aim);
     case order::ITEM: {
       const ItemOrder& item = std::get<order::ITEM>(order);
       const auto owner = champion_of(item.owner);

@@ -39,6 +39,23 @@ Order attack_order(std::uint64_t foe) {
   return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
 }
 
+// A battle over the recording rules, its opening played: the top menu is open.
+std::unique_ptr<Battle> at_menu(const FixtureData& data, std::vector<FoeGroup> groups,
+                                std::vector<std::vector<TurnOrder>>& turns, std::size_t mates = 0,
+                                BattleHooks hooks = {}) {
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.played = nullptr;
+  hooks.seed = 1;
+  setup.hooks = std::move(hooks);
+  setup.rules = std::make_unique<RecordingRules>(turns);
+  setup.mates.assign(mates, hero_fighter());
+  auto b = build(data, std::move(groups), std::move(setup));
+  b->add_mates(mates);
+  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  return b;
+}
+
 TEST(BattleHooks, NumberSyntaxAndGroups) {
   EXPECT_EQ(parse_u32("+7"), parse_u32("7"));
   for (const std::string_view bad : {"", "+", "-", "-1", "1.5", " 7", "4294967296", "7x"})
@@ -211,12 +228,8 @@ TEST(BattleUpdate, ConfirmRevealsThenReleases) {
 
 TEST(BattleMenus, ConfirmThreeTimesAttacksTheOneFoe) {
   FixtureData data;
-  std::vector<std::string> events;
   std::vector<std::vector<TurnOrder>> turns;
-  BattleSetup setup = fixture_setup(events, 1, false);
-  setup.rules = std::make_unique<RecordingRules>(turns);
-  auto b = build(data, {{12, 1}}, std::move(setup));
-  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  auto b = at_menu(data, {{12, 1}}, turns);
   for (const Phase p : {Phase::TopMenu, Phase::Command, Phase::FoeTarget}) {
     EXPECT_EQ(b->phase(), p);
     b->update({.confirm = true}, 1.0F / 30.0F);
@@ -230,14 +243,8 @@ TEST(BattleMenus, ConfirmThreeTimesAttacksTheOneFoe) {
 
 TEST(BattleMenus, TargetsWrapAndCancelGoesBack) {
   FixtureData data;
-  std::vector<std::string> events;
   std::vector<std::vector<TurnOrder>> turns;
-  BattleSetup setup = fixture_setup(events, 1, false);
-  setup.rules = std::make_unique<RecordingRules>(turns);
-  setup.mates = {hero_fighter()};
-  auto b = build(data, {{12, 3}}, std::move(setup));
-  b->add_mates(1);
-  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  auto b = at_menu(data, {{12, 3}}, turns, 1);
   b->update({.confirm = true}, 0);  // Combattre
   b->update({.confirm = true}, 0);  // Attaquer
   b->update({.up = true}, 0);       // wraps to the last foe
@@ -263,15 +270,9 @@ TEST(BattleMenus, TargetsWrapAndCancelGoesBack) {
 
 TEST(BattleMenus, FleeGivesTheFirstAbleFighterTheOnlyPlan) {
   FixtureData data;
-  std::vector<std::string> events;
   std::vector<std::vector<TurnOrder>> turns;
-  BattleSetup setup = fixture_setup(events, 1, false);
-  setup.rules = std::make_unique<RecordingRules>(turns);
-  setup.mates = {hero_fighter()};
-  auto b = build(data, {{12, 1}}, std::move(setup));
-  b->add_mates(1);
+  auto b = at_menu(data, {{12, 1}}, turns, 1);
   b->core().state.status[who::hero()].paralysis = Countdown{3, 0};
-  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
   b->update({.down = true}, 0);
   EXPECT_EQ(b->view().entries.at(b->view().cursor), "Fuir");
   b->update({.confirm = true}, 0);
@@ -285,12 +286,8 @@ TEST(BattleMenus, FleeGivesTheFirstAbleFighterTheOnlyPlan) {
 
 TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
   FixtureData data;
-  std::vector<std::string> events;
   std::vector<std::vector<TurnOrder>> turns;
-  BattleSetup setup = fixture_setup(events, 1, false);
-  setup.rules = std::make_unique<RecordingRules>(turns);
-  auto b = build(data, {{12, 0}}, std::move(setup));
-  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  auto b = at_menu(data, {{12, 0}}, turns);
   b->update({.confirm = true}, 0);
   b->update({.confirm = true}, 0);
   EXPECT_EQ(b->phase(), Phase::FoeTarget);
@@ -302,13 +299,7 @@ TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
 // A battle waiting for the hero's command.
 std::unique_ptr<Battle> at_command(const FixtureData& data, std::vector<std::vector<TurnOrder>>& turns,
                                    BattleHooks hooks = {}) {
-  std::vector<std::string> events;
-  BattleSetup setup = fixture_setup(events, 1, false);
-  setup.played = nullptr;
-  setup.hooks = std::move(hooks);
-  setup.rules = std::make_unique<RecordingRules>(turns);
-  auto b = build(data, {{12, 2}}, std::move(setup));
-  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  auto b = at_menu(data, {{12, 2}}, turns, 0, std::move(hooks));
   b->update({.confirm = true}, 0);
   EXPECT_EQ(b->phase(), Phase::Command);
   return b;
