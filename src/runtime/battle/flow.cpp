@@ -756,6 +756,7 @@ void Battle::join_player(Champion champion) {
   core_.state.party.insert(ally, mate);
   players_.emplace_back(mate, champion.player);
   core_.state.party = party();
+  line_up();
 }
 
 void Battle::set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear) {
@@ -998,6 +999,7 @@ void Battle::add_mates(std::size_t count) {
     party_bodies_[who::mate(i)] = Body{"start", 0, true, 1, false, {}};
   }
   state.party.insert(ally, mates.begin(), mates.end());
+  line_up();
 }
 
 void Battle::set_poisoned(const std::vector<bool>& flags) {
@@ -1022,9 +1024,49 @@ std::vector<bool> Battle::poisoned() const {
   return flags;
 }
 
+std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting) {
+  std::int32_t party = core::saturating_cast<std::int32_t>(static_cast<float>(best_deftness) * 0.05F);
+  if (meeting == 1) return {core::saturating_cast<std::int32_t>(std::int64_t{party} + 12), 0};
+  if (meeting == 2) return {0, 12};
+  party = core::saturating_cast<std::int32_t>(std::int64_t{party} + 2);
+  return {party, 2};
+}
+
 void Battle::surprise(std::uint8_t meeting) {
-  // The foe turned away: the party strikes first.
-  if (meeting == 1) core_.state.foes_surprised = true;
+  std::int32_t best = 0;
+  bool any = false;
+  for (const Who& w : party()) {
+    if (const Fighter* f = core_.member(w)) {
+      best = any ? std::max(best, f->deftness) : f->deftness;
+      any = true;
+    }
+  }
+  const auto [party_edge, foe_edge] = surprise_edges(any ? best : 0, meeting);
+  Lcg draws(core_.state.rng);
+  Rules r{core_, draws, *wording_, this};
+  const Speech speech{who::hero(), core_.state.foes.empty() ? std::nullopt : std::optional<Who>(who::foe(0)),
+                      static_cast<std::int64_t>(core_.state.foes.size()), std::nullopt};
+  if (draws.fraction() * 100.0F < static_cast<float>(party_edge)) {
+    say_text(r, text_of(core_.texts->strings, 11), speech);
+    core_.state.foes_surprised = true;
+    return;
+  }
+  if (draws.fraction() * 100.0F < static_cast<float>(foe_edge)) {
+    say_text(r, text_of(core_.texts->strings, 14), speech);
+    // The foes' free turn: the party gives no orders.
+    run_rules({});
+  }
+}
+
+void Battle::line_up() {
+  std::vector<Who> row;
+  for (const Who& w : party())
+    if (!who::is_ally(w) || core_.state.guest_hp) row.push_back(w);
+  const auto c = static_cast<float>(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const float x = (static_cast<float>(i) - (c - 1.0F) * 0.5F) * 1.7F;
+    party_bodies_[row[i]].position = {x, 0.0F, 4.5F};
+  }
 }
 
 // ---- The view --------------------------------------------------------------

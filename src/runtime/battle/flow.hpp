@@ -185,7 +185,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::int32_t hero_hp() const override { return core_.state.hero.hp; }
   hero::BattleResult take_result() override;
   void add_mates(std::size_t count) override;
+  // Who strikes first, by the meeting (0 face to face, 1 the foe turned away, 2 the hero turned away).
   void surprise(std::uint8_t meeting) override;
+  // The party side stands in one row before the foes.
+  void line_up();
 
   // Shared battles: the roster (Who, player number), the outbox, the received plans, the fingerprints.
   // The roster: the party's formation follows the player numbers, so that
@@ -229,6 +232,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<std::uint8_t>& tactics() { return tactics_; }
   const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
   const BattleCamera& camera() const { return camera_; }
+  const Body& party_body(const Who& who) const { return party_bodies_.at(who); }
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
   // Simple poison of the party, the hero's first: carried in and read at the end.
@@ -339,6 +343,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Aside> aside_;
   std::size_t events_before_ = 0;
 };
+
+// The party's edge and the foes' edge of a meeting, in percent.
+std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting);
 
 // Formation slot of foe `k` of `m` and its place on the stage floor.
 std::uint32_t formation_slot(std::size_t m, std::size_t k);

@@ -416,6 +416,51 @@ TEST(BattleWhole, DeathsAreRecordedOnce) {
   EXPECT_EQ(b->shares(), (std::vector<std::uint32_t>{15}));
 }
 
+TEST(BattleHandOver, SurpriseAndLineUp) {
+  EXPECT_EQ(surprise_edges(250, 0), (std::pair{14, 2}));
+  EXPECT_EQ(surprise_edges(250, 1), (std::pair{24, 0}));
+  EXPECT_EQ(surprise_edges(250, 2), (std::pair{0, 12}));
+  EXPECT_GT(surprise_edges(INT32_MAX, 1).first, 100'000'000) << "no overflow";
+  FixtureData data;
+  data.texts_.strings[11] = "Surprise";
+  data.texts_.strings[14] = "Ambush";
+  std::size_t party_first = 0;
+  std::size_t foes_first = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    std::vector<std::vector<TurnOrder>> turns;
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, seed, false);
+    setup.rules = std::make_unique<RecordingRules>(turns);
+    auto b = build(data, {{12, 1}}, std::move(setup));
+    b->core().state.hero.deftness = 250;
+    b->surprise(2);
+    EXPECT_FALSE(b->core().state.foes_surprised) << "the hero turned away never surprises";
+    if (!turns.empty()) {
+      ++foes_first;
+      EXPECT_TRUE(turns[0].empty());
+      EXPECT_EQ(std::get<ev::Message>(b->core().events.back()).text, "Ambush a=Hero t=Foe0 v=1");
+    }
+    auto c = build(data, {{12, 1}}, fixture_setup(events, seed, false));
+    c->core().state.hero.deftness = 250;
+    c->surprise(1);
+    if (c->core().state.foes_surprised) ++party_first;
+  }
+  EXPECT_GT(foes_first, 5U);
+  EXPECT_LT(foes_first, 50U);
+  EXPECT_GT(party_first, 25U);
+  EXPECT_LT(party_first, 80U);
+
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.mates = {hero_fighter(), hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(2);
+  EXPECT_NEAR(b->party_body(who::hero()).position[0], -1.7F, 1e-5F);
+  EXPECT_NEAR(b->party_body(who::mate(0)).position[0], 0.0F, 1e-5F);
+  EXPECT_NEAR(b->party_body(who::mate(1)).position[0], 1.7F, 1e-5F);
+  EXPECT_EQ(b->party_body(who::mate(1)).position[2], 4.5F);
+}
+
 TEST(BattleHandOver, PoisonComesInAndGoesOut) {
   FixtureData data;
   std::vector<std::string> events;
