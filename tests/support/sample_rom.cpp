@@ -116,7 +116,21 @@ void add_battle_tables(RomWriter& rom) {
   actions.damage('a', 1 | (10U << 8), 30 | (30U << 10) | (40U << 20));
   MonsterTablesWriter monsters;
   monsters.name({.id = 1, .name = "gluant", .plural = "gluants", .extra = "Un gluant bleu.", .article_code = 1});
-  monsters.battle(1);
+  // The monster's fighting values: 12 hit points, 3 experience, 2 gold, six
+  // plain attacks, attack 10, defence 3, agility 5.
+  std::vector<std::uint8_t> fighting(132, 0);
+  const auto put16 = [&](std::size_t at, std::uint16_t v) {
+    fighting[at] = static_cast<std::uint8_t>(v);
+    fighting[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  put16(4, 12);
+  put16(8, 3);
+  put16(12, 2);
+  for (std::size_t k = 0; k < 6; ++k) put16(24 + 2 * k, 1);
+  put16(92, 10);
+  put16(94, 3);
+  put16(96, 5);
+  monsters.battle(1, fighting);
 
   // Files inside ".gp2" folders are members of that archive; a table that
   // has no language is written once.
@@ -139,6 +153,8 @@ void add_battle_tables(RomWriter& rom) {
     GameFiles texts;
     texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] =
         numbered_text_file({{101, "une"}, {301, "des"}, {2, "l<#92>"}, {201, "les"}});
+    texts[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(
+        {{6, "Un monstre approche !"}, {7, "Des monstres approchent !"}, {9, "Des monstres approchent !"}});
     texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
         numbered_text_file({{1, "Oui"}, {2, "Non"}, {3, "Caf<'e>"}});
     CfgBinWriter results;

@@ -1,0 +1,1197 @@
+#include "runtime/battle/flow.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "core/checked.hpp"
+#include "core/utf8.hpp"
+#include "runtime/battle/condition.hpp"
+#include "runtime/text/layout.hpp"
+
+namespace lumo::battle {
+
+namespace {
+
+constexpr std::uint64_t GOLDEN = 0x9E3779B97F4A7C15ULL;
+constexpr std::size_t MAX_LINES = 3;
+constexpr std::size_t MAX_POPUPS = 16;
+constexpr float POPUP_LIFE = 37.0F;
+// A motion's frames run at 1000 / 17 a second; one missing from the tables lasts 20 frames.
+constexpr float FRAMES_PER_SECOND = 1000.0F / 17.0F;
+constexpr float DEFAULT_MOTION_FRAMES = 20.0F;
+constexpr float MAX_MOTION_WAIT = 1.5F;
+
+constexpr std::array<std::string_view, 4> TOP_ENTRIES{"Combattre", "Fuir", "Examiner", "Tactiques"};
+constexpr std::array<std::string_view, 5> COMMAND_ENTRIES{"Attaquer", "Sorts", "Aptitudes", "Défense", "Objets"};
+constexpr std::size_t ATTACK_ENTRY = 0;
+constexpr std::size_t DEFEND_ENTRY = 3;
+constexpr std::uint8_t FOLLOW_ORDERS = 5;
+
+std::size_t characters(std::string_view text) { return core::code_points(text).size(); }
+
+Order attack(std::uint64_t foe) {
+  return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
+}
+
+// Party slot: 0 the hero, k + 1 companion k.
+std::optional<std::uint8_t> slot_of(const Who& w) {
+  if (who::is_hero(w)) return 0;
+  if (who::is_mate(w) && who::index_of(w) < 255) return static_cast<std::uint8_t>(who::index_of(w) + 1);
+  return std::nullopt;
+}
+Who who_of_slot(std::uint8_t slot) { return slot == 0 ? who::hero() : who::mate(slot - 1U); }
+
+// Matches Mates by kind and index, the others by kind.
+bool same_fighter(const Who& a, const Who& b) { return a.index() == b.index() && who::index_of(a) == who::index_of(b); }
+
+std::uint32_t add_saturated(std::uint32_t a, std::uint64_t b) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b, UINT32_MAX));
+}
+
+// A spell or ability order with its aim mapped; none when the aim does not map.
+template <typename F>
+std::optional<Order> remap_aim(const Order& order, F&& map) {
+  const bool is_spell = order.index() == order::SPELL;
+  const auto& [number, aim] = is_spell ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
+  std::optional<Target> mapped = map(aim);
+  if (!mapped) return std::nullopt;
+  Order out = order;
+  if (is_spell)
+    out.emplace<order::SPELL>(number, std::move(*mapped));
+  else
+    out.emplace<order::ABILITY>(number, std::move(*mapped));
+  return out;
+}
+
+}  // namespace
+
+void StandardRules::resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) {
+  resolve_turn(r, hooks, std::move(orders));
+}
+
+std::uint32_t formation_slot(std::size_t m, std::size_t k) {
+  static constexpr std::array<std::uint32_t, 1> one{22};
+  static constexpr std::array<std::uint32_t, 2> two{21, 23};
+  static constexpr std::array<std::uint32_t, 3> three{29, 22, 32};
+  static constexpr std::array<std::uint32_t, 4> four{20, 22, 24, 31};
+  static constexpr std::array<std::uint32_t, 5> five{20, 22, 24, 29, 32};
+  static constexpr std::array<std::uint32_t, 8> many{19, 21, 23, 25, 29, 31, 33, 37};
+  std::span<const std::uint32_t> list = many;
+  if (m == 1) list = one;
+  if (m == 2) list = two;
+  if (m == 3) list = three;
+  if (m == 4) list = four;
+  if (m == 5) list = five;
+  return k < list.size() ? list[k] : 22;
+}
+
+Place slot_place(std::uint32_t slot) {
+  const auto column = static_cast<float>(slot % 9);
+  const std::uint32_t row = slot / 9;
+  float x = column * 2.598F - 10.392F;
+  if (row % 2 == 1) x += 1.299F;
+  const float z = static_cast<float>(row) * 2.25F - 9.0F;
+  return {x, 0.0F, z};
+}
+
+std::uint32_t opening_text(std::size_t groups) { return groups <= 1 ? 6 : groups == 2 ? 7 : 9; }
+
+std::int32_t rolled_hp(std::int32_t monster_hp, float r) {
+  const float hp = static_cast<float>(monster_hp) * (r * 0.19999999F + 0.8F) + 0.5F;
+  const auto value = core::saturating_cast<std::int32_t>(hp);
+  return value < 2 ? 1 : value;
+}
+
+core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, std::vector<FoeGroup> groups,
+                                                        Fighter hero, BattleSetup setup) {
+  std::unique_ptr<Battle> b(new Battle());
+  b->hooks_ = std::move(setup.hooks);
+  b->lang_ = setup.lang;
+  b->wording_ = setup.wording ? std::move(setup.wording) : std::make_unique<GrammarWording>(setup.lang);
+  b->rules_ = setup.rules ? std::move(setup.rules) : std::make_unique<StandardRules>();
+  b->diagnostics_ = std::move(setup.diagnostics);
+  b->played_ = std::move(setup.played);
+  b->lendable_ = std::move(setup.mates);
+  if (b->hooks_.foes) groups = *b->hooks_.foes;
+
+  // The sum in 64 bits; a battle holds at most MAX_BATTLE_FOES foes.
+  std::uint64_t m = 0;
+  for (const FoeGroup& g : groups) m += g.count;
+  const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(m, MAX_BATTLE_FOES));
+
+  BattleCore& core = b->core_;
+  core.texts = std::make_shared<const BattleTexts>(data.texts());
+  std::map<std::uint32_t, std::size_t> per_species;
+  for (const FoeGroup& g : groups) {
+    auto found = b->species_.find(g.species);
+    if (found == b->species_.end()) {
+      auto info = data.monster(g.species);
+      if (!info) return std::unexpected(core::Error::format("monstre {} inconnu", g.species));
+      found = b->species_.emplace(g.species, std::move(*info)).first;
+    }
+    const MonsterInfo& info = found->second;
+    for (std::uint32_t i = 0; i < g.count && core.state.foes.size() < total; ++i) {
+      const Place home = slot_place(formation_slot(total, core.state.foes.size()));
+      Foe foe = b->make_foe(g.species, *b->foe_fighter(g.species), home);
+      foe.motion = "appear";
+      core.state.foes.push_back(std::move(foe));
+      core.foe_nouns.push_back(info.noun);
+      FoeBehaviour behaviour;
+      behaviour.slots = info.actions;
+      behaviour.resist = info.resist;
+      core.behaviours.push_back(behaviour);
+      ++per_species[g.species];
+    }
+  }
+  // Letters: a species met more than once names its foes "{} A", "{} B", ... in creation order.
+  std::map<std::uint32_t, char> next_letter;
+  for (std::size_t i = 0; i < core.state.foes.size(); ++i) {
+    Foe& foe = core.state.foes[i];
+    if (per_species[foe.species] < 2) continue;
+    char& letter = next_letter.try_emplace(foe.species, 'A').first->second;
+    foe.name = fmt::format("{} {}", foe.plain_name, letter);
+    core.foe_nouns[i].name = foe.name;
+    ++letter;
+  }
+
+  core.state.hero = std::move(hero);
+  core.state.party = {who::hero()};
+  core.back_line = {false};
+
+  const std::uint64_t s = (b->hooks_.seed ? *b->hooks_.seed : setup.clock_seed) | 1U;
+  core.state.rng = s;
+  b->camera_ = BattleCamera::opening(s * GOLDEN);
+  b->env_ = setup.env ? std::move(setup.env) : process_env();
+  b->check_report_ = setup.check_report != nullptr ? setup.check_report : stderr;
+  b->menu_rng_ = std::rotl(s, 17) ^ GOLDEN;
+
+  // The foes' hit points are the first draws of the rules generator.
+  Lcg draws(core.state.rng);
+  for (Foe& foe : core.state.foes) {
+    foe.hp = foe.max_hp = rolled_hp(std::get<0>(foe.stats), draws.fraction());
+    foe.fighter.hp = foe.fighter.max_hp = foe.hp;
+  }
+  for (const Foe& foe : core.state.foes) b->foe_bodies_.push_back(Body{foe.motion, 0, true, 1, false, foe.home});
+  b->party_bodies_[who::hero()] = Body{"start", 0, true, 1, false, {0, 0, 4.5F}};
+
+  // The opening page: the foes gathered by name in order of first appearance.
+  std::vector<std::pair<std::size_t, std::int64_t>> name_groups;  // (first foe, count)
+  for (std::size_t i = 0; i < core.state.foes.size(); ++i) {
+    const auto same = std::find_if(name_groups.begin(), name_groups.end(), [&](const auto& g) {
+      return core.state.foes[g.first].plain_name == core.state.foes[i].plain_name;
+    });
+    if (same == name_groups.end())
+      name_groups.emplace_back(i, 1);
+    else
+      ++same->second;
+  }
+  core.events.push_back(ev::Pause{0.6F});
+  const std::string_view opening = text_of(core.texts->strings, opening_text(name_groups.size()));
+  const std::optional<Who> first = name_groups.empty() ? std::nullopt : std::optional<Who>(who::foe(0));
+  const std::int64_t count = name_groups.empty() ? 0 : name_groups[0].second;
+  const std::string page = b->wording_->render(opening, Speech{first, std::nullopt, count, std::nullopt}, core);
+  core.events.push_back(ev::Message{page});
+  return b;
+}
+
+void Battle::diag(std::string_view line) const {
+  if (diagnostics_) {
+    diagnostics_(line);
+  } else {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+}
+
+// ---- Lists of the party side ------------------------------------------------
+
+std::optional<std::uint8_t> Battle::player_of(const Who& w) const {
+  for (const auto& [entry, player] : players_)
+    if (same_fighter(entry, w)) return player;
+  return std::nullopt;
+}
+
+std::optional<Who> Battle::champion_of(std::uint8_t player) const {
+  for (const auto& [entry, p] : players_)
+    if (p == player) return entry;
+  return std::nullopt;
+}
+
+void Battle::set_players(std::vector<std::pair<Who, std::uint8_t>> players) {
+  players_ = std::move(players);
+  core_.state.party = party();
+}
+
+std::vector<Who> Battle::party() const {
+  std::vector<Who> list;
+  for (const Who& w : core_.state.party)
+    if (!who::is_ally(w)) list.push_back(w);
+  if (!players_.empty()) {
+    std::stable_sort(list.begin(), list.end(), [&](const Who& a, const Who& b) {
+      const auto pa = player_of(a);
+      const auto pb = player_of(b);
+      if (!pb) return pa.has_value();
+      return pa && *pa < *pb;
+    });
+  }
+  for (const Who& w : core_.state.party)
+    if (who::is_ally(w)) list.push_back(w);
+  return list;
+}
+
+std::vector<Who> Battle::can_act(const std::vector<Who>& list) const {
+  std::vector<Who> able;
+  for (const Who& w : list) {
+    const Fighter* f = core_.member(w);
+    if (f == nullptr || f->hp < 1) continue;
+    // A fighter without ailments reads as none: the map is not written.
+    const auto a = core_.state.status.find(w);
+    if (a != core_.state.status.end() && (a->second.sleep || a->second.paralysis || a->second.lost)) continue;
+    able.push_back(w);
+  }
+  return able;
+}
+
+std::vector<Who> Battle::commanders() const {
+  std::vector<Who> list;
+  for (const Who& w : can_act(party())) {
+    if (who::is_hero(w)) {
+      list.push_back(w);
+    } else if (players_.empty()) {
+      const std::uint64_t slot = who::index_of(w) + 1;
+      if (slot >= tactics_.size() || tactics_[slot] == FOLLOW_ORDERS) list.push_back(w);
+    }
+  }
+  return list;
+}
+
+std::optional<Who> Battle::commander() const {
+  const std::vector<Who> list = commanders();
+  if (commander_ < list.size()) return list[commander_];
+  return std::nullopt;
+}
+
+std::vector<std::uint64_t> Battle::living_foes() const {
+  std::vector<std::uint64_t> list;
+  for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
+    if (!foe_bodies_[i].gone && core_.state.foes[i].hp > 0 && !core_.state.foes[i].out) list.push_back(i);
+  return list;
+}
+
+std::uint64_t Battle::first_standing_foe() const {
+  const auto list = living_foes();
+  return list.empty() ? 0 : list.front();
+}
+
+// ---- The frame ------------------------------------------------------------
+
+std::optional<hero::Outcome> Battle::update(float dt) { return update(std::exchange(input_, {}), dt); }
+
+std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  auto_clock_ += dt;
+  for (FloatingNumber& p : popups_) p.age += 60.0F * dt;
+  std::erase_if(popups_, [](const FloatingNumber& p) { return p.age >= POPUP_LIFE; });
+  bool tick = false;
+  if (hooks_.auto_battle && auto_clock_ > AUTO_TICK) {
+    auto_clock_ = 0;
+    tick = true;
+  }
+  const bool confirm = in.confirm || tick;
+  camera_.step(dt);
+  advance_bodies(dt);
+  clock_ += dt;
+  std::size_t total = 0;
+  for (const std::string& line : lines_) total += characters(line);
+  revealed_ = std::min(revealed_ + REVEAL_RATE * dt, static_cast<float>(total));
+
+  switch (phase_) {
+    case Phase::Playing: play(confirm, dt); break;
+    case Phase::TopMenu:
+      if (tick)
+        fight();
+      else
+        top_menu(in, confirm);
+      break;
+    case Phase::Command:
+      if (tick)
+        auto_command();
+      else
+        command(in, confirm);
+      break;
+    case Phase::FoeTarget: foe_target(in, confirm); break;
+    case Phase::Over:
+      if (confirm) {
+        outcome_ = outcome_code_ == outcome::DEFEAT   ? hero::Outcome::Lost
+                   : outcome_code_ == outcome::FLIGHT ? hero::Outcome::Fled
+                                                      : hero::Outcome::Won;
+        return outcome_;
+      }
+      break;
+    case Phase::Waiting:
+      waited_ += dt;
+      if (plans_ready() || waited_ >= PLAN_TIMEOUT) commit_turn();
+      break;
+    case Phase::TacticsMenu:
+    case Phase::YesNo: phase_ = Phase::TopMenu; break;
+  }
+  return std::nullopt;
+}
+
+void Battle::advance_bodies(float dt) {
+  const float frames = dt * FRAMES_PER_SECOND;
+  const auto settle = [&](Body& body, bool standing) {
+    body.time += frames;
+    if (body.once && body.time >= DEFAULT_MOTION_FRAMES && standing)
+      body = Body{"stand", 0, false, body.fade, body.gone, body.position};
+  };
+  for (std::size_t i = 0; i < foe_bodies_.size(); ++i) {
+    Body& body = foe_bodies_[i];
+    settle(body, core_.state.foes[i].hp > 0 && !body.gone);
+    if (body.gone) body.fade = std::max(body.fade - 2.0F * dt, 0.0F);
+  }
+  for (auto& [w, body] : party_bodies_) {
+    const Fighter* f = core_.member(w);
+    settle(body, f == nullptr || f->hp > 0);
+  }
+}
+
+bool Battle::play(bool confirm, float dt) {
+  // The wait runs down; the frame in which it runs out goes on playing, so
+  // that a message holds the queue for its own time and not a frame more.
+  if (wait_ > 0) {
+    wait_ -= dt;
+    std::size_t total = 0;
+    for (const std::string& line : lines_) total += characters(line);
+    if (confirm) {
+      if (revealed_ < static_cast<float>(total))
+        revealed_ = static_cast<float>(total);
+      else
+        wait_ = 0;
+      return false;
+    }
+    if (wait_ > 0) return false;
+  }
+  if (core_.events.empty()) {
+    std::erase_if(core_.state.pockets, [](const PocketItem& p) { return p.count == 0; });
+    phase_ = Phase::TopMenu;
+    commander_ = 0;
+    command_cursor_ = 0;
+    plans_.clear();
+    return true;
+  }
+  BattleEvent event = std::move(core_.events.front());
+  core_.events.pop_front();
+  if (played_) played_(event);
+  apply(event);
+  return false;
+}
+
+void Battle::post_line(const std::string& text) {
+  std::string line = text::clean(text);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  if (hooks_.debug) diag(fmt::format("\tcombat : {}", line));
+  wait_ = static_cast<float>(characters(line)) / REVEAL_RATE + 0.45F;
+  lines_.push_back(std::move(line));
+  if (lines_.size() > MAX_LINES) {
+    revealed_ = std::max(revealed_ - static_cast<float>(characters(lines_.front())), 0.0F);
+    lines_.erase(lines_.begin());
+  }
+}
+
+void Battle::apply(const BattleEvent& event) {
+  std::visit(
+      [&]<typename E>(const E& e) {
+        if constexpr (std::is_same_v<E, ev::Clear>) {
+          lines_.clear();
+          revealed_ = 0;
+        } else if constexpr (std::is_same_v<E, ev::Popup>) {
+          popups_.push_back(FloatingNumber{e.who, e.style, e.value, 0});
+          if (popups_.size() > MAX_POPUPS) popups_.erase(popups_.begin());
+        } else if constexpr (std::is_same_v<E, ev::Message>) {
+          post_line(e.text);
+        } else if constexpr (std::is_same_v<E, ev::Motion>) {
+          Body* body = nullptr;
+          if (who::is_foe(e.who)) {
+            if (who::index_of(e.who) < foe_bodies_.size()) body = &foe_bodies_[who::index_of(e.who)];
+          } else {
+            body = &party_bodies_[e.who];
+          }
+          if (body == nullptr) return;
+          body->motion = e.name;
+          body->time = 0;
+          body->once = !e.loop;
+          if (e.wait) wait_ = std::min(DEFAULT_MOTION_FRAMES / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
+        } else if constexpr (std::is_same_v<E, ev::Fade>) {
+          if (e.foe < foe_bodies_.size()) foe_bodies_[e.foe].gone = true;
+          wait_ = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;
+        } else if constexpr (std::is_same_v<E, ev::Pause>) {
+          wait_ = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;
+        } else if constexpr (std::is_same_v<E, ev::Hp>) {
+          shown_hp_[e.who] = e.hp;
+          if (who::is_foe(e.who) && e.hp < 1 && who::index_of(e.who) < foe_bodies_.size())
+            foe_bodies_[who::index_of(e.who)].gone = true;
+        } else if constexpr (std::is_same_v<E, ev::Mp>) {
+          shown_mp_[e.who] = e.mp;
+        } else if constexpr (std::is_same_v<E, ev::Music>) {
+          requests_.emplace_back(hero::Music{e.track});
+        } else if constexpr (std::is_same_v<E, ev::Sound>) {
+          sounds_.emplace_back(e.archive, e.index);
+        } else if constexpr (std::is_same_v<E, ev::NewFoe>) {
+          if (e.foe < foe_bodies_.size())
+            foe_bodies_[e.foe] = Body{"appear", 0, true, 1, false, foe_bodies_[e.foe].position};
+        } else if constexpr (std::is_same_v<E, ev::End>) {
+          outcome_code_ = e.outcome;
+          if (e.outcome == outcome::FLIGHT)
+            for (Body& body : foe_bodies_) body.gone = true;
+          phase_ = Phase::Over;
+        }
+        // Marks, screen effects, staging and effect scripts show on the stage only.
+      },
+      event);
+}
+
+// ---- Menus ----------------------------------------------------------------
+
+void Battle::top_menu(const BattleInput& in, bool confirm) {
+  const std::size_t n = TOP_ENTRIES.size();
+  if (in.up) top_cursor_ = (top_cursor_ + n - 1) % n;
+  if (in.down) top_cursor_ = (top_cursor_ + 1) % n;
+  if (!confirm) return;
+  if (top_cursor_ == 0) fight();
+  if (top_cursor_ == 1) flee();
+}
+
+void Battle::fight() {
+  top_cursor_ = 0;
+  plans_.clear();
+  commander_ = 0;
+  command_cursor_ = 0;
+  if (commanders().empty())
+    commit_turn();
+  else
+    phase_ = Phase::Command;
+}
+
+void Battle::command(const BattleInput& in, bool confirm) {
+  const std::size_t n = COMMAND_ENTRIES.size();
+  if (in.up) command_cursor_ = (command_cursor_ + n - 1) % n;
+  if (in.down) command_cursor_ = (command_cursor_ + 1) % n;
+  if (in.cancel) {
+    if (commander_ > 0) {
+      --commander_;
+      if (!plans_.empty()) plans_.pop_back();
+      command_cursor_ = 0;
+    } else {
+      phase_ = Phase::TopMenu;
+    }
+    return;
+  }
+  if (!confirm || !commander()) return;
+  if (command_cursor_ == ATTACK_ENTRY) {
+    foe_cursor_ = first_standing_foe();
+    phase_ = Phase::FoeTarget;
+  } else if (command_cursor_ == DEFEND_ENTRY) {
+    choose(Order{std::in_place_index<order::DEFEND>});
+  }
+}
+
+void Battle::foe_target(const BattleInput& in, bool confirm) {
+  const std::vector<std::uint64_t> living = living_foes();
+  if (in.cancel) {
+    phase_ = Phase::Command;
+    return;
+  }
+  // With no living foe there is nothing to aim at.
+  if (living.empty()) return;
+  const std::size_t n = living.size();
+  const auto at = std::find(living.begin(), living.end(), foe_cursor_);
+  std::size_t p = at == living.end() ? 0 : static_cast<std::size_t>(at - living.begin());
+  if (in.up || in.left) p = (p + n - 1) % n;
+  if (in.down || in.right) p = (p + 1) % n;
+  foe_cursor_ = living[p];
+  if (confirm) choose(attack(foe_cursor_));
+}
+
+std::uint32_t ready_action(std::uint32_t vocation) {
+  static constexpr std::array<std::uint32_t, 13> actions{505, 505, 506, 507, 508, 509, 510,
+                                                         511, 512, 513, 514, 527, 516};
+  return actions[std::min<std::uint32_t>(vocation, 12)];
+}
+
+void Battle::set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
+                        std::map<std::uint32_t, SkillInfo> item_actions) {
+  spells_.clear();
+  abilities_.clear();
+  for (SkillInfo& s : spells) spells_[s.number] = s;
+  for (SkillInfo& s : abilities) abilities_[s.number] = s;
+  item_actions_ = std::move(item_actions);
+}
+
+void Battle::stock_pockets(const std::vector<hero::CarriedItem>& entries) {
+  std::vector<PocketItem> added;
+  for (const hero::CarriedItem& e : entries) {
+    if (e.count == 0 || e.fighter > 255) continue;
+    const auto owner = static_cast<std::uint8_t>(e.fighter);
+    const bool stocked = std::any_of(core_.state.pockets.begin(), core_.state.pockets.end(),
+                                     [&](const PocketItem& p) { return p.owner == owner && p.id == e.id; });
+    if (stocked || !item_actions_.contains(e.id)) continue;
+    added.push_back(PocketItem{owner, e.id, e.count});
+  }
+  core_.state.pockets.insert(core_.state.pockets.end(), added.begin(), added.end());
+}
+
+// The aim of a forced or special action; with `strict`, none when it needs a
+// species group and no foe stands.
+std::optional<Target> Battle::aim_of(const SkillInfo& skill, bool strict) const {
+  const auto living = living_foes();
+  if (skill.side == 1) {
+    if (skill.scope == 2) return Target{std::in_place_index<target::FOE>, first_standing_foe()};
+    if (skill.scope == 4) {
+      if (living.empty()) {
+        if (strict) return std::nullopt;
+        return Target{std::in_place_index<target::FOES>, std::nullopt};
+      }
+      return Target{std::in_place_index<target::FOES>, core_.state.foes[living.front()].species};
+    }
+    return Target{std::in_place_index<target::FOES>, std::nullopt};
+  }
+  if (skill.scope == 1) return Target{std::in_place_index<target::MYSELF>};
+  return Target{std::in_place_index<target::FRIENDS>};
+}
+
+Order Battle::automatic_order() const {
+  const std::optional<Who> who = commander();
+  const std::uint64_t first = first_standing_foe();
+  if (!who) return attack(first);
+  const std::optional<std::uint8_t> slot = slot_of(*who);
+  const auto ability = [](std::uint32_t number, Target aim) {
+    return Order{std::in_place_index<order::ABILITY>, ActionOrder{number, std::move(aim)}};
+  };
+  // A forced action, for the fighter it names.
+  if (hooks_.forced && slot && hooks_.forced->second == *slot) {
+    if (const auto found = abilities_.find(hooks_.forced->first); found != abilities_.end()) {
+      if (auto aim = aim_of(found->second, true)) return ability(found->first, std::move(*aim));
+    }
+  }
+  const Fighter* fighter = core_.member(*who);
+  // A ready fighter uses its vocation's special action.
+  if (fighter != nullptr && core_.state.ready.contains(*who)) {
+    if (const auto found = abilities_.find(ready_action(fighter->vocation)); found != abilities_.end())
+      return ability(found->first, *aim_of(found->second, false));
+  }
+  // Items, each as often as it is in stock beyond what this round already plans.
+  if (hooks_.auto_items && slot) {
+    for (const PocketItem& p : core_.state.pockets) {
+      if (p.owner != *slot || p.count == 0) continue;
+      const auto planned = std::count_if(plans_.begin(), plans_.end(), [&](const auto& plan) {
+        const auto* item = std::get_if<order::ITEM>(&plan.second);
+        return item != nullptr && item->owner == p.owner && item->id == p.id;
+      });
+      if (p.count <= static_cast<std::uint64_t>(planned)) continue;
+      const auto action = item_actions_.find(p.id);
+      std::uint8_t to = *slot;
+      if (action != item_actions_.end() && action->second.side == 1) {
+        // Aimed at the foes: the rules read the receiver as the first standing foe.
+        to = static_cast<std::uint8_t>(std::min<std::uint64_t>(first, 255));
+      } else {
+        for (const Who& w : party()) {
+          const Fighter* f = core_.member(w);
+          if (f != nullptr && f->hp <= 0 && slot_of(w)) {
+            to = *slot_of(w);
+            break;
+          }
+        }
+      }
+      return Order{std::in_place_index<order::ITEM>, ItemOrder{p.owner, p.id, to}};
+    }
+  }
+  if (fighter != nullptr) {
+    std::vector<const SkillInfo*> affordable;
+    for (const std::uint32_t number : fighter->spells) {
+      const auto found = spells_.find(number);
+      if (found != spells_.end() && static_cast<std::int64_t>(found->second.mp) <= fighter->mp)
+        affordable.push_back(&found->second);
+    }
+    // The most hurt fighter below half its hit points: fewest hit points, the earliest among equals.
+    std::optional<Who> hurt;
+    std::int32_t fewest = 0;
+    for (const Who& w : party()) {
+      std::int32_t hp = 0;
+      std::int32_t max = 0;
+      if (const Fighter* f = core_.member(w)) {
+        hp = f->hp;
+        max = f->max_hp;
+      } else if (who::is_ally(w) && core_.state.guest_hp && core_.ally) {
+        hp = *core_.state.guest_hp;
+        max = core_.ally->max_hp;
+      }
+      if (hp <= 0 || 2 * static_cast<std::int64_t>(hp) >= max) continue;
+      if (!hurt || hp < fewest) {
+        hurt = w;
+        fewest = hp;
+      }
+    }
+    const auto spell = [](std::uint32_t number, Target aim) {
+      return Order{std::in_place_index<order::SPELL>, ActionOrder{number, std::move(aim)}};
+    };
+    if (hurt) {
+      for (const SkillInfo* s : affordable) {
+        if (s->effect != 2) continue;
+        const auto hurt_slot = slot_of(*hurt);
+        if (s->scope == 2 && hurt_slot)
+          return spell(s->number, Target{std::in_place_index<target::FRIEND>, *hurt_slot});
+        return spell(s->number, Target{std::in_place_index<target::FRIENDS>});
+      }
+    }
+    const SkillInfo* best = nullptr;
+    for (const SkillInfo* s : affordable)
+      if (s->effect == 1 && (best == nullptr || s->max_damage >= best->max_damage)) best = s;
+    if (best != nullptr) {
+      if (best->scope == 2) return spell(best->number, Target{std::in_place_index<target::FOE>, first});
+      return spell(best->number, Target{std::in_place_index<target::FOES>, std::nullopt});
+    }
+  }
+  return attack(first);
+}
+
+void Battle::auto_command() { choose(automatic_order()); }
+
+void Battle::choose(Order order) {
+  const std::optional<Who> who = commander();
+  if (!who) return;
+  plans_.emplace_back(*who, std::move(order));
+  ++commander_;
+  command_cursor_ = 0;
+  if (commander_ < commanders().size())
+    phase_ = Phase::Command;
+  else
+    commit_turn();
+}
+
+// ---- Turn commit ------------------------------------------------------------
+
+std::optional<Order> Battle::to_wire(const Who& who, const Order& order) const {
+  (void)who;
+  const auto player_at = [&](std::uint8_t slot) { return player_of(who_of_slot(slot)); };
+  switch (order.index()) {
+    case order::SPELL:
+    case order::ABILITY:
+      return remap_aim(order, [&](const Target& aim) -> std::optional<Target> {
+        if (aim.index() != target::FRIEND) return aim;
+        const auto p = player_at(std::get<target::FRIEND>(aim));
+        if (!p) return std::nullopt;
+        return Target{std::in_place_index<target::FRIEND>, *p};
+      });
+    case order::ITEM: {
+      const ItemOrder& item = std::get<order::ITEM>(order);
+      const auto owner = player_at(item.owner);
+      const auto to = player_at(item.to);
+      if (!owner || !to) return std::nullopt;
+      return Order{std::in_place_index<order::ITEM>, ItemOrder{*owner, item.id, *to}};
+    }
+    default: return order;
+  }
+}
+
+std::optional<Order> Battle::from_wire(const Order& order) const {
+  const std::size_t foes = core_.state.foes.size();
+  const auto map_aim = [&](const Target& aim) -> std::optional<Target> {
+    if (aim.index() == target::FOE && std::get<target::FOE>(aim) >= foes) return std::nullopt;
+    if (aim.index() != target::FRIEND) return aim;
+    const auto champion = champion_of(std::get<target::FRIEND>(aim));
+    const auto slot = champion ? slot_of(*champion) : std::nullopt;
+    if (!slot) return std::nullopt;
+    return Target{std::in_place_index<target::FRIEND>, *slot};
+  };
+  switch (order.index()) {
+    case order::ATTACK: {
+      const Target& aim = std::get<order::ATTACK>(order);
+      // A peer's foe index reaches the rules only when it names a foe.
+      if (aim.index() != target::FOE || std::get<target::FOE>(aim) >= foes) return std::nullopt;
+      return order;
+    }
+    case order::SPELL:
+    case order::ABILITY: return remap_aim(order, map_aim);
+    case order::ITEM: {
+      const ItemOrder& item = std::get<order::ITEM>(order);
+      const auto owner = champion_of(item.owner);
+      const auto to = champion_of(item.to);
+      const auto owner_slot = owner ? slot_of(*owner) : std::nullopt;
+      const auto to_slot = to ? slot_of(*to) : std::nullopt;
+      if (!owner_slot || !to_slot) return std::nullopt;
+      const bool stocked =
+          std::any_of(core_.state.pockets.begin(), core_.state.pockets.end(),
+                      [&](const PocketItem& p) { return p.owner == *owner_slot && p.id == item.id && p.count > 0; });
+      if (!stocked) return std::nullopt;
+      return Order{std::in_place_index<order::ITEM>, ItemOrder{*owner_slot, item.id, *to_slot}};
+    }
+    default: return order;
+  }
+}
+
+void Battle::join_player(Champion champion) {
+  if (champion_of(champion.player) || core_.state.companions.size() >= MAX_MATES) return;
+  Fighter& fighter = champion.fighter;
+  if (fighter.spells.size() > MAX_CHAMPION_ENTRIES) fighter.spells.resize(MAX_CHAMPION_ENTRIES);
+  if (fighter.gear.pieces.size() > MAX_CHAMPION_ENTRIES) fighter.gear.pieces.resize(MAX_CHAMPION_ENTRIES);
+  if (champion.items.size() > MAX_CHAMPION_ENTRIES) champion.items.resize(MAX_CHAMPION_ENTRIES);
+  const std::size_t k = core_.state.companions.size();
+  core_.state.companions.push_back(std::move(fighter));
+  const Who mate = who::mate(k);
+  party_bodies_[mate] = Body{"start", 0, true, 1, false, {}};
+  std::vector<hero::CarriedItem> items;
+  for (const auto& [id, count] : champion.items) items.push_back({k + 1, id, count});
+  stock_pockets(items);
+  if (tactics_.size() < k + 2) tactics_.resize(k + 2, FOLLOW_ORDERS);
+  if (core_.back_line.size() < k + 2) core_.back_line.resize(k + 2, false);
+  core_.back_line[k + 1] = champion.back;
+  if (champion.poisoned) core_.state.status[mate].poison = true;
+  const auto ally =
+      std::find_if(core_.state.party.begin(), core_.state.party.end(), [](const Who& w) { return who::is_ally(w); });
+  core_.state.party.insert(ally, mate);
+  players_.emplace_back(mate, champion.player);
+  core_.state.party = party();
+  line_up();
+}
+
+void Battle::set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear) {
+  const auto champion = champion_of(player);
+  if (!champion || !who::is_mate(*champion) || who::index_of(*champion) >= core_.state.companions.size()) return;
+  Fighter& f = core_.state.companions[who::index_of(*champion)];
+  f.attack = attack;
+  f.gear = std::move(gear);
+}
+
+bool Battle::plans_ready() const {
+  const std::uint32_t next = core_.state.turn + 1;
+  for (const Who& w : can_act(party())) {
+    if (who::is_hero(w)) continue;
+    // A fighter without a roster entry has nobody to wait for: it acts on its own.
+    const auto player = player_of(w);
+    if (!player) continue;
+    const bool in = std::any_of(remote_plans_.begin(), remote_plans_.end(),
+                                [&](const RemotePlan& p) { return p.player == *player && p.turn == next; });
+    if (!in) return false;
+  }
+  return true;
+}
+
+void Battle::commit_turn() {
+  const bool is_shared = shared();
+  const std::uint32_t next = core_.state.turn + 1;
+  if (is_shared) {
+    if (phase_ != Phase::Waiting) {
+      for (const auto& [w, order] : plans_) {
+        if (!who::is_hero(w)) continue;
+        if (auto wire = to_wire(w, order)) plans_out_.emplace_back(next, std::move(*wire));
+      }
+    }
+    if (!plans_ready() && waited_ < PLAN_TIMEOUT) {
+      if (phase_ != Phase::Waiting) {
+        lines_ = {"En attente des autres joueurs…"};
+        revealed_ = 0;
+        phase_ = Phase::Waiting;
+        waited_ = 0;
+      }
+      return;
+    }
+  }
+  std::vector<std::pair<Who, Order>> plans = std::exchange(plans_, {});
+  if (is_shared) {
+    for (RemotePlan& plan : std::exchange(remote_plans_, {})) {
+      if (plan.turn != next || !plan.order) continue;
+      const auto champion = champion_of(plan.player);
+      if (!champion) continue;
+      if (auto order = from_wire(*plan.order)) {
+        plans.emplace_back(*champion, std::move(*order));
+      } else {
+        diag(fmt::format("combat : commande du joueur {} intraduisible ({}) : il agit seul", plan.player,
+                         debug_text(*plan.order)));
+      }
+    }
+    const std::vector<Who> order_of = party();
+    const auto place = [&](const Who& w) {
+      const auto at = std::find_if(order_of.begin(), order_of.end(), [&](const Who& p) { return same_fighter(p, w); });
+      return static_cast<std::size_t>(at - order_of.begin());
+    };
+    std::stable_sort(plans.begin(), plans.end(),
+                     [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+  }
+  std::vector<TurnOrder> orders;
+  for (auto& [w, order] : plans) orders.emplace_back(w, std::move(order));
+  for (const Who& w : can_act(party())) {
+    const bool planned =
+        std::any_of(orders.begin(), orders.end(), [&](const TurnOrder& o) { return same_fighter(o.first, w); });
+    if (!planned) orders.emplace_back(w, std::nullopt);
+  }
+  lines_.clear();
+  revealed_ = 0;
+  run_rules(std::move(orders));
+  if (is_shared) {
+    const StateText state = write_and_hash(snapshot(core_.state));
+    if (hooks_.fight_dump)
+      diag(fmt::format("combat commun (essai) : état au tour {} : {}", core_.state.turn, state.text));
+    prints_.emplace_back(core_.state.turn, state.hash);
+  }
+  waited_ = 0;
+  phase_ = Phase::Playing;
+}
+
+void Battle::flee() {
+  if (shared()) {
+    plans_ = {{who::hero(), Order{std::in_place_index<order::FLEE>}}};
+    lines_.clear();
+    commit_turn();
+    return;
+  }
+  const std::vector<Who> able = can_act(party());
+  const Who who = able.empty() ? who::hero() : able.front();
+  plans_.clear();
+  lines_.clear();
+  revealed_ = 0;
+  run_rules({{who, Order{std::in_place_index<order::FLEE>}}});
+  phase_ = Phase::Playing;
+}
+
+void Battle::run_rules(std::vector<TurnOrder> orders) {
+  Lcg draws(core_.state.rng);
+  Rules r{core_, draws, *wording_, this};
+  RuleHooks rule_hooks;
+  rule_hooks.lang = lang_;
+  std::vector<Order> given;
+  for (const auto& [w, order] : orders)
+    if (order) given.push_back(*order);
+  // The orders with their fighters are the turn's; the check replays them as they are.
+  const ResolveTurn resolve = [&](const std::vector<Order>&) { rules_->resolve(r, rule_hooks, orders); };
+  run_turn(core_.state, *this, *this, resolve, given, hooks_.check, check_report_);
+}
+
+// ---- Deaths and victory -----------------------------------------------------
+
+void Battle::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) {
+  if (foe >= core_.state.foes.size()) return;
+  const bool counted =
+      std::find(core_.state.defeated.begin(), core_.state.defeated.end(), foe) != core_.state.defeated.end();
+  const Who w = who::foe(foe);
+  if (foe < foe_gone.size()) foe_gone[foe] = 1;
+  core_.state.status.erase(w);
+  core_.state.wards.erase(w);
+  say(r, message, w, w);
+  if (motion) push(r, ev::Motion{w, "death", false, false});
+  push(r, ev::Sound{101, 50});
+  push(r, ev::Fade{foe, 0.5F});
+  if (counted) return;
+  const Foe& f = core_.state.foes[foe];
+  if (defeats_.size() < MAX_DEFEATS) {
+    Defeat d;
+    d.victim_status = condition_of(core_, w).summary();
+    const std::optional<Who>& killer = core_.last_hit.striker;
+    if (killer) {
+      d.killer_status = condition_of(core_, *killer).summary();
+      const std::uint64_t index = who::index_of(*killer);
+      d.killer = who::is_hero(*killer)   ? 0
+                 : who::is_mate(*killer) ? static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 1, 3))
+                 : who::is_ally(*killer) ? 4
+                                         : static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 7, UINT16_MAX));
+    }
+    const std::int32_t base = std::get<0>(f.stats);
+    const std::int32_t last = core_.last_hit.value;
+    d.ratio = last < 1 ? 0.0F : static_cast<float>(last) / static_cast<float>(base < 2 ? 1 : base);
+    d.species = static_cast<std::uint16_t>(f.species);
+    d.action = static_cast<std::uint16_t>(core_.last_hit.action & 0xFFFU);
+    d.turn = static_cast<std::uint16_t>(
+        std::min<std::uint32_t>(core_.state.turn == 0 ? 0 : core_.state.turn - 1, UINT16_MAX));
+    defeats_.push_back(d);
+  }
+  core_.state.exp = add_saturated(core_.state.exp, std::get<5>(f.stats));
+  core_.state.gold = add_saturated(core_.state.gold, std::get<6>(f.stats));
+  core_.state.defeated.push_back(foe);
+  auto& species = core_.state.defeated_species;
+  const auto at = std::find_if(species.begin(), species.end(), [&](const auto& e) { return e.first == f.species; });
+  if (at == species.end())
+    species.emplace_back(f.species, 1);
+  else
+    at->second = add_saturated(at->second, 1);
+}
+
+void Battle::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
+                          GoneFlags& foe_gone) {
+  // Staging a blow on a foe that is not there would index past the lists.
+  if (foe >= foe_hp.size() || foe >= core_.state.foes.size()) return;
+  core_.last_hit = LastHit{actor, 0, foe_hp[foe], 0};
+  BattleHost::stage_action(r, actor, foe, power, hp, foe_hp, foe_gone);
+}
+
+void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
+  auto& state = core_.state;
+  const auto scaled = [](std::uint32_t value, std::optional<float> rate) {
+    if (!rate) return value;
+    return core::saturating_cast<std::uint32_t>(static_cast<float>(value) * *rate);
+  };
+  state.exp = scaled(state.exp, state.exp_rate);
+  const float a = state.exp < 10001 ? 4.0F : state.exp < 20001 ? 3.0F : 2.0F;
+  float w = 0;
+  for (const auto& [earns, level] : earners)
+    if (earns) w += static_cast<float>(level) + a;
+  w = std::max(w, 1.0F);
+  shares_.clear();
+  for (const auto& [earns, level] : earners) {
+    if (!earns) {
+      shares_.push_back(0);
+      continue;
+    }
+    const float share = std::ceil((static_cast<float>(level) + a) * static_cast<float>(state.exp) / w);
+    shares_.push_back(core::saturating_cast<std::uint32_t>(share));
+  }
+  const std::shared_ptr<const BattleTexts> texts = core_.texts;
+  if (state.exp > 0) {
+    const auto earning = std::count_if(shares_.begin(), shares_.end(), [](std::uint32_t s) { return s != 0; });
+    if (earning > 1) {
+      say_text(r, text_of(texts->results, 26), Speech{std::nullopt, std::nullopt, state.exp, std::nullopt});
+    } else if (earning == 1) {
+      const auto slot = static_cast<std::uint8_t>(
+          std::find_if(shares_.begin(), shares_.end(), [](std::uint32_t s) { return s != 0; }) - shares_.begin());
+      say_text(r, text_of(texts->results, 25), Speech{who_of_slot(slot), std::nullopt, state.exp, std::nullopt});
+    }
+  }
+  state.gold = scaled(state.gold, state.gold_rate);
+  if (state.gold > 0)
+    say_text(r, text_of(texts->results, 16), Speech{who::hero(), std::nullopt, state.gold, std::nullopt});
+  push(r, ev::End{0});
+}
+
+// ---- Hand-over ---------------------------------------------------------------
+
+std::vector<hero::BattleRequest> Battle::take_requests() { return std::exchange(requests_, {}); }
+
+hero::BattleResult Battle::take_result() {
+  hero::BattleResult result;
+  result.exp = core_.state.exp;
+  result.gold = core_.state.gold;
+  result.hero_hp = core_.state.hero.hp;
+  result.hero_mp = core_.state.hero.mp;
+  result.shares = shares_;
+  for (std::size_t i = 0; i < core_.state.companions.size(); ++i) {
+    hero::MateResult mate;
+    mate.hp = core_.state.companions[i].hp;
+    mate.mp = core_.state.companions[i].mp;
+    mate.owner = player_of(who::mate(i));
+    result.mates.push_back(mate);
+  }
+  result.turns = core_.state.turn;
+  return result;
+}
+
+void Battle::add_mates(std::size_t count) {
+  auto& state = core_.state;
+  const auto ally = std::find_if(state.party.begin(), state.party.end(), [](const Who& w) { return who::is_ally(w); });
+  std::vector<Who> mates;
+  for (std::size_t i = state.companions.size(); i < std::min(count, lendable_.size()); ++i) {
+    state.companions.push_back(lendable_[i]);
+    mates.push_back(who::mate(i));
+    tactics_.push_back(FOLLOW_ORDERS);
+    core_.back_line.push_back(false);
+    party_bodies_[who::mate(i)] = Body{"start", 0, true, 1, false, {}};
+  }
+  state.party.insert(ally, mates.begin(), mates.end());
+  line_up();
+}
+
+void Battle::set_poisoned(const std::vector<bool>& flags) {
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    if (!flags[k]) continue;
+    if (k == 0) {
+      core_.state.status[who::hero()].poison = true;
+    } else if (k - 1 < core_.state.companions.size()) {
+      core_.state.status[who::mate(k - 1)].poison = true;
+    }
+  }
+}
+
+std::vector<bool> Battle::poisoned() const {
+  std::vector<bool> flags;
+  const auto poison = [&](const Who& w) {
+    const auto found = core_.state.status.find(w);
+    return found != core_.state.status.end() && found->second.poison;
+  };
+  flags.push_back(poison(who::hero()));
+  for (std::size_t i = 0; i < core_.state.companions.size(); ++i) flags.push_back(poison(who::mate(i)));
+  return flags;
+}
+
+std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting) {
+  std::int32_t party = core::saturating_cast<std::int32_t>(static_cast<float>(best_deftness) * 0.05F);
+  if (meeting == 1) return {core::saturating_cast<std::int32_t>(std::int64_t{party} + 12), 0};
+  if (meeting == 2) return {0, 12};
+  party = core::saturating_cast<std::int32_t>(std::int64_t{party} + 2);
+  return {party, 2};
+}
+
+void Battle::surprise(std::uint8_t meeting) {
+  std::int32_t best = 0;
+  bool any = false;
+  for (const Who& w : party()) {
+    if (const Fighter* f = core_.member(w)) {
+      best = any ? std::max(best, f->deftness) : f->deftness;
+      any = true;
+    }
+  }
+  const auto [party_edge, foe_edge] = surprise_edges(any ? best : 0, meeting);
+  Lcg draws(core_.state.rng);
+  Rules r{core_, draws, *wording_, this};
+  const Speech speech{who::hero(), core_.state.foes.empty() ? std::nullopt : std::optional<Who>(who::foe(0)),
+                      static_cast<std::int64_t>(core_.state.foes.size()), std::nullopt};
+  if (draws.fraction() * 100.0F < static_cast<float>(party_edge)) {
+    say_text(r, text_of(core_.texts->strings, 11), speech);
+    core_.state.foes_surprised = true;
+    return;
+  }
+  if (draws.fraction() * 100.0F < static_cast<float>(foe_edge)) {
+    say_text(r, text_of(core_.texts->strings, 14), speech);
+    // The foes' free turn: the party gives no orders.
+    run_rules({});
+  }
+}
+
+void Battle::line_up() {
+  std::vector<Who> row;
+  for (const Who& w : party())
+    if (!who::is_ally(w) || core_.state.guest_hp) row.push_back(w);
+  const auto c = static_cast<float>(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const float x = (static_cast<float>(i) - (c - 1.0F) * 0.5F) * 1.7F;
+    party_bodies_[row[i]].position = {x, 0.0F, 4.5F};
+  }
+}
+
+// ---- The view --------------------------------------------------------------
+
+View Battle::view() const {
+  View v;
+  v.phase = phase_;
+  v.lines = lines_;
+  v.revealed = static_cast<std::size_t>(revealed_);
+  v.popups = popups_;
+  v.acting = commander();
+  if (phase_ == Phase::TopMenu) {
+    for (const auto e : TOP_ENTRIES) v.entries.emplace_back(e);
+    v.cursor = top_cursor_;
+  } else if (phase_ == Phase::Command) {
+    if (v.acting) {
+      if (const Fighter* f = core_.member(*v.acting)) v.title = f->name;
+    }
+    for (const auto e : COMMAND_ENTRIES) v.entries.emplace_back(e);
+    v.cursor = command_cursor_;
+  } else if (phase_ == Phase::FoeTarget) {
+    const auto living = living_foes();
+    for (std::size_t i = 0; i < living.size(); ++i) {
+      v.entries.push_back(core_.state.foes[living[i]].name);
+      if (living[i] == foe_cursor_) v.cursor = i;
+    }
+  }
+  for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
+    if (foe_bodies_[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, foe_bodies_[i].fade);
+  std::vector<Vec3> bodies;
+  for (const Who& w : core_.state.party) {
+    if (who::is_ally(w)) continue;
+    const auto body = party_bodies_.find(w);
+    bodies.push_back(body != party_bodies_.end() ? body->second.position : Place{});
+  }
+  v.eye = battle_eye(camera_, env_, bodies);
+  for (const Who& w : party()) {
+    if (const Fighter* f = core_.member(w)) {
+      const auto hp = shown_hp_.find(w);
+      const auto mp = shown_mp_.find(w);
+      v.party.emplace_back(f->name, hp != shown_hp_.end() ? hp->second : f->hp,
+                           mp != shown_mp_.end() ? mp->second : f->mp);
+    }
+  }
+  return v;
+}
+
+// ---- Replay check and restore -------------------------------------------------
+
+std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const {
+  const auto found = species_.find(species);
+  if (found == species_.end()) return std::nullopt;
+  const MonsterInfo& info = found->second;
+  Fighter f;
+  f.name = info.name;
+  f.hp = f.max_hp = info.hp;
+  f.mp = f.max_mp = info.mp;
+  f.attack = info.attack;
+  f.defense = info.defense;
+  f.agility = info.agility;
+  f.resist = info.resist;
+  return f;
+}
+
+Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {
+  Foe foe;
+  foe.species = species;
+  foe.plain_name = fighter.name;
+  foe.name = fighter.name;
+  std::uint32_t exp = 0;
+  std::uint32_t gold = 0;
+  if (const auto found = species_.find(species); found != species_.end()) {
+    exp = found->second.exp;
+    gold = found->second.gold;
+  }
+  foe.stats = FoeStats{fighter.max_hp, fighter.max_mp, fighter.attack, fighter.defense, fighter.agility, exp, gold};
+  foe.hp = fighter.hp;
+  foe.max_hp = fighter.max_hp;
+  foe.fighter = std::move(fighter);
+  foe.position = home;
+  foe.home = home;
+  return foe;
+}
+
+void Battle::remember() {
+  remembered_ = Aside{core_, shares_, defeats_};
+  events_before_ = core_.events.size();
+}
+
+std::vector<TurnEvent> Battle::events_since() const {
+  std::vector<TurnEvent> out;
+  for (std::size_t i = std::min(events_before_, core_.events.size()); i < core_.events.size(); ++i) {
+    TurnEvent t;
+    if (const auto* m = std::get_if<ev::Message>(&core_.events[i])) {
+      t.kind = TurnEvent::Kind::Message;
+      t.text = m->text;
+    } else if (const auto* hp = std::get_if<ev::Hp>(&core_.events[i])) {
+      t.kind = TurnEvent::Kind::Hp;
+      t.who = hp->who;
+      t.amount = hp->hp;
+    } else if (const auto* mp = std::get_if<ev::Mp>(&core_.events[i])) {
+      t.kind = TurnEvent::Kind::Mp;
+      t.who = mp->who;
+      t.amount = mp->mp;
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+void Battle::set_aside() {
+  aside_ = Aside{core_, shares_, defeats_};
+  if (remembered_) {
+    core_ = remembered_->core;
+    shares_ = remembered_->shares;
+    defeats_ = remembered_->defeats;
+  }
+}
+
+void Battle::put_back() {
+  if (!aside_) return;
+  core_ = std::move(aside_->core);
+  shares_ = std::move(aside_->shares);
+  defeats_ = std::move(aside_->defeats);
+  aside_.reset();
+}
+
+}  // namespace lumo::battle

@@ -1,0 +1,358 @@
+// The battle object from its start to its outcome: construction against
+// groups of foes, the per-frame update that plays the turn's events at the
+// pace of the screen, the command menus, the automatic battle, the turn
+// commit (also of battles shared between players) and the victory. The
+// rules of a turn are reached through `TurnRules`, so that tests can hand
+// the battle a recording stand-in; the battle itself is the rules' host for
+// deaths and victory. Everything runs headless: `view` says what to draw.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "runtime/battle/battle_data.hpp"
+#include "runtime/battle/camera.hpp"
+#include "runtime/battle/flow_hooks.hpp"
+#include "runtime/battle/host.hpp"
+#include "runtime/battle/quests.hpp"
+#include "runtime/battle/replay.hpp"
+#include "runtime/battle/rules.hpp"
+#include "runtime/battle/turn.hpp"
+#include "runtime/hero/hand_over.hpp"
+
+namespace lumo::battle {
+
+enum class Phase : std::uint8_t {
+  Playing = 0,
+  TopMenu = 1,
+  TacticsMenu = 2,
+  Command = 9,
+  FoeTarget = 10,
+  Over = 14,
+  YesNo = 15,
+  Waiting = 16,
+};
+
+// The presses of one frame.
+struct BattleInput {
+  bool up = false;
+  bool down = false;
+  bool left = false;
+  bool right = false;
+  bool confirm = false;
+  bool cancel = false;
+};
+
+// The rules of one turn.
+class TurnRules {
+ public:
+  TurnRules() = default;
+  TurnRules(const TurnRules&) = delete;
+  TurnRules& operator=(const TurnRules&) = delete;
+  virtual ~TurnRules() = default;
+  virtual void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) = 0;
+};
+
+// The battle rules as they are (`resolve_turn`).
+class StandardRules final : public TurnRules {
+ public:
+  void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) override;
+};
+
+// A number floating over a fighter; it ages in 1/60 s and goes at 37.
+struct FloatingNumber {
+  Who who;
+  std::uint8_t style = 0;
+  std::int32_t amount = 0;
+  float age = 0;
+};
+
+// What a fighter shows: its motion and its opacity.
+struct Body {
+  std::string motion = "stand";
+  float time = 0;  // in frames of 1/60 s
+  bool once = false;
+  float fade = 1;
+  bool gone = false;
+  Place position{};
+};
+
+// What the automatic battle needs to know of a spell, an ability or an item's action.
+struct SkillInfo {
+  std::uint32_t number = 0;
+  std::uint32_t mp = 0;
+  std::uint8_t effect = 0;  // 1 attacks, 2 heals
+  std::uint8_t scope = 0;   // 1 the user, 2 one fighter, 4 one species group, other values all
+  std::uint8_t side = 0;    // 1 the foes
+  std::uint32_t max_damage = 0;
+  friend bool operator==(const SkillInfo&, const SkillInfo&) = default;
+};
+
+// The special action of a ready fighter by vocation (above 12 counts as 12).
+std::uint32_t ready_action(std::uint32_t vocation);
+
+// A received plan of a shared battle: (turn, player, order or none).
+struct RemotePlan {
+  std::uint32_t turn = 0;
+  std::uint8_t player = 0;
+  std::optional<Order> order;
+};
+
+// Another player's hero joining a shared battle as a companion.
+struct Champion {
+  std::uint8_t player = 0;
+  Fighter fighter;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> items;  // (item id, count)
+  bool poisoned = false;
+  bool back = false;
+};
+
+// Most companions a battle holds, and most entries a champion's lists bring in from the network.
+inline constexpr std::size_t MAX_MATES = 3;
+inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
+
+// Seconds a shared battle waits for a player's order before its fighter acts on its own.
+inline constexpr float PLAN_TIMEOUT = 30.0F;
+// Most foes a battle is built with; test groups beyond it are cut silently.
+inline constexpr std::size_t MAX_BATTLE_FOES = MAX_FOES;
+// Seconds between two automatic ticks.
+inline constexpr float AUTO_TICK = 0.3F;
+// Characters a message reveals per second.
+inline constexpr float REVEAL_RATE = 90.0F;
+// Defeat records a battle keeps; later deaths still count.
+inline constexpr std::size_t MAX_DEFEATS = 16;
+
+// What the screen shows this frame. Spans point into the battle: take it
+// after `update` and drop it before the battle.
+struct View {
+  Phase phase = Phase::Playing;
+  std::span<const std::string> lines;
+  std::size_t revealed = 0;  // characters shown
+  std::string title;
+  std::vector<std::string> entries;
+  std::size_t cursor = 0;
+  std::optional<Who> acting;
+  std::span<const FloatingNumber> popups;
+  // The foes still shown, with their names and opacity.
+  std::vector<std::pair<std::string, float>> foes;
+  // (name, hp, mp) of each party fighter.
+  std::vector<std::tuple<std::string, std::int32_t, std::int32_t>> party;
+  EyeView eye;
+};
+
+// How a battle is built apart from its foes.
+struct BattleSetup {
+  BattleHooks hooks;
+  std::uint64_t clock_seed = 1;                       // the seed when LUMO_SEED gives none
+  std::uint8_t lang = 3;                              // the language of the rules' wording
+  std::unique_ptr<Wording> wording;                   // none: the game's grammar
+  std::unique_ptr<TurnRules> rules;                   // none: the standard rules
+  std::vector<Fighter> mates;                         // the companions the field can lend
+  std::function<void(std::string_view)> diagnostics;  // none: the error output
+  std::function<void(const BattleEvent&)> played;     // each event as it plays
+  Getenv env;                                         // none: the process environment (LUMO_BATTLE_EYE)
+  std::FILE* check_report = nullptr;                  // the replay check's verdicts; none: the error output
+};
+
+class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker, public TurnRecords {
+ public:
+  // Builds a battle against the groups: "monstre {} inconnu" for an unknown species.
+  static core::Result<std::unique_ptr<Battle>> encounter(const BattleData& data, std::vector<FoeGroup> groups,
+                                                         Fighter hero, BattleSetup setup);
+
+  // One frame with the frame's presses.
+  std::optional<hero::Outcome> update(const BattleInput& input, float dt);
+  View view() const;
+
+  // The presses the next `update(dt)` of the hand-over reads.
+  void press(const BattleInput& input) { input_ = input; }
+
+  // hero::BattleApi
+  std::optional<hero::Outcome> update(float dt) override;
+  std::vector<hero::BattleRequest> take_requests() override;
+  bool shared() const override { return !players_.empty(); }
+  std::int32_t hero_hp() const override { return core_.state.hero.hp; }
+  hero::BattleResult take_result() override;
+  void add_mates(std::size_t count) override;
+  // Who strikes first, by the meeting (0 face to face, 1 the foe turned away, 2 the hero turned away).
+  void surprise(std::uint8_t meeting) override;
+  // The party side stands in one row before the foes.
+  void line_up();
+
+  // Shared battles: the roster (Who, player number), the outbox, the received plans, the fingerprints.
+  // The roster: the party's formation follows the player numbers, so that
+  // every player's battle walks the fighters in the same order.
+  void set_players(std::vector<std::pair<Who, std::uint8_t>> players);
+  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return std::exchange(plans_out_, {}); }
+  void receive(RemotePlan plan) { remote_plans_.push_back(std::move(plan)); }
+  const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return prints_; }
+  bool plans_ready() const;
+  // A player's champion joins as a companion; a player already present, or
+  // one more than the party holds, is ignored.
+  void join_player(Champion champion);
+  // A champion's changed equipment; a player without a companion in the roster is ignored.
+  void set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear);
+
+  // Lists of the party side.
+  std::vector<Who> party() const;
+  std::vector<Who> can_act(const std::vector<Who>& list) const;
+  std::vector<Who> commanders() const;
+  std::optional<Who> commander() const;
+
+  // The player's order for the current commander (also the automatic one).
+  void choose(Order order);
+  // The order the automatic battle gives the current commander (an attack when there is none).
+  Order automatic_order() const;
+  // The party's spells, its abilities and the battle actions of items, by number (items by item id).
+  void set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
+                  std::map<std::uint32_t, SkillInfo> item_actions);
+  // (party slot, item id, count) of the pockets: an item already stocked for its
+  // owner, or one without a battle action, is left out.
+  void stock_pockets(const std::vector<hero::CarriedItem>& entries);
+  const std::vector<std::pair<Who, Order>>& plans() const { return plans_; }
+  void commit_turn();
+  void flee();
+
+  Phase phase() const { return phase_; }
+  const BattleCore& core() const { return core_; }
+  BattleCore& core() { return core_; }
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sounds() const { return sounds_; }
+  const std::vector<std::uint32_t>& shares() const { return shares_; }
+  std::vector<std::uint8_t>& tactics() { return tactics_; }
+  const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
+  const BattleCamera& camera() const { return camera_; }
+  const Body& party_body(const Who& who) const { return party_bodies_.at(who); }
+  // The felled foes for the quest scripts, at most MAX_DEFEATS.
+  const std::vector<Defeat>& defeats() const { return defeats_; }
+  // Simple poison of the party, the hero's first: carried in and read at the end.
+  void set_poisoned(const std::vector<bool>& flags);
+  std::vector<bool> poisoned() const;
+
+  // BattleHost: deaths count the foe's winnings; the victory shares them out.
+  void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) override;
+  void victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) override;
+  // A blow of the party: remembered as the last blow (for the defeat record), then the plain blow.
+  void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
+                    GoneFlags& foe_gone) override;
+
+  // FoeMaker
+  std::optional<Fighter> foe_fighter(std::uint32_t species) const override;
+  Foe make_foe(std::uint32_t species, Fighter fighter, const Place& home) const override;
+
+  // TurnRecords
+  void remember() override;
+  std::vector<TurnEvent> events_since() const override;
+  void set_aside() override;
+  void put_back() override;
+
+ private:
+  Battle() = default;
+  void diag(std::string_view line) const;
+  bool play(bool confirm, float dt);
+  void apply(const BattleEvent& event);
+  void post_line(const std::string& text);
+  void top_menu(const BattleInput& in, bool confirm);
+  void command(const BattleInput& in, bool confirm);
+  void foe_target(const BattleInput& in, bool confirm);
+  void auto_command();
+  void fight();
+  void run_rules(std::vector<TurnOrder> orders);
+  std::vector<std::uint64_t> living_foes() const;
+  std::uint64_t first_standing_foe() const;
+  std::optional<std::uint8_t> player_of(const Who& who) const;
+  std::optional<Who> champion_of(std::uint8_t player) const;
+  std::optional<Order> to_wire(const Who& who, const Order& order) const;
+  std::optional<Order> from_wire(const Order& order) const;
+  void advance_bodies(float dt);
+
+  BattleCore core_;
+  BattleHooks hooks_;
+  std::uint8_t lang_ = 3;
+  std::unique_ptr<Wording> wording_;
+  std::unique_ptr<TurnRules> rules_;
+  std::function<void(std::string_view)> diagnostics_;
+  std::function<void(const BattleEvent&)> played_;
+  std::map<std::uint32_t, MonsterInfo> species_;
+  std::map<std::uint32_t, SkillInfo> spells_;
+  std::map<std::uint32_t, SkillInfo> abilities_;
+  std::map<std::uint32_t, SkillInfo> item_actions_;
+  std::optional<Target> aim_of(const SkillInfo& skill, bool strict) const;
+  std::vector<Fighter> lendable_;
+
+  // The camera holds the presentation's generator; the menus have their own.
+  BattleCamera camera_;
+  std::uint64_t menu_rng_ = 0;
+  Getenv env_;
+  std::FILE* check_report_ = nullptr;
+
+  // Presentation.
+  Phase phase_ = Phase::Playing;
+  std::uint8_t outcome_code_ = 0;
+  std::vector<std::string> lines_;
+  float revealed_ = 0;
+  float wait_ = 0;
+  float auto_clock_ = 0;
+  float clock_ = 0;
+  std::vector<FloatingNumber> popups_;
+  std::vector<Body> foe_bodies_;
+  std::map<Who, Body> party_bodies_;
+  std::map<Who, std::int32_t> shown_hp_;
+  std::map<Who, std::int32_t> shown_mp_;
+
+  // Menus and orders.
+  std::size_t top_cursor_ = 0;
+  std::size_t command_cursor_ = 0;
+  std::uint64_t foe_cursor_ = 0;
+  std::size_t commander_ = 0;
+  std::vector<std::pair<Who, Order>> plans_;
+  std::vector<std::uint8_t> tactics_{5};
+  BattleInput input_;
+
+  // Shared battles.
+  std::vector<std::pair<Who, std::uint8_t>> players_;
+  std::vector<std::pair<std::uint32_t, Order>> plans_out_;
+  std::vector<RemotePlan> remote_plans_;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> prints_;
+  float waited_ = 0;
+
+  // Results and requests.
+  std::vector<std::uint32_t> shares_;
+  std::vector<Defeat> defeats_;
+  std::vector<hero::BattleRequest> requests_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
+  std::optional<hero::Outcome> outcome_;
+
+  // The replay check's copies of what the turn changes beside the state.
+  struct Aside {
+    BattleCore core;
+    std::vector<std::uint32_t> shares;
+    std::vector<Defeat> defeats;
+  };
+  std::optional<Aside> remembered_;
+  std::optional<Aside> aside_;
+  std::size_t events_before_ = 0;
+};
+
+// The party's edge and the foes' edge of a meeting, in percent.
+std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting);
+
+// Formation slot of foe `k` of `m` and its place on the stage floor.
+std::uint32_t formation_slot(std::size_t m, std::size_t k);
+Place slot_place(std::uint32_t slot);
+// The opening page's text number for `groups` name groups: 6, 7 or 9.
+std::uint32_t opening_text(std::size_t groups);
+// A foe's starting hit points from its monster's and one fraction of the generator.
+std::int32_t rolled_hp(std::int32_t monster_hp, float r);
+
+}  // namespace lumo::battle

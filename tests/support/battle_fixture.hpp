@@ -1,0 +1,62 @@
+// Whole battles as tests: monster records and texts made in code, and a
+// driver that runs a battle frame by frame with scripted presses until its
+// outcome.
+//
+//   FixtureData data = FixtureData::rats(); // species 12 "Rat", 20 hit points
+//   auto battle = Battle::encounter(data, {{12, 3}}, hero_fighter(), setup);
+//   DriveResult run = drive(**battle, {.auto_ticks = true});
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/battle/flow.hpp"
+
+namespace lumo::test {
+
+class FixtureData final : public battle::BattleData {
+ public:
+  // Species 12 "Rat" (20 hit points, 5 experience, 3 gold), 40 "Bat" (30, 8, 4) and 50 "Ogre" (400, 40,
+  // 20); texts 6, 7, 9 of the opening.
+  FixtureData();
+  std::optional<battle::MonsterInfo> monster(std::uint32_t species) const override;
+  battle::BattleTexts texts() const override { return texts_; }
+  std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
+
+  std::map<std::uint32_t, battle::MonsterInfo> monsters;
+  battle::BattleTexts texts_;
+  mutable std::map<std::uint32_t, std::size_t> reads;  // monster reads by species
+};
+
+// A hero at level 10 with 80 hit points who fells a rat in one or two blows.
+battle::Fighter hero_fighter();
+
+struct DriveOptions {
+  float dt = 1.0F / 30.0F;
+  std::size_t max_frames = 20'000;
+  // Presses for the frame, by phase and by the frame number; none presses nothing.
+  std::function<battle::BattleInput(battle::Phase, std::size_t)> keys;
+};
+
+struct DriveResult {
+  std::optional<hero::Outcome> outcome;  // none: max_frames reached
+  std::size_t frames = 0;
+  std::uint32_t turns = 0;
+  std::uint32_t exp = 0;
+  std::uint32_t gold = 0;
+  std::vector<std::string> events;  // every event played, as dumped
+};
+
+// Runs the battle until its outcome or max_frames. Events are recorded when
+// the battle was built with `record_into(events)`.
+DriveResult drive(battle::Battle& battle, const DriveOptions& options,
+                  const std::vector<std::string>* events = nullptr);
+
+// A setup whose played events go to `events`, seeded by `seed`, with the fighter-naming wording.
+battle::BattleSetup fixture_setup(std::vector<std::string>& events, std::uint64_t seed, bool auto_battle);
+
+}  // namespace lumo::test
