@@ -19,7 +19,7 @@ inline constexpr std::uint32_t SKILL_POINTS_MAX = 2600;
 
 // One panel of the skill table.
 struct SkillPanel {
-  std::string name;
+  std::string name{};
   std::uint32_t bonus_kind = 0;  // the stored kind, capped at 18
   std::uint32_t kind_stored = 0;
   std::int32_t id = 0;
