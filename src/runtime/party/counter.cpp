@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/utf8.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -11,6 +12,24 @@ namespace lumo::party {
 std::string menu_text(const TextMap& lines, std::uint32_t line) {
   const auto it = lines.find(line);
   return it == lines.end() ? std::string() : text::clean(it->second);
+}
+
+namespace {
+
+bool is_space(char32_t c) {
+  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::string trim_spaces(std::string_view text) {
+  const std::u32string cps = core::code_points(text);
+  const auto first = std::find_if_not(cps.begin(), cps.end(), is_space);
+  const auto last = std::find_if_not(cps.rbegin(), cps.rend(), is_space).base();
+  std::string out;
+  for (auto it = first; it < last; ++it) core::append_utf8(out, *it);
+  return out;
 }
 
 bool env_set(const char* name) { return std::getenv(name) != nullptr; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/utf8.hpp"
 #include "runtime/battle/noun.hpp"
 #include "runtime/party/listpage.hpp"
 #include "runtime/text/layout.hpp"
@@ -15,19 +16,6 @@ namespace {
 
 constexpr std::uint32_t kPriceLine = 10000;
 constexpr std::uint32_t kLeave = 2;
-
-// Unicode white space at either end of a text, as UTF-8.
-bool is_space(char32_t c) {
-  return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-std::u32string trimmed(std::string_view text) {
-  std::u32string cps = text::code_points(text);
-  const auto first = std::find_if_not(cps.begin(), cps.end(), is_space);
-  const auto last = std::find_if_not(cps.rbegin(), cps.rend(), is_space).base();
-  return first < last ? std::u32string(first, last) : std::u32string();
-}
 
 // LUMO_INN holding exactly "rest".
 bool rest_wanted() {
@@ -40,7 +28,7 @@ bool rest_wanted() {
 std::uint32_t price_per_head(const TextMap& lines) {
   const auto it = lines.find(kPriceLine);
   if (it == lines.end()) return 1;
-  std::u32string digits = trimmed(text::clean(it->second));
+  std::u32string digits = core::code_points(trim_spaces(text::clean(it->second)));
   if (!digits.empty() && digits.front() == U'+') digits.erase(0, 1);
   if (digits.empty() || digits.size() > 10) return 1;
   std::string ascii;
