@@ -6,11 +6,15 @@
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
 #include "formats/bytes.hpp"
+#include "runtime/gfx/figurine.hpp"
+#include "runtime/hero/hero.hpp"
 
 namespace lumo::party::charamake {
 
@@ -87,14 +91,31 @@ constexpr std::array<std::array<field::Build, 5>, 2> kBuild{{
 }  // namespace
 
 std::optional<std::pair<float, float>> lower_screen_point(const Window& w, float px, float py) {
-  const float pad = std::max(w.pad, 0.0F);
-  const float avail = std::max(w.width - pad, w.width / 2);
-  const float s = std::min(w.height / 192.0F, avail / 512.0F);
-  if (!(s > 0)) return std::nullopt;
-  const float x0 = std::max(std::min(avail - 512 * s, (w.width - 512 * s) / 2), 0.0F);
-  const float top = (w.height - 192 * s) / 2;
-  if (!(px >= x0 + 256 * s && px < x0 + 512 * s && py >= top && py < top + 192 * s)) return std::nullopt;
-  return std::pair{(px - x0 - 256 * s) / s, (py - top) / s};
+  const auto screens = gfx::side_by_side(w.width, w.height, w.pad);
+  if (!screens || !(screens->unit > 0)) return std::nullopt;
+  const auto [x, y, width, height] = screens->right_screen();
+  if (!(px >= x && px < x + width && py >= y && py < y + height)) return std::nullopt;
+  return std::pair{(px - x) / screens->unit, (py - y) / screens->unit};
+}
+
+std::array<gfx::MeshVertex, 6> backdrop_vertices(const std::array<glm::vec3, 4>& camera) {
+  const float scale = hero::hero_scale();
+  const glm::mat4 view = glm::lookAtRH(camera[2] * scale, camera[3] * scale, glm::vec3(0, 1, 0));
+  const glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(30.0F), 4.0F / 3.0F, 0.05F, 100.0F);
+  const glm::mat4 back = glm::inverse(projection * view);
+  const auto corner = [&](float x, float y, float u, float v) {
+    const glm::vec4 p = back * glm::vec4(x, y, 0.995F, 1.0F);
+    gfx::MeshVertex m{};
+    m.position = {p.x / p.w, p.y / p.w, p.z / p.w};
+    m.uv = {u, v};
+    m.color = {1, 1, 1, 1};
+    return m;
+  };
+  const auto tl = corner(-1, 1, 0, 0);
+  const auto bl = corner(-1, -1, 0, 1);
+  const auto br = corner(1, -1, 1, 1);
+  const auto tr = corner(1, 1, 1, 0);
+  return {tl, bl, br, tl, br, tr};
 }
 
 CharaMake CharaMake::start(bool recruit, std::int32_t vocation, bool female, std::string name) {

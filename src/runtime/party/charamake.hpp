@@ -22,6 +22,7 @@
 
 #include "core/error.hpp"
 #include "runtime/field/appearance.hpp"
+#include "runtime/gfx/frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/counter.hpp"
 #include "runtime/party/keyboard.hpp"
@@ -78,6 +79,11 @@ struct Window {
 
 // The lower-screen position of a window point, none outside the lower screen.
 std::optional<std::pair<float, float>> lower_screen_point(const Window& w, float px, float py);
+
+// The quad behind the figurine that carries the upper screen's picture: the
+// far corners (depth 0.995) of the view from the current eye and target
+// (camera[2] and camera[3], times the hero scale), two triangles.
+std::array<gfx::MeshVertex, 6> backdrop_vertices(const std::array<glm::vec3, 4>& camera);
 
 struct CharaMake {
   // Built with the start state of a hero (recruit false) or a recruit.

@@ -2,10 +2,12 @@
 
 #include <initializer_list>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
 #include "core/json.hpp"
+#include "runtime/hero/hero.hpp"
 #include "runtime/party/member.hpp"
 
 namespace lumo::party::charamake {
@@ -179,6 +181,23 @@ TEST_F(Creation, PointerMappingAndHits) {
   EXPECT_FLOAT_EQ(m.brightness(), 0.6875F);
   m.fade_time = 1.5F;
   EXPECT_FLOAT_EQ(m.brightness(), 0.0F);
+}
+
+TEST_F(Creation, TheBackdropFillsTheFarView) {
+  const CharaMake m = CharaMake::start(false, 0, false, "");
+  const auto quad = backdrop_vertices(m.camera);
+  const float scale = hero::hero_scale();
+  const glm::mat4 view = glm::lookAtRH(m.camera[2] * scale, m.camera[3] * scale, glm::vec3(0, 1, 0));
+  const glm::mat4 clip = glm::perspectiveRH_ZO(glm::radians(30.0F), 4.0F / 3.0F, 0.05F, 100.0F) * view;
+  const std::array<std::array<float, 2>, 6> corners{{{-1, 1}, {-1, -1}, {1, -1}, {-1, 1}, {1, -1}, {1, 1}}};
+  for (std::size_t k = 0; k < quad.size(); ++k) {
+    const glm::vec4 p = clip * glm::vec4(quad[k].position[0], quad[k].position[1], quad[k].position[2], 1.0F);
+    EXPECT_NEAR(p.x / p.w, corners[k][0], 1e-4) << k;
+    EXPECT_NEAR(p.y / p.w, corners[k][1], 1e-4) << k;
+    EXPECT_NEAR(p.z / p.w, 0.995, 1e-4) << k;
+  }
+  EXPECT_EQ(quad[5].uv, (std::array<float, 2>{1, 0}));
+  EXPECT_EQ(quad[0].color, (std::array<float, 4>{1, 1, 1, 1}));
 }
 
 }  // namespace
