@@ -581,4 +581,13 @@ void CharaMake::other_phase(const input::Input& in, input::ActionSet& synth, Mak
   }
 }
 
+core::Result<CreationScreen::Outcome> FlowScreen::update(const input::Input& in, float dt) {
+  switch (make_.update(in, dt, window_, figure_)) {
+    case MakeResult::Open: return Outcome::Open;
+    case MakeResult::Done: return Outcome::Done;
+    case MakeResult::Back: return Outcome::Back;
+  }
+  return Outcome::Open;
+}
+
 }  // namespace lumo::party::charamake

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -26,6 +27,7 @@
 #include "runtime/input/input.hpp"
 #include "runtime/party/counter.hpp"
 #include "runtime/party/keyboard.hpp"
+#include "runtime/party/recruiter.hpp"
 #include "runtime/scene/sound.hpp"
 
 namespace lumo::party::charamake {
@@ -135,6 +137,27 @@ struct CharaMake {
   void choose(const input::Input& in, input::ActionSet& synth, MakeResult& result);
   void other_phase(const input::Input& in, input::ActionSet& synth, MakeResult& result, float dt, bool turned);
   void offer_name();
+};
+
+// The flow as the recruitment bar runs it, in a window of a given layout.
+class FlowScreen final : public CreationScreen {
+ public:
+  FlowScreen(CharaMake make, Window window, FigureSource* figure = nullptr)
+      : make_(std::move(make)), window_(window), figure_(figure) {}
+
+  core::Result<Outcome> update(const input::Input& in, float dt) override;
+  std::string name() const override { return make_.name; }
+  bool female() const override { return make_.female; }
+  field::Appearance look() const override { return make_.look; }
+  std::vector<scene::Sound> take_sounds() override { return std::exchange(make_.sounds, {}); }
+
+  CharaMake& make() { return make_; }
+  void set_window(Window window) { window_ = window; }
+
+ private:
+  CharaMake make_;
+  Window window_;
+  FigureSource* figure_;
 };
 
 }  // namespace lumo::party::charamake

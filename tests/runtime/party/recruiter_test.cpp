@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
+#include "core/json.hpp"
+#include "runtime/party/charamake.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/table_store.hpp"
 
@@ -222,6 +224,32 @@ TEST_F(Bar, CancelClosesFromTheMainMenu) {
   frame({Action::Cancel});
   EXPECT_EQ(said(), "M28");
   EXPECT_FALSE(frame({Action::Confirm}));
+}
+
+// The bar runs the real creation flow: a recruit made by keys joins the roster.
+TEST_F(Bar, TheCreationFlowRegistersTheRecruit) {
+  create = [](std::int32_t vocation, bool female,
+              const std::string& name) -> core::Result<std::unique_ptr<CreationScreen>> {
+    return std::unique_ptr<CreationScreen>(
+        new charamake::FlowScreen(charamake::CharaMake::start(true, vocation, female, name), {}));
+  };
+  bar.open("Eda", party);
+  to_menu();
+  frame({Action::Down, Action::Confirm});
+  to_menu();
+  frame({Action::Down, Action::Confirm}, 0);  // vocation 2, a man named from the fallback
+  frame({});
+  ASSERT_TRUE(bar.making);
+  for (int k = 0; k < 7; ++k) frame({Action::Confirm});  // through the seven pages of choices
+  frame({Action::Confirm});                              // offers the name
+  frame({Action::Confirm});                              // "Oui"
+  for (int k = 0; k < 3 && bar.making; ++k) frame({});
+  EXPECT_FALSE(bar.making);
+  ASSERT_EQ(roster.size(), 1U);
+  EXPECT_EQ(roster[0].name, "Yves");
+  EXPECT_EQ(roster[0].vocation, 2U);
+  EXPECT_EQ(roster[0].look.weapon, 600U);
+  EXPECT_EQ(core::json::from_text<Member>(core::json::to_text(roster[0])).value(), roster[0]);
 }
 
 }  // namespace
