@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
+#include "runtime/party/creation_screens.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/pac_writer.hpp"
 #include "support/table_store.hpp"
@@ -42,6 +44,51 @@ TEST(MenuScreens, CellSpritesNeedAllThreeEntries) {
   const auto entries = formats::pac::parse(file).value();
   EXPECT_TRUE(load_cell_sprites(entries, gpu, textures, "cells.NCER", "pic.NCGR", "pic.NCLR").empty());
   EXPECT_TRUE(load_cell_sprites(entries, gpu, textures, "pic.NCGR", "pic.NCGR", "pic.NCLR").empty());
+}
+
+}  // namespace
+}  // namespace lumo::party
+
+namespace lumo::party {
+namespace {
+
+// A picture archive holding one screen under each of the names given.
+std::vector<std::uint8_t> named_pictures(const std::vector<std::string>& screens,
+                                         const std::vector<std::string>& characters, const std::string& palette) {
+  std::vector<std::uint8_t> tile(32, 0x11);
+  test::PacWriter w;
+  for (const auto& c : characters) w.entry(c + ".NCGR", test::char_block(2, 1, tile));
+  w.entry(palette + ".NCLR", test::palt_block({0, 0x7C00, 0x7C00, 0x7C00}));
+  for (const auto& s : screens) w.entry(s + ".NSCR", test::scrn_block(1, 1, std::vector<std::uint16_t>{0}));
+  return w.build();
+}
+
+TEST(CreationScreens, TheRecruitAsksForTheNpcVariants) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  const test::TableStore store({
+      {"data/ani/bg_cm_ms.gp2/bg_cm_ms_fr.pac",
+       named_pictures({"cm_mainscr_npc", "cm_maniscr_sel"}, {"cm_mainscr_chara", "cm_mainscr_sel_chara"},
+                      "cm_mainscr_npc_pltt")},
+      {"data/ani/bg_cm_fig_m.gp2/bg_cm_fig_m.pac",
+       named_pictures({"cm_figure_man", "cm_figure_man_fr", "cm_figure_man_sel03"},
+                      {"cm_figure_man_chara", "cm_figure_man_sel_chara"}, "cm_figure_man_npc_pltt")},
+  });
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  ScreenCache cache;
+  const CreationScreens recruit = load_creation_screens(cache, store.assets(), gpu, textures, true, "fr");
+  EXPECT_TRUE(recruit.main_back);
+  EXPECT_TRUE(recruit.main_cursor);
+  EXPECT_EQ(recruit.backs.count({2, 0}), 1U);
+  EXPECT_EQ(recruit.captions.count({2, 0}), 1U);
+  EXPECT_EQ(recruit.figures.size(), 1U);
+  EXPECT_EQ(recruit.figures.count({0, 2}), 1U);
+  // Every archive read once: twelve picture files, each cached under its path.
+  EXPECT_EQ(cache.size(), 12U);
+  ScreenCache again;
+  const CreationScreens hero = load_creation_screens(again, store.assets(), gpu, textures, false, "fr");
+  EXPECT_FALSE(hero.main_back);  // the hero's palette is not in the archive
+  EXPECT_TRUE(hero.backs.empty());
 }
 
 }  // namespace
