@@ -399,8 +399,11 @@ MakeResult CharaMake::update(const input::Input& in, float dt, const Window& win
   if (female != was_female || choices != was) {
     apply_look();
     if (figure != nullptr) {
-      if (auto rebuilt = figure->rebuild(look); !rebuilt)
+      if (auto rebuilt = figure->rebuild(look); !rebuilt) {
         fmt::print(stderr, "figurine : {}\n", rebuilt.error().to_string());
+        // Both failing keeps the old figurine.
+        (void)figure->load_body(look);
+      }
     }
   }
   return result;
@@ -579,6 +582,13 @@ void CharaMake::other_phase(const input::Input& in, input::ActionSet& synth, Mak
       return;
     case Phase::Choosing: return;
   }
+}
+
+core::Result<void> load_figurine(FigureSource& figure, const field::Appearance& look) {
+  auto own = figure.rebuild(look);
+  if (own) return {};
+  fmt::print(stderr, "figurine : {} ; corps du terrain\n", own.error().to_string());
+  return figure.load_body(look);
 }
 
 core::Result<CreationScreen::Outcome> FlowScreen::update(const input::Input& in, float dt) {

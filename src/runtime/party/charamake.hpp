@@ -64,12 +64,17 @@ struct NameRequest {
 // Opens a text input (title, initial text, most characters); none without one.
 using TextInput = std::function<std::shared_ptr<NameRequest>(const std::string&, const std::string&, std::size_t)>;
 
-// Rebuilds the figurine from a look.
+// Rebuilds the figurine from a look: its own figure model, else the field's body.
 class FigureSource {
  public:
   virtual ~FigureSource() = default;
   virtual core::Result<void> rebuild(const field::Appearance& look) = 0;
+  virtual core::Result<void> load_body(const field::Appearance& look) { return rebuild(look); }
 };
+
+// The figurine from the look, falling back on the field's body with the line
+// "figurine : {error} ; corps du terrain"; the body's error when both fail.
+core::Result<void> load_figurine(FigureSource& figure, const field::Appearance& look);
 
 // Where the window shows the two screens: the window's size and the width
 // the on-screen touch pad takes.
