@@ -11,10 +11,16 @@
 #include "config/language.hpp"
 #include "core/file.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/party/coffin.hpp"
+#include "runtime/party/creation_view.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/party/stats.hpp"
 #include "support/battle_tables_writer.hpp"
+#include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/map_writer.hpp"
 
 namespace {
 
@@ -40,6 +46,7 @@ struct Store {
                          lumo::test::raw_int(p), lumo::test::raw_int(p % 18), lumo::test::raw_int(1),
                          lumo::test::raw_int(0), lumo::test::raw_int(0), lumo::test::raw_int(0)});
     files["data/prm/skilltable.bin"] = panels.build();
+    files["data/bin/icon.nsarc/kanoke.nsbmd"] = lumo::test::bmd0_file({lumo::test::flat_model()});
     for (const auto& [path, bytes] : files) (void)lumo::core::write_file(root / path, bytes);
     assets.emplace(lumo::Assets::open_root(root, root / "mods").value());
   }
@@ -85,5 +92,32 @@ void BM_SkillPanels700(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(party::skills::panels(a));
 }
 BENCHMARK(BM_SkillPanels700)->Unit(benchmark::kMillisecond);
+
+void BM_ThreeCoffinsPosed(benchmark::State& state) {
+  lumo::testing::FakeGpu gpu;
+  lumo::gfx::Textures textures;
+  auto coffin = party::Coffin::load(gpu, assets(), textures).value();
+  std::array<party::CoffinMeshes, 3> slots;
+  for (auto _ : state)
+    for (auto& slot : slots) coffin.pose(gpu, glm::mat4(1.0F), slot);
+}
+BENCHMARK(BM_ThreeCoffinsPosed)->Unit(benchmark::kMicrosecond);
+
+void BM_CreationUpdateAndView(benchmark::State& state) {
+  lumo::testing::FakeGpu gpu;
+  lumo::testing::FakeFont font;
+  lumo::gfx::Textures textures;
+  const auto plain = textures.add(gpu, lumo::gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+  party::Creation c{party::charamake::CharaMake::start(false, 0, false, "Eda"), {}, std::nullopt};
+  const lumo::input::Input in{lumo::input::Bindings{}};
+  lumo::gfx::Sprites sprites;
+  for (auto _ : state) {
+    (void)c.flow.update(in, 1.0F / 60, {1600, 480, 0});
+    sprites.clear();
+    party::creation_view(c, gpu, font, textures, plain, {1600, 480, 0}, sprites);
+    benchmark::DoNotOptimize(sprites.data());
+  }
+}
+BENCHMARK(BM_CreationUpdateAndView)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
