@@ -32,14 +32,28 @@ std::optional<ItemData> AssetTables::item_data(std::uint32_t id) const {
   return answer;
 }
 
-std::optional<battle::Noun> AssetTables::item(std::uint32_t id) const { return battle::data::item(assets_, id); }
+namespace {
+
+// The answer kept under the key, asked for once.
+template <typename Map, typename Key, typename Ask>
+const typename Map::mapped_type& kept(Map& map, const Key& key, Ask ask) {
+  auto it = map.find(key);
+  if (it == map.end()) it = map.emplace(key, ask()).first;
+  return it->second;
+}
+
+}  // namespace
+
+std::optional<battle::Noun> AssetTables::item(std::uint32_t id) const {
+  return kept(nouns_, id, [&] { return battle::data::item(assets_, id); });
+}
 
 std::optional<battle::data::ItemRecord> AssetTables::item_record(std::uint32_t id) const {
-  return battle::data::item_record(assets_, id);
+  return kept(records_, id, [&] { return battle::data::item_record(assets_, id); });
 }
 
 std::optional<battle::data::ItemLook> AssetTables::item_look(std::uint32_t id) const {
-  return battle::data::item_look(assets_, id);
+  return kept(looks_, id, [&] { return battle::data::item_look(assets_, id); });
 }
 
 bool AssetTables::cursed(std::uint32_t id) const {
@@ -103,7 +117,8 @@ std::optional<std::uint8_t> AssetTables::weapon_motion(std::uint32_t id) const {
 }
 
 battle::data::Resistances AssetTables::resistances(std::span<const std::uint32_t> worn) const {
-  return battle::data::resistances(assets_, worn);
+  const std::vector<std::uint32_t> key(worn.begin(), worn.end());
+  return kept(resistances_, key, [&] { return battle::data::resistances(assets_, worn); });
 }
 
 const std::vector<battle::data::LevelRow>& AssetTables::levels(std::uint32_t vocation) const {
@@ -118,7 +133,8 @@ const std::vector<SkillPanel>& AssetTables::panels() const {
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> AssetTables::spells(std::uint32_t vocation) const {
-  return battle::data::spell_table(assets_, core::saturating_cast<std::int32_t>(vocation));
+  return kept(spells_, vocation,
+              [&] { return battle::data::spell_table(assets_, core::saturating_cast<std::int32_t>(vocation)); });
 }
 
 std::optional<map::companion::Attendant> AssetTables::attendant(std::int64_t number) const {

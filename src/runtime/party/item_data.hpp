@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -79,8 +80,8 @@ class PartyTables {
   bool has_name(std::uint32_t id) const { return item(id).has_value(); }
 };
 
-// The tables of an asset store, read through it: item data, levels, skill
-// panels and the battle parameter table are read once and kept.
+// The tables of an asset store, read through it: every answer is read once
+// and kept, so that a fighter built again reads no file.
 class AssetTables final : public PartyTables {
  public:
   explicit AssetTables(Assets assets) : assets_(std::move(assets)) {}
@@ -104,6 +105,11 @@ class AssetTables final : public PartyTables {
 
   Assets assets_;
   mutable std::unordered_map<std::uint32_t, std::optional<ItemData>> items_;
+  mutable std::unordered_map<std::uint32_t, std::optional<battle::Noun>> nouns_;
+  mutable std::unordered_map<std::uint32_t, std::optional<battle::data::ItemRecord>> records_;
+  mutable std::unordered_map<std::uint32_t, std::optional<battle::data::ItemLook>> looks_;
+  mutable std::unordered_map<std::uint32_t, std::vector<std::pair<std::int32_t, std::int32_t>>> spells_;
+  mutable std::map<std::vector<std::uint32_t>, battle::data::Resistances> resistances_;
   mutable std::unordered_map<std::uint32_t, std::vector<battle::data::LevelRow>> levels_;
   mutable std::optional<std::vector<SkillPanel>> panels_;
   mutable std::optional<std::optional<std::vector<std::uint8_t>>> battle_;
