@@ -1,5 +1,7 @@
 #include "support/battle_tables_writer.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "support/byte_writer.hpp"
@@ -55,7 +57,9 @@ ItemTablesWriter& ItemTablesWriter::name(ItemName entry) {
 
 ItemTablesWriter& ItemTablesWriter::look(char letter, std::uint16_t id, std::array<std::uint32_t, 8> row,
                                          std::string text) {
-  looks_[letter].push_back({id, row, std::move(text)});
+  std::array<std::uint32_t, 11> words{};
+  std::copy(row.begin(), row.end(), words.begin());
+  looks_[letter].push_back({id, words, std::move(text)});
   return *this;
 }
 
@@ -89,6 +93,12 @@ std::vector<std::uint8_t> ItemTablesWriter::names() const {
 // Entries at 16 + 32k (string offset at +0, id at +20), look rows at
 // 32 × (count + f), the string area last. Row 0 overlaps the last entry's
 // second half, so a filler entry that no lookup asks for closes the list.
+ItemTablesWriter& ItemTablesWriter::data(char letter, std::uint16_t id, std::array<std::uint32_t, 11> words,
+                                         std::string text) {
+  looks_[letter].push_back({id, words, std::move(text), true});
+  return *this;
+}
+
 std::vector<std::uint8_t> ItemTablesWriter::looks(char letter) const {
   const auto it = looks_.find(letter);
   if (it == looks_.end()) return {};
@@ -105,9 +115,13 @@ std::vector<std::uint8_t> ItemTablesWriter::looks(char letter) const {
   w.u16(static_cast<std::uint16_t>(count)).fill(6).u32(static_cast<std::uint32_t>(area.size())).fill(4);
   for (std::size_t k = 0; k < entries.size(); ++k) w.u16(offsets[k]).fill(18).u16(entries[k].id).fill(10);
   w.u16(0xFFFF).fill(30);
-  w.data().resize(32 * (count + entries.size()), 0);
+  const bool any_data = std::any_of(entries.begin(), entries.end(), [](const Look& l) { return l.data; });
+  w.data().resize(32 * (count + entries.size()) + (any_data ? 12 : 0), 0);
   for (std::size_t f = 0; f < entries.size(); ++f)
     for (std::size_t i = 0; i < 8; ++i) w.patch_u32(32 * (count + f) + 4 * i, entries[f].row[i]);
+  for (std::size_t f = 0; f < entries.size(); ++f)
+    if (entries[f].data)
+      for (std::size_t i = 8; i < 11; ++i) w.patch_u32(32 * (count + f) + 4 * i, entries[f].row[i]);
   w.tag(area);
   return w.take();
 }

@@ -67,6 +67,9 @@ class ItemTablesWriter {
   ItemTablesWriter& name(ItemName entry);
   // An entry of the look table of `letter` (one of "wsbhauld"), with its string.
   ItemTablesWriter& look(char letter, std::uint16_t id, std::array<std::uint32_t, 8> row, std::string text = "m");
+  // The same entry with its eleven data words; words 8-10 overlap the first
+  // three words of the next row (rows are 32 bytes apart) and win over them.
+  ItemTablesWriter& data(char letter, std::uint16_t id, std::array<std::uint32_t, 11> words, std::string text = "m");
   // Twenty signed adjustments (slots 0-6, then 8-20) of a worn item.
   ItemTablesWriter& battle_params(std::uint16_t id, std::array<std::int8_t, 20> adjustments);
 
@@ -80,8 +83,9 @@ class ItemTablesWriter {
  private:
   struct Look {
     std::uint16_t id;
-    std::array<std::uint32_t, 8> row;
+    std::array<std::uint32_t, 11> row;
     std::string text;
+    bool data = false;
   };
   std::vector<ItemEntry> items_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> extra_rows_;

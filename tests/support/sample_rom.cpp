@@ -407,6 +407,75 @@ void add_movies(RomWriter& rom) {
   rom.file("data/movie/movielist.bin", list.build());
 }
 
+// What the party reads: default companion names, skill panels with their
+// names, an inn, the bank, the recruitment bar's messages and labels, and the
+// creation screen's keyboard.
+void add_party_tables(RomWriter& rom) {
+  constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
+  std::map<std::string, Gpc2Writer> archives;
+  const auto put = [&](const std::string& folder, std::string_view lang, std::string_view stem, std::string_view ext,
+                       ByteVec bytes) {
+    archives[folder].file(fmt::format("{}_{}.{}", stem, lang, ext), std::move(bytes));
+  };
+  for (const std::string_view lang : kLangs) {
+    put("data/bin/menu/str_cm.gp2", lang, "str_cm", "nat",
+        numbered_text_file({{20000, "Yann"}, {20001, "Paul"}, {21000, "Ines"}}));
+    CfgBinWriter trees;
+    trees.entry(103, {raw_int(115), raw_str(trees.string("du courage"))});
+    put("data/prm/str_gskl.gp2", lang, "str_gskl", "bin", trees.build());
+    CfgBinWriter names;
+    names.entry(102, {raw_int(1), raw_str(names.string("Force")), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
+    names.entry(102, {raw_int(2), raw_str(names.string("Esprit ")), raw_int(0), raw_int(0), raw_int(0), raw_int(1)});
+    put("data/prm/sklname.gp2", lang, "sklname", "bin", names.build());
+    put("data/scenario/str_in0.gp2", lang, "str_in0", "nat",
+        numbered_text_file({{0, "Dormir"},
+                            {1, "Se reposer"},
+                            {2, "Partir"},
+                            {1000, "Bienvenue !"},
+                            {1001, "Bonsoir !"},
+                            {1010, "<VAL_1> pièces d'or."},
+                            {1011, "Bonjour !"},
+                            {1020, "Pas assez d'or."},
+                            {1090, "À bientôt."},
+                            {10000, "10"}}));
+    put("data/bin/menu/str_bank.gp2", lang, "str_bank", "nat",
+        numbered_text_file({{0, "Déposer"},
+                            {1, "Retirer"},
+                            {2, "Partir"},
+                            {10, "Valider"},
+                            {11, "Retour"},
+                            {1000, "Banque."},
+                            {1001, "Rien."},
+                            {1002, "<VAL_1> en banque."},
+                            {1091, "Au revoir."}}));
+    put("data/bin/menu/str_lui.gp2", lang, "str_lui", "nat",
+        numbered_text_file({{0, "Bienvenue au bar."}, {1, "Autre chose ?"}, {28, "Au revoir."}}));
+    CfgBinWriter labels;
+    for (const auto& [id, text] : std::initializer_list<std::pair<std::uint32_t, std::string_view>>{{18, "Guerrier"},
+                                                                                                    {19, "Prêtre"},
+                                                                                                    {185, "Appeler"},
+                                                                                                    {186, "Laisser"},
+                                                                                                    {187, "Effacer"},
+                                                                                                    {188, "Partir"},
+                                                                                                    {190, "Créer"},
+                                                                                                    {201, "Nv"}})
+      labels.entry(103, {raw_int(id), raw_str(labels.string(text))});
+    put("data/bin/menu/bm_lui.gp2", lang, "bm_lui", "bin", labels.build());
+  }
+  for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
+  // Panels: id, tree, points, ability, bonus kind, bonus, field action, 7, 8.
+  rom.file("data/prm/skilltable.bin",
+           int_table({{102, {1, 15, 10, 0, 2, 5, 0, 0, 0}}, {102, {2, 15, 20, 40, 0, 0, 3, 0, 0}}}));
+  // Two keys on page 3: "a" and the end key.
+  CfgBinWriter keyboard;
+  const auto a = raw_str(keyboard.string("a"));
+  const auto none = raw_str(keyboard.string(""));
+  keyboard.entry(101, {raw_int(1), raw_int(8), raw_int(40), a, raw_str(keyboard.string("A")), raw_int(0), raw_int(0)});
+  keyboard.entry(101, {raw_int(2), raw_int(24), raw_int(40), none, none, raw_int(6), raw_int(15), raw_int(2)});
+  keyboard.entry(103, {raw_int(3), raw_int(3), raw_int(1), raw_int(1), raw_int(2), raw_int(0xFFFFFFFEU)});
+  rom.file("data/bin/keyboard_cm.bin", keyboard.build());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> sample_rom_with_tables() {
@@ -418,6 +487,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
+  add_party_tables(rom);
   return rom.build();
 }
 

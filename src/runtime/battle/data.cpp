@@ -312,48 +312,61 @@ std::optional<std::uint64_t> entry_zero_string(ByteView file, std::uint64_t coun
   return std::nullopt;
 }
 
-// The eight words of look row f, or nothing when they do not lie in the file.
-std::optional<ItemLook> look_words(ByteView file, std::uint64_t count, std::uint64_t f) {
-  const std::uint64_t row = 32 * (count + f);
-  if (!core::fits(row, 32, file.size())) return std::nullopt;
-  ItemLook look{};
-  for (std::size_t w = 0; w < look.size(); ++w) look[w] = *read_u32(file, row + 4 * w);
-  return look;
-}
+// The look row f of an entry's name: its start in the file.
+constexpr std::uint64_t look_row_at(std::uint64_t count, std::uint64_t f) { return 32 * (count + f); }
 
-// The look row of the entry at `k` of one letter's look table, or nothing.
-std::optional<ItemLook> look_row(ByteView file, std::uint64_t count, std::uint64_t k) {
+// The row number of the entry at `k` of one letter's look table, or nothing.
+std::optional<std::uint64_t> look_row(ByteView file, std::uint64_t count, std::uint64_t k) {
   const auto area = look_strings(file);
   if (!area) return std::nullopt;
   const std::vector<std::uint64_t> starts = look_starts(*area, count);
-  std::optional<std::uint64_t> f;
   if (k > 0) {
     const auto own = read_u16(file, 16 + 32 * k);
     if (!own) return std::nullopt;
     const auto hit = std::find(starts.begin(), starts.end(), *own);
-    if (hit != starts.end()) f = static_cast<std::uint64_t>(hit - starts.begin());
-  } else {
-    f = entry_zero_string(file, count, starts);
+    if (hit == starts.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(hit - starts.begin());
   }
-  if (!f) return std::nullopt;
-  return look_words(file, count, *f);
+  return entry_zero_string(file, count, starts);
 }
 
-}  // namespace
-
-std::optional<ItemLook> item_look(const Assets& assets, std::uint32_t id) {
+// The per-category table that decides for the item and the offset of the
+// item's row in it: the first letter whose table lists the id (a table that
+// cannot be read is passed over, one shorter than 4 bytes ends the search).
+std::optional<std::pair<std::vector<std::uint8_t>, std::uint64_t>> item_row(const Assets& assets, std::uint32_t id) {
   for (const char x : kLookLetters) {
-    const auto file = read_file(assets, fmt::format("data/prm/itemdt_{0}.gp2/itemdt_{0}_<LG>.nat", x));
+    auto file = read_file(assets, fmt::format("data/prm/itemdt_{0}.gp2/itemdt_{0}_<LG>.nat", x));
     if (!file) continue;
     if (file->size() < 4) return std::nullopt;
     const std::uint64_t count = *read_u16(*file, 0);
     for (std::uint64_t k = 0; k < count; ++k) {
       const auto stored = read_u16(*file, 36 + 32 * k);
       if (!stored) break;
-      if (*stored == (id & 0xFFFF)) return look_row(*file, count, k);
+      if (*stored != (id & 0xFFFF)) continue;
+      const auto f = look_row(*file, count, k);
+      if (!f) return std::nullopt;
+      return std::pair{std::move(*file), look_row_at(count, *f)};
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ItemLook> item_look(const Assets& assets, std::uint32_t id) {
+  const auto row = item_row(assets, id);
+  if (!row || !core::fits(row->second, 32, row->first.size())) return std::nullopt;
+  ItemLook look{};
+  for (std::size_t w = 0; w < look.size(); ++w) look[w] = *read_u32(row->first, row->second + 4 * w);
+  return look;
+}
+
+std::optional<ItemWords> item_words(const Assets& assets, std::uint32_t id) {
+  const auto row = item_row(assets, id);
+  if (!row) return std::nullopt;
+  ItemWords words{};
+  for (std::size_t w = 0; w < words.size(); ++w) words[w] = read_u32(row->first, row->second + 4 * w).value_or(0);
+  return words;
 }
 
 Resistances resistances(const Assets& assets, std::span<const std::uint32_t> worn) {
@@ -902,7 +915,7 @@ void check_item_looks(FaultList& f) {
         row = entry_zero_string(*file, count, starts);
         if (!row) f.add(record, "chaque chaîne de la zone est déjà celle d'une autre entrée");
       }
-      if (row && !look_words(*file, count, *row))
+      if (row && !core::fits(look_row_at(count, *row), 32, file->size()))
         f.add(record, fmt::format("ligne d'apparence {} hors du fichier ({} octets)", *row, file->size()));
     }
   }

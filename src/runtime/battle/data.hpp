@@ -116,7 +116,13 @@ std::optional<ItemRecord> item_record(const Assets& assets, std::uint32_t id);
 // The action the item performs in battle; none for 0 and 252.
 std::optional<std::uint32_t> battle_item(const Assets& assets, std::uint32_t id);
 std::optional<EquipmentValues> equipment(const Assets& assets, std::uint32_t id);
+// The look row of the item's name in the first per-category table
+// "data/prm/itemdt_{c}.gp2/itemdt_{c}_<LG>.nat" (c in "wsbhauld") that lists
+// it; none when its eight words do not all lie in the file.
 std::optional<ItemLook> item_look(const Assets& assets, std::uint32_t id);
+// The eleven data words at the same row; a word outside the file reads 0.
+using ItemWords = std::array<std::uint32_t, 11>;
+std::optional<ItemWords> item_words(const Assets& assets, std::uint32_t id);
 Resistances resistances(const Assets& assets, std::span<const std::uint32_t> worn);
 std::optional<HealRange> item_heal(const Assets& assets, std::uint32_t id);
 // How many of the ids name an item with the cursed bit.

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/json.hpp"
+#include "runtime/assets.hpp"
 #include "runtime/field/appearance.hpp"
 #include "runtime/party/skills.hpp"
 
@@ -29,6 +30,14 @@ struct Seeds {
   std::map<std::uint32_t, std::array<std::int32_t, 9>> by_vocation;
   std::uint32_t skill_points = 0;
   friend bool operator==(const Seeds&, const Seeds&) = default;
+
+  // The bonuses of a vocation, nine zeros without an entry.
+  std::array<std::int32_t, 9> of(std::uint32_t vocation) const;
+  // Eats a seed: raises the statistic's bonus of that vocation by 2 (3 for
+  // 22045 and 22046), never past 999 - `base` - the bonus so far, or the
+  // skill points by 2 up to 2600 (22053). Gives the gain; none for an item
+  // that is no seed.
+  std::optional<std::int32_t> eat(std::uint32_t item, std::uint32_t vocation, std::int32_t base);
 };
 
 constexpr auto json_fields(std::type_identity<Seeds>) {
@@ -56,8 +65,13 @@ struct Member {
   Outfits outfits;
   std::optional<std::int32_t> attendant;
 
-  // A new member of that vocation in its starting clothes.
+  // A new member of that vocation in its starting clothes; hair, face, skin,
+  // eyes and build stay those of `look`, which is no longer skyborn.
   static Member make(std::string name, bool female, std::uint32_t vocation, field::Appearance look);
+  // The experience in a vocation: `exp` for the current one, else the kept one, else 0.
+  std::uint32_t exp_in(std::uint32_t vocation) const;
+  // Keeps the experience of the vocation left and takes up the new one's, at full HP and MP.
+  void change_vocation(std::uint32_t next);
   friend bool operator==(const Member&, const Member&) = default;
 };
 
@@ -74,5 +88,14 @@ constexpr auto json_fields(std::type_identity<Member>) {
                          json::field<&M::poisoned>("poisoned", d), json::field<&M::outfits>("outfits", d),
                          json::field<&M::attendant>("attendant", d));
 }
+
+// A default name for a new companion from the names 20000-20100 (man) or
+// 21000-21100 (woman) of the creation texts; `index` wraps around the names
+// there are; "Yves" or "Iris" without any.
+std::string given_name(const Assets& assets, bool female, std::uint32_t index);
+// Text `vocation` + 17 of `texts`, else the translated "vocation {vocation}".
+std::string vocation_name(const std::map<std::uint32_t, std::string>& texts, std::uint32_t vocation);
+// The medal given for revoking vocation 1 to 12.
+std::optional<std::uint32_t> revocation_medal(std::uint32_t vocation);
 
 }  // namespace lumo::party
