@@ -9,13 +9,14 @@
 #include <string_view>
 #include <utility>
 
+#include "runtime/field/give_take.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/counter.hpp"
 
 namespace lumo::party::bank {
 
-// The most gold the party carries.
-inline constexpr std::uint32_t POCKET_MAX = 9'999'999;
+// The most gold the party carries: the field's own cap.
+inline constexpr std::uint32_t POCKET_MAX = field::GOLD_CAP;
 // The largest balance, a whole number of thousands.
 inline constexpr std::uint32_t BANK_MAX = 999'999'000;
 
