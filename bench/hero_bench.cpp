@@ -59,9 +59,15 @@ BENCHMARK(BM_HeroLoadWarm)->Unit(benchmark::kMillisecond);
 // Ground in every cell but dry nowhere: every ring point is probed.
 class Flooded : public hero::SnapGround {
  public:
-  std::optional<float> ground(float, float, float) const override { return 0.0f; }
-  std::optional<float> water(float, float) const override { return 1.0f; }
-  std::optional<float> collision_ground(float, float, float) const override { return std::nullopt; }
+  bool ground(float, float, float, float& height) const override {
+    height = 0.0f;
+    return true;
+  }
+  bool water(float, float, float& height) const override {
+    height = 1.0f;
+    return true;
+  }
+  bool collision_ground(float, float, float, float&) const override { return false; }
   bool holds_ground(float, float) const override { return true; }
 };
 
