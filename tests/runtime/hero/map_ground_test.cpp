@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "extract/extract.hpp"
 #include "runtime/map/fixtures.hpp"
 #include "runtime/map/map_load.hpp"
 #include "support/map_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::hero {
@@ -90,6 +93,35 @@ TEST(MapGround, CompanionsLandOnTheMapsGround) {
   std::vector<Trail> trails(3, Trail(hero, hero, 0.0f));
   place_file(trails, std::vector<std::size_t>{0, 1, 2}, spots, hero, 0.0f);
   for (std::size_t k = 0; k < trails.size(); ++k) EXPECT_EQ(trails[k].pos, spots[k]);
+}
+
+TEST(MapGround, SampleMapFromItsSpawn) {
+  const lumo::test::TempDir dir;
+  lumo::test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(lumo::test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  map::NitroModels models;
+  const auto map = map::build_map(*assets, "M01", 2 * kHeight, models);
+  ASSERT_TRUE(map) << map.error().to_string();
+  ASSERT_TRUE(map->spawn);
+  const auto [hero, facing] = *map->spawn;
+  const MapGround ground(*map);
+  // The floor spans z in [-2, 2]: the fourth spot (z = -3) is searched back onto it.
+  const auto spots = behind_spots(&ground, hero, facing, kHeight, 4);
+  ASSERT_EQ(spots.size(), 4U);
+  for (std::size_t k = 0; k < spots.size(); ++k) {
+    float height = -1.0f;
+    ASSERT_TRUE(ground.ground(spots[k].x, spots[k].z, spots[k].y + 0.01f, height)) << k;
+    EXPECT_EQ(spots[k].y, height) << k;
+    EXPECT_EQ(spots[k].y, 0.0f) << k;
+    if (k < 3) {
+      EXPECT_EQ(spots[k], hero - glm::vec3(0, 0, static_cast<float>(k + 1))) << k;
+    }
+  }
+  EXPECT_GE(spots[3].z, -2.0001f);
+  EXPECT_LT(spots[3].z, -1.0f);
 }
 
 }  // namespace
