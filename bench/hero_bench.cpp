@@ -5,6 +5,7 @@
 #include "config/language.hpp"
 #include "core/json.hpp"
 #include "runtime/hero/hero.hpp"
+#include "runtime/hero/map_ground.hpp"
 #include "runtime/hero/trail.hpp"
 #include "support/asset_tree.hpp"
 #include "support/chara_writer.hpp"
@@ -59,9 +60,15 @@ BENCHMARK(BM_HeroLoadWarm)->Unit(benchmark::kMillisecond);
 // Ground in every cell but dry nowhere: every ring point is probed.
 class Flooded : public hero::SnapGround {
  public:
-  std::optional<float> ground(float, float, float) const override { return 0.0f; }
-  std::optional<float> water(float, float) const override { return 1.0f; }
-  std::optional<float> collision_ground(float, float, float) const override { return std::nullopt; }
+  bool ground(float, float, float, float& height) const override {
+    height = 0.0f;
+    return true;
+  }
+  bool water(float, float, float& height) const override {
+    height = 1.0f;
+    return true;
+  }
+  bool collision_ground(float, float, float, float&) const override { return false; }
   bool holds_ground(float, float) const override { return true; }
 };
 
@@ -70,6 +77,25 @@ void BM_SnapWorst(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(hero::snap(map, {0, 0, 0}, 1.7f));
 }
 BENCHMARK(BM_SnapWorst)->Unit(benchmark::kMillisecond);
+
+// The same search on a loaded map's grids: a 200 × 200 floor of 2 × 2 squares
+// under water everywhere, so that every ring point is probed on real cells.
+void BM_SnapWorstFloodedMap(benchmark::State& state) {
+  std::vector<map::Tri> floor, lake;
+  for (float x = -100; x < 100; x += 2) {
+    for (float z = -100; z < 100; z += 2) {
+      for (const auto& [y, out] : {std::pair{0.0f, &floor}, std::pair{1.0f, &lake}}) {
+        out->push_back({{{x, y, z}, {x, y, z + 2}, {x + 2, y, z + 2}}});
+        out->push_back({{{x, y, z}, {x + 2, y, z + 2}, {x + 2, y, z}}});
+      }
+    }
+  }
+  map::MapData map;
+  map.ground = *map::CellGrid::create(std::move(floor), 3.4f);
+  map.water = *map::CellGrid::create(std::move(lake), 3.4f);
+  for (auto _ : state) benchmark::DoNotOptimize(hero::snap(map, {0, 0, 0}, 1.7f));
+}
+BENCHMARK(BM_SnapWorstFloodedMap)->Unit(benchmark::kMillisecond);
 
 // Ten thousand looks written and read back, as online messages carry them.
 void BM_AppearanceRoundTrip(benchmark::State& state) {

@@ -54,16 +54,19 @@ class Trail {
 // The file order: the walkers up, in party order, then those down.
 using map::companion::walk_order;
 
-// What the ground search needs of a map.
+// What the ground search needs of a map. Each height query answers whether
+// there is one and writes it to `height`: the search asks up to 160,000 ring
+// points three of them, and an optional float returned by value costs a
+// store-forwarding stall per call.
 class SnapGround {
  public:
   virtual ~SnapGround() = default;
   // The ground height under (x, z) searched downwards from `from`.
-  virtual std::optional<float> ground(float x, float z, float from) const = 0;
+  virtual bool ground(float x, float z, float from, float& height) const = 0;
   // The water grid's height at (x, z), when it has one.
-  virtual std::optional<float> water(float x, float z) const = 0;
+  virtual bool water(float x, float z, float& height) const = 0;
   // The height of the collision file's ground record at (x, z) searched from `from`.
-  virtual std::optional<float> collision_ground(float x, float z, float from) const = 0;
+  virtual bool collision_ground(float x, float z, float from, float& height) const = 0;
   // False when the cell at (x, z) holds no ground at all: such ring points are skipped unprobed.
   virtual bool holds_ground(float x, float z) const = 0;
 };

@@ -1,6 +1,9 @@
 #include "runtime/hero/trail.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
@@ -75,13 +78,14 @@ TEST(Trail, WalkOrderPutsTheFallenLast) {
 class RingGround : public SnapGround {
  public:
   RingGround(float inner, float outer, float level) : inner_(inner), outer_(outer), level_(level) {}
-  std::optional<float> ground(float x, float z, float from) const override {
+  bool ground(float x, float z, float from, float& height) const override {
     ++probes;
-    if (!holds_ground(x, z) || from < level_) return std::nullopt;
-    return level_;
+    if (!holds_ground(x, z) || from < level_) return false;
+    height = level_;
+    return true;
   }
-  std::optional<float> water(float, float) const override { return std::nullopt; }
-  std::optional<float> collision_ground(float, float, float) const override { return std::nullopt; }
+  bool water(float, float, float&) const override { return false; }
+  bool collision_ground(float, float, float, float&) const override { return false; }
   bool holds_ground(float x, float z) const override {
     const float r = std::hypot(x, z);
     return r >= inner_ && r <= outer_;
@@ -112,6 +116,77 @@ TEST(Snap, RingsInOrder) {
   EXPECT_EQ(behind_spots(&low, {0, 0, 0}, 0.0f, h, 1).front(), glm::vec3(0.0f));
   const RingGround flat(0.0f, 100.0f, 0.0f);
   EXPECT_EQ(behind_spots(&flat, {0, 0, 0}, 0.0f, h, 2), (std::vector<glm::vec3>{{0, 0, -1}, {0, 0, -2}}));
+}
+
+// The search as first written, point by point with its own trigonometry: the
+// reference the table of ring directions must match to the bit.
+std::optional<glm::vec3> reference_snap(const SnapGround& map, const glm::vec3& p, float h) {
+  const auto accepted = [&](float x, float z, float from) -> std::optional<float> {
+    float e = 0.0f, water = 0.0f, record = 0.0f;
+    if (!map.ground(x, z, from, e)) return std::nullopt;
+    if (!map.water(x, z, water) || water <= e - 0.05f * h) return e;
+    if (map.collision_ground(x, z, e + 0.1f * h, record) && std::abs(record - e) <= 0.1f * h) return e;
+    return std::nullopt;
+  };
+  if (const auto e = accepted(p.x, p.z, p.y + 0.5f * h)) return glm::vec3(p.x, *e, p.z);
+  for (int ring = 0; ring < 200; ++ring) {
+    const int count = std::max(8 * ring, 1);
+    const float radius = static_cast<float>(ring) * h * 0.25f;
+    for (int j = 0; j < count; ++j) {
+      const float angle = static_cast<float>(j) / static_cast<float>(count) * 2.0f * 3.14159265358979f;
+      const float x = p.x + radius * std::cos(angle);
+      const float z = p.z + radius * std::sin(angle);
+      if (!map.holds_ground(x, z)) continue;
+      if (const auto e = accepted(x, z, p.y + 1.5f * h)) return glm::vec3(x, *e, z);
+    }
+  }
+  return std::nullopt;
+}
+
+// Ground everywhere, under water everywhere: every ring point is probed, and
+// each probe is recorded.
+class Flooded : public SnapGround {
+ public:
+  bool ground(float, float, float, float& height) const override {
+    height = 0.0f;
+    return true;
+  }
+  bool water(float, float, float& height) const override {
+    height = 1.0f;
+    return true;
+  }
+  bool collision_ground(float, float, float, float&) const override { return false; }
+  bool holds_ground(float x, float z) const override {
+    probes.emplace_back(x, z);
+    return true;
+  }
+  mutable std::vector<std::pair<float, float>> probes;
+};
+
+TEST(Snap, SameAnswersAsThePointByPointSearch) {
+  // Every point of the 200 rings, for a few centres and heights: the same
+  // floats, in the same order.
+  for (const auto& [p, h] : std::vector<std::pair<glm::vec3, float>>{
+           {{0, 0, 0}, 1.7f}, {{123.456f, -7, -98.7f}, 2.0f}, {{-0.001f, 3, 4096.5f}, 0.37f}}) {
+    const Flooded fast, slow;
+    EXPECT_FALSE(snap(fast, p, h));
+    EXPECT_FALSE(reference_snap(slow, p, h));
+    ASSERT_EQ(fast.probes.size(), 159'201U);
+    EXPECT_TRUE(fast.probes == slow.probes) << p.x << " " << h;
+  }
+  // Found spots on ground rings of many radii and centres.
+  int found = 0;
+  for (float inner = 0.3f; inner < 40.0f; inner *= 1.37f) {
+    const RingGround ring(inner, inner * 1.05f + 0.01f, 0.25f);
+    for (const glm::vec3 p : {glm::vec3(0, 1, 0), glm::vec3(0.3f, 0, -0.2f), glm::vec3(-1.1f, 2, 0.7f)}) {
+      for (const float h : {0.5f, 1.7f}) {
+        const auto want = reference_snap(ring, p, h);
+        EXPECT_EQ(snap(ring, p, h), want) << inner << " " << p.x << " " << h;
+        found += want.has_value() ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(found, 20);
 }
 
 TEST(Trail, PlaceFileBehindTheHero) {
