@@ -1,5 +1,7 @@
 #include "support/battle_rules_fakes.hpp"
 
+#include <memory>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -143,6 +145,19 @@ std::string take_events(battle::BattleCore& core) {
   std::string text = battle::dump(core.events);
   core.events.clear();
   return text;
+}
+
+Sides sides_of(const battle::BattleCore& core) {
+  Sides s{hp_of(core), {}, {}};
+  for (const battle::Foe& f : core.state.foes) s.foe_hp.push_back(f.hp);
+  s.foe_gone.assign(core.state.foes.size(), 0);
+  return s;
+}
+
+void add_action(battle::BattleCore& core, battle::ActionRecord record) {
+  auto table = std::make_shared<battle::ActionTable>(*core.actions);
+  (*table)[record.number] = std::move(record);
+  core.actions = table;
 }
 
 }  // namespace lumo::test

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/battle/host.hpp"
+#include "runtime/battle/rage.hpp"
 #include "runtime/battle/rules.hpp"
 
 namespace lumo::test {
@@ -59,6 +61,17 @@ class BattleBuilder {
 
 // The turn's hit points of every fighter of the party and of the foes, from their records.
 battle::HpMap hp_of(const battle::BattleCore& core);
+
+// The hit points and flight flags a turn's steps work on, taken from the records.
+struct Sides {
+  battle::HpMap hp;
+  battle::FoeHp foe_hp;
+  battle::GoneFlags foe_gone;
+};
+Sides sides_of(const battle::BattleCore& core);
+
+// Puts `record` into the battle's action table (a copy, so other battles keep theirs).
+void add_action(battle::BattleCore& core, battle::ActionRecord record);
 
 // An item battle table ("itembtlprm.nat"): per record (id, flags, words at 8, 12 and 16).
 struct ItemBtlPrmRecord {

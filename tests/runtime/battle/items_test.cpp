@@ -13,20 +13,9 @@ namespace {
 using test::BattleBuilder;
 using test::FakeWording;
 using test::ScriptDraws;
+using test::Sides;
+using test::sides_of;
 using test::take_events;
-
-struct Sides {
-  HpMap hp;
-  FoeHp foe_hp;
-  GoneFlags foe_gone;
-};
-
-Sides sides_of(const BattleCore& core) {
-  Sides s{test::hp_of(core), {}, {}};
-  for (const Foe& f : core.state.foes) s.foe_hp.push_back(f.hp);
-  s.foe_gone.assign(core.state.foes.size(), 0);
-  return s;
-}
 
 BattleItem herb(std::uint32_t id, std::int32_t count, ItemHeal heal) {
   return BattleItem{Noun::proper("Herbe", false), who::hero(), heal, id, count, false};

@@ -14,29 +14,13 @@
 namespace lumo::battle {
 namespace {
 
+using test::add_action;
 using test::BattleBuilder;
 using test::FakeWording;
 using test::ScriptDraws;
+using test::Sides;
+using test::sides_of;
 using test::take_events;
-
-struct Sides {
-  HpMap hp;
-  FoeHp foe_hp;
-  GoneFlags foe_gone;
-};
-
-Sides sides_of(const BattleCore& core) {
-  Sides s{test::hp_of(core), {}, {}};
-  for (const Foe& f : core.state.foes) s.foe_hp.push_back(f.hp);
-  s.foe_gone.assign(core.state.foes.size(), 0);
-  return s;
-}
-
-void add_action(BattleCore& core, ActionRecord record) {
-  auto table = std::make_shared<ActionTable>(*core.actions);
-  (*table)[record.number] = std::move(record);
-  core.actions = table;
-}
 
 const Target ON_FOE0{std::in_place_index<target::FOE>, 0};
 

@@ -8,15 +8,10 @@
 namespace lumo::battle {
 namespace {
 
+using test::add_action;
 using test::BattleBuilder;
 using test::FakeWording;
 using test::ScriptDraws;
-
-void add_action(BattleCore& core, ActionRecord record) {
-  auto table = std::make_shared<ActionTable>(*core.actions);
-  (*table)[record.number] = std::move(record);
-  core.actions = table;
-}
 
 struct Fixture {
   BattleCore core = BattleBuilder{}.mates(2).foes(2).build();

@@ -11,16 +11,11 @@
 namespace lumo::battle {
 namespace {
 
+using test::add_action;
 using test::BattleBuilder;
 using test::FakeWording;
 using test::ScriptDraws;
 using test::take_events;
-
-void add_action(BattleCore& core, ActionRecord record) {
-  auto table = std::make_shared<ActionTable>(*core.actions);
-  (*table)[record.number] = std::move(record);
-  core.actions = table;
-}
 
 // The foe's every slot holds the action.
 void foe_uses(BattleCore& core, std::uint16_t action) {

@@ -14,26 +14,15 @@ namespace {
 using test::BattleBuilder;
 using test::FakeWording;
 using test::ScriptDraws;
+using test::Sides;
+using test::sides_of;
 using test::take_events;
-
-struct TurnSides {
-  HpMap hp;
-  FoeHp foe_hp;
-  GoneFlags foe_gone;
-};
-
-TurnSides sides_of(const BattleCore& core) {
-  TurnSides s{test::hp_of(core), {}, {}};
-  for (const Foe& f : core.state.foes) s.foe_hp.push_back(f.hp);
-  s.foe_gone.assign(core.state.foes.size(), 0);
-  return s;
-}
 
 TEST(BattleFoeAttack, HeldTargetDrawsNoDodgeNorParry) {
   BattleCore core = BattleBuilder{}.build();
   core.state.status[who::hero()].sleep = Countdown{1, 0};
   core.state.hero.gear.parry = 50.0F;
-  TurnSides s = sides_of(core);
+  Sides s = sides_of(core);
   // Target pick, the two damage draws, the wake test (1.0 keeps it asleep).
   ScriptDraws draws{0.0F, 0.5F, 0.5F, 1.0F};
   FakeWording wording;
@@ -59,7 +48,7 @@ TEST(BattleFoeAttack, FlashdanceStanceAndTension) {
     BattleCore core = BattleBuilder{}.build();
     core.state.status[who::hero()].flashdance = 1;
     core.state.tension[who::foe(0)] = 2;
-    TurnSides s = sides_of(core);
+    Sides s = sides_of(core);
     ScriptDraws draws = row.more == 0   ? ScriptDraws{0.0F, row.dodge}
                         : row.more == 2 ? ScriptDraws{0.0F, row.dodge, 0.5F, 0.5F}
                                         : ScriptDraws{0.0F, row.dodge, 0.5F, 0.5F, 0.9F};
@@ -71,7 +60,7 @@ TEST(BattleFoeAttack, FlashdanceStanceAndTension) {
   // Stance 3 takes a guarded blow to 0: message 4.
   BattleCore core = BattleBuilder{}.build();
   core.stances[who::hero()] = Stance{3, std::nullopt};
-  TurnSides s = sides_of(core);
+  Sides s = sides_of(core);
   ScriptDraws draws{0.0F, 0.5F, 0.5F, 0.5F};
   Rules r{core, draws, wording};
   foe_attack(r, 0, 1, s.hp, s.foe_hp, s.foe_gone);
