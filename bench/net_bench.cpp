@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runtime/net/msg.hpp"
+#include "runtime/net/shared.hpp"
 
 namespace {
 
@@ -22,6 +23,29 @@ void presence_round_trip(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(presence_round_trip);
+
+// A map's roaming monsters as their runner sends them ten times a second: value, text, value, message.
+void roamers_round_trip(benchmark::State& state) {
+  net::shared::Roamers roamers{1201, {}};
+  for (std::uint32_t i = 0; i < 20; ++i)
+    roamers.views.push_back(net::View{.id = i,
+                                      .monster = 40 + i,
+                                      .zone = 2,
+                                      .scale = 1.25f,
+                                      .pos = {10.5f * static_cast<float>(i), 0.0f, -3.75f},
+                                      .facing = 0.3f,
+                                      .alpha = 1.0f,
+                                      .state = net::state::Walk{},
+                                      .state_ms = 412.0f});
+  for (auto _ : state) {
+    const std::string text = net::msg_json(net::msg::Share{0, net::shared_to_value(roamers)});
+    auto m = net::parse_msg(text);
+    auto back = net::shared_from_value(std::get<net::msg::Share>(*m).body);
+    benchmark::DoNotOptimize(back);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(roamers_round_trip);
 
 // A world of about 100 KB: lists of numbers and flags as the host's world state carries them.
 std::string big_world() {
