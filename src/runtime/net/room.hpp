@@ -1,0 +1,111 @@
+// A local-network room without its sockets: the room port, the discovery
+// datagrams, and the host's room state that admits, lists and removes guests.
+// The network service drives it from its own thread; every decision about who
+// is in the room is taken here, so it is tested without a socket.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/error.hpp"
+#include "runtime/net/msg.hpp"
+
+namespace lumo::net {
+
+inline constexpr std::uint16_t DEFAULT_NET_PORT = 47909;
+inline constexpr std::size_t MAX_GUESTS = 3;
+inline constexpr std::size_t ROOM_CAPACITY = MAX_GUESTS + 1;
+inline constexpr std::string_view PROBE = "LMOLAN?";
+inline constexpr std::string_view ANSWER = "LMOLAN!";
+inline constexpr std::string_view ROOM_FULL = "salon plein";
+
+// The room port from the text of `LUMO_NET_PORT` (none when unset): an optional
+// "+" and decimal digits up to 65535, else the default. "0" gives 0.
+std::uint16_t net_port(std::optional<std::string_view> setting);
+
+// The answer to a probe: "LMOLAN!" and the room's compact JSON.
+std::string discovery_answer(const Room& room);
+// A datagram that answered a probe, or why it is skipped ("salon : …"). `addr` stays empty.
+core::Result<Room> read_discovery_answer(std::string_view datagram);
+
+// The refusal of a guest of another protocol version.
+std::string version_refusal(std::uint32_t version);
+
+// The host's side of a room: who is in it, in the order they were admitted.
+class RoomState {
+ public:
+  RoomState(std::string name, Player me, std::uint16_t port);
+
+  struct Admitted {
+    Player player;                // the newcomer, with its id
+    std::vector<Player> present;  // the `Welcome` list: the host first, then the guests in order
+  };
+  // Decides on a `Hello`: a refusal reason, or the newcomer admitted with the
+  // smallest free id. The look is kept only within the room's bounds.
+  std::variant<std::string, Admitted> admit(const msg::Hello& hello);
+  // Removes a guest; false when no guest has that id.
+  bool leave(std::uint8_t id);
+  // Replaces a guest's look; false when no guest has that id.
+  bool set_look(std::uint8_t id, json::Value look);
+  void close();
+
+  const Room& room() const { return room_; }
+  const Player& me() const { return me_; }
+  const std::vector<Player>& guests() const { return guests_; }
+
+ private:
+  Room room_;
+  Player me_;
+  std::vector<Player> guests_;
+};
+
+// What the room service hands to the field, once a frame.
+namespace event {
+struct Joined {
+  Player player;
+};
+struct Left {
+  std::uint8_t id = 0;
+};
+struct Presence {
+  std::uint8_t id = 0;
+  net::Presence presence;
+};
+struct Look {
+  std::uint8_t id = 0;
+  json::Value look;
+};
+struct World {
+  json::Value world;
+};
+struct Share {
+  std::uint8_t from = 0;
+  json::Value body;
+};
+struct Welcome {
+  std::uint8_t id = 0;
+  std::vector<Player> players;
+};
+struct Refused {
+  std::string reason;
+};
+struct Closed {};
+struct Code {
+  std::string code;
+};
+struct RelayLost {};
+}  // namespace event
+
+using NetEvent = std::variant<event::Joined, event::Left, event::Presence, event::Look, event::World, event::Share,
+                              event::Welcome, event::Refused, event::Closed, event::Code, event::RelayLost>;
+
+// The event a guest's client reports for a message from its host; none for a `Hello`.
+// `Closed` ends the room, as any read failure does.
+std::optional<NetEvent> client_event(Msg m);
+
+}  // namespace lumo::net
