@@ -106,7 +106,14 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
-    if (auto examined = field.examine(explore.time)) explore.examined = std::move(*examined);
+    // A treasure answers first, then the doors and exits in front.
+    if (auto examined = field.examine(explore.time)) {
+      explore.examined = std::move(*examined);
+    } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,
+                                              field.place().facing, h, field.outbox().sounds)) {
+      field.outbox().pending = field.map().warps[*exit];
+      return;
+    }
   }
   const auto bodies = cast_bodies(field);
   const auto treasures = treasure_bodies(field.per_map().treasures);

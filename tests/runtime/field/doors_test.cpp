@@ -119,5 +119,24 @@ TEST(Exits, AnArrivalInsideAnExitWaitsUntilTheHeroLeavesIt) {
   EXPECT_EQ(exit_step(m, d, ignore, {0, 0, 10}, 1.0F, DT), std::nullopt) << "a guarded exit is taken through its door";
 }
 
+TEST(Exits, ConfirmOpensTheExitDoorInFrontAndTheChangeComesLater) {
+  map::MapData m;
+  m.doors.push_back(door_at({0, 0, 0.8F}, std::pair{0x90, DOOR_EXIT}));
+  m.doors.push_back(door_at({3, 0, 3}, std::pair{0x90, DOOR_EXIT}));  // the other leaf, out of reach
+  m.warps.push_back(exit_at({0, 0, 3}, {0x90}));
+  m.warps.push_back(exit_at({-3, 0, 0.8F}, {}));
+  Doors d = doors_of(m);
+  std::vector<scene::Sound> sounds;
+  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), std::nullopt) << "no change by itself";
+  EXPECT_EQ(m.doors[0].state, map::DoorState::Opening);
+  EXPECT_EQ(m.doors[1].state, map::DoorState::Opening) << "both leaves of the exit";
+  EXPECT_EQ(sounds.size(), 1U);
+  EXPECT_TRUE(d.door_exit);
+
+  Doors fresh = doors_of(m);
+  EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 0.0F, 1.0F, sounds), 1U) << "an exit without a door faced";
+  EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 3.14159F, 1.0F, sounds), std::nullopt) << "turned away";
+}
+
 }  // namespace
 }  // namespace lumo::field

@@ -203,8 +203,10 @@ TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
   field->place().position = {6, 0, 5};
   field->place().facing = 0.0F;
   field->outbox().sounds.clear();
-  const auto item = field->examine(1.0);
-  ASSERT_TRUE(item);
+  Explore e = start_explore(*field, [](std::string_view) { return std::optional<std::string>{}; });
+  world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
+  const auto& item = e.examined;
+  ASSERT_TRUE(item) << "Confirm examines the chest in front";
   EXPECT_EQ(item->found, map::treasure::Content{map::treasure::Item{5}});
   EXPECT_EQ(field->saved().bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 1}}));
   EXPECT_EQ(field->outbox().sounds.size(), 2U) << "the chest and the find";
