@@ -205,6 +205,10 @@ void add_sample_map(RomWriter& rom) {
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
+  // Two chests off the floor's edge, where no walk reaches them: item 5, and 120 gold.
+  rom.file("data/scenario/treasure.nsarc/M01.bin",
+           table_bytes({entry(103, {i((1 << 16) | 5), i(8), f(6), f(0), f(6)}),
+                        entry(103, {i((2 << 16) | 120), i(4), f(-6), f(0), f(6)})}));
 
   rom.file("data/scenario/M01.npc/M01npc.bin", table_bytes({entry(3, {i(1), i(0), i(0), s("vil01"), i(1)}),
                                                             entry(3, {i(2), i(0), i(0), s("vil02"), i(2)})}));

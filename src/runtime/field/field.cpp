@@ -11,8 +11,6 @@ namespace lumo::field {
 
 namespace {
 
-// The margin round an exit that the hero may stand in on arrival without taking it.
-constexpr float EXIT_MARGIN = 0.35F;
 constexpr std::int32_t SHIP_DECK_FIRST = 5900;
 constexpr std::int32_t SHIP_DECK_LAST = 5903;
 
@@ -98,6 +96,8 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
   m.sparkles = place_sparkles(
       field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
       [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, a.rng);
+  m.doors = doors_of(next);
+  m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
   a.map = std::move(next);
   return a;
 }
@@ -202,6 +202,20 @@ core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
   commit(std::move(*arrival));
   started_scene_ = warp.event;
   return {};
+}
+
+std::optional<Examined> Field::examine(double time, const ExamineStory& story) {
+  auto& treasures = per_map_.treasures;
+  const auto k = treasure_in_front(treasures, place_.position, place_.facing, hero_.height);
+  if (!k) return std::nullopt;
+  const Assets& assets = assets_;
+  const DrawContents draw = [&assets](const map::treasure::Spot& s, map::treasure::Rng& r) {
+    return map::treasure::contents(assets, s, r);
+  };
+  auto out = examine_treasure(treasures[*k], saved_, rng_, time, draw, story);
+  if (out)
+    for (const auto& s : out->sounds) outbox_.sounds.push_back(s);
+  return out;
 }
 
 save::SaveData Field::snapshot() const { return field::snapshot(saved_, progress_, place_, home_world); }

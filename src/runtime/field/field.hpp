@@ -17,10 +17,12 @@
 #include "core/error.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/field/cast.hpp"
+#include "runtime/field/doors.hpp"
 #include "runtime/field/field_state.hpp"
 #include "runtime/field/gather.hpp"
 #include "runtime/field/snapshot.hpp"
 #include "runtime/field/test_vars.hpp"
+#include "runtime/field/treasures.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/save/save_data.hpp"
 #include "runtime/scene/sound.hpp"
@@ -67,6 +69,8 @@ struct PerMap {
   std::set<std::int32_t> blocked_doorways;
   Cast cast;
   std::vector<Sparkle> sparkles;
+  std::vector<FieldTreasure> treasures;
+  Doors doors;
 };
 
 // What the game session reads after each frame.
@@ -99,6 +103,9 @@ class Field {
   core::Result<void> enter(MapLoader& maps, const map::Warp& warp);
   save::SaveData snapshot() const;
   std::optional<std::uint32_t> map_bgm() const;
+  // The hero examines the treasure in front of him at field time `time`;
+  // none when no treasure answers. Its sounds join the outbox.
+  std::optional<Examined> examine(double time, const ExamineStory& story = {});
 
   const map::MapData& map() const { return map_; }
   map::MapData& map() { return map_; }

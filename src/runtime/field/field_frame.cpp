@@ -32,7 +32,8 @@ FrameInput frame_input(const input::Input& input) {
   return {.movement = input.movement(),
           .camera_left = input.held(input::Action::CameraLeft),
           .camera_right = input.held(input::Action::CameraRight),
-          .camera_axis = input.camera()};
+          .camera_axis = input.camera(),
+          .confirm = input.pressed(input::Action::Confirm)};
 }
 
 Explore start_explore(const Field& field, const EnvLookup& env) {
@@ -104,15 +105,31 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   field.saved().playtime += dt;
 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
+  if (input.confirm) {
+    // A treasure answers first, then the doors and exits in front.
+    if (auto examined = field.examine(explore.time)) {
+      explore.examined = std::move(*examined);
+    } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,
+                                              field.place().facing, h, field.outbox().sounds)) {
+      field.outbox().pending = field.map().warps[*exit];
+      return;
+    }
+  }
   const auto bodies = cast_bodies(field);
+  const auto treasures = treasure_bodies(field.per_map().treasures);
   Place& place = field.place();
   walk({.map = field.map(),
         .position = place.position,
         .facing = place.facing,
         .height = h,
         .bodies = bodies,
-        .treasures = {}},
+        .treasures = treasures},
        explore.motion, explore.camera.yaw, input.movement, dt);
+  PerMap& m = field.per_map();
+  update_doors(field.map(), m.doors, place.position, place.facing, explore.motion.name != "stand", dt,
+               field.outbox().sounds);
+  if (const auto exit = exit_step(field.map(), m.doors, m.ignore_warp, place.position, h, dt))
+    field.outbox().pending = field.map().warps[*exit];
   if (explore.trace_walk && trace_due(before, explore.time)) {
     fmt::print(stderr, "héros ({:.2}, {:.2}, {:.2}) (orientation {:.2})\n", place.position.x, place.position.y,
                place.position.z, place.facing);

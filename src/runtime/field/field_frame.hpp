@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <glm/vec2.hpp>
 
@@ -13,6 +14,7 @@
 #include "runtime/field/free_exploration.hpp"
 #include "runtime/field/mapfx.hpp"
 #include "runtime/field/test_vars.hpp"
+#include "runtime/field/treasures.hpp"
 #include "runtime/map/treasure.hpp"
 
 namespace lumo::input {
@@ -35,6 +37,8 @@ struct Explore {
   bool trace_camera = false;  // LUMO_DEBUG_CAM
   // The night flag changed while the cast could not be replaced.
   bool recast_due = false;
+  // What the last Confirm on a treasure gave, for the message window.
+  std::optional<Examined> examined;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.
@@ -43,6 +47,7 @@ struct FrameInput {
   bool camera_left = false;
   bool camera_right = false;
   float camera_axis = 0.0F;
+  bool confirm = false;
 };
 FrameInput frame_input(const input::Input& input);
 

@@ -7,7 +7,9 @@
 
 #include "core/file.hpp"
 #include "extract/extract.hpp"
+#include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene.hpp"
+#include "runtime/field/give_take.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/save/save.hpp"
@@ -193,6 +195,39 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   EXPECT_EQ(field->trigger_loads(), 1U) << "two arrivals in one area load its triggers once";
 }
 
+TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
+  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  ASSERT_EQ(field->per_map().treasures.size(), 2U);
+  field->saved().gold = GOLD_CAP - 100;
+  field->place().position = {6, 0, 5};
+  field->place().facing = 0.0F;
+  field->outbox().sounds.clear();
+  Explore e = start_explore(*field, [](std::string_view) { return std::optional<std::string>{}; });
+  world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
+  const auto& item = e.examined;
+  ASSERT_TRUE(item) << "Confirm examines the chest in front";
+  EXPECT_EQ(item->found, map::treasure::Content{map::treasure::Item{5}});
+  EXPECT_EQ(field->saved().bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{5, 1}}));
+  EXPECT_EQ(field->outbox().sounds.size(), 2U) << "the chest and the find";
+  EXPECT_FALSE(field->examine(2.0)) << "an opened chest answers nothing";
+
+  field->place().position = {-6, 0, 5};
+  ASSERT_TRUE(field->examine(3.0));
+  EXPECT_EQ(field->saved().gold, GOLD_CAP) << "found gold is capped";
+
+  field->place().position = {0, 0, 1};
+  const save::SaveData snap = field->snapshot();
+  EXPECT_EQ(snap.opened.size(), 2U);
+  auto again = start({.saved = &snap});
+  ASSERT_TRUE(again) << again.error().to_string();
+  ASSERT_EQ(again->per_map().treasures.size(), 2U);
+  EXPECT_TRUE(again->per_map().treasures[0].opened);
+  again->place().position = {6, 0, 5};
+  again->place().facing = 0.0F;
+  EXPECT_FALSE(again->examine(0.0)) << "the journal keeps the chest opened";
+}
+
 // A loader of flat maps: one floor 20 units wide at height 0.
 class FlatMaps final : public MapLoader {
  public:
@@ -246,6 +281,20 @@ TEST_F(SampleField, TheSessionsFieldScene) {
   const auto unknown = (*scene)->enter(gpu_, textures_, {.map = 99, .position = {}, .facing = {}, .scene = {}});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().to_string(), "carte 99 : absente de la liste des cartes");
+}
+
+TEST_F(SampleField, StandingInTheExitHandsTheMapChangeToTheGame) {
+  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  Explore e = start_explore(*field, [](std::string_view) { return std::optional<std::string>{}; });
+  field->place().position = {0, 0, -6};
+  world_frame(*field, e, {}, 1.0F / 30.0F);
+  ASSERT_TRUE(field->outbox().pending);
+  EXPECT_EQ(field->outbox().pending->destination, "M02");
+  const map::Warp warp = *std::exchange(field->outbox().pending, std::nullopt);
+  FlatMaps flat;
+  ASSERT_TRUE(field->enter(flat, warp)) << "the game enters it";
+  EXPECT_EQ(field->map().code, "M02");
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The doors and exits of the map in the frame: the field's leaves drive the
+// map's door states (and so their solidity for walking), a push opens a door,
+// an opened exit door takes the party on after 8 frames, and standing in an
+// exit without a door takes it. No map changes here: the exit is returned and
+// the game enters it through `Field::enter`.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "runtime/field/door_leaf.hpp"
+#include "runtime/map/map_data.hpp"
+#include "runtime/scene/sound.hpp"
+
+namespace lumo::field {
+
+// The margin round an exit within which the hero stands in it.
+inline constexpr float EXIT_MARGIN = 0.35F;
+// How far ahead of the hero, in heights, Confirm reaches for an exit.
+inline constexpr float CONFIRM_AHEAD = 0.8F;
+inline constexpr std::uint32_t DOOR_SOUNDS = 100;
+inline constexpr std::uint32_t DOOR_SOUND_BASE = 200;
+
+// The doors of the map as the field runs them.
+struct Doors {
+  std::vector<DoorLeaf> leaves;  // one per door of the map
+  // The exit an opened exit door leads to, and the seconds before it is taken.
+  std::optional<std::pair<std::size_t, float>> door_exit;
+};
+
+// Closed leaves for the map's doors.
+Doors doors_of(const map::MapData& map);
+// The map's state of a door for a leaf: solid while shut or swinging shut.
+map::DoorState door_state(const DoorLeaf& leaf);
+// The node that names a door: its placement's node, else its own number.
+std::int64_t door_node(const map::Door& door);
+// The doors that guard exit `exit`, in door order.
+std::vector<std::size_t> exit_doors(const map::MapData& map, std::size_t exit);
+// The exit a set of doors opened in one frame leads to.
+std::optional<std::size_t> door_exit_warp(const map::MapData& map, std::span<const std::size_t> opened);
+
+// Opens the listed doors that are still shut (a list may repeat a door); each
+// sound number rings once, and the opened exit doors schedule their exit.
+void open_doors(map::MapData& map, Doors& doors, std::span<const std::size_t> list, std::vector<scene::Sound>& sounds);
+
+// One frame of the doors for a hero at `position` facing `facing`: pushes
+// open doors after 0.1 s, an opened exit door schedules its exit, the leaves
+// move and the map's door states follow. The door sounds (each number once)
+// join `sounds`.
+void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float facing, bool walking, float dt,
+                  std::vector<scene::Sound>& sounds);
+
+// Confirm pressed: the doors in front open (with the doors guarding the same
+// exit, and those of the same node), and the map changes only through the
+// door exit; without a door in front, the first exit without a door that
+// the hero stands in (for a Confirm exit) or faces.
+std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
+                                        std::vector<scene::Sound>& sounds);
+
+// The exit to take this frame, after the doors moved: a scheduled door exit
+// whose time ran out, else the first exit without a door the hero stands in.
+// `ignore_warp` (the exit he arrived in) holds until he leaves it.
+std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std::optional<std::size_t>& ignore_warp,
+                                     map::Vec3 position, float h, float dt);
+
+}  // namespace lumo::field
