@@ -87,10 +87,10 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
       break;
     }
 
-  a.area = area(next.code);
+  a.area = map::npc::area_of(next.code);
   if (is_town(next.code)) a.town = next.code;
-  refresh_cast(m.cast, map::npc::placements(assets_, map::npc::area_of(next.code), id, story_of(progress_.story),
-                                            unsigned_flags(a.global), progress_.quests));
+  refresh_cast(m.cast, map::npc::placements(assets_, a.area, id, story_of(progress_.story), unsigned_flags(a.global),
+                                            progress_.quests));
   a.rng = rng_;
   const map::Ground& floor = next.ground;
   m.sparkles = place_sparkles(

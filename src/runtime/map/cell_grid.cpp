@@ -21,7 +21,54 @@ std::pair<float, float> span_of(float a, float b, float c) {
   return {std::fmin(std::fmin(a, b), c), std::fmax(std::fmax(a, b), c)};
 }
 
+// The determinant of a triangle on (x, z), as the height query computes it.
+float det_of(const Tri& t) { return (t[2].z - t[0].z) * (t[1].x - t[0].x) - (t[2].x - t[0].x) * (t[1].z - t[0].z); }
+
 }  // namespace
+
+// The rejection box must never turn away a point the weight test would
+// accept, rounding included. A point at distance d beyond the triangle's
+// x range has an exact weight below -d / (2 × x width); the float weights
+// differ from the exact ones by a relative factor (the float determinant's
+// error) and an absolute error bounded from the coordinates' reach L (the
+// point lies in a cell the triangle's box touches). The margin covers both,
+// generously; triangles where that bound does not hold (huge coordinates,
+// cells too fine for floats, a determinant lost to cancellation) get an
+// unbounded box and are always tested in full.
+CellGrid::Plane CellGrid::plane_of(const Tri& t, float cell) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  Plane p{-kInf, kInf, -kInf, kInf, det_of(t), false};
+  p.flat = std::fabs(p.det) >= 1e-9F;
+  if (!p.flat) {
+    p = {kInf, -kInf, kInf, -kInf, p.det, false};  // no point passes
+    return p;
+  }
+  double reach = 0.0;
+  for (const Vec3& v : t) {
+    if (!std::isfinite(v.x) || !std::isfinite(v.z)) return p;
+    reach = std::max({reach, std::fabs(double{v.x}), std::fabs(double{v.z})});
+  }
+  if (reach > 1e9 || reach > 4194304.0 * double{cell}) return p;
+  const double x0 = t[0].x, z0 = t[0].z, x1 = t[1].x, z1 = t[1].z, x2 = t[2].x, z2 = t[2].z;
+  const double lo_x = std::min({x0, x1, x2}), hi_x = std::max({x0, x1, x2});
+  const double lo_z = std::min({z0, z1, z2}), hi_z = std::max({z0, z1, z2});
+  const double wx = hi_x - lo_x, wz = hi_z - lo_z;
+  const double det = std::fabs(double{p.det});
+  const double u = 0x1p-24;
+  const double rho = 4.0 * u * (std::fabs((z2 - z0) * (x1 - x0)) + std::fabs((x2 - x0) * (z1 - z0))) / det;
+  if (rho >= 0.5) return p;
+  const double l = std::max(wx, wz) + 3.0 * double{cell};
+  const double w_max = 2.0 * l * l * (1.0 + 8.0 * u) / det;
+  const double err = 64.0 * u * (1.0 + w_max) + 1e-20;
+  const double slack = 2.0 * ((1.1e-4 + rho + err) / (1.0 - rho)) * 1.01;
+  const auto down = [](double v) { return std::nextafter(static_cast<float>(v), -kInf); };
+  const auto up = [](double v) { return std::nextafter(static_cast<float>(v), kInf); };
+  p.x0 = down(lo_x - wx * slack);
+  p.x1 = up(hi_x + wx * slack);
+  p.z0 = down(lo_z - wz * slack);
+  p.z1 = up(hi_z + wz * slack);
+  return p;
+}
 
 core::Result<CellGrid> CellGrid::create(std::vector<Tri> triangles, float cell) {
   if (!(std::isfinite(cell) && cell > 0.0F)) {
@@ -31,7 +78,9 @@ core::Result<CellGrid> CellGrid::create(std::vector<Tri> triangles, float cell) 
   grid.cell_ = cell;
   grid.triangles_ = std::move(triangles);
   grid.bounds_.reserve(grid.triangles_.size());
+  grid.planes_.reserve(grid.triangles_.size());
   for (const Tri& t : grid.triangles_) {
+    grid.planes_.push_back(plane_of(t, cell));
     // A NaN coordinate gives a NaN or a wide bound: either way that box rejects nothing.
     grid.bounds_.push_back({glm::min(glm::min(t[0], t[1]), t[2]), glm::max(glm::max(t[0], t[1]), t[2])});
   }
@@ -79,17 +128,21 @@ std::optional<float> CellGrid::height(float x, float z, float max_y) const {
   const std::int32_t cx = cell_of(x), cz = cell_of(z);
   std::optional<float> best;
   const auto test = [&](std::uint32_t n) {
+    const Plane& p = planes_[n];
+    // A NaN coordinate passes the box and fails the weights below.
+    if (x < p.x0 || x > p.x1 || z < p.z0 || z > p.z1 || !p.flat) return;
     const Tri& t = triangles_[n];
-    const float x0 = t[0].x, y0 = t[0].y, z0 = t[0].z;
-    const float x1 = t[1].x, y1 = t[1].y, z1 = t[1].z;
-    const float x2 = t[2].x, y2 = t[2].y, z2 = t[2].z;
-    const float det = (z2 - z0) * (x1 - x0) - (x2 - x0) * (z1 - z0);
-    if (!(std::fabs(det) >= 1e-9F)) return;  // vertical, degenerate or NaN
-    const float w1 = ((x2 - x) * (z0 - z) - (x0 - x) * (z2 - z)) / det;
-    const float w0 = ((x1 - x) * (z2 - z) - (x2 - x) * (z1 - z)) / det;
+    const float x0 = t[0].x, z0 = t[0].z;
+    const float x1 = t[1].x, z1 = t[1].z;
+    const float x2 = t[2].x, z2 = t[2].z;
+    // Each weight is refused as soon as it is known: all three must pass.
+    const float w1 = ((x2 - x) * (z0 - z) - (x0 - x) * (z2 - z)) / p.det;
+    if (!(w1 >= -1e-4F)) return;
+    const float w0 = ((x1 - x) * (z2 - z) - (x2 - x) * (z1 - z)) / p.det;
+    if (!(w0 >= -1e-4F)) return;
     const float w2 = 1.0F - w0 - w1;
-    if (!(w0 >= -1e-4F && w1 >= -1e-4F && w2 >= -1e-4F)) return;
-    const float h = w0 * y0 + w1 * y1 + w2 * y2;
+    if (!(w2 >= -1e-4F)) return;
+    const float h = w0 * t[0].y + w1 * t[1].y + w2 * t[2].y;
     if (!(h <= max_y)) return;
     if (!best || h > *best) best = h;
   };

@@ -64,9 +64,20 @@ class CellGrid {
   void for_cells_around(std::int32_t cx, std::int32_t cz, F&& f) const;
   bool oversize_near(std::uint32_t index, std::int64_t cx, std::int64_t cz, std::int64_t reach) const;
 
+  // What `height` needs of a triangle that does not depend on the point,
+  // computed once: its determinant on (x, z), whether it has a height at all,
+  // and a box outside which every point is certain to fail the weight test.
+  struct Plane {
+    float x0, x1, z0, z1;  // the rejection box, inclusive
+    float det;
+    bool flat;  // |det| large enough: neither vertical nor degenerate
+  };
+  static Plane plane_of(const Tri& t, float cell);
+
   std::vector<Tri> triangles_;
   // Each triangle's lowest and highest corner, for a quick rejection in `touches`.
   std::vector<std::array<Vec3, 2>> bounds_;
+  std::vector<Plane> planes_;
   std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
   std::vector<std::uint32_t> oversize_;
   std::vector<Box> oversize_boxes_;

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
 #include <fmt/format.h>
 
+#include "core/utf8.hpp"
 #include "runtime/map/cfg_value.hpp"
 
 namespace lumo::map::npc {
@@ -90,7 +93,17 @@ std::optional<std::pair<Vec3, float>> position_at(const Entry& e, std::size_t k)
 
 }  // namespace
 
-std::string area_of(std::string_view code) { return std::string(code.substr(0, 3)); }
+std::string area_of(std::string_view code) {
+  // Codes are cut by code points so that a non-ASCII character is never split;
+  // a byte that starts no well-formed sequence counts as one.
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(code.data()), code.size());
+  std::size_t end = 0;
+  for (int n = 0; n < 3 && end < bytes.size(); ++n) {
+    const auto seq = core::utf8_sequence_at(bytes.subspan(end));
+    end += seq ? seq->length : 1;
+  }
+  return std::string(code.substr(0, end));
+}
 
 std::string Story::debug() const {
   return fmt::format("Story {{ major: {}, minor: {}, step: {}, night: {} }}", major, minor, step, night);

@@ -80,7 +80,8 @@ struct Placement {
   std::uint8_t voice = 0;
 };
 
-// The area of a map: the first three characters of its code.
+// The area of a map, for its characters and its trigger areas: the first
+// three code points of its code (all of it when shorter).
 std::string area_of(std::string_view code);
 
 // The quest-state test of a placement row: s = -1 not offered, 0 taken,

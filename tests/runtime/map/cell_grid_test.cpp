@@ -1,7 +1,10 @@
 #include "runtime/map/cell_grid.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,117 @@ TEST(CellGrid, OversizeTrianglesAnswerTheSame) {
   // i32 range are skipped.
   EXPECT_NO_FATAL_FAILURE(g.touches(Vec3{1e30F, 1, 1e30F}, 1.0F));
   EXPECT_NO_FATAL_FAILURE(g.triangles_around(Vec3{-1e30F, 0, -1e30F}));
+}
+
+// The height query as first written, searching every listed triangle in full:
+// the quick rejections of the grid must give the same answer, bit for bit.
+std::optional<float> reference_height(const CellGrid& g, float x, float z, float max_y) {
+  if (g.empty()) return std::nullopt;
+  const std::int32_t cx = g.cell_of(x), cz = g.cell_of(z);
+  std::optional<float> best;
+  const auto test = [&](std::uint32_t n) {
+    const Tri& t = g.triangles()[n];
+    const float x0 = t[0].x, y0 = t[0].y, z0 = t[0].z;
+    const float x1 = t[1].x, y1 = t[1].y, z1 = t[1].z;
+    const float x2 = t[2].x, y2 = t[2].y, z2 = t[2].z;
+    const float det = (z2 - z0) * (x1 - x0) - (x2 - x0) * (z1 - z0);
+    if (!(std::fabs(det) >= 1e-9F)) return;
+    const float w1 = ((x2 - x) * (z0 - z) - (x0 - x) * (z2 - z)) / det;
+    const float w0 = ((x1 - x) * (z2 - z) - (x2 - x) * (z1 - z)) / det;
+    const float w2 = 1.0F - w0 - w1;
+    if (!(w0 >= -1e-4F && w1 >= -1e-4F && w2 >= -1e-4F)) return;
+    const float h = w0 * y0 + w1 * y1 + w2 * y2;
+    if (!(h <= max_y)) return;
+    if (!best || h > *best) best = h;
+  };
+  if (const auto list = g.cell(cx, cz)) {
+    for (const std::uint32_t n : *list) test(n);
+  }
+  for (const std::uint32_t n : g.oversize()) {
+    const Tri& t = g.triangles()[n];
+    const auto lo = [&](float a, float b, float c) { return g.cell_of(std::fmin(std::fmin(a, b), c)); };
+    const auto hi = [&](float a, float b, float c) { return g.cell_of(std::fmax(std::fmax(a, b), c)); };
+    if (lo(t[0].x, t[1].x, t[2].x) <= cx && hi(t[0].x, t[1].x, t[2].x) >= cx && lo(t[0].z, t[1].z, t[2].z) <= cz &&
+        hi(t[0].z, t[1].z, t[2].z) >= cz) {
+      test(n);
+    }
+  }
+  return best;
+}
+
+std::optional<std::uint32_t> bits(std::optional<float> h) {
+  if (!h) return std::nullopt;
+  return std::bit_cast<std::uint32_t>(*h);
+}
+
+// Floors of shared edges, slivers, vertical and degenerate triangles, tiny and
+// huge ones and NaN corners, probed on corners, on edges, just inside and
+// just outside them (around the 1e-4 tolerance) and at random.
+TEST(CellGrid, HeightMatchesTheFullSearchBitForBit) {
+  std::mt19937 rng(20261231);
+  const auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  std::vector<Tri> tris;
+  for (float x = -6; x < 6; x += 1.5F) {
+    for (float z = -6; z < 6; z += 1.5F) {
+      const float y = uni(-1, 1);
+      tris.push_back({Vec3{x, y, z}, Vec3{x, y + 0.3F, z + 1.5F}, Vec3{x + 1.5F, -y, z + 1.5F}});
+      tris.push_back({Vec3{x, y, z}, Vec3{x + 1.5F, -y, z + 1.5F}, Vec3{x + 1.5F, 0.0F, z}});
+      tris.push_back(flat(x, z, x + 1.5F, z + 1.5F, x + 1.5F, z, 0.0F));  // same height, -0 against +0 below
+      tris.push_back(flat(x, z, x + 1.5F, z + 1.5F, x + 1.5F, z, -0.0F));
+    }
+  }
+  for (int i = 0; i < 400; ++i) {
+    const Vec3 a{uni(-8, 8), uni(-3, 3), uni(-8, 8)};
+    const float s = std::pow(10.0F, uni(-4, 1));
+    const Vec3 b = a + Vec3{uni(-1, 1), uni(-1, 1), uni(-1, 1)} * s;
+    Vec3 c = a + Vec3{uni(-1, 1), uni(-1, 1), uni(-1, 1)} * s;
+    switch (i % 8) {
+      case 0: c = a + (b - a) * uni(-2, 2) + Vec3{uni(-1, 1) * 1e-6F, uni(-1, 1), uni(-1, 1) * 1e-6F}; break;  // sliver
+      case 1: c = Vec3{a.x + (b.x - a.x) * 0.5F, uni(-3, 3), a.z + (b.z - a.z) * 0.5F}; break;  // vertical
+      case 2: c = b; break;                                                                     // degenerate
+      case 3: c.y = kNaN; break;
+      case 4: c = a + (b - a) * 1e3F + Vec3{0, 0, 1}; break;  // long and thin
+      default: break;
+    }
+    tris.push_back({a, b, c});
+  }
+  tris.push_back({Vec3{0, 1, 0}, Vec3{1e6F, 1, 0}, Vec3{0, 1, 1e6F}});  // oversize
+  tris.push_back({Vec3{kNaN, 0, 0}, Vec3{1, 0, 0}, Vec3{0, 0, 1}});
+  tris.push_back({Vec3{2e9F, 0, 2e9F}, Vec3{2e9F + 512, 0, 2e9F}, Vec3{2e9F, 0, 2e9F + 512}});
+
+  std::vector<std::pair<float, float>> points;
+  for (const Tri& t : tris) {
+    for (int k = 0; k < 3; ++k) {
+      const Vec3 a = t[static_cast<std::size_t>(k)], b = t[static_cast<std::size_t>((k + 1) % 3)];
+      points.emplace_back(a.x, a.z);
+      const Vec3 n{b.z - a.z, 0, a.x - b.x};
+      for (const float along : {0.0F, 0.25F, 0.5F, uni(0, 1)}) {
+        const Vec3 on = a + (b - a) * along;
+        points.emplace_back(on.x, on.z);
+        for (const float off : {1e-7F, 5e-5F, 9.9e-5F, 1e-4F, 1.01e-4F, 2e-4F, 1e-3F}) {
+          points.emplace_back(on.x + n.x * off, on.z + n.z * off);
+          points.emplace_back(on.x - n.x * off, on.z - n.z * off);
+        }
+      }
+    }
+  }
+  for (int i = 0; i < 20000; ++i) points.emplace_back(uni(-9, 9), uni(-9, 9));
+  points.emplace_back(kNaN, 0.0F);
+  points.emplace_back(kInf, -kInf);
+  points.emplace_back(2e9F + 1, 2e9F + 1);
+
+  for (const float cell : {0.05F, 0.5F, 2.0F, 3.4F}) {
+    const CellGrid g = grid(tris, cell);
+    std::size_t found = 0;
+    for (const auto& [x, z] : points) {
+      for (const float max_y : {kInf, 0.0F, 0.5F}) {
+        const auto want = reference_height(g, x, z, max_y);
+        found += want.has_value() ? 1U : 0U;
+        ASSERT_EQ(bits(g.height(x, z, max_y)), bits(want)) << "cell " << cell << " at " << x << ", " << z;
+      }
+    }
+    EXPECT_GT(found, points.size());
+  }
 }
 
 TEST(ClosestPoint, EachRegion) {

@@ -1,5 +1,7 @@
 #include "runtime/map/placement.hpp"
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "support/map_writer.hpp"
@@ -41,7 +43,31 @@ std::vector<std::int32_t> ids(const std::vector<Placement>& p) {
 TEST(Placement, StoryStage) {
   EXPECT_EQ((Story{2, 4, 5, false}).stage(), 2045);
   EXPECT_EQ((Story{2, 4, 5, true}).debug(), "Story { major: 2, minor: 4, step: 5, night: true }");
-  EXPECT_EQ(area_of("D01M01"), "D01");
+}
+
+// The area is cut by code points: a non-ASCII character is kept whole, a
+// stray byte counts as one, a short code is all of it.
+TEST(Placement, AreaOfCutsByCodePoints) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"D01M01", "D01"},
+      {"M0", "M0"},
+      {"", ""},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9x", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"\xE2\x82\xAC"
+       "01M",
+       "\xE2\x82\xAC"
+       "01"},
+      {"D\xF0\x9F\x8C\x8A"
+       "1M01",
+       "D\xF0\x9F\x8C\x8A"
+       "1"},
+      {"\xC3", "\xC3"},
+      {"\xFF\xFE"
+       "AB",
+       "\xFF\xFE"
+       "A"},
+  };
+  for (const auto& [code, want] : cases) EXPECT_EQ(area_of(code), want) << code;
 }
 
 TEST(Placement, RowKinds) {
