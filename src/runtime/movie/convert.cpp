@@ -298,7 +298,8 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   std::optional<core::Error> decode_error;
   std::optional<core::Error> write_error;
   std::mutex write_error_lock;
-  std::atomic<std::size_t> done{0};
+  std::mutex progress_lock;
+  std::size_t done = 0;
   std::size_t decoded = 0;
 
   // Converts and writes one picture, then gives its job back.
@@ -325,8 +326,11 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
       failed = true;
       return;
     }
-    const std::size_t now = ++done;
-    if (progress) progress(now);
+    // The callers' progress sinks are not thread-safe: one writer at a time
+    // counts and reports, so the counts also arrive in order.
+    const std::lock_guard lock(progress_lock);
+    ++done;
+    if (progress) progress(done);
   };
 
   // This thread only decodes, so that the decoder's reference pictures stay
