@@ -1,6 +1,7 @@
 #include "runtime/battle/abilities.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/checked.hpp"
 #include "runtime/battle/ailment_turns.hpp"
@@ -341,6 +342,66 @@ void ability(Rules& r, const Who& actor, const ActionRecord& action, const std::
     default: break;
   }
   gear_counter(r, actor, action.flags, sum, hp);
+}
+
+std::vector<std::string> skill_names(const formats::CfgBin& table, std::uint32_t panel, const CfgTextReader& text) {
+  std::vector<std::string> out;
+  for (const formats::Entry& e : table.entries) {
+    if (e.values.size() != 2) continue;
+    const auto* number = std::get_if<formats::cfgbin::Int>(&e.values[0]);
+    if (number == nullptr || number->value != panel) continue;
+    if (!std::holds_alternative<formats::cfgbin::Str>(e.values[1])) continue;
+    out.push_back(text ? text(e.values[1]) : std::string{});
+  }
+  return out;
+}
+
+AbilitySetup set_abilities(BattleCore& core, const std::vector<std::vector<std::uint32_t>>& lists,
+                           std::span<const AbilityPanel> panels, const ActionReader& action,
+                           const formats::CfgBin* names, const CfgTextReader& text) {
+  AbilitySetup setup;
+  for (const AbilityPanel& p : panels) {
+    if (p.skill == 0) continue;
+    setup.skill_panel.emplace(p.skill, p.panel);
+    core.ability_order.emplace(p.skill, p.value);
+    if (!setup.skill_names.contains(p.panel))
+      setup.skill_names.emplace(p.panel, names ? skill_names(*names, p.panel, text) : std::vector<std::string>{});
+  }
+  // One copy of the table for the battle: the others keep theirs.
+  auto table = std::make_shared<ActionTable>(*core.actions);
+  const auto load = [&](std::uint32_t number) -> const ActionRecord* {
+    if (const auto kept = table->find(number); kept != table->end()) return &kept->second;
+    if (!action) return nullptr;
+    std::optional<ActionRecord> record = action(number);
+    if (!record) return nullptr;
+    return &table->emplace(number, std::move(*record)).first->second;
+  };
+  // What the battle already holds (the test hook's action) follows each list.
+  std::map<Who, std::vector<std::uint32_t>> held = std::exchange(core.abilities, {});
+  // Slots beyond the companions name nobody.
+  for (std::size_t slot = 0; slot <= core.state.companions.size(); ++slot) {
+    const Who who = slot == 0 ? who::hero() : who::mate(slot - 1);
+    std::vector<std::uint32_t> given = slot < lists.size() ? lists[slot] : std::vector<std::uint32_t>{};
+    if (const auto h = held.find(who); h != held.end()) given.insert(given.end(), h->second.begin(), h->second.end());
+    if (slot >= lists.size() && given.empty()) continue;
+    std::vector<std::uint32_t> usable;
+    for (const std::uint32_t number : given) {
+      const ActionRecord* record = load(number);
+      if (record == nullptr || record->kind > 80 || record->reach == 0 || record->reach == 7) continue;
+      usable.push_back(number);
+      setup.effect_actions.push_back(number);
+    }
+    core.abilities[who] = std::move(usable);
+  }
+  const auto needs_effects = [](const Fighter& f) { return f.vocation == 6 || f.vocation == 11; };
+  bool vocation = needs_effects(core.state.hero);
+  for (const Fighter& f : core.state.companions) vocation = vocation || needs_effects(f);
+  if (vocation) setup.pending_effects.assign(VOCATION_EFFECTS.begin(), VOCATION_EFFECTS.end());
+  for (const std::uint32_t number : BUILT_IN_ACTIONS) {
+    if (load(number) != nullptr) setup.effect_actions.push_back(number);
+  }
+  core.actions = std::move(table);
+  return setup;
 }
 
 }  // namespace lumo::battle

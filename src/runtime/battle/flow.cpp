@@ -858,11 +858,12 @@ void Battle::flee() {
   phase_ = Phase::Playing;
 }
 
-void Battle::run_rules(std::vector<TurnOrder> orders) {
+void Battle::run_rules(std::vector<TurnOrder> orders, bool foes_only) {
   Lcg draws(core_.state.rng);
   Rules r{core_, draws, *wording_, this};
   RuleHooks rule_hooks;
   rule_hooks.lang = lang_;
+  rule_hooks.foes_only = foes_only;
   std::vector<Order> given;
   for (const auto& [w, order] : orders)
     if (order) given.push_back(*order);
@@ -1053,8 +1054,8 @@ void Battle::surprise(std::uint8_t meeting) {
   }
   if (draws.fraction() * 100.0F < static_cast<float>(foe_edge)) {
     say_text(r, text_of(core_.texts->strings, 14), speech);
-    // The foes' free turn: the party gives no orders.
-    run_rules({});
+    // The foes' free turn: the party gives no orders and takes no turn.
+    run_rules({}, true);
   }
 }
 

@@ -267,7 +267,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void foe_target(const BattleInput& in, bool confirm);
   void auto_command();
   void fight();
-  void run_rules(std::vector<TurnOrder> orders);
+  void run_rules(std::vector<TurnOrder> orders, bool foes_only = false);
   std::vector<std::uint64_t> living_foes() const;
   std::uint64_t first_standing_foe() const;
   std::optional<std::uint8_t> player_of(const Who& who) const;

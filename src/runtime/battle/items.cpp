@@ -5,6 +5,7 @@
 #include "core/checked.hpp"
 #include "formats/bytes.hpp"
 #include "runtime/battle/conditions.hpp"
+#include "runtime/battle/data.hpp"
 #include "runtime/battle/effects.hpp"
 #include "runtime/battle/foe_steps.hpp"
 #include "runtime/battle/lists.hpp"
@@ -373,5 +374,51 @@ std::tuple<std::int32_t, std::int32_t, bool> worn_piece_flags(std::span<const st
   }
   return {bit14, bit15, bit22};
 }
+
+Piece piece_of(const ItemBattleRecord& record, std::uint32_t id) {
+  Piece p;
+  p.id = id;
+  p.flags = static_cast<std::uint32_t>(record.flags & 0xFFFFFFFFULL);
+  p.riders = static_cast<std::uint32_t>(record.flags >> 32U) & 0xFU;
+  p.kin[0] = 10;
+  std::copy(record.values.begin(), record.values.end(), p.kin.begin() + 1);
+  return p;
+}
+
+namespace {
+
+constexpr std::string_view ITEM_BATTLE_TABLE = "data/prm/itembtlprm.nat";
+constexpr std::string_view ITEM_DATA_TABLE = "data/prm/itemdt.gp2/itemdt_<LG>.nat";
+
+}  // namespace
+
+const ItemBattleParams* ItemParamsCache::get(std::uint32_t id) {
+  if (const auto it = entries_.find(id); it != entries_.end()) return &it->second;
+  std::optional<Noun> noun = data::item(assets_, id);
+  if (!noun) return nullptr;
+  if (!read_) {
+    read_ = true;
+    if (auto bytes = assets_.read(ITEM_BATTLE_TABLE)) battle_table_ = std::move(*bytes);
+    if (auto bytes = assets_.read(ITEM_DATA_TABLE)) itemdt_ = std::move(*bytes);
+  }
+  ItemBattleParams p;
+  p.noun = std::move(*noun);
+  p.id = id;
+  if (const std::optional<data::ItemLook> look = data::item_look(assets_, id))
+    p.model = static_cast<std::uint16_t>((*look)[5] & 0x3FFU);
+  const auto key = id & 0xFFFFU;
+  if (itemdt_) p.itemdt_flag = itemdt_flag(*itemdt_, key);
+  if (battle_table_) {
+    if (const std::optional<ItemBattleRecord> record = item_battle_record(*battle_table_, key)) {
+      p.found = true;
+      p.flags = record->flags;
+      p.values = record->values;
+      if (look_of_item_) p.look = look_of_item_(id);
+    }
+  }
+  return &entries_.emplace(id, std::move(p)).first->second;
+}
+
+const ItemBattleParams* item_battle_params(ItemParamsCache& cache, std::uint32_t id) { return cache.get(id); }
 
 }  // namespace lumo::battle

@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
+#include "runtime/assets.hpp"
+#include "runtime/battle/fighter.hpp"
 #include "runtime/battle/host.hpp"
 #include "runtime/battle/rules.hpp"
 
@@ -41,5 +45,45 @@ bool itemdt_flag(std::span<const std::uint8_t> itemdt, std::uint32_t id);
 // Over worn item ids: the pieces with flag bit 14, those with bit 15, and whether one has bit 22.
 std::tuple<std::int32_t, std::int32_t, bool> worn_piece_flags(std::span<const std::uint8_t> table,
                                                               std::span<const std::uint32_t> ids);
+
+// The record as a worn piece (motion 0): the flags' low 32 bits, the riders
+// (bits 32-35) and the kin values behind the constant 10.
+Piece piece_of(const ItemBattleRecord& record, std::uint32_t id);
+
+// The battle parameters of one item, read once from the cartridge.
+struct ItemBattleParams {
+  Noun noun;
+  bool found = false;  // the item has a record in the battle table
+  std::uint32_t id = 0;
+  std::uint64_t flags = 0;
+  std::uint32_t look = 0;  // the outfit look value, 0 without one
+  std::uint8_t base = 10;  // the constant in front of the values
+  std::array<std::int8_t, 12> values{};
+  std::uint16_t model = 0;  // the item model number, 0 without a look
+  bool itemdt_flag = false;
+};
+
+// The per-item parameters of a battle over an asset store. The two tables are
+// read once, on the first request; an unreadable table leaves its values at 0.
+class ItemParamsCache {
+ public:
+  // `look_of_item` gives an item's outfit look value (none: every look is 0).
+  explicit ItemParamsCache(Assets assets, std::function<std::uint32_t(std::uint32_t)> look_of_item = {})
+      : assets_(std::move(assets)), look_of_item_(std::move(look_of_item)) {}
+
+  // The entry of item `id`, built on first request; none for an item without a name.
+  const ItemBattleParams* get(std::uint32_t id);
+
+ private:
+  Assets assets_;
+  std::function<std::uint32_t(std::uint32_t)> look_of_item_;
+  std::unordered_map<std::uint32_t, ItemBattleParams> entries_;
+  bool read_ = false;
+  std::optional<std::vector<std::uint8_t>> battle_table_;
+  std::optional<std::vector<std::uint8_t>> itemdt_;
+};
+
+// The cached parameters of item `id`; none when the item has no name.
+const ItemBattleParams* item_battle_params(ItemParamsCache& cache, std::uint32_t id);
 
 }  // namespace lumo::battle

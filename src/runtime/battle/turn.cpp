@@ -679,6 +679,7 @@ void Turn::run(std::vector<TurnOrder> orders) {
     announce_rages(r_, hp_, foe_gone_);
     if (hp_.empty() || !party_standing() || all_foes_gone()) break;
     core_.attacker = entry.who;
+    if (hooks_.foes_only && !who::is_foe(entry.who)) continue;
     if (who::is_ally(entry.who)) {
       ally_turn();
     } else if (who::is_foe(entry.who)) {

@@ -25,6 +25,9 @@ struct RuleHooks {
   bool everyone_ready = false;  // every standing hero and companion starts the turn ready
   bool no_escape = false;       // the battle cannot be fled
   std::uint8_t lang = 3;        // the language of the victory line
+  // The foes' free turn after they surprise the party: the party side (hero,
+  // companions, ally) takes no turn at all, ordered or not; speeds are still drawn.
+  bool foes_only = false;
 };
 
 // The hooks as the environment sets them: LUMO_READY (any value).

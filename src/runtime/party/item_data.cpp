@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "core/checked.hpp"
-#include "formats/bytes.hpp"
+#include "runtime/battle/items.hpp"
 #include "runtime/hero/outfit.hpp"
 #include "runtime/translation.hpp"
 
@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kMainItems = "data/prm/itemdt.gp2/itemdt_<LG>.nat";
 constexpr std::string_view kBattleParams = "data/prm/itembtlprm.nat";
-constexpr std::uint64_t kParamRecord = 44;
-
-// A signed 6-bit field as a byte.
-std::int8_t kin_field(std::uint32_t word, unsigned first) {
-  return static_cast<std::int8_t>(static_cast<std::int32_t>(((word >> first) & 0x3FU) ^ 0x20U) - 0x20);
-}
 
 }  // namespace
 
@@ -58,14 +52,7 @@ std::optional<battle::data::ItemLook> AssetTables::item_look(std::uint32_t id) c
 
 bool AssetTables::cursed(std::uint32_t id) const {
   const auto file = assets_.read(kMainItems);
-  if (!file || file->size() < 2) return false;
-  const std::uint64_t count = *formats::read_u16(*file, 0);
-  for (std::uint64_t j = 0; j < count; ++j) {
-    const auto stored = formats::read_u16(*file, 32 * j + 36);
-    if (!stored) break;
-    if (*stored == (id & 0xFFFF)) return (*formats::read_u8(*file, 32 * j + 22) & 4U) != 0;
-  }
-  return false;
+  return file && battle::itemdt_flag(*file, id & 0xFFFFU);
 }
 
 const std::vector<std::uint8_t>* AssetTables::battle_table() const {
@@ -80,36 +67,10 @@ bool AssetTables::has_battle_params() const { return battle_table() != nullptr; 
 
 std::optional<battle::Piece> AssetTables::battle_piece(std::uint32_t id) const {
   const auto* file = battle_table();
-  if (file == nullptr || file->size() < 4) return std::nullopt;
-  const std::uint64_t count = *formats::read_u32(*file, 0) & 0xFFFFF;
-  for (std::uint64_t k = 0; k < count; ++k) {
-    const std::uint64_t at = 4 + kParamRecord * k;
-    const auto stored = formats::read_u16(*file, at + 40);
-    if (!stored) break;  // the later records lie further out
-    if (*stored != (id & 0xFFFF)) continue;
-    const std::uint32_t a = *formats::read_u32(*file, at + 8);
-    const std::uint32_t b = *formats::read_u32(*file, at + 12);
-    const std::uint32_t c = *formats::read_u32(*file, at + 16);
-    battle::Piece p;
-    p.id = id;
-    p.flags = *formats::read_u32(*file, at);
-    p.riders = *formats::read_u32(*file, at + 4) & 0xFU;
-    p.kin = {10,
-             kin_field(b, 6),
-             kin_field(a, 0),
-             kin_field(b, 24),
-             kin_field(c, 0),
-             kin_field(b, 18),
-             kin_field(b, 12),
-             kin_field(b, 0),
-             kin_field(a, 6),
-             kin_field(a, 24),
-             kin_field(c, 6),
-             kin_field(a, 18),
-             kin_field(a, 12)};
-    return p;
-  }
-  return std::nullopt;
+  if (file == nullptr) return std::nullopt;
+  const auto record = battle::item_battle_record(*file, id & 0xFFFFU);
+  if (!record) return std::nullopt;
+  return battle::piece_of(*record, id);
 }
 
 std::optional<std::uint8_t> AssetTables::weapon_motion(std::uint32_t id) const {

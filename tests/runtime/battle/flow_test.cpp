@@ -28,9 +28,11 @@ std::unique_ptr<Battle> build(const FixtureData& data, std::vector<FoeGroup> gro
 class RecordingRules final : public TurnRules {
  public:
   std::vector<std::vector<TurnOrder>>* turns;
+  std::vector<bool> foes_only;  // the option of each turn
   explicit RecordingRules(std::vector<std::vector<TurnOrder>>& t) : turns(&t) {}
-  void resolve(Rules& r, const RuleHooks&, std::vector<TurnOrder> orders) override {
+  void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) override {
     r.core.state.turn += 1;
+    foes_only.push_back(hooks.foes_only);
     turns->push_back(std::move(orders));
   }
 };
@@ -430,7 +432,9 @@ TEST(BattleHandOver, SurpriseAndLineUp) {
     std::vector<std::vector<TurnOrder>> turns;
     std::vector<std::string> events;
     BattleSetup setup = fixture_setup(events, seed, false);
-    setup.rules = std::make_unique<RecordingRules>(turns);
+    auto recording = std::make_unique<RecordingRules>(turns);
+    const RecordingRules& seen = *recording;
+    setup.rules = std::move(recording);
     auto b = build(data, {{12, 1}}, std::move(setup));
     b->core().state.hero.deftness = 250;
     b->surprise(2);
@@ -438,6 +442,7 @@ TEST(BattleHandOver, SurpriseAndLineUp) {
     if (!turns.empty()) {
       ++foes_first;
       EXPECT_TRUE(turns[0].empty());
+      EXPECT_EQ(seen.foes_only, std::vector<bool>{true}) << "only the foes act in their free turn";
       EXPECT_EQ(std::get<ev::Message>(b->core().events.back()).text, "Ambush a=Hero t=Foe0 v=1");
     }
     auto c = build(data, {{12, 1}}, fixture_setup(events, seed, false));

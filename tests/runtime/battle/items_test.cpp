@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "runtime/battle/conditions.hpp"
 #include "runtime/battle/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
+#include "support/battle_tables_writer.hpp"
+#include "support/table_store.hpp"
 
 namespace lumo::battle {
 namespace {
@@ -138,6 +141,52 @@ TEST(BattleItemTable, RecordsFlagsAndTruncatedFiles) {
   EXPECT_TRUE(itemdt_flag(itemdt, 12));
   EXPECT_FALSE(itemdt_flag(itemdt, 0x0C00));
   EXPECT_FALSE(itemdt_flag(std::span<const std::uint8_t>(itemdt.data(), 40), 12));
+}
+
+TEST(BattleItemTable, ParamsCacheReadsOnceAndKeepsNamedItems) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::ItemTablesWriter w;
+  w.item({.id = 3, .bits = 1U << 18}).item({.id = 4}).item({.id = 5});
+  w.name({.id = 3, .name = "bague"}).name({.id = 4, .name = "cape"});
+  w.look('w', 3, {0, 0, 0, 0, 0, 0x400U | 77U, 0, 0});
+  test::GameFiles files = w.files("fr");
+  files["data/prm/itembtlprm.nat"] = test::item_btl_prm({{.id = 3, .flags = (1ULL << 33U) | 6U, .w12 = 5U}});
+  const test::TableStore store(files);
+  std::vector<std::uint32_t> looked;
+  ItemParamsCache cache(store.assets(), [&](std::uint32_t id) {
+    looked.push_back(id);
+    return 40U + id;
+  });
+  const ItemBattleParams* ring = item_battle_params(cache, 3);
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->found);
+  EXPECT_EQ(ring->noun.name, "bague");
+  EXPECT_EQ(ring->flags, (1ULL << 33U) | 6U);
+  EXPECT_EQ(ring->values[6], 5);
+  EXPECT_EQ(ring->look, 43U);
+  EXPECT_EQ(ring->model, 77U);
+  EXPECT_TRUE(ring->itemdt_flag);
+  EXPECT_EQ(item_battle_params(cache, 3), ring) << "kept, not built again";
+  EXPECT_EQ(looked, std::vector<std::uint32_t>{3});
+  // A named item without a record: found false, every value 0; an unnamed one: nothing.
+  const ItemBattleParams* cape = item_battle_params(cache, 4);
+  ASSERT_NE(cape, nullptr);
+  EXPECT_FALSE(cape->found);
+  EXPECT_EQ(cape->look, 0U);
+  EXPECT_EQ(cape->values, (std::array<std::int8_t, 12>{}));
+  EXPECT_EQ(item_battle_params(cache, 5), nullptr);
+  // The record as a piece: low flags, riders from bits 32-35, the constant 10 first.
+  const Piece piece = piece_of(*item_battle_record(files["data/prm/itembtlprm.nat"], 3), 3);
+  EXPECT_EQ(piece.flags, 6U);
+  EXPECT_EQ(piece.riders, 2U);
+  EXPECT_EQ(piece.kin[0], 10);
+  EXPECT_EQ(piece.kin[7], 5);
+  // Without the tables the named items still come, with nothing found.
+  files.erase("data/prm/itembtlprm.nat");
+  const test::TableStore bare(files);
+  ItemParamsCache plain(bare.assets());
+  ASSERT_NE(item_battle_params(plain, 3), nullptr);
+  EXPECT_FALSE(item_battle_params(plain, 3)->found);
 }
 
 }  // namespace

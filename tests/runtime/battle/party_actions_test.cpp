@@ -226,6 +226,51 @@ TEST(BattleTurn, SpellAndAbilityOrders) {
   EXPECT_NE(events.find("Msg #23 a=Hero t=Mate0"), std::string::npos) << events;
 }
 
+TEST(BattleAbilities, SetAbilitiesFiltersLoadsAndNames) {
+  BattleCore core = BattleBuilder{}.mates(1).build();
+  core.state.companions[0].vocation = 11;
+  std::vector<std::uint32_t> read;
+  const ActionReader reader = [&](std::uint32_t n) -> std::optional<ActionRecord> {
+    read.push_back(n);
+    if (n == 99) return std::nullopt;
+    ActionRecord a;
+    a.number = n;
+    a.kind = n == 81 ? 81 : 1;
+    a.reach = n == 70 ? 7 : (n == 60 ? 0 : 2);
+    return a;
+  };
+  formats::CfgBin names;
+  const auto text = [](std::string_view t) {
+    return formats::cfgbin::Str{std::vector<std::uint8_t>(t.begin(), t.end())};
+  };
+  names.entries = {{103, {formats::cfgbin::Int{4}, text("Coup")}},
+                   {103, {formats::cfgbin::Int{5}, text("Autre")}},
+                   {103, {formats::cfgbin::Int{4}, formats::cfgbin::Int{1}}},
+                   {103, {formats::cfgbin::Int{4}, text("Taille")}}};
+  const CfgTextReader plain = [](const formats::cfgbin::Value& v) {
+    const auto& bytes = *std::get<formats::cfgbin::Str>(v).bytes;
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::vector<AbilityPanel> panels{{40, 4, 9}, {0, 5, 1}, {40, 5, 2}, {41, 4, 3}};
+  const std::shared_ptr<const ActionTable> before = core.actions;
+  core.abilities[who::mate(0)] = {41};  // the test hook's action
+  const AbilitySetup setup = set_abilities(core, {{40, 81, 99, 41}, {60, 70, 40}, {42}}, panels, reader, &names, plain);
+  EXPECT_EQ(core.abilities.at(who::hero()), (std::vector<std::uint32_t>{40, 41}));
+  EXPECT_EQ(core.abilities.at(who::mate(0)), (std::vector<std::uint32_t>{40, 41}));
+  EXPECT_FALSE(core.abilities.contains(who::mate(1))) << "a slot beyond the companions names nobody";
+  EXPECT_EQ(core.ability_order, (std::map<std::uint32_t, std::uint32_t>{{40, 9}, {41, 3}}));
+  EXPECT_EQ(setup.skill_panel.at(40), 4U);
+  EXPECT_EQ(setup.skill_names.at(4), (std::vector<std::string>{"Coup", "Taille"}));
+  EXPECT_EQ(setup.pending_effects, (std::vector<std::uint32_t>(VOCATION_EFFECTS.begin(), VOCATION_EFFECTS.end())));
+  EXPECT_TRUE(core.actions->contains(81)) << "every record read is kept";
+  EXPECT_TRUE(core.actions->contains(530));
+  EXPECT_FALSE(before->contains(40)) << "the table is the battle's own copy";
+  EXPECT_EQ(std::count(read.begin(), read.end(), 40U), 1) << "read once";
+  EXPECT_EQ(std::count(read.begin(), read.end(), 505U), 1);
+  EXPECT_EQ(setup.effect_actions.front(), 40U);
+  EXPECT_EQ(setup.effect_actions.back(), 530U);
+}
+
 }  // namespace
 }  // namespace lumo::battle
 

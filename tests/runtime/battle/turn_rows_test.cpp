@@ -254,6 +254,16 @@ TEST(BattleTurnRows, WorkedByHand) {
           "Hp Foe0 80\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
       },
+      {
+          // Speeds, the foe's slot, the hero's start; the party is too weak to leave for sure, so the
+          // try draws its percentage (99: above the first try's 25); then the foe's start.
+          "the hero fails to flee",
+          [](BattleCore& c) { c.state.foes[0].fighter.attack = 500; },
+          {{who::hero(), Order{std::in_place_index<order::FLEE>}}},
+          {0.9F, 0.1F, 0.0F, 0.5F, 0.99F, 0.5F},
+          "Clear\nMsg S#3 a=Hero\nClear\nMsg #960 a=Foe0\n",
+          [](const BattleCore& c) { EXPECT_EQ(c.state.flee_tries, 1U); },
+      },
   };
   FakeWording wording;
   for (const Row& row : rows) {
@@ -270,6 +280,24 @@ TEST(BattleTurnRows, WorkedByHand) {
     }
     row.check(core);
   }
+}
+
+// The foes' free turn after an ambush: the hero without a pair still draws its
+// speed, then only the foe takes its turn (its start, its message).
+TEST(BattleTurnRows, AmbushByHand) {
+  BattleCore core = BattleBuilder{}.build();
+  add_action(core, ActionRecord{.number = WAITS, .message = WAITS});
+  foe_uses(core, WAITS);
+  core.state.status[who::hero()].sleep = {3, 0};
+  FakeWording wording;
+  ScriptDraws draws{0.9F, 0.1F, 0.0F, 0.5F};
+  Rules r{core, draws, wording};
+  RuleHooks hooks;
+  hooks.foes_only = true;
+  resolve_turn(r, hooks, {});
+  EXPECT_EQ(take_events(core), "Clear\nMsg #960 a=Foe0\n");
+  EXPECT_EQ(draws.left(), 0U);
+  EXPECT_EQ(core.state.status.at(who::hero()).sleep, (Countdown{3, 0})) << "a sleeper's count waits for its turn";
 }
 
 }  // namespace

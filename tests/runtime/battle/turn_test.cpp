@@ -160,6 +160,27 @@ TEST(BattleTurn, FlightAndEscapeBan) {
   EXPECT_EQ(stayed.find("End 2"), std::string::npos);
 }
 
+TEST(BattleTurn, AmbushLeavesThePartyIdle) {
+  // A confused hero and the ally would act without orders; in the foes' free turn only the foes do.
+  const auto build = [] {
+    BattleCore core = BattleBuilder{}.ally().build();
+    core.state.status[who::hero()].confusion = {3, 0};
+    return core;
+  };
+  BattleCore plain = build();
+  const std::string usual = run(plain, {});
+  EXPECT_NE(usual.find("Motion Ally attack1a"), std::string::npos) << usual;
+  BattleCore ambushed = build();
+  RuleHooks hooks;
+  hooks.foes_only = true;
+  const std::string free_turn = run(ambushed, {}, hooks);
+  EXPECT_EQ(free_turn.find("Motion Ally"), std::string::npos) << free_turn;
+  EXPECT_EQ(free_turn.find("a=Hero"), std::string::npos) << free_turn;
+  EXPECT_EQ(free_turn.find("a=Ally"), std::string::npos) << free_turn;
+  EXPECT_NE(free_turn.find("Msg #1 a=Foe0"), std::string::npos) << free_turn;
+  EXPECT_TRUE(ambushed.state.status.at(who::hero()).confusion.has_value()) << "no turn, no countdown";
+}
+
 TEST(BattleTurn, FoesThatLeftStayGone) {
   BattleCore core = BattleBuilder{}.foes(2).build();
   core.behaviours.assign(2, FoeBehaviour{});
