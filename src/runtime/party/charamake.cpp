@@ -15,6 +15,7 @@
 #include "formats/bytes.hpp"
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/hero/hero.hpp"
+#include "runtime/party/member.hpp"
 
 namespace lumo::party::charamake {
 
@@ -235,30 +236,8 @@ void CharaMake::apply_look() {
   look.eyes = c[5];
   look.build = kBuild[s][std::min<std::size_t>(c[0], 4)];
   if (!recruit) return;
-  switch (vocation) {
-    case 1:
-      look.body = female ? 519 : 101;
-      look.weapon = 4;
-      break;
-    case 2:
-      look.body = 5;
-      look.weapon = female ? 403 : 600;
-      break;
-    case 3:
-      look.body = 305;
-      look.weapon = 403;
-      break;
-    case 4:
-      look.body = 6;
-      look.weapon = female ? 100 : 600;
-      break;
-    default:
-      look.body = 5;
-      look.weapon = 4;
-      break;
-  }
-  look.legs = 213;
-  look.feet = 406;
+  // A negative vocation wraps to a large one and takes the default clothes.
+  starting_clothes(look, static_cast<std::uint32_t>(vocation), female);
   look.skyborn = false;
   look.worn.clear();
 }

@@ -45,11 +45,9 @@ std::optional<std::int32_t> Seeds::eat(std::uint32_t item, std::uint32_t vocatio
   return static_cast<std::int32_t>(gain);
 }
 
-Member Member::make(std::string name, bool female, std::uint32_t vocation, field::Appearance look) {
-  // Starting clothes: torso, legs and feet slots and the weapon, by vocation.
+void starting_clothes(field::Appearance& look, std::uint32_t vocation, bool female) {
   look.legs = 213;
   look.feet = 406;
-  look.worn.clear();
   switch (vocation) {
     case 1:
       look.body = female ? 519 : 101;
@@ -58,7 +56,6 @@ Member Member::make(std::string name, bool female, std::uint32_t vocation, field
     case 2:
       look.body = 5;
       look.weapon = female ? 403 : 600;
-      look.worn = {12498};
       break;
     case 3:
       look.body = 305;
@@ -73,6 +70,12 @@ Member Member::make(std::string name, bool female, std::uint32_t vocation, field
       look.weapon = 4;
       break;
   }
+}
+
+Member Member::make(std::string name, bool female, std::uint32_t vocation, field::Appearance look) {
+  look.worn.clear();
+  starting_clothes(look, vocation, female);
+  if (vocation == 2) look.worn = {12498};
   look.skyborn = false;
   Member m;
   m.name = std::move(name);

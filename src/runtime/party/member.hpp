@@ -75,6 +75,9 @@ struct Member {
   friend bool operator==(const Member&, const Member&) = default;
 };
 
+// A vocation's starting clothes (torso, legs, feet and weapon) put on `look`.
+void starting_clothes(field::Appearance& look, std::uint32_t vocation, bool female);
+
 constexpr auto json_fields(std::type_identity<Member>) {
   namespace json = core::json;
   using M = Member;
