@@ -66,35 +66,17 @@ class RoomState {
 
 // What the room service hands to the field, once a frame.
 namespace event {
-struct Joined {
-  Player player;
-};
-struct Left {
-  std::uint8_t id = 0;
-};
-struct Presence {
-  std::uint8_t id = 0;
-  net::Presence presence;
-};
-struct Look {
-  std::uint8_t id = 0;
-  json::Value look;
-};
-struct World {
-  json::Value world;
-};
-struct Share {
-  std::uint8_t from = 0;
-  json::Value body;
-};
-struct Welcome {
-  std::uint8_t id = 0;
-  std::vector<Player> players;
-};
-struct Refused {
-  std::string reason;
-};
-struct Closed {};
+// The messages that reach the field as they came.
+using Joined = msg::Joined;
+using Left = msg::Left;
+using Presence = msg::Presence;
+using Look = msg::Look;
+using World = msg::World;
+using Share = msg::Share;
+using Welcome = msg::Welcome;
+using Refused = msg::Refused;
+using Closed = msg::Closed;
+// What the service itself has to say.
 struct Code {
   std::string code;
 };
