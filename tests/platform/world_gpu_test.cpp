@@ -95,7 +95,7 @@ TEST_F(WorldGpuTest, LitGroundAtNightAndByDay) {
     gfx::Frame f = from_above();
     f.meshes.push_back({&floor, &white, false});
     world::LightingState state;
-    state.clock = c.clock;
+    state.clock = static_cast<float>(c.clock);
     state.outdoor = true;
     state.story_night = c.night;
     world::apply_lighting(f, lighting, {}, state);

@@ -190,8 +190,8 @@ PositionTable positions(const Assets& assets, std::uint32_t area) {
 
 void apply_lighting(gfx::Frame& frame, const std::optional<Lighting>& lighting, const Slots<gfx::Fog>& area_fogs,
                     const LightingState& state) {
-  const std::uint32_t clock = std::min(state.clock, DAY_LENGTH - 1);
-  const std::uint8_t phase = clock_phase(clock);
+  const float clock = std::isfinite(state.clock) ? std::clamp(state.clock, 0.0f, static_cast<float>(DAY_LENGTH)) : 0.0f;
+  const std::uint8_t phase = clock_phase(std::min(static_cast<std::uint32_t>(clock), DAY_LENGTH - 1));
   const std::size_t slot =
       state.scene_slot && *state.scene_slot < LIGHTING_SLOTS ? std::size_t{*state.scene_slot} : std::size_t{phase};
   const bool night = slot < 4 && slot != phase ? slot == 0 : state.story_night;
@@ -210,8 +210,7 @@ void apply_lighting(gfx::Frame& frame, const std::optional<Lighting>& lighting, 
       const std::size_t next = (slot + 1) % 4;
       if (slot == phase && (*adv)[next]) {
         const float end = static_cast<float>(phase == 3 ? DAY_LENGTH : PHASE_STARTS[phase + 1u]);
-        const float t =
-            std::clamp((static_cast<float>(clock) - (end - PHASE_BLEND_UNITS)) / PHASE_BLEND_UNITS, 0.0f, 1.0f);
+        const float t = std::clamp((clock - (end - PHASE_BLEND_UNITS)) / PHASE_BLEND_UNITS, 0.0f, 1.0f);
         if (t > 0.0f) a = blend(a, *(*adv)[next], t);
       }
       frame.lights = gfx::Lights{a.dirs, {scaled(a.colors[0], k), scaled(a.colors[1], k)}, a.ambient};

@@ -97,7 +97,7 @@ PositionTable positions(const Assets& assets, std::uint32_t area);
 
 // What the field knows when it fills a frame.
 struct LightingState {
-  std::uint32_t clock = 0;
+  float clock = 0.0f;                      // the field clock, 0 to 420; blends run over its fractions
   std::optional<std::uint8_t> scene_slot;  // a slot a scene imposes
   float multiplier = 1.0f;                 // the scene's light multiplier
   bool story_night = false;

@@ -32,7 +32,7 @@ struct At {
 };
 At at(std::uint32_t clock) {
   At a;
-  a.s.clock = clock;
+  a.s.clock = static_cast<float>(clock);
   return a;
 }
 
