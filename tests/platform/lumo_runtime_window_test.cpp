@@ -116,6 +116,25 @@ TEST_F(LumoRuntimeWindow, AConfirmGivenByKeysReachesTheTitleMenu) {
   EXPECT_GT(mean_difference(title, menu), 1.0);
 }
 
+// The sample map from its spawn: the floor under the camera, and the top
+// screen in the bottom-right corner with the map's minimap (grass around the
+// stone floor, 0.95 opaque) and the hero's red marker at its middle.
+TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
+  const Image field = shot({"--scene", "field"}, "field.png", 30);
+  ASSERT_EQ(field.width, 640u);
+  ASSERT_EQ(field.height, 480u);
+  EXPECT_FALSE(std::all_of(field.rgba.begin(), field.rgba.end(), [&](std::uint8_t b) { return b == field.rgba[0]; }));
+  const struct {
+    std::uint32_t x, y;
+    Rgb rgb;
+  } probes[] = {
+      {470, 330, {31, 160, 23}}, {580, 440, {31, 160, 23}}, {524, 395, {255, 0, 0}}, {300, 250, {255, 255, 255}}};
+  for (const auto& p : probes) {
+    const Rgb got = at(field, p.x, p.y);
+    EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
+  }
+}
+
 // The launcher window's colours: its header card, its page, the accent.
 constexpr Rgb HEADER{20, 28, 50};
 constexpr Rgb PAGE{12, 17, 32};

@@ -20,6 +20,7 @@
 #include "support/map_writer.hpp"
 #include "support/mods_writer.hpp"
 #include "support/nat_writer.hpp"
+#include "support/obg_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
@@ -185,6 +186,32 @@ void add_battle_tables(RomWriter& rom) {
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
 
+// The minimap of M01 (map 2): a 64 × 64 picture at 4 pixels a unit whose
+// corner is (-4, -4) tiles, so that it spans the map from -8 to 8; grass
+// around a stone floor, and a red party marker.
+void add_sample_minimap(RomWriter& rom) {
+  std::vector<std::uint16_t> tiles(64, 0);
+  for (std::size_t y = 3; y < 5; ++y) {
+    for (std::size_t x = 3; x < 5; ++x) tiles[y * 8 + x] = 1;
+  }
+  rom.file("data/pack_crv/minimap.gp2/M01.bmmp", table_bytes({entry(107, {i(2)}), entry(100, {i(-4), i(-4)}),
+                                                              entry(102, {i(0), s("M01MAP")}), entry(105, {f(4.0F)})}));
+  rom.file("data/pack_crv/minimap.gp2/M01MAP.obg", ObgWriter(8, 8)
+                                                       .colour(1, 0x0E84)  // grass
+                                                       .colour(2, 0x4A52)  // stone
+                                                       .solid_tile(1)
+                                                       .solid_tile(2)
+                                                       .map(tiles)
+                                                       .build());
+  std::array<std::uint8_t, 64> dot{};
+  for (std::size_t p = 0; p < 64; ++p) {
+    const std::size_t x = p % 8;
+    const std::size_t y = p / 8;
+    dot[p] = x >= 2 && x < 6 && y >= 2 && y < 6 ? 1 : 0;
+  }
+  rom.file("data/pack_crv/minimap.gp2/marker0.obg", ObgWriter(1, 1).colour(1, 0x001F).tile(dot).map({0}).build());
+}
+
 // Map M01 (map number 2): a floor, a door with its collision, a wall, an exit
 // to M02, two characters, an encounter zone and a path graph for its roamers.
 void add_sample_map(RomWriter& rom) {
@@ -226,6 +253,7 @@ void add_sample_map(RomWriter& rom) {
   }
   for (const auto& [a, b] : {std::pair{10, 11}, {11, 13}, {13, 12}, {12, 10}}) path.push_back(entry(101, {i(a), i(b)}));
   rom.file("data/pack_crv/path.gp2/M01P00.bin/M01P00.bin", table_bytes(path));
+  add_sample_minimap(rom);
 }
 
 // Grotto tables in every language: maps of any quality lead to a grotto of

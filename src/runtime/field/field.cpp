@@ -6,6 +6,7 @@
 
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/map_music.hpp"
+#include "runtime/field/minimap.hpp"
 
 namespace lumo::field {
 
@@ -63,6 +64,8 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
   a.global = progress_.global;
   const std::int32_t mother = map_value(assets_, id, 1).value_or(id);
   for (const std::int32_t f : arrival_flags(id, mother)) a.global.insert(f);
+  // The place is seen: the world map shows its icon from now on.
+  if (const auto seen = minimap::visit_flag(id)) a.global.insert(*seen);
 
   const auto kind = map_value(assets_, id, 3);
   m.clock_runs = kind == 0 || kind == 7;

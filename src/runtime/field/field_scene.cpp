@@ -8,14 +8,22 @@
 
 namespace lumo::field {
 
-FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env)
-    : field_(std::move(field)), assets_(std::move(assets)), explore_(start_explore(field_, env)) {
+FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env, FieldDrawing drawing)
+    : field_(std::move(field)),
+      assets_(std::move(assets)),
+      explore_(start_explore(field_, env)),
+      drawing_(std::move(drawing)) {
   arrive_explore(explore_, field_, assets_);
 }
 
-std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input& input,
-                                                    float dt) {
+void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
+  draw::draw_field(drawing_.input(field_, explore_, w, h), frame, w, h, textures, sprites);
+}
+
+std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
+                                                    const input::Input& input, float dt) {
   field_frame(field_, explore_, frame_input(input), dt);
+  drawing_.prepare(gpu, textures, field_);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -44,6 +52,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   GpuMaps maps(gpu, textures, cache_, models_);
   LUMO_TRY(field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
+  drawing_.arrive(gpu, assets_, textures, field_);
   return {};
 }
 
@@ -64,7 +73,9 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
       Field::load(load.assets, maps, hero, env,
                   {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
   if (!field) return std::unexpected(std::move(field).error());
-  auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup);
+  FieldDrawing drawing(load.gpu, load.assets, load.textures, &load.font, lookup("LUMO_DEBUG_MINIMAP").has_value());
+  drawing.arrive(load.gpu, load.assets, load.textures, *field);
+  auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup, std::move(drawing));
   scene->textures_cache() = std::move(cache);
   return scene;
 }

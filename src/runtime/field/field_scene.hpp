@@ -7,6 +7,7 @@
 #include "core/error.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
+#include "runtime/field/field_scene_draw.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/session/scenes.hpp"
 
@@ -21,7 +22,7 @@ class StandingHero final : public HeroLoader {
 class FieldSceneImpl final : public session::FieldScene {
  public:
   // The frame's records start from the loaded game; `env` gives the traces.
-  FieldSceneImpl(Field field, Assets assets, const EnvLookup& env);
+  FieldSceneImpl(Field field, Assets assets, const EnvLookup& env, FieldDrawing drawing);
 
   std::optional<session::Warp> update(gfx::GpuDevice& gpu, gfx::Textures& textures, const input::Input& input,
                                       float dt) override;
@@ -31,18 +32,20 @@ class FieldSceneImpl final : public session::FieldScene {
   core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) override;
   std::optional<std::uint32_t> map_bgm() const override { return field_.map_bgm(); }
   bool menu_open() const override { return false; }
-  std::array<double, 3> clear_color() const override { return {0.0, 0.0, 0.0}; }
-  void draw(gfx::Frame&, float, float, gfx::Textures&, gfx::Sprites&) override {}
+  std::array<double, 3> clear_color() const override { return drawing_.clear_color(field_); }
+  void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;
   gfx::Sprites overlay_sprites(float, float) override { return {}; }
 
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
+  const FieldDrawing& drawing() const { return drawing_; }
 
  private:
   Field field_;
   Assets assets_;
   Explore explore_;
+  FieldDrawing drawing_;
   map::MapTextures cache_;
   map::NitroModels models_;
 };

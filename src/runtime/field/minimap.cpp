@@ -177,11 +177,6 @@ Index index(const Assets& assets) {
   return found;
 }
 
-std::optional<std::int32_t> visit_flag(std::int32_t map) {
-  if (map < 100 || map > 9999) return std::nullopt;
-  return VISIT_FLAG_BASE + map / 100;
-}
-
 std::optional<glm::vec2> world_hero(std::int32_t map, std::int32_t sort, glm::vec2 place, glm::vec3 hero) {
   const glm::vec2 centre{WORLD_WIDTH / 2.0F, WORLD_HEIGHT / 2.0F};
   if (map == OCEAN || map == SKY) return glm::vec2{hero.x, hero.z} + centre;

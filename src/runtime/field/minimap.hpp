@@ -47,8 +47,12 @@ using Index = std::map<std::int32_t, Entry>;
 // maps, the first read on a tie; the sky borrows the sea's picture.
 Index index(const Assets& assets);
 
-// 2710 + map / 100 for maps 100 to 9999.
-std::optional<std::int32_t> visit_flag(std::int32_t map);
+// The raw game flag that records a place as seen: 2710 + map / 100 for maps
+// 100 to 9999, none for any other number.
+constexpr std::optional<std::int32_t> visit_flag(std::int32_t map) {
+  if (map < 100 || map > 9999) return std::nullopt;
+  return VISIT_FLAG_BASE + map / 100;
+}
 
 // Where the hero shows on the world map, in its pixels; none for a place
 // without world coordinates.
