@@ -100,7 +100,7 @@ void draw_meshes(const FieldDrawInput& in, const Out& out) {
   }
   out.meshes(in.sparkles, true);
   if (scene == nullptr) out.meshes(in.roaming);
-  out.meshes(in.shadows, true);
+  if (in.shadows) in.shadows(out.frame, out.textures);
   if (in.hero_visible && in.hero)
     in.hero(out.frame, out.textures, scene != nullptr ? scene->hides_celestial : std::array<bool, 2>{});
   if (scene == nullptr) {

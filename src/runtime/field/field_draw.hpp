@@ -143,7 +143,7 @@ struct FieldDrawInput {
   std::vector<Treasure> treasures;
   MeshList sparkles;
   MeshList roaming;
-  MeshList shadows;
+  DrawInto shadows;  // the round shadows, blended, with the shadow texture
   bool hero_visible = true;
   std::function<void(gfx::Frame&, const gfx::Textures&, std::array<bool, 2>)> hero;
   MeshList ship;

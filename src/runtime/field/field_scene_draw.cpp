@@ -16,6 +16,7 @@ FieldDrawing::FieldDrawing(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textu
     : index_(minimap::index(assets)), trace_(trace), font_(font) {
   white_ = textures.white(gpu);
   black_ = textures.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+  shadows_ = world::Shadows::load(gpu, assets, textures);
 }
 
 void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const Field& field) {
@@ -33,6 +34,15 @@ std::vector<std::string> panel_names(const Field& field) {
 }
 
 void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field) {
+  if (shadows_) {
+    const float r = shadows_->radius();
+    const glm::vec3 hero = field.place().position;
+    std::vector<world::ShadowSpot> spots{{{hero.x, hero.y, hero.z}, r}};
+    for (const auto& npc : field.per_map().cast.npcs) {
+      if (npc.name) spots.push_back({{npc.position.x, npc.position.y, npc.position.z}, r});
+    }
+    shadows_->update(gpu, spots);
+  }
   top_texts_.clear();
   if (font_ == nullptr || !minimap_) return;
   const auto px = static_cast<std::uint32_t>(topscreen::TOP_TEXT_PX);
@@ -56,6 +66,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.parts.reserve(map.parts.size());
   for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
+  if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
 
   if (minimap_ && minimap_shown_) {
     topscreen::Input top;

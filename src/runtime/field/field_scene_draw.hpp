@@ -14,6 +14,7 @@
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/world/lighting.hpp"
+#include "runtime/world/shadows.hpp"
 
 namespace lumo::field {
 
@@ -25,7 +26,8 @@ class FieldDrawing {
   // After every arrival: the map's minimap (the sea's as the world map, once)
   // and the area's lighting and fogs.
   void arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const Field& field);
-  // Each frame before drawing: the top screen's texts as textures.
+  // Each frame before drawing: the top screen's texts as textures, and the
+  // shadows under the hero and the characters that have a look.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field);
 
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
@@ -43,6 +45,7 @@ class FieldDrawing {
   bool trace_ = false;
   std::optional<world::Lighting> lighting_;
   world::Slots<gfx::Fog> fogs_{};
+  std::optional<world::Shadows> shadows_;
   gfx::TexId black_ = 0;
   gfx::TexId white_ = 0;
   const gfx::Font* font_ = nullptr;

@@ -53,7 +53,7 @@ class FieldDraw : public ::testing::Test {
                     {TreasureKind::Furniture, {tags.item("furniture", white)}}};
     in.sparkles = {tags.item("sparkle", white)};
     in.roaming = {tags.item("roaming", white)};
-    in.shadows = {tags.item("shadow", white)};
+    in.shadows = tags.draws("shadow", white);
     const MeshItem hero = tags.item("hero", white);
     in.hero = [this, hero](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {
       hides.push_back(hide);
@@ -96,8 +96,7 @@ TEST_F(FieldDraw, TheMeshesOfFreeExplorationInOrder) {
   EXPECT_EQ(draw(), (Strings{"part:0",   "part:2",   "chest",  "pot",       "furniture", "sparkle", "roaming",
                              "shadow",   "hero",     "ship",   "wake",      "marker",    "flight",  "sky",
                              "walker:0", "coffin:1", "remote", "companion", "npc:0",     "npc:1",   "mapfx"}));
-  EXPECT_TRUE(frame.meshes[5].blend);  // sparkles, shadows and the screen effect are blended
-  EXPECT_TRUE(frame.meshes[7].blend);
+  EXPECT_TRUE(frame.meshes[5].blend);  // sparkles and the screen effect are blended
   EXPECT_TRUE(frame.meshes.back().blend);
   EXPECT_EQ(hides, (std::vector<std::array<bool, 2>>{{false, false}}));
 }
