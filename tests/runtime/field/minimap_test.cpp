@@ -128,7 +128,8 @@ TEST(MinimapLoad, TheTraceNamesWhatWasRead) {
   Loaded l(area_files());
   ::testing::internal::CaptureStderr();
   ASSERT_TRUE(Minimap::load(l.gpu, l.assets, l.textures, l.pictures, l.index, 1302, true));
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "mini-carte 1302 : M01 m01 échelle 2 coin (2, 3.5) repère aucun\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "mini-carte 1302 : M01 m01 échelle 2 coin (2, 3.5) repère aucun\n");
 }
 
 TEST(MinimapLoad, WhatGivesNoMinimap) {
