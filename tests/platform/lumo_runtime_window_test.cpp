@@ -133,6 +133,11 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
     const Rgb got = at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
   }
+  // The Map action hides the top screen.
+  const Image hidden = shot({"--scene", "field", "--keys", "5:map"}, "field_map.png", 30);
+  ASSERT_EQ(hidden.width, 640u);
+  EXPECT_FALSE(near(at(hidden, 470, 330), {31, 160, 23}, 12));
+  EXPECT_FALSE(near(at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
 // The launcher window's colours: its header card, its page, the accent.

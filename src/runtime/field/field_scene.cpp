@@ -23,6 +23,7 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
   field_frame(field_, explore_, frame_input(input), dt);
+  if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;

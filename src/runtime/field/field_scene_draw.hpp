@@ -33,6 +33,9 @@ class FieldDrawing {
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
   std::array<double, 3> clear_color(const Field& field) const;
 
+  // The Map action while no menu is open: the top screen hides or shows.
+  void toggle_minimap() { minimap_shown_ = !minimap_shown_; }
+
   const std::optional<Minimap>& minimap() const { return minimap_; }
   const std::optional<Minimap>& world_map() const { return world_map_; }
 
