@@ -40,7 +40,7 @@ void BM_WriteAndHashState(benchmark::State& st) {
 }
 BENCHMARK(BM_WriteAndHashState);
 
-// The two apart: the text, then FNV-1a over it.
+// The two apart: the text, then FNV-1a over it one byte a step.
 void BM_WriteStateThenHash(benchmark::State& st) {
   const BattleState s = full_state();
   for (auto _ : st) {
@@ -64,6 +64,14 @@ void BM_HashStateTextOnly(benchmark::State& st) {
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_HashStateTextOnly);
+
+// The same value two bytes a step.
+void BM_HashStateTextPairs(benchmark::State& st) {
+  const std::string text = write_battle_state(full_state());
+  for (auto _ : st) benchmark::DoNotOptimize(fnv1a_pairs(text));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_HashStateTextPairs);
 
 void BM_ReadState(benchmark::State& st) {
   const std::string text = write_battle_state(full_state());

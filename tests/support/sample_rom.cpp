@@ -115,6 +115,8 @@ void add_battle_tables(RomWriter& rom) {
   actions.action('a', "Soin",
                  {0, 12, 3 | field_bits(1, 10) | field_bits(1, 14), 0, 0, 0, field_bits(2, 5), 0, 0, 0, 0, 0, 0});
   actions.damage('a', 1 | (10U << 8), 30 | (30U << 10) | (40U << 20));
+  // Action 40, the skill panel's ability: a strike on one foe.
+  actions.action('a', "Taillade", {0, 40, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
   MonsterTablesWriter monsters;
   monsters.name({.id = 1, .name = "gluant", .plural = "gluants", .extra = "Un gluant bleu.", .article_code = 1});
   // The monster's fighting values: 12 hit points, 3 experience, 2 gold, six
@@ -167,6 +169,10 @@ void add_battle_tables(RomWriter& rom) {
     CfgBinWriter quest_texts;
     quest_texts.entry(103, {raw_int(0), raw_int(5), raw_str(quest_texts.string("<VAL_1> vaincus !<ME_2>"))});
     texts[fmt::format("data/scenario/btl_qmes.gp2/btl_qmes_{}.bin", lang)] = quest_texts.build();
+    // The ability names of skill tree 15.
+    CfgBinWriter skill_names;
+    skill_names.entry(103, {raw_int(15), raw_str(skill_names.string("Taillade"))});
+    texts[fmt::format("data/bin/str_sklc.gp2/str_sklc_{}.bin", lang)] = skill_names.build();
     add(texts);
   }
   for (const std::string_view lang : kLangs) add(actions.files(lang));

@@ -1,6 +1,9 @@
 #include "runtime/battle/battle_data.hpp"
 
 #include "core/checked.hpp"
+#include "runtime/battle/grammar.hpp"
+#include "runtime/party/item_data.hpp"
+#include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
 
@@ -22,6 +25,38 @@ MonsterInfo monster_info(std::uint32_t species, const data::Monster& m) {
   return info;
 }
 
+ActionRecord action_rule_record(const data::Action& a) {
+  ActionRecord r;
+  r.number = a.number;
+  r.name = a.name;
+  r.mp = a.mp;
+  r.kind = a.kind;
+  r.reach = static_cast<std::uint8_t>(a.reach);
+  r.amount = core::saturating_cast<std::int32_t>(a.min);
+  r.amount_high = core::saturating_cast<std::int32_t>(a.max);
+  r.stat_low = core::saturating_cast<std::int32_t>(a.mend_low);
+  r.stat_high = core::saturating_cast<std::int32_t>(a.mend_high);
+  r.spread = core::saturating_cast<std::int32_t>(a.spread);
+  r.cap = core::saturating_cast<std::int32_t>(a.cap);
+  r.power_stat = static_cast<std::uint8_t>(a.scaling);
+  r.scaled = a.scaling != 0;
+  return r;
+}
+
+std::vector<AbilityPanel> ability_panels(const std::vector<party::SkillPanel>& panels) {
+  std::vector<AbilityPanel> out;
+  out.reserve(panels.size());
+  for (const party::SkillPanel& p : panels) out.push_back(AbilityPanel{p.ability, p.tree, p.points});
+  return out;
+}
+
+std::optional<ActionRecord> BattleData::action(std::uint32_t) const { return std::nullopt; }
+std::vector<AbilityPanel> BattleData::ability_panels() const { return {}; }
+std::optional<formats::CfgBin> BattleData::skill_names() const { return std::nullopt; }
+std::string BattleData::skill_text(const formats::cfgbin::Value&) const { return {}; }
+std::uint32_t BattleData::item_kind(std::uint32_t) const { return 0; }
+std::unique_ptr<ItemParamsCache> BattleData::item_params() const { return nullptr; }
+
 std::optional<MonsterInfo> AssetsBattleData::monster(std::uint32_t species) const {
   const auto m = data::monster(assets_, species);
   if (!m) return std::nullopt;
@@ -39,6 +74,40 @@ BattleTexts AssetsBattleData::texts() const {
 
 std::optional<std::string> AssetsBattleData::stage_code(std::uint32_t scene) const {
   return data::map_code(assets_, scene);
+}
+
+std::optional<ActionRecord> AssetsBattleData::action(std::uint32_t number) const {
+  const std::optional<data::Action> a = data::action(assets_, number);
+  if (!a) return std::nullopt;
+  return action_rule_record(*a);
+}
+
+std::vector<AbilityPanel> AssetsBattleData::ability_panels() const {
+  return battle::ability_panels(party::skills::panels(assets_));
+}
+
+std::optional<formats::CfgBin> AssetsBattleData::skill_names() const {
+  const auto bytes = assets_.read("data/bin/str_sklc.gp2/str_sklc_<LG>.bin");
+  if (!bytes) return std::nullopt;
+  auto table = formats::CfgBin::parse(*bytes);
+  if (!table) return std::nullopt;
+  return std::move(*table);
+}
+
+std::string AssetsBattleData::skill_text(const formats::cfgbin::Value& value) const {
+  const auto* s = std::get_if<formats::cfgbin::Str>(&value);
+  if (s == nullptr || !s->bytes) return {};
+  return text::clean(grammar::resolve_article_tags(data::game_text(*s->bytes), grammar::NOMINATIVE, true));
+}
+
+std::uint32_t AssetsBattleData::item_kind(std::uint32_t id) const {
+  const party::AssetTables tables(assets_);
+  const std::optional<party::ItemData> d = tables.item_data(id);
+  return d ? d->bits(3, 7, 4) : 0;
+}
+
+std::unique_ptr<ItemParamsCache> AssetsBattleData::item_params() const {
+  return std::make_unique<ItemParamsCache>(assets_);
 }
 
 }  // namespace lumo::battle

@@ -7,13 +7,19 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/battle/abilities.hpp"
 #include "runtime/battle/data.hpp"
+#include "runtime/battle/items.hpp"
 #include "runtime/battle/noun.hpp"
 #include "runtime/battle/rules.hpp"
+#include "runtime/party/skills.hpp"
 
 namespace lumo::battle {
 
@@ -40,6 +46,17 @@ struct MonsterInfo {
 // actions, the u16 at +92, +94 and +96 attack, defence and agility.
 MonsterInfo monster_info(std::uint32_t species, const data::Monster& m);
 
+// The rule record of an action table entry: the fields the table names
+// (number, name, cost, kind, reach, the amount's range, stat range, spread,
+// cap and the stat it follows). The table's other bits stay unmapped: the
+// record's remaining fields keep their defaults.
+ActionRecord action_rule_record(const data::Action& a);
+
+// The skill panel entries as the battle's ability lists read them: the
+// panel's ability, its tree as the panel number (the names of "str_sklc" are
+// grouped by tree) and the points it needs as the sort key.
+std::vector<AbilityPanel> ability_panels(const std::vector<party::SkillPanel>& panels);
+
 class BattleData {
  public:
   BattleData() = default;
@@ -51,6 +68,18 @@ class BattleData {
   virtual BattleTexts texts() const = 0;
   // The map code of a battle scene, none when the map list lacks it.
   virtual std::optional<std::string> stage_code(std::uint32_t scene) const = 0;
+
+  // What the party's ability lists read when a battle starts. The defaults
+  // give nothing: no action records, panels, names or item kinds.
+  virtual std::optional<ActionRecord> action(std::uint32_t number) const;
+  virtual std::vector<AbilityPanel> ability_panels() const;
+  // The skill-name table ("str_sklc") and the shown form of one of its texts.
+  virtual std::optional<formats::CfgBin> skill_names() const;
+  virtual std::string skill_text(const formats::cfgbin::Value& value) const;
+  // The weapon class of an item (its item data's word 3, bits 7-10), 0 for none.
+  virtual std::uint32_t item_kind(std::uint32_t id) const;
+  // The per-item battle parameters, held by the battle as long as it lasts; none without a cartridge.
+  virtual std::unique_ptr<ItemParamsCache> item_params() const;
 };
 
 class AssetsBattleData final : public BattleData {
@@ -59,6 +88,12 @@ class AssetsBattleData final : public BattleData {
   std::optional<MonsterInfo> monster(std::uint32_t species) const override;
   BattleTexts texts() const override;
   std::optional<std::string> stage_code(std::uint32_t scene) const override;
+  std::optional<ActionRecord> action(std::uint32_t number) const override;
+  std::vector<AbilityPanel> ability_panels() const override;
+  std::optional<formats::CfgBin> skill_names() const override;
+  std::string skill_text(const formats::cfgbin::Value& value) const override;
+  std::uint32_t item_kind(std::uint32_t id) const override;
+  std::unique_ptr<ItemParamsCache> item_params() const override;
 
  private:
   Assets assets_;

@@ -116,6 +116,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   b->diagnostics_ = std::move(setup.diagnostics);
   b->played_ = std::move(setup.played);
   b->lendable_ = std::move(setup.mates);
+  b->item_params_ = data.item_params();
   if (b->hooks_.foes) groups = *b->hooks_.foes;
 
   // The sum in 64 bits; a battle holds at most MAX_BATTLE_FOES foes.
@@ -159,6 +160,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   }
 
   core.state.hero = std::move(hero);
+  b->add_weapon_params(core.state.hero.gear);
   core.state.party = {who::hero()};
   core.back_line = {false};
 
@@ -742,6 +744,7 @@ void Battle::join_player(Champion champion) {
   if (champion.items.size() > MAX_CHAMPION_ENTRIES) champion.items.resize(MAX_CHAMPION_ENTRIES);
   const std::size_t k = core_.state.companions.size();
   core_.state.companions.push_back(std::move(fighter));
+  add_weapon_params(core_.state.companions.back().gear);
   const Who mate = who::mate(k);
   party_bodies_[mate] = Body{"start", 0, true, 1, false, {}};
   std::vector<hero::CarriedItem> items;
@@ -765,6 +768,41 @@ void Battle::set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear
   Fighter& f = core_.state.companions[who::index_of(*champion)];
   f.attack = attack;
   f.gear = std::move(gear);
+  add_weapon_params(f.gear);
+}
+
+void Battle::add_weapon_params(const Gear& gear) {
+  if (!item_params_ || !gear.weapon || weapon_params_.contains(gear.weapon->id)) return;
+  if (const ItemBattleParams* p = item_battle_params(*item_params_, gear.weapon->id))
+    weapon_params_.emplace(gear.weapon->id, *p);
+}
+
+void Battle::set_abilities(const BattleData& data, std::vector<std::vector<std::uint32_t>> lists) {
+  core_.abilities.clear();
+  if (!abilities_set_ && hooks_.forced) {
+    // The test hook's action joins its fighter's list once; its magic points are raised once.
+    const ActionHook hook{hooks_.forced->first, hooks_.forced->second};
+    if (const std::optional<std::string> refused = apply_action_hook(core_, hook)) {
+      diag(*refused);
+    } else {
+      const auto slot = static_cast<std::size_t>(hook.fighter);
+      if (lists.size() <= slot) lists.resize(slot + 1);
+      lists[slot].push_back(hook.action);
+    }
+    core_.abilities.clear();
+  }
+  abilities_set_ = true;
+  ability_lists_ = lists;
+  const std::vector<AbilityPanel> panels = data.ability_panels();
+  const std::optional<formats::CfgBin> names = data.skill_names();
+  const ActionReader reader = [&data](std::uint32_t number) { return data.action(number); };
+  const CfgTextReader text = [&data](const formats::cfgbin::Value& v) { return data.skill_text(v); };
+  ability_setup_ = battle::set_abilities(core_, lists, panels, reader, names ? &*names : nullptr, text);
+  item_kinds_.clear();
+  for (const PocketItem& p : core_.state.pockets) {
+    if (item_kinds_.contains(p.id)) continue;
+    if (const std::uint32_t kind = data.item_kind(p.id); kind != 0) item_kinds_.emplace(p.id, kind);
+  }
 }
 
 bool Battle::plans_ready() const {
@@ -994,6 +1032,7 @@ void Battle::add_mates(std::size_t count) {
   std::vector<Who> mates;
   for (std::size_t i = state.companions.size(); i < std::min(count, lendable_.size()); ++i) {
     state.companions.push_back(lendable_[i]);
+    add_weapon_params(lendable_[i].gear);
     mates.push_back(who::mate(i));
     tactics_.push_back(FOLLOW_ORDERS);
     core_.back_line.push_back(false);

@@ -21,10 +21,13 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "runtime/battle/abilities.hpp"
 #include "runtime/battle/battle_data.hpp"
 #include "runtime/battle/camera.hpp"
 #include "runtime/battle/flow_hooks.hpp"
+#include "runtime/battle/hooks.hpp"
 #include "runtime/battle/host.hpp"
+#include "runtime/battle/items.hpp"
 #include "runtime/battle/quests.hpp"
 #include "runtime/battle/replay.hpp"
 #include "runtime/battle/rules.hpp"
@@ -217,6 +220,19 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The party's spells, its abilities and the battle actions of items, by number (items by item id).
   void set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
                   std::map<std::uint32_t, SkillInfo> item_actions);
+  // The party's abilities as the field hands them when the battle starts, and
+  // again when a companion joins: one list of action numbers per party slot
+  // (0 the hero, k + 1 companion k). The records of the listed and built-in
+  // actions come from `data`; LUMO_ACTION adds its action on the first call
+  // only. Each item of the pockets gets its weapon class.
+  void set_abilities(const BattleData& data, std::vector<std::vector<std::uint32_t>> lists);
+  // The lists last given (with LUMO_ACTION's action), what the set-up keeps and the items' weapon classes.
+  const std::vector<std::vector<std::uint32_t>>& ability_lists() const { return ability_lists_; }
+  const AbilitySetup& ability_setup() const { return ability_setup_; }
+  const std::map<std::uint32_t, std::uint32_t>& item_kinds() const { return item_kinds_; }
+  // The battle parameters of the weapons in hand (the hero's, the lent
+  // companions' and the champions'), by item id, read once per battle.
+  const std::map<std::uint32_t, ItemBattleParams>& weapon_params() const { return weapon_params_; }
   // (party slot, item id, count) of the pockets: an item already stocked for its
   // owner, or one without a battle action, is left out.
   void stock_pockets(const std::vector<hero::CarriedItem>& entries);
@@ -275,6 +291,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Order> to_wire(const Who& who, const Order& order) const;
   std::optional<Order> from_wire(const Order& order) const;
   void advance_bodies(float dt);
+  void add_weapon_params(const Gear& gear);
 
   BattleCore core_;
   BattleHooks hooks_;
@@ -289,6 +306,12 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::map<std::uint32_t, SkillInfo> item_actions_;
   std::optional<Target> aim_of(const SkillInfo& skill, bool strict) const;
   std::vector<Fighter> lendable_;
+  std::vector<std::vector<std::uint32_t>> ability_lists_;
+  bool abilities_set_ = false;
+  AbilitySetup ability_setup_;
+  std::map<std::uint32_t, std::uint32_t> item_kinds_;
+  std::unique_ptr<ItemParamsCache> item_params_;
+  std::map<std::uint32_t, ItemBattleParams> weapon_params_;
 
   // The camera holds the presentation's generator; the menus have their own.
   BattleCamera camera_;

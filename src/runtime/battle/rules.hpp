@@ -121,6 +121,9 @@ struct ActionRecord {
   std::uint32_t cure = 0;
   std::uint32_t result_kind = 0;
   bool all_foes = false;
+  // An ability that, like a plain attack, goes before the speed order when
+  // its fighter wields a weapon of flag 0x40.
+  bool first_strike = false;
   friend bool operator==(const ActionRecord&, const ActionRecord&) = default;
 };
 using ActionTable = std::map<std::uint32_t, ActionRecord>;

@@ -659,11 +659,17 @@ void Turn::run(std::vector<TurnOrder> orders) {
   std::stable_sort(turn_order.begin(), turn_order.end(), [&](std::size_t a, std::size_t b) {
     return std::strong_order(entries[a].speed, entries[b].speed) == std::strong_ordering::greater;
   });
+  // Attacks, and abilities marked to strike first, by a wielder of a weapon of flag 0x40 go first.
+  const auto strikes_first = [&](const Order& order) {
+    if (order.index() == order::ATTACK) return true;
+    if (order.index() != order::ABILITY) return false;
+    const ActionRecord* record = action_record(core_, std::get<0>(std::get<order::ABILITY>(order)));
+    return record != nullptr && record->first_strike;
+  };
   std::stable_partition(turn_order.begin(), turn_order.end(), [&](std::size_t i) {
     const Entry& e = entries[i];
     const Fighter* f = core_.member(e.who);
-    return e.order && e.order->index() == order::ATTACK && f != nullptr && f->gear.weapon &&
-           (f->gear.weapon->flags & 0x40U) != 0;
+    return e.order && strikes_first(*e.order) && f != nullptr && f->gear.weapon && (f->gear.weapon->flags & 0x40U) != 0;
   });
 
   for (std::uint64_t foe : standing_foes(foe_gone_)) plan_foe(foe);

@@ -42,6 +42,12 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
   const std::string opening = std::get<ev::Message>((*battle)->core().events.back()).text;
   EXPECT_EQ(opening, "Un monstre approche !");
   EXPECT_EQ((*battle)->core().state.foes.at(2).name, "gluant C");
+  // The hero's ability from its skill panel: its record, its sort key and its tree's names.
+  (*battle)->set_abilities(data, {{40}});
+  EXPECT_EQ((*battle)->core().abilities.at(who::hero()), std::vector<std::uint32_t>{40});
+  EXPECT_EQ((*battle)->core().ability_order.at(40), 20U);
+  EXPECT_EQ((*battle)->ability_setup().skill_names.at(15), std::vector<std::string>{"Taillade"});
+  EXPECT_EQ(action_record((*battle)->core(), 40)->name, "Taillade");
   const test::DriveResult run = test::drive(**battle, {});
   EXPECT_EQ(run.outcome, hero::Outcome::Won);
   EXPECT_EQ(run.exp, 3U * foes);

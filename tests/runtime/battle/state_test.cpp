@@ -113,6 +113,29 @@ TEST(BattleStateJson, FingerprintIsFnv1aOfTheCompactText) {
   EXPECT_EQ(state_hash(small_state()), state_hash(small_state()));
 }
 
+// The plain definition, one byte at a time.
+std::uint64_t reference_fnv1a(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
+  for (const char c : bytes) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+TEST(BattleStateJson, PairedFnv1aEqualsThePlainOne) {
+  EXPECT_EQ(fnv1a_pairs(""), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(fnv1a_pairs("a"), 0xaf63dc4c8601ec8cULL);
+  std::mt19937_64 random(35);
+  for (int round = 0; round < 4000; ++round) {
+    std::string bytes(random() % 600, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    const std::uint64_t start = round % 2 == 0 ? 0xcbf29ce484222325ULL : random();  // also a hash carried on
+    ASSERT_EQ(fnv1a_pairs(bytes, start), reference_fnv1a(bytes, start)) << bytes.size();
+  }
+  const std::string golden = golden_text();
+  EXPECT_EQ(fnv1a_pairs(golden), reference_fnv1a(golden));
+}
+
 TEST(BattleStateJson, HashingWhileWritingGivesTheTextAndItsFnv1a) {
   BattleState s = small_state();
   for (int round = 0; round < 3; ++round) {

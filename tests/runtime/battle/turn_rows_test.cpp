@@ -32,6 +32,12 @@ void battle_two_foes(BattleCore& core) {
   core.foe_nouns.push_back(core.foe_nouns[0]);
 }
 
+// A second foe, standing.
+void battle_two_standing_foes(BattleCore& core) {
+  core.state.foes.push_back(core.state.foes[0]);
+  core.foe_nouns.push_back(core.foe_nouns[0]);
+}
+
 // A foe action that only says its message.
 constexpr std::uint16_t WAITS = 960;
 
@@ -253,6 +259,79 @@ TEST(BattleTurnRows, WorkedByHand) {
           "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nMotion Mate0 attack1a once\nMsg #5 t=Foe0 v=20\n"
           "Hp Foe0 80\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
+      },
+      {
+          // Mending 40 sits halfway along 20-60: base 30 + 20 × 0.5 = 40; the draw 0.75 adds 0.5 × 4 (42).
+          "the hero casts a spell on a foe",
+          [](BattleCore& c) {
+            add_action(c, ActionRecord{.number = 959,
+                                       .kind = 1,
+                                       .mp = 6,
+                                       .message = 26,
+                                       .name = "Feu",
+                                       .amount = 30,
+                                       .amount_high = 50,
+                                       .stat_low = 20,
+                                       .stat_high = 60,
+                                       .spread = 4,
+                                       .power_stat = 2,
+                                       .scaled = true});
+            c.state.hero.mending = 40;
+          },
+          {{who::hero(), Order{std::in_place_index<order::SPELL>,
+                               ActionOrder{959, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}}}}},
+          {0.9F, 0.1F, 0.0F, 0.5F, 0.75F, 0.5F, 0.5F},
+          "Clear\nMsg #26 a=Hero x=Feu\nMp Hero 44\nSound 101 100\nMotion Hero magic once wait\n"
+          "Msg #5 t=Foe0 v=42\nHp Foe0 58\nClear\nMsg #960 a=Foe0\n",
+          [](const BattleCore& c) {
+            EXPECT_EQ(c.state.foes[0].hp, 58);
+            EXPECT_EQ(c.state.hero.mp, 44);
+          },
+      },
+      {
+          // Three speeds (the second foe is faster), two slots, the hero's start; two draws per foe
+          // struck: 20 + 0.5 × 20 + 5 × 0 = 30, then 20 + 0.25 × 20 + 5 × 0.5 = 27.5 (27).
+          "the hero throws a bomb at every foe",
+          [](BattleCore& c) {
+            battle_two_standing_foes(c);
+            foe_uses(c, WAITS);
+            auto actions = std::make_shared<ActionTable>();
+            (*actions)[6] =
+                ActionRecord{.number = 71, .kind = 1, .amount = 20, .amount_high = 40, .spread = 5, .reach = 3};
+            c.item_actions = actions;
+            c.items = {BattleItem{Noun::proper("Bombe", false), who::hero(), std::nullopt, 6, 3, false}};
+          },
+          {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, 6, 0}}}},
+          {0.9F, 0.1F, 0.2F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F},
+          "Clear\nMsg #71 a=Hero x=Bombe\nMotion Hero item once wait\nSound 101 100\nMotion Hero magic once wait\n"
+          "Msg #5 t=Foe0 v=30\nHp Foe0 70\nMsg #5 t=Foe1 v=27\nHp Foe1 73\nClear\nMsg #960 a=Foe1\nClear\nMsg #960 "
+          "a=Foe0\n",
+          [](const BattleCore& c) {
+            EXPECT_EQ(c.state.foes[0].hp, 70);
+            EXPECT_EQ(c.state.foes[1].hp, 73);
+            EXPECT_EQ(c.items[0].count, 2);
+            EXPECT_EQ(c.used, (std::vector<std::pair<Who, std::uint32_t>>{{who::hero(), 6}}));
+          },
+      },
+      {
+          // The companion's tactic (follow orders) finds the hero at 30 of 100 and its one heal (40 < 70
+          // missing, the best it has): a spell on the hero, paid with 4 magic points; the heal draws once.
+          "a companion's tactic spends magic on a heal",
+          [](BattleCore& c) {
+            add_action(c, ActionRecord{.number = 957, .kind = 2, .mp = 4, .message = 23, .amount = 40, .reach = 2});
+            c.state.companions[0].spells = {957};
+            c.state.hero.hp = 30;
+          },
+          {{who::hero(), DEFEND}, {who::mate(0), std::nullopt}},
+          {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
+          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #23 a=Mate0 t=Hero x=\nMp Mate0 46\nSound 101 "
+          "100\n"
+          "Motion Mate0 magic once wait\nPopup Hero 2 40\nHp Hero 70\nMsg #569 a=Hero t=Hero v=40\nClear\nMsg #960 "
+          "a=Foe0\n",
+          [](const BattleCore& c) {
+            EXPECT_EQ(c.state.hero.hp, 70);
+            EXPECT_EQ(c.state.companions[0].mp, 46);
+          },
       },
       {
           // Speeds, the foe's slot, the hero's start; the party is too weak to leave for sure, so the

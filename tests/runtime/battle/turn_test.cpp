@@ -194,6 +194,38 @@ TEST(BattleTurn, FoesThatLeftStayGone) {
   EXPECT_TRUE(core.state.foes[0].out);
 }
 
+// A slow hero with a weapon of flag 0x40 goes before a fast foe with an
+// attack or an ability marked to strike first, and only then.
+TEST(BattleTurn, FirstStrikersGoBeforeTheSpeedOrder) {
+  const Target foe0{std::in_place_index<target::FOE>, std::uint64_t{0}};
+  const Order attack{std::in_place_index<order::ATTACK>, foe0};
+  const Order quick{std::in_place_index<order::ABILITY>, ActionOrder{908, foe0}};
+  const Order plain{std::in_place_index<order::ABILITY>, ActionOrder{909, foe0}};
+  struct Case {
+    std::string_view name;
+    Order order;
+    std::uint32_t weapon_flags;
+    std::string_view hero_line;
+    bool hero_first;
+  };
+  const std::vector<Case> cases{
+      {"attack, weapon 0x40", attack, 0x40, "Motion Hero attack1a", true},
+      {"attack, other weapon", attack, 0x20, "Motion Hero attack1a", false},
+      {"first-strike ability, weapon 0x40", quick, 0x40, "Msg #25 a=Hero", true},
+      {"plain ability, weapon 0x40", plain, 0x40, "Msg #26 a=Hero", false},
+  };
+  for (const Case& c : cases) {
+    BattleCore core = BattleBuilder{}.build();
+    test::add_action(core, ActionRecord{.number = 908, .kind = 1, .message = 25, .first_strike = true});
+    test::add_action(core, ActionRecord{.number = 909, .kind = 1, .message = 26});
+    core.state.hero.agility = 1;
+    core.state.foes[0].fighter.agility = 1000;
+    core.state.hero.gear.weapon = Piece{.id = 3, .flags = c.weapon_flags};
+    const std::string events = run(core, {{who::hero(), c.order}});
+    EXPECT_EQ(at(events, c.hero_line) < at(events, "a=Foe0"), c.hero_first) << c.name << "\n" << events;
+  }
+}
+
 TEST(BattleTurn, OrdersOutOfRangeAreSafe) {
   BattleCore core = BattleBuilder{}.mates(1).foes(2).build();
   core.state.foes[0].out = true;
