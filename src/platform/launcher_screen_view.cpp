@@ -21,7 +21,9 @@ namespace ls = launcher_screen;
 class ScreenView final : public LauncherView {
  public:
   ScreenView(SDL_Window* window, std::unique_ptr<ls::LauncherScreen> screen)
-      : window_(window), screen_(std::move(screen)), input_(input::Input::create(nullptr)),
+      : window_(window),
+        screen_(std::move(screen)),
+        input_(input::Input::create(nullptr)),
         controls_(screen_->controls) {}
 
   void handle_event(const void* sdl_event) override {

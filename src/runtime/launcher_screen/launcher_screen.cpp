@@ -55,7 +55,9 @@ gfx::Image shade_image() {
 }
 
 // The order of the controls page's rows in the table of default bindings.
-std::string_view action_of_row(std::size_t row) { return config::DEFAULT_BINDINGS[std::min<std::size_t>(row, 13)].action; }
+std::string_view action_of_row(std::size_t row) {
+  return config::DEFAULT_BINDINGS[std::min<std::size_t>(row, 13)].action;
+}
 
 bool essential(std::string_view action) { return !launcher::is_optional_action(action); }
 
@@ -138,15 +140,16 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   gfx::Textures& tx = s->textures;
   s->skin.frame = gfx::load_window_frames(s->assets, gpu, tx);
   s->skin.white = tx.white(gpu);
-  s->cursors = {gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kRight), gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kDown),
-                gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kUp)};
+  s->cursors = {gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kRight),
+                gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kDown), gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kUp)};
   s->skin.down_arrow = s->cursors[1];
   s->skin.up_arrow = s->cursors[2];
 
   const std::int64_t now =
-      s->services.now ? s->services.now()
-                      : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                            .count();
+      s->services.now
+          ? s->services.now()
+          : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
   const std::string_view suffix = time_suffix(now);
   const std::string top = fmt::format("data/menu/bg_up{0}.gp2/bg_up{0}_<LG>.pac", suffix);
   const std::string bottom = fmt::format("data/menu/bg_title_under{}.pac", suffix);
@@ -223,7 +226,8 @@ std::size_t LauncherScreen::item_count() const {
     case 2: return SETTING_ROWS;
     case 3:
       if (!roadmap) return 0;
-      if (roadmap_open && roadmap_domain < roadmap->domains.size()) return roadmap->domains[roadmap_domain].items.size();
+      if (roadmap_open && roadmap_domain < roadmap->domains.size())
+        return roadmap->domains[roadmap_domain].items.size();
       return roadmap->domains.size();
     default: return mod_files.size() + MOD_ACTIONS;
   }
@@ -300,13 +304,15 @@ void LauncherScreen::run_command(std::uint16_t code) {
       return;
     case ASK_IMPORT:
       dialog = yes_no_dialog(
-          title, named("Remplacer l'aventure de {hero} par une sauvegarde de la cartouche (.sav, .dsv) ?", {{"hero", hero()}}),
+          title,
+          named("Remplacer l'aventure de {hero} par une sauvegarde de la cartouche (.sav, .dsv) ?", {{"hero", hero()}}),
           with_slot(PICK_SAVE, n));
       dialog->title = title;
       return;
     case ASK_ERASE:
-      dialog = yes_no_dialog(title, named("Effacer le journal de {hero} ? Il sera perdu pour de bon.", {{"hero", hero()}}),
-                             with_slot(ERASE, n));
+      dialog =
+          yes_no_dialog(title, named("Effacer le journal de {hero} ? Il sera perdu pour de bon.", {{"hero", hero()}}),
+                        with_slot(ERASE, n));
       dialog->title = title;
       return;
     case PICK_SAVE:
@@ -318,7 +324,8 @@ void LauncherScreen::run_command(std::uint16_t code) {
       if (!slots[n - 1u]) return;
       save::set_slot(n);
       if (auto erased = save::erase(); !erased) {
-        dialog = info_dialog("Journal", named("Effacement impossible : {error}", {{"error", erased.error().to_string()}}));
+        dialog =
+            info_dialog("Journal", named("Effacement impossible : {error}", {{"error", erased.error().to_string()}}));
         return;
       }
       reload_slots();
@@ -451,8 +458,9 @@ void LauncherScreen::update_item() {
     case State::Downloading: return;
     case State::Available:
       if (!s.release.package_url) {
-        dialog = info_dialog("Mise à jour", named("La version {version} est sur {page} : pas d'installation automatique ici.",
-                                                  {{"version", s.release.version}, {"page", s.release.page}}));
+        dialog = info_dialog("Mise à jour",
+                             named("La version {version} est sur {page} : pas d'installation automatique ici.",
+                                   {{"version", s.release.version}, {"page", s.release.page}}));
       } else {
         install();
       }
@@ -532,7 +540,8 @@ void LauncherScreen::activate_item(std::size_t c) {
       }
       mods_active = *toggled;
       mod_files = app::mod_files();
-      set_status(tr(mods_active ? "Mods activés : ils serviront à la prochaine partie." : "Mods mis de côté dans mods.off/."));
+      set_status(
+          tr(mods_active ? "Mods activés : ils serviront à la prochaine partie." : "Mods mis de côté dans mods.off/."));
       return;
     }
     case 2:
@@ -547,9 +556,8 @@ void LauncherScreen::activate_item(std::size_t c) {
         return;
       }
       if (!services.new_language_pack) return;
-      new_language_job = std::async(std::launch::async, [make = services.new_language_pack, store = &assets] {
-        return make(*store);
-      });
+      new_language_job =
+          std::async(std::launch::async, [make = services.new_language_pack, store = &assets] { return make(*store); });
       set_status(tr("Création de la traduction…"));
       return;
     default: return;
@@ -600,7 +608,8 @@ void LauncherScreen::adjust_item(std::size_t c, int step) {
       break;
     case 6:
       if (step % 2 != 0)
-        settings.font = settings.font == config::FontChoice::Game ? config::FontChoice::Readable : config::FontChoice::Game;
+        settings.font =
+            settings.font == config::FontChoice::Game ? config::FontChoice::Readable : config::FontChoice::Game;
       reload_font();
       break;
     case 7: settings.text_size = static_cast<config::TextSize>(cycle(static_cast<int>(settings.text_size), 3)); break;
@@ -709,8 +718,8 @@ void LauncherScreen::launcher_input(const input::Input& input, PointerState& poi
     pointer.wheel = 0;
     const auto move = [&](std::size_t& c, std::size_t count) {
       if (count == 0) return;
-      c = static_cast<std::size_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(c) - steps, 0,
-                                                            static_cast<std::int64_t>(count) - 1));
+      c = static_cast<std::size_t>(
+          std::clamp<std::int64_t>(static_cast<std::int64_t>(c) - steps, 0, static_cast<std::int64_t>(count) - 1));
     };
     if (dialog) {
       move(dialog->cursor, dialog->buttons.size());

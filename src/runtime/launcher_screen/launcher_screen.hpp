@@ -185,8 +185,8 @@ class LauncherScreen {
 
   // One frame: background results, input and actions, then the drawing into
   // `frame()`. Gives STAY, or once the veil is black the pending result.
-  std::uint8_t events(gfx::GpuDevice& gpu, const input::Input& input, const CaptureInput& keys,
-                      PointerState& pointer, float dt);
+  std::uint8_t events(gfx::GpuDevice& gpu, const input::Input& input, const CaptureInput& keys, PointerState& pointer,
+                      float dt);
   const gfx::Frame& frame() const { return frame_; }
 
   // Rebuilds the font for the current language; keeps the old one on failure.

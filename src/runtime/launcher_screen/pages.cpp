@@ -2,6 +2,8 @@
 // page of the current tab, the hint bar, the open dialog and the veil. Sizes
 // are layout units that the canvas multiplies by the screen's scale; the
 // pointer zones are registered in window pixels for the next frame.
+#include "runtime/launcher_screen/pages.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,6 @@
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/settings_tab.hpp"
 #include "runtime/launcher_screen/launcher_screen.hpp"
-#include "runtime/launcher_screen/pages.hpp"
 
 namespace lumo::launcher_screen {
 
@@ -53,9 +54,7 @@ void Painter::mark(float x, float y, bool active, float clock) {
   canvas.push(cursor, {x + shift, y, 8, 8}, {1, 1, 1, active ? 1.0f : 0.5f});
 }
 
-void Painter::bar(Rect r, float alpha) {
-  canvas.push(canvas.skin().white, r, {0.013f, 0.025f, 0.164f, alpha});
-}
+void Painter::bar(Rect r, float alpha) { canvas.push(canvas.skin().white, r, {0.013f, 0.025f, 0.164f, alpha}); }
 
 float Painter::width(std::string_view text) const {
   const auto size = static_cast<float>(std::floor(static_cast<float>(canvas.class_px(1)) * 12.0f / 1.15f));
@@ -241,10 +240,19 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
   const float F = p.line();
   const float pitch = F + 7;
   const float m = x + w / 2, k = w / 2 - 30;
-  static constexpr std::array<std::string_view, 13> LABELS{
-      "Volume",    "Taille de la fenêtre", "Plein écran", "Commandes tactiles", "Mises à jour auto",
-      "Langue",    "Police",               "Taille du texte", "Mini-carte", "",
-      "Réimporter la ROM…", "Rétablir les réglages par défaut", "Quitter le jeu"};
+  static constexpr std::array<std::string_view, 13> LABELS{"Volume",
+                                                           "Taille de la fenêtre",
+                                                           "Plein écran",
+                                                           "Commandes tactiles",
+                                                           "Mises à jour auto",
+                                                           "Langue",
+                                                           "Police",
+                                                           "Taille du texte",
+                                                           "Mini-carte",
+                                                           "",
+                                                           "Réimporter la ROM…",
+                                                           "Rétablir les réglages par défaut",
+                                                           "Quitter le jeu"};
   s.cursor[2] = std::min<std::size_t>(s.cursor[2], SETTING_ROWS - 1);
   const bool active = !s.dialog && !s.tabs_focused;
   const app::UpdateStatus update = s.update_seen;
@@ -375,9 +383,9 @@ void draw_mods(Painter& p, LauncherScreen& s, Rect r) {
         continue;
       case 2:
         p.canvas.text(tr("Actualiser la liste"), u + 10, top, 1, WHITE, Align::kLeft, 1.0f);
-        p.canvas.text(config::format_named(config::tr("{count} fichier(s)"),
-                                           {{"count", std::to_string(s.mod_files.size())}}),
-                      right, top, 1, GREY, Align::kRight, 1.0f);
+        p.canvas.text(
+            config::format_named(config::tr("{count} fichier(s)"), {{"count", std::to_string(s.mod_files.size())}}),
+            right, top, 1, GREY, Align::kRight, 1.0f);
         continue;
       case 3:
         p.canvas.text(tr("Créer une traduction"), u + 10, top, 1, WHITE, Align::kLeft, 1.0f);
@@ -440,9 +448,9 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r) {
     case 2: {
       float row_y = y + 8;
       const std::string pads = s.pads == 0 ? tr("aucune") : std::to_string(s.pads);
-      const std::string mods =
-          s.mods_active ? config::format_named(config::tr("{count} fichier(s)"), {{"count", std::to_string(s.mod_files.size())}})
-                        : tr("de côté");
+      const std::string mods = s.mods_active ? config::format_named(config::tr("{count} fichier(s)"),
+                                                                    {{"count", std::to_string(s.mod_files.size())}})
+                                             : tr("de côté");
       const std::array<std::pair<std::string, std::string>, 5> rows{{
           {tr("Version"), fmt::format("{} {}", s.services.platform ? s.services.platform->platform_name() : "PC",
                                       launcher::build_version())},
@@ -488,9 +496,11 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r) {
     }
     default: {
       const gfx::Paragraph para{tw, x0, L};
-      float ty = para.draw(p.canvas, tr("Un fichier de mods/ remplace celui du jeu de même chemin (comme dans les assets)."),
-                           y + 8, WHITE);
-      ty = para.draw(p.canvas, tr("La commande lumo-text import y écrit les textes traduits ou modifiés."), ty + 4, GREY);
+      float ty =
+          para.draw(p.canvas, tr("Un fichier de mods/ remplace celui du jeu de même chemin (comme dans les assets)."),
+                    y + 8, WHITE);
+      ty = para.draw(p.canvas, tr("La commande lumo-text import y écrit les textes traduits ou modifiés."), ty + 4,
+                     GREY);
       para.draw(p.canvas, tr("Mis de côté, ils attendent dans mods.off/."), ty + 4, GREY);
       return;
     }
@@ -500,9 +510,7 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r) {
 }  // namespace
 
 std::vector<Hint> hints(const LauncherScreen& s) {
-  const auto key = [&](input::Action a) {
-    return binding_hint(s.controls, input::action_name(a), s.azerty);
-  };
+  const auto key = [&](input::Action a) { return binding_hint(s.controls, input::action_name(a), s.azerty); };
   using input::Action;
   std::vector<Hint> out;
   if (s.tab == 1 && !s.tabs_focused && s.cursor[1] < 14) {

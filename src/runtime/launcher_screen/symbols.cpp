@@ -69,7 +69,8 @@ void blit(gfx::Image& to, const gfx::Image& from, std::int64_t x, std::int64_t y
 void block(gfx::Image& to, std::int64_t x, std::int64_t y, std::uint32_t pixel, std::array<std::uint8_t, 4> rgba) {
   for (std::int64_t ty = std::max<std::int64_t>(y, 0); ty < std::min<std::int64_t>(y + pixel, to.height); ++ty) {
     for (std::int64_t tx = std::max<std::int64_t>(x, 0); tx < std::min<std::int64_t>(x + pixel, to.width); ++tx) {
-      std::copy_n(rgba.begin(), 4, &to.rgba[(static_cast<std::size_t>(ty) * to.width + static_cast<std::size_t>(tx)) * 4]);
+      std::copy_n(rgba.begin(), 4,
+                  &to.rgba[(static_cast<std::size_t>(ty) * to.width + static_cast<std::size_t>(tx)) * 4]);
     }
   }
 }
