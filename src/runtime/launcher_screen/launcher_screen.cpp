@@ -159,7 +159,7 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   if (!s->bottom_picture) return std::unexpected(core::Error::format("{} : image illisible", bottom));
 
   s->black = tx.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
-  s->shade = tx.add(gpu, shade_image(), true);
+  s->shade = tx.add(gpu, shade_image(), false);
   s->skin.disc = tx.add(gpu, disc_image(64, 32.0f), true);
   s->skin.pad = tx.add(gpu, gfx::build_pad_image(), true);
 

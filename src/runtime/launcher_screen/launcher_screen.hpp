@@ -188,6 +188,8 @@ class LauncherScreen {
   std::uint8_t events(gfx::GpuDevice& gpu, const input::Input& input, const CaptureInput& keys, PointerState& pointer,
                       float dt);
   const gfx::Frame& frame() const { return frame_; }
+  // The sprites of the last drawn frame, by texture handle.
+  const gfx::Sprites& sprites() const { return sprites_; }
 
   // Rebuilds the font for the current language; keeps the old one on failure.
   void reload_font();
@@ -276,6 +278,7 @@ class LauncherScreen {
   void draw(gfx::GpuDevice& gpu);
 
   gfx::Frame frame_;
+  gfx::Sprites sprites_;
   bool texts_stale_ = false;
 };
 

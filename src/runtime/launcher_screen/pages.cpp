@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <fmt/format.h>
 
@@ -465,7 +466,9 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r) {
         row_y += L + 3;
       }
       p.canvas.text(tr("Dossier du jeu"), x0, row_y + 4, 1, GREY, Align::kLeft, 1.0f);
-      const std::string folder = cut_front(p, config::game_dir().string(), tw, 4);
+      // The game folder is the working folder (the program moves there at start).
+      std::error_code ec;
+      const std::string folder = cut_front(p, std::filesystem::current_path(ec).string(), tw, 4);
       p.canvas.text(folder, x0, row_y + 4 + L, 1, WHITE, Align::kLeft, 1.0f);
       return;
     }
@@ -647,12 +650,13 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   }
   frame_ = gfx::Frame{};
   frame_.clear = {0.0, 0.0, 0.0};
+  sprites_.clear();
   const gfx::Extent size = gpu.size();
   if (size.width == 0 || size.height == 0) return;
   const auto W = static_cast<float>(size.width), H = static_cast<float>(size.height);
   const float sc = screen_scale(W, H);
   const float w = W / sc, h = H / sc;
-  gfx::Sprites sprites;
+  gfx::Sprites& sprites = sprites_;
   gfx::Canvas canvas(sprites, gpu, *font, textures, skin, sc, glyphs.get());
   std::vector<TouchZone> next;
   Painter p{canvas, next, cursors[0]};
