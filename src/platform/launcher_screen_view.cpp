@@ -7,6 +7,7 @@
 
 #include "config/settings.hpp"
 #include "core/try.hpp"
+#include "platform/gamepads.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/session_audio.hpp"
 #include "runtime/language_pack.hpp"
@@ -18,12 +19,29 @@ namespace {
 
 namespace ls = launcher_screen;
 
+// The window's gamepads, lent to the screen's input while the screen shows
+// (the game's input does not poll them meanwhile).
+class BorrowedPads final : public input::GamepadSource {
+ public:
+  explicit BorrowedPads(SdlGamepads& pads) : pads_(pads) {}
+  void take_presses(std::vector<input::Button>& out) override { pads_.take_presses(out); }
+  std::span<const input::GamepadState> pads() override { return pads_.pads(); }
+
+ private:
+  SdlGamepads& pads_;
+};
+
+input::Input screen_input(SdlGamepads* pads) {
+  return input::Input::create(pads != nullptr ? std::make_unique<BorrowedPads>(*pads) : nullptr);
+}
+
 class ScreenView final : public LauncherView {
  public:
-  ScreenView(SDL_Window* window, std::unique_ptr<ls::LauncherScreen> screen)
+  ScreenView(SDL_Window* window, std::unique_ptr<ls::LauncherScreen> screen, SdlGamepads* pads)
       : window_(window),
         screen_(std::move(screen)),
-        input_(input::Input::create(nullptr)),
+        pads_(pads),
+        input_(screen_input(pads)),
         controls_(screen_->controls) {}
 
   void handle_event(const void* sdl_event) override {
@@ -69,7 +87,7 @@ class ScreenView final : public LauncherView {
     // The bindings the screen saved take effect at once.
     if (screen_->controls != controls_) {
       controls_ = screen_->controls;
-      input_ = input::Input::create(nullptr);
+      input_ = screen_input(pads_);
     }
     return code;
   }
@@ -86,6 +104,7 @@ class ScreenView final : public LauncherView {
 
   SDL_Window* window_;
   std::unique_ptr<ls::LauncherScreen> screen_;
+  SdlGamepads* pads_;
   input::Input input_;
   config::Controls controls_;
   ls::PointerState pointer_;
@@ -121,7 +140,7 @@ OpenLauncher screen_launcher(OpenLauncher window) {
     if (request.import || !config::has_extracted_data(request.folder)) return window(gfx, request, platform);
     LUMO_TRY_ASSIGN(auto screen, ls::LauncherScreen::create(gfx, request.folder,
                                                             screen_services(gfx.window(), platform), request.welcome));
-    return std::make_unique<ScreenView>(gfx.window(), std::move(screen));
+    return std::make_unique<ScreenView>(gfx.window(), std::move(screen), request.pads);
   };
 }
 

@@ -46,11 +46,18 @@ double mean_difference(const Image& a, const Image& b) {
   return a.rgba.empty() ? 0 : sum / static_cast<double>(a.rgba.size());
 }
 
-// The largest mean difference of a 32 × 32 block, per channel.
-double worst_block_difference(const Image& a, const Image& b) {
+// A rectangle of pixels, x0 and y0 included, x1 and y1 not.
+struct Area {
+  std::uint32_t x0, y0, x1, y1;
+};
+
+// The largest mean difference of a 32 × 32 block, per channel; the blocks
+// that meet `skip` are left out.
+double worst_block_difference(const Image& a, const Image& b, Area skip = {0, 0, 0, 0}) {
   double worst = 0;
   for (std::uint32_t by = 0; by < a.height; by += 32) {
     for (std::uint32_t bx = 0; bx < a.width; bx += 32) {
+      if (bx < skip.x1 && bx + 32 > skip.x0 && by < skip.y1 && by + 32 > skip.y0) continue;
       double sum = 0;
       std::size_t n = 0;
       for (std::uint32_t y = by; y < std::min(by + 32, a.height); ++y) {
@@ -225,7 +232,9 @@ TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
     const Image golden = screen_golden(dir(), 20, page.turns);
     ASSERT_EQ(golden.rgba.size(), shot_image.rgba.size());
     EXPECT_LT(mean_difference(shot_image, golden), 4.5) << page.name;
-    EXPECT_LT(worst_block_difference(shot_image, golden), 20.0) << page.name;
+    // The panel's update row shows the update status this whole test process
+    // shares (earlier tests start checks in it): it is left out of the blocks.
+    EXPECT_LT(worst_block_difference(shot_image, golden, {96, 200, 240, 228}), 20.0) << page.name;
     EXPECT_TRUE(near(at(shot_image, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
     EXPECT_TRUE(near(at(golden, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
     if (slots.rgba.empty()) {
