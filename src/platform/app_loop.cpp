@@ -15,6 +15,7 @@
 #include "core/try.hpp"
 #include "platform/game_events.hpp"
 #include "platform/gamepads.hpp"
+#include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
 #include "platform/window.hpp"
@@ -344,7 +345,7 @@ LoopServices game_services() {
     sv.load_field = field::load_field_scene;
     return sv;
   };
-  l.open_launcher = window_launcher();
+  l.open_launcher = screen_launcher(window_launcher());
   return l;
 }
 

@@ -11,7 +11,11 @@
 #include "config/settings.hpp"
 #include "core/file.hpp"
 #include "extract/extract.hpp"
+#include "platform/app_loop.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "runtime/launcher_screen/launcher_screen.hpp"
+#include "support/compositor.hpp"
+#include "support/fake_gpu.hpp"
 #include "support/program_run.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
@@ -40,6 +44,35 @@ double mean_difference(const Image& a, const Image& b) {
   double sum = 0;
   for (std::size_t i = 0; i < a.rgba.size(); ++i) sum += std::abs(int{a.rgba[i]} - int{b.rgba[i]});
   return a.rgba.empty() ? 0 : sum / static_cast<double>(a.rgba.size());
+}
+
+// A rectangle of pixels, x0 and y0 included, x1 and y1 not.
+struct Area {
+  std::uint32_t x0, y0, x1, y1;
+};
+
+// The largest mean difference of a 32 × 32 block, per channel; the blocks
+// that meet `skip` are left out.
+double worst_block_difference(const Image& a, const Image& b, Area skip = {0, 0, 0, 0}) {
+  double worst = 0;
+  for (std::uint32_t by = 0; by < a.height; by += 32) {
+    for (std::uint32_t bx = 0; bx < a.width; bx += 32) {
+      if (bx < skip.x1 && bx + 32 > skip.x0 && by < skip.y1 && by + 32 > skip.y0) continue;
+      double sum = 0;
+      std::size_t n = 0;
+      for (std::uint32_t y = by; y < std::min(by + 32, a.height); ++y) {
+        for (std::uint32_t x = bx; x < std::min(bx + 32, a.width); ++x) {
+          for (std::size_t c = 0; c < 3; ++c) {
+            const std::size_t at = (std::size_t{y} * a.width + x) * 4 + c;
+            sum += std::abs(int{a.rgba[at]} - int{b.rgba[at]});
+            ++n;
+          }
+        }
+      }
+      worst = std::max(worst, n == 0 ? 0 : sum / static_cast<double>(n));
+    }
+  }
+  return worst;
 }
 
 // A game folder of its own: the program beside its extracted sample
@@ -171,14 +204,69 @@ TEST_F(LumoRuntimeWindow, WithNoGameFilesTheLauncherOpensOnTheImportPage) {
   EXPECT_FALSE(fs::exists(dir() / "nothing/assets.pak"));
 }
 
-TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherWindowStaysUntilThePlayerPlays) {
-  // The launcher window stands in for the launcher screen: it waits for the
-  // player, without resizing the window as entering the game would.
-  const Image page = shot({"--launcher"}, "launcher.png", 5);
-  ASSERT_EQ(page.width, 640u);
-  ASSERT_EQ(page.height, 480u);
-  EXPECT_TRUE(near(at(page, 320, 12), HEADER, 2));
-  EXPECT_TRUE(near(at(page, 3, 300), PAGE, 2));
+// The launcher screen as the CPU compositor draws it in this process, on the
+// game's own font, after `frames` frames of 1/30 s with CameraRight pressed
+// at the given frames: the golden of the program's screenshot.
+Image screen_golden(const fs::path& game, std::uint32_t frames, const std::vector<std::uint32_t>& page_turns) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(game);  // its settings, key bindings and journals
+  lumo::testing::FakeGpu gpu;
+  gpu.surface = {640, 480};
+  lumo::launcher_screen::ScreenServices services;
+  services.load_font = lumo::platform::game_services().session_services().load_font;
+  auto screen = lumo::launcher_screen::LauncherScreen::create(gpu, "build/extracted/assets", services, false);
+  Image out;
+  if (screen) {
+    lumo::launcher_screen::PointerState pointer;
+    for (std::uint32_t f = 1; f <= frames; ++f) {
+      lumo::input::Input in{lumo::input::Bindings{}};
+      if (std::find(page_turns.begin(), page_turns.end(), f) != page_turns.end())
+        in.press(lumo::input::Action::CameraRight);
+      (*screen)->events(gpu, in, {}, pointer, 1.0f / 30.0f);
+    }
+    out = lumo::testing::composite(gpu.surface, {0, 0, 0}, gpu, (*screen)->textures, (*screen)->sprites());
+  }
+  fs::current_path(previous);
+  EXPECT_TRUE(screen) << screen.error().to_string();
+  return out;
+}
+
+TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
+  // The slots page and the settings page (two page turns with "r"), each
+  // against the compositor's picture of the same frames. Tolerance: a mean
+  // difference under 4.5 per channel and under 20 in every 32 × 32 block
+  // (the renderer blends the edges of window frames at fractional places
+  // where the compositor takes whole pixels), and the title picture red in
+  // its frame on both.
+  const struct {
+    std::string name;
+    std::vector<std::string> keys;
+    std::vector<std::uint32_t> turns;
+  } pages[] = {
+      {"slots.png", {}, {}},
+      {"settings.png", {"--keys", "3:r,5:r"}, {3, 5}},
+  };
+  Image slots;
+  for (const auto& page : pages) {
+    std::vector<std::string> args{"--launcher"};
+    args.insert(args.end(), page.keys.begin(), page.keys.end());
+    const Image shot_image = shot(args, page.name, 20);
+    ASSERT_EQ(shot_image.width, 640u);
+    ASSERT_EQ(shot_image.height, 480u);
+    const Image golden = screen_golden(dir(), 20, page.turns);
+    ASSERT_EQ(golden.rgba.size(), shot_image.rgba.size());
+    EXPECT_LT(mean_difference(shot_image, golden), 4.5) << page.name;
+    // The panel's update row shows the update status this whole test process
+    // shares (earlier tests start checks in it): it is left out of the blocks.
+    EXPECT_LT(worst_block_difference(shot_image, golden, {96, 200, 240, 228}), 20.0) << page.name;
+    EXPECT_TRUE(near(at(shot_image, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
+    EXPECT_TRUE(near(at(golden, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
+    if (slots.rgba.empty()) {
+      slots = shot_image;
+    } else {
+      EXPECT_GT(mean_difference(slots, shot_image), 1.0);  // the pages differ
+    }
+  }
 }
 
 TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {

@@ -137,9 +137,13 @@ void Textures::end_frame(GpuDevice& gpu) {
   if (frame_ % kTextIdleFrames == 0) sweep(gpu);
 }
 
-void Textures::sweep(GpuDevice& gpu) {
+void Textures::sweep(GpuDevice& gpu) { release_texts(gpu, kTextIdleFrames); }
+
+void Textures::forget_texts(GpuDevice& gpu) { release_texts(gpu, 0); }
+
+void Textures::release_texts(GpuDevice& gpu, std::uint64_t idle) {
   for (auto it = texts_.begin(); it != texts_.end();) {
-    if (!it->second.pinned && frame_ - it->second.used >= kTextIdleFrames) {
+    if (!it->second.pinned && frame_ - it->second.used >= idle) {
       gpu.release_texture(list_[it->second.id]);
       list_[it->second.id] = GpuTexture{};
       free_.push_back(it->second.id);

@@ -87,6 +87,8 @@ class Textures {
   // Ends a frame: advances the clock that ages text textures, and releases
   // the idle ones.
   void end_frame(GpuDevice& gpu);
+  // Releases every cached text texture but the white one (their font changed).
+  void forget_texts(GpuDevice& gpu);
 
  private:
   struct CachedText {
@@ -98,6 +100,7 @@ class Textures {
   TexId push(GpuDevice& gpu, const Image& image, Sampler sampler, bool fog);
   TexId cached(GpuDevice& gpu, const TextKey& key, Sampler sampler, const std::function<Image()>& render, bool pinned);
   void sweep(GpuDevice& gpu);
+  void release_texts(GpuDevice& gpu, std::uint64_t idle);
 
   std::deque<GpuTexture> list_;  // a deque: adding moves no record
   std::unordered_map<TextKey, CachedText, TextKeyHash> texts_;

@@ -1,0 +1,339 @@
+// The launcher screen on the extracted sample cartridge, driven by scripted
+// actions and clicks over a fake renderer and font, in a game folder of its own.
+#include "runtime/launcher_screen/launcher_screen.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "config/game_folder.hpp"
+#include "config/tr.hpp"
+#include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "runtime/launcher_screen/pages.hpp"
+#include "runtime/save/save.hpp"
+#include "support/ds_save_writer.hpp"
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/fake_platform.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/save_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::launcher_screen {
+namespace {
+
+namespace fs = std::filesystem;
+using input::Action;
+
+class LauncherScreenTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sample_ = new test::TempDir;
+    test::RecordingReporter report;
+    auto done = extract::extract_rom(test::sample_rom_with_tables(), sample_->path() / "extracted",
+                                     {.unpack = true, .pack = true, .raw_fs = false}, report);
+    ASSERT_TRUE(done) << done.error().to_string();
+  }
+  static void TearDownTestSuite() {
+    delete sample_;
+    sample_ = nullptr;
+  }
+
+  void SetUp() override {
+    // No release check from a test.
+    config::Settings settings;
+    settings.auto_update = false;
+    game_.write(config::SETTINGS_PATH, settings.to_text());
+    config::apply_language(config::Language::builtin(config::Lang::Fr));
+    gpu_.surface = {640, 480};
+  }
+  void TearDown() override { save::set_slot(1); }
+
+  ScreenServices services() {
+    ScreenServices s;
+    s.load_font = [this](const Assets&, config::FontChoice) -> core::Result<std::unique_ptr<gfx::Font>> {
+      auto font = std::make_unique<testing::FakeFont>();
+      font_ = font.get();
+      return font;
+    };
+    s.platform = platform_;
+    s.now = [] { return std::int64_t{11 * 3600}; };
+    return s;
+  }
+
+  std::unique_ptr<LauncherScreen> open() {
+    auto screen = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", services(), false);
+    EXPECT_TRUE(screen) << screen.error().to_string();
+    return screen ? std::move(*screen) : nullptr;
+  }
+
+  // One frame of 1/30 s with these actions pressed; its code.
+  std::uint8_t step(LauncherScreen& s, std::initializer_list<Action> pressed = {}, CaptureInput keys = {}) {
+    input::Input in{input::Bindings{}};
+    for (const Action a : pressed) in.press(a);
+    return s.events(gpu_, in, keys, pointer_, 1.0f / 30.0f);
+  }
+  // Frames until the screen gives a code other than STAY, at most `limit`.
+  std::uint8_t until_code(LauncherScreen& s, int limit = 60) {
+    for (int i = 0; i < limit; ++i)
+      if (const std::uint8_t code = step(s); code != STAY) return code;
+    return STAY;
+  }
+  bool rendered(std::string_view text) const {
+    return std::find(font_->rendered.begin(), font_->rendered.end(), text) != font_->rendered.end();
+  }
+  std::string status(const LauncherScreen& s) const { return s.status ? s.status->first : std::string(); }
+
+  static test::TempDir* sample_;
+  config::test::GameFolder game_;
+  testing::FakeGpu gpu_;
+  testing::FakeFont* font_ = nullptr;
+  std::shared_ptr<test::FakePlatform> platform_ = std::make_shared<test::FakePlatform>();
+  PointerState pointer_;
+};
+test::TempDir* LauncherScreenTest::sample_ = nullptr;
+
+TEST_F(LauncherScreenTest, ANewGameInSlotTwoAndItsSummaryOnReturn) {
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(rendered("Emplacement libre") || (step(*screen), rendered("Emplacement libre")));
+  step(*screen, {Action::Down});
+  step(*screen, {Action::Confirm});
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->title, "Journal 2");
+  EXPECT_EQ(step(*screen, {Action::Confirm}), STAY);  // "Nouvelle partie": the veil closes first
+  EXPECT_EQ(until_code(*screen), NEW_GAME);
+  EXPECT_EQ(save::slot(), 2);
+  EXPECT_EQ(step(*screen), STAY);  // the code is given once
+
+  // The game saved in slot 2; back in the launcher the slot shows it.
+  save::SaveData saved = test::full_save();
+  saved.name = "Odile";
+  saved.gold = 1234;
+  saved.playtime = 3 * 3600 + 7 * 60;
+  ASSERT_TRUE(save::write(saved));
+  save::set_slot(1);
+  screen = open();
+  ASSERT_TRUE(screen->slots[1]);
+  EXPECT_EQ(screen->slots[1]->name, "Odile");
+  EXPECT_FALSE(screen->slots[0]);
+  step(*screen);
+  EXPECT_TRUE(rendered("Odile"));
+  EXPECT_TRUE(rendered("3 h 07   1 234 G"));
+}
+
+TEST_F(LauncherScreenTest, EraseAsksFirstAndNoIsTheDefault) {
+  save::set_slot(3);
+  ASSERT_TRUE(save::write(test::full_save()));
+  const fs::path journal = save::path();
+  auto screen = open();
+  ASSERT_TRUE(screen->slots[2]);
+  screen->cursor[0] = 2;
+  step(*screen, {Action::Confirm});
+  ASSERT_TRUE(screen->dialog);
+  for (int i = 0; i < 3; ++i) step(*screen, {Action::Down});
+  EXPECT_EQ(screen->dialog->buttons[screen->dialog->cursor].code, with_slot(ASK_ERASE, 3));
+  step(*screen, {Action::Confirm});
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_NE(screen->dialog->text.find("Il sera perdu pour de bon."), std::string::npos);
+  step(*screen, {Action::Confirm});  // "Non"
+  EXPECT_FALSE(screen->dialog);
+  EXPECT_TRUE(fs::exists(journal));
+
+  step(*screen, {Action::Confirm});
+  for (int i = 0; i < 3; ++i) step(*screen, {Action::Down});
+  step(*screen, {Action::Confirm});
+  step(*screen, {Action::Up});  // "Oui"
+  step(*screen, {Action::Confirm});
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_FALSE(screen->slots[2]);
+  EXPECT_EQ(status(*screen), "Journal 3 effacé.");
+
+  // Erasing an empty slot does nothing.
+  screen->run_command(with_slot(ERASE, 3));
+  EXPECT_FALSE(screen->dialog);
+}
+
+TEST_F(LauncherScreenTest, AHandheldSaveIsImportedIntoTheChosenSlot) {
+  const fs::path good = game_.path() / "ana.sav";
+  // Revived on the sample's map M01, number 2.
+  ASSERT_TRUE(core::write_file(good, test::one_hero_save().u16(0, 11476, 2).seal(0).build()));
+  const fs::path bad = game_.path() / "zero.sav";
+  ASSERT_TRUE(core::write_file(bad, std::vector<std::uint8_t>(0x10000, 0)));
+  auto screen = open();
+  screen->cursor[0] = 3;
+  step(*screen, {Action::Confirm});
+  step(*screen, {Action::Down});
+  step(*screen, {Action::Confirm});  // "Importer une sauvegarde DS…"
+  ASSERT_EQ(platform_->picks, std::vector<app::PickKind>{app::PickKind::DsSave});
+  screen->run_command(with_slot(PICK_SAVE, 4));  // a second request while one is pending
+  EXPECT_EQ(platform_->picks.size(), 1u);
+
+  platform_->last_pick->put(app::PickedFile{"ana.sav", good, nullptr});
+  step(*screen);
+  ASSERT_FALSE(screen->dialog) << screen->dialog->text;
+  ASSERT_TRUE(screen->slots[3]);
+  EXPECT_EQ(screen->slots[3]->name, "Ana");
+  EXPECT_EQ(status(*screen), "Sauvegarde de Ana importée dans le journal 4.");
+  EXPECT_TRUE(fs::exists(save::path_of(4)));
+
+  screen->run_command(with_slot(PICK_SAVE, 5));
+  platform_->last_pick->put(app::PickedFile{"zero.sav", bad, nullptr});
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->title, "Importer une sauvegarde DS");
+  EXPECT_EQ(screen->dialog->text, "Import impossible : aucune sauvegarde valide dans ce fichier");
+  EXPECT_FALSE(screen->slots[4]);
+
+  screen->dialog.reset();
+  screen->run_command(with_slot(PICK_SAVE, 5));
+  platform_->last_pick->put(app::PickCancelled{});
+  step(*screen);
+  EXPECT_FALSE(screen->dialog);
+}
+
+TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
+  ASSERT_TRUE(core::write_file(save::path_of(5), std::string_view("{ pas du json")));
+  save::set_slot(6);
+  ASSERT_TRUE(save::write(test::full_save()));
+  auto screen = open();
+  EXPECT_FALSE(screen->slots[4]);
+  EXPECT_TRUE(screen->slots[5]);
+  EXPECT_EQ(std::count_if(screen->slots.begin(), screen->slots.end(), [](const auto& s) { return s.has_value(); }), 1);
+}
+
+TEST_F(LauncherScreenTest, ATranslationPackInModsSwitchesTheTexts) {
+  game_.pack("testois", R"({"name": "Testois", "base": "en"})", R"({"Journaux": "Carnets", "Langue": "Parlure"})");
+  auto screen = open();
+  step(*screen, {Action::CameraRight});
+  step(*screen, {Action::CameraRight});
+  ASSERT_EQ(screen->tab, 2);
+  for (int i = 0; i < 5; ++i) step(*screen, {Action::Down});
+  ASSERT_EQ(screen->cursor[2], 5u);
+  // Automatic, the five built-in languages, then the pack.
+  for (int i = 0; i < 7 && setting_value(*screen, 5) != "Testois"; ++i) step(*screen, {Action::Right});
+  EXPECT_EQ(setting_value(*screen, 5), "Testois");
+  step(*screen);
+  EXPECT_TRUE(rendered("Carnets"));
+  EXPECT_TRUE(rendered("Parlure"));
+  EXPECT_EQ(config::Settings::load().language, config::Language::pack("testois"));
+}
+
+TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
+  auto screen = open();
+  step(*screen, {Action::Up});  // the tab bar
+  EXPECT_TRUE(screen->tabs_focused);
+  step(*screen, {Action::Cancel});
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Quitter Lumora ?");
+  step(*screen, {Action::Up});
+  EXPECT_EQ(step(*screen, {Action::Confirm}), STAY);
+  EXPECT_EQ(screen->result, QUIT);
+  EXPECT_EQ(until_code(*screen), QUIT);
+}
+
+TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
+  auto screen = open();
+  step(*screen);
+  const auto zone = std::find_if(screen->zones.begin(), screen->zones.end(),
+                                 [](const TouchZone& z) { return z.kind == ZONE_TAB && z.index == 1; });
+  ASSERT_NE(zone, screen->zones.end());
+  pointer_.click = true;
+  pointer_.click_pos = {zone->x + zone->w / 2, zone->y + zone->h / 2};
+  step(*screen);
+  EXPECT_EQ(screen->tab, 1);
+
+  // A click beside an open dialog closes it; on a button it runs it.
+  screen->tab = 0;
+  screen->dialog = yes_no_dialog("Quitter", "Quitter Lumora ?", QUIT_GAME);
+  step(*screen);
+  pointer_.click = true;
+  pointer_.click_pos = {1, 1};
+  step(*screen);
+  EXPECT_FALSE(screen->dialog);
+  screen->dialog = yes_no_dialog("Quitter", "Quitter Lumora ?", QUIT_GAME);
+  step(*screen);
+  const auto yes = std::find_if(screen->zones.begin(), screen->zones.end(),
+                                [](const TouchZone& z) { return z.kind == ZONE_BUTTON && z.index == 0; });
+  ASSERT_NE(yes, screen->zones.end());
+  pointer_.click = true;
+  pointer_.click_pos = {yes->x + 2, yes->y + 2};
+  step(*screen);
+  EXPECT_EQ(screen->result, QUIT);
+
+  // The wheel stays within the list.
+  screen->result = STAY;
+  pointer_.wheel = -50;
+  step(*screen);
+  EXPECT_EQ(screen->cursor[0], 8u);
+  pointer_.wheel = 50;
+  step(*screen);
+  EXPECT_EQ(screen->cursor[0], 0u);
+}
+
+TEST_F(LauncherScreenTest, KeyBindingsAreCapturedClearedAndKept) {
+  auto screen = open();
+  screen->tab = 1;
+  screen->cursor[1] = 4;  // Confirm
+  step(*screen, {Action::Run});
+  EXPECT_EQ(status(*screen), "Valider (A) garde au moins une touche du clavier : remplacez-la plutôt.");
+  EXPECT_FALSE(screen->controls.keys_for("Confirm").empty());
+
+  step(*screen, {Action::Confirm});
+  EXPECT_EQ(screen->capture.state, CaptureState::Replace);
+  step(*screen, {}, CaptureInput{{"KeyK"}, {}});
+  EXPECT_EQ(screen->capture.state, CaptureState::None);
+  EXPECT_EQ(std::vector<std::string>(screen->controls.keys_for("Confirm").begin(),
+                                     screen->controls.keys_for("Confirm").end()),
+            std::vector<std::string>{"KeyK"});
+  EXPECT_EQ(config::Controls::load().keys_for("Confirm").front(), "KeyK");
+
+  // A capture that sees nothing for 8 seconds ends without change.
+  step(*screen, {Action::Menu});
+  EXPECT_EQ(screen->capture.state, CaptureState::Add);
+  for (int i = 0; i < 8 * 30 + 2; ++i) step(*screen);
+  EXPECT_EQ(screen->capture.state, CaptureState::None);
+  EXPECT_EQ(screen->controls.keys_for("Confirm").size(), 1u);
+}
+
+TEST_F(LauncherScreenTest, DirectionsRepeatAfterADelay) {
+  auto screen = open();
+  input::Input in{input::Bindings{}};
+  std::vector<int> hits;
+  for (int f = 0; f < 100; ++f) {
+    if (f == 0) {
+      in.press(Action::Down);
+    } else {
+      in.hold(Action::Down);
+    }
+    if (screen->key_repeat(in, Action::Down, 0.01f)) hits.push_back(f);
+    in.end_frame();
+  }
+  ASSERT_GE(hits.size(), 3u);
+  EXPECT_EQ(hits[0], 0);
+  EXPECT_NEAR(hits[1], 38, 1);
+  EXPECT_NEAR(hits[2] - hits[1], 7, 1);
+  EXPECT_NEAR(static_cast<double>(hits.size()), 10, 1);
+}
+
+TEST_F(LauncherScreenTest, ResetSettingsGoesBackToAWindow) {
+  config::test::GameFolder::system_languages({"fr-FR"});  // the reset follows the system's language
+  std::vector<std::string> calls;
+  auto s = services();
+  s.resize_window = [&](std::uint32_t w, std::uint32_t h) { calls.push_back(fmt::format("size {}x{}", w, h)); };
+  s.set_fullscreen = [&](bool on) { calls.push_back(fmt::format("full {}", on)); };
+  auto screen = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", s, false);
+  ASSERT_TRUE(screen);
+  (*screen)->settings.fullscreen = true;
+  (*screen)->settings.width = 800;
+  (*screen)->run_command(RESET_SETTINGS);
+  EXPECT_EQ(calls, (std::vector<std::string>{"full false", "size 1280x960"}));
+  EXPECT_EQ((*screen)->status->first, "Réglages par défaut rétablis.");
+  EXPECT_EQ(config::Settings::load(), config::Settings::default_settings());
+}
+
+}  // namespace
+}  // namespace lumo::launcher_screen
