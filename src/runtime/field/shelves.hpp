@@ -13,6 +13,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/field/arrival_rules.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/scene/progress.hpp"
 
@@ -21,8 +22,6 @@ namespace lumo::field {
 // The facing tolerance of a shelf, about 117°.
 inline constexpr float SHELF_TOLERANCE = 8364.2F / 4096.0F;
 inline constexpr std::int32_t RECIPE_BOOK_FLAG = 0x114C;
-inline constexpr std::int32_t HAS_SHIP = 0x2B;
-inline constexpr std::int32_t OCEAN = 10000;
 inline constexpr std::uint32_t UNKNOWN_SHELF_TEXT = 0x53;
 inline constexpr std::string_view STANDARD_TEXTS = "data/bin/strstd.gp2/strstd_<LG>.nat";
 inline constexpr std::uint16_t SHELF_ENTRY = 0x66;
