@@ -9,13 +9,18 @@
 namespace lumo::field {
 
 FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env)
-    : field_(std::move(field)), assets_(std::move(assets)), explore_(start_explore(field_, env)) {
+    : field_(std::move(field)), assets_(std::move(assets)), explore_(start_explore(field_, env)), tables_(assets_) {
   arrive_explore(explore_, field_, assets_);
+  // The creation of a new companion is not shown on the field yet.
+  recruiter_kit_.create = [](std::int32_t, bool, const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
+    return std::unexpected(core::Error::format("création d'un compagnon : pas encore disponible sur le terrain"));
+  };
 }
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input& input,
                                                     float dt) {
-  field_frame(field_, explore_, frame_input(input), dt);
+  recruiter_kit_.tables = &tables_;
+  field_frame(field_, explore_, frame_input(input), dt, &recruiter_kit_);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);

@@ -8,6 +8,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/map/map_load.hpp"
+#include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
 
 namespace lumo::field {
@@ -38,6 +39,8 @@ class FieldSceneImpl final : public session::FieldScene {
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
+  // The text the screen draws this frame: a counter's, else the message window's.
+  std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
 
  private:
   Field field_;
@@ -45,6 +48,8 @@ class FieldSceneImpl final : public session::FieldScene {
   Explore explore_;
   map::MapTextures cache_;
   map::NitroModels models_;
+  party::AssetTables tables_;
+  RecruiterKit recruiter_kit_;
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,
