@@ -4,6 +4,8 @@
 
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/temp_dir.hpp"
@@ -67,12 +69,17 @@ TEST(Shelves, TheTableOfTheMapFamily) {
   EXPECT_EQ(shelf_table("Éa1"), "data/scenario/htanaÉ.gp2/htanaÉ_<LG>.bin");
 
   test::TempDir dir;
-  test::write_assets(dir / "assets", test::AssetMode::Folder,
-                     {{"data/scenario/htanaD.gp2/htanaD_fr.bin", shelf_table_bytes()},
-                      {"data/scenario/htanaB.gp2/htanaB_fr.bin", {1, 2, 3}}});
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    files[fmt::format("data/scenario/htanaD.gp2/htanaD_{}.bin", lang)] = shelf_table_bytes();
+    files[fmt::format("data/scenario/htanaB.gp2/htanaB_{}.bin", lang)] = {1, 2, 3};
+  }
+  test::write_assets(dir / "assets", test::AssetMode::Folder, files);
   const auto assets = Assets::open_root(dir / "assets", dir / "mods");
   ASSERT_TRUE(assets) << assets.error().message();
-  EXPECT_EQ(assets_shelf(*assets, "D11", 1101, 1)->book, 0);
+  const auto found = assets_shelf(*assets, "D11", 1101, 2);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->book, 3);
   EXPECT_FALSE(assets_shelf(*assets, "B11", 1101, 1));
   EXPECT_FALSE(assets_shelf(*assets, "C11", 1101, 1));
 }
