@@ -72,6 +72,7 @@ class FakeTalkHost : public field::TalkHost {
   std::optional<std::string> vpc_line(std::string_view, std::int32_t) override { return vpc_replacement; }
   const scene::Givers* givers() const override { return giver_table; }
   void sound(scene::Sound s) override { sounds.push_back(std::move(s)); }
+  std::pair<double, double> clocks() const override { return {2.5, 0.0}; }
 };
 
 // A drawn character standing at (x, 0, z).

@@ -55,11 +55,8 @@ std::size_t whole(float shown) { return core::saturating_cast<std::size_t>(shown
 std::optional<DialogueView> dialogue_view_of(const Dialogue& d) {
   const std::string* text = d.current();
   if (!text) return std::nullopt;
-  return DialogueView{.choice = d.cursor,
-                      .text = *text,
-                      .shown = whole(d.shown),
-                      .voice = d.voice,
-                      .shake = shake_offset(d.shake)};
+  return DialogueView{
+      .choice = d.cursor, .text = *text, .shown = whole(d.shown), .voice = d.voice, .shake = shake_offset(d.shake)};
 }
 
 std::optional<DialogueView> message_view_of(const scene::Message& m) {
@@ -104,8 +101,8 @@ bool auto_press(double time, float dt) {
   return t - std::floor(t) < static_cast<double>(dt) * 3.0;
 }
 
-bool update_dialogue(std::optional<Dialogue>& dialogue, DialogueKeys keys, float dt,
-                     std::vector<scene::Sound>& sounds, std::optional<Dialogue>& closed) {
+bool update_dialogue(std::optional<Dialogue>& dialogue, DialogueKeys keys, float dt, std::vector<scene::Sound>& sounds,
+                     std::optional<Dialogue>& closed) {
   if (!dialogue) return false;
   Dialogue& d = *dialogue;
   const std::string* text = d.current();
@@ -184,8 +181,8 @@ std::optional<scene::Sound> beep_text(Beep& beep, const std::optional<DialogueVi
     return std::nullopt;
   }
   const bool same = beep.heard == view->text;
-  const bool due = ((!same && view->shown >= 1) || (same && view->shown > beep.shown)) &&
-                   view->shown <= char_count(view->text);
+  const bool due =
+      ((!same && view->shown >= 1) || (same && view->shown > beep.shown)) && view->shown <= char_count(view->text);
   std::optional<scene::Sound> out;
   if (due && beep.since >= BEEP_GAP) {
     constexpr std::array<std::uint32_t, 3> BY_VOICE{10, 12, 11};

@@ -26,8 +26,8 @@ struct Message;
 
 namespace lumo::field {
 
-inline constexpr float TYPING_RATE = 60.0F;     // characters per second
-inline constexpr float SHAKE_STEPS = 30.0F;     // 1/60 s steps of a shake
+inline constexpr float TYPING_RATE = 60.0F;  // characters per second
+inline constexpr float SHAKE_STEPS = 30.0F;  // 1/60 s steps of a shake
 inline constexpr std::uint32_t MENU_SE_ARCHIVE = 100;
 inline constexpr std::uint32_t MENU_SE = 1;
 inline constexpr float BEEP_GAP = 1.0F / 15.0F;  // the shortest time between two beeps
@@ -104,8 +104,8 @@ bool auto_press(double time, float dt);
 
 // One frame of an open window. Returns whether a window was open; a window
 // that closed this frame is moved into `closed` for its follow-ups.
-bool update_dialogue(std::optional<Dialogue>& dialogue, DialogueKeys keys, float dt,
-                     std::vector<scene::Sound>& sounds, std::optional<Dialogue>& closed);
+bool update_dialogue(std::optional<Dialogue>& dialogue, DialogueKeys keys, float dt, std::vector<scene::Sound>& sounds,
+                     std::optional<Dialogue>& closed);
 
 // The cues of the page shown: the text they were counted on and how many fired.
 struct CuesFired {

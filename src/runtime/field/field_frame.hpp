@@ -72,10 +72,8 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
 // One frame. A frame with a map change waiting leaves everything alone (the
 // approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
 // finite counts as 0.
-void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt,
-                 const RecruiterKit* kit = nullptr);
+void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
 // The world step and free exploration alone, without the approach and the effect.
-void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt,
-                 const RecruiterKit* kit = nullptr);
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
 
 }  // namespace lumo::field

@@ -12,7 +12,8 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env)
     : field_(std::move(field)), assets_(std::move(assets)), explore_(start_explore(field_, env)), tables_(assets_) {
   arrive_explore(explore_, field_, assets_);
   // The creation of a new companion is not shown on the field yet.
-  recruiter_kit_.create = [](std::int32_t, bool, const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
+  recruiter_kit_.create = [](std::int32_t, bool,
+                             const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
     return std::unexpected(core::Error::format("création d'un compagnon : pas encore disponible sur le terrain"));
   };
 }

@@ -2,18 +2,98 @@
 
 #include <fmt/format.h>
 
+#include "config/language.hpp"
+#include "formats/text.hpp"
 #include "runtime/app/scenario.hpp"
 #include "runtime/battle/data.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
+#include "runtime/field/guest_card.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/shelves.hpp"
+#include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/save/dssave.hpp"
+#include "runtime/text/layout.hpp"
 
 namespace lumo::field {
 namespace {
 
 bool masculine(const Field& f) { return f.saved().look.face < 10; }
+
+// The guests' cards of the register and the texts they are worded with.
+class FieldGuests final : public GuestHost {
+ public:
+  FieldGuests(Field& f, const Assets& a) : f_(f), a_(a) {
+    for (std::size_t k = 0; k < places().size(); ++k)
+      if (places()[k]) {
+        cards_.push_back(places()[k]->bytes);
+        at_.push_back(k);
+      }
+  }
+  // The register takes back the cards' changed flags.
+  void commit() {
+    for (std::size_t k = 0; k < at_.size(); ++k) places()[at_[k]]->bytes = cards_[k];
+  }
+
+  std::vector<CardBytes>& cards() override { return cards_; }
+  Date today() const override { return field::today(); }
+  GreetingRows greeting_rows() override {
+    GreetingRows rows;
+    const auto bytes = a_.read("data/bin/profsen.gp2/profsen_<LG>.bin");
+    if (!bytes) return rows;
+    const auto table = formats::CfgBin::parse(*bytes);
+    if (!table) return rows;
+    for (const auto& e : table->entries) {
+      if (e.id != 102) continue;
+      auto& row = rows.emplace_back();
+      for (const auto& v : e.values) {
+        const auto* str = std::get_if<formats::cfgbin::Str>(&v);
+        row.push_back(str && str->bytes ? battle::data::game_text(*str->bytes) : std::string());
+      }
+    }
+    return rows;
+  }
+  std::optional<std::string> profile_text(std::uint32_t id) override {
+    return text_of(profile_, "data/bin/profstr.gp2/profstr_<LG>.bin", id);
+  }
+  std::optional<std::string> talk_text(std::uint32_t id) override {
+    return text_of(talks_, "data/bin/tlkpcstr.gp2/tlkpcstr_<LG>.bin", id);
+  }
+  // The titles table is not read yet: the fallbacks name the title.
+  std::optional<std::string> title_name(std::uint32_t, bool) override { return std::nullopt; }
+  std::string name_of(std::span<const std::uint8_t> b) override {
+    return text::clean(save::dssave::ds_text_to_utf8(b));
+  }
+  std::string decode(std::span<const std::uint8_t> b) override { return text::clean(formats::text::decode(b)); }
+  std::string map_name(const grotto::TreasureMap& m) override {
+    if (!map_texts_) {
+      const auto lang = config::current_language();
+      const auto code = lang < config::ALL_LANGS.size() ? config::lang_code(config::ALL_LANGS[lang]) : "fr";
+      map_texts_ = grotto::map_texts(a_, nullptr, code);
+    }
+    return grotto::treasure_map_name(*map_texts_, m);
+  }
+  grotto::MapList& maps() override { return f_.saved().treasure_maps; }
+  bool hero_masculine() const override { return f_.saved().look.face < 10; }
+
+ private:
+  using Texts = std::optional<std::unordered_map<std::uint32_t, std::string>>;
+  std::vector<std::optional<core::json::Hex>>& places() { return f_.saved().rencontre.register_.places; }
+  std::optional<std::string> text_of(Texts& cache, std::string_view path, std::uint32_t id) {
+    if (!cache) cache = a_.texts(path).value_or(std::unordered_map<std::uint32_t, std::string>{});
+    const auto it = cache->find(id);
+    if (it == cache->end()) return std::nullopt;
+    return text::clean(it->second);
+  }
+  Field& f_;
+  const Assets& a_;
+  std::vector<CardBytes> cards_;
+  std::vector<std::size_t> at_;
+  Texts profile_;
+  Texts talks_;
+  std::optional<grotto::MapTexts> map_texts_;
+};
 
 class FieldHost final : public TalkHost {
  public:
@@ -66,7 +146,12 @@ class FieldHost final : public TalkHost {
     const app::npc::Talker who{static_cast<std::uint32_t>(npc.id), counts.area, counts.map};
     return app::npc::line(a_, map::npc::area_of(f_.map().code), stage, who, label, f_.progress().quests);
   }
-  bool guest_talk(std::size_t) override { return false; }
+  bool guest_talk(std::size_t index) override {
+    FieldGuests guests(f_, a_);
+    const bool spoke = field::guest_talk(t_.talk, *this, guests, f_.per_map().map_id, index);
+    guests.commit();
+    return spoke;
+  }
   bool open_service(const ServiceRequest& r) override {
     Saved& s = f_.saved();
     switch (r.service) {
@@ -75,14 +160,14 @@ class FieldHost final : public TalkHost {
         const std::uint32_t per_head = party::inn::price_per_head(lines);
         bool female_party = !masculine(f_);
         for (const auto& m : s.party) female_party = female_party && m.female;
-        t_.desk.inn = party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party,
-                                            f_.progress().story.night,
-                                            static_cast<std::uint32_t>(s.party.size()) + 1, per_head);
+        t_.desk.inn =
+            party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party, f_.progress().story.night,
+                                  static_cast<std::uint32_t>(s.party.size()) + 1, per_head);
         return true;
       }
       case Service::Bank:
-        t_.desk.bank = party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name,
-                                               masculine(f_), s.banked);
+        t_.desk.bank =
+            party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
         return true;
       case Service::Recruiter: {
         party::Recruiter bar = party::Recruiter::make(a_);
@@ -100,6 +185,7 @@ class FieldHost final : public TalkHost {
   std::optional<std::string> vpc_line(std::string_view, std::int32_t) override { return std::nullopt; }
   const scene::Givers* givers() const override { return t_.givers ? &*t_.givers : nullptr; }
   void sound(scene::Sound s) override { f_.outbox().sounds.push_back(std::move(s)); }
+  std::pair<double, double> clocks() const override { return {t_.time, f_.saved().playtime}; }
 
  private:
   FieldTalk& t_;
@@ -108,8 +194,7 @@ class FieldHost final : public TalkHost {
 };
 
 // One frame of the open counter; false when none is open.
-bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt,
-                const RecruiterKit* kit) {
+bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
   Desk& d = t.desk;
   if (!d.open()) return false;
   if (!in.input) return true;
@@ -132,7 +217,8 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
       return true;
     }
     const auto roll = static_cast<std::uint32_t>(f.seed() & 0xFFFFFU);
-    auto r = d.recruiter->update(*kit->tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
+    auto r =
+        d.recruiter->update(*kit->tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
     for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
     if (!r) fmt::print(stderr, "recrutement : {}\n", r.error().message());
     if (!r || !*r) d.recruiter.reset();
@@ -172,6 +258,7 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
 
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit) {
+  t.time = time;
   talking_index(t.talk, field.per_map().cast.npcs);
   bool took = desk_frame(t, field, assets, in, dt, kit);
   if (!took && t.talk.dialogue) {
@@ -209,8 +296,8 @@ void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {
     return;
   }
   const Ship& ship = field.saved().ship;
-  if (const auto b = board(field.map().moorings, field.progress(), ship.map, ship.mooring, field.per_map().map_id,
-                           p.position)) {
+  if (const auto b =
+          board(field.map().moorings, field.progress(), ship.map, ship.mooring, field.per_map().map_id, p.position)) {
     if (auto sea = map_code(assets, OCEAN)) {
       Ship& s = field.saved().ship;
       s.place = {b->place.x, b->place.y, b->place.z};
@@ -231,6 +318,49 @@ void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {
     if (const auto it = texts.find(UNKNOWN_SHELF_TEXT); it != texts.end()) standard = it->second;
   }
   open_line(t.talk, shelf_text(record, field.progress(), standard), field.saved().hero_name);
+}
+
+balloon::World BalloonScene::world() const {
+  balloon::World w = base;
+  w.pots = pots;
+  w.chests = chests;
+  w.doors = doors;
+  w.sparkles = sparkles;
+  return w;
+}
+
+BalloonScene balloon_scene(const FieldTalk& t, const Field& field, double time) {
+  BalloonScene b;
+  for (const FieldTreasure& f : field.per_map().treasures) {
+    using Type = map::treasure::Kind::Type;
+    if (f.breakable())
+      b.pots.push_back({f.spot.pos, !f.broken_at.has_value()});
+    else if (f.spot.kind.type == Type::Chest)
+      b.chests.push_back({f.spot.pos, f.opened});
+  }
+  for (const map::Door& d : field.map().doors)
+    if (d.place) b.doors.push_back({d.place->zone, d.center, d.state == map::DoorState::Closed});
+  for (const Sparkle& s : field.per_map().sparkles) b.sparkles.push_back(s.pos);
+  balloon::World& w = b.base;
+  w.position = field.place().position;
+  w.facing = field.place().facing;
+  w.hero_height = field.hero_height();
+  w.npcs = field.per_map().cast.npcs;
+  w.bubbles = &t.talk.bubbles;
+  w.hint = t.talk.hint;
+  w.guest = field.home_world.has_value();
+  w.furniture = field.map().furniture_zones;
+  w.shelves = field.map().shelves;
+  const Ship& ship = field.saved().ship;
+  if (field.progress().global.contains(HAS_SHIP) && ship.map == field.per_map().map_id)
+    for (const map::Mooring& m : field.map().moorings)
+      if (m.number == ship.mooring) {
+        w.mooring = m.zone;
+        break;
+      }
+  w.warps = field.map().warps;
+  w.time = time;
+  return b;
 }
 
 }  // namespace lumo::field

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
+#include "runtime/field/balloons.hpp"
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/talk.hpp"
 #include "runtime/field/test_vars.hpp"
@@ -51,6 +52,8 @@ struct FieldTalk {
   std::optional<scene::Givers> givers;
   // Actions of the trigger records that the field does not carry out yet.
   std::vector<scene::Action> unapplied;
+  // The field time of the frame, in seconds.
+  double time = 0.0;
 };
 
 // LUMO_DEBUG_NPC and LUMO_AUTO.
@@ -74,5 +77,17 @@ void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);
 // The view the screen draws: a counter's text, else the window's.
 std::optional<DialogueView> field_dialogue_view(const FieldTalk& t);
+
+// What the balloons read of the running field this frame; `world()` borrows
+// from this record and from the field, valid until either changes.
+struct BalloonScene {
+  std::vector<balloon::Pot> pots;
+  std::vector<balloon::Chest> chests;
+  std::vector<balloon::DoorSpot> doors;
+  std::vector<Vec3> sparkles;
+  balloon::World base;
+  balloon::World world() const;
+};
+BalloonScene balloon_scene(const FieldTalk& t, const Field& field, double time);
 
 }  // namespace lumo::field

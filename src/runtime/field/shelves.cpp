@@ -78,8 +78,7 @@ const map::Shelf* shelf_faced(std::span<const map::Shelf> shelves, map::Vec3 p, 
   return nullptr;
 }
 
-std::string shelf_text(const std::optional<ShelfRecord>& record, scene::Progress& progress,
-                       std::string_view standard) {
+std::string shelf_text(const std::optional<ShelfRecord>& record, scene::Progress& progress, std::string_view standard) {
   std::string out;
   if (!record) {
     out = standard;

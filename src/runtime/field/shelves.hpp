@@ -55,8 +55,7 @@ const map::Shelf* shelf_faced(std::span<const map::Shelf> shelves, map::Vec3 p, 
 // The text a shelf shows and what reading it changes in the story: the first
 // reading of a recipe book after the pot was used sets its flag and teaches
 // its recipes. `standard` is standard text 0x53, for a shelf without record.
-std::string shelf_text(const std::optional<ShelfRecord>& record, scene::Progress& progress,
-                       std::string_view standard);
+std::string shelf_text(const std::optional<ShelfRecord>& record, scene::Progress& progress, std::string_view standard);
 
 // The ship's boarding: when the party has the ship, it lies on this map and
 // the hero stands at its mooring, the warp to the sea; the ship is set at sea.

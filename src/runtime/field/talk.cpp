@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/checked.hpp"
+#include "runtime/text/layout.hpp"
 
 namespace lumo::field {
 
@@ -75,8 +76,8 @@ namespace {
 struct TagRule {
   std::string_view tag;
   Service service;
-  bool numbered;     // "<TAG=" n ">"
-  bool needs_number; // 0 or no number: the search goes on
+  bool numbered;      // "<TAG=" n ">"
+  bool needs_number;  // 0 or no number: the search goes on
   bool greets;
 };
 
@@ -99,7 +100,7 @@ std::vector<ServiceRequest> service_requests(std::string_view line) {
   for (const TagRule& rule : TAGS) {
     const auto at = line.find(rule.tag);
     if (at == std::string_view::npos) continue;
-    ServiceRequest r{.service = rule.service, .number = 0, .greeting = {}};
+    ServiceRequest r{.service = rule.service, .number = 0, .greeting = {}, .seed = 0};
     if (rule.numbered) {
       const std::string_view rest = line.substr(at + rule.tag.size());
       const auto number = tag_number(rest.substr(0, rest.find('>')));
@@ -115,13 +116,22 @@ std::vector<ServiceRequest> service_requests(std::string_view line) {
 std::string church_table(std::uint32_t n) {
   return fmt::format("data/scenario/str_ch{0}.gp2/str_ch{0}_<LG>.nat", n - 1);
 }
-std::string inn_table(std::uint32_t n) {
-  return fmt::format("data/scenario/str_in{0}.gp2/str_in{0}_<LG>.nat", n - 1);
-}
+std::string inn_table(std::uint32_t n) { return fmt::format("data/scenario/str_in{0}.gp2/str_in{0}_<LG>.nat", n - 1); }
 
 std::uint64_t alchemy_seed(double time, double playtime) {
   const auto ms = core::saturating_cast<std::uint64_t>(time * 1000.0);
   return (ms ^ (std::bit_cast<std::uint64_t>(playtime) >> 7)) | 1U;
+}
+
+std::vector<std::uint32_t> church_services(const std::map<std::uint32_t, std::string>& lines) {
+  std::vector<std::uint32_t> out;
+  for (std::uint32_t n = 0; n <= 5; ++n) {
+    const auto it = lines.find(n);
+    if (it == lines.end()) continue;
+    const std::string clean = text::clean(it->second);
+    if (clean.find_first_not_of(" \t\r\n\f\v") != std::string::npos) out.push_back(n);
+  }
+  return out;
 }
 
 namespace {
@@ -156,9 +166,7 @@ std::optional<std::int32_t> talk_opens_vpc(TalkHost& host, const scene::Context&
   return std::nullopt;
 }
 
-void open_line(Talk& talk, std::string_view text, std::string_view hero) {
-  talk.dialogue = Dialogue::make(text, hero);
-}
+void open_line(Talk& talk, std::string_view text, std::string_view hero) { talk.dialogue = Dialogue::make(text, hero); }
 
 void say(Talk& talk, TalkHost& host, std::size_t index, std::int32_t label) {
   if (host.guest_talk(index)) return;
@@ -178,9 +186,11 @@ void say(Talk& talk, TalkHost& host, std::size_t index, std::int32_t label) {
   const std::uint8_t voice = npc.voice;
   const scene::Context after = host.context(npc.id, label);
 
-  for (const ServiceRequest& r : service_requests(*line)) {
+  for (ServiceRequest& r : service_requests(*line)) {
     if (r.service == Service::Alchemy) {
       host.progress().global.insert(ALCHEMY_USED_FLAG);
+      const auto [time, playtime] = host.clocks();
+      r.seed = alchemy_seed(time, playtime);
       host.sound(scene::sound::Bgm{ALCHEMY_BGM});
     }
     if (host.open_service(r)) return;

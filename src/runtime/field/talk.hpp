@@ -109,6 +109,8 @@ struct ServiceRequest {
   Service service = Service::Shop;
   std::uint32_t number = 0;
   std::string greeting;
+  // The alchemy pot's seed (`alchemy_seed`); 0 for the other services.
+  std::uint64_t seed = 0;
   bool operator==(const ServiceRequest&) const = default;
 };
 
@@ -126,6 +128,10 @@ inline constexpr std::string_view BANK_TABLE = "data/bin/menu/str_bank.gp2/str_b
 // The pot's seed: (time × 1000 saturated to u64) xor (the bits of the play
 // time shifted right by 7), lowest bit set.
 std::uint64_t alchemy_seed(double time, double playtime);
+
+// The church's services: the numbers 0 to 5 whose line exists and is not
+// blank once its control tags are cleaned, in increasing order.
+std::vector<std::uint32_t> church_services(const std::map<std::uint32_t, std::string>& lines);
 
 // What the talk asks of the field.
 class TalkHost {
@@ -152,6 +158,8 @@ class TalkHost {
   virtual std::optional<std::string> vpc_line(std::string_view line, std::int32_t answer) = 0;
   virtual const scene::Givers* givers() const = 0;
   virtual void sound(scene::Sound s) = 0;
+  // The field time and the play time, in seconds, for the pot's seed.
+  virtual std::pair<double, double> clocks() const = 0;
 };
 
 // The answer (0 yes, 1 no) whose TALK record opens the mail-order shop.

@@ -1,8 +1,8 @@
 #include "runtime/field/balloons.hpp"
 
-#include <gtest/gtest.h>
-
 #include <numbers>
+
+#include <gtest/gtest.h>
 
 #include "support/fake_talk_host.hpp"
 #include "support/recording_icons.hpp"
@@ -81,8 +81,16 @@ TEST(Balloons, OfferPriorities) {
     return w;
   };
   const std::vector<Case> cases{
-      {"nothing in reach", with([&](World& w) { w.hint = TalkHint{0, 1, 0, false}; }), std::nullopt, {}},
-      {"a character to talk to", with([&](World& w) { w.hint = TalkHint{0, 1, 0, true}; }), 2U, over},
+      {"nothing in reach",
+       with([&](World& w) {
+         w.hint = TalkHint{0, 1, 0, false};
+       }),
+       std::nullopt,
+       {}},
+      {"a character to talk to", with([&](World& w) {
+         w.hint = TalkHint{0, 1, 0, true};
+       }),
+       2U, over},
       {"a silent bubble",
        with([&](World& w) {
          w.hint = TalkHint{0, 1, 0, true};
@@ -90,30 +98,24 @@ TEST(Balloons, OfferPriorities) {
        }),
        std::nullopt,
        {}},
-      {"a pot beats a character at the same angle",
-       with([&](World& w) {
+      {"a pot beats a character at the same angle", with([&](World& w) {
          w.hint = TalkHint{0, 1, 0, true};
          w.pots = ahead;
        }),
-       4U,
-       hero_anchor},
+       4U, hero_anchor},
       {"a chest behind offers nothing", with([&](World& w) { w.chests = behind; }), std::nullopt, {}},
       {"a shelf", with([&](World& w) { w.shelves = shelves; }), 3U, hero_anchor},
-      {"a gather point over a shelf",
-       with([&](World& w) {
+      {"a gather point over a shelf", with([&](World& w) {
          w.shelves = shelves;
          w.sparkles = sparkle;
        }),
-       4U,
-       hero_anchor},
-      {"any angle beats a shelf",
-       with([&](World& w) {
+       4U, hero_anchor},
+      {"any angle beats a shelf", with([&](World& w) {
          w.furniture = furniture;
          w.shelves = shelves;
          w.sparkles = sparkle;
        }),
-       4U,
-       hero_anchor},
+       4U, hero_anchor},
       {"doors in front", with([&](World& w) { w.doors = doors; }), 3U, hero_anchor},
   };
   for (const Case& c : cases) {

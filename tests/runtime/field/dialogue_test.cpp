@@ -1,8 +1,8 @@
 #include "runtime/field/dialogue.hpp"
 
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "core/utf8.hpp"
 #include "runtime/map/message.hpp"
@@ -83,11 +83,13 @@ TEST(Dialogue, TwoSecondsOfAQuestionGiveTheScriptedOutcomes) {
   // Page 0 (18 characters) is typed whole by frame 18; page 1 by about 36.
   const std::vector<Case> cases{
       {"confirm gives yes",
-       std::map<int, DialogueKeys>{{5, CONFIRM}, {10, CONFIRM}, {60, CONFIRM}, {70, CONFIRM}, {80, CONFIRM}, {90, CONFIRM}, {110, CONFIRM}},
+       std::map<int, DialogueKeys>{
+           {5, CONFIRM}, {10, CONFIRM}, {60, CONFIRM}, {70, CONFIRM}, {80, CONFIRM}, {90, CONFIRM}, {110, CONFIRM}},
        0,
        {Se{100, 1}}},
       {"down then confirm gives no",
-       std::map<int, DialogueKeys>{{30, CONFIRM}, {40, CONFIRM}, {80, CONFIRM}, {85, DOWN}, {90, CONFIRM}, {100, CONFIRM}, {110, CONFIRM}},
+       std::map<int, DialogueKeys>{
+           {30, CONFIRM}, {40, CONFIRM}, {80, CONFIRM}, {85, DOWN}, {90, CONFIRM}, {100, CONFIRM}, {110, CONFIRM}},
        1,
        {Se{100, 1}}},
       {"cancel answers no without a sound",

@@ -1,8 +1,8 @@
 #include "runtime/field/guest_card.hpp"
 
-#include <gtest/gtest.h>
-
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "support/card_writer.hpp"
 #include "support/fake_talk_host.hpp"
@@ -124,8 +124,7 @@ TEST(Guests, GreetingDatesAndAges) {
   EXPECT_EQ(greeting_kind({2024, 6, 1}, other->a, other->b), 4U);
   // A row of five greetings uses the fifth for the feast days.
   const GreetingRows five{{"a", "b", "c", "d", "e"}};
-  for (const std::uint32_t kind : {3U, 4U, 5U, 8U})
-    EXPECT_EQ(greeting_of(five, 0, kind), kind == 3 ? "d" : "e");
+  for (const std::uint32_t kind : {3U, 4U, 5U, 8U}) EXPECT_EQ(greeting_of(five, 0, kind), kind == 3 ? "d" : "e");
   EXPECT_EQ(greeting_of(GreetingRows{{"a"}}, 0, 7), "");
   EXPECT_EQ(greeting_of(five, 1, 3), "");
   EXPECT_EQ(guest_home(read_card(CardWriter().home(-3).build())->b), -3);
@@ -144,12 +143,14 @@ TEST_F(GuestFixture, TheGuestSpeaksFromTheCard) {
     bool woman;
     std::string shown;
   };
-  for (const Case& c : std::vector<Case>{{3, true, "Sagesse"}, {750, false, "Aventurier"}, {850, false, "Pirate"},
-                                         {1000, false, ""}, {4, false, ""}}) {
+  for (const Case& c : std::vector<Case>{{3, true, "Sagesse"},
+                                         {750, false, "Aventurier"},
+                                         {850, false, "Pirate"},
+                                         {1000, false, ""},
+                                         {4, false, ""}}) {
     SCOPED_TRACE(c.title);
     host.register_ = {card().title(c.title).woman(c.woman).home(400).build()};
-    EXPECT_EQ(*guest_text(host, FLOOR, GUEST, "Ellie"),
-              "Salut Tom de Nulle part, " + c.shown + ", 34 ans.");
+    EXPECT_EQ(*guest_text(host, FLOOR, GUEST, "Ellie"), "Salut Tom de Nulle part, " + c.shown + ", 34 ans.");
   }
 }
 

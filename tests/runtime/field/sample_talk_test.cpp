@@ -143,6 +143,40 @@ TEST_F(SampleTalk, TheYesAnswerReachesTheRecords) {
   EXPECT_TRUE(field_->progress().flags.contains(SAID_YES));
 }
 
+TEST_F(SampleTalk, TheTestHookAnswersOnItsOwn) {
+  explore_.talk = start_talk([](std::string_view name) {
+    return name == "LUMO_AUTO" || name == "LUMO_DEBUG_NPC" ? std::optional<std::string>("1") : std::nullopt;
+  });
+  EXPECT_TRUE(explore_.talk.talk.debug_npc);
+  ::testing::internal::CaptureStderr();
+  frame();
+  frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "bulle : personnage 2 étiquette 0 : parle\n");
+  frame({.confirm = true});
+  ASSERT_TRUE(window());
+  // About three presses a second: the seven steps of the line take under 3 s.
+  int frames = 0;
+  while (window() && frames < 300) {
+    frame();
+    ++frames;
+  }
+  EXPECT_FALSE(window());
+  EXPECT_GT(frames, 90);
+  EXPECT_LT(frames, 180);
+  EXPECT_TRUE(field_->progress().flags.contains(SAID_YES)) << "the hook takes the highlighted answer";
+}
+
+TEST_F(SampleTalk, TheBalloonHangsOverTheCharacter) {
+  frame();
+  const BalloonScene scene = balloon_scene(explore_.talk, *field_, explore_.time);
+  EXPECT_EQ(scene.chests.size(), 2U);
+  const balloon::Pick pick = balloon::talk_request(scene.world());
+  ASSERT_TRUE(pick.icon);
+  EXPECT_EQ(*pick.icon, balloon::OVER_CHARACTER);
+  EXPECT_EQ(pick.anchor, (Vec3{-1.0F, 1.5F, 1.0F}));
+  EXPECT_NEAR(pick.best, 0.0F, 1e-6F);
+}
+
 TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
   field_->place().facing = 3.14159F;
   frame({.confirm = true});

@@ -1,10 +1,9 @@
 #include "runtime/field/shelves.hpp"
 
-#include <gtest/gtest.h>
-
 #include <numbers>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
@@ -38,8 +37,8 @@ std::vector<std::uint8_t> shelf_table_bytes() {
   w.entry(0x65, {raw_int(1101), raw_int(4), raw_int(0), raw_int(0), raw_str(plain), raw_str(none), raw_str(none)});
   w.entry(0x66, {raw_int(1101), raw_int(4), raw_int(0), raw_int(0), raw_str(newer), raw_str(none), raw_str(none)});
   w.entry(0x66, {raw_int(1101), raw_int(5), raw_int(0), raw_int(0), raw_str(plain), raw_str(none)});
-  w.entry(0x66, {raw_int(1101), raw_int(6), raw_int(1), raw_int(0x7FFFFFF0), raw_str(rplain), raw_str(none),
-                 raw_str(again)});
+  w.entry(0x66,
+          {raw_int(1101), raw_int(6), raw_int(1), raw_int(0x7FFFFFF0), raw_str(rplain), raw_str(none), raw_str(again)});
   return w.build();
 }
 

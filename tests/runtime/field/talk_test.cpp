@@ -1,10 +1,10 @@
 #include "runtime/field/talk.hpp"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <numbers>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "runtime/field/cast.hpp"
 #include "support/fake_talk_host.hpp"
@@ -67,17 +67,17 @@ TEST(Talk, ServiceTags) {
     std::vector<ServiceRequest> want;
   };
   const std::vector<Case> cases{
-      {"Bienvenue !<SHOP=12>", {{S::Shop, 12, "Bienvenue !"}}},
-      {"<SHOP=+7>", {{S::Shop, 7, ""}}},
-      {"<SHOP=7x>", {{S::Shop, 0, ""}}},
-      {"<CHURCH=1>", {{S::Church, 1, ""}}},
+      {"Bienvenue !<SHOP=12>", {{S::Shop, 12, "Bienvenue !", 0}}},
+      {"<SHOP=+7>", {{S::Shop, 7, "", 0}}},
+      {"<SHOP=7x>", {{S::Shop, 0, "", 0}}},
+      {"<CHURCH=1>", {{S::Church, 1, "", 0}}},
       {"<CHURCH=0>", {}},
       {"<CHURCH=>", {}},
       {"<INN=4294967296>", {}},
-      {"<INN=4294967295", {{S::Inn, 4294967295U, ""}}},
-      {"Un sou ?<INN=3><BANK>", {{S::Bank, 0, ""}, {S::Inn, 3, ""}}},
-      {"<LUIDA><RIKKA>", {{S::Recruiter, 0, ""}, {S::Receptionist, 0, "<LUIDA>"}}},
-      {"Mélange !<RENKIN><DAMA>", {{S::Abbey, 0, ""}, {S::Alchemy, 0, ""}}},
+      {"<INN=4294967295", {{S::Inn, 4294967295U, "", 0}}},
+      {"Un sou ?<INN=3><BANK>", {{S::Bank, 0, "", 0}, {S::Inn, 3, "", 0}}},
+      {"<LUIDA><RIKKA>", {{S::Recruiter, 0, "", 0}, {S::Receptionist, 0, "<LUIDA>", 0}}},
+      {"Mélange !<RENKIN><DAMA>", {{S::Abbey, 0, "", 0}, {S::Alchemy, 0, "", 0}}},
       {"Rien de spécial.", {}},
   };
   for (const Case& c : cases) {
@@ -129,13 +129,13 @@ TEST_F(SayFixture, TagsOpenTheFirstServiceThatOpens) {
   host.lines[{4, 0}] = "Votre or ?<INN=2><BANK>";
   say(talk, host, 0, 0);
   EXPECT_FALSE(talk.dialogue);
-  EXPECT_EQ(host.requests, (std::vector<ServiceRequest>{{Service::Bank, 0, ""}}));
+  EXPECT_EQ(host.requests, (std::vector<ServiceRequest>{{Service::Bank, 0, "", 0}}));
 
   // An unknown shop lets the line be said.
   host.requests.clear();
   host.lines[{5, 0}] = "Rien à vendre.<SHOP=99>";
   say(talk, host, 1, 0);
-  EXPECT_EQ(host.requests, (std::vector<ServiceRequest>{{Service::Shop, 99, "Rien à vendre."}}));
+  EXPECT_EQ(host.requests, (std::vector<ServiceRequest>{{Service::Shop, 99, "Rien à vendre.", 0}}));
   ASSERT_TRUE(talk.dialogue);
 }
 
@@ -143,6 +143,8 @@ TEST_F(SayFixture, ThePotSetsItsFlagAndMusicEvenWhenItDoesNotOpen) {
   host.lines[{4, 0}] = "<RENKIN>";
   say(talk, host, 0, 0);
   EXPECT_TRUE(host.story.global.contains(ALCHEMY_USED_FLAG));
+  ASSERT_EQ(host.requests.size(), 1U);
+  EXPECT_EQ(host.requests[0].seed, 2501U);
   EXPECT_EQ(host.sounds, (std::vector<scene::Sound>{scene::sound::Bgm{ALCHEMY_BGM}}));
 }
 
@@ -240,6 +242,13 @@ TEST(Talk, TheAlchemySeed) {
   EXPECT_EQ(alchemy_seed(std::nan(""), 0.0), 1U);
   // 1.0 is 0x3FF0000000000000; shifted right by 7 it is 0x007FE00000000000.
   EXPECT_EQ(alchemy_seed(0.004, 1.0), 0x007FE00000000000ULL ^ 4U ^ 1U);
+}
+
+TEST(Talk, TheChurchOffersItsNonBlankLines) {
+  const std::map<std::uint32_t, std::string> lines{{0, "Sauver"}, {1, " <CLEAR> "}, {2, "Soigner"},
+                                                   {3, ""},       {5, "Bénir"},     {6, "Autre"}};
+  EXPECT_EQ(church_services(lines), (std::vector<std::uint32_t>{0, 2, 5}));
+  EXPECT_TRUE(church_services({}).empty());
 }
 
 TEST(Talk, EvacuationNeedsAMapCode) {
