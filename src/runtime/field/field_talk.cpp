@@ -177,9 +177,10 @@ class FieldHost final : public TalkHost {
         return true;
       }
       default:
-        // The other counters take the request when they are built.
+        // The other counters are not run here yet: their request is kept for
+        // this frame, and the line is said in the window meanwhile.
         t_.desk.waiting.push_back(r);
-        return r.service != Service::Shop;
+        return false;
     }
   }
   std::optional<std::string> vpc_line(std::string_view, std::int32_t) override { return std::nullopt; }
@@ -259,6 +260,7 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit) {
   t.time = time;
+  t.desk.waiting.clear();
   talking_index(t.talk, field.per_map().cast.npcs);
   bool took = desk_frame(t, field, assets, in, dt, kit);
   if (!took && t.talk.dialogue) {

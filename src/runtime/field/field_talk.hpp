@@ -35,7 +35,8 @@ struct RecruiterKit {
 };
 
 // The counters a line opened. The inn, the bank and the recruiting bar run
-// here; the requests for the other services wait for their counters.
+// here; a line that asks for another service is said in the window, and its
+// request is kept until the next frame for that service's counter.
 struct Desk {
   std::optional<party::inn::Inn> inn;
   std::optional<party::bank::Bank> bank;
