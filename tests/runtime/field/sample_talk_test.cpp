@@ -1,6 +1,7 @@
 // Talking on the sample cartridge's map M01: Confirm in front of character 2
 // opens the message window on its line, pages through it, answers its
 // question and closes, and the answer reaches the map's TALK records.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "extract/extract.hpp"
@@ -8,6 +9,7 @@
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_gpu.hpp"
@@ -45,7 +47,14 @@ class SampleTalk : public ::testing::Test {
     test::RecordingReporter report;
     ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
                                      {.unpack = true, .pack = false, .raw_fs = false}, report));
-    test::write_assets(*dir_ / "mods", test::AssetMode::Folder, {{"data/scenario/triggerM01.bin", talk_records()}});
+    std::map<std::string, std::vector<std::uint8_t>> mods{{"data/scenario/triggerM01.bin", talk_records()}};
+    // Character 1, at (1, 0, 1), is the banker.
+    for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+      test::CfgBinWriter w;
+      w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), test::raw_str(w.string("Bienvenue.<BANK>"))});
+      mods[fmt::format("data/scenario/M01A0.gp2/001_{}.bin", lang)] = w.build();
+    }
+    test::write_assets(*dir_ / "mods", test::AssetMode::Folder, mods);
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -175,6 +184,32 @@ TEST_F(SampleTalk, TheBalloonHangsOverTheCharacter) {
   EXPECT_EQ(*pick.icon, balloon::OVER_CHARACTER);
   EXPECT_EQ(pick.anchor, (Vec3{-1.0F, 1.5F, 1.0F}));
   EXPECT_NEAR(pick.best, 0.0F, 1e-6F);
+}
+
+TEST_F(SampleTalk, TheBankOpensFromItsTagAndMovesNoGold) {
+  field_->place().position = {1.0F, 0.0F, 0.0F};
+  field_->saved().gold = 5000;
+  frame({.confirm = true});
+  ASSERT_TRUE(explore_.talk.desk.bank);
+  EXPECT_FALSE(window());
+  EXPECT_EQ(explore_.talk.talk.talking->id, 1);
+  // Cancel and Confirm in turn until the banker lets the hero go.
+  int frames = 0;
+  for (; explore_.talk.desk.bank && frames < 600; ++frames) {
+    input::Input in{input::Bindings{}};
+    const bool cancel = frames % 2 == 0;
+    in.press(cancel ? input::Action::Cancel : input::Action::Confirm);
+    const auto view = field_dialogue_view(explore_.talk);
+    if (frames == 0) {
+      ASSERT_TRUE(view) << "the banker's greeting is what the screen shows";
+    }
+    frame({.confirm = !cancel, .cancel = cancel, .input = &in});
+  }
+  EXPECT_FALSE(explore_.talk.desk.bank);
+  EXPECT_EQ(field_->saved().gold, 5000U);
+  EXPECT_EQ(field_->saved().banked, 0U);
+  frame();
+  EXPECT_FALSE(explore_.talk.talk.talking);
 }
 
 TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
