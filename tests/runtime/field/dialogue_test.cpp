@@ -6,6 +6,7 @@
 
 #include "core/utf8.hpp"
 #include "runtime/map/message.hpp"
+#include "runtime/scene/stage.hpp"
 
 namespace lumo::field {
 namespace {
@@ -254,6 +255,31 @@ TEST(Dialogue, TheTestHookPressesAboutThreeTimesASecond) {
   for (int f = 0; f < 600; ++f) presses += auto_press((static_cast<double>(f) + 0.5) / 60.0, DT) ? 1 : 0;
   EXPECT_GE(presses, 29);
   EXPECT_LE(presses, 31);
+}
+
+TEST(Dialogue, TheSceneMessageView) {
+  scene::Message m = scene::Message::open({"Un", "Deux"});
+  m.shown = 1.7F;
+  m.voice = 2;
+  m.cursor = 1;
+  m.shake = scene::Message::Shake{28, false};
+  auto v = message_view_of(m);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->text, "Un");
+  EXPECT_EQ(v->shown, 1U);
+  EXPECT_EQ(v->voice, 2);
+  EXPECT_EQ(v->choice, 1U);
+  EXPECT_EQ(v->shake, (std::array<float, 2>{-2.0F, 0.0F}));
+  EXPECT_FALSE(v->boxless);
+
+  m.closed = true;
+  EXPECT_FALSE(message_view_of(m)) << "closed by the player";
+  m.caption = 3.0F;
+  v = message_view_of(m);
+  ASSERT_TRUE(v) << "a caption stays until it has faded";
+  EXPECT_TRUE(v->boxless);
+  m.page = 2;
+  EXPECT_FALSE(message_view_of(m));
 }
 
 }  // namespace
