@@ -262,6 +262,19 @@ void add_sample_map(RomWriter& rom) {
   add_sample_minimap(rom);
 }
 
+// Character 2 of map M01, standing at (-1, 0, 1), says a two-page line that
+// ends on a question, in every language.
+void add_sample_talk(RomWriter& rom) {
+  Gpc2Writer lines;
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    CfgBinWriter w;
+    const auto text = w.string("Bonjour, voyageur.<PAGE>As-tu vu le puits<?><YESNO><YES>Il est au nord.<NO>Tant pis.");
+    w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(text)});
+    lines.file(fmt::format("002_{}.bin", lang), w.build());
+  }
+  rom.file("data/scenario/M01A0.gp2", lines.build());
+}
+
 // Grotto tables in every language: maps of any quality lead to a grotto of
 // look 1 with four floors, its spot "ab" on map M01 (map 2) at (2, 0, 2);
 // legend 5 with its level rows (data/tmap/param.pac/p_1.dat). The base piece
@@ -522,6 +535,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_battle_tables(rom);
   add_game_font(rom);
   add_sample_map(rom);
+  add_sample_talk(rom);
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));

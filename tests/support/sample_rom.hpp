@@ -42,7 +42,8 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters);
 // the map M01 (map 2, music 12): a floor, a door, a wall, an exit to M02
 // (map 3), two characters, an encounter zone and the path graph of its
-// roamers; and the opening movie's two parts (data/movie/morvek_OP_A.mods,
+// roamers, character 2 saying a two-page question line
+// (data/scenario/M01A0.gp2/002_LL.bin); and the opening movie's two parts (data/movie/morvek_OP_A.mods,
 // _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154;
 // and the scenes and story triggers of support/sample_scenes.hpp.
 // lumo-sample-rom writes this one.

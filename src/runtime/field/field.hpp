@@ -107,6 +107,7 @@ class Field {
   // none when no treasure answers. Its sounds join the outbox.
   std::optional<Examined> examine(double time, const ExamineStory& story = {});
 
+  const Assets& assets() const { return assets_; }
   const map::MapData& map() const { return map_; }
   map::MapData& map() { return map_; }
   const Place& place() const { return place_; }

@@ -33,7 +33,11 @@ FrameInput frame_input(const input::Input& input) {
           .camera_left = input.held(input::Action::CameraLeft),
           .camera_right = input.held(input::Action::CameraRight),
           .camera_axis = input.camera(),
-          .confirm = input.pressed(input::Action::Confirm)};
+          .confirm = input.pressed(input::Action::Confirm),
+          .cancel = input.pressed(input::Action::Cancel),
+          .up = input.pressed(input::Action::Up),
+          .down = input.pressed(input::Action::Down),
+          .input = &input};
 }
 
 Explore start_explore(const Field& field, const EnvLookup& env) {
@@ -43,6 +47,7 @@ Explore start_explore(const Field& field, const EnvLookup& env) {
   e.rng = map::treasure::Rng::seeded(field.seed());
   e.trace_walk = env("LUMO_DEBUG_WARP").has_value();
   e.trace_camera = env("LUMO_DEBUG_CAM").has_value();
+  e.talk = start_talk(env);
   return e;
 }
 
@@ -60,6 +65,19 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
   c.free = true;
   explore.motion = Motion{};
   explore.mapfx = mapfx::load_layers(assets, field.map().code);
+  // A new map: the window and the talk end; the characters' counts of
+  // talks start again on this map, and in a new area altogether.
+  Talk& talk = explore.talk.talk;
+  talk.dialogue.reset();
+  talk.hint.reset();
+  talk.talking.reset();
+  talk.turned.clear();
+  talk.bubbles.clear();
+  explore.talk.desk = Desk{};
+  const std::string area = map::npc::area_of(field.map().code);
+  if (area != explore.talk_area) talk.counts.clear();
+  for (auto& [id, counts] : talk.counts) counts.map = 0;
+  explore.talk_area = area;
 }
 
 namespace {
@@ -77,16 +95,16 @@ bool effect_ground(const Field& field) {
 
 }  // namespace
 
-void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt) {
+void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
   explore.camera.approach.step(dt);
-  world_frame(field, explore, input, dt);
+  world_frame(field, explore, input, dt, kit);
   if (!explore.mapfx.layers.empty()) {
     mapfx::update(explore.mapfx, dt, phase(explore.clock.value), effect_ground(field));
   }
 }
 
-void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt) {
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
   if (field.outbox().pending) return;
 
@@ -104,6 +122,10 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   }
   field.saved().playtime += dt;
 
+  // An open window or counter takes the frame from free exploration.
+  const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
+  if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;
+
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A treasure answers first, then the doors and exits in front.
@@ -113,6 +135,10 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
                                               field.place().facing, h, field.outbox().sounds)) {
       field.outbox().pending = field.map().warps[*exit];
       return;
+    } else {
+      // Nothing nearer took the press: a character, the ship, a shelf.
+      talk_confirm(explore.talk, field, field.assets());
+      if (explore.talk.talk.dialogue || explore.talk.desk.open() || field.outbox().pending) return;
     }
   }
   const auto bodies = cast_bodies(field);
@@ -130,6 +156,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
                field.outbox().sounds);
   if (const auto exit = exit_step(field.map(), m.doors, m.ignore_warp, place.position, h, dt))
     field.outbox().pending = field.map().warps[*exit];
+  talk_hint_frame(explore.talk, field, field.assets());
   if (explore.trace_walk && trace_due(before, explore.time)) {
     fmt::print(stderr, "héros ({:.2}, {:.2}, {:.2}) (orientation {:.2})\n", place.position.x, place.position.y,
                place.position.z, place.facing);

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include <glm/vec2.hpp>
 
 #include "runtime/assets.hpp"
 #include "runtime/field/camera.hpp"
 #include "runtime/field/day_clock.hpp"
+#include "runtime/field/field_talk.hpp"
 #include "runtime/field/free_exploration.hpp"
 #include "runtime/field/mapfx.hpp"
 #include "runtime/field/test_vars.hpp"
@@ -39,6 +41,10 @@ struct Explore {
   bool recast_due = false;
   // What the last Confirm on a treasure gave, for the message window.
   std::optional<Examined> examined;
+  // The message window, the characters' talk and the counters they opened.
+  FieldTalk talk;
+  // The area whose talk counters are kept.
+  std::string talk_area;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.
@@ -48,6 +54,11 @@ struct FrameInput {
   bool camera_right = false;
   float camera_axis = 0.0F;
   bool confirm = false;
+  bool cancel = false;
+  bool up = false;
+  bool down = false;
+  // The whole input, for the counters; none in headless runs.
+  const input::Input* input = nullptr;
 };
 FrameInput frame_input(const input::Input& input);
 
@@ -61,8 +72,8 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
 // One frame. A frame with a map change waiting leaves everything alone (the
 // approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
 // finite counts as 0.
-void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
+void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
 // The world step and free exploration alone, without the approach and the effect.
-void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
+void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
 
 }  // namespace lumo::field

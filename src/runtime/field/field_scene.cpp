@@ -12,8 +12,14 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     : field_(std::move(field)),
       assets_(std::move(assets)),
       explore_(start_explore(field_, env)),
-      drawing_(std::move(drawing)) {
+      drawing_(std::move(drawing)),
+      tables_(assets_) {
   arrive_explore(explore_, field_, assets_);
+  // The creation of a new companion is not shown on the field yet.
+  recruiter_kit_.create = [](std::int32_t, bool,
+                             const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
+    return std::unexpected(core::Error::format("création d'un compagnon : pas encore disponible sur le terrain"));
+  };
 }
 
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
@@ -22,7 +28,8 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
-  field_frame(field_, explore_, frame_input(input), dt);
+  recruiter_kit_.tables = &tables_;
+  field_frame(field_, explore_, frame_input(input), dt, &recruiter_kit_);
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);

@@ -9,6 +9,7 @@
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene_draw.hpp"
 #include "runtime/map/map_load.hpp"
+#include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
 
 namespace lumo::field {
@@ -40,6 +41,8 @@ class FieldSceneImpl final : public session::FieldScene {
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
   const FieldDrawing& drawing() const { return drawing_; }
+  // The text the screen draws this frame: a counter's, else the message window's.
+  std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
 
  private:
   Field field_;
@@ -48,6 +51,8 @@ class FieldSceneImpl final : public session::FieldScene {
   FieldDrawing drawing_;
   map::MapTextures cache_;
   map::NitroModels models_;
+  party::AssetTables tables_;
+  RecruiterKit recruiter_kit_;
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,

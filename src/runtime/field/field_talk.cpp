@@ -1,0 +1,368 @@
+#include "runtime/field/field_talk.hpp"
+
+#include <fmt/format.h>
+
+#include "config/language.hpp"
+#include "formats/text.hpp"
+#include "runtime/app/scenario.hpp"
+#include "runtime/battle/data.hpp"
+#include "runtime/field/field.hpp"
+#include "runtime/field/give_take.hpp"
+#include "runtime/field/guest_card.hpp"
+#include "runtime/field/map_list.hpp"
+#include "runtime/field/shelves.hpp"
+#include "runtime/grotto/map_pages.hpp"
+#include "runtime/input/input.hpp"
+#include "runtime/save/dssave.hpp"
+#include "runtime/text/layout.hpp"
+
+namespace lumo::field {
+namespace {
+
+bool masculine(const Field& f) { return f.saved().look.face < 10; }
+
+// The guests' cards of the register and the texts they are worded with.
+class FieldGuests final : public GuestHost {
+ public:
+  FieldGuests(Field& f, const Assets& a) : f_(f), a_(a) {
+    for (std::size_t k = 0; k < places().size(); ++k)
+      if (places()[k]) {
+        cards_.push_back(places()[k]->bytes);
+        at_.push_back(k);
+      }
+  }
+  // The register takes back the cards' changed flags.
+  void commit() {
+    for (std::size_t k = 0; k < at_.size(); ++k) places()[at_[k]]->bytes = cards_[k];
+  }
+
+  std::vector<CardBytes>& cards() override { return cards_; }
+  Date today() const override { return field::today(); }
+  GreetingRows greeting_rows() override {
+    GreetingRows rows;
+    const auto bytes = a_.read("data/bin/profsen.gp2/profsen_<LG>.bin");
+    if (!bytes) return rows;
+    const auto table = formats::CfgBin::parse(*bytes);
+    if (!table) return rows;
+    for (const auto& e : table->entries) {
+      if (e.id != 102) continue;
+      auto& row = rows.emplace_back();
+      for (const auto& v : e.values) {
+        const auto* str = std::get_if<formats::cfgbin::Str>(&v);
+        row.push_back(str && str->bytes ? battle::data::game_text(*str->bytes) : std::string());
+      }
+    }
+    return rows;
+  }
+  std::optional<std::string> profile_text(std::uint32_t id) override {
+    return text_of(profile_, "data/bin/profstr.gp2/profstr_<LG>.bin", id);
+  }
+  std::optional<std::string> talk_text(std::uint32_t id) override {
+    return text_of(talks_, "data/bin/tlkpcstr.gp2/tlkpcstr_<LG>.bin", id);
+  }
+  // The titles table is not read yet: the fallbacks name the title.
+  std::optional<std::string> title_name(std::uint32_t, bool) override { return std::nullopt; }
+  std::string name_of(std::span<const std::uint8_t> b) override {
+    return text::clean(save::dssave::ds_text_to_utf8(b));
+  }
+  std::string decode(std::span<const std::uint8_t> b) override { return text::clean(formats::text::decode(b)); }
+  std::string map_name(const grotto::TreasureMap& m) override {
+    if (!map_texts_) {
+      const auto lang = config::current_language();
+      const auto code = lang < config::ALL_LANGS.size() ? config::lang_code(config::ALL_LANGS[lang]) : "fr";
+      map_texts_ = grotto::map_texts(a_, nullptr, code);
+    }
+    return grotto::treasure_map_name(*map_texts_, m);
+  }
+  grotto::MapList& maps() override { return f_.saved().treasure_maps; }
+  bool hero_masculine() const override { return f_.saved().look.face < 10; }
+
+ private:
+  using Texts = std::optional<std::unordered_map<std::uint32_t, std::string>>;
+  std::vector<std::optional<core::json::Hex>>& places() { return f_.saved().rencontre.register_.places; }
+  std::optional<std::string> text_of(Texts& cache, std::string_view path, std::uint32_t id) {
+    if (!cache) cache = a_.texts(path).value_or(std::unordered_map<std::uint32_t, std::string>{});
+    const auto it = cache->find(id);
+    if (it == cache->end()) return std::nullopt;
+    return text::clean(it->second);
+  }
+  Field& f_;
+  const Assets& a_;
+  std::vector<CardBytes> cards_;
+  std::vector<std::size_t> at_;
+  Texts profile_;
+  Texts talks_;
+  std::optional<grotto::MapTexts> map_texts_;
+};
+
+class FieldHost final : public TalkHost {
+ public:
+  FieldHost(FieldTalk& t, Field& f, const Assets& a) : t_(t), f_(f), a_(a) {
+    if (t_.triggers_for != f_.trigger_loads()) {
+      t_.triggers = scene::Triggers::load(a_, f_.triggers_area());
+      t_.triggers_for = f_.trigger_loads();
+    }
+    if (!t_.givers) t_.givers = scene::Givers::load(a_);
+  }
+
+  std::span<const Placement> npcs() const override { return f_.per_map().cast.npcs; }
+  Vec3 hero_position() const override { return f_.place().position; }
+  std::string_view hero_name() const override { return f_.saved().hero_name; }
+  scene::Progress& progress() override { return f_.progress(); }
+  scene::Context context(std::int32_t character, std::int32_t label) const override {
+    scene::Context c;
+    c.character = character;
+    c.label = label;
+    c.map = f_.per_map().map_id;
+    c.party = static_cast<std::int32_t>(f_.saved().party.size()) + 1;
+    c.vocation = static_cast<std::int32_t>(f_.saved().hero_vocation);
+    return c;
+  }
+  const scene::Record* find(std::int32_t kind, const scene::Context& ctx) override {
+    return t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Query);
+  }
+  std::vector<scene::Action> run_kind(std::int32_t kind, const scene::Context& ctx) override {
+    const scene::Record* r = t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Run);
+    if (!r) return {};
+    return scene::Triggers::run(*r, f_.progress());
+  }
+  void apply(std::vector<scene::Action> actions) override {
+    for (auto& a : actions) {
+      if (const auto* e = std::get_if<scene::action::Event>(&a)) {
+        // A scene on this map starts through a change to the same place.
+        const Place& p = f_.place();
+        f_.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
+      } else if (const auto* b = std::get_if<scene::action::Bubble>(&a)) {
+        t_.talk.bubbles[b->character] = b->kind;
+        t_.talk.hint.reset();
+      } else {
+        t_.unapplied.push_back(std::move(a));
+      }
+    }
+  }
+  std::optional<std::string> line(const Placement& npc, std::int32_t label, TalkCounts counts) override {
+    const scene::StoryStage& s = f_.progress().story;
+    const app::StoryStage stage{s.major, s.minor, s.step, s.night};
+    const app::npc::Talker who{static_cast<std::uint32_t>(npc.id), counts.area, counts.map};
+    return app::npc::line(a_, map::npc::area_of(f_.map().code), stage, who, label, f_.progress().quests);
+  }
+  bool guest_talk(std::size_t index) override {
+    FieldGuests guests(f_, a_);
+    const bool spoke = field::guest_talk(t_.talk, *this, guests, f_.per_map().map_id, index);
+    guests.commit();
+    return spoke;
+  }
+  bool open_service(const ServiceRequest& r) override {
+    Saved& s = f_.saved();
+    switch (r.service) {
+      case Service::Inn: {
+        auto lines = battle::data::numbered_texts(a_, inn_table(r.number));
+        const std::uint32_t per_head = party::inn::price_per_head(lines);
+        bool female_party = !masculine(f_);
+        for (const auto& m : s.party) female_party = female_party && m.female;
+        t_.desk.inn =
+            party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party, f_.progress().story.night,
+                                  static_cast<std::uint32_t>(s.party.size()) + 1, per_head);
+        return true;
+      }
+      case Service::Bank:
+        t_.desk.bank =
+            party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
+        return true;
+      case Service::Recruiter: {
+        party::Recruiter bar = party::Recruiter::make(a_);
+        bar.places = 8 + std::min<std::size_t>(f_.progress().guests, 4);
+        bar.open(s.hero_name, s.party);
+        t_.desk.recruiter = std::move(bar);
+        return true;
+      }
+      default:
+        // The other counters are not run here yet: their request is kept for
+        // this frame, and the line is said in the window meanwhile.
+        t_.desk.waiting.push_back(r);
+        return false;
+    }
+  }
+  std::optional<std::string> vpc_line(std::string_view, std::int32_t) override { return std::nullopt; }
+  const scene::Givers* givers() const override { return t_.givers ? &*t_.givers : nullptr; }
+  void sound(scene::Sound s) override { f_.outbox().sounds.push_back(std::move(s)); }
+  std::pair<double, double> clocks() const override { return {t_.time, f_.saved().playtime}; }
+
+ private:
+  FieldTalk& t_;
+  Field& f_;
+  const Assets& a_;
+};
+
+// One frame of the open counter; false when none is open.
+bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
+  Desk& d = t.desk;
+  if (!d.open()) return false;
+  if (!in.input) return true;
+  Saved& s = f.saved();
+  if (d.inn) {
+    auto [open, stay] = d.inn->update(*in.input, dt, s.hero_name, s.gold);
+    if (stay && stay->price <= s.gold) s.gold -= stay->price;
+    if (!open) d.inn.reset();
+  } else if (d.bank) {
+    auto [open, transfer] = d.bank->update(*in.input, dt, s.hero_name, s.gold, s.banked);
+    if (transfer)
+      if (const auto purse = party::bank::apply(s.gold, s.banked, *transfer)) {
+        s.gold = purse->gold;
+        s.banked = purse->balance;
+      }
+    if (!open) d.bank.reset();
+  } else if (d.recruiter) {
+    if (!kit || !kit->tables) {
+      d.recruiter.reset();
+      return true;
+    }
+    const auto roll = static_cast<std::uint32_t>(f.seed() & 0xFFFFFU);
+    auto r =
+        d.recruiter->update(*kit->tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
+    for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
+    if (!r) fmt::print(stderr, "recrutement : {}\n", r.error().message());
+    if (!r || !*r) d.recruiter.reset();
+  }
+  if (!d.open()) t.talk.hint.reset();
+  return true;
+}
+
+std::optional<DialogueView> counter_text(const std::optional<std::pair<std::string_view, std::size_t>>& text,
+                                         std::optional<std::size_t> choice = std::nullopt) {
+  if (!text) return std::nullopt;
+  return counter_view(text->first, text->second, choice);
+}
+
+}  // namespace
+
+FieldTalk start_talk(const EnvLookup& env) {
+  FieldTalk t;
+  t.talk.debug_npc = env("LUMO_DEBUG_NPC").has_value();
+  t.talk.auto_talk = env("LUMO_AUTO").has_value();
+  return t;
+}
+
+std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
+  const Desk& d = t.desk;
+  std::optional<std::size_t> bar_choice;
+  if (d.recruiter && d.recruiter->yes_no) bar_choice = *d.recruiter->yes_no;
+  const std::array<ViewSource, 4> sources{
+      ViewSource{d.bank.has_value(), d.bank ? counter_text(d.bank->text()) : std::nullopt},
+      ViewSource{d.inn.has_value(), d.inn ? counter_text(d.inn->text()) : std::nullopt},
+      ViewSource{d.recruiter.has_value(),
+                 d.recruiter && !d.recruiter->making ? counter_text(d.recruiter->text(), bar_choice) : std::nullopt},
+      ViewSource{t.talk.dialogue.has_value(), t.talk.dialogue ? dialogue_view_of(*t.talk.dialogue) : std::nullopt},
+  };
+  return first_view(sources);
+}
+
+bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
+                const RecruiterKit* kit) {
+  t.time = time;
+  t.desk.waiting.clear();
+  talking_index(t.talk, field.per_map().cast.npcs);
+  bool took = desk_frame(t, field, assets, in, dt, kit);
+  if (!took && t.talk.dialogue) {
+    DialogueKeys keys = in.keys;
+    if (t.talk.auto_talk && auto_press(time, dt)) keys.confirm = true;
+    std::optional<Dialogue> closed;
+    update_dialogue(t.talk.dialogue, keys, dt, field.outbox().sounds, closed);
+    if (closed) {
+      FieldHost host(t, field, assets);
+      close_followups(host, *closed);
+    }
+    took = true;
+  }
+  const auto view = field_dialogue_view(t);
+  const CueEvents cues = fire_cues(t.talk.cues, view);
+  if (cues.shake && t.talk.dialogue) t.talk.dialogue->shake = SHAKE_STEPS;
+  for (const std::uint32_t n : cues.fanfares) field.outbox().sounds.emplace_back(scene::sound::Fanfare{n});
+  if (auto beep = beep_text(t.talk.beep, view, dt)) field.outbox().sounds.push_back(std::move(*beep));
+  return took;
+}
+
+void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets) {
+  // No window and no counter: the conversation is over.
+  if (!t.talk.dialogue && !t.desk.open()) end_talking(t.talk);
+  FieldHost host(t, field, assets);
+  const Place& p = field.place();
+  update_talk_hint(t.talk, host, talk_target(field.per_map().cast.npcs, t.talk.bubbles, p.position, p.facing));
+}
+
+void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {
+  FieldHost host(t, field, assets);
+  Place& p = field.place();
+  if (const auto target = talk_target(field.per_map().cast.npcs, t.talk.bubbles, p.position, p.facing)) {
+    talk_to(t.talk, host, target->index, target->label);
+    return;
+  }
+  const Ship& ship = field.saved().ship;
+  if (const auto b =
+          board(field.map().moorings, field.progress(), ship.map, ship.mooring, field.per_map().map_id, p.position)) {
+    if (auto sea = map_code(assets, OCEAN)) {
+      Ship& s = field.saved().ship;
+      s.place = {b->place.x, b->place.y, b->place.z};
+      s.facing = b->facing;
+      s.at_sea = true;
+      s.speed = 0.0F;
+      field.outbox().pending = map::Warp::to(std::move(*sea), std::pair{b->place, b->facing}, std::nullopt);
+      return;
+    }
+  }
+  const map::Shelf* shelf = shelf_faced(field.map().shelves, p.position, p.facing);
+  if (!shelf) return;
+  const auto record = assets_shelf(assets, field.map().code, field.per_map().map_id, shelf->number);
+  p.facing = shelf->facing;
+  std::string standard;
+  if (!record) {
+    const auto texts = battle::data::numbered_texts(assets, STANDARD_TEXTS);
+    if (const auto it = texts.find(UNKNOWN_SHELF_TEXT); it != texts.end()) standard = it->second;
+  }
+  open_line(t.talk, shelf_text(record, field.progress(), standard), field.saved().hero_name);
+}
+
+balloon::World BalloonScene::world() const {
+  balloon::World w = base;
+  w.pots = pots;
+  w.chests = chests;
+  w.doors = doors;
+  w.sparkles = sparkles;
+  return w;
+}
+
+BalloonScene balloon_scene(const FieldTalk& t, const Field& field, double time) {
+  BalloonScene b;
+  for (const FieldTreasure& f : field.per_map().treasures) {
+    using Type = map::treasure::Kind::Type;
+    if (f.breakable())
+      b.pots.push_back({f.spot.pos, !f.broken_at.has_value()});
+    else if (f.spot.kind.type == Type::Chest)
+      b.chests.push_back({f.spot.pos, f.opened});
+  }
+  for (const map::Door& d : field.map().doors)
+    if (d.place) b.doors.push_back({d.place->zone, d.center, d.state == map::DoorState::Closed});
+  for (const Sparkle& s : field.per_map().sparkles) b.sparkles.push_back(s.pos);
+  balloon::World& w = b.base;
+  w.position = field.place().position;
+  w.facing = field.place().facing;
+  w.hero_height = field.hero_height();
+  w.npcs = field.per_map().cast.npcs;
+  w.bubbles = &t.talk.bubbles;
+  w.hint = t.talk.hint;
+  w.guest = field.home_world.has_value();
+  w.furniture = field.map().furniture_zones;
+  w.shelves = field.map().shelves;
+  const Ship& ship = field.saved().ship;
+  if (field.progress().global.contains(HAS_SHIP) && ship.map == field.per_map().map_id)
+    for (const map::Mooring& m : field.map().moorings)
+      if (m.number == ship.mooring) {
+        w.mooring = m.zone;
+        break;
+      }
+  w.warps = field.map().warps;
+  w.time = time;
+  return b;
+}
+
+}  // namespace lumo::field

@@ -1,0 +1,94 @@
+// The talk as the running field carries it out: the field's characters,
+// lines, trigger records and quest givers behind the talk's host, the town
+// counters that a line opens, and the frame of the message window.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "runtime/assets.hpp"
+#include "runtime/field/balloons.hpp"
+#include "runtime/field/dialogue.hpp"
+#include "runtime/field/talk.hpp"
+#include "runtime/field/test_vars.hpp"
+#include "runtime/party/bank.hpp"
+#include "runtime/party/inn.hpp"
+#include "runtime/party/recruiter.hpp"
+#include "runtime/scene/givers.hpp"
+#include "runtime/scene/triggers.hpp"
+
+namespace lumo::input {
+class Input;
+}
+
+namespace lumo::field {
+
+class Field;
+
+// What the recruiting bar needs to run: the party tables and the creation
+// screens; without them an opened bar closes at once.
+struct RecruiterKit {
+  const party::PartyTables* tables = nullptr;
+  party::CreationFactory create;
+};
+
+// The counters a line opened. The inn, the bank and the recruiting bar run
+// here; a line that asks for another service is said in the window, and its
+// request is kept until the next frame for that service's counter.
+struct Desk {
+  std::optional<party::inn::Inn> inn;
+  std::optional<party::bank::Bank> bank;
+  std::optional<party::Recruiter> recruiter;
+  std::vector<ServiceRequest> waiting;
+  bool open() const { return inn || bank || recruiter; }
+};
+
+struct FieldTalk {
+  Talk talk;
+  Desk desk;
+  scene::Triggers triggers;
+  std::uint32_t triggers_for = std::numeric_limits<std::uint32_t>::max();
+  std::optional<scene::Givers> givers;
+  // Actions of the trigger records that the field does not carry out yet.
+  std::vector<scene::Action> unapplied;
+  // The field time of the frame, in seconds.
+  double time = 0.0;
+};
+
+// LUMO_DEBUG_NPC and LUMO_AUTO.
+FieldTalk start_talk(const EnvLookup& env);
+
+// What a talk frame reads of the input.
+struct TalkInput {
+  DialogueKeys keys;
+  const input::Input* input = nullptr;  // for the counters; none in headless runs
+};
+
+// One frame of the open window or counter, with its cues and beep; false
+// when neither is open (free exploration goes on). The characters' talk
+// state follows the cast first.
+bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
+                const RecruiterKit* kit = nullptr);
+// Free exploration's part: the talk hint, and whether the talk ended.
+void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
+// Confirm with nothing nearer: talk to the target, else board the ship, else
+// read the shelf in front.
+void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);
+// The view the screen draws: a counter's text, else the window's.
+std::optional<DialogueView> field_dialogue_view(const FieldTalk& t);
+
+// What the balloons read of the running field this frame; `world()` borrows
+// from this record and from the field, valid until either changes.
+struct BalloonScene {
+  std::vector<balloon::Pot> pots;
+  std::vector<balloon::Chest> chests;
+  std::vector<balloon::DoorSpot> doors;
+  std::vector<Vec3> sparkles;
+  balloon::World base;
+  balloon::World world() const;
+};
+BalloonScene balloon_scene(const FieldTalk& t, const Field& field, double time);
+
+}  // namespace lumo::field
