@@ -63,7 +63,7 @@ std::vector<const MenuItem*> giveable(const MenuData& data) {
 // The item a row of an item list stands for.
 const MenuItem* row_item(const MenuPage& p, const MenuData& data) {
   switch (p.kind) {
-    case PageKind::Pocket:
+    case PageKind::MemberPocket:
       if (p.who && *p.who < data.members.size() && p.cursor < data.members[*p.who].pocket.size())
         return &data.members[*p.who].pocket[p.cursor];
       return nullptr;
@@ -202,7 +202,7 @@ std::vector<MenuRow> FieldMenu::rows_of(const MenuPage& p, const MenuData& data)
       for (const MenuMember& m : data.members) rows.push_back({pocket_row(m), true});
       rows.push_back({data.labels.bag, true});
       break;
-    case PageKind::Pocket:
+    case PageKind::MemberPocket:
       if (const MenuMember* m = member())
         for (const MenuItem& item : m->pocket) rows.push_back({counted(item), true});
       break;
@@ -386,7 +386,7 @@ std::optional<Details> FieldMenu::card(const MenuPage& p, const MenuData& data) 
       d.lines.push_back(fmt::format("{}{}{}", data.labels.maps, separator(), data.maps.size()));
       return d;
     }
-    case PageKind::Pocket:
+    case PageKind::MemberPocket:
     case PageKind::BagGroup:
     case PageKind::ItemActions:
     case PageKind::GiveItem:
@@ -577,14 +577,14 @@ MenuUpdate FieldMenu::confirm(const MenuData& data) {
       return {};
     }
     case PageKind::ItemOwners:
-      push(row < data.members.size() ? page_of(PageKind::Pocket, row) : page(PageKind::BagGroups));
+      push(row < data.members.size() ? page_of(PageKind::MemberPocket, row) : page(PageKind::BagGroups));
       return {};
-    case PageKind::Pocket:
+    case PageKind::MemberPocket:
     case PageKind::BagGroup:
       if (const MenuItem* item = row_item(here, data)) {
         push(MenuPage{.kind = PageKind::ItemActions,
                       .item = item->id,
-                      .who = here.kind == PageKind::Pocket ? here.who : std::nullopt});
+                      .who = here.kind == PageKind::MemberPocket ? here.who : std::nullopt});
       }
       return {};
     case PageKind::BagGroups:
@@ -870,7 +870,7 @@ MenuView FieldMenu::view(const MenuData& data) const {
   switch (p.kind) {
     case PageKind::ItemOwners:
     case PageKind::GiveItem: v.title = data.labels.items; break;
-    case PageKind::Pocket: v.title = member_name(p.who); break;
+    case PageKind::MemberPocket: v.title = member_name(p.who); break;
     case PageKind::BagGroups:
     case PageKind::Organise: v.title = data.labels.bag; break;
     case PageKind::BagGroup: v.title = p.extra < 3 ? data.labels.groups[p.extra] : std::string{}; break;

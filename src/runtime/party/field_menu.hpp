@@ -47,7 +47,7 @@ inline constexpr std::size_t GRID_PAGE = 16;
 enum class PageKind : std::uint8_t {
   Main,
   ItemOwners,
-  Pocket,
+  MemberPocket,  // a member's pocket (`Pocket` is the pocket type)
   BagGroups,
   BagGroup,
   Organise,
