@@ -180,6 +180,29 @@ MenuPage& FieldMenu::top() {
   return pages.back();
 }
 
+// Keeps the candidate list for the length of one call.
+struct MemoScope {
+  explicit MemoScope(const FieldMenu& m) : menu(m) { menu.memo_on_ = true; }
+  ~MemoScope() {
+    menu.memo_on_ = false;
+    menu.memo_.reset();
+  }
+  MemoScope(const MemoScope&) = delete;
+  MemoScope& operator=(const MemoScope&) = delete;
+  const FieldMenu& menu;
+};
+
+const std::vector<Candidate>& FieldMenu::candidates(const MenuData& data, std::size_t m) const {
+  const std::uint32_t category = SLOT_ORDER[slot % 8];
+  // Within a call the snapshot cannot change; outside one it may have been
+  // rebuilt in place, so the list is made anew.
+  if (memo_on_ && memo_ && memo_->data == &data && memo_->member == m && memo_->category == category &&
+      memo_->order == order)
+    return memo_->list;
+  memo_ = Memo{&data, m, category, order, equipment_candidates(data, m, category, order)};
+  return memo_->list;
+}
+
 const MenuPage* FieldMenu::nearest_equipment() const {
   for (auto it = pages.rbegin(); it != pages.rend(); ++it)
     if (it->kind == PageKind::Equipment) return &*it;
@@ -245,8 +268,7 @@ std::vector<MenuRow> FieldMenu::rows_of(const MenuPage& p, const MenuData& data)
     case PageKind::SpellTarget: rows = names_of(data); break;
     case PageKind::Equipment: {
       const std::size_t m = p.who.value_or(data.members.size());
-      for (const Candidate& x : equipment_candidates(data, m, SLOT_ORDER[slot % 8], order))
-        rows.push_back({x.piece->name, x.worn || x.piece->wearable_by(m)});
+      for (const Candidate& x : candidates(data, m)) rows.push_back({x.piece->name, x.worn || x.piece->wearable_by(m)});
       if (rows.empty()) rows.push_back({data.labels.nothing, false});
       break;
     }
@@ -394,7 +416,7 @@ std::optional<Details> FieldMenu::card(const MenuPage& p, const MenuData& data) 
       return std::nullopt;
     case PageKind::Equipment: {
       const std::size_t m = p.who.value_or(data.members.size());
-      const auto cands = equipment_candidates(data, m, SLOT_ORDER[slot % 8], order);
+      const auto& cands = candidates(data, m);
       if (on_slots || p.cursor >= cands.size()) return std::nullopt;
       const Candidate& x = cands[p.cursor];
       Details d = item_card(*x.piece);
@@ -431,6 +453,7 @@ std::optional<Details> FieldMenu::card(const MenuPage& p, const MenuData& data) 
 }
 
 MenuUpdate FieldMenu::update(const input::Input& in, const MenuData& data) {
+  const MemoScope scope(*this);
   const auto pressed = [&](Action a) { return in.pressed(a); };
   if (details) {
     if (any(in, {Action::Confirm, Action::Cancel, Action::Map})) details.reset();
@@ -454,7 +477,7 @@ MenuUpdate FieldMenu::update(const input::Input& in, const MenuData& data) {
   if (top().kind == PageKind::Equipment) {
     MenuPage& p = top();
     const std::size_t m = p.who.value_or(data.members.size());
-    const std::size_t count = equipment_candidates(data, m, SLOT_ORDER[slot % 8], order).size();
+    const std::size_t count = candidates(data, m).size();
     if (pressed(Action::Run)) {
       order = (order + 1) % 4;
       moving = false;
@@ -640,7 +663,7 @@ MenuUpdate FieldMenu::confirm(const MenuData& data) {
     case PageKind::Equipment: {
       const std::size_t m = here.who.value_or(data.members.size());
       const std::uint32_t category = SLOT_ORDER[slot % 8];
-      const auto cands = equipment_candidates(data, m, category, order);
+      const auto& cands = candidates(data, m);
       if (moving) {
         moving = false;
         if (row < cands.size() && !cands[row].worn && cands[row].item != moving_item)
@@ -802,13 +825,14 @@ std::optional<std::pair<std::size_t, std::optional<std::uint32_t>>> FieldMenu::e
   const std::size_t m = *eq->who;
   std::optional<std::uint32_t> tried;
   if (!on_slots) {
-    const auto cands = equipment_candidates(data, m, SLOT_ORDER[slot % 8], order);
+    const auto& cands = candidates(data, m);
     if (eq->cursor < cands.size() && !cands[eq->cursor].worn) tried = cands[eq->cursor].item;
   }
   return std::pair{m, tried};
 }
 
 MenuView FieldMenu::view(const MenuData& data) const {
+  const MemoScope scope(*this);
   MenuView v;
   const MenuPage& p = top();
   v.entries = rows_of(p, data);
@@ -918,7 +942,7 @@ MenuView FieldMenu::view(const MenuData& data) const {
     EquipView e;
     const std::size_t m = eq->who.value_or(data.members.size());
     const std::uint32_t category = SLOT_ORDER[slot % 8];
-    const auto cands = equipment_candidates(data, m, category, order);
+    const auto& cands = candidates(data, m);
     e.member = member_name(eq->who);
     e.slot_label = slot_label;
     e.slot = slot % 8;

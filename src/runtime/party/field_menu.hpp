@@ -325,6 +325,21 @@ class FieldMenu {
   std::optional<Details> card(const MenuPage& page, const MenuData& data) const;
   MenuUpdate confirm(const MenuData& data);
   const MenuPage* nearest_equipment() const;
+  // The candidates of member `m` for the current slot and order, computed
+  // once within one call of `update` or `view` (the rows are asked for
+  // several times a frame).
+  const std::vector<Candidate>& candidates(const MenuData& data, std::size_t m) const;
+
+  struct Memo {
+    const MenuData* data = nullptr;
+    std::size_t member = 0;
+    std::uint32_t category = 0;
+    std::uint32_t order = 0;
+    std::vector<Candidate> list;
+  };
+  mutable std::optional<Memo> memo_;
+  mutable bool memo_on_ = false;
+  friend struct MemoScope;
 };
 
 }  // namespace lumo::party

@@ -212,6 +212,12 @@ std::map<std::uint32_t, std::string> item_names(const Assets& assets) {
 }
 
 std::string lower_case(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string ascii(text);
+    for (char& c : ascii)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ascii;
+  }
   std::string out;
   out.reserve(text.size());
   for (const char32_t c : core::code_points(text))
