@@ -6,7 +6,10 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "formats/cfgbin.hpp"
+#include "runtime/map/cfg_value.hpp"
 #include "runtime/party/equipment.hpp"
+#include "runtime/party/text_maps.hpp"
 
 namespace lumo::party {
 namespace {
@@ -17,6 +20,7 @@ constexpr std::size_t kTreeRows = 5;
 constexpr std::size_t kConfirmRow = 5;
 constexpr std::uint32_t kTreeMax = 100;
 constexpr std::size_t kDetailPanels = 10;
+constexpr std::string_view kTreeNames = "data/prm/str_gskl.gp2/str_gskl_<LG>.bin";
 
 std::uint64_t pending_sum(const std::array<std::uint32_t, 5>& p) {
   return std::accumulate(p.begin(), p.end(), std::uint64_t{0});
@@ -44,10 +48,19 @@ void place_points(Skills& skills, const std::array<std::uint8_t, 5>& trees,
 }
 
 SkillMenu SkillMenu::make(const Assets& assets, std::vector<skillmenu::Member> members) {
+  // The trees' names: the entries of the tree-name table numbered 0 to 26
+  // (a later entry of a number replaces an earlier one).
   std::array<std::string, SKILL_TREES> names{};
-  const auto texts = skills::tree_texts(assets);
-  for (std::size_t t = 0; t < names.size(); ++t)
-    if (const auto it = texts.find(static_cast<std::int64_t>(t)); it != texts.end()) names[t] = it->second;
+  if (const auto bytes = assets.read(kTreeNames)) {
+    if (const auto table = formats::CfgBin::parse(*bytes)) {
+      for (const auto& e : table->entries) {
+        if (e.values.size() < 2) continue;
+        const std::int32_t t = map::cfg::as_i32(map::cfg::at(e, 0));
+        if (t >= 0 && static_cast<std::size_t>(t) < names.size())
+          names[static_cast<std::size_t>(t)] = decoded_text(e.values[1]);
+      }
+    }
+  }
   return make(std::move(names), skills::panels(assets), std::move(members));
 }
 

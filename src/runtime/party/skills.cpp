@@ -33,17 +33,12 @@ std::uint32_t unsigned_integer(const formats::Entry& e, std::size_t k) {
 
 }  // namespace
 
-std::map<std::int64_t, std::string> skills::tree_texts(const Assets& assets) {
+std::vector<SkillPanel> skills::panels(const Assets& assets) {
   std::map<std::int64_t, std::string> trees;
   if (const auto t = table(assets, kTreeNames)) {
     for (const auto& e : t->entries)
       if (e.values.size() >= 2) trees[integer(e, 0)] = decoded_text(e.values[1]);
   }
-  return trees;
-}
-
-std::vector<SkillPanel> skills::panels(const Assets& assets) {
-  const std::map<std::int64_t, std::string> trees = tree_texts(assets);
   std::map<std::int32_t, std::pair<std::string, bool>> names;
   if (const auto t = table(assets, kPanelNames)) {
     for (const auto& e : t->entries)

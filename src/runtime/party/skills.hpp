@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -59,10 +58,6 @@ namespace skills {
 // The panels of "data/prm/skilltable.bin" in table order, named from the
 // panel-name and tree-name tables. Read anew at each call; nothing fails.
 std::vector<SkillPanel> panels(const Assets& assets);
-// The texts of the tree-name table "data/prm/str_gskl.gp2/str_gskl_<LG>.bin" by
-// number: a tree's name under its number, a flagged panel's suffix under the
-// tree's number + 100.
-std::map<std::int64_t, std::string> tree_texts(const Assets& assets);
 
 }  // namespace skills
 

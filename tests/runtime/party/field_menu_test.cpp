@@ -93,6 +93,27 @@ TEST_F(FieldMenuTest, UsedEquipmentLeavesANoteThatTakesTheKeysFirst) {
   EXPECT_FALSE(drive(menu, data, "S").back().open);
 }
 
+TEST_F(FieldMenuTest, CardsTakeEveryKeyUntilClosed) {
+  FieldMenu menu = FieldMenu::make();
+  drive(menu, data, "CDDCCP");  // the herb's card
+  ASSERT_TRUE(menu.details);
+  EXPECT_EQ(menu.details->title, "Herbe");
+  EXPECT_EQ(menu.details->count, 3U);
+  EXPECT_TRUE(menu.view(data).details);
+  for (const char k : std::string_view("SMDX")) {
+    const auto u = drive(menu, data, std::string_view(&k, 1)).back();
+    EXPECT_TRUE(u.open) << k;
+    if (k == 'X') {
+      EXPECT_FALSE(menu.details);
+    }
+  }
+  EXPECT_EQ(menu.pages.back().kind, PageKind::BagGroup);
+  EXPECT_EQ(menu.pages.back().cursor, 0U);  // Down went to the card
+  EXPECT_TRUE(menu.view(data).can_detail);
+  drive(menu, data, "X");
+  EXPECT_FALSE(menu.view(data).can_detail);  // the groups page has no cards
+}
+
 TEST_F(FieldMenuTest, WingWithPlacesOpensThePlaceList) {
   data.zoom = {"Ville", "Port"};
   FieldMenu menu = FieldMenu::make();

@@ -1,4 +1,4 @@
-#include "runtime/party/accolades.hpp"
+#include "runtime/party/accolade_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
