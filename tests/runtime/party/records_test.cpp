@@ -90,6 +90,21 @@ TEST(StoredRecords, ShapesDefaultsAndErrors) {
       row<party::Skills>(R"([1])", "invalid length 1, expected struct Skills with 2 elements"),
       row<party::Seeds>(R"({"skill_points":0})", "missing field `by_vocation`"),
       row<party::Seeds>(R"({"by_vocation":{"2":[1,2,3,4,5,6,7,8,9]},"skill_points":0})", "ok"),
+      row<party::Accolades>(R"({"worn":1})", "missing field `earned`"),
+      row<party::Accolades>(R"({"earned":[],"worn":70000,"records":[1,2,3,4,5,6]})",
+                            "invalid value: integer `70000`, expected u16"),
+      row<party::Accolades>(R"([[],null])", "invalid length 2, expected struct Accolades with 5 elements"),
+      row<party::Accolades>(R"({"earned":[],"records":[0,0,0,0,0,0],"comment":{"a":[1]}})", "ok"),
+      row<party::FirstClear>(R"([1,2,3,4,5,6,7,8,9,10,11,12,13])",
+                             "invalid length 13, expected struct FirstClear with 14 elements"),
+      row<party::Records>(R"({"victories":0,"wipeouts":0,"grottos":0,"grotto_level":0,"legend_level":0,"herbs":-1})",
+                          "invalid value: integer `-1`, expected u32"),
+      row<field::Build>(R"({"width":3768})", "missing field `height`"),
+      row<field::Build>(R"({"height":1})", "missing field `width`"),
+      row<field::Build>(R"([0,-32768])", "ok"),
+      row<party::Skills>(R"({"pool":1,"trees":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"x":1})", "ok"),
+      row<party::Skills>(R"({"pool":1,"trees":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,256]})",
+                         "invalid value: integer `256`, expected u8"),
   };
   for (const Row& r : rows) {
     EXPECT_EQ(strip(r.text(r.input)), r.in_text) << r.input;
