@@ -21,13 +21,6 @@ constexpr std::uint32_t kDeclined = 1062;
 // Said instead of lifting a curse when the bag could not take a piece back.
 constexpr std::string_view kBagFull = "Votre sac est plein : la malédiction ne peut être levée sans perdre l’objet.";
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // Whether the member may have the service at all.
 bool needs(std::uint32_t service, const Soul& s) {
   switch (service) {
@@ -61,9 +54,11 @@ std::uint32_t bless_price(std::uint32_t level) { return mul_sat(level, 30); }
 std::string status_line(const TextMap& lines, std::string_view name, bool masculine, std::uint32_t line) {
   const battle::Noun member = battle::Noun::proper(name, masculine);
   battle::grammar::Context context;
+  // The status lines ask whether the actor is male and mean the member: the
+  // member stands as actor and as target, so "<IF_ACTOR_MALE>" asks about it.
+  context.actor = &member;
   context.target = &member;
-  const std::string raw = replace_all(std::string(line_at(lines, line)), "ACTOR_MALE", "TARGET_M");
-  return text::clean(battle::grammar::render(raw, context));
+  return text::clean(battle::grammar::render(line_at(lines, line), context));
 }
 
 std::string table_path(std::uint32_t n) {

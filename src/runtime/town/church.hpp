@@ -54,8 +54,8 @@ std::uint32_t cure_price(std::uint32_t level);
 std::uint32_t bless_price(std::uint32_t level);
 
 // A member's status text (line 13 fallen, 14 poisoned, 15 cursed): the line
-// with "ACTOR_MALE" read as "TARGET_M", rendered with the member as target
-// and cleaned.
+// rendered with the member as target (its "ACTOR_MALE" asks about the
+// member too) and cleaned.
 std::string status_line(const TextMap& lines, std::string_view name, bool masculine, std::uint32_t line);
 
 // The text of a church's table: data/scenario/str_ch<n−1>.gp2/str_ch<n−1>_<LG>.nat for <CHURCH=n>.
