@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "runtime/input/input.hpp"
 #include "runtime/party/counter.hpp"
@@ -50,6 +51,47 @@ inline party::TextMap numbered(std::uint32_t first, std::uint32_t last) {
 
 inline std::string shown(const std::optional<std::pair<std::string_view, std::size_t>>& t) {
   return t ? std::string(t->first) : std::string("-");
+}
+
+// What a script saw: the pages shown outside lists (repeats folded), the
+// effects in order, and whether the service closed.
+template <typename E>
+struct Trace {
+  std::vector<std::string> pages;
+  std::vector<E> effects;
+  bool closed = false;
+};
+
+template <typename E>
+void add_effects(std::vector<E>& to, const std::optional<E>& e) {
+  if (e) to.push_back(*e);
+}
+template <typename E>
+void add_effects(std::vector<E>& to, const std::vector<E>& es) {
+  to.insert(to.end(), es.begin(), es.end());
+}
+
+template <typename S, typename E>
+void record(Trace<E>& t, const S& service) {
+  const std::string page = shown(service.text());
+  if (page != "-" && !service.menu && (t.pages.empty() || t.pages.back() != page)) t.pages.push_back(page);
+}
+
+// Runs the script through `step` (one frame: Input → (open, effects)).
+template <typename E, typename S, typename Step>
+Trace<E> drive(const S& service, std::string_view script, Step&& step) {
+  Trace<E> t;
+  record(t, service);
+  for (const char k : script) {
+    auto [open, out] = step(key(k));
+    add_effects(t.effects, out);
+    record(t, service);
+    if (!open) {
+      t.closed = true;
+      break;
+    }
+  }
+  return t;
 }
 
 }  // namespace lumo::town::test
