@@ -57,8 +57,8 @@ Soul soul(std::string name, std::uint32_t level, std::optional<std::uint32_t> to
 TEST_F(ChurchTest, Prices) {
   const struct {
     std::uint32_t level, raise, bless;
-  } rows[] = {{1, 10, 30}, {7, 30, 210}, {10, 60, 300}, {50, 1260, 1500}, {99, 4910, 2970},
-              {4294967295U, 4294967295U, 4294967295U}};
+  } rows[] = {{1, 10, 30},      {7, 30, 210},     {10, 60, 300},
+              {50, 1260, 1500}, {99, 4910, 2970}, {4294967295U, 4294967295U, 4294967295U}};
   for (const auto& r : rows) {
     EXPECT_EQ(raise_price(r.level), r.raise) << r.level;
     EXPECT_EQ(bless_price(r.level), r.bless) << r.level;
@@ -81,11 +81,12 @@ TEST_F(ChurchTest, ServicesAreTheLinesThatSaySomething) {
 
 TEST_F(ChurchTest, ScriptedVisits) {
   const std::vector<Soul> party{soul("Eda", 12, 40), soul("Ina", 7, 3, false, true, true),
-                                soul("Bo", 10, std::nullopt, true, false, true), soul("Cy", 10, 1, true, false, false, true)};
+                                soul("Bo", 10, std::nullopt, true, false, true),
+                                soul("Cy", 10, 1, true, false, false, true)};
   struct Row {
     const char* name;
     std::uint32_t gold;
-    std::string script;               // after the main menu opened
+    std::string script;              // after the main menu opened
     std::vector<std::string> pages;  // the pages shown along the way, in order, without repeats
     std::vector<Effect> effects;
   };
@@ -97,7 +98,10 @@ TEST_F(ChurchTest, ScriptedVisits) {
       {"cure the fallen", 100, "dddyydyy", {"L1040", "L1042", "L1070"}, {}},
       {"cure the poisoned", 100, "dddyyddyyy", {"L1040", "L1061", "L1041"}, {{Effect::Kind::Cure, 2, 5}}},
       {"bless level 10", 300, "ddddyyuyyy", {"L1050", "L1061", "L1051"}, {{Effect::Kind::Bless, 3, 300}}},
-      {"confess then stop", 0, "yyyyny", {"L1010", "L1011", "L1013", "L1014"},
+      {"confess then stop",
+       0,
+       "yyyyny",
+       {"L1010", "L1011", "L1013", "L1014"},
        {{Effect::Kind::Save}, {Effect::Kind::Quit}}},
       {"confess then go on", 0, "yyyyy", {"L1010", "L1011", "L1013", "L1070"}, {{Effect::Kind::Save}}},
       {"reading", 0, "dyyyyyy", {"L1020", "L1021", "L1022", "L1021", "L1070"}, {}},

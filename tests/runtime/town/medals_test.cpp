@@ -74,16 +74,21 @@ TEST_F(MedalsTest, Runs) {
       {"80 and none", 80, 0, "yyy", {"L110", "L151"}, {}, true, 80},
       {"some and none", 5, 0, "yyyy", {"L30", "L50", "L51 8"}, {}, true, 5},
       {"too dear", 80, 2, "yyy", {"L110", "L120", "L132"}, {}, false, 80},
-      {"exchange", 80, 20, "yydddyyyyy", {"L110", "L120", "L130", "L140", "L141"}, {{K::HandIn, 10}, {K::Give, 22107}},
-       false, 90},
+      {"exchange",
+       80,
+       20,
+       "yydddyyyyy",
+       {"L110", "L120", "L130", "L140", "L141"},
+       {{K::HandIn, 10}, {K::Give, 22107}},
+       false,
+       90},
       {"exchange declined", 80, 20, "yyyyny", {"L110", "L120", "L130", "L131"}, {}, false, 80},
       {"cancel in the list", 80, 20, "yycyyy", {"L110", "L120", "L150", "L151"}, {}, true, 80},
   };
   for (const Row& r : rows) {
     Medals m = Medals::open(lines(), tables, "Eda", true, r.given, r.held);
-    const auto t = test::drive<Effect>(m, r.script, [&](const input::Input& in) {
-      return m.update(in, 1, "Eda", nullptr);
-    });
+    const auto t =
+        test::drive<Effect>(m, r.script, [&](const input::Input& in) { return m.update(in, 1, "Eda", nullptr); });
     EXPECT_EQ(t.pages, r.pages) << r.name;
     EXPECT_EQ(t.effects, r.effects) << r.name;
     EXPECT_EQ(t.closed, r.closed) << r.name;
@@ -105,9 +110,8 @@ TEST_F(MedalsTest, NoMedalIsTakenForARewardThatDoesNotFit) {
   // The first reward does not fit: the medals stop one short of its threshold.
   const Room no_first = [](std::uint32_t item) { return item == 22042 ? 0U : 99U; };
   Medals m = Medals::open(lines(), tables, "Eda", true, 0, 10);
-  const auto t = test::drive<Effect>(m, std::string(12, 'y'), [&](const input::Input& in) {
-    return m.update(in, 1, "Eda", no_first);
-  });
+  const auto t = test::drive<Effect>(m, std::string(12, 'y'),
+                                     [&](const input::Input& in) { return m.update(in, 1, "Eda", no_first); });
   EXPECT_EQ(t.effects, (std::vector<Effect>{{K::HandIn, 3}}));
   EXPECT_EQ(m.given(), 3U);
   EXPECT_EQ(m.held(), 7U);
@@ -119,9 +123,8 @@ TEST_F(MedalsTest, NoMedalIsTakenForARewardThatDoesNotFit) {
   // An article that does not fit is refused before any medal is taken.
   const Room none = [](std::uint32_t) { return 0U; };
   Medals ex = Medals::open(lines(), tables, "Eda", true, 80, 20);
-  const auto e = test::drive<Effect>(ex, "yyyyy", [&](const input::Input& in) {
-    return ex.update(in, 1, "Eda", none);
-  });
+  const auto e =
+      test::drive<Effect>(ex, "yyyyy", [&](const input::Input& in) { return ex.update(in, 1, "Eda", none); });
   EXPECT_TRUE(e.effects.empty());
   EXPECT_EQ(ex.held(), 20U);
 }

@@ -51,8 +51,12 @@ class ShopTest : public ::testing::Test {
 TEST_F(ShopTest, PricesAtTheRate) {
   const struct {
     std::uint32_t price, rate, expected;
-  } rows[] = {{100, 100, 100}, {100, 150, 150}, {99, 50, 49}, {50'000'000, 100, 50'000'000},
-              {4294967295U, 200, 4294967295U}, {100, 0xFFFFFF9CU /* −100 */, 0}};
+  } rows[] = {{100, 100, 100},
+              {100, 150, 150},
+              {99, 50, 49},
+              {50'000'000, 100, 50'000'000},
+              {4294967295U, 200, 4294967295U},
+              {100, 0xFFFFFF9CU /* −100 */, 0}};
   for (const auto& r : rows) EXPECT_EQ(rated_price(r.price, r.rate), r.expected) << r.price << " " << r.rate;
   // Stock ids without a record are left out.
   EXPECT_EQ(wares({{ARMOUR, 99999, HERB}, 50, 0}, tables), (std::vector<Ware>{{ARMOUR, 50}, {HERB, 5}}));
@@ -73,17 +77,37 @@ TEST_F(ShopTest, DecisionTable) {
       {"too poor for anything", 9, {}, "yyyy", {"Bonjour", "L1", "L7"}, {}, false},
       {"buy a herb", 10, {}, "yyydyyy", {"Bonjour", "L1", "L2", "L24"}, {{K::Buy, HERB, 10}}, false},
       {"buy no", 10, {}, "yyydyyny", {"Bonjour", "L1", "L2", "L5"}, {}, false},
-      {"armour, do not equip", 100, {}, "yyyyyyyny", {"Bonjour", "L1", "L2", "L3", "L9"}, {{K::Buy, ARMOUR, 100}},
+      {"armour, do not equip",
+       100,
+       {},
+       "yyyyyyyny",
+       {"Bonjour", "L1", "L2", "L3", "L9"},
+       {{K::Buy, ARMOUR, 100}},
        false},
-      {"armour on Ina", 100, {}, "yyyyyyyyydyy", {"Bonjour", "L1", "L2", "L3", "L21", "L8", "L10"},
-       {{K::Buy, ARMOUR, 100}, {K::Equip, ARMOUR, 0, 1}}, false},
+      {"armour on Ina",
+       100,
+       {},
+       "yyyyyyyyydyy",
+       {"Bonjour", "L1", "L2", "L3", "L21", "L8", "L10"},
+       {{K::Buy, ARMOUR, 100}, {K::Equip, ARMOUR, 0, 1}},
+       false},
       {"sell with an empty bag", 0, {}, "ydyy", {"Bonjour", "L20"}, {}, false},
       {"keepsake refused", 0, {{KEEPSAKE, 1}}, "ydyyyy", {"Bonjour", "L12", "L18"}, {}, false},
-      {"gem asks twice", 0, {{GEM, 1}}, "ydyyyyyyyy", {"Bonjour", "L12", "L17", "L13", "L14"},
-       {{K::Sell, GEM, 700}}, false},
+      {"gem asks twice",
+       0,
+       {{GEM, 1}},
+       "ydyyyyyyyy",
+       {"Bonjour", "L12", "L17", "L13", "L14"},
+       {{K::Sell, GEM, 700}},
+       false},
       {"gem second no", 0, {{GEM, 1}}, "ydyyyyyyny", {"Bonjour", "L12", "L17", "L13", "L15"}, {}, false},
-      {"sale at the cap", GOLD_MAX - 5, {{HERB, 3}}, "ydyyyyyy", {"Bonjour", "L12", "L13", "L14"},
-       {{K::Sell, HERB, 5}}, false},
+      {"sale at the cap",
+       GOLD_MAX - 5,
+       {{HERB, 3}},
+       "ydyyyyyy",
+       {"Bonjour", "L12", "L13", "L14"},
+       {{K::Sell, HERB, 5}},
+       false},
       {"sale past the cap", GOLD_MAX - 4, {{HERB, 3}}, "ydyyyyyy", {"Bonjour", "L12", "L13", "L28"}, {}, false},
       {"cancel in the buy list", 500, {}, "yyyc", {"Bonjour", "L1"}, {}, false},
       {"cancel in the main menu", 500, {}, "ycy", {"Bonjour", "L6"}, {}, true},
@@ -109,8 +133,8 @@ TEST_F(ShopTest, ListsAndDisabledRows) {
   (void)step('y');
   (void)step('y');
   ASSERT_TRUE(s.menu);
-  EXPECT_EQ(s.menu->rows, (std::vector<std::pair<std::string, bool>>{{"item 13005  100 G", false},
-                                                                     {"item 22001  10 G", true}}));
+  EXPECT_EQ(s.menu->rows,
+            (std::vector<std::pair<std::string, bool>>{{"item 13005  100 G", false}, {"item 22001  10 G", true}}));
   (void)step('c');
   (void)step('d');
   (void)step('y');
