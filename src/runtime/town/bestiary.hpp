@@ -10,6 +10,7 @@
 
 #include "runtime/assets.hpp"
 #include "runtime/party/accolades.hpp"
+#include "runtime/town/book.hpp"
 #include "runtime/town/service.hpp"
 
 namespace lumo::town::bestiary {
@@ -43,25 +44,9 @@ std::vector<Entry> entries(const Assets& assets);
 // The lines of an entry's page.
 std::vector<std::string> entry_page(const Entry& entry, std::uint32_t defeated);
 
-struct Row {
-  std::string name;
-  std::vector<std::string> lines;
-  bool shown = false;
-  friend bool operator==(const Row&, const Row&) = default;
-};
-
-struct Page {
-  std::string title;
-  std::vector<Row> rows;
-  friend bool operator==(const Page&, const Page&) = default;
-};
-
-struct Catalogue {
-  std::string title;
-  std::vector<std::string> summary;
-  std::vector<Page> pages;
-  friend bool operator==(const Catalogue&, const Catalogue&) = default;
-};
+using Row = BookRow;
+using Page = BookPage;
+using Catalogue = BookCatalogue;
 
 // labels: bm_sml (row rule, cleaned); texts: str_sml (numbered).
 Catalogue catalogue(const TextMap& labels, const TextMap& texts, const std::vector<Entry>& entries,

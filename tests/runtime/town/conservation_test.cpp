@@ -8,6 +8,7 @@
 
 #include "config/language.hpp"
 #include "runtime/party/inventory.hpp"
+#include "runtime/town/alchemy.hpp"
 #include "runtime/town/church.hpp"
 #include "runtime/town/medals.hpp"
 #include "runtime/town/script.hpp"
@@ -206,6 +207,48 @@ TEST_F(Conservation, MedalsAreHandedInOnlyForWhatIsGiven) {
     total_gifts += gifts.size();
   }
   EXPECT_GT(total_gifts, 0U);
+}
+
+TEST_F(Conservation, ThePotTakesWhatIsHeldAndGivesOnlyIntoRoom) {
+  std::mt19937 rng(77);
+  std::size_t made = 0;
+  for (int visit = 0; visit < 200; ++visit) {
+    party::Bag bag;
+    for (const std::uint32_t id : {22001U, 22002U, 22003U}) {
+      (void)bag.put(id, std::uniform_int_distribution<std::uint32_t>(0, 99)(rng));
+    }
+    std::map<std::uint32_t, std::uint32_t> held;
+    for (const auto& [id, n] : bag.pairs()) held[id] = n;
+    alchemy::Recipe herb;
+    herb.number = 1;
+    herb.product = 22001;
+    herb.ingredients = {{22002, 1}, {22003, 2}};
+    alchemy::Recipe dust;
+    dust.number = 2;
+    dust.product = 22002;
+    dust.ingredients = {{22001, 3}};
+    const Room room = [&](std::uint32_t item) { return bag.room(item); };
+    alchemy::Alchemy pot = alchemy::Alchemy::open({herb, dust}, {test::numbered(0, 60), test::numbered(0, 5)}, tables,
+                                                  "Eda", true, {1, 2}, held, {}, 2 * rng() + 1, room);
+    std::uint64_t taken = 0, given = 0;
+    const std::uint64_t start = bag.count(22001) + bag.count(22002) + bag.count(22003);
+    for (int frame = 0; frame < 300; ++frame) {
+      auto [open, effects] = pot.update(test::key(random_key(rng)), 0.5F, "Eda");
+      for (const auto& e : effects) {
+        if (e.kind == alchemy::Effect::Kind::Take) {
+          ASSERT_EQ(bag.take(e.item, e.count), e.count) << "took what the bag does not hold";
+          taken += e.count;
+        } else if (e.kind == alchemy::Effect::Kind::Give) {
+          ASSERT_EQ(bag.put(e.item, e.count), 0U) << "made more than the bag takes";
+          given += e.count;
+          ++made;
+        }
+      }
+      if (!open) break;
+    }
+    EXPECT_EQ(bag.count(22001) + bag.count(22002) + bag.count(22003) + taken, start + given);
+  }
+  EXPECT_GT(made, 0U);
 }
 
 }  // namespace
