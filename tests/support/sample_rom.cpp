@@ -183,7 +183,8 @@ void add_battle_tables(RomWriter& rom) {
   rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}}));
   rom.file("data/event/eventbattle.bin", int_table({{100, {1, 1, 3, 0, 0, 0, 0, 0, 0}}}));
   rom.file("data/bin/menu/shopdata1.bin",
-           int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}}));
+           int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+                      {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}}}));
   // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
   // M01 plays music 12 (its slot 6).
   formats::CfgBin list = formats::CfgBin::parse(maplist({{"m01", {1, 0}}, {"M01", {1, 0}}, {"M02", {1, 0}}})).value();
@@ -527,6 +528,38 @@ void add_party_tables(RomWriter& rom) {
   rom.file("data/bin/keyboard_cm.bin", keyboard.build());
 }
 
+// What the town services read: a second shop (at 150 %) with its lines and
+// labels, a church, the abbey's lines and labels, the mini-medal exchange's
+// lines and the mail-order shop's lines and labels.
+void add_town_tables(RomWriter& rom) {
+  constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
+  std::map<std::string, Gpc2Writer> archives;
+  const auto put = [&](const std::string& stem, std::string_view folder, std::string_view lang, std::string_view ext,
+                       ByteVec bytes) {
+    archives[fmt::format("{}/{}.gp2", folder, stem)].file(fmt::format("{}_{}.{}", stem, lang, ext), std::move(bytes));
+  };
+  const auto menu_table = [](std::initializer_list<std::pair<std::uint32_t, std::string_view>> rows) {
+    CfgBinWriter w;
+    for (const auto& [id, text] : rows) w.entry(103, {raw_int(id), raw_str(w.string(text))});
+    return w.build();
+  };
+  for (const std::string_view lang : kLangs) {
+    put("str_s03", "data/bin/menu", lang, "nat",
+        numbered_text_file({{1, "Que voulez-vous ?"}, {2, "<VAL_1> pièces d'or ?"}, {6, "Merci !"}}));
+    put("bm_shop", "data/bin/menu", lang, "bin", menu_table({{5, "Acheter"}, {6, "Vendre"}, {7, "Partir"}}));
+    put("str_ch0", "data/scenario", lang, "nat",
+        numbered_text_file({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}}));
+    put("str_dam", "data/bin/menu", lang, "nat",
+        numbered_text_file({{0, "Abbaye."}, {1, "Fermée."}, {36, "Guerrier"}}));
+    put("bm_dama", "data/bin/menu", lang, "bin",
+        menu_table({{0, "Guerrier"}, {12, "Oui"}, {13, "Non"}, {14, "Changer"}, {15, "Renouveler"}, {16, "Niv."}}));
+    put("str_mdl", "data/bin/menu", lang, "bin", menu_table({{10, "Des m<'e>dailles ?"}, {100, "Partir"}}));
+    put("str_da12", "data/menu", lang, "bin", menu_table({{25, "Vente par correspondance."}, {45, "Dommage."}}));
+    put("str_da10", "data/menu", lang, "bin", menu_table({{6, "Partir"}, {7, "Combien ?"}}));
+  }
+  for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> sample_rom_with_tables() {
@@ -540,6 +573,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
   add_party_tables(rom);
+  add_town_tables(rom);
   return rom.build();
 }
 

@@ -41,6 +41,10 @@ void Talk::say(const TextMap& lines, std::uint32_t line, const battle::grammar::
   for (auto& p : map::npc::pages(rendered, hero_name)) pages_.push_back(std::move(p));
 }
 
+void Talk::add_pages(std::string_view text, std::string_view hero_name) {
+  for (auto& p : map::npc::pages(text, hero_name)) pages_.push_back(std::move(p));
+}
+
 void Talk::clear() {
   pages_.clear();
   page_ = 0;

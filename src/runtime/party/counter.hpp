@@ -40,6 +40,8 @@ class Talk {
   // The line rendered with the context and cut into pages, appended to the queue.
   void say(const TextMap& lines, std::uint32_t line, const battle::grammar::Context& context,
            std::string_view hero_name);
+  // The text cut into pages as it stands (not rendered), appended to the queue.
+  void add_pages(std::string_view text, std::string_view hero_name);
   // Empties the queue.
   void clear();
   // One frame of text: reveals characters and, on Confirm or Cancel,
