@@ -985,7 +985,16 @@ hero::BattleResult Battle::take_result() {
     result.mates.push_back(mate);
   }
   result.turns = core_.state.turn;
+  result.poisoned = poisoned();
+  result.tactics = tactics_;
+  result.back_line = core_.back_line;
   return result;
+}
+
+void Battle::set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics, const std::vector<bool>& back) {
+  for (std::size_t k = 0; k < tactics.size() && k < tactics_.size(); ++k)
+    if (tactics[k]) tactics_[k] = *tactics[k];
+  for (std::size_t k = 0; k < back.size() && k < core_.back_line.size(); ++k) core_.back_line[k] = back[k];
 }
 
 void Battle::add_mates(std::size_t count) {

@@ -219,7 +219,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
                   std::map<std::uint32_t, SkillInfo> item_actions);
   // (party slot, item id, count) of the pockets: an item already stocked for its
   // owner, or one without a battle action, is left out.
-  void stock_pockets(const std::vector<hero::CarriedItem>& entries);
+  void stock_pockets(const std::vector<hero::CarriedItem>& entries) override;
   const std::vector<std::pair<Who, Order>>& plans() const { return plans_; }
   void commit_turn();
   void flee();
@@ -236,7 +236,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
   // Simple poison of the party, the hero's first: carried in and read at the end.
-  void set_poisoned(const std::vector<bool>& flags);
+  void set_poisoned(const std::vector<bool>& flags) override;
+  // The companions' tactics (none keeps the battle's own) and back rows, by party place.
+  void set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics, const std::vector<bool>& back) override;
   std::vector<bool> poisoned() const;
 
   // BattleHost: deaths count the foe's winnings; the victory shares them out.
