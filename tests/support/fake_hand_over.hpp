@@ -38,7 +38,12 @@ class FakeBattle : public hero::BattleApi {
   bool shared() const override { return is_shared; }
   std::int32_t hero_hp() const override { return own_hp; }
   hero::BattleResult take_result() override { return result; }
-  void add_mates(std::size_t count) override { mates_added = count; }
+  // Where the companions lent are also noted, for battles the field drops when over.
+  std::vector<std::size_t>* mates_log = nullptr;
+  void add_mates(std::size_t count) override {
+    mates_added = count;
+    if (mates_log != nullptr) mates_log->push_back(count);
+  }
   void surprise(std::uint8_t meeting) override { surprised = meeting; }
 
   // What the field lent, and what the battle hands back each frame.

@@ -229,6 +229,7 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
   const bool won = outcome == Outcome::Won;
   const bool lost = outcome == Outcome::Lost;
   field.fled = outcome == Outcome::Fled;
+  field.outcome = outcome;
   change_weapons(field, result, services);
   if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
   field.last_battle_turns = result.turns;

@@ -178,6 +178,7 @@ struct HandOver {
   bool hero_visible = true;
   std::vector<std::int32_t> quest_scenes;  // asked for by the battle's quest scripts
   std::vector<CarriedItem> carried;        // the pockets and worn pieces lent to the battle
+  std::optional<Outcome> outcome;          // how the last battle ended
 };
 
 // The field's own operations the hand-over calls.
