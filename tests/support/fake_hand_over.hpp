@@ -61,6 +61,8 @@ class FakeBattle : public hero::BattleApi {
     back_lent = back;
   }
   void stock_pockets(const std::vector<hero::CarriedItem>& entries) override { pockets_lent = entries; }
+  std::optional<std::vector<std::vector<std::uint32_t>>> abilities_lent;
+  void set_abilities(const std::vector<std::vector<std::uint32_t>>& lists) override { abilities_lent = lists; }
   std::optional<hero::HeroBody> hero_body() const override { return body; }
   bool hides_hero() const override { return hiding; }
   hero::BattleSpoils take_spoils() override {

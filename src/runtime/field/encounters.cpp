@@ -192,9 +192,28 @@ void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker
   for (std::uint32_t k = 0; k < roaming.alerts; ++k)
     field.outbox().sounds.push_back(scene::sound::Se{ALERT_ARCHIVE, ALERT_INDEX});
   roaming.alerts = 0;
+  // A foe that walks into the hero's pit falls in and is fought; the frame ends there.
+  if (enc.pit && enc.pit->first == field.map().code && !roaming.mirrored) {
+    if (const auto fell = roaming.fall_into(enc.pit->second, field.hero_height())) {
+      if (contact) roaming.release();
+      enc.pit.reset();
+      meet(field, explore, enc, maker, assets, fell->leader, fell->zone, std::pair{fell->pos, field.place().facing},
+           err);
+      return;
+    }
+  }
   if (!contact) return;
   meet(field, explore, enc, maker, assets, contact->leader, contact->zone, std::pair{contact->pos, contact->facing},
        err);
+}
+
+bool answer_whistle(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
+                    std::ostream& err) {
+  if (!enc.roaming) return false;
+  const auto pick = enc.roaming->pick_leader(field.place().position);
+  if (!pick) return false;
+  meet(field, explore, enc, maker, assets, pick->first, pick->second, std::nullopt, err);
+  return true;
 }
 
 void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
@@ -328,7 +347,10 @@ hero::HandOver hand_over_of(const Field& field, const Explore& explore, const En
   std::vector<hero::PocketSlots> pockets{s.pocket};
   std::vector<hero::WornPlaces> worn{worn_places(tables, s.look)};
   h.poisoned = {s.hero_poisoned};
+  const auto& panels = tables.panels();
+  h.abilities = {s.skills.abilities(panels)};
   for (const party::Member& m : s.party) {
+    h.abilities.push_back(m.skills.abilities(panels));
     h.party.push_back({stored(m.hp), stored(m.mp), m.exp});
     h.party_key.push_back(m.name);
     h.poisoned.push_back(m.poisoned);

@@ -106,6 +106,8 @@ struct Encounters {
   RoamSeen seen;
   // Where the touching foe stood and faced; taken when the battle is entered.
   std::optional<std::pair<glm::vec3, float>> meeting;
+  // The pit the field ability dug: (map code, place).
+  std::optional<std::pair<std::string, glm::vec3>> pit;
   std::optional<BattleWipe> wipe;
   std::unique_ptr<hero::BattleApi> wiped_battle;
   std::optional<std::uint32_t> wipe_music;
@@ -126,6 +128,12 @@ void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets
 
 // One frame of the roaming foes and the contact test; a touched foe is met.
 void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets, float dt,
+                    std::ostream& err);
+
+// The whistle is answered on a map with roaming foes: the leader they pick
+// near the hero is met, with no meeting place. False when none answers (the
+// caller says so).
+bool answer_whistle(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
                     std::ostream& err);
 
 // Meets the group of `leader` in zone `zone` (an index into the roaming

@@ -1,6 +1,7 @@
 #include "runtime/field/field_scene.hpp"
 
 #include <chrono>
+#include <iostream>
 
 #include "core/try.hpp"
 #include "runtime/field/gpu_maps.hpp"
@@ -9,13 +10,18 @@
 namespace lumo::field {
 
 FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env)
-    : field_(std::move(field)), assets_(std::move(assets)), explore_(start_explore(field_, env)) {
+    : field_(std::move(field)),
+      assets_(std::move(assets)),
+      explore_(start_explore(field_, env)),
+      tables_(std::make_unique<party::AssetTables>(assets_)),
+      battles_(std::make_unique<TableBattles>(assets_, *tables_, battle::BattleHooks::read(battle::process_env()))) {
   arrive_explore(explore_, field_, assets_);
+  arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
 }
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input& input,
                                                     float dt) {
-  field_frame(field_, explore_, frame_input(input), dt);
+  encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -44,6 +50,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   GpuMaps maps(gpu, textures, cache_, models_);
   LUMO_TRY(field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
+  arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   return {};
 }
 

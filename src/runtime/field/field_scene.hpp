@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/map/map_load.hpp"
@@ -38,6 +39,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
+  const Encounters& encounters() const { return encounters_; }
 
  private:
   Field field_;
@@ -45,6 +47,11 @@ class FieldSceneImpl final : public session::FieldScene {
   Explore explore_;
   map::MapTextures cache_;
   map::NitroModels models_;
+  // The party's tables and the battles built from them; boxed, so that the
+  // battles keep their tables where they are.
+  std::unique_ptr<party::AssetTables> tables_;
+  std::unique_ptr<TableBattles> battles_;
+  Encounters encounters_;
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,

@@ -137,6 +137,9 @@ void enter_battle(HandOver& field, BattleApi& battle, std::int32_t n, std::optio
   std::vector<bool> back;
   for (std::size_t k = 0; k < fighters && k < field.back_line.size(); ++k) back.push_back(field.back_line[k]);
   battle.set_tactics(fighter_tactics(field.tactics, fighters), back);
+  std::vector<std::vector<std::uint32_t>> abilities(fighters);
+  for (std::size_t k = 0; k < fighters && k < field.abilities.size(); ++k) abilities[k] = field.abilities[k];
+  battle.set_abilities(abilities);
   field.before_battle = field.body;
   std::vector<CarriedItem> carried;
   for (const CarriedItem& c : field.carried)
@@ -277,11 +280,14 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
     if (won && i + 1 < result.shares.size()) member.exp = add_capped(member.exp, result.shares[i + 1]);
     if (mate.has_model) ++with_models;
   }
-  field.walkers = with_models;
-  // Only a file with every member's model is current; otherwise the party's
-  // models are rebuilt, and a companion whose model went missing is not left
-  // invisible for good.
-  if (with_models == field.party.size()) field.walkers_of = field.party_key;
+  // In the solo battle the companions' models stayed on the map.
+  if (field.battle_id != SOLO_BATTLE) {
+    field.walkers = with_models;
+    // Only a file with every member's model is current; otherwise the party's
+    // models are rebuilt, and a companion whose model went missing is not left
+    // invisible for good.
+    if (with_models == field.party.size()) field.walkers_of = field.party_key;
+  }
 
   const std::uint32_t share = result.shares.empty() ? result.exp : result.shares.front();
   // The hero stands where the battle began, at the start of that motion.
@@ -317,6 +323,21 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
     services.story(Trigger::BattleLost, field.battle_id, field);
     wiped_out(field, services);
   }
+}
+
+BossMap boss_map(std::uint32_t level, std::uint32_t count, std::uint32_t& x) {
+  const auto draw = [&x] {
+    x = x * 1103515245U + 12345U;
+    return (x >> 16) & 0x7FFFU;
+  };
+  // 1.5 × level, cut to a whole number, in integers.
+  const std::uint32_t base = 3 * std::min(level, 99U) / 2 + 5 * std::min(count, 10U);
+  // The move is of the whole tenth, so that the quality stays whole and
+  // never drops below 0.
+  const std::uint32_t tenth = base / 10;
+  const std::uint32_t quality = base + draw() % (2 * tenth + 1) - tenth;
+  const std::uint32_t places = quality < 51 ? 47 : quality < 81 ? 131 : 150;
+  return {quality, 1 + draw() % places};
 }
 
 void wiped_out(HandOver& field, FieldServices& services) {

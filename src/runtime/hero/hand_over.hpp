@@ -132,6 +132,8 @@ class BattleApi {
     (void)back;
   }
   virtual void stock_pockets(const std::vector<CarriedItem>& entries) { (void)entries; }
+  // The learned abilities of each fighter, the hero first.
+  virtual void set_abilities(const std::vector<std::vector<std::uint32_t>>& lists) { (void)lists; }
   // The hero's body as the battle poses it; none keeps the field's.
   virtual std::optional<HeroBody> hero_body() const { return std::nullopt; }
   // An action shows another fighter alone.
@@ -176,9 +178,10 @@ struct HandOver {
   HeroBody body;                          // the hero's place and motion now
   std::optional<HeroBody> before_battle;  // restored when the battle ends
   bool hero_visible = true;
-  std::vector<std::int32_t> quest_scenes;  // asked for by the battle's quest scripts
-  std::vector<CarriedItem> carried;        // the pockets and worn pieces lent to the battle
-  std::optional<Outcome> outcome;          // how the last battle ended
+  std::vector<std::int32_t> quest_scenes;             // asked for by the battle's quest scripts
+  std::vector<CarriedItem> carried;                   // the pockets and worn pieces lent to the battle
+  std::vector<std::vector<std::uint32_t>> abilities;  // learned abilities per fighter, the hero first
+  std::optional<Outcome> outcome;                     // how the last battle ended
 };
 
 // The field's own operations the hand-over calls.
@@ -278,6 +281,18 @@ std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldSe
 // Applies what a battle handed over this frame (items used, loot, stolen
 // items, quest news, the bestiary and skill points).
 void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services);
+
+// A new treasure map won from a grotto boss: its quality from the boss's
+// level (at most 99) and the grotto's count (at most 10), moved by a draw of
+// up to a whole tenth either way, and its place from a second draw.
+struct BossMap {
+  std::uint32_t quality = 0;
+  std::uint32_t place = 0;
+  friend bool operator==(const BossMap&, const BossMap&) = default;
+};
+// `x` is the field's generator: x × 1103515245 + 12345, bits 16 to 30 a draw;
+// it advances by two draws.
+BossMap boss_map(std::uint32_t level, std::uint32_t count, std::uint32_t& x);
 
 // The party is wiped out: counted, gold halved, the hero healed, and a warp
 // to the revival map unless one is already pending.

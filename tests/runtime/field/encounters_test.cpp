@@ -203,6 +203,35 @@ TEST_F(Encounter, ACompanionWithoutItsModelSitsOutUntilTheModelsAreRebuilt) {
   EXPECT_EQ(enc_.walkers_of, std::vector<std::string>{"Tom"});
 }
 
+TEST_F(Encounter, AFoeInThePitIsMetWithTheHerosFacingAndTheWhistleCallsOne) {
+  test::FakeBattleMaker maker;
+  const Place& p = field_->place();
+  map::Roamer rat;
+  rat.id = 99;
+  rat.monster = kRat;
+  rat.state = map::RoamState::Rest;
+  rat.timer = -100.0F;
+  rat.pos = p.position + glm::vec3{3.0F, 0.0F, 0.0F};  // out of touch
+  rat.facing = 1.0F;
+  enc_.roaming->roamers().push_back(rat);
+  enc_.pit = std::pair{std::string("M02"), rat.pos};
+  update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
+  EXPECT_TRUE(maker.met.empty()) << "a pit on another map";
+  enc_.pit = std::pair{field_->map().code, rat.pos};
+  update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
+  ASSERT_EQ(maker.met.size(), 1U);
+  EXPECT_FALSE(enc_.pit) << "the pit is filled";
+  ASSERT_TRUE(enc_.meeting);
+  EXPECT_EQ(enc_.meeting->second, p.facing) << "met with the hero's facing";
+  EXPECT_TRUE(enc_.wipe);
+
+  SetUp();
+  test::FakeBattleMaker called;
+  EXPECT_TRUE(answer_whistle(*field_, explore_, enc_, called, *assets_, err_));
+  ASSERT_EQ(called.met.size(), 1U);
+  EXPECT_FALSE(enc_.meeting) << "no meeting place: no surprise";
+}
+
 class PendingBattle : public Encounter {
  protected:
   PendingBattle() { battle_ = 1; }

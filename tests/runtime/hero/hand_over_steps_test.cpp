@@ -24,6 +24,7 @@ HandOver two_companions() {
   f.back_line = {false, true, true};
   f.body = {{1.0F, 0.0F, 2.0F}, 0.5F, "walk", 3.0F, false};
   f.carried = {{0, 1, 3}, {1, 17000, 1}, {2, 5, 1}};
+  f.abilities = {{40}, {41, 42}, {43}};
   return f;
 }
 
@@ -36,11 +37,19 @@ TEST(HandOverSteps, TheStartLendsOnlyToTheFightersPresent) {
     std::vector<std::optional<std::uint8_t>> tactics;
     std::vector<bool> back;
     std::size_t carried;
+    std::vector<std::vector<std::uint32_t>> abilities;
   };
   const Case cases[] = {
-      {"both companions", 2, -1, {true, false, true}, {std::nullopt, 5, 2}, {false, true, true}, 3},
-      {"one model only", 1, -1, {true, false}, {std::nullopt, 5}, {false, true}, 2},
-      {"the solo battle", 2, SOLO_BATTLE, {true}, {std::nullopt}, {false}, 1},
+      {"both companions",
+       2,
+       -1,
+       {true, false, true},
+       {std::nullopt, 5, 2},
+       {false, true, true},
+       3,
+       {{40}, {41, 42}, {43}}},
+      {"one model only", 1, -1, {true, false}, {std::nullopt, 5}, {false, true}, 2, {{40}, {41, 42}}},
+      {"the solo battle", 2, SOLO_BATTLE, {true}, {std::nullopt}, {false}, 1, {{40}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -53,6 +62,7 @@ TEST(HandOverSteps, TheStartLendsOnlyToTheFightersPresent) {
     EXPECT_EQ(battle.back_lent, c.back);
     ASSERT_TRUE(battle.pockets_lent);
     EXPECT_EQ(battle.pockets_lent->size(), c.carried);
+    EXPECT_EQ(battle.abilities_lent, c.abilities);
     EXPECT_EQ(f.before_battle, f.body);
   }
 }
@@ -140,11 +150,47 @@ TEST(HandOverSteps, TheOutcomeRestoresThePlaceAndKeepsPoisonAndTactics) {
   }
 }
 
+TEST(HandOverSteps, TheSoloBattleLeavesTheCompanionsModelsWalking) {
+  HandOver f = two_companions();
+  FakeField field;
+  FakeBattle battle;
+  enter_battle(f, battle, SOLO_BATTLE, std::nullopt);
+  battle.frames = {Outcome::Won};
+  EXPECT_TRUE(update_battle(f, battle, field, 0.1F));
+  EXPECT_EQ(f.walkers, 2U);
+  EXPECT_EQ(f.walkers_of, f.party_key);
+}
+
 TEST(HandOverSteps, QuestFlagsPastTheStoryFlagsMove) {
   EXPECT_EQ(quest_flag(0), 0);
   EXPECT_EQ(quest_flag(0x3FF), 0x3FF);
   EXPECT_EQ(quest_flag(0x400), 0x400 + 1786);
   EXPECT_EQ(quest_flag(std::numeric_limits<std::int32_t>::max()), std::numeric_limits<std::int32_t>::max());
+}
+
+TEST(HandOverSteps, ABossMapsQualityMovesByAWholeTenth) {
+  struct Case {
+    std::uint32_t level, count, x;
+    BossMap map;
+    std::uint32_t after;
+  };
+  const Case cases[] = {
+      {20, 2, 1, {44, 25}, 2524885223U},    {99, 10, 1, {208, 59}, 2524885223U},
+      {500, 50, 1, {208, 59}, 2524885223U},  // level and count capped
+      {0, 0, 7, {0, 31}, 642666333U},       {40, 4, 12345, {86, 89}, 2802067423U},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t x = c.x;
+    EXPECT_EQ(boss_map(c.level, c.count, x), c.map) << c.level << " " << c.count;
+    EXPECT_EQ(x, c.after) << "two draws";
+  }
+  // Level 40 and count 4 make 80: every draw stays within 72 to 88.
+  for (std::uint32_t seed = 0; seed < 2000; ++seed) {
+    std::uint32_t x = seed;
+    const BossMap m = boss_map(40, 4, x);
+    ASSERT_GE(m.quality, 72U);
+    ASSERT_LE(m.quality, 88U);
+  }
 }
 
 }  // namespace
