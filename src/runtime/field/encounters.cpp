@@ -12,6 +12,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/stats.hpp"
 
@@ -151,16 +152,15 @@ std::int32_t TableBattles::hero_power(const Field& field) {
   return core::saturating_cast<std::int32_t>(std::int64_t{f.attack} + f.defense);
 }
 
-void TableBattles::press(hero::BattleApi& battle, const FrameInput& input) {
-  // Every battle entered comes from here.
-  auto& b = static_cast<battle::Battle&>(battle);
-  battle::BattleInput in;
-  in.up = input.movement.y > 0.5F;
-  in.down = input.movement.y < -0.5F;
-  in.left = input.movement.x < -0.5F;
-  in.right = input.movement.x > 0.5F;
-  in.confirm = input.confirm;
-  b.press(in);
+BattleKeys battle_keys(const input::Input& input) {
+  using input::Action;
+  return {input.pressed(Action::Up),    input.pressed(Action::Down),    input.pressed(Action::Left),
+          input.pressed(Action::Right), input.pressed(Action::Confirm), input.pressed(Action::Cancel)};
+}
+
+void TableBattles::press(hero::BattleApi& battle, const BattleKeys& keys) {
+  // Every battle the field enters was built here.
+  static_cast<battle::Battle&>(battle).press({keys.up, keys.down, keys.left, keys.right, keys.confirm, keys.cancel});
 }
 
 void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets, std::uint64_t& rng) {
@@ -290,11 +290,12 @@ bool update_wipe(Field& field, Explore& explore, Encounters& enc, const party::P
 }
 
 bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
-                     const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err) {
+                     const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err,
+                     const BattleKeys& keys) {
   dt = clean_dt(dt);
   if (enc.battle) {
     FieldHandOver services(field, enc, maker, assets, tables);
-    maker.press(*enc.battle, input);
+    maker.press(*enc.battle, keys);
     enc.hand.wipe_music = enc.wipe_music;
     const bool over = hero::update_battle(enc.hand, *enc.battle, services, dt);
     enc.wipe_music = enc.hand.wipe_music;

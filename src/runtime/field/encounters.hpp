@@ -43,6 +43,17 @@ inline constexpr float STILL_DISTANCE = 0.001F;
 inline constexpr std::uint32_t ALERT_ARCHIVE = 100;
 inline constexpr std::uint32_t ALERT_INDEX = 6;
 
+// The presses of a frame as a battle's menus read them.
+struct BattleKeys {
+  bool up = false;
+  bool down = false;
+  bool left = false;
+  bool right = false;
+  bool confirm = false;
+  bool cancel = false;
+};
+BattleKeys battle_keys(const input::Input& input);
+
 // Builds the battles the field enters.
 class BattleMaker {
  public:
@@ -57,9 +68,9 @@ class BattleMaker {
   // Attack plus defence of the hero's fighter: how the foes judge him.
   virtual std::int32_t hero_power(const Field& field) = 0;
   // The frame's presses for a battle it built.
-  virtual void press(hero::BattleApi& battle, const FrameInput& input) {
+  virtual void press(hero::BattleApi& battle, const BattleKeys& keys) {
     (void)battle;
-    (void)input;
+    (void)keys;
   }
 };
 
@@ -74,7 +85,7 @@ class TableBattles final : public BattleMaker {
   core::Result<std::unique_ptr<hero::BattleApi>> scripted(const Field& field, std::int32_t n) override;
   std::optional<FoeGroups> prepared(std::uint32_t n) override;
   std::int32_t hero_power(const Field& field) override;
-  void press(hero::BattleApi& battle, const FrameInput& input) override;
+  void press(hero::BattleApi& battle, const BattleKeys& keys) override;
 
   // Each battle's diagnostics; none: the error output.
   std::function<void(std::string_view)> diagnostics;
@@ -153,7 +164,8 @@ bool update_wipe(Field& field, Explore& explore, Encounters& enc, const party::P
 // transition holds it; else the field's own frame and the roaming foes.
 // True on the frame a battle ended.
 bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
-                     const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err);
+                     const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err,
+                     const BattleKeys& keys = {});
 
 // The hand-over's record of the field, and its results written back.
 hero::HandOver hand_over_of(const Field& field, const Explore& explore, const Encounters& enc,

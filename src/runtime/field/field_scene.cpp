@@ -21,7 +21,8 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env)
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice&, gfx::Textures&, const input::Input& input,
                                                     float dt) {
-  encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr);
+  encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
+                  battle_keys(input));
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);

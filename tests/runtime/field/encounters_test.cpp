@@ -3,6 +3,7 @@
 // runs to its outcome and the outcome reaches the party's records.
 #include "runtime/field/encounters.hpp"
 
+#include <cstdlib>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -10,11 +11,14 @@
 #include "config/language.hpp"
 #include "extract/extract.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/field_scene.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_battle_maker.hpp"
+#include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
@@ -285,6 +289,35 @@ TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
   EXPECT_TRUE(field_->saved().hp) << "the hero stands";
   EXPECT_FALSE(enc_.battle);
   EXPECT_FALSE(enc_.roaming->met()) << "the beaten rat is gone";
+}
+
+// The game session's field scene: the same walk with the keys, Confirm
+// pressed every other frame, ends a battle fought through its menus.
+TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
+  ::setenv("LUMO_SEED", "7", 1);
+  lumo::testing::FakeFont font;
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr});
+  ::unsetenv("LUMO_SEED");
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  impl.field().saved().look.skyborn = false;
+  impl.field().saved().hero_vocation = 1;
+  ASSERT_TRUE(impl.encounters().roaming);
+  input::Input input{input::Bindings{}};
+  bool fought = false;
+  for (int f = 0; f < 30 * 300 && !impl.encounters().last_outcome; ++f) {
+    const bool forth = (f / 60) % 2 == 0;
+    input.hold(forth ? input::Action::Up : input::Action::Down);
+    input.hold(forth ? input::Action::Right : input::Action::Left);
+    if (f % 2 == 0) input.press(input::Action::Confirm);
+    const auto warp = (*scene)->update(gpu_, textures_, input, kDt);
+    ASSERT_FALSE(warp) << "frame " << f;
+    fought = fought || impl.encounters().battle != nullptr;
+    input.end_frame();
+  }
+  EXPECT_TRUE(fought);
+  EXPECT_EQ(impl.encounters().last_outcome, hero::Outcome::Won);
+  EXPECT_EQ(impl.field().saved().accolades.records.victories, 1U);
 }
 
 }  // namespace
