@@ -35,7 +35,11 @@ class FakeBattleMaker final : public field::BattleMaker {
     return build();
   }
   std::optional<field::FoeGroups> prepared(std::uint32_t) override { return std::nullopt; }
-  std::int32_t hero_power(const field::Field&) override { return 10; }
+  std::uint32_t power_reads = 0;
+  std::int32_t hero_power(const field::Field&) override {
+    ++power_reads;
+    return 10;
+  }
 
  private:
   core::Result<std::unique_ptr<hero::BattleApi>> build() {

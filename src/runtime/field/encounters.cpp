@@ -254,6 +254,9 @@ void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, c
   } else {
     groups = maker.prepared(std::get<encounter::Prepared>(drawn).battle).value_or(FoeGroups{{leader, 1}});
   }
+  // A row whose counts all come to 0 would make a battle without foes: the
+  // leader that touched the hero comes alone, as without a row.
+  if (groups.empty()) groups = {{leader, 1}};
 
   auto battle = maker.encounter(field, groups, scene);
   if (!battle || !*battle) {

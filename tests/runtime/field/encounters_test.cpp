@@ -236,6 +236,21 @@ TEST_F(Encounter, AFoeInThePitIsMetWithTheHerosFacingAndTheWhistleCallsOne) {
   EXPECT_FALSE(enc_.meeting) << "no meeting place: no surprise";
 }
 
+TEST_F(Encounter, TheFoesReadTheHerosPowerOnceASecond) {
+  test::FakeBattleMaker maker;
+  for (int f = 0; f < 9; ++f) update_roaming(*field_, explore_, enc_, maker, *assets_, 0.25F, err_);
+  EXPECT_EQ(maker.power_reads, 3U) << "on the first frame, then after each second";
+  EXPECT_EQ(enc_.seen.power, 10);
+}
+
+TEST_F(Encounter, ARowThatDrawsNoFoeSendsTheLeaderAlone) {
+  // The sample's zone names leader 1 in a row of at least 0 and at most 0.
+  test::FakeBattleMaker maker;
+  meet(*field_, explore_, enc_, maker, *assets_, 1, 0, std::nullopt, err_);
+  ASSERT_EQ(maker.met.size(), 1U);
+  EXPECT_EQ(maker.met[0], (FoeGroups{{1, 1}}));
+}
+
 class PendingBattle : public Encounter {
  protected:
   PendingBattle() { battle_ = 1; }
