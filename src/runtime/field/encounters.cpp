@@ -271,6 +271,13 @@ void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, c
   enc.wiped_battle = std::move(*battle);
 }
 
+void scene_wipe(Encounters& enc, std::int32_t n, std::optional<std::uint32_t> battle_music, double time, bool debug,
+                std::ostream& err) {
+  const std::uint32_t music = n >= 0 && battle_music ? *battle_music : ENCOUNTER_MUSIC;
+  if (debug) err << fmt::format("transition vers le combat {} (musique {}) à {}\n", n, music, time);
+  enc.wipe = BattleWipe::make(music, false);
+}
+
 bool update_wipe(Field& field, Explore& explore, Encounters& enc, const party::PartyTables& tables, float dt) {
   if (!enc.wipe) return false;
   const BattleWipe::Step step = enc.wipe->step(dt);

@@ -155,6 +155,13 @@ void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, c
           std::uint32_t leader, std::uint32_t zone, std::optional<std::pair<glm::vec3, float>> meeting,
           std::ostream& err);
 
+// A scene asks for the transition into battle n (below 0: none named): the
+// music is 23, or the battle's own music when it has one; the spin starts at
+// once and lets the scene run. With `debug` (LUMO_DEBUG_STORY) the line
+// "transition vers le combat {n} (musique {m}) à {time}" goes to `err`.
+void scene_wipe(Encounters& enc, std::int32_t n, std::optional<std::uint32_t> battle_music, double time, bool debug,
+                std::ostream& err);
+
 // One frame of the transition; true when it took the frame. When its spin
 // is over the battle that waits is entered.
 bool update_wipe(Field& field, Explore& explore, Encounters& enc, const party::PartyTables& tables, float dt);

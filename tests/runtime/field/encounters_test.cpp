@@ -276,6 +276,22 @@ TEST_F(PendingBattle, AScriptedBattleStartsOnArrivalAndAnUnreadableOneCountsAsWo
   EXPECT_FALSE(field_->pending_battle());
 }
 
+TEST_F(PendingBattle, AScenesTransitionPlaysItsMusicAtOnceAndHoldsTheBattleForEighteenFrames) {
+  scene_wipe(enc_, 1, 40, 2.5, true, err_);
+  EXPECT_EQ(err_.str(), "transition vers le combat 1 (musique 40) à 2.5\n");
+  test::FakeBattleMaker maker;
+  maker.make = [](test::FakeBattle& b) { b.frames = {std::nullopt}; };
+  std::optional<int> music, started;
+  for (int f = 1; f <= 30 && !started; ++f) {
+    frame(maker);
+    if (!music && sounded(scene::sound::BattleBgm{40})) music = f;
+    if (enc_.battle) started = f;
+  }
+  EXPECT_EQ(music, 1);
+  EXPECT_EQ(started, 18) << "the scripted battle starts on the frame the spin ends";
+  EXPECT_EQ(maker.scripted_asked, std::vector<std::int32_t>{1});
+}
+
 // The sample cartridge end to end: the hero walks the map until a roaming
 // rat touches him; the real battle, fought automatically, ends in a victory
 // whose experience and gold reach the journal's records.
