@@ -12,6 +12,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/realm.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/stats.hpp"
@@ -372,6 +373,7 @@ hero::HandOver hand_over_of(const Field& field, const Explore& explore, const En
   h.walkers = enc.walkers.value_or(s.party.size());
   h.walkers_of = enc.walkers ? enc.walkers_of : h.party_key;
   h.wipe_music = enc.wipe_music;
+  h.in_realm = (progress.realm_visit & realm::REALM_VISIT) != 0;
   h.defeat_map = static_cast<std::uint32_t>(std::max(progress.defeat_map, 0));
   h.revive_map = static_cast<std::uint32_t>(std::max(progress.revive_map, 0));
   h.tactics = s.tactics;
@@ -395,8 +397,10 @@ void write_back(const hero::HandOver& hand, Field& field, Explore& explore, Enco
   s.accolades.records.wipeouts = hand.wipeouts;
   for (std::size_t i = 0; i < s.party.size() && i < hand.party.size(); ++i) {
     party::Member& m = s.party[i];
-    m.hp = stored(hand.party[i].hp);
-    m.mp = stored(hand.party[i].mp);
+    if (!enc.revived) {
+      m.hp = stored(hand.party[i].hp);
+      m.mp = stored(hand.party[i].mp);
+    }
     m.exp = hand.party[i].exp;
     if (i + 1 < hand.poisoned.size()) m.poisoned = hand.poisoned[i + 1];
   }
@@ -416,6 +420,7 @@ void write_back(const hero::HandOver& hand, Field& field, Explore& explore, Enco
   enc.walkers_of = hand.walkers_of;
   enc.seen.last = place.position;
   enc.battle_id = -1;
+  enc.revived = false;
   if (hand.pending && !field.outbox().pending) {
     if (map_id(assets, *hand.pending))
       field.outbox().pending = map::Warp::to(*hand.pending, std::nullopt, std::nullopt);
@@ -432,7 +437,19 @@ core::Result<std::unique_ptr<hero::BattleApi>> FieldHandOver::scripted(std::int3
 void FieldHandOver::story(hero::Trigger, std::int32_t, hero::HandOver&) {}
 void FieldHandOver::judge_titles(std::string_view) {}
 void FieldHandOver::grotto_boss_won() {}
-void FieldHandOver::leave_realm_lost() {}
+// A wipe-out in the realm ends the visit as lost: the party stands healed at
+// the guide's temple.
+void FieldHandOver::leave_realm_lost() {
+  if (!realm::leave(field_.progress().realm_visit, realm::REALM_LOST)) return;
+  for (party::Member& m : field_.saved().party) {
+    m.hp.reset();
+    m.mp.reset();
+  }
+  enc_.revived = true;
+  if (auto code = field::map_code(assets_, realm::TEMPLE_MAP); code && !field_.outbox().pending)
+    field_.outbox().pending =
+        map::Warp::to(std::move(*code), std::pair{realm::TEMPLE_ARRIVAL, realm::ARRIVAL_YAW}, std::nullopt);
+}
 
 std::optional<std::string> FieldHandOver::map_code(std::uint32_t map) const {
   if (map > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return std::nullopt;

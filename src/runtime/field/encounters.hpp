@@ -132,6 +132,8 @@ struct Encounters {
   // What the last battle ended in, and the scenes its quest scripts asked for.
   std::optional<hero::Outcome> last_outcome;
   std::vector<std::int32_t> scenes;
+  // A wipe-out in the realm revived the companions on this outcome.
+  bool revived = false;
 };
 
 // On every arrival: the map's roaming foes, drawn from the field's generator.

@@ -14,6 +14,7 @@
 #include "runtime/field/field_scene.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/realm.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/member.hpp"
@@ -159,6 +160,25 @@ TEST_F(Encounter, EachOutcomeReachesTheParty) {
     EXPECT_EQ(field_->outbox().pending.has_value(), c.warp) << "a wipe-out warps to the revival map";
     EXPECT_TRUE(sounded(scene::sound::BattleEnd{field_->map_bgm(), c.outcome == hero::Outcome::Lost}));
   }
+}
+
+TEST_F(Encounter, AWipeOutInTheRealmEndsTheVisitWithThePartyHealed) {
+  field_->progress().realm_visit = realm::REALM_VISIT;
+  field_->saved().party.push_back(party::Member::make("Tom", false, 1, Appearance::initial()));
+  field_->saved().party[0].hp = 2;
+  test::FakeBattleMaker maker;
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Lost};
+    b.result.mates = {{std::nullopt, 0, 0, true}};
+  };
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(field_->progress().realm_visit, realm::REALM_VISIT | realm::REALM_LOST);
+  EXPECT_FALSE(field_->saved().hp) << "full";
+  EXPECT_FALSE(field_->saved().party[0].hp) << "the fallen companion revived";
+  EXPECT_EQ(field_->saved().accolades.records.wipeouts, 1U);
+  // The sample's map list has no temple: no warp to a map that is not there.
+  EXPECT_FALSE(field_->outbox().pending);
 }
 
 TEST_F(Encounter, AFailedBuildReleasesTheFoe) {
