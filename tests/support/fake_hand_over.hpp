@@ -38,8 +38,39 @@ class FakeBattle : public hero::BattleApi {
   bool shared() const override { return is_shared; }
   std::int32_t hero_hp() const override { return own_hp; }
   hero::BattleResult take_result() override { return result; }
-  void add_mates(std::size_t count) override { mates_added = count; }
+  // Where the companions lent are also noted, for battles the field drops when over.
+  std::vector<std::size_t>* mates_log = nullptr;
+  void add_mates(std::size_t count) override {
+    mates_added = count;
+    if (mates_log != nullptr) mates_log->push_back(count);
+  }
   void surprise(std::uint8_t meeting) override { surprised = meeting; }
+
+  // What the field lent, and what the battle hands back each frame.
+  std::optional<std::vector<bool>> poison_lent;
+  std::optional<std::vector<std::optional<std::uint8_t>>> tactics_lent;
+  std::vector<bool> back_lent;
+  std::optional<std::vector<hero::CarriedItem>> pockets_lent;
+  std::optional<hero::HeroBody> body;
+  bool hiding = false;
+  std::deque<hero::BattleSpoils> spoils;
+
+  void set_poisoned(const std::vector<bool>& flags) override { poison_lent = flags; }
+  void set_tactics(const std::vector<std::optional<std::uint8_t>>& t, const std::vector<bool>& back) override {
+    tactics_lent = t;
+    back_lent = back;
+  }
+  void stock_pockets(const std::vector<hero::CarriedItem>& entries) override { pockets_lent = entries; }
+  std::optional<std::vector<std::vector<std::uint32_t>>> abilities_lent;
+  void set_abilities(const std::vector<std::vector<std::uint32_t>>& lists) override { abilities_lent = lists; }
+  std::optional<hero::HeroBody> hero_body() const override { return body; }
+  bool hides_hero() const override { return hiding; }
+  hero::BattleSpoils take_spoils() override {
+    if (spoils.empty()) return {};
+    auto s = std::move(spoils.front());
+    spoils.pop_front();
+    return s;
+  }
 };
 
 class FakeField : public hero::FieldServices {
@@ -82,6 +113,36 @@ class FakeField : public hero::FieldServices {
   }
   void equip_weapon(std::size_t fighter, std::uint32_t id) override { weapons[fighter] = id; }
   void rebuild_hero() override { calls.push_back("rebuild"); }
+
+  // Items per fighter's pocket, (fighter, id) -> count; the accessory worn by fighter.
+  std::map<std::pair<std::size_t, std::uint32_t>, std::uint32_t> pockets;
+  std::map<std::size_t, std::uint32_t> accessories;
+  std::map<std::uint32_t, std::uint32_t> bestiary;
+  std::map<std::size_t, std::uint32_t> skill_points;
+  std::vector<battle::QuestEntry> quests;
+  std::map<std::int32_t, bool> flags;
+
+  bool take_used(std::size_t owner, std::uint32_t id) override {
+    auto& own = pockets[{owner, id}];
+    if (own > 0) {
+      --own;
+      return true;
+    }
+    return bag_take(id, 1) == 1;
+  }
+  bool break_worn(std::size_t owner, std::uint32_t id) override {
+    const auto hit = accessories.find(owner);
+    if (hit == accessories.end() || hit->second != id) return false;
+    accessories.erase(hit);
+    return true;
+  }
+  void give(std::uint32_t id, std::uint32_t n) override { pockets[{0, id}] += n; }
+  void give_to(std::size_t fighter, std::uint32_t id) override { pockets[{fighter, id}] += 1; }
+  void record_defeated(std::uint32_t species, std::uint32_t count) override { bestiary[species] += count; }
+  void earn_skill_points(std::size_t fighter, std::uint32_t points) override { skill_points[fighter] += points; }
+  void replace_quest(const battle::QuestEntry& entry) override { quests.push_back(entry); }
+  void set_global_flag(std::int32_t flag, bool on) override { flags[flag] = on; }
+  void play_scene(std::int32_t scene) override { calls.push_back(fmt::format("scene {}", scene)); }
 };
 
 }  // namespace lumo::test

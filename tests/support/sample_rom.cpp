@@ -134,6 +134,14 @@ void add_battle_tables(RomWriter& rom) {
   put16(94, 3);
   put16(96, 5);
   monsters.battle(1, fighting);
+  // Monster 5 leads the roaming foes of the sample map: 6 hit points, 2
+  // experience, 1 gold, the same blows.
+  monsters.name({.id = 5, .name = "rat", .plural = "rats", .extra = "Un rat des champs.", .article_code = 1});
+  std::vector<std::uint8_t> rat = fighting;
+  rat[4] = 6;
+  rat[8] = 2;
+  rat[12] = 1;
+  monsters.battle(5, rat);
 
   // Files inside ".gp2" folders are members of that archive; a table that
   // has no language is written once.
@@ -258,7 +266,10 @@ void add_sample_map(RomWriter& rom) {
     const float x = k % 2 == 0 ? -6.0F : 6.0F, z = k < 2 ? -6.0F : 6.0F;
     path.push_back(entry(100, {i(0), i(10 + k), i(0), f(x), f(0), f(z)}));
   }
-  for (const auto& [a, b] : {std::pair{10, 11}, {11, 13}, {13, 12}, {12, 10}}) path.push_back(entry(101, {i(a), i(b)}));
+  // A spur from the ring's corner 12 onto the floor, where the roamers walk up to the hero.
+  path.push_back(entry(100, {i(0), i(14), i(0), f(-1.5F), f(0), f(1.5F)}));
+  for (const auto& [a, b] : {std::pair{10, 11}, {11, 13}, {13, 12}, {12, 10}, {12, 14}})
+    path.push_back(entry(101, {i(a), i(b)}));
   rom.file("data/pack_crv/path.gp2/M01P00.bin/M01P00.bin", table_bytes(path));
   add_sample_minimap(rom);
 }

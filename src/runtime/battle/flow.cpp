@@ -117,6 +117,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   b->played_ = std::move(setup.played);
   b->lendable_ = std::move(setup.mates);
   b->item_params_ = data.item_params();
+  b->data_ = &data;
   if (b->hooks_.foes) groups = *b->hooks_.foes;
 
   // The sum in 64 bits; a battle holds at most MAX_BATTLE_FOES foes.
@@ -777,6 +778,10 @@ void Battle::add_weapon_params(const Gear& gear) {
     weapon_params_.emplace(gear.weapon->id, *p);
 }
 
+void Battle::set_abilities(const std::vector<std::vector<std::uint32_t>>& lists) {
+  if (data_ != nullptr) set_abilities(*data_, lists);
+}
+
 void Battle::set_abilities(const BattleData& data, std::vector<std::vector<std::uint32_t>> lists) {
   core_.abilities.clear();
   if (!abilities_set_ && hooks_.forced) {
@@ -1023,7 +1028,16 @@ hero::BattleResult Battle::take_result() {
     result.mates.push_back(mate);
   }
   result.turns = core_.state.turn;
+  result.poisoned = poisoned();
+  result.tactics = tactics_;
+  result.back_line = core_.back_line;
   return result;
+}
+
+void Battle::set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics, const std::vector<bool>& back) {
+  for (std::size_t k = 0; k < tactics.size() && k < tactics_.size(); ++k)
+    if (tactics[k]) tactics_[k] = *tactics[k];
+  for (std::size_t k = 0; k < back.size() && k < core_.back_line.size(); ++k) core_.back_line[k] = back[k];
 }
 
 void Battle::add_mates(std::size_t count) {

@@ -226,6 +226,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // actions come from `data`; LUMO_ACTION adds its action on the first call
   // only. Each item of the pockets gets its weapon class.
   void set_abilities(const BattleData& data, std::vector<std::vector<std::uint32_t>> lists);
+  // The same from the hand-over, with the data the battle was built from
+  // (which outlives the battle: the field's battle maker owns it).
+  void set_abilities(const std::vector<std::vector<std::uint32_t>>& lists) override;
   // The lists last given (with LUMO_ACTION's action), what the set-up keeps and the items' weapon classes.
   const std::vector<std::vector<std::uint32_t>>& ability_lists() const { return ability_lists_; }
   const AbilitySetup& ability_setup() const { return ability_setup_; }
@@ -235,7 +238,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const std::map<std::uint32_t, ItemBattleParams>& weapon_params() const { return weapon_params_; }
   // (party slot, item id, count) of the pockets: an item already stocked for its
   // owner, or one without a battle action, is left out.
-  void stock_pockets(const std::vector<hero::CarriedItem>& entries);
+  void stock_pockets(const std::vector<hero::CarriedItem>& entries) override;
   const std::vector<std::pair<Who, Order>>& plans() const { return plans_; }
   void commit_turn();
   void flee();
@@ -252,7 +255,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
   // Simple poison of the party, the hero's first: carried in and read at the end.
-  void set_poisoned(const std::vector<bool>& flags);
+  void set_poisoned(const std::vector<bool>& flags) override;
+  // The companions' tactics (none keeps the battle's own) and back rows, by party place.
+  void set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics, const std::vector<bool>& back) override;
   std::vector<bool> poisoned() const;
 
   // BattleHost: deaths count the foe's winnings; the victory shares them out.
@@ -311,6 +316,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   AbilitySetup ability_setup_;
   std::map<std::uint32_t, std::uint32_t> item_kinds_;
   std::unique_ptr<ItemParamsCache> item_params_;
+  const BattleData* data_ = nullptr;
   std::map<std::uint32_t, ItemBattleParams> weapon_params_;
 
   // The camera holds the presentation's generator; the menus have their own.

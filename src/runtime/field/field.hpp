@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -124,6 +125,8 @@ class Field {
   // takes it from here.
   std::optional<std::int32_t> started_scene() const { return started_scene_; }
   std::optional<std::int32_t> pending_battle() const { return pending_battle_; }
+  // The scripted battle asked for, taken when it starts.
+  std::optional<std::int32_t> take_pending_battle() { return std::exchange(pending_battle_, std::nullopt); }
   // The area whose trigger records are loaded, and how many loads there were.
   const std::string& triggers_area() const { return triggers_area_; }
   std::uint32_t trigger_loads() const { return trigger_loads_; }

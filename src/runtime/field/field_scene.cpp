@@ -1,6 +1,7 @@
 #include "runtime/field/field_scene.hpp"
 
 #include <chrono>
+#include <iostream>
 
 #include "core/try.hpp"
 #include "runtime/field/gpu_maps.hpp"
@@ -13,13 +14,16 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
       assets_(std::move(assets)),
       explore_(start_explore(field_, env)),
       drawing_(std::move(drawing)),
-      tables_(assets_) {
+      tables_(std::make_unique<party::AssetTables>(assets_)),
+      battles_(std::make_unique<TableBattles>(assets_, *tables_, battle::BattleHooks::read(battle::process_env()))) {
   arrive_explore(explore_, field_, assets_);
+  arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   // The creation of a new companion is not shown on the field yet.
   recruiter_kit_.create = [](std::int32_t, bool,
                              const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
     return std::unexpected(core::Error::format("création d'un compagnon : pas encore disponible sur le terrain"));
   };
+  recruiter_kit_.tables = tables_.get();
 }
 
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
@@ -28,8 +32,8 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
-  recruiter_kit_.tables = &tables_;
-  field_frame(field_, explore_, frame_input(input), dt, &recruiter_kit_);
+  encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
+                  battle_keys(input), &recruiter_kit_);
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
@@ -61,6 +65,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   LUMO_TRY(field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
   drawing_.arrive(gpu, assets_, textures, field_);
+  arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   return {};
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene_draw.hpp"
@@ -43,6 +44,7 @@ class FieldSceneImpl final : public session::FieldScene {
   const FieldDrawing& drawing() const { return drawing_; }
   // The text the screen draws this frame: a counter's, else the message window's.
   std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
+  const Encounters& encounters() const { return encounters_; }
 
  private:
   Field field_;
@@ -51,7 +53,11 @@ class FieldSceneImpl final : public session::FieldScene {
   FieldDrawing drawing_;
   map::MapTextures cache_;
   map::NitroModels models_;
-  party::AssetTables tables_;
+  // The party's tables and the battles built from them; boxed, so that the
+  // battles keep their tables where they are.
+  std::unique_ptr<party::AssetTables> tables_;
+  std::unique_ptr<TableBattles> battles_;
+  Encounters encounters_;
   RecruiterKit recruiter_kit_;
 };
 

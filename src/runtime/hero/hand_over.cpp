@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "runtime/battle/data.hpp"
+
 namespace lumo::hero {
 namespace {
 
@@ -118,14 +120,31 @@ std::unique_ptr<BattleApi> start_battle(HandOver& field, std::int32_t n, FieldSe
 }
 
 void enter_battle(HandOver& field, BattleApi& battle, std::int32_t n, std::optional<std::uint8_t> meeting_value) {
+  std::size_t mates = 0;
   if (n != SOLO_BATTLE) {
     // As many companions fight as have a model; the models go to the battle.
-    battle.add_mates(std::min(field.walkers, field.party.size()));
+    mates = std::min(field.walkers, field.party.size());
     field.walkers = 0;
     field.walkers_of.clear();
-  } else {
-    battle.add_mates(0);
   }
+  battle.add_mates(mates);
+  // The fighters are the hero and the lent companions: nothing is lent for
+  // the others.
+  const std::size_t fighters = 1 + mates;
+  std::vector<bool> poison(fighters, false);
+  for (std::size_t k = 0; k < fighters && k < field.poisoned.size(); ++k) poison[k] = field.poisoned[k];
+  battle.set_poisoned(poison);
+  std::vector<bool> back;
+  for (std::size_t k = 0; k < fighters && k < field.back_line.size(); ++k) back.push_back(field.back_line[k]);
+  battle.set_tactics(fighter_tactics(field.tactics, fighters), back);
+  std::vector<std::vector<std::uint32_t>> abilities(fighters);
+  for (std::size_t k = 0; k < fighters && k < field.abilities.size(); ++k) abilities[k] = field.abilities[k];
+  battle.set_abilities(abilities);
+  field.before_battle = field.body;
+  std::vector<CarriedItem> carried;
+  for (const CarriedItem& c : field.carried)
+    if (c.fighter < fighters) carried.push_back(c);
+  battle.stock_pockets(carried);
   if (n == -1 && meeting_value) battle.surprise(*meeting_value);
   field.battle_id = n;
   field.fled = false;
@@ -155,15 +174,65 @@ bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, 
       services.sound(Jingle{std::get<Music>(r).n});
     }
   }
+  if (const auto body = battle.hero_body()) {
+    // The motion name is assigned only when it changed.
+    if (body->motion != field.body.motion) field.body.motion = body->motion;
+    field.body.position = body->position;
+    field.body.facing = body->facing;
+    field.body.time = body->time;
+    field.body.once = body->once;
+  }
+  field.hero_visible = outcome.has_value() || !battle.hides_hero();
+  take_spoils(field, battle.take_spoils(), services);
   if (!outcome) return false;
   apply_outcome(field, *outcome, battle.take_result(), services);
   return true;
+}
+
+std::int32_t quest_flag(std::int32_t flag) {
+  constexpr std::int32_t kStoryFlags = 0x400;
+  constexpr std::int32_t kQuestFlagBase = 1786;
+  return flag < kStoryFlags ? flag
+                            : static_cast<std::int32_t>(std::min<std::int64_t>(
+                                  std::int64_t{flag} + kQuestFlagBase, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldServices& services) {
+  for (const battle::QuestEntry& entry : news.entries) services.replace_quest(entry);
+  for (const auto& [flag, on] : news.flags) services.set_global_flag(quest_flag(flag), on);
+  for (const auto& [id, count] : news.items) services.give(id, count);
+  return news.events;
+}
+
+void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services) {
+  const std::size_t fighters = 1 + field.party.size();
+  for (const auto& [species, count] : spoils.defeated) services.record_defeated(species, count);
+  for (std::size_t k = 0; k < spoils.skill_gains.size() && k < fighters; ++k)
+    if (spoils.skill_gains[k] != 0) services.earn_skill_points(k, spoils.skill_gains[k]);
+  for (const auto& [owner, id] : spoils.used) {
+    // Another player's items are removed on their side.
+    if (owner >= fighters) continue;
+    // The prayer ring is not spent: it breaks, and only when still worn.
+    if (id == battle::data::PRAYER_RING) {
+      services.break_worn(owner, id);
+      continue;
+    }
+    services.take_used(owner, id);
+  }
+  for (const std::uint32_t id : spoils.loot) services.give(id, 1);
+  for (const auto& [thief, id] : spoils.stolen)
+    if (thief && *thief < fighters) services.give_to(*thief, id);
+  if (spoils.quest_news) {
+    auto scenes = take_quest_news(*spoils.quest_news, services);
+    field.quest_scenes.insert(field.quest_scenes.end(), scenes.begin(), scenes.end());
+  }
 }
 
 void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services) {
   const bool won = outcome == Outcome::Won;
   const bool lost = outcome == Outcome::Lost;
   field.fled = outcome == Outcome::Fled;
+  field.outcome = outcome;
   change_weapons(field, result, services);
   if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
   field.last_battle_turns = result.turns;
@@ -174,6 +243,23 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
   } else {
     field.hp = at_least_one(result.hero_hp);
     field.mp = not_negative(result.hero_mp);
+  }
+  // The battle's poison, tactics and rows for the fighters it held; a
+  // defeat cures everyone.
+  const std::size_t fighters = 1 + field.party.size();
+  if (field.poisoned.size() < fighters) field.poisoned.resize(fighters, false);
+  for (std::size_t k = 0; k < fighters; ++k)
+    if (lost)
+      field.poisoned[k] = false;
+    else if (k < result.poisoned.size())
+      field.poisoned[k] = result.poisoned[k];
+  if (!result.tactics.empty()) {
+    result.tactics.resize(std::min(result.tactics.size(), fighters));
+    field.tactics = result.tactics;
+  }
+  if (!result.back_line.empty()) {
+    result.back_line.resize(std::min(result.back_line.size(), fighters));
+    field.back_line = result.back_line;
   }
 
   // The party's own mates: companion i, when the party still has it.
@@ -194,14 +280,25 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
     if (won && i + 1 < result.shares.size()) member.exp = add_capped(member.exp, result.shares[i + 1]);
     if (mate.has_model) ++with_models;
   }
-  field.walkers = with_models;
-  // Only a file with every member's model is current; otherwise the party's
-  // models are rebuilt, and a companion whose model went missing is not left
-  // invisible for good.
-  if (with_models == field.party.size()) field.walkers_of = field.party_key;
+  // In the solo battle the companions' models stayed on the map.
+  if (field.battle_id != SOLO_BATTLE) {
+    field.walkers = with_models;
+    // Only a file with every member's model is current; otherwise the party's
+    // models are rebuilt, and a companion whose model went missing is not left
+    // invisible for good.
+    if (with_models == field.party.size()) field.walkers_of = field.party_key;
+  }
 
   const std::uint32_t share = result.shares.empty() ? result.exp : result.shares.front();
+  // The hero stands where the battle began, at the start of that motion.
+  if (field.before_battle) {
+    field.body = *std::exchange(field.before_battle, std::nullopt);
+    field.body.time = 0.0F;
+    field.body.once = false;
+  }
+  field.hero_visible = true;
   services.sound(BattleEnd{lost});
+  for (const std::int32_t scene : std::exchange(field.quest_scenes, {})) services.play_scene(scene);
   services.roaming_battle_over(field.fled);
 
   if (field.battle_id < 0) {
@@ -226,6 +323,21 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
     services.story(Trigger::BattleLost, field.battle_id, field);
     wiped_out(field, services);
   }
+}
+
+BossMap boss_map(std::uint32_t level, std::uint32_t count, std::uint32_t& x) {
+  const auto draw = [&x] {
+    x = x * 1103515245U + 12345U;
+    return (x >> 16) & 0x7FFFU;
+  };
+  // 1.5 × level, cut to a whole number, in integers.
+  const std::uint32_t base = 3 * std::min(level, 99U) / 2 + 5 * std::min(count, 10U);
+  // The move is of the whole tenth, so that the quality stays whole and
+  // never drops below 0.
+  const std::uint32_t tenth = base / 10;
+  const std::uint32_t quality = base + draw() % (2 * tenth + 1) - tenth;
+  const std::uint32_t places = quality < 51 ? 47 : quality < 81 ? 131 : 150;
+  return {quality, 1 + draw() % places};
 }
 
 void wiped_out(HandOver& field, FieldServices& services) {

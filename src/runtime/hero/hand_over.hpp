@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "runtime/battle/quests.hpp"
 
 namespace lumo::hero {
 
@@ -59,6 +60,28 @@ struct MateResult {
   bool has_model = true;  // its field model came back with it
 };
 
+// Where the hero's body stands and what it plays, in battle and on the map.
+struct HeroBody {
+  std::array<float, 3> position{};
+  float facing = 0.0F;
+  std::string motion;
+  float time = 0.0F;
+  bool once = false;
+  friend bool operator==(const HeroBody&, const HeroBody&) = default;
+};
+
+// What a battle hands over on any frame, drained as it is read. Fighters
+// count 0 for the hero and k for the party's k-th companion.
+struct BattleSpoils {
+  std::vector<std::pair<std::size_t, std::uint32_t>> used;  // (owner, item id)
+  std::vector<std::uint32_t> loot;                          // items won, for the hero
+  // (thief, item id); no thief when another player's fighter stole it.
+  std::vector<std::pair<std::optional<std::size_t>, std::uint32_t>> stolen;
+  std::optional<battle::QuestNews> quest_news;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> defeated;  // (species, count)
+  std::vector<std::uint32_t> skill_gains;                         // skill points per fighter
+};
+
 // What the battle returns on its outcome frame.
 struct BattleResult {
   std::uint32_t exp = 0;
@@ -70,6 +93,18 @@ struct BattleResult {
   // (fighter, new weapon or none): 0 the hero, k the k-th companion.
   std::vector<std::pair<std::size_t, std::optional<std::uint32_t>>> weapon_changes;
   std::uint32_t turns = 0;
+  // Per fighter of the party, the hero first; empty when the battle keeps none.
+  std::vector<bool> poisoned;
+  std::vector<std::uint8_t> tactics;
+  std::vector<bool> back_line;
+};
+
+// An item a fighter carries into battle: (fighter, id, count), 0 the hero.
+struct CarriedItem {
+  std::size_t fighter = 0;
+  std::uint32_t id = 0;
+  std::uint32_t count = 0;
+  friend bool operator==(const CarriedItem&, const CarriedItem&) = default;
 };
 
 // The battle state as the hand-over uses it.
@@ -88,6 +123,22 @@ class BattleApi {
   virtual void add_mates(std::size_t count) = 0;
   // Surprise: 0 face to face, 1 the foe turned away, 2 the hero turned away.
   virtual void surprise(std::uint8_t meeting) = 0;
+
+  // What the field lends besides the companions; a battle that keeps none of
+  // it ignores it.
+  virtual void set_poisoned(const std::vector<bool>& flags) { (void)flags; }
+  virtual void set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics, const std::vector<bool>& back) {
+    (void)tactics;
+    (void)back;
+  }
+  virtual void stock_pockets(const std::vector<CarriedItem>& entries) { (void)entries; }
+  // The learned abilities of each fighter, the hero first.
+  virtual void set_abilities(const std::vector<std::vector<std::uint32_t>>& lists) { (void)lists; }
+  // The hero's body as the battle poses it; none keeps the field's.
+  virtual std::optional<HeroBody> hero_body() const { return std::nullopt; }
+  // An action shows another fighter alone.
+  virtual bool hides_hero() const { return false; }
+  virtual BattleSpoils take_spoils() { return {}; }
 };
 
 enum class Trigger : std::uint8_t { BattleWon, BattleLost };
@@ -120,6 +171,17 @@ struct HandOver {
   bool in_realm = false;
   bool realm_talk = false;
   bool fled = false;
+  // Per fighter of the party, the hero first.
+  std::vector<std::uint8_t> tactics;
+  std::vector<bool> back_line;
+  std::vector<bool> poisoned;
+  HeroBody body;                          // the hero's place and motion now
+  std::optional<HeroBody> before_battle;  // restored when the battle ends
+  bool hero_visible = true;
+  std::vector<std::int32_t> quest_scenes;             // asked for by the battle's quest scripts
+  std::vector<CarriedItem> carried;                   // the pockets and worn pieces lent to the battle
+  std::vector<std::vector<std::uint32_t>> abilities;  // learned abilities per fighter, the hero first
+  std::optional<Outcome> outcome;                     // how the last battle ended
 };
 
 // The field's own operations the hand-over calls.
@@ -146,16 +208,25 @@ class FieldServices {
   virtual void equip_weapon(std::size_t fighter, std::uint32_t id) = 0;
   // The hero's model rebuilt after its weapon changed.
   virtual void rebuild_hero() = 0;
+
+  // An item used in battle by fighter `owner`: taken from its pocket, else
+  // from the field's stores. False when it is found nowhere.
+  virtual bool take_used(std::size_t owner, std::uint32_t id) = 0;
+  // Empties the accessory place of fighter `owner` when it holds `id`.
+  virtual bool break_worn(std::size_t owner, std::uint32_t id) = 0;
+  // An item for the hero (pockets first, then the bag) or for one fighter.
+  virtual void give(std::uint32_t id, std::uint32_t n) = 0;
+  virtual void give_to(std::size_t fighter, std::uint32_t id) = 0;
+  virtual void record_defeated(std::uint32_t species, std::uint32_t count) = 0;
+  virtual void earn_skill_points(std::size_t fighter, std::uint32_t points) = 0;
+  // The story's quest log and global flags, as a battle's quest scripts change them.
+  virtual void replace_quest(const battle::QuestEntry& entry) = 0;
+  virtual void set_global_flag(std::int32_t flag, bool on) = 0;
+  // A scene asked for by a quest script, played after the battle.
+  virtual void play_scene(std::int32_t scene) = 0;
 };
 
 // What the field lends the battle at its start.
-// An item a fighter carries into battle: (fighter, id, count), 0 the hero.
-struct CarriedItem {
-  std::size_t fighter = 0;
-  std::uint32_t id = 0;
-  std::uint32_t count = 0;
-  friend bool operator==(const CarriedItem&, const CarriedItem&) = default;
-};
 using PocketSlots = std::array<std::uint32_t, 8>;  // 0: empty
 using WornPlaces = std::array<std::optional<std::uint32_t>, 8>;
 
@@ -184,8 +255,10 @@ std::optional<std::int32_t> battle_from_environment();
 // goes on; none is returned then.
 std::unique_ptr<BattleApi> start_battle(HandOver& field, std::int32_t n, FieldServices& services, std::ostream& err);
 
-// Lends the companions to the battle (none for the solo battle), draws the
-// surprise of an encounter from the meeting, and records the battle number.
+// Lends the companions to the battle (none for the solo battle), then the
+// poison flags, the companions' tactics and back rows and the carried items;
+// keeps the hero's place for the end; draws the surprise of an encounter
+// from the meeting, and records the battle number.
 void enter_battle(HandOver& field, BattleApi& battle, std::int32_t n, std::optional<std::uint8_t> meeting);
 
 // The meeting of an encounter from where the foe and the hero stand and face
@@ -199,6 +272,27 @@ bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, 
 
 // Applies an outcome and the battle's results to the field.
 void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services);
+
+// A quest script's flag number as a global flag: below 0x400 itself, else
+// moved past the story's own flags.
+std::int32_t quest_flag(std::int32_t flag);
+// Applies the quest news of a battle; returns the scenes to play after it.
+std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldServices& services);
+// Applies what a battle handed over this frame (items used, loot, stolen
+// items, quest news, the bestiary and skill points).
+void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services);
+
+// A new treasure map won from a grotto boss: its quality from the boss's
+// level (at most 99) and the grotto's count (at most 10), moved by a draw of
+// up to a whole tenth either way, and its place from a second draw.
+struct BossMap {
+  std::uint32_t quality = 0;
+  std::uint32_t place = 0;
+  friend bool operator==(const BossMap&, const BossMap&) = default;
+};
+// `x` is the field's generator: x × 1103515245 + 12345, bits 16 to 30 a draw;
+// it advances by two draws.
+BossMap boss_map(std::uint32_t level, std::uint32_t count, std::uint32_t& x);
 
 // The party is wiped out: counted, gold halved, the hero healed, and a warp
 // to the revival map unless one is already pending.

@@ -52,7 +52,7 @@ TEST(SampleMap, ExtractsAndLoads) {
   EXPECT_EQ(people[0].name, "vil01");
   EXPECT_EQ(people[1].position, Vec3(-1, 0, 1));
   ASSERT_EQ(encounter::zones(assets, 2).size(), 1U);
-  EXPECT_EQ(load_graph(assets, "M01").size(), 4U);
+  EXPECT_EQ(load_graph(assets, "M01").size(), 5U) << "the ring and its spur onto the floor";
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+// Encounters in the running field: the roaming foes walk and touch the hero,
+// the field meets their group, the transition plays, and the battle that
+// waits is entered through the hand-over, run each frame and its outcome
+// given back to the party.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "core/error.hpp"
+#include "runtime/assets.hpp"
+#include "runtime/battle/battle_data.hpp"
+#include "runtime/battle/flow_hooks.hpp"
+#include "runtime/field/battle_wipe.hpp"
+#include "runtime/field/encounter_group.hpp"
+#include "runtime/field/field_frame.hpp"
+#include "runtime/hero/hand_over.hpp"
+#include "runtime/map/roaming.hpp"
+#include "runtime/party/item_data.hpp"
+
+namespace lumo::field {
+
+class Field;
+
+// The foes of a battle: (species, count) in order.
+using FoeGroups = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// How far a facing may turn from the other side and still face it.
+inline constexpr float MEETING_ANGLE = 0.863589F;
+// Seconds between two readings of the hero's power for the foes.
+inline constexpr float POWER_REFRESH = 1.0F;
+// A hero who moved less than this in a frame stands still for the foes.
+inline constexpr float STILL_DISTANCE = 0.001F;
+// The sound of a foe noticing the hero.
+inline constexpr std::uint32_t ALERT_ARCHIVE = 100;
+inline constexpr std::uint32_t ALERT_INDEX = 6;
+
+// The presses of a frame as a battle's menus read them.
+struct BattleKeys {
+  bool up = false;
+  bool down = false;
+  bool left = false;
+  bool right = false;
+  bool confirm = false;
+  bool cancel = false;
+};
+BattleKeys battle_keys(const input::Input& input);
+
+// Builds the battles the field enters.
+class BattleMaker {
+ public:
+  virtual ~BattleMaker() = default;
+  // An encounter with the groups on battle stage `scene`.
+  virtual core::Result<std::unique_ptr<hero::BattleApi>> encounter(const Field& field, const FoeGroups& groups,
+                                                                   std::int32_t scene) = 0;
+  // Scripted battle n.
+  virtual core::Result<std::unique_ptr<hero::BattleApi>> scripted(const Field& field, std::int32_t n) = 0;
+  // The groups of prepared battle n; none when the table has none.
+  virtual std::optional<FoeGroups> prepared(std::uint32_t n) = 0;
+  // Attack plus defence of the hero's fighter: how the foes judge him.
+  virtual std::int32_t hero_power(const Field& field) = 0;
+  // The frame's presses for a battle it built.
+  virtual void press(hero::BattleApi& battle, const BattleKeys& keys) {
+    (void)battle;
+    (void)keys;
+  }
+};
+
+// The battles of the cartridge's tables: the hero's and the companions'
+// fighters from the party's records, the foes from the battle tables.
+class TableBattles final : public BattleMaker {
+ public:
+  TableBattles(Assets assets, const party::PartyTables& tables, battle::BattleHooks hooks);
+
+  core::Result<std::unique_ptr<hero::BattleApi>> encounter(const Field& field, const FoeGroups& groups,
+                                                           std::int32_t scene) override;
+  core::Result<std::unique_ptr<hero::BattleApi>> scripted(const Field& field, std::int32_t n) override;
+  std::optional<FoeGroups> prepared(std::uint32_t n) override;
+  std::int32_t hero_power(const Field& field) override;
+  void press(hero::BattleApi& battle, const BattleKeys& keys) override;
+
+  // Each battle's diagnostics; none: the error output.
+  std::function<void(std::string_view)> diagnostics;
+
+ private:
+  core::Result<std::unique_ptr<hero::BattleApi>> build(const Field& field, const FoeGroups& groups);
+
+  Assets assets_;
+  battle::AssetsBattleData data_;
+  const party::PartyTables& tables_;
+  battle::BattleHooks hooks_;
+  std::uint64_t battles_ = 0;
+};
+
+// The hero's fighter as the field's records make it: masculine below face
+// 10, vocation 0 while the hero keeps the skyborn look, hit points at least 1.
+battle::Fighter hero_fighter(const party::PartyTables& tables, const Field& field);
+
+// The foes' last sight of the hero.
+struct RoamSeen {
+  glm::vec3 last{0.0F};
+  std::int32_t power = 0;
+  float refresh = 0.0F;
+};
+
+// The field's members for encounters and battles.
+struct Encounters {
+  std::optional<map::Roaming> roaming;
+  RoamSeen seen;
+  // Where the touching foe stood and faced; taken when the battle is entered.
+  std::optional<std::pair<glm::vec3, float>> meeting;
+  // The pit the field ability dug: (map code, place).
+  std::optional<std::pair<std::string, glm::vec3>> pit;
+  std::optional<BattleWipe> wipe;
+  std::unique_ptr<hero::BattleApi> wiped_battle;
+  std::optional<std::uint32_t> wipe_music;
+  std::unique_ptr<hero::BattleApi> battle;
+  std::int32_t battle_id = -1;
+  // The hand-over's view of the field while a battle runs.
+  hero::HandOver hand;
+  // Companions whose field models walk the map; the others sit the next battle out.
+  std::optional<std::size_t> walkers;
+  std::vector<std::string> walkers_of;
+  // What the last battle ended in, and the scenes its quest scripts asked for.
+  std::optional<hero::Outcome> last_outcome;
+  std::vector<std::int32_t> scenes;
+  // A wipe-out in the realm revived the companions on this outcome.
+  bool revived = false;
+};
+
+// On every arrival: the map's roaming foes, drawn from the field's generator.
+void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets, std::uint64_t& rng);
+
+// One frame of the roaming foes and the contact test; a touched foe is met.
+void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets, float dt,
+                    std::ostream& err);
+
+// The whistle is answered on a map with roaming foes: the leader they pick
+// near the hero is met, with no meeting place. False when none answers (the
+// caller says so).
+bool answer_whistle(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
+                    std::ostream& err);
+
+// Meets the group of `leader` in zone `zone` (an index into the roaming
+// foes' zones; the first zone of the map without them): builds the battle
+// and starts the transition. A battle that cannot be built is reported as
+// "rencontre {groups} : {error}" and the foe is released.
+void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
+          std::uint32_t leader, std::uint32_t zone, std::optional<std::pair<glm::vec3, float>> meeting,
+          std::ostream& err);
+
+// A scene asks for the transition into battle n (below 0: none named): the
+// music is 23, or the battle's own music when it has one; the spin starts at
+// once and lets the scene run. With `debug` (LUMO_DEBUG_STORY) the line
+// "transition vers le combat {n} (musique {m}) à {time}" goes to `err`.
+void scene_wipe(Encounters& enc, std::int32_t n, std::optional<std::uint32_t> battle_music, double time, bool debug,
+                std::ostream& err);
+
+// One frame of the transition; true when it took the frame. When its spin
+// is over the battle that waits is entered.
+bool update_wipe(Field& field, Explore& explore, Encounters& enc, const party::PartyTables& tables, float dt);
+
+// The field's frame with its battles: a running battle takes the frame;
+// else the transition; else a pending scripted battle starts once no
+// transition holds it; else the field's own frame and the roaming foes.
+// True on the frame a battle ended.
+bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
+                     const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err,
+                     const BattleKeys& keys = {}, const RecruiterKit* kit = nullptr);
+
+// The hand-over's record of the field, and its results written back.
+hero::HandOver hand_over_of(const Field& field, const Explore& explore, const Encounters& enc,
+                            const party::PartyTables& tables);
+void write_back(const hero::HandOver& hand, Field& field, Explore& explore, Encounters& enc, const Assets& assets);
+
+// The field's services to the hand-over, over the field's records.
+class FieldHandOver final : public hero::FieldServices {
+ public:
+  FieldHandOver(Field& field, Encounters& enc, BattleMaker& maker, const Assets& assets,
+                const party::PartyTables& tables)
+      : field_(field), enc_(enc), maker_(maker), assets_(assets), tables_(tables) {}
+
+  core::Result<std::unique_ptr<hero::BattleApi>> scripted(std::int32_t n) override;
+  void story(hero::Trigger kind, std::int32_t battle, hero::HandOver& field) override;
+  void judge_titles(std::string_view table) override;
+  void grotto_boss_won() override;
+  void leave_realm_lost() override;
+  std::optional<std::string> map_code(std::uint32_t map) const override;
+  std::string last_town() const override;
+  void roaming_battle_over(bool fled) override;
+  void sound(const hero::Sound& s) override;
+  std::uint32_t bag_take(std::uint32_t id, std::uint32_t n) override;
+  void bag_put(std::uint32_t id, std::uint32_t n) override;
+  std::optional<std::uint32_t> unequip_weapon(std::size_t fighter) override;
+  void equip_weapon(std::size_t fighter, std::uint32_t id) override;
+  void rebuild_hero() override;
+  bool take_used(std::size_t owner, std::uint32_t id) override;
+  bool break_worn(std::size_t owner, std::uint32_t id) override;
+  void give(std::uint32_t id, std::uint32_t n) override;
+  void give_to(std::size_t fighter, std::uint32_t id) override;
+  void record_defeated(std::uint32_t species, std::uint32_t count) override;
+  void earn_skill_points(std::size_t fighter, std::uint32_t points) override;
+  void replace_quest(const battle::QuestEntry& entry) override;
+  void set_global_flag(std::int32_t flag, bool on) override;
+  void play_scene(std::int32_t scene) override;
+
+ private:
+  Appearance* look_of(std::size_t fighter);
+
+  Field& field_;
+  Encounters& enc_;
+  BattleMaker& maker_;
+  const Assets& assets_;
+  const party::PartyTables& tables_;
+};
+
+}  // namespace lumo::field

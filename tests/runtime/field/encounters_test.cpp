@@ -1,0 +1,375 @@
+// Encounters in the running field on the sample cartridge's map M01: a met
+// group waits for the transition, the battle entered through the hand-over
+// runs to its outcome and the outcome reaches the party's records.
+#include "runtime/field/encounters.hpp"
+
+#include <cstdlib>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "config/language.hpp"
+#include "extract/extract.hpp"
+#include "runtime/field/field.hpp"
+#include "runtime/field/field_scene.hpp"
+#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/map_list.hpp"
+#include "runtime/field/realm.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
+#include "runtime/party/member.hpp"
+#include "support/fake_battle_maker.hpp"
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/fake_hero.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::field {
+namespace {
+
+constexpr float kDt = 1.0F / 30.0F;
+constexpr std::uint32_t kRat = 5;
+
+class Encounter : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    config::apply_language(config::Language::builtin(config::Lang::Fr));
+    dir_ = new test::TempDir;
+    test::RecordingReporter report;
+    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
+                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    assets_.emplace(std::move(*opened));
+    tables_.emplace(*assets_);
+    FieldEnv env;
+    env.vars.seed = 7;
+    env.vars.battle = battle_;
+    auto field = Field::load(*assets_, maps_, hero_, env, {.new_game = true, .look = &look_, .name = &name_});
+    ASSERT_TRUE(field) << field.error().to_string();
+    field_.emplace(std::move(*field));
+    explore_ = start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
+    arrive_explore(explore_, *field_, *assets_);
+    arrive_encounters(enc_, *field_, *assets_, explore_.rng.state);
+  }
+
+  // One frame; true when a battle ended on it.
+  bool frame(BattleMaker& maker, FrameInput input = {}) {
+    return encounter_frame(*field_, explore_, enc_, maker, *assets_, *tables_, input, kDt, err_);
+  }
+  // Frames until a battle ends, at most `limit`; the frames it took.
+  std::optional<int> until_over(BattleMaker& maker, int limit, FrameInput input = {}) {
+    for (int f = 1; f <= limit; ++f)
+      if (frame(maker, input)) return f;
+    return std::nullopt;
+  }
+  void meet_rat(BattleMaker& maker) {
+    // The rat stands a unit in front of the hero, facing him.
+    const Place& p = field_->place();
+    const glm::vec3 foe = p.position + glm::vec3{std::sin(p.facing), 0.0F, std::cos(p.facing)};
+    meet(*field_, explore_, enc_, maker, *assets_, kRat, 0, std::pair{foe, p.facing + 3.14159265F}, err_);
+  }
+  bool sounded(const scene::Sound& s) {
+    const auto& out = field_->outbox().sounds;
+    return std::find(out.begin(), out.end(), s) != out.end();
+  }
+
+  static test::TempDir* dir_;
+  std::optional<std::int32_t> battle_;
+  std::optional<Assets> assets_;
+  std::optional<party::AssetTables> tables_;
+  lumo::testing::FakeGpu gpu_;
+  gfx::Textures textures_;
+  map::MapTextures cache_;
+  map::NitroModels models_;
+  GpuMaps maps_{gpu_, textures_, cache_, models_};
+  test::FakeHero hero_{1.0F};
+  const Appearance look_ = Appearance::initial();
+  const std::string name_ = "Ayla";
+  std::optional<Field> field_;
+  Explore explore_;
+  Encounters enc_;
+  std::ostringstream err_;
+};
+test::TempDir* Encounter::dir_ = nullptr;
+
+TEST_F(Encounter, TheMetGroupWaitsForTheTransition) {
+  ASSERT_TRUE(enc_.roaming) << "the sample map has roaming foes";
+  test::FakeBattleMaker maker;
+  meet_rat(maker);
+  ASSERT_EQ(maker.met.size(), 1U);
+  EXPECT_EQ(maker.met[0], (FoeGroups{{kRat, 1}})) << "a leader without a row of its own comes alone";
+  const Vec3 before = field_->place().position;
+  std::optional<int> music, entered;
+  for (int f = 1; f <= 40 && !entered; ++f) {
+    frame(maker, {.movement = {0.0F, 1.0F}});
+    if (!music && sounded(scene::sound::BattleBgm{ENCOUNTER_MUSIC})) music = f;
+    if (enc_.battle) entered = f;
+  }
+  EXPECT_EQ(music, 15);
+  EXPECT_EQ(entered, 33);
+  EXPECT_EQ(field_->place().position, before) << "the transition holds the field";
+  ASSERT_NE(maker.last, nullptr);
+  EXPECT_EQ(maker.last->surprised, 0) << "face to face";
+  EXPECT_FALSE(enc_.wipe);
+}
+
+TEST_F(Encounter, EachOutcomeReachesTheParty) {
+  struct Case {
+    hero::Outcome outcome;
+    std::uint32_t exp, gold, victories, wipeouts;
+    bool warp;
+  };
+  const Case cases[] = {
+      {hero::Outcome::Won, 7, 105, 1, 0, false},
+      {hero::Outcome::Fled, 0, 100, 0, 0, false},
+      {hero::Outcome::Lost, 0, 50, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.outcome));
+    SetUp();
+    field_->saved().gold = 100;
+    field_->saved().hp = 3;
+    test::FakeBattleMaker maker;
+    maker.make = [&](test::FakeBattle& b) {
+      b.frames = {std::nullopt, std::nullopt, c.outcome};
+      b.result.exp = 7;
+      b.result.gold = 5;
+      b.result.hero_hp = 9;
+      b.result.shares = {7};
+    };
+    meet_rat(maker);
+    const auto frames = until_over(maker, 60);
+    ASSERT_EQ(frames, 36) << "33 frames of transition, 3 of battle";
+    EXPECT_EQ(enc_.last_outcome, c.outcome);
+    EXPECT_FALSE(enc_.battle);
+    const Saved& s = field_->saved();
+    EXPECT_EQ(s.exp, c.exp);
+    EXPECT_EQ(s.gold, c.gold);
+    EXPECT_EQ(s.accolades.records.victories, c.victories);
+    EXPECT_EQ(s.accolades.records.wipeouts, c.wipeouts);
+    EXPECT_EQ(s.hp, c.outcome == hero::Outcome::Lost ? std::nullopt : std::optional<std::int32_t>(9));
+    EXPECT_EQ(field_->outbox().pending.has_value(), c.warp) << "a wipe-out warps to the revival map";
+    EXPECT_TRUE(sounded(scene::sound::BattleEnd{field_->map_bgm(), c.outcome == hero::Outcome::Lost}));
+  }
+}
+
+TEST_F(Encounter, AWipeOutInTheRealmEndsTheVisitWithThePartyHealed) {
+  field_->progress().realm_visit = realm::REALM_VISIT;
+  field_->saved().party.push_back(party::Member::make("Tom", false, 1, Appearance::initial()));
+  field_->saved().party[0].hp = 2;
+  test::FakeBattleMaker maker;
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Lost};
+    b.result.mates = {{std::nullopt, 0, 0, true}};
+  };
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(field_->progress().realm_visit, realm::REALM_VISIT | realm::REALM_LOST);
+  EXPECT_FALSE(field_->saved().hp) << "full";
+  EXPECT_FALSE(field_->saved().party[0].hp) << "the fallen companion revived";
+  EXPECT_EQ(field_->saved().accolades.records.wipeouts, 1U);
+  // The sample's map list has no temple: no warp to a map that is not there.
+  EXPECT_FALSE(field_->outbox().pending);
+}
+
+TEST_F(Encounter, AFailedBuildReleasesTheFoe) {
+  test::FakeBattleMaker maker;
+  maker.refuse = true;
+  meet_rat(maker);
+  EXPECT_EQ(err_.str(), "rencontre [(5, 1)] : monstre 5 inconnu\n");
+  EXPECT_FALSE(enc_.wipe);
+  EXPECT_FALSE(enc_.wiped_battle);
+  EXPECT_FALSE(enc_.meeting);
+  EXPECT_FALSE(enc_.roaming->met());
+  const Vec3 before = field_->place().position;
+  frame(maker, {.movement = {0.0F, 1.0F}});
+  EXPECT_NE(field_->place().position, before) << "the field goes on exploring";
+}
+
+TEST_F(Encounter, ACompanionWithoutItsModelSitsOutUntilTheModelsAreRebuilt) {
+  field_->saved().party.push_back(party::Member::make("Tom", false, 1, Appearance::initial()));
+  test::FakeBattleMaker maker;
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Won};
+    b.result.hero_hp = 5;
+    b.result.shares = {2, 3};
+    b.result.mates = {{std::nullopt, 4, 1, false}};
+  };
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent, std::vector<std::size_t>{1});
+  ASSERT_EQ(field_->saved().party.size(), 1U) << "the companion stays in the party";
+  EXPECT_EQ(field_->saved().party[0].hp, 4);
+  EXPECT_EQ(field_->saved().party[0].exp, 3U);
+  EXPECT_NE(err_.str().find("compagnons : 1 modèle(s) de terrain absent(s)"), std::string::npos) << err_.str();
+
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 0U) << "no model, no fight";
+
+  arrive_encounters(enc_, *field_, *assets_, explore_.rng.state);
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Won};
+    b.result.mates = {{std::nullopt, 4, 1, true}};
+  };
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 1U) << "the models built again on arrival bring it back";
+  EXPECT_EQ(enc_.walkers_of, std::vector<std::string>{"Tom"});
+}
+
+TEST_F(Encounter, AFoeInThePitIsMetWithTheHerosFacingAndTheWhistleCallsOne) {
+  test::FakeBattleMaker maker;
+  const Place& p = field_->place();
+  map::Roamer rat;
+  rat.id = 99;
+  rat.monster = kRat;
+  rat.state = map::RoamState::Rest;
+  rat.timer = -100.0F;
+  rat.pos = p.position + glm::vec3{3.0F, 0.0F, 0.0F};  // out of touch
+  rat.facing = 1.0F;
+  enc_.roaming->roamers().push_back(rat);
+  enc_.pit = std::pair{std::string("M02"), rat.pos};
+  update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
+  EXPECT_TRUE(maker.met.empty()) << "a pit on another map";
+  enc_.pit = std::pair{field_->map().code, rat.pos};
+  update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
+  ASSERT_EQ(maker.met.size(), 1U);
+  EXPECT_FALSE(enc_.pit) << "the pit is filled";
+  ASSERT_TRUE(enc_.meeting);
+  EXPECT_EQ(enc_.meeting->second, p.facing) << "met with the hero's facing";
+  EXPECT_TRUE(enc_.wipe);
+
+  SetUp();
+  test::FakeBattleMaker called;
+  EXPECT_TRUE(answer_whistle(*field_, explore_, enc_, called, *assets_, err_));
+  ASSERT_EQ(called.met.size(), 1U);
+  EXPECT_FALSE(enc_.meeting) << "no meeting place: no surprise";
+}
+
+TEST_F(Encounter, TheFoesReadTheHerosPowerOnceASecond) {
+  test::FakeBattleMaker maker;
+  for (int f = 0; f < 9; ++f) update_roaming(*field_, explore_, enc_, maker, *assets_, 0.25F, err_);
+  EXPECT_EQ(maker.power_reads, 3U) << "on the first frame, then after each second";
+  EXPECT_EQ(enc_.seen.power, 10);
+}
+
+TEST_F(Encounter, ARowThatDrawsNoFoeSendsTheLeaderAlone) {
+  // The sample's zone names leader 1 in a row of at least 0 and at most 0.
+  test::FakeBattleMaker maker;
+  meet(*field_, explore_, enc_, maker, *assets_, 1, 0, std::nullopt, err_);
+  ASSERT_EQ(maker.met.size(), 1U);
+  EXPECT_EQ(maker.met[0], (FoeGroups{{1, 1}}));
+}
+
+class PendingBattle : public Encounter {
+ protected:
+  PendingBattle() { battle_ = 1; }
+};
+
+TEST_F(PendingBattle, AScriptedBattleStartsOnArrivalAndAnUnreadableOneCountsAsWon) {
+  {
+    test::FakeBattleMaker maker;
+    maker.make = [](test::FakeBattle& b) { b.frames = {hero::Outcome::Won}; };
+    frame(maker);
+    EXPECT_EQ(maker.scripted_asked, std::vector<std::int32_t>{1});
+    EXPECT_TRUE(enc_.battle);
+    EXPECT_EQ(enc_.battle_id, 1);
+    EXPECT_TRUE(frame(maker));
+    EXPECT_EQ(field_->saved().accolades.records.victories, 1U);
+  }
+  SetUp();
+  test::FakeBattleMaker maker;
+  maker.refuse = true;
+  frame(maker);
+  EXPECT_FALSE(enc_.battle);
+  EXPECT_EQ(err_.str().rfind("combat 1 : ", 0), 0U) << err_.str();
+  EXPECT_FALSE(field_->pending_battle());
+}
+
+TEST_F(PendingBattle, AScenesTransitionPlaysItsMusicAtOnceAndHoldsTheBattleForEighteenFrames) {
+  scene_wipe(enc_, 1, 40, 2.5, true, err_);
+  EXPECT_EQ(err_.str(), "transition vers le combat 1 (musique 40) à 2.5\n");
+  test::FakeBattleMaker maker;
+  maker.make = [](test::FakeBattle& b) { b.frames = {std::nullopt}; };
+  std::optional<int> music, started;
+  for (int f = 1; f <= 30 && !started; ++f) {
+    frame(maker);
+    if (!music && sounded(scene::sound::BattleBgm{40})) music = f;
+    if (enc_.battle) started = f;
+  }
+  EXPECT_EQ(music, 1);
+  EXPECT_EQ(started, 18) << "the scripted battle starts on the frame the spin ends";
+  EXPECT_EQ(maker.scripted_asked, std::vector<std::int32_t>{1});
+}
+
+// The sample cartridge end to end: the hero walks the map until a roaming
+// rat touches him; the real battle, fought automatically, ends in a victory
+// whose experience and gold reach the journal's records.
+TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
+  battle::BattleHooks hooks;
+  hooks.auto_battle = true;
+  hooks.seed = 7;
+  TableBattles maker(*assets_, *tables_, hooks);
+  maker.diagnostics = [](std::string_view) {};
+  // Past the prologue, a fighter of the first vocation.
+  field_->saved().look.skyborn = false;
+  field_->saved().hero_vocation = 1;
+  const std::uint32_t exp = field_->saved().exp, gold = field_->saved().gold;
+  // Up and down the floor's diagonal, turning every two seconds.
+  std::optional<int> over;
+  for (int f = 0; f < 30 * 300 && !over; ++f) {
+    const float way = (f / 60) % 2 == 0 ? 1.0F : -1.0F;
+    ASSERT_FALSE(field_->outbox().pending) << "the walk stays on the map";
+    if (frame(maker, {.movement = {-0.7F * way, 0.7F * way}})) over = f;
+  }
+  ASSERT_TRUE(over) << "no rat met in five minutes; " << err_.str();
+  EXPECT_EQ(enc_.last_outcome, hero::Outcome::Won);
+  EXPECT_GT(field_->saved().exp, exp);
+  EXPECT_GT(field_->saved().gold, gold);
+  EXPECT_EQ(field_->saved().accolades.records.victories, 1U);
+  EXPECT_TRUE(field_->saved().hp) << "the hero stands";
+  EXPECT_FALSE(enc_.battle);
+  EXPECT_FALSE(enc_.roaming->met()) << "the beaten rat is gone";
+}
+
+// The game session's field scene: the same walk with the keys, Confirm
+// pressed every other frame, ends a battle fought through its menus.
+TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
+  ::setenv("LUMO_SEED", "7", 1);
+  lumo::testing::FakeFont font;
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr});
+  ::unsetenv("LUMO_SEED");
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  impl.field().saved().look.skyborn = false;
+  impl.field().saved().hero_vocation = 1;
+  ASSERT_TRUE(impl.encounters().roaming);
+  input::Input input{input::Bindings{}};
+  bool fought = false;
+  for (int f = 0; f < 30 * 300 && !impl.encounters().last_outcome; ++f) {
+    const bool forth = (f / 60) % 2 == 0;
+    input.hold(forth ? input::Action::Up : input::Action::Down);
+    input.hold(forth ? input::Action::Right : input::Action::Left);
+    if (f % 2 == 0) input.press(input::Action::Confirm);
+    const auto warp = (*scene)->update(gpu_, textures_, input, kDt);
+    ASSERT_FALSE(warp) << "frame " << f;
+    fought = fought || impl.encounters().battle != nullptr;
+    input.end_frame();
+  }
+  EXPECT_TRUE(fought);
+  EXPECT_EQ(impl.encounters().last_outcome, hero::Outcome::Won);
+  EXPECT_EQ(impl.field().saved().accolades.records.victories, 1U);
+}
+
+}  // namespace
+}  // namespace lumo::field
