@@ -99,6 +99,7 @@ class FakeField : public session::FieldScene {
   bool menu_open() const override { return menu; }
   bool recruiting() const override { return recruit; }
   std::array<double, 3> clear_color() const override { return {0.42, 0.62, 0.88}; }
+  std::optional<session::MessageView> message_view() const override { return message; }
   void draw(gfx::Frame&, float, float, gfx::Textures&, gfx::Sprites& sprites) override {
     ++draws;
     sprites.push_back(gfx::Sprite{own_sprite_tex, {1, 2, 3, 4}});
@@ -117,6 +118,7 @@ class FakeField : public session::FieldScene {
   bool menu = false;
   bool recruit = false;
   gfx::TexId own_sprite_tex = 0;
+  std::optional<session::MessageView> message;
 };
 
 class FakeCharaMake : public session::CharaMakeScene {

@@ -27,7 +27,16 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
 }
 
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
-  draw::draw_field(drawing_.input(field_, explore_, w, h), frame, w, h, textures, sprites);
+  draw::FieldDrawInput in = drawing_.input(field_, explore_, w, h);
+  in.something_open = dialogue_view().has_value();
+  draw::draw_field(in, frame, w, h, textures, sprites);
+}
+
+std::optional<session::MessageView> FieldSceneImpl::message_view() const {
+  const auto view = dialogue_view();
+  if (!view) return std::nullopt;
+  return session::MessageView{view->choice, std::string(view->text), view->shown, view->centered, view->boxless,
+                              view->alpha,  view->outlined,          view->shake};
 }
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,

@@ -45,6 +45,7 @@ class FieldSceneImpl final : public session::FieldScene {
   // The text the screen draws this frame: a counter's, else the message window's.
   std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
   const Encounters& encounters() const { return encounters_; }
+  std::optional<session::MessageView> message_view() const override;
 
  private:
   Field field_;

@@ -181,6 +181,7 @@ class GameSession {
   void draw_movie(gfx::GpuDevice& gpu, const MoviePlayer& movie, gfx::Sprites& sprites,
                   std::vector<gfx::SpriteDraw>& images);
   void draw_volume(gfx::GpuDevice& gpu, gfx::Sprites& sprites);
+  void draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const MessageView& view, float w, float h);
   // A text at px(n) with its top-left corner at (x, y), or centred on x.
   void text(gfx::GpuDevice& gpu, gfx::Sprites& sprites, std::string_view text, float n, gfx::Rgb color, float x,
             float y, bool centred = false, float alpha = 1.0f);

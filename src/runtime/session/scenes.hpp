@@ -52,6 +52,20 @@ class MoviePlayer {
   virtual std::optional<std::string> subtitle() const = 0;
 };
 
+// What the field shows in its message window this frame: the text, the
+// characters of it typed so far, the selected yes/no answer while a choice
+// is shown, and how the window is drawn (shake in handheld pixels).
+struct MessageView {
+  std::optional<std::size_t> choice;
+  std::string text;
+  std::size_t shown = 0;
+  bool centered = false;
+  bool boxless = false;
+  float alpha = 1.0f;
+  bool outlined = false;
+  std::array<float, 2> shake{0.0f, 0.0f};
+};
+
 // The field: exploration, menus, scenes and battles.
 class FieldScene {
  public:
@@ -76,6 +90,8 @@ class FieldScene {
   virtual bool recruiting() const { return false; }
 
   virtual std::array<double, 3> clear_color() const = 0;
+  // The message window's text, when the field shows one.
+  virtual std::optional<MessageView> message_view() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.
   virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
   // The field's animated overlay, drawn last.

@@ -3,7 +3,10 @@
 
 #include "config/tr.hpp"
 #include "core/checked.hpp"
+#include "core/utf8.hpp"
+#include "runtime/app/screen_state.hpp"
 #include "runtime/gfx/layout.hpp"
+#include "runtime/gfx/list_window.hpp"
 #include "runtime/session/game_session.hpp"
 
 namespace lumo::session {
@@ -35,6 +38,29 @@ std::vector<std::string_view> lines_of(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   return lines;
+}
+
+// The game's control characters, which the message window does not show.
+bool is_control(char32_t c) { return c >= 0xF100 && c <= 0xF1FF; }
+
+// The text without its control characters, and how many of the first
+// `shown` characters remain once they are gone.
+std::pair<std::string, std::size_t> visible_text(std::string_view text, std::size_t shown) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t kept = 0;
+  std::size_t index = 0;
+  while (!text.empty()) {
+    const auto seq = core::utf8_sequence_at(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    const std::size_t length = seq ? seq->length : 1;
+    if (!seq || !is_control(seq->code_point)) {
+      out.append(text.substr(0, length));
+      if (index < shown) ++kept;
+    }
+    ++index;
+    text.remove_prefix(length);
+  }
+  return {std::move(out), kept};
 }
 
 }  // namespace
@@ -131,6 +157,8 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
     case SceneKind::Movie: draw_movie(gpu, *scene.movie, sprites, images); break;
     case SceneKind::Field:
       frame.clear = scene.field->clear_color();
+      if (const auto message = scene.field->message_view())
+        draw_message(gpu, sprites, *message, layout.width, layout.height);
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
       break;
     case SceneKind::CharaMake:
@@ -207,6 +235,76 @@ void GameSession::draw_movie(gfx::GpuDevice& gpu, const MoviePlayer& movie, gfx:
   }
   if (const auto subtitle = movie.subtitle(); subtitle && !subtitle->empty())
     text(gpu, sprites, *subtitle, 9, SUBTITLE, x0_ + 128.0f * k_, y0_ + 80.0f * k_, true);
+}
+
+void GameSession::draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const MessageView& view, float w, float h) {
+  const float u = std::max(k_, 2.0f);
+  const std::uint32_t size = px(11);
+  const float line_step = 1.35f * static_cast<float>(size);
+  auto [shown_text, c] = visible_text(view.text, view.shown);
+
+  Rect rect = gfx::text_window_rect(w, h, app::touch_insets());
+  const std::vector<std::string> lines = font->wrap(shown_text, static_cast<float>(size), rect[2] - 12.0f * u);
+  const float n = static_cast<float>(lines.size());
+  const float need = 10.0f * u + line_step * n;
+  if (need > rect[3]) {
+    // A window that stands in the lower half grows upwards.
+    if (rect[1] >= 0.5f * h) rect[1] -= need - rect[3];
+    rect[3] = need;
+  }
+  const float X = rect[0] + view.shake[0] * h / 192.0f;
+  const float Y = rect[1] + view.shake[1] * h / 192.0f;
+  const float W = rect[2];
+  const float H = rect[3];
+
+  float top = 0.0f;
+  if (!view.boxless) {
+    sprites.push_back(
+        Sprite{black, {X - u, Y - u, W + 2.0f * u, H + 2.0f * u}, {1.0f, 1.0f, 1.0f, 0.95f}, gfx::kFullUv});
+    sprites.push_back(Sprite{white, {X, Y, W, H}, gfx::kWhiteColor, gfx::kFullUv});
+    sprites.push_back(
+        Sprite{black, {X + u, Y + u, W - 2.0f * u, H - 2.0f * u}, {0.02f, 0.02f, 0.1f, 1.0f}, gfx::kFullUv});
+    top = Y + 5.0f * u;
+  } else {
+    top = (h - line_step * n) / 2.0f;
+  }
+
+  const float e = std::max(k_, 1.0f);
+  for (const std::string& line : lines) {
+    if (c == 0) break;
+    const std::size_t m = core::code_points(line).size();
+    const float f = static_cast<float>(std::min(c, m)) / static_cast<float>(std::max<std::size_t>(m, 1));
+    float line_height = 0.0f;
+    if (!line.empty()) {
+      const gfx::TexId tex = textures.text(gpu, *font, line, size, WHITE);
+      const gfx::GpuTexture& t = textures.get(tex);
+      const float tw = static_cast<float>(t.width);
+      line_height = static_cast<float>(t.height);
+      const float x = view.centered ? (w - tw) / 2.0f : X + 6.0f * u;
+      const std::array<float, 4> uv{0.0f, 0.0f, f, 1.0f};
+      if (view.outlined) {
+        const std::array<std::array<float, 2>, 4> moves{{{-e, 0.0f}, {e, 0.0f}, {0.0f, -e}, {0.0f, e}}};
+        for (const auto& [dx, dy] : moves)
+          sprites.push_back(Sprite{tex, {x + dx, top + dy, tw * f, line_height}, {0.0f, 0.0f, 0.0f, view.alpha}, uv});
+      }
+      sprites.push_back(Sprite{tex, {x, top, tw * f, line_height}, {1.0f, 1.0f, 1.0f, view.alpha}, uv});
+    }
+    top += 0.95f * line_height;
+    c = c > m + 1 ? c - (m + 1) : 0;
+  }
+
+  if (!view.choice) return;
+  const float R = X + W;
+  const float T = Y - 0.16f * h - 3.0f * u;
+  const float bw = 0.18f * w;
+  const float bh = 0.16f * h;
+  sprites.push_back(Sprite{white, {R - bw - u, T - u, bw + 2.0f * u, bh + 2.0f * u}, gfx::kWhiteColor, gfx::kFullUv});
+  sprites.push_back(Sprite{black, {R - bw, T, bw, bh}, {0.02f, 0.02f, 0.1f, 1.0f}, gfx::kFullUv});
+  const std::array<std::string_view, 2> answers{config::tr("Oui"), config::tr("Non")};
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const std::string label = std::string(i == *view.choice ? "▶ " : "   ") + std::string(answers[i]);
+    text(gpu, sprites, label, 11, WHITE, R - bw + 4.0f * u, T + 3.0f * u + 0.45f * bh * static_cast<float>(i));
+  }
 }
 
 void GameSession::draw_volume(gfx::GpuDevice& gpu, gfx::Sprites& sprites) {
