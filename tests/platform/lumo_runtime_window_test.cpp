@@ -101,14 +101,15 @@ class LumoRuntimeWindow : public ::testing::Test {
   static const fs::path& dir() { return game_->path(); }
   static fs::path program() { return dir() / "lumo-runtime"; }
 
-  static lumo::test::ProgramOutcome run(const std::vector<std::string>& args) {
-    return lumo::test::run_in(dir(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+  static lumo::test::ProgramOutcome run(const std::vector<std::string>& args, const std::string& env = "") {
+    return lumo::test::run_in(dir(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
                                          lumo::test::shell_command(program().string(), args));
   }
   // A screenshot run at 640 × 480; the picture, or an empty one after a failure.
-  static Image shot(std::vector<std::string> args, const std::string& name, std::uint32_t frames) {
+  static Image shot(std::vector<std::string> args, const std::string& name, std::uint32_t frames,
+                    const std::string& env = "") {
     args.insert(args.end(), {"--size", "640x480", "--screenshot", name, "--frames", std::to_string(frames)});
-    const auto r = run(args);
+    const auto r = run(args, env);
     EXPECT_EQ(r.status, 0) << r.err;
     auto png = lumo::gfx::read_png(dir() / name);
     EXPECT_TRUE(png) << name;
@@ -171,6 +172,17 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   ASSERT_EQ(hidden.width, 640u);
   EXPECT_FALSE(near(at(hidden, 470, 330), {31, 160, 23}, 12));
   EXPECT_FALSE(near(at(hidden, 524, 395), {255, 0, 0}, 12));
+}
+
+TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {
+  // The hero starts in front of character 2; Confirm at frame 20 opens its
+  // line. The window (51.2, 326.4, 537.6, 129.6) at 640 x 480 with u = 2: a
+  // white frame around a dark fill, over the field and its minimap.
+  const Image talk = shot({"--scene", "field", "--keys", "20:confirm"}, "talk.png", 70, "LUMO_POS=-1,0,0");
+  ASSERT_EQ(talk.width, 640u);
+  EXPECT_TRUE(near(at(talk, 52, 400), {255, 255, 255}, 12));
+  EXPECT_TRUE(near(at(talk, 560, 440), {0, 0, 0}, 6));  // the fill: the black picture, tinted
+  EXPECT_TRUE(near(at(talk, 470, 340), {0, 0, 0}, 6));  // the minimap is hidden
 }
 
 // The launcher window's colours: its header card, its page, the accent.
