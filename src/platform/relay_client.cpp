@@ -308,10 +308,15 @@ class OnlineHost final : public HostRoom {
 
 }  // namespace
 
-std::string_view built_in_relay() { return LUMO_RELAY_URL; }
-
 std::string relay_error(std::string_view url, std::string_view cause) {
-  std::fputs(fmt::format("relais {} : {}\n", url, cause).c_str(), stderr);
+  // A password written into the address never reaches the error output.
+  std::string shown(url);
+  if (const auto scheme = shown.find("://"); scheme != std::string::npos) {
+    const auto end = shown.find('/', scheme + 3);
+    const auto at = shown.rfind('@', end == std::string::npos ? std::string::npos : end);
+    if (at != std::string::npos && at > scheme) shown.erase(scheme + 3, at + 1 - (scheme + 3));
+  }
+  std::fputs(fmt::format("relais {} : {}\n", shown, cause).c_str(), stderr);
   return std::string(net::RELAY_DOWN);
 }
 

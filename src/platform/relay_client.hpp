@@ -18,11 +18,6 @@ namespace lumo::platform {
 // The public root certificates the program trusts (the system's bundle when it was built).
 extern const char* const kRelayRoots;
 
-// The relay address built in (CMake `LUMO_RELAY_URL`): the default of the `relay`
-// setting. Empty when the build names none, so that online play says the relay
-// does not answer.
-std::string_view built_in_relay();
-
 struct RelayOptions {
   // PEM roots to trust instead of the built-in ones.
   std::optional<std::string> roots;

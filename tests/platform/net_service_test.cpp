@@ -185,6 +185,45 @@ TEST(NetRoom, BadFirstMessagesCloseWithoutAnswer) {
   EXPECT_EQ(room.host->room().players, 1u);
 }
 
+// Frames cut anywhere are put back together; a hostile frame after admission
+// drops only the guest that sent it.
+TEST(NetRoom, SplitFramesJoinAndHostileFramesDropTheSender) {
+  Room room;
+  Inbox host(*room.host);
+  auto bo = room.join("Bo");
+  Inbox b(*bo);
+  ASSERT_TRUE(b.wait<net::event::Welcome>());
+  ASSERT_TRUE(host.wait<net::event::Joined>());
+
+  std::string deep = "{\"Share\":{\"from\":0,\"body\":" + std::string(200, '[') + std::string(200, ']') + "}}";
+  const std::string nan_presence =
+      R"({"Presence":{"id":1,"presence":{"map":1,"pos":[NaN,0,0],"facing":0,"anim":"walk"}}})";
+  const std::string huge_float =
+      R"({"Presence":{"id":1,"presence":{"map":1,"pos":[1e39,0,0],"facing":0,"anim":"walk"}}})";
+  const std::string hostile[] = {deep, nan_presence, huge_float, R"({"Teleport":{"id":1}})", "[1,2,3]"};
+  for (const auto& body : hostile) {
+    SCOPED_TRACE(body.substr(0, 40));
+    RawPeer peer(room.host->port());
+    const std::string hello = test::frame_of(net::msg::Hello{4, "Raw", {}});
+    for (const char c : hello) ASSERT_TRUE(peer.send(std::string_view(&c, 1)));
+    auto welcome = peer.receive();
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(std::holds_alternative<net::msg::Welcome>(*welcome));
+    ASSERT_TRUE(host.wait<net::event::Joined>());
+    std::string frame(4, '\0');
+    for (int i = 0; i < 4; ++i) frame[static_cast<std::size_t>(i)] = static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+    ASSERT_TRUE(peer.send(frame + body));
+    auto left = host.wait<net::event::Left>();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->id, 2);
+    EXPECT_TRUE(peer.closed_within(3000ms));
+  }
+  // The first guest never noticed more than the comings and goings.
+  room.host->send_presence(at(2));
+  EXPECT_TRUE(b.wait<net::event::Presence>());
+  EXPECT_EQ(room.host->current().size(), 1u);
+}
+
 TEST(NetRoom, OtherVersionIsRefusedEvenWhenFull) {
   Room room;
   RawPeer peer(room.host->port());

@@ -6,6 +6,10 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/relay_client.hpp"
 #include "platform/relay_server.hpp"
@@ -140,6 +144,7 @@ TEST(Relay, UnreachableRelayIsReportedOnce) {
       {"", "relais  : adresse de relais sans schéma"},
       {"ws:///", "relais ws:/// : adresse sans hôte"},
       {"ftp://127.0.0.1:1/", "relais ftp://127.0.0.1:1/ : "},
+      {"ftp://ana:secret@127.0.0.1:1/", "relais ftp://127.0.0.1:1/ : "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -198,6 +203,47 @@ TEST(Relay, SecureLinksCheckTheCertificate) {
     EXPECT_TRUE(err.starts_with(fmt::format("relais {} : ", url))) << err;
     EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
   }
+}
+
+// The relay program itself, as a child process, reached through the `LUMO_RELAY` form of the address.
+TEST(Relay, ProgramServesUntilStopped) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::string program = LUMO_RELAY_PROGRAM;
+  std::vector<std::string> args{program, "--listen", "127.0.0.1:0", "--print-port"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string line;
+  char c = 0;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  ::close(out[0]);
+  ASSERT_FALSE(line.empty());
+  const std::string url = net::relay_url(fmt::format("ws://127.0.0.1:{}/", line), "wss://relais.example/");
+
+  NetService service;
+  OnlineRoom room(service, url);
+  ASSERT_FALSE(room.code.empty());
+  auto bo = join_online(service, url, room.code, "Bo", {});
+  Inbox b(*bo);
+  EXPECT_TRUE(b.wait<net::event::Welcome>());
+  EXPECT_TRUE(room.inbox->wait<net::event::Joined>());
+
+  // Stopping the relay ends the room's links: the host hears that its relay is gone.
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(room.inbox->wait<net::event::RelayLost>());
+  EXPECT_TRUE(b.wait<net::event::Closed>());
 }
 
 }  // namespace
