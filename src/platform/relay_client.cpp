@@ -310,12 +310,7 @@ class OnlineHost final : public HostRoom {
 
 std::string relay_error(std::string_view url, std::string_view cause) {
   // A password written into the address never reaches the error output.
-  std::string shown(url);
-  if (const auto scheme = shown.find("://"); scheme != std::string::npos) {
-    const auto end = shown.find('/', scheme + 3);
-    const auto at = shown.rfind('@', end == std::string::npos ? std::string::npos : end);
-    if (at != std::string::npos && at > scheme) shown.erase(scheme + 3, at + 1 - (scheme + 3));
-  }
+  const std::string shown = net::shown_relay_url(url);
   std::fputs(fmt::format("relais {} : {}\n", shown, cause).c_str(), stderr);
   return std::string(net::RELAY_DOWN);
 }

@@ -1,5 +1,6 @@
 #include "runtime/net/relay.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 #include <vector>
@@ -11,6 +12,17 @@ namespace json = core::json;
 std::string relay_url(std::optional<std::string_view> env, std::string_view setting) {
   if (env && !env->empty()) return std::string(*env);
   return std::string(setting);
+}
+
+std::string shown_relay_url(std::string_view url) {
+  std::string shown(url);
+  const auto scheme = shown.find("://");
+  if (scheme == std::string::npos) return shown;
+  const auto start = scheme + 3;
+  const auto end = std::min(shown.find('/', start), shown.size());
+  const auto at = shown.find_last_of('@', end);
+  if (at != std::string::npos && at >= start && at < end) shown.erase(start, at + 1 - start);
+  return shown;
 }
 
 core::Result<RelayUrl> parse_relay_url(std::string_view url) {

@@ -38,6 +38,9 @@ struct RelayUrl {
   std::uint16_t port = 0;
   std::string target;  // the path, "/" when none
 };
+// The address as it may be shown or logged: without any "user:password@".
+std::string shown_relay_url(std::string_view url);
+
 // Splits a ws:// or wss:// address. Without a port, "wss" is 443 and anything else 80;
 // a scheme other than ws and wss is kept and fails at the handshake.
 core::Result<RelayUrl> parse_relay_url(std::string_view url);

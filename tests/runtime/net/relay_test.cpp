@@ -40,6 +40,8 @@ TEST(RelayAddress, SettingEnvironmentAndPorts) {
     EXPECT_FALSE(parse_relay_url(bad));
   }
   EXPECT_EQ(parse_relay_url("ws:///").error().message(), "adresse sans hôte");
+  EXPECT_EQ(shown_relay_url("wss://ana:secret@relais.example/a@b"), "wss://relais.example/a@b");
+  EXPECT_EQ(shown_relay_url("ws://relais.example:80"), "ws://relais.example:80");
 }
 
 TEST(RelayCode, NormalizedAndShown) {
