@@ -35,6 +35,7 @@ core::Result<void> read_json(const json::Value& v, Settings& out) {
       .field("text_size", out.text_size)
       .field("minimap", out.minimap)
       .field("cheats", out.cheats)
+      .field("relay", out.relay)
       .finish();
 }
 
@@ -62,6 +63,7 @@ std::string Settings::to_text() const {
   j["text_size"] = json::name_of(text_size);
   j["minimap"] = json::name_of(minimap);
   j["cheats"] = std::move(cheats_json);
+  if (relay != DEFAULT_RELAY_URL) j["relay"] = relay;
   return json::pretty(j);
 }
 

@@ -42,6 +42,14 @@ struct Cheats {
 // Highest volume step that the audio output plays; a larger stored value plays as this.
 inline constexpr std::uint32_t MAX_VOLUME = 10;
 
+// The relay of online rooms built in (CMake `LUMO_RELAY_URL`, given to every user of
+// this library), the default of `Settings::relay`. Empty: online play says the relay
+// does not answer.
+#ifndef LUMO_RELAY_URL
+#define LUMO_RELAY_URL ""
+#endif
+inline constexpr std::string_view DEFAULT_RELAY_URL = LUMO_RELAY_URL;
+
 struct Settings {
   std::uint32_t volume = 3;
   std::uint32_t width = 1280;
@@ -54,6 +62,8 @@ struct Settings {
   TextSize text_size = TextSize::Normal;
   MinimapCorner minimap = MinimapCorner::BottomRight;
   Cheats cheats;
+  // The relay address (ws:// or wss://); written to the file only when it is not the default.
+  std::string relay{DEFAULT_RELAY_URL};
 
   friend bool operator==(const Settings&, const Settings&) = default;
 

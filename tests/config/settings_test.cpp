@@ -244,5 +244,15 @@ TEST(Settings, ExtractedDataIsAFolderOrAPack) {
   EXPECT_TRUE(has_extracted_data(assets));
 }
 
+TEST(Settings, RelayIsWrittenOnlyWhenChanged) {
+  Settings s;
+  EXPECT_EQ(s.relay, DEFAULT_RELAY_URL);
+  EXPECT_EQ(s.to_text().find("\"relay\""), std::string::npos);
+  s.relay = "ws://127.0.0.1:9000/";
+  auto back = Settings::parse(s.to_text());
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(back->relay, "ws://127.0.0.1:9000/");
+}
+
 }  // namespace
 }  // namespace lumo::config

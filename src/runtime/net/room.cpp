@@ -77,6 +77,8 @@ bool RoomState::set_look(std::uint8_t id, json::Value look) {
   return true;
 }
 
+void RoomState::set_me_look(json::Value look) { me_.look = bounded_look(std::move(look)); }
+
 void RoomState::close() {
   guests_.clear();
   room_.players = 1;

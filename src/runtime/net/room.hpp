@@ -52,6 +52,8 @@ class RoomState {
   bool leave(std::uint8_t id);
   // Replaces a guest's look; false when no guest has that id.
   bool set_look(std::uint8_t id, json::Value look);
+  // Replaces the host's own look, which every later `Welcome` lists.
+  void set_me_look(json::Value look);
   void close();
 
   const Room& room() const { return room_; }

@@ -1,0 +1,92 @@
+// The network service's insides, shared by the local rooms and the relay links:
+// Boost.Asio and one framed connection type. Included only by src/platform sources.
+#pragma once
+
+// <utility> must come before Asio with this standard library and -std=c++23.
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <boost/asio.hpp>
+
+#include "platform/net_service.hpp"
+#include "runtime/net/msg.hpp"
+
+namespace lumo::platform {
+
+namespace asio = boost::asio;
+using Socket = asio::generic::stream_protocol::socket;
+
+struct NetService::Impl {
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
+  NetOptions options;
+  std::jthread thread;
+};
+
+// No delay and keepalive on a TCP stream; ignored on any other kind.
+void tune_stream(Socket& socket, const NetOptions& options);
+
+// One peer's byte stream cut into frames. Lives on the service's thread: every
+// member is called there. Frames are queued whole, one write outstanding.
+class Conn : public std::enable_shared_from_this<Conn> {
+ public:
+  using OnMsg = std::function<void(net::Msg, std::size_t bytes)>;
+  using OnEnd = std::function<void(const core::Error&)>;
+
+  explicit Conn(Socket socket) : socket_(std::move(socket)), rate_timer_(socket_.get_executor()) {}
+
+  // Starts reading; `on_msg` gets each message, `on_end` once, after the last.
+  void start(OnMsg on_msg, OnEnd on_end);
+  // Queues a whole frame; past `MAX_WRITE_QUEUE` the connection ends.
+  void send(std::string frame);
+  void send(const net::Msg& m);
+  // Writes what is queued, then closes the sending side and waits (at most 2 s)
+  // for the peer to close; `on_end` is not called again.
+  void finish();
+  // Ends at once; `on_end` runs later on the service's thread (so a caller that
+  // walks a list of connections may end one while walking).
+  void end(core::Error why);
+
+  bool open() const { return !ended_; }
+  Socket& socket() { return socket_; }
+
+ private:
+  void read();
+  void write();
+  void shut();
+
+  Socket socket_;
+  asio::steady_timer rate_timer_;
+  net::FrameReader reader_;
+  std::array<char, 65536> buffer_{};
+  std::deque<std::string> queue_;
+  std::size_t queued_ = 0;
+  bool writing_ = false;
+  bool finishing_ = false;
+  bool ended_ = false;
+  double tokens_ = static_cast<double>(READ_BURST);
+  std::chrono::steady_clock::time_point last_read_ = std::chrono::steady_clock::now();
+  OnMsg on_msg_;
+  OnEnd on_end_;
+};
+
+// Hands a stream that is already connected to an open room as a new guest
+// (the relay's bridges do it for online guests).
+void adopt_guest(HostRoom& room, Socket socket);
+// A host room whose only guests arrive through `adopt_guest`.
+std::unique_ptr<HostRoom> start_unlistened_host(NetService& service, std::string name, net::Player me);
+// Joins over a stream that is already connected; the `Hello` leaves at once.
+std::unique_ptr<net::RoomLink> join_over(NetService& service, Socket socket, std::string name, net::json::Value look);
+// The queue of a room handle, for events the relay links add (`Code`, `Refused`, `RelayLost`).
+net::EventQueue& events_of(HostRoom& room);
+// Whether `close` was called on the room.
+bool closed(HostRoom& room);
+
+}  // namespace lumo::platform

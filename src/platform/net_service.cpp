@@ -1,0 +1,768 @@
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include "platform/net_asio.hpp"
+
+namespace lumo::platform {
+
+namespace {
+
+using tcp = asio::ip::tcp;
+using udp = asio::ip::udp;
+using Clock = std::chrono::steady_clock;
+
+void set_int(int fd, int level, int name, int value) {
+  // Failures are ignored: the stream works without the option.
+  (void)::setsockopt(fd, level, name, &value, sizeof value);
+}
+
+}  // namespace
+
+void tune_stream(Socket& socket, const NetOptions& options) {
+  boost::system::error_code ec;
+  const auto family = socket.local_endpoint(ec).protocol().family();
+  if (ec || (family != AF_INET && family != AF_INET6)) return;
+  const int fd = socket.native_handle();
+  set_int(fd, IPPROTO_TCP, TCP_NODELAY, 1);
+  set_int(fd, SOL_SOCKET, SO_KEEPALIVE, 1);
+  set_int(fd, IPPROTO_TCP, TCP_KEEPIDLE, static_cast<int>(options.keepalive_idle.count()));
+  set_int(fd, IPPROTO_TCP, TCP_KEEPINTVL, static_cast<int>(options.keepalive_interval.count()));
+  set_int(fd, IPPROTO_TCP, TCP_KEEPCNT, options.keepalive_count);
+  // Data that is never acknowledged ends the stream in the same time as silence does.
+  const auto bound = options.keepalive_idle + options.keepalive_interval * options.keepalive_count;
+  set_int(fd, IPPROTO_TCP, TCP_USER_TIMEOUT,
+          static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()));
+}
+
+// ---------------------------------------------------------------- Conn
+
+void Conn::start(OnMsg on_msg, OnEnd on_end) {
+  on_msg_ = std::move(on_msg);
+  on_end_ = std::move(on_end);
+  read();
+}
+
+void Conn::read() {
+  if (ended_) return;
+  // Reading is paced: a peer that sends faster than the rate waits, and TCP pushes back.
+  const auto now = Clock::now();
+  tokens_ = std::min(static_cast<double>(READ_BURST),
+                     tokens_ + std::chrono::duration<double>(now - last_read_).count() * READ_RATE);
+  last_read_ = now;
+  if (!finishing_ && tokens_ < 0) {
+    rate_timer_.expires_after(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(-tokens_ / static_cast<double>(READ_RATE))));
+    rate_timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+      if (!ec) self->read();
+    });
+    return;
+  }
+  socket_.async_read_some(
+      asio::buffer(buffer_), [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+        if (self->ended_) return;
+        if (ec) {
+          if (self->finishing_) {
+            self->shut();
+          } else {
+            self->end(core::Error(ec == asio::error::eof ? std::string("connexion fermée par l'autre joueur")
+                                                         : ec.message()));
+          }
+          return;
+        }
+        self->tokens_ -= static_cast<double>(n);
+        if (self->finishing_) {
+          self->read();  // draining until the peer closes
+          return;
+        }
+        self->reader_.push(std::string_view(self->buffer_.data(), n));
+        while (!self->ended_ && !self->finishing_) {
+          auto body = self->reader_.next();
+          if (!body) {
+            self->end(std::move(body).error());
+            return;
+          }
+          if (!*body) break;
+          auto m = net::parse_msg(**body);
+          if (!m) {
+            self->end(std::move(m).error());
+            return;
+          }
+          self->on_msg_(std::move(*m), (*body)->size());
+        }
+        self->read();
+      });
+}
+
+void Conn::send(std::string frame) {
+  if (ended_ || finishing_) return;
+  if (queued_ + frame.size() > MAX_WRITE_QUEUE) {
+    end(core::Error("file d'écriture pleine : le joueur ne lit plus"));
+    return;
+  }
+  queued_ += frame.size();
+  queue_.push_back(std::move(frame));
+  if (!writing_) write();
+}
+
+void Conn::send(const net::Msg& m) {
+  auto frame = net::encode_frame(m);
+  if (frame) send(std::move(*frame));
+}
+
+void Conn::write() {
+  if (queue_.empty()) {
+    writing_ = false;
+    if (finishing_) {
+      boost::system::error_code ignored;
+      socket_.shutdown(asio::socket_base::shutdown_send, ignored);
+    }
+    return;
+  }
+  writing_ = true;
+  asio::async_write(socket_, asio::buffer(queue_.front()),
+                    [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                      if (self->ended_) return;
+                      if (ec) {
+                        if (self->finishing_)
+                          self->shut();
+                        else
+                          self->end(core::Error(ec.message()));
+                        return;
+                      }
+                      self->queued_ -= self->queue_.front().size();
+                      self->queue_.pop_front();
+                      self->write();
+                    });
+}
+
+void Conn::finish() {
+  if (ended_ || finishing_) return;
+  finishing_ = true;
+  on_end_ = nullptr;
+  if (!writing_) write();
+  // Reading goes on (without pacing) until the peer closes, or two seconds pass.
+  rate_timer_.cancel();
+  rate_timer_.expires_after(std::chrono::seconds(2));
+  rate_timer_.async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+    if (!ec) self->shut();
+  });
+}
+
+void Conn::shut() {
+  if (ended_) return;
+  ended_ = true;
+  boost::system::error_code ignored;
+  socket_.shutdown(asio::socket_base::shutdown_both, ignored);
+  socket_.close(ignored);
+  rate_timer_.cancel();
+  // The callbacks hold their owners: let go of them once no callback runs any more.
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    self->on_msg_ = nullptr;
+    self->on_end_ = nullptr;
+  });
+}
+
+void Conn::end(core::Error why) {
+  if (ended_) return;
+  if (auto f = std::move(on_end_)) {
+    on_end_ = nullptr;
+    asio::post(socket_.get_executor(), [f = std::move(f), why = std::move(why)] { f(why); });
+  }
+  shut();
+  queue_.clear();
+  queued_ = 0;
+}
+
+// ---------------------------------------------------------------- NetService
+
+NetService::NetService(NetOptions options) : options_(options), impl_(std::make_unique<Impl>()) {
+  impl_->options = options_;
+  impl_->thread = std::jthread([impl = impl_.get()] { impl->io.run(); });
+}
+
+NetService::~NetService() {
+  impl_->work.reset();
+  auto stop = std::make_shared<asio::steady_timer>(impl_->io, std::chrono::milliseconds(200));
+  stop->async_wait([stop, impl = impl_.get()](const boost::system::error_code&) { impl->io.stop(); });
+  impl_->thread.join();
+}
+
+// ---------------------------------------------------------------- host
+
+namespace {
+
+class HostCore : public std::enable_shared_from_this<HostCore> {
+ public:
+  HostCore(NetService::Impl& impl, std::string name, net::Player me, std::uint16_t port, tcp::acceptor acceptor,
+           udp::socket probes)
+      : impl_(impl),
+        state_(std::move(name), std::move(me), port),
+        acceptor_(std::move(acceptor)),
+        udp_(std::move(probes)) {
+    publish();
+  }
+
+  NetService::Impl& impl_;
+  net::EventQueue events;
+  std::atomic<bool> running{true};
+
+  // ---- on the service's thread
+
+  void start_listening() {
+    accept();
+    announce();
+  }
+
+  void adopt(Socket socket) {
+    if (!running) return;
+    if (pending_ >= MAX_PENDING_HELLOS) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      return;
+    }
+    tune_stream(socket, impl_.options);
+    ++pending_;
+    auto conn = std::make_shared<Conn>(std::move(socket));
+    auto timer = std::make_shared<asio::steady_timer>(impl_.io, impl_.options.hello_timeout);
+    auto greeted = std::make_shared<bool>(false);
+    timer->async_wait([this_ = shared_from_this(), conn, greeted](const boost::system::error_code& ec) {
+      if (ec || *greeted) return;
+      conn->end(core::Error("aucun bonjour reçu à temps"));
+    });
+    auto id = std::make_shared<std::optional<std::uint8_t>>();
+    conn->start(
+        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), timer, greeted, id](net::Msg m,
+                                                                                          std::size_t bytes) {
+          auto peer = conn_weak.lock();
+          if (!peer) return;
+          if (!*greeted) {
+            *greeted = true;
+            timer->cancel();
+            --this_->pending_;
+            this_->greet(peer, std::move(m), *id);
+            return;
+          }
+          if (*id) this_->relay(peer, **id, std::move(m), bytes);
+        },
+        [this_ = shared_from_this(), greeted, id, timer](const core::Error&) {
+          if (!*greeted) {
+            *greeted = true;
+            timer->cancel();
+            --this_->pending_;
+          }
+          if (*id) this_->leave(**id);
+        });
+  }
+
+  void broadcast(const net::Msg& m, std::optional<std::uint8_t> except) {
+    auto frame = net::encode_frame(m);
+    if (!frame) return;
+    for (auto& [gid, conn] : guests_)
+      if (!except || *except != gid) conn->send(*frame);
+  }
+
+  void send_to(std::uint8_t id, const net::Msg& m) {
+    if (auto it = guests_.find(id); it != guests_.end()) it->second->send(m);
+  }
+
+  void set_look(net::json::Value look) {
+    state_.set_me_look(look);
+    publish();
+    broadcast(net::msg::Look{0, net::bounded_look(std::move(look))}, std::nullopt);
+  }
+
+  void close() {
+    if (!running.exchange(false)) return;
+    broadcast(net::msg::Closed{}, std::nullopt);
+    for (auto& [gid, conn] : guests_) {
+      conn->finish();
+      events.push(net::event::Left{gid});
+    }
+    guests_.clear();
+    state_.close();
+    publish();
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    udp_.close(ignored);
+  }
+
+  // ---- shared with the field's thread
+
+  std::vector<net::Player> current() const {
+    std::lock_guard lock(copy_mutex_);
+    return guests_copy_;
+  }
+  net::Room room() const {
+    std::lock_guard lock(copy_mutex_);
+    return room_copy_;
+  }
+
+ private:
+  void publish() {
+    std::lock_guard lock(copy_mutex_);
+    guests_copy_ = state_.guests();
+    room_copy_ = state_.room();
+  }
+
+  void accept() {
+    if (!acceptor_.is_open()) return;
+    acceptor_.async_accept([this_ = shared_from_this()](const boost::system::error_code& ec, tcp::socket s) {
+      if (!this_->running) return;
+      if (!ec) this_->adopt(Socket(std::move(s)));
+      this_->accept();
+    });
+  }
+
+  void announce() {
+    if (!udp_.is_open()) return;
+    udp_.async_receive_from(asio::buffer(probe_), probe_from_,
+                            [this_ = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+                              if (!this_->running || ec == asio::error::operation_aborted) return;
+                              if (!ec && n == net::PROBE.size() &&
+                                  std::string_view(this_->probe_.data(), n) == net::PROBE && this_->may_answer()) {
+                                auto answer =
+                                    std::make_shared<std::string>(net::discovery_answer(this_->state_.room()));
+                                this_->udp_.async_send_to(asio::buffer(*answer), this_->probe_from_,
+                                                          [answer](const boost::system::error_code&, std::size_t) {});
+                              }
+                              this_->announce();
+                            });
+  }
+
+  // At most `MAX_PROBE_ANSWERS` answers a second, so the room cannot be made to flood.
+  bool may_answer() {
+    const auto now = Clock::now();
+    if (now - answer_window_ >= std::chrono::seconds(1)) {
+      answer_window_ = now;
+      answers_ = 0;
+    }
+    return answers_++ < MAX_PROBE_ANSWERS;
+  }
+
+  void greet(const std::shared_ptr<Conn>& conn, net::Msg m, std::optional<std::uint8_t>& id) {
+    auto* hello = std::get_if<net::msg::Hello>(&m);
+    if (!hello || !running) {
+      conn->end(core::Error("le premier message n'est pas un bonjour"));
+      return;
+    }
+    auto decision = state_.admit(*hello);
+    if (auto* reason = std::get_if<std::string>(&decision)) {
+      conn->send(net::msg::Refused{*reason});
+      conn->finish();
+      return;
+    }
+    auto& admitted = std::get<net::RoomState::Admitted>(decision);
+    // The `Welcome` is queued before anyone else may write to the newcomer, so it comes first.
+    conn->send(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
+    broadcast(net::msg::Joined{admitted.player}, std::nullopt);
+    guests_[admitted.player.id] = conn;
+    id = admitted.player.id;
+    publish();
+    if (!events.push(net::event::Joined{std::move(admitted.player)}))
+      conn->end(core::Error("trop d'événements en attente"));
+  }
+
+  void relay(const std::shared_ptr<Conn>& conn, std::uint8_t id, net::Msg m, std::size_t bytes) {
+    if (!running) return;
+    bool kept = true;
+    if (auto* p = std::get_if<net::msg::Presence>(&m)) {
+      p->id = id;
+      broadcast(*p, id);
+      kept = events.push(std::move(*p), bytes);
+    } else if (auto* l = std::get_if<net::msg::Look>(&m)) {
+      l->id = id;
+      l->look = net::bounded_look(std::move(l->look));
+      state_.set_look(id, l->look);
+      publish();
+      broadcast(*l, id);
+      kept = events.push(std::move(*l), bytes);
+    } else if (auto* s = std::get_if<net::msg::Share>(&m)) {
+      s->from = id;
+      broadcast(*s, id);
+      kept = events.push(std::move(*s), bytes);
+    }
+    if (!kept) conn->end(core::Error("trop d'événements en attente"));
+  }
+
+  void leave(std::uint8_t id) {
+    if (guests_.erase(id) == 0) return;
+    state_.leave(id);
+    publish();
+    broadcast(net::msg::Left{id}, std::nullopt);
+    events.push(net::event::Left{id});
+  }
+
+  net::RoomState state_;
+  tcp::acceptor acceptor_;
+  udp::socket udp_;
+  std::map<std::uint8_t, std::shared_ptr<Conn>> guests_;
+  std::size_t pending_ = 0;
+  std::array<char, 64> probe_{};
+  udp::endpoint probe_from_;
+  Clock::time_point answer_window_{};
+  unsigned answers_ = 0;
+
+  mutable std::mutex copy_mutex_;
+  std::vector<net::Player> guests_copy_;
+  net::Room room_copy_;
+};
+
+class HostHandle final : public HostRoom {
+ public:
+  HostHandle(std::shared_ptr<HostCore> core, std::uint16_t port) : core_(std::move(core)), port_(port) {}
+  ~HostHandle() override { close(); }
+
+  std::vector<net::NetEvent> take_events() override { return core_->events.take(); }
+  std::vector<net::Player> current() const override { return core_->current(); }
+  void send_presence(const net::Presence& presence) override {
+    post([presence](HostCore& c) { c.broadcast(net::msg::Presence{0, presence}, std::nullopt); });
+  }
+  void send_share(net::json::Value body) override {
+    post([body = std::move(body)](HostCore& c) { c.broadcast(net::msg::Share{0, body}, std::nullopt); });
+  }
+  void send_look(net::json::Value look) override {
+    post([look = std::move(look)](HostCore& c) mutable { c.set_look(std::move(look)); });
+  }
+  void send_to(std::uint8_t id, net::Msg m) override {
+    post([id, m = std::move(m)](HostCore& c) { c.send_to(id, m); });
+  }
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    post([](HostCore& c) { c.close(); });
+  }
+  std::uint16_t port() const override { return port_; }
+  net::Room room() const override { return core_->room(); }
+
+  HostCore& core() { return *core_; }
+  bool is_closed() const { return closed_; }
+
+ private:
+  template <typename F>
+  void post(F f) {
+    asio::post(core_->impl_.io, [core = core_, f = std::move(f)]() mutable { f(*core); });
+  }
+
+  std::shared_ptr<HostCore> core_;
+  std::uint16_t port_;
+  bool closed_ = false;
+};
+
+// Binds the room's two sockets on one port number.
+core::Result<std::uint16_t> bind_room(tcp::acceptor& acceptor, udp::socket& u, const std::string& bind_addr,
+                                      std::uint16_t port) {
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(bind_addr, ec);
+  if (ec) return std::unexpected(core::Error::format("adresse {} illisible : {}", bind_addr, ec.message()));
+  const int tries = port == 0 ? 20 : 1;
+  std::optional<core::Error> last;
+  for (int i = 0; i < tries; ++i) {
+    acceptor.open(address.is_v4() ? tcp::v4() : tcp::v6(), ec);
+    if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor.bind(tcp::endpoint(address, port), ec);
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+      boost::system::error_code ignored;
+      acceptor.close(ignored);
+      return std::unexpected(core::Error(ec.message()).context(fmt::format("port {} pris", port)));
+    }
+    const std::uint16_t p = acceptor.local_endpoint(ec).port();
+    if (ec) {
+      boost::system::error_code ignored;
+      acceptor.close(ignored);
+      return std::unexpected(core::Error(ec.message()));
+    }
+    u.open(address.is_v4() ? udp::v4() : udp::v6(), ec);
+    if (!ec) u.bind(udp::endpoint(address, p), ec);
+    if (!ec) return p;
+    last = core::Error(ec.message()).context(fmt::format("port UDP {} pris", p));
+    boost::system::error_code ignored;
+    u.close(ignored);
+    acceptor.close(ignored);
+  }
+  return std::unexpected(last ? *last : core::Error("aucun port libre"));
+}
+
+}  // namespace
+
+core::Result<std::unique_ptr<HostRoom>> start_host(NetService& service, std::string name, net::Player me,
+                                                   std::uint16_t port, const std::string& bind_addr) {
+  auto& impl = service.impl();
+  // The sockets are made here and touched by the service's thread only once posted.
+  tcp::acceptor acceptor(impl.io);
+  udp::socket u(impl.io);
+  auto p = bind_room(acceptor, u, bind_addr, port);
+  if (!p) return std::unexpected(std::move(p).error());
+  auto room = std::make_shared<HostCore>(impl, std::move(name), std::move(me), *p, std::move(acceptor), std::move(u));
+  asio::post(impl.io, [room] { room->start_listening(); });
+  return std::make_unique<HostHandle>(room, *p);
+}
+
+std::unique_ptr<HostRoom> start_unlistened_host(NetService& service, std::string name, net::Player me) {
+  auto& impl = service.impl();
+  auto core =
+      std::make_shared<HostCore>(impl, std::move(name), std::move(me), 0, tcp::acceptor(impl.io), udp::socket(impl.io));
+  return std::make_unique<HostHandle>(core, 0);
+}
+
+void adopt_guest(HostRoom& room, Socket socket) {
+  auto& core = static_cast<HostHandle&>(room).core();
+  auto shared = core.shared_from_this();
+  auto s = std::make_shared<Socket>(std::move(socket));
+  asio::post(core.impl_.io, [shared, s] { shared->adopt(std::move(*s)); });
+}
+
+net::EventQueue& events_of(HostRoom& room) { return static_cast<HostHandle&>(room).core().events; }
+bool closed(HostRoom& room) { return static_cast<HostHandle&>(room).is_closed(); }
+
+// ---------------------------------------------------------------- client
+
+namespace {
+
+class ClientCore : public std::enable_shared_from_this<ClientCore> {
+ public:
+  explicit ClientCore(NetService::Impl& impl) : impl_(impl), timer_(impl.io) {}
+
+  NetService::Impl& impl_;
+  net::EventQueue events;
+
+  void connect(std::string addr, std::uint16_t port, std::string name, net::json::Value look) {
+    auto resolver = std::make_shared<tcp::resolver>(impl_.io);
+    auto socket = std::make_shared<tcp::socket>(impl_.io);
+    timer_.expires_after(impl_.options.connect_timeout);
+    timer_.async_wait([resolver, socket](const boost::system::error_code& ec) {
+      if (ec) return;
+      resolver->cancel();
+      boost::system::error_code ignored;
+      socket->close(ignored);
+    });
+    const std::string where = fmt::format("{}:{}", addr, port);
+    resolver->async_resolve(
+        addr, std::to_string(port),
+        [this_ = shared_from_this(), resolver, socket, where, name = std::move(name), look = std::move(look)](
+            const boost::system::error_code& ec, const tcp::resolver::results_type& results) mutable {
+          if (ec || this_->stopped_) {
+            this_->fail(where, ec ? ec.message() : std::string("abandon"));
+            return;
+          }
+          asio::async_connect(*socket, results,
+                              [this_, socket, where, name = std::move(name), look = std::move(look)](
+                                  const boost::system::error_code& ec2, const tcp::endpoint&) mutable {
+                                this_->timer_.cancel();
+                                if (ec2 || this_->stopped_) {
+                                  this_->fail(where, ec2 == asio::error::operation_aborted || !ec2
+                                                         ? std::string("délai dépassé")
+                                                         : ec2.message());
+                                  return;
+                                }
+                                this_->begin(Socket(std::move(*socket)), std::move(name), std::move(look));
+                              });
+        });
+  }
+
+  void begin(Socket socket, std::string name, net::json::Value look) {
+    if (stopped_) {
+      boost::system::error_code ignored;
+      socket.close(ignored);
+      ended();
+      return;
+    }
+    tune_stream(socket, impl_.options);
+    conn_ = std::make_shared<Conn>(std::move(socket));
+    conn_->start([this_ = shared_from_this()](net::Msg m, std::size_t bytes) { this_->receive(std::move(m), bytes); },
+                 [this_ = shared_from_this()](const core::Error&) { this_->ended(); });
+    conn_->send(net::msg::Hello{net::PROTOCOL_VERSION, std::move(name), net::bounded_look(std::move(look))});
+  }
+
+  void send(net::Msg m) {
+    if (!conn_) return;
+    std::visit(
+        [this](auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, net::msg::Presence> || std::is_same_v<T, net::msg::Look>)
+            x.id = own_id_;
+          else if constexpr (std::is_same_v<T, net::msg::Share>)
+            x.from = own_id_;
+        },
+        m);
+    conn_->send(m);
+  }
+
+  void stop() {
+    stopped_ = true;
+    timer_.cancel();
+    if (conn_) conn_->end(core::Error("partie quittée"));
+  }
+
+ private:
+  void fail(const std::string& where, const std::string& cause) {
+    events.push(net::event::Refused{fmt::format("connexion à {} impossible : {}", where, cause)});
+    ended();
+  }
+
+  void receive(net::Msg m, std::size_t bytes) {
+    if (std::holds_alternative<net::msg::Closed>(m)) {
+      conn_->end(core::Error("salon fermé"));
+      return;
+    }
+    if (auto* w = std::get_if<net::msg::Welcome>(&m)) own_id_ = w->id;
+    auto e = net::client_event(std::move(m));
+    if (e && !events.push(std::move(*e), bytes)) conn_->end(core::Error("trop d'événements en attente"));
+  }
+
+  void ended() {
+    if (closed_sent_) return;
+    closed_sent_ = true;
+    events.push(net::event::Closed{});
+  }
+
+  asio::steady_timer timer_;
+  std::shared_ptr<Conn> conn_;
+  std::uint8_t own_id_ = 0;
+  bool stopped_ = false;
+  bool closed_sent_ = false;
+};
+
+class ClientHandle final : public net::RoomLink {
+ public:
+  explicit ClientHandle(std::shared_ptr<ClientCore> core) : core_(std::move(core)) {}
+  ~ClientHandle() override { close(); }
+
+  std::vector<net::NetEvent> take_events() override { return core_->events.take(); }
+  std::vector<net::Player> current() const override { return {}; }
+  void send_presence(const net::Presence& presence) override { post(net::msg::Presence{0, presence}); }
+  void send_share(net::json::Value body) override { post(net::msg::Share{0, std::move(body)}); }
+  void send_look(net::json::Value look) override { post(net::msg::Look{0, std::move(look)}); }
+  void send_to(std::uint8_t, net::Msg) override {}
+  void close() override {
+    if (closed_) return;
+    closed_ = true;
+    asio::post(core_->impl_.io, [core = core_] { core->stop(); });
+  }
+
+ private:
+  void post(net::Msg m) {
+    asio::post(core_->impl_.io, [core = core_, m = std::move(m)]() mutable { core->send(std::move(m)); });
+  }
+
+  std::shared_ptr<ClientCore> core_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<net::RoomLink> join_room(NetService& service, const std::string& addr, std::uint16_t port,
+                                         std::string name, net::json::Value look) {
+  auto core = std::make_shared<ClientCore>(service.impl());
+  asio::post(service.impl().io, [core, addr, port, name = std::move(name), look = std::move(look)]() mutable {
+    core->connect(addr, port, std::move(name), std::move(look));
+  });
+  return std::make_unique<ClientHandle>(core);
+}
+
+std::unique_ptr<net::RoomLink> join_over(NetService& service, Socket socket, std::string name, net::json::Value look) {
+  auto core = std::make_shared<ClientCore>(service.impl());
+  auto s = std::make_shared<Socket>(std::move(socket));
+  asio::post(service.impl().io, [core, s, name = std::move(name), look = std::move(look)]() mutable {
+    core->begin(std::move(*s), std::move(name), std::move(look));
+  });
+  return std::make_unique<ClientHandle>(core);
+}
+
+// ---------------------------------------------------------------- discovery
+
+namespace {
+
+class Search : public std::enable_shared_from_this<Search> {
+ public:
+  explicit Search(asio::io_context& io) : socket_(io), timer_(io) {}
+
+  void start(const std::string& broadcast_addr, const std::vector<std::uint16_t>& ports,
+             std::chrono::milliseconds wait) {
+    boost::system::error_code ec;
+    const auto target = asio::ip::make_address_v4(broadcast_addr, ec);
+    if (!ec) socket_.open(udp::v4(), ec);
+    if (!ec) socket_.bind(udp::endpoint(asio::ip::address_v4::any(), 0), ec);
+    if (ec) {
+      finish();
+      return;
+    }
+    socket_.set_option(asio::socket_base::broadcast(true), ec);
+    for (const auto port : ports)
+      socket_.send_to(asio::buffer(net::PROBE.data(), net::PROBE.size()), udp::endpoint(target, port), 0, ec);
+    timer_.expires_after(wait);
+    timer_.async_wait([self = shared_from_this()](const boost::system::error_code&) { self->finish(); });
+    receive();
+  }
+
+  std::optional<std::vector<net::Room>> take() {
+    std::lock_guard lock(mutex_);
+    if (!done_) return std::nullopt;
+    return rooms_;
+  }
+
+ private:
+  void receive() {
+    socket_.async_receive_from(asio::buffer(buffer_), from_,
+                               [self = shared_from_this()](const boost::system::error_code& ec, std::size_t n) {
+                                 if (ec) return;
+                                 self->take_answer(std::string_view(self->buffer_.data(), n));
+                                 self->receive();
+                               });
+  }
+
+  void take_answer(std::string_view datagram) {
+    auto room = net::read_discovery_answer(datagram);
+    if (!room) return;
+    room->addr = from_.address().to_string();
+    std::lock_guard lock(mutex_);
+    if (done_ || rooms_.size() >= MAX_FOUND_ROOMS) return;
+    if (std::any_of(rooms_.begin(), rooms_.end(),
+                    [&](const net::Room& r) { return r.addr == room->addr && r.port == room->port; }))
+      return;
+    rooms_.push_back(std::move(*room));
+  }
+
+  void finish() {
+    boost::system::error_code ignored;
+    socket_.close(ignored);
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+
+  udp::socket socket_;
+  asio::steady_timer timer_;
+  std::array<char, 2048> buffer_{};
+  udp::endpoint from_;
+  std::mutex mutex_;
+  std::vector<net::Room> rooms_;
+  bool done_ = false;
+};
+
+class SearchHandle final : public RoomSearch {
+ public:
+  explicit SearchHandle(std::shared_ptr<Search> s) : search_(std::move(s)) {}
+  std::optional<std::vector<net::Room>> rooms() override { return search_->take(); }
+
+ private:
+  std::shared_ptr<Search> search_;
+};
+
+}  // namespace
+
+std::unique_ptr<RoomSearch> discover_rooms(NetService& service, const std::string& broadcast_addr,
+                                           std::vector<std::uint16_t> ports, std::chrono::milliseconds wait) {
+  auto search = std::make_shared<Search>(service.impl().io);
+  asio::post(service.impl().io,
+             [search, broadcast_addr, ports = std::move(ports), wait] { search->start(broadcast_addr, ports, wait); });
+  return std::make_unique<SearchHandle>(search);
+}
+
+}  // namespace lumo::platform
