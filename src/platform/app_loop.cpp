@@ -281,6 +281,10 @@ void App::launcher_frame(float dt) {
       launcher_.reset();
       if (auto r = open_launcher(false, true); !r) fail(r.error());
       return;
+    case LAUNCHER_WELCOME:
+      launcher_.reset();
+      if (auto r = open_launcher(true, false); !r) fail(r.error());
+      return;
     default: break;
   }
   launcher_.reset();

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t LAUNCHER_STAY = 255;
 inline constexpr std::uint8_t LAUNCHER_STAY_TOO = 254;
 inline constexpr std::uint8_t LAUNCHER_IMPORT = 8;
 inline constexpr std::uint8_t LAUNCHER_QUIT = 9;
+// The import window's answer once an import has ended: the launcher screen
+// replaces it, on its welcome page.
+inline constexpr std::uint8_t LAUNCHER_WELCOME = 253;
 
 // The launcher as the loop drives it: the import window or the launcher
 // screen. Each frame it draws itself and answers a code: stay (254, 255),

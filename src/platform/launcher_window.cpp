@@ -112,8 +112,8 @@ class WindowLauncher final : public LauncherView {
 
 std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std::uint8_t scene) {
   switch (result) {
-    case launcher::LauncherResult::Play:
-    case launcher::LauncherResult::Imported: return extracted ? scene : LAUNCHER_STAY;
+    case launcher::LauncherResult::Play: return extracted ? scene : LAUNCHER_STAY;
+    case launcher::LauncherResult::Imported: return extracted ? LAUNCHER_WELCOME : LAUNCHER_STAY;
     case launcher::LauncherResult::Stay: break;
   }
   return LAUNCHER_STAY;

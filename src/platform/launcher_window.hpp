@@ -11,12 +11,11 @@
 
 namespace lumo::platform {
 
-// The loop's code for the model's outcome of a frame. The in-game launcher
-// screen, where the player would pick a journal and start, does not exist in
-// this program yet: the launcher window stands in for it, so playing (with
-// the game files there) and a successful import both start the game on the
-// run's start scene (`scene`, the logos unless "--scene" was given with
-// "--launcher"). Everything else stays.
+// The loop's code for the model's outcome of a frame: playing (with the game
+// files there) starts the game on the run's start scene (`scene`, the logos
+// unless "--scene" was given with "--launcher"); a successful import hands
+// over to the launcher screen on its welcome page, where the player picks a
+// journal. Everything else stays.
 std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std::uint8_t scene);
 
 // Opens the launcher window of a request: the model over the request's assets

@@ -15,6 +15,7 @@
 #include "config/settings.hpp"
 #include "core/file.hpp"
 #include "extract/extract.hpp"
+#include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
 #include "runtime/gfx/capture.hpp"
@@ -185,7 +186,7 @@ class DroppingLauncher final : public LauncherView {
   std::uint8_t& first_code_;
 };
 
-TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheGameStartsOnTheTitle) {
+TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheScreenOpensOnItsWelcomePage) {
   const fs::path image = dir_ / "sample.nds";
   ASSERT_TRUE(core::write_file(image, test::sample_rom_with_tables()));
   const fs::path fresh = dir_ / "fresh/extracted";
@@ -198,25 +199,33 @@ TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheGameStartsOnTheTitle)
   LoopServices s = game_services();
   std::vector<LauncherRequest> opened;
   std::uint8_t first_code = 0;
-  s.open_launcher =
+  const OpenLauncher dropping =
       [&](Gfx& gfx, const LauncherRequest& request,
           std::shared_ptr<app::PlatformServices> platform) -> core::Result<std::unique_ptr<LauncherView>> {
-    opened.push_back(request);
     auto inner = window_launcher()(gfx, request, std::move(platform));
     if (!inner) return std::unexpected(inner.error());
     return std::make_unique<DroppingLauncher>(std::move(*inner), image, first_code);
   };
+  const OpenLauncher screen = screen_launcher(dropping);
+  s.open_launcher = [&](Gfx& gfx, const LauncherRequest& request, std::shared_ptr<app::PlatformServices> platform) {
+    opened.push_back(request);
+    return screen(gfx, request, std::move(platform));
+  };
   ASSERT_TRUE(platform::run(o, std::make_shared<app::Desktop>(), s));
-  ASSERT_EQ(opened.size(), 1u);
+  // The import window, then the launcher screen on its welcome page.
+  ASSERT_EQ(opened.size(), 2u);
   EXPECT_FALSE(opened[0].import);
+  EXPECT_FALSE(opened[0].welcome);
   EXPECT_EQ(opened[0].scene, 1);
+  EXPECT_FALSE(opened[1].import);
+  EXPECT_TRUE(opened[1].welcome);
   EXPECT_EQ(first_code, LAUNCHER_STAY);  // the import page waits for an image
   // One pack and its manifest.
   EXPECT_TRUE(fs::is_regular_file(fresh / "assets.pak"));
   EXPECT_TRUE(fs::is_regular_file(fresh / "manifest.json"));
   EXPECT_TRUE(config::has_extracted_data(fresh / "assets"));
 
-  // The game's 30th frame is the title's, as a run started on the title draws it.
+  // The capture is the launcher screen's, not the game's title.
   auto direct = options();
   direct.launcher = false;
   direct.scene = 1;
@@ -227,7 +236,7 @@ TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheGameStartsOnTheTitle)
   const auto title = gfx::read_png(dir_ / "direct.png");
   ASSERT_TRUE(imported);
   ASSERT_TRUE(title);
-  EXPECT_EQ(*imported, *title);
+  EXPECT_NE(*imported, *title);
 }
 
 TEST_F(AppLoop, MoviesPlayThroughTheSessionsSoundDevice) {

@@ -11,7 +11,9 @@ namespace {
 
 using launcher::LauncherResult;
 
-TEST(LauncherCode, PlayingOrImportingStartsTheRunsSceneOnceTheGameFilesAreThere) {
+// Playing starts the run's scene once the game files are there; an import
+// that ended opens the launcher screen on its welcome page.
+TEST(LauncherCode, PlayingStartsTheRunsSceneAndAnImportOpensTheWelcomePage) {
   const struct {
     LauncherResult result;
     bool extracted;
@@ -23,7 +25,7 @@ TEST(LauncherCode, PlayingOrImportingStartsTheRunsSceneOnceTheGameFilesAreThere)
       {LauncherResult::Play, true, 0, 0},
       {LauncherResult::Play, true, 4, 4},
       {LauncherResult::Play, false, 1, LAUNCHER_STAY},
-      {LauncherResult::Imported, true, 1, 1},
+      {LauncherResult::Imported, true, 1, LAUNCHER_WELCOME},
       {LauncherResult::Imported, false, 1, LAUNCHER_STAY},
   };
   for (const auto& c : cases) {
