@@ -834,7 +834,7 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   s.fade = 0.0f;
   h.field->own_sprite_tex = s.white;
   // U+F131 is a control character: it takes a typed step but is not drawn.
-  h.field->message = session::MessageView{.text = "Bonjour\n\uF131\u00e0 toi", .shown = 0};
+  h.field->message = session::MessageView{.choice = std::nullopt, .text = "Bonjour\n\uF131\u00e0 toi", .shown = 0};
   const auto box_of = [&](const gfx::Frame& f) {
     // 1024 x 768 at scale 2: the window (81.92, 522.24, 860.16, 207.36), u = 2.
     const gfx::Rect outer{79.92f, 520.24f, 864.16f, 211.36f};
