@@ -29,6 +29,8 @@ bool masculine(const Field& f) { return f.saved().look.face < 10; }
 constexpr std::uint32_t CHURCH_FANFARE = 59;
 constexpr std::uint32_t CONFESSION_FANFARE = 60;
 constexpr scene::sound::Se JOURNAL_SE{100, 5};
+// The story's facility number of the medal exchange.
+constexpr std::int32_t MEDAL_FACILITY = 7;
 // The equipment categories a curse can sit in.
 constexpr std::uint32_t CURSE_CATEGORIES = 8;
 
@@ -205,6 +207,8 @@ class FieldHost final : public TalkHost {
         // A scene on this map starts through a change to the same place.
         const Place& p = f_.place();
         f_.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
+      } else if (const auto* fac = std::get_if<scene::action::Facility>(&a); fac && fac->service == MEDAL_FACILITY) {
+        t_.desk.medals_asked = true;
       } else if (const auto* b = std::get_if<scene::action::Bubble>(&a)) {
         t_.talk.bubbles[b->character] = b->kind;
         t_.talk.hint.reset();
@@ -356,29 +360,33 @@ void shop_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const 
   const town::MayWear wear = [&](std::size_t who, std::uint32_t item) { return may_wear(tables, s, who, item); };
   auto [open, effect] = d.shop->update(tables, in, dt, s.hero_name, names, s.bag, s.gold, wear);
   if (effect) {
-    party::Bag bag = party::Bag::from_pairs(s.bag);
     using Kind = town::shop::Effect::Kind;
     switch (effect->kind) {
       case Kind::Buy: {
         const std::uint32_t paid = std::min(s.gold, effect->price);
         s.gold -= paid;
-        if (bag.put(effect->item, 1) > 0) s.gold = town::add_sat(s.gold, paid);
+        party::Bag bag = party::Bag::from_pairs(s.bag);
+        if (bag.put(effect->item, 1) > 0)
+          s.gold = add_gold(s.gold, paid);
+        else
+          s.bag = bag.pairs();
         break;
       }
       case Kind::Sell:
-        if (bag.take(effect->item, 1) == 1) s.gold = std::min(town::add_sat(s.gold, effect->price), town::GOLD_MAX);
+        if (take_one(s, effect->item)) s.gold = add_gold(s.gold, effect->price);
         break;
       case Kind::Equip: {
         party::Member* m = companion(s, effect->who);
         if (effect->who != 0 && !m) break;
-        if (bag.take(effect->item, 1) != 1) break;
+        if (!take_one(s, effect->item)) break;
         const party::Equipped on = party::equip(tables, m ? m->look : s.look, effect->item);
+        party::Bag bag = party::Bag::from_pairs(s.bag);
         if (!on.applied) bag.put(effect->item, 1);
         for (const std::uint32_t off : on.given_back) bag.put(off, 1);
+        s.bag = bag.pairs();
         break;
       }
     }
-    s.bag = bag.pairs();
   }
   if (!open) d.shop.reset();
 }
@@ -396,12 +404,55 @@ void open_asked_shop(FieldTalk& t, Field& f, const Assets& assets, const Recruit
   open_line(t.talk, r.greeting, f.saved().hero_name);
 }
 
+// How many of an item the party holds: the bag and every pocket.
+std::uint32_t holding(const Saved& s, std::uint32_t item) {
+  std::uint64_t n = 0;
+  for (const auto& [id, count] : s.bag)
+    if (id == item) n += count;
+  const auto in_pocket = [&](const party::Pocket& p) {
+    for (const std::uint32_t id : party::pocket_items(p))
+      if (id == item) ++n;
+  };
+  in_pocket(s.pocket);
+  for (const party::Member& m : s.party) in_pocket(m.pocket);
+  return town::add_sat(n, 0);
+}
+
+// One frame of the open medal exchange: medals are taken before they are
+// counted, so only those the party held are credited.
+void medals_frame(FieldTalk& t, Field& f, const input::Input& in, float dt) {
+  Desk& d = t.desk;
+  Saved& s = f.saved();
+  const town::Room room = [&](std::uint32_t item) { return party::Bag::from_pairs(s.bag).room(item); };
+  auto [open, effects] = d.medals->update(in, dt, s.hero_name, room);
+  for (const town::medals::Effect& e : effects) {
+    if (e.kind == town::medals::Effect::Kind::HandIn) {
+      const std::uint32_t taken = take(s, town::medals::MINI_MEDAL, e.value);
+      s.medals_given = std::min(town::add_sat(s.medals_given, taken), town::medals::GIVEN_MAX);
+    } else {
+      party::Bag bag = party::Bag::from_pairs(s.bag);
+      bag.put(e.value, 1);
+      s.bag = bag.pairs();
+    }
+  }
+  if (!open) d.medals.reset();
+}
+
 // One frame of the open counter; false when none is open.
 bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
   Desk& d = t.desk;
   if (!d.open()) return false;
   if (d.shop_asked) {
     open_asked_shop(t, f, assets, kit);
+    if (!d.open()) return false;
+  }
+  if (d.medals_asked) {
+    d.medals_asked = false;
+    if (kit && kit->tables) {
+      const Saved& s = f.saved();
+      d.medals = town::medals::Medals::open(town::medals::load(assets), *kit->tables, s.hero_name, masculine(f),
+                                            s.medals_given, holding(s, town::medals::MINI_MEDAL));
+    }
     if (!d.open()) return false;
   }
   if (!in.input) return true;
@@ -429,14 +480,17 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
     for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
     if (!r) fmt::print(stderr, "recrutement : {}\n", r.error().message());
     if (!r || !*r) d.recruiter.reset();
-  } else if (d.church || d.shop) {
+  } else if (d.church || d.shop || d.medals) {
     if (!kit || !kit->tables) {
       d.church.reset();
       d.shop.reset();
+      d.medals.reset();
       return true;
     }
     if (d.church)
       church_frame(t, f, *kit->tables, *in.input, dt);
+    else if (d.medals)
+      medals_frame(t, f, *in.input, dt);
     else
       shop_frame(t, f, *kit->tables, *in.input, dt);
   }
@@ -466,7 +520,8 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   const auto choice_of = [](const std::optional<town::YesNo>& q) {
     return q ? std::optional<std::size_t>{q->cursor} : std::nullopt;
   };
-  const std::array<ViewSource, 6> sources{
+  const std::array<ViewSource, 7> sources{
+      ViewSource{d.medals.has_value(), d.medals ? counter_text(d.medals->text()) : std::nullopt},
       ViewSource{d.church.has_value(),
                  d.church ? counter_text(d.church->text(), choice_of(d.church->yes_no)) : std::nullopt},
       ViewSource{d.shop.has_value(), d.shop ? counter_text(d.shop->text(), choice_of(d.shop->yes_no)) : std::nullopt},

@@ -22,6 +22,7 @@
 #include "runtime/scene/givers.hpp"
 #include "runtime/scene/triggers.hpp"
 #include "runtime/town/church.hpp"
+#include "runtime/town/medals.hpp"
 #include "runtime/town/shop.hpp"
 
 namespace lumo::input {
@@ -50,13 +51,16 @@ struct Desk {
   std::optional<party::Recruiter> recruiter;
   std::optional<town::church::Church> church;
   std::optional<town::shop::Shop> shop;
+  std::optional<town::medals::Medals> medals;
   // A shop asked for by a line: it opens at the next counter frame, which
   // has the item tables; without them or its stock the line is said instead.
   std::optional<ServiceRequest> shop_asked;
+  // The medal exchange a story action asked for, opened the same way.
+  bool medals_asked = false;
   // The failed journal write of this church visit, said once the church closes.
   std::optional<std::string> journal_error;
   std::vector<ServiceRequest> waiting;
-  bool open() const { return inn || bank || recruiter || church || shop || shop_asked; }
+  bool open() const { return inn || bank || recruiter || church || shop || medals || shop_asked || medals_asked; }
 };
 
 // Where the confession writes the journal; tests put a fake in its place.

@@ -12,6 +12,7 @@
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/party/inventory.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_gpu.hpp"
@@ -197,6 +198,27 @@ TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
       if (id == SWORD) swords += n;
     EXPECT_EQ(swords, r.swords_after) << r.name;
   }
+}
+
+TEST_F(DeskServices, MedalsHandedInAreTakenAndTheRewardGiven) {
+  using town::medals::MINI_MEDAL;
+  constexpr std::uint32_t FIRST_REWARD = 22042;  // at 4 medals
+  tables_.add(FIRST_REWARD, 8);
+  start("Bonjour.");
+  Saved& s = field_->saved();
+  s.bag = {{MINI_MEDAL, 5}};
+  ASSERT_TRUE(party::pocket_put(s.pocket, MINI_MEDAL));
+  // The story opens the exchange; the counter frame that follows opens it.
+  desk().medals_asked = true;
+  frame();
+  ASSERT_TRUE(desk().medals);
+  EXPECT_EQ(desk().medals->held(), 6U) << "the bag and the pocket";
+  EXPECT_TRUE(field_dialogue_view(explore_.talk));
+  for (int f = 0; f < 60 && desk().medals; ++f) frame({input::Action::Confirm});
+  EXPECT_FALSE(desk().medals);
+  EXPECT_EQ(s.medals_given, 6U);
+  EXPECT_EQ(s.bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{FIRST_REWARD, 1}}));
+  EXPECT_TRUE(party::pocket_items(s.pocket).empty());
 }
 
 TEST_F(DeskServices, AShopWithoutItsStockSaysTheLine) {
