@@ -333,16 +333,26 @@ void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, cons
   if (d.journal_error) open_line(t.talk, *std::exchange(d.journal_error, std::nullopt), s.hero_name);
 }
 
-// Whether the member may put the piece on now.
+// Whether the member may put the piece on now: its vocation, sex, skill
+// points and revocations of that vocation.
 bool may_wear(const party::PartyTables& tables, const Saved& s, std::size_t who, std::uint32_t item) {
+  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
+    const auto it = by.find(vocation);
+    return it == by.end() ? std::uint8_t{0} : it->second;
+  };
   party::Wearer w;
   if (who == 0) {
     w.vocation = s.hero_vocation;
     w.hero = true;
-    w.female = s.look.face >= 10;
+    w.female = !(s.look.face < 10);
+    w.trees = s.skills.trees;
+    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
   } else if (who <= s.party.size()) {
-    w.vocation = s.party[who - 1].vocation;
-    w.female = s.party[who - 1].female;
+    const party::Member& m = s.party[who - 1];
+    w.vocation = m.vocation;
+    w.female = m.female;
+    w.trees = m.skills.trees;
+    w.revocations = revocations(m.revocations, m.vocation);
   } else {
     return false;
   }
