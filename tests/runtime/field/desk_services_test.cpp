@@ -13,6 +13,7 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/inventory.hpp"
+#include "runtime/party/stats.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_gpu.hpp"
@@ -155,6 +156,37 @@ TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
       EXPECT_EQ(window->pages.front().rfind("Journal non enregistré : ", 0), 0U) << window->pages.front();
     }
   }
+}
+
+TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
+  using input::Action;
+  start("<CHURCH=1>");
+  Saved& s = field_->saved();
+  s.gold = 100;
+  party::Member fallen = party::Member::make("Ina", true, 1, Appearance::initial());
+  fallen.hp = 0;
+  fallen.poisoned = true;
+  s.party.push_back(fallen);
+  talk();
+  ASSERT_TRUE(desk().church);
+  // The main menu: confession, raising, leaving.
+  for (int f = 0; f < 10 && !desk().church->menu; ++f) frame({Action::Confirm});
+  ASSERT_TRUE(desk().church->menu);
+  frame({Action::Down});
+  frame({Action::Confirm});
+  // The members' list, the hero first.
+  for (int f = 0; f < 10 && !(desk().church->menu && desk().church->menu->rows.size() == 2); ++f)
+    frame({Action::Confirm});
+  ASSERT_TRUE(desk().church->menu);
+  frame({Action::Down});
+  std::vector<scene::Sound> heard;
+  for (int f = 0; f < 20 && s.gold == 100; ++f) heard = frame({Action::Confirm});
+  const std::uint32_t price = town::church::raise_price(party::level(tables_, s.party[0]));
+  EXPECT_EQ(s.gold, 100 - price);
+  EXPECT_FALSE(s.party[0].hp) << "at full health";
+  EXPECT_FALSE(s.party[0].poisoned);
+  EXPECT_NE(std::ranges::find(heard, scene::Sound{scene::sound::Fanfare{59}}), heard.end());
+  EXPECT_FALSE(field_->outbox().quit);
 }
 
 TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
