@@ -13,6 +13,9 @@
 #include "runtime/field/shelves.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/party/equipment.hpp"
+#include "runtime/party/inventory.hpp"
+#include "runtime/party/stats.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -20,6 +23,78 @@ namespace lumo::field {
 namespace {
 
 bool masculine(const Field& f) { return f.saved().look.face < 10; }
+
+// The church's care and the written journal each sound their fanfare; the
+// journal is preceded by the book's sound.
+constexpr std::uint32_t CHURCH_FANFARE = 59;
+constexpr std::uint32_t CONFESSION_FANFARE = 60;
+constexpr scene::sound::Se JOURNAL_SE{100, 5};
+// The story's facility number of the medal exchange.
+constexpr std::int32_t MEDAL_FACILITY = 7;
+// The equipment categories a curse can sit in.
+constexpr std::uint32_t CURSE_CATEGORIES = 8;
+
+bool wears_curse(const party::PartyTables& tables, const Appearance& look) {
+  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c)
+    if (const auto id = party::worn_in(tables, look, c); id && tables.cursed(*id)) return true;
+  return false;
+}
+
+// Every cursed piece worn goes to the bag, in category order; a piece the
+// bag has no room for is lost. False when none was worn.
+bool lift_curse(const party::PartyTables& tables, Appearance& look, party::Bag& bag) {
+  bool lifted = false;
+  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c) {
+    const auto id = party::worn_in(tables, look, c);
+    if (!id || !tables.cursed(*id)) continue;
+    if (const auto off = party::unequip(tables, look, c)) {
+      bag.put(*off, 1);
+      lifted = true;
+    }
+  }
+  return lifted;
+}
+
+// The party as the church sees it, the hero first.
+std::vector<town::church::Soul> souls(const party::PartyTables& tables, const Saved& s, bool hero_masculine) {
+  std::vector<town::church::Soul> out;
+  auto& hero = out.emplace_back();
+  hero.name = s.hero_name;
+  hero.masculine = hero_masculine;
+  hero.level = party::level(tables, s.hero_vocation, s.exp);
+  hero.to_next = party::to_next(tables, s.hero_vocation, s.exp);
+  hero.vocation = s.look.skyborn ? 0 : s.hero_vocation;
+  hero.poisoned = s.hero_poisoned;
+  hero.cursed = wears_curse(tables, s.look);
+  for (const party::Member& m : s.party) {
+    auto& soul = out.emplace_back();
+    soul.name = m.name;
+    soul.masculine = !m.female;
+    soul.level = party::level(tables, m);
+    soul.to_next = party::to_next(tables, m.vocation, m.exp);
+    soul.vocation = m.vocation;
+    soul.dead = m.hp == 0;
+    soul.poisoned = m.poisoned;
+    soul.cursed = wears_curse(tables, m.look);
+  }
+  return out;
+}
+
+// The companion a counter names by its place from 1; none for the hero or
+// past the party.
+party::Member* companion(Saved& s, std::uint32_t who) {
+  return who >= 1 && who <= s.party.size() ? &s.party[who - 1] : nullptr;
+}
+
+// A price above the gold takes all of it.
+void pay(std::uint32_t& gold, std::uint32_t price) { gold -= std::min(gold, price); }
+
+void cure(Saved& s, std::uint32_t who) {
+  if (who == 0)
+    s.hero_poisoned = false;
+  else if (party::Member* m = companion(s, who))
+    m->poisoned = false;
+}
 
 // The guests' cards of the register and the texts they are worded with.
 class FieldGuests final : public GuestHost {
@@ -132,6 +207,8 @@ class FieldHost final : public TalkHost {
         // A scene on this map starts through a change to the same place.
         const Place& p = f_.place();
         f_.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
+      } else if (const auto* fac = std::get_if<scene::action::Facility>(&a); fac && fac->service == MEDAL_FACILITY) {
+        t_.desk.medals_asked = true;
       } else if (const auto* b = std::get_if<scene::action::Bubble>(&a)) {
         t_.talk.bubbles[b->character] = b->kind;
         t_.talk.hint.reset();
@@ -169,6 +246,14 @@ class FieldHost final : public TalkHost {
         t_.desk.bank =
             party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
         return true;
+      case Service::Church: {
+        town::church::Church church(battle::data::numbered_texts(a_, town::church::table_path(r.number)));
+        church.open(s.hero_name, f_.progress().story.night, t_.talk.auto_talk);
+        t_.desk.church = std::move(church);
+        t_.desk.journal_error.reset();
+        return true;
+      }
+      case Service::Shop: t_.desk.shop_asked = r; return true;
       case Service::Recruiter: {
         party::Recruiter bar = party::Recruiter::make(a_);
         bar.places = 8 + std::min<std::size_t>(f_.progress().guests, 4);
@@ -194,10 +279,192 @@ class FieldHost final : public TalkHost {
   const Assets& a_;
 };
 
+// One frame of the open church, its effect applied to the party.
+void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const input::Input& in, float dt) {
+  Desk& d = t.desk;
+  Saved& s = f.saved();
+  const auto party = souls(tables, s, masculine(f));
+  auto [open, effect] = d.church->update(in, dt, s.hero_name, party, s.gold);
+  using Kind = town::church::Effect::Kind;
+  if (effect) {
+    auto& sounds = f.outbox().sounds;
+    const std::uint32_t who = effect->who;
+    switch (effect->kind) {
+      case Kind::Save: {
+        sounds.emplace_back(JOURNAL_SE);
+        sounds.emplace_back(scene::sound::Fanfare{CONFESSION_FANFARE});
+        // Set before the snapshot: a wiped-out party starts again from here.
+        f.progress().revive_map = f.per_map().map_id;
+        if (auto written = t.write_journal(f.snapshot()); !written) {
+          const std::string why = written.error().to_string();
+          fmt::print(stderr, "journal : {}\n", why);
+          d.journal_error = fmt::format("Journal non enregistré : {}", why);
+        }
+        break;
+      }
+      case Kind::Quit:
+        // Leaving after a journal that was not written would lose the game.
+        if (!d.journal_error) f.outbox().quit = true;
+        break;
+      case Kind::Raise:
+        sounds.emplace_back(scene::sound::Fanfare{CHURCH_FANFARE});
+        pay(s.gold, effect->price);
+        if (party::Member* m = companion(s, who)) m->hp.reset();
+        cure(s, who);
+        break;
+      case Kind::Cure:
+        sounds.emplace_back(scene::sound::Fanfare{CHURCH_FANFARE});
+        pay(s.gold, effect->price);
+        cure(s, who);
+        break;
+      case Kind::Bless: {
+        sounds.emplace_back(scene::sound::Fanfare{CHURCH_FANFARE});
+        pay(s.gold, effect->price);
+        party::Member* m = companion(s, who);
+        if (who != 0 && !m) break;
+        party::Bag bag = party::Bag::from_pairs(s.bag);
+        if (lift_curse(tables, m ? m->look : s.look, bag)) s.bag = bag.pairs();
+        break;
+      }
+    }
+  }
+  if (open) return;
+  d.church.reset();
+  if (d.journal_error) open_line(t.talk, *std::exchange(d.journal_error, std::nullopt), s.hero_name);
+}
+
+// Whether the member may put the piece on now: its vocation, sex, skill
+// points and revocations of that vocation.
+bool may_wear(const party::PartyTables& tables, const Saved& s, std::size_t who, std::uint32_t item) {
+  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
+    const auto it = by.find(vocation);
+    return it == by.end() ? std::uint8_t{0} : it->second;
+  };
+  party::Wearer w;
+  if (who == 0) {
+    w.vocation = s.hero_vocation;
+    w.hero = true;
+    w.female = !(s.look.face < 10);
+    w.trees = s.skills.trees;
+    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
+  } else if (who <= s.party.size()) {
+    const party::Member& m = s.party[who - 1];
+    w.vocation = m.vocation;
+    w.female = m.female;
+    w.trees = m.skills.trees;
+    w.revocations = revocations(m.revocations, m.vocation);
+  } else {
+    return false;
+  }
+  return !party::can_wear(tables, item, w).has_value();
+}
+
+// One frame of the open shop. Gold and the bag change only by what is
+// bought, sold or put on: a purchase the bag cannot hold is refunded, and a
+// sale or an equip happens only once the piece was taken from the bag.
+void shop_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const input::Input& in, float dt) {
+  Desk& d = t.desk;
+  Saved& s = f.saved();
+  std::vector<std::string> names{s.hero_name};
+  for (const party::Member& m : s.party) names.push_back(m.name);
+  const town::MayWear wear = [&](std::size_t who, std::uint32_t item) { return may_wear(tables, s, who, item); };
+  auto [open, effect] = d.shop->update(tables, in, dt, s.hero_name, names, s.bag, s.gold, wear);
+  if (effect) {
+    using Kind = town::shop::Effect::Kind;
+    switch (effect->kind) {
+      case Kind::Buy: {
+        const std::uint32_t paid = std::min(s.gold, effect->price);
+        s.gold -= paid;
+        party::Bag bag = party::Bag::from_pairs(s.bag);
+        if (bag.put(effect->item, 1) > 0)
+          s.gold = add_gold(s.gold, paid);
+        else
+          s.bag = bag.pairs();
+        break;
+      }
+      case Kind::Sell:
+        if (take_one(s, effect->item)) s.gold = add_gold(s.gold, effect->price);
+        break;
+      case Kind::Equip: {
+        party::Member* m = companion(s, effect->who);
+        if (effect->who != 0 && !m) break;
+        if (!take_one(s, effect->item)) break;
+        const party::Equipped on = party::equip(tables, m ? m->look : s.look, effect->item);
+        party::Bag bag = party::Bag::from_pairs(s.bag);
+        if (!on.applied) bag.put(effect->item, 1);
+        for (const std::uint32_t off : on.given_back) bag.put(off, 1);
+        s.bag = bag.pairs();
+        break;
+      }
+    }
+  }
+  if (!open) d.shop.reset();
+}
+
+// The shop a line asked for opens with the tables; without them or its
+// stock the line is said in the window.
+void open_asked_shop(FieldTalk& t, Field& f, const Assets& assets, const RecruiterKit* kit) {
+  Desk& d = t.desk;
+  const ServiceRequest r = *std::exchange(d.shop_asked, std::nullopt);
+  if (kit && kit->tables)
+    if (auto data = town::shop::load(assets, *kit->tables, r.number)) {
+      d.shop = town::shop::Shop::open(std::move(*data), r.greeting, f.saved().hero_name, t.talk.auto_talk);
+      return;
+    }
+  open_line(t.talk, r.greeting, f.saved().hero_name);
+}
+
+// How many of an item the party holds: the bag and every pocket.
+std::uint32_t holding(const Saved& s, std::uint32_t item) {
+  std::uint64_t n = 0;
+  for (const auto& [id, count] : s.bag)
+    if (id == item) n += count;
+  const auto in_pocket = [&](const party::Pocket& p) {
+    for (const std::uint32_t id : party::pocket_items(p))
+      if (id == item) ++n;
+  };
+  in_pocket(s.pocket);
+  for (const party::Member& m : s.party) in_pocket(m.pocket);
+  return town::add_sat(n, 0);
+}
+
+// One frame of the open medal exchange: medals are taken before they are
+// counted, so only those the party held are credited.
+void medals_frame(FieldTalk& t, Field& f, const input::Input& in, float dt) {
+  Desk& d = t.desk;
+  Saved& s = f.saved();
+  const town::Room room = [&](std::uint32_t item) { return party::Bag::from_pairs(s.bag).room(item); };
+  auto [open, effects] = d.medals->update(in, dt, s.hero_name, room);
+  for (const town::medals::Effect& e : effects) {
+    if (e.kind == town::medals::Effect::Kind::HandIn) {
+      const std::uint32_t taken = take(s, town::medals::MINI_MEDAL, e.value);
+      s.medals_given = std::min(town::add_sat(s.medals_given, taken), town::medals::GIVEN_MAX);
+    } else {
+      party::Bag bag = party::Bag::from_pairs(s.bag);
+      bag.put(e.value, 1);
+      s.bag = bag.pairs();
+    }
+  }
+  if (!open) d.medals.reset();
+}
+
 // One frame of the open counter; false when none is open.
 bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
   Desk& d = t.desk;
   if (!d.open()) return false;
+  if (d.shop_asked) {
+    open_asked_shop(t, f, assets, kit);
+    if (!d.open()) return false;
+  }
+  if (d.medals_asked) {
+    d.medals_asked = false;
+    if (kit && kit->tables) {
+      const Saved& s = f.saved();
+      d.medals = town::medals::Medals::open(town::medals::load(assets), *kit->tables, s.hero_name, masculine(f),
+                                            s.medals_given, holding(s, town::medals::MINI_MEDAL));
+    }
+    if (!d.open()) return false;
+  }
   if (!in.input) return true;
   Saved& s = f.saved();
   if (d.inn) {
@@ -223,6 +490,19 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
     for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
     if (!r) fmt::print(stderr, "recrutement : {}\n", r.error().message());
     if (!r || !*r) d.recruiter.reset();
+  } else if (d.church || d.shop || d.medals) {
+    if (!kit || !kit->tables) {
+      d.church.reset();
+      d.shop.reset();
+      d.medals.reset();
+      return true;
+    }
+    if (d.church)
+      church_frame(t, f, *kit->tables, *in.input, dt);
+    else if (d.medals)
+      medals_frame(t, f, *in.input, dt);
+    else
+      shop_frame(t, f, *kit->tables, *in.input, dt);
   }
   if (!d.open()) t.talk.hint.reset();
   return true;
@@ -247,7 +527,14 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   const Desk& d = t.desk;
   std::optional<std::size_t> bar_choice;
   if (d.recruiter && d.recruiter->yes_no) bar_choice = *d.recruiter->yes_no;
-  const std::array<ViewSource, 4> sources{
+  const auto choice_of = [](const std::optional<town::YesNo>& q) {
+    return q ? std::optional<std::size_t>{q->cursor} : std::nullopt;
+  };
+  const std::array<ViewSource, 7> sources{
+      ViewSource{d.medals.has_value(), d.medals ? counter_text(d.medals->text()) : std::nullopt},
+      ViewSource{d.church.has_value(),
+                 d.church ? counter_text(d.church->text(), choice_of(d.church->yes_no)) : std::nullopt},
+      ViewSource{d.shop.has_value(), d.shop ? counter_text(d.shop->text(), choice_of(d.shop->yes_no)) : std::nullopt},
       ViewSource{d.bank.has_value(), d.bank ? counter_text(d.bank->text()) : std::nullopt},
       ViewSource{d.inn.has_value(), d.inn ? counter_text(d.inn->text()) : std::nullopt},
       ViewSource{d.recruiter.has_value(),

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "runtime/assets.hpp"
@@ -16,8 +18,12 @@
 #include "runtime/party/bank.hpp"
 #include "runtime/party/inn.hpp"
 #include "runtime/party/recruiter.hpp"
+#include "runtime/save/save.hpp"
 #include "runtime/scene/givers.hpp"
 #include "runtime/scene/triggers.hpp"
+#include "runtime/town/church.hpp"
+#include "runtime/town/medals.hpp"
+#include "runtime/town/shop.hpp"
 
 namespace lumo::input {
 class Input;
@@ -28,22 +34,37 @@ namespace lumo::field {
 class Field;
 
 // What the recruiting bar needs to run: the party tables and the creation
-// screens; without them an opened bar closes at once.
+// screens; without them an opened bar closes at once. The church and the
+// shop read the same tables.
 struct RecruiterKit {
   const party::PartyTables* tables = nullptr;
   party::CreationFactory create;
 };
 
-// The counters a line opened. The inn, the bank and the recruiting bar run
-// here; a line that asks for another service is said in the window, and its
-// request is kept until the next frame for that service's counter.
+// The counters a line opened. The inn, the bank, the recruiting bar, the
+// church and the shop run here; a line that asks for another service is said
+// in the window, and its request is kept until the next frame for that
+// service's counter.
 struct Desk {
   std::optional<party::inn::Inn> inn;
   std::optional<party::bank::Bank> bank;
   std::optional<party::Recruiter> recruiter;
+  std::optional<town::church::Church> church;
+  std::optional<town::shop::Shop> shop;
+  std::optional<town::medals::Medals> medals;
+  // A shop asked for by a line: it opens at the next counter frame, which
+  // has the item tables; without them or its stock the line is said instead.
+  std::optional<ServiceRequest> shop_asked;
+  // The medal exchange a story action asked for, opened the same way.
+  bool medals_asked = false;
+  // The failed journal write of this church visit, said once the church closes.
+  std::optional<std::string> journal_error;
   std::vector<ServiceRequest> waiting;
-  bool open() const { return inn || bank || recruiter; }
+  bool open() const { return inn || bank || recruiter || church || shop || medals || shop_asked || medals_asked; }
 };
+
+// Where the confession writes the journal; tests put a fake in its place.
+using JournalWriter = std::function<core::Result<void>(const save::SaveData&)>;
 
 struct FieldTalk {
   Talk talk;
@@ -55,6 +76,7 @@ struct FieldTalk {
   std::vector<scene::Action> unapplied;
   // The field time of the frame, in seconds.
   double time = 0.0;
+  JournalWriter write_journal = [](const save::SaveData& d) { return save::write(d); };
 };
 
 // LUMO_DEBUG_NPC and LUMO_AUTO.
