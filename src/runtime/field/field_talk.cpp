@@ -1,5 +1,8 @@
 #include "runtime/field/field_talk.hpp"
 
+#include <algorithm>
+#include <map>
+
 #include <fmt/format.h>
 
 #include "config/language.hpp"
@@ -40,8 +43,17 @@ bool wears_curse(const party::PartyTables& tables, const Appearance& look) {
   return false;
 }
 
-// Every cursed piece worn goes to the bag, in category order; a piece the
-// bag has no room for is lost. False when none was worn.
+// Whether the bag takes back every cursed piece worn: the church lifts a
+// curse only then, so that no piece is lost.
+bool curses_fit(const party::PartyTables& tables, const Appearance& look, const party::Bag& bag) {
+  std::map<std::uint32_t, std::uint32_t> needed;
+  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c)
+    if (const auto id = party::worn_in(tables, look, c); id && tables.cursed(*id)) ++needed[*id];
+  return std::all_of(needed.begin(), needed.end(), [&](const auto& n) { return bag.room(n.first) >= n.second; });
+}
+
+// Every cursed piece worn goes to the bag, in category order (the church
+// asks first that the bag has room for them all). False when none was worn.
 bool lift_curse(const party::PartyTables& tables, Appearance& look, party::Bag& bag) {
   bool lifted = false;
   for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c) {
@@ -66,6 +78,8 @@ std::vector<town::church::Soul> souls(const party::PartyTables& tables, const Sa
   hero.vocation = s.look.skyborn ? 0 : s.hero_vocation;
   hero.poisoned = s.hero_poisoned;
   hero.cursed = wears_curse(tables, s.look);
+  const party::Bag bag = party::Bag::from_pairs(s.bag);
+  hero.curses_fit = curses_fit(tables, s.look, bag);
   for (const party::Member& m : s.party) {
     auto& soul = out.emplace_back();
     soul.name = m.name;
@@ -76,6 +90,7 @@ std::vector<town::church::Soul> souls(const party::PartyTables& tables, const Sa
     soul.dead = m.hp == 0;
     soul.poisoned = m.poisoned;
     soul.cursed = wears_curse(tables, m.look);
+    soul.curses_fit = curses_fit(tables, m.look, bag);
   }
   return out;
 }
