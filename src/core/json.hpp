@@ -41,6 +41,7 @@
 #include <cmath>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
@@ -887,14 +888,22 @@ class Writer {
  public:
   enum class Style : std::uint8_t { Compact, Pretty };
   explicit Writer(Style style = Style::Pretty) : pretty_(style == Style::Pretty) {}
+  // Room for `expected` bytes of text from the start, so that writing one
+  // that size never copies what is written so far.
+  Writer(Style style, std::size_t expected) : Writer(style) {
+    if (expected > 0) grow(expected);
+  }
 
   void null() {
     before_value();
-    put("null");
+    put_literal("null");
   }
   void boolean(bool b) {
     before_value();
-    put(b ? std::string_view("true") : std::string_view("false"));
+    if (b)
+      put_literal("true");
+    else
+      put_literal("false");
   }
   void integer(std::uint64_t n) {
     before_value();
@@ -923,6 +932,28 @@ class Writer {
     used_ += static_cast<std::size_t>(at - start);
   }
   void end_object() { close('}'); }
+
+  // The quick form of a record's members in compact text: `begin_record`,
+  // then each member's prepared key (`"key":`, with the comma before every
+  // member but the first) and its value, then `end_record`. The text is the
+  // same as through begin_object/key/end_object.
+  bool compact() const { return !pretty_; }
+  void begin_record() {
+    before_value();
+    put('{');
+  }
+  // `prepared` points into a buffer with at least KEY_PAD readable bytes past it.
+  void record_key(std::string_view prepared) {
+    after_key_ = true;
+    if (prepared.size() <= KEY_PAD) {
+      std::memcpy(room(KEY_PAD), prepared.data(), KEY_PAD);
+      used_ += prepared.size();
+    } else {
+      put(prepared);
+    }
+  }
+  void end_record() { put('}'); }
+  static constexpr std::size_t KEY_PAD = 32;
   void begin_array() { open('['); }
   void end_array() { close(']'); }
 
@@ -961,14 +992,24 @@ class Writer {
     std::char_traits<char>::copy(room(s.size()), s.data(), s.size());
     used_ += s.size();
   }
+  template <std::size_t N>
+  void put_literal(const char (&s)[N]) {
+    std::memcpy(room(N - 1), s, N - 1);
+    used_ += N - 1;
+  }
   template <typename I>
   void put_integer(I n) {
+    if constexpr (std::is_signed_v<I>) {
+      if (n >= 0 && n < 10) return put(static_cast<char>('0' + n));
+    } else {
+      if (n < 10) return put(static_cast<char>('0' + n));
+    }
     char* at = room(24);
     used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, n).ptr - at);
   }
   void put_escaped(std::string_view s);
   void hash_pending() {
-    hash_ = core::fnv1a(std::string_view(out_.data() + hashed_, used_ - hashed_), hash_);
+    hash_ = core::fnv1a_pairs(std::string_view(out_.data() + hashed_, used_ - hashed_), hash_);
     hashed_ = used_;
   }
   void before_value() {
@@ -1003,6 +1044,32 @@ class Writer {
   std::size_t hashed_ = 0;
   std::uint64_t hash_ = FNV_OFFSET;
 };
+
+namespace detail {
+// A record's member keys as compact text, each `"key":` with a comma before
+// all but the first, padded so that a key can be copied in one fixed-size move.
+class RecordKeys {
+ public:
+  template <typename FieldList>
+  explicit RecordKeys(const FieldList& list) {
+    std::size_t i = 0;
+    for (const auto& f : list) {
+      const std::size_t start = text_.size();
+      if (i++ > 0) text_ += ',';
+      text_ += '"';
+      text_ += f.key;
+      text_ += "\":";
+      spans_.push_back({start, text_.size() - start});
+    }
+    text_.append(Writer::KEY_PAD, '\0');
+  }
+  std::string_view at(std::size_t i) const { return {text_.data() + spans_[i].first, spans_[i].second}; }
+
+ private:
+  std::string text_;
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;
+};
+}  // namespace detail
 
 template <typename T>
 void write(Writer& w, const T& v);
@@ -1061,6 +1128,16 @@ void write(Writer& w, const T& v) {
       return std::none_of(f.key.begin(), f.key.end(),
                           [](char c) { return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20; });
     });
+    if (plain && w.compact()) {
+      static const detail::RecordKeys keys(table.list);
+      w.begin_record();
+      for (std::size_t i = 0; i < table.list.size(); ++i) {
+        w.record_key(keys.at(i));
+        table.list[i].write(w, v);
+      }
+      w.end_record();
+      return;
+    }
     w.begin_object();
     for (const auto& f : table.list) {
       if (plain)
@@ -1324,9 +1401,14 @@ constexpr FieldDef<typename MemberPointer<M>::Record> field(std::string_view key
 // The record's JSON text.
 template <typename T>
 std::string to_text(const T& v, Writer::Style style = Writer::Style::Pretty) {
-  Writer w(style);
+  // Texts of one type tend to keep their size from one write to the next
+  // (a battle's state every turn): start with room for the last one seen.
+  static thread_local std::size_t last_size = 0;
+  Writer w(style, last_size + last_size / 4);
   write(w, v);
-  return w.take();
+  std::string text = w.take();
+  last_size = text.size();
+  return text;
 }
 
 // Reads a record from JSON text: one value, then only white space.

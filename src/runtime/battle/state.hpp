@@ -134,8 +134,7 @@ core::Result<QuestLoot> read_quest_loot(std::string_view text);
 
 // FNV-1a 64 over bytes.
 using core::fnv1a;
-// The same value as `fnv1a`, two bytes a step: about a quarter faster on long texts.
-std::uint64_t fnv1a_pairs(std::string_view bytes, std::uint64_t hash = core::FNV_OFFSET);
+using core::fnv1a_pairs;
 // The fingerprint of a state: FNV-1a 64 over its compact text.
 std::uint64_t state_hash(const BattleState& state);
 
