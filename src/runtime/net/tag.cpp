@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/file.hpp"
 #include "formats/crc32.hpp"
 
 namespace lumo::net {
@@ -10,6 +11,21 @@ namespace lumo::net {
 namespace {
 
 constexpr std::array<std::uint8_t, 7> MAGIC = {'L', 'M', 'O', 'T', 'A', 'G', 0};
+constexpr std::string_view QUERY = "LMOTAG?";
+constexpr std::string_view ANSWER = "LMOTAG!";
+
+std::vector<std::uint8_t> datagram(std::string_view word, const Card& own) {
+  std::vector<std::uint8_t> out(word.begin(), word.end());
+  const auto packet = tag_packet(own);
+  out.insert(out.end(), packet.begin(), packet.end());
+  return out;
+}
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view word) {
+  return bytes.size() >= word.size() && std::equal(word.begin(), word.end(), bytes.begin(), [](char a, std::uint8_t b) {
+           return static_cast<std::uint8_t>(a) == b;
+         });
+}
 
 std::uint32_t card_crc(std::span<const std::uint8_t> card) { return formats::crc32(card); }
 
@@ -53,6 +69,43 @@ std::string card_file_name(const CardId& id) {
     name += digits[b & 15];
   }
   return name + ".lumotag";
+}
+
+std::vector<std::uint8_t> tag_query(const Card& own) { return datagram(QUERY, own); }
+std::vector<std::uint8_t> tag_answer(const Card& own) { return datagram(ANSWER, own); }
+
+bool TagGather::take(std::span<const std::uint8_t> datagram) {
+  if (!starts_with(datagram, ANSWER)) return false;
+  const auto card = check_card(datagram.subspan(TAG_WORD_LEN));
+  if (!card) return false;
+  const CardId id = card_id(*card);
+  if (id == own_) return false;
+  if (std::any_of(cards_.begin(), cards_.end(), [&](const Card& c) { return card_id(c) == id; })) return false;
+  cards_.push_back(*card);
+  return true;
+}
+
+std::optional<TagReply> reply_to(std::span<const std::uint8_t> datagram, const std::optional<Card>& own) {
+  if (!starts_with(datagram, QUERY) || !own) return std::nullopt;
+  const auto card = check_card(datagram.subspan(TAG_WORD_LEN));
+  if (!card || card_id(*card) == card_id(*own)) return std::nullopt;
+  return TagReply{*card, tag_answer(*own)};
+}
+
+core::Result<void> keep_card(const std::filesystem::path& folder, const Card& card) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::filesystem::path path = folder / card_file_name(card_id(card));
+  if (!std::filesystem::exists(path, ec)) {
+    std::size_t held = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+      if (entry.path().extension() == ".lumotag") ++held;
+    if (held >= TAG_FOLDER_CAP)
+      return std::unexpected(core::Error::format("dossier des cartes plein ({} cartes)", TAG_FOLDER_CAP));
+  }
+  const auto packet = tag_packet(card);
+  // A card lost in a power cut is simply received again: no sync per file.
+  return core::write_file(path, packet, core::Sync::No);
 }
 
 }  // namespace lumo::net

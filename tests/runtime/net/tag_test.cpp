@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/file.hpp"
 #include "runtime/net/roam_members.hpp"
+#include "support/temp_dir.hpp"
 
 namespace lumo::net {
 namespace {
@@ -55,6 +57,74 @@ TEST(TagPacket, FileNamesAndPort) {
   EXPECT_EQ(card_file_name(card_id(card)), "001aff4209b0.lumotag");
   EXPECT_EQ(tag_port(47909), 47910);
   EXPECT_EQ(tag_port(65535), 0);
+}
+
+Card card_of(std::uint32_t player) {
+  Card card = sample_card();
+  for (std::size_t i = 0; i < 4; ++i) card[CARD_ID_OFFSET + i] = static_cast<std::uint8_t>(player >> (8 * i));
+  return card;
+}
+
+TEST(TagExchange, GatherTakesEachOtherPlayerOnce) {
+  const Card own = card_of(1);
+  TagGather gather(own);
+  auto answer = [](const Card& c) { return tag_answer(c); };
+  std::vector<std::uint8_t> longer = answer(card_of(4));
+  longer.push_back(0);
+  std::vector<std::uint8_t> broken = answer(card_of(5));
+  broken[20] ^= 1;
+  struct Case {
+    std::vector<std::uint8_t> datagram;
+    bool taken;
+  };
+  const Case cases[] = {
+      {answer(card_of(2)), true},
+      {answer(card_of(2)), false},     // the same player again
+      {answer(own), false},            // the own card come back
+      {tag_query(card_of(3)), false},  // a query is no answer
+      {longer, false},                 // bytes after the packet
+      {broken, false},                 // CRC no longer matches
+      {{'L', 'M', 'O'}, false},        // shorter than the word
+      {answer(card_of(3)), true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(gather.take(cases[i].datagram), cases[i].taken) << i;
+  ASSERT_EQ(gather.cards().size(), 2U);
+  EXPECT_EQ(card_id(gather.cards()[0]), card_id(card_of(2)));
+  EXPECT_EQ(card_id(gather.cards()[1]), card_id(card_of(3)));
+}
+
+TEST(TagExchange, AnswersOnlyOthersQueriesOnceACardIsSet) {
+  const Card own = card_of(1);
+  EXPECT_FALSE(reply_to(tag_query(card_of(2)), std::nullopt));
+  EXPECT_FALSE(reply_to(tag_query(own), own));
+  EXPECT_FALSE(reply_to(tag_answer(card_of(2)), own));
+  const auto reply = reply_to(tag_query(card_of(2)), own);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->received, card_of(2));
+  EXPECT_EQ(reply->answer, tag_answer(own));
+  EXPECT_EQ(reply->answer.size(), TAG_DATAGRAM_LEN);
+}
+
+TEST(TagExchange, ForgedFloodLeavesABoundedFolder) {
+  test::TempDir dir;
+  const auto folder = dir / "rencontre" / "recus";
+  for (std::uint32_t player = 0; player < TAG_FOLDER_CAP + 40; ++player) {
+    const auto kept = keep_card(folder, card_of(1000 + player));
+    EXPECT_EQ(kept.has_value(), player < TAG_FOLDER_CAP) << player;
+  }
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+  EXPECT_EQ(files, TAG_FOLDER_CAP);
+
+  // A player already kept still replaces its card, rebuilt with a fresh header.
+  Card changed = card_of(1000);
+  changed[0] = 0x55;
+  ASSERT_TRUE(keep_card(folder, changed));
+  const auto bytes = core::read_file(folder / card_file_name(card_id(changed)));
+  ASSERT_TRUE(bytes);
+  const auto back = check_card(*bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, changed);
 }
 
 TEST(RoamMembers, WhoTheRoamersSee) {

@@ -1,0 +1,62 @@
+// Tag mode on the local network: one broadcast query that gathers the cards
+// of the players who answer, and the background service that answers other
+// players' queries and keeps their cards. UDP only; nothing goes through the relay.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/net/tag.hpp"
+
+namespace lumo::platform {
+
+struct TagExchangeOptions {
+  std::uint16_t port = 0;  // the tag port (one above the room port)
+  // Where the query goes: every machine of the local network, or one address for tests.
+  std::string address = "255.255.255.255";
+};
+
+// Sends the own card once and gathers the answers for `wait`, plus at most one
+// 50 ms read: the cards received, in arrival order. No socket gives an empty list.
+// It blocks its caller for the whole wait; `start_tag_exchange` runs it on its own thread.
+std::vector<net::Card> tag_exchange(const net::Card& own, std::chrono::milliseconds wait,
+                                    const TagExchangeOptions& options);
+std::future<std::vector<net::Card>> start_tag_exchange(const net::Card& own, std::chrono::milliseconds wait,
+                                                       TagExchangeOptions options);
+
+// The answer service: while it lives, queries are answered with the own card
+// (once one is set) and the cards they carry are kept in `folder`.
+class TagAnswer {
+ public:
+  ~TagAnswer();
+  TagAnswer(const TagAnswer&) = delete;
+  TagAnswer& operator=(const TagAnswer&) = delete;
+
+  // Nothing answers until a card is set; setting nothing silences the service again.
+  void set_card(const std::optional<net::Card>& card);
+  std::uint16_t port() const { return port_; }
+
+ private:
+  struct Shared;
+  friend std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::filesystem::path& folder);
+  TagAnswer(std::shared_ptr<Shared> shared, std::uint16_t port, std::jthread thread);
+
+  std::shared_ptr<Shared> shared_;
+  std::uint16_t port_;
+  std::jthread thread_;  // stopped within one 200 ms read when the service is dropped
+};
+
+// Binds the port (0 for any) without address reuse, so a second program on the
+// same machine gets nothing: no service, and no message.
+std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::filesystem::path& folder);
+
+}  // namespace lumo::platform
