@@ -240,6 +240,50 @@ std::vector<map::npc::Placement> cast_guests(std::vector<map::npc::Placement> pl
   return out;
 }
 
+namespace {
+
+void put_word(Profile& p, std::size_t word, std::uint32_t v) {
+  for (std::size_t i = 0; i < 4; ++i) p[word * 4 + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+constexpr std::uint32_t FACE_FLAG = 1U << 25;
+constexpr std::uint32_t WORN_TITLE = 1U << 29;
+constexpr std::uint32_t DEFAULT_TITLE = 1U << 30;
+constexpr std::uint32_t TITLE_SHIFT = 19;
+constexpr std::uint32_t TITLE_MASK = 0x7FFU << TITLE_SHIFT;
+
+}  // namespace
+
+std::uint32_t profile_word(const Profile& profile, std::size_t word) { return u32_at(profile, word * 4); }
+std::uint32_t profile_title(const Profile& profile) { return (profile_word(profile, 1) & TITLE_MASK) >> TITLE_SHIFT; }
+
+Profile new_profile(bool face, bool editor) {
+  Profile p{};
+  put_word(p, 0, face ? 0x422117D0U : 0x400117D0U);
+  put_word(p, 1, editor ? 0x161259FFU : 0x259FFU);
+  return p;
+}
+
+Profile refresh_profile(std::span<const std::uint8_t> stored, bool face, std::optional<std::uint32_t> worn_title,
+                        std::uint32_t vocation) {
+  Profile p = new_profile(face);
+  if (stored.size() >= PROFILE_LEN) std::copy_n(stored.begin(), PROFILE_LEN, p.begin());
+  std::uint32_t w0 = profile_word(p, 0);
+  std::uint32_t w1 = profile_word(p, 1) & ~TITLE_MASK;  // bits 0-18, 30 and 31 kept
+  w0 = face ? (w0 | FACE_FLAG) : (w0 & ~FACE_FLAG);
+  std::uint32_t title = 0;
+  if (worn_title) {
+    title = *worn_title;
+    w0 = (w0 | WORN_TITLE) & ~DEFAULT_TITLE;
+  } else {
+    title = (face ? 750U : 700U) + vocation;
+    w0 |= DEFAULT_TITLE;
+  }
+  put_word(p, 0, w0);
+  put_word(p, 1, w1 | ((title << TITLE_SHIFT) & TITLE_MASK));
+  return p;
+}
+
 std::string card_file_stem(std::string_view name) {
   std::string out;
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(name.data());

@@ -123,6 +123,19 @@ std::string_view guest_model(std::uint32_t vocation, bool model_bit);
 std::vector<map::npc::Placement> cast_guests(std::vector<map::npc::Placement> placements, const Register& reg,
                                              std::int32_t map_number);
 
+// The player's own profile record, carried whole on every card.
+inline constexpr std::size_t PROFILE_LEN = 124;
+using Profile = std::array<std::uint8_t, PROFILE_LEN>;
+// A new record: born 1 January 2000, from home 300, with no message; the face flag and the
+// speech style 1 when the hero's face number is 10 or more. `editor` starts it with title 706.
+Profile new_profile(bool face, bool editor = false);
+// The stored record (a new one when missing or short) with the face flag and the title the
+// card shows: the worn one, else the vocation's default (700 + vocation, 750 + with the face flag).
+Profile refresh_profile(std::span<const std::uint8_t> stored, bool face, std::optional<std::uint32_t> worn_title,
+                        std::uint32_t vocation);
+std::uint32_t profile_word(const Profile& profile, std::size_t word);
+std::uint32_t profile_title(const Profile& profile);
+
 // The letters and digits of a name, in order: the stem of the player's own card file.
 std::string card_file_stem(std::string_view name);
 // Every ".lumotag" file of a folder, in the order the folder lists them; none when it cannot be read.

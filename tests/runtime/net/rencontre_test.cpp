@@ -175,6 +175,31 @@ TEST(Rencontre, ShortRecordsReadAsZerosAndStay) {
   EXPECT_EQ(reg.places.size(), REGISTER_PLACES);
 }
 
+TEST(Rencontre, ProfileRecords) {
+  EXPECT_EQ(profile_word(new_profile(false), 0), 0x400117D0U);
+  EXPECT_EQ(profile_word(new_profile(true), 0), 0x422117D0U);
+  EXPECT_EQ(profile_word(new_profile(false), 1), 0x259FFU);
+  EXPECT_EQ(profile_title(new_profile(false, true)), 706U);
+
+  // A stored record keeps its words and message; only the face flag and the title change.
+  Profile stored = new_profile(false);
+  stored[4 + 3] |= 0x80;  // word 1, bit 31
+  stored[8] = 'H';
+  const Profile worn = refresh_profile(stored, true, 812, 3);
+  EXPECT_EQ(profile_title(worn), 812U);
+  EXPECT_NE(profile_word(worn, 0) & (1U << 25), 0U);
+  EXPECT_NE(profile_word(worn, 0) & (1U << 29), 0U);
+  EXPECT_EQ(profile_word(worn, 0) & (1U << 30), 0U);
+  EXPECT_EQ(profile_word(worn, 1) & 0x8007FFFFU, 0x800259FFU);
+  EXPECT_EQ(worn[8], 'H');
+  const Profile plain = refresh_profile(worn, false, std::nullopt, 3);
+  EXPECT_EQ(profile_title(plain), 703U);
+  EXPECT_EQ(profile_word(plain, 0) & (1U << 25), 0U);
+  EXPECT_NE(profile_word(plain, 0) & (1U << 29), 0U);  // left as it was
+  EXPECT_NE(profile_word(plain, 0) & (1U << 30), 0U);
+  EXPECT_EQ(profile_title(refresh_profile({}, true, std::nullopt, 4)), 754U);
+}
+
 TEST(Rencontre, CardFiles) {
   EXPECT_EQ(card_file_stem("Élo-dïe 2!"), "Élodïe2");
   test::TempDir dir;
