@@ -145,8 +145,8 @@ bool set_suite(Register& reg, std::uint32_t number, bool into) {
     std::size_t b = 0;
     for (const auto& place : reg.places) {
       if (!place) continue;
-      a += place_group(place->bytes) == 9 ? 1 : 0;
-      b += place_group(place->bytes) == 10 ? 1 : 0;
+      if (place_group(place->bytes) == 9) ++a;
+      if (place_group(place->bytes) == 10) ++b;
     }
     if (a + b > 5) return false;
     if (std::vector<std::uint8_t>* r = find_card(reg, number)) set_group(*r, b < a ? 10 : 9);

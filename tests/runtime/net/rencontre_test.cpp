@@ -98,7 +98,8 @@ TEST(Rencontre, FullHouseDropsTheOldestButNeverThisExchangesNewcomers) {
   EXPECT_FALSE(set_suite(reg, 27, true));
   admit_players(reg, {201});
   std::size_t ordinary = 0;
-  for (const auto g : groups(reg)) ordinary += (g != 0 && g != 9 && g != 10) ? 1 : 0;
+  for (const auto g : groups(reg))
+    if (g != 0 && g != 9 && g != 10) ++ordinary;
   EXPECT_EQ(ordinary, 24U);
   // Place 0 holds a suite guest: the newcomer takes the first place without one.
   EXPECT_EQ(numbers(reg)[0], 33U);
