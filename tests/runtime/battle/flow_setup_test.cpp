@@ -323,7 +323,10 @@ TEST(BattleSpoils, EachIsHandedOnceAndOtherPlayersKeepTheirs) {
   ASSERT_TRUE(built);
   Battle& b = **built;
   b.set_players({{who::hero(), 2}});
-  b.join_player(Champion{.player = 1, .fighter = test::hero_fighter()});
+  Champion champion;
+  champion.player = 1;
+  champion.fighter = test::hero_fighter();
+  b.join_player(champion);
   BattleCore& core = b.core();
   core.used = {{who::hero(), 7}, {who::mate(0), 8}};
   core.stolen = {{0, 30}, {1, 31}};
