@@ -56,6 +56,7 @@ std::optional<formats::CfgBin> BattleData::skill_names() const { return std::nul
 std::string BattleData::skill_text(const formats::cfgbin::Value&) const { return {}; }
 std::uint32_t BattleData::item_kind(std::uint32_t) const { return 0; }
 std::unique_ptr<ItemParamsCache> BattleData::item_params() const { return nullptr; }
+std::optional<StockedItem> BattleData::battle_item(std::uint32_t) const { return std::nullopt; }
 
 std::optional<MonsterInfo> AssetsBattleData::monster(std::uint32_t species) const {
   const auto m = data::monster(assets_, species);
@@ -108,6 +109,24 @@ std::uint32_t AssetsBattleData::item_kind(std::uint32_t id) const {
 
 std::unique_ptr<ItemParamsCache> AssetsBattleData::item_params() const {
   return std::make_unique<ItemParamsCache>(assets_);
+}
+
+std::optional<StockedItem> AssetsBattleData::battle_item(std::uint32_t id) const {
+  const std::optional<std::uint32_t> number = data::battle_item(assets_, id);
+  if (!number) return std::nullopt;
+  std::optional<ActionRecord> record = action(*number);
+  if (!record) return std::nullopt;
+  std::optional<Noun> noun = data::item(assets_, id);
+  if (!noun) return std::nullopt;
+  StockedItem out;
+  out.noun = std::move(*noun);
+  out.action = std::move(*record);
+  if (const std::optional<data::HealRange> h = data::item_heal(assets_, id))
+    out.heal = ItemHeal{h->min, h->max, h->spread, h->cap, h->hp};
+  // A worn piece (a place below the common items' 8) is never used up.
+  const std::optional<data::ItemRecord> item = data::item_record(assets_, id);
+  out.kept = item && item->category < 8;
+  return out;
 }
 
 }  // namespace lumo::battle

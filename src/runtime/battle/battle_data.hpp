@@ -57,6 +57,16 @@ ActionRecord action_rule_record(const data::Action& a);
 // grouped by tree) and the points it needs as the sort key.
 std::vector<AbilityPanel> ability_panels(const std::vector<party::SkillPanel>& panels);
 
+// An item as a battle stocks it: its noun, its healing bounds, whether it is
+// a worn piece (never used up) and the record of its battle action.
+struct StockedItem {
+  Noun noun;
+  std::optional<ItemHeal> heal;
+  bool kept = false;
+  ActionRecord action;
+  friend bool operator==(const StockedItem&, const StockedItem&) = default;
+};
+
 class BattleData {
  public:
   BattleData() = default;
@@ -80,6 +90,9 @@ class BattleData {
   virtual std::uint32_t item_kind(std::uint32_t id) const;
   // The per-item battle parameters, held by the battle as long as it lasts; none without a cartridge.
   virtual std::unique_ptr<ItemParamsCache> item_params() const;
+  // What a pocket item brings into battle; none for an item without a battle
+  // action, without a record of that action or without a name.
+  virtual std::optional<StockedItem> battle_item(std::uint32_t id) const;
 };
 
 class AssetsBattleData final : public BattleData {
@@ -94,6 +107,7 @@ class AssetsBattleData final : public BattleData {
   std::string skill_text(const formats::cfgbin::Value& value) const override;
   std::uint32_t item_kind(std::uint32_t id) const override;
   std::unique_ptr<ItemParamsCache> item_params() const override;
+  std::optional<StockedItem> battle_item(std::uint32_t id) const override;
 
  private:
   Assets assets_;

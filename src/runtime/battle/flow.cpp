@@ -30,6 +30,8 @@ constexpr std::array<std::string_view, 5> COMMAND_ENTRIES{"Attaquer", "Sorts", "
 constexpr std::size_t ATTACK_ENTRY = 0;
 constexpr std::size_t DEFEND_ENTRY = 3;
 constexpr std::uint8_t FOLLOW_ORDERS = 5;
+// The party faces the foes.
+constexpr float HERO_FACING = 3.14159274F;
 
 std::size_t characters(std::string_view text) { return core::code_points(text).size(); }
 
@@ -148,6 +150,17 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
       core.behaviours.push_back(behaviour);
       ++per_species[g.species];
     }
+  }
+  // The foes' actions: every species' record read once into the action table.
+  {
+    auto table = std::make_shared<ActionTable>(*core.actions);
+    for (const auto& [species, info] : b->species_) {
+      for (const std::uint16_t number : info.actions) {
+        if (table->contains(number)) continue;
+        if (std::optional<ActionRecord> record = data.action(number)) table->emplace(number, std::move(*record));
+      }
+    }
+    core.actions = std::move(table);
   }
   // Letters: a species met more than once names its foes "{} A", "{} B", ... in creation order.
   std::map<std::uint32_t, char> next_letter;
@@ -520,6 +533,17 @@ void Battle::foe_target(const BattleInput& in, bool confirm) {
   if (confirm) choose(attack(foe_cursor_));
 }
 
+SkillInfo skill_info(const ActionRecord& action) {
+  SkillInfo info;
+  info.number = action.number;
+  info.mp = action.mp;
+  info.effect = action.kind == 1 ? 1 : action.kind == 2 || action.kind == 26 ? 2 : 0;
+  info.scope = action.reach;
+  info.side = aims_at_foes(action.kind) ? 1 : 0;
+  info.max_damage = static_cast<std::uint32_t>(std::max(action.amount_high, 0));
+  return info;
+}
+
 std::uint32_t ready_action(std::uint32_t vocation) {
   static constexpr std::array<std::uint32_t, 13> actions{505, 505, 506, 507, 508, 509, 510,
                                                          511, 512, 513, 514, 527, 516};
@@ -537,14 +561,40 @@ void Battle::set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> ab
 
 void Battle::stock_pockets(const std::vector<hero::CarriedItem>& entries) {
   std::vector<PocketItem> added;
+  std::vector<BattleItem> items;
+  std::shared_ptr<ActionTable> actions;
+  // Each item's data is read once per call, however many carry it.
+  std::map<std::uint32_t, std::optional<StockedItem>> read;
   for (const hero::CarriedItem& e : entries) {
     if (e.count == 0 || e.fighter > 255) continue;
     const auto owner = static_cast<std::uint8_t>(e.fighter);
     const bool stocked = std::any_of(core_.state.pockets.begin(), core_.state.pockets.end(),
                                      [&](const PocketItem& p) { return p.owner == owner && p.id == e.id; });
-    if (stocked || !item_actions_.contains(e.id)) continue;
+    if (stocked) continue;
+    auto found = read.find(e.id);
+    if (found == read.end())
+      found = read.emplace(e.id, data_ != nullptr ? data_->battle_item(e.id) : std::nullopt).first;
+    const std::optional<StockedItem>& info = found->second;
+    if (!info && !item_actions_.contains(e.id)) continue;
+    BattleItem item;
+    item.owner = who_of_slot(owner);
+    item.id = e.id;
+    item.count = static_cast<std::int32_t>(std::min<std::uint32_t>(e.count, INT32_MAX));
+    if (info) {
+      item.noun = info->noun;
+      item.heal = info->heal;
+      item.kept = info->kept;
+      if (!actions) actions = std::make_shared<ActionTable>(*core_.item_actions);
+      actions->insert_or_assign(e.id, info->action);
+      item_actions_.try_emplace(e.id, skill_info(info->action));
+      if (!item_kinds_.contains(e.id))
+        if (const std::uint32_t kind = data_->item_kind(e.id); kind != 0) item_kinds_.emplace(e.id, kind);
+    }
+    items.push_back(std::move(item));
     added.push_back(PocketItem{owner, e.id, e.count});
   }
+  if (actions) core_.item_actions = std::move(actions);
+  core_.items.insert(core_.items.end(), items.begin(), items.end());
   core_.state.pockets.insert(core_.state.pockets.end(), added.begin(), added.end());
 }
 
@@ -761,6 +811,8 @@ void Battle::join_player(Champion champion) {
   players_.emplace_back(mate, champion.player);
   core_.state.party = party();
   line_up();
+  // The champion's spells join the action table.
+  if (data_ != nullptr) load_spells(*data_);
 }
 
 void Battle::set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear) {
@@ -808,6 +860,32 @@ void Battle::set_abilities(const BattleData& data, std::vector<std::vector<std::
     if (item_kinds_.contains(p.id)) continue;
     if (const std::uint32_t kind = data.item_kind(p.id); kind != 0) item_kinds_.emplace(p.id, kind);
   }
+  load_spells(data);
+}
+
+// The records of the party's spells join the action table (as spells, which
+// a fizzle ward seals) and the automatic battle's list; a spell given by
+// `set_skills` keeps its entry.
+void Battle::load_spells(const BattleData& data) {
+  std::shared_ptr<ActionTable> table;
+  const auto load = [&](const Fighter& f) {
+    for (const std::uint32_t number : f.spells) {
+      const ActionTable& now = table ? *table : *core_.actions;
+      if (const auto kept = now.find(number); kept != now.end()) {
+        spells_.try_emplace(number, skill_info(kept->second));
+        continue;
+      }
+      std::optional<ActionRecord> record = data.action(number);
+      if (!record) continue;
+      record->spell = true;
+      spells_.try_emplace(number, skill_info(*record));
+      if (!table) table = std::make_shared<ActionTable>(*core_.actions);
+      table->emplace(number, std::move(*record));
+    }
+  };
+  load(core_.state.hero);
+  for (const Fighter& f : core_.state.companions) load(f);
+  if (table) core_.actions = std::move(table);
 }
 
 bool Battle::plans_ready() const {
@@ -1032,6 +1110,51 @@ hero::BattleResult Battle::take_result() {
   result.tactics = tactics_;
   result.back_line = core_.back_line;
   return result;
+}
+
+hero::BattleSpoils Battle::take_spoils() {
+  hero::BattleSpoils s;
+  // A fighter's party place for the field (0 the hero, k companion k); none
+  // for another player's champion.
+  const auto own = [&](const Who& w) -> std::optional<std::size_t> {
+    const std::optional<std::uint8_t> slot = slot_of(w);
+    if (!slot || (who::is_mate(w) && player_of(w))) return std::nullopt;
+    return *slot;
+  };
+  const auto& used = core_.used;
+  for (std::size_t i = std::min(used_taken_, used.size()); i < used.size(); ++i)
+    if (const auto owner = own(used[i].first)) s.used.emplace_back(*owner, used[i].second);
+  used_taken_ = used.size();
+  const auto& loot = core_.state.loot;
+  s.loot.assign(loot.begin() + static_cast<std::ptrdiff_t>(std::min(loot_taken_, loot.size())), loot.end());
+  loot_taken_ = loot.size();
+  const auto& stolen = core_.stolen;
+  for (std::size_t i = std::min(stolen_taken_, stolen.size()); i < stolen.size(); ++i)
+    s.stolen.emplace_back(own(who_of_slot(stolen[i].first)), stolen[i].second);
+  stolen_taken_ = stolen.size();
+  for (const auto& [species, count] : core_.state.defeated_species) {
+    std::uint32_t& taken = defeated_taken_[species];
+    if (count > taken) s.defeated.emplace_back(species, count - taken);
+    taken = std::max(taken, count);
+  }
+  return s;
+}
+
+std::optional<hero::HeroBody> Battle::hero_body() const {
+  const auto body = party_bodies_.find(who::hero());
+  if (body == party_bodies_.end()) return std::nullopt;
+  const Place& p = body->second.position;
+  return hero::HeroBody{{p[0], p[1], p[2]}, HERO_FACING, body->second.motion, body->second.time, body->second.once};
+}
+
+void Battle::set_hidden(const Who& who, bool hidden) {
+  const auto at = std::find_if(hidden_.begin(), hidden_.end(), [&](const Who& w) { return same_fighter(w, who); });
+  if (hidden && at == hidden_.end()) hidden_.push_back(who);
+  if (!hidden && at != hidden_.end()) hidden_.erase(at);
+}
+
+bool Battle::hides_hero() const {
+  return std::any_of(hidden_.begin(), hidden_.end(), [](const Who& w) { return who::is_hero(w); });
 }
 
 void Battle::set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics, const std::vector<bool>& back) {

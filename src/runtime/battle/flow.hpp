@@ -102,6 +102,11 @@ struct SkillInfo {
   friend bool operator==(const SkillInfo&, const SkillInfo&) = default;
 };
 
+// What the automatic battle reads of an action record: heals (kinds 2 and
+// 26) and damage (kind 1) by their reach, aimed at the foes when the kind
+// strikes them, the damage's high end as its worth.
+SkillInfo skill_info(const ActionRecord& action);
+
 // The special action of a ready fighter by vocation (above 12 counts as 12).
 std::uint32_t ready_action(std::uint32_t vocation);
 
@@ -237,8 +242,20 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // companions' and the champions'), by item id, read once per battle.
   const std::map<std::uint32_t, ItemBattleParams>& weapon_params() const { return weapon_params_; }
   // (party slot, item id, count) of the pockets: an item already stocked for its
-  // owner, or one without a battle action, is left out.
+  // owner, or one without a battle action, is left out. Each stocked item
+  // joins the battle's item list (noun, healing bounds, worn flag, count) with
+  // the record of its battle action, read from the data the battle was built
+  // from; with no such data, an item given by `set_skills` is stocked bare.
   void stock_pockets(const std::vector<hero::CarriedItem>& entries) override;
+  // What the battle hands the field since the last call: the items used and
+  // stolen by the party's own fighters (another player's are removed on their
+  // side), the loot and the foes felled by species.
+  hero::BattleSpoils take_spoils() override;
+  // The hero's body as the battle shows it, facing the foes.
+  std::optional<hero::HeroBody> hero_body() const override;
+  // The fighters a running show keeps out of sight; the hero among them hides him.
+  void set_hidden(const Who& who, bool hidden);
+  bool hides_hero() const override;
   const std::vector<std::pair<Who, Order>>& plans() const { return plans_; }
   void commit_turn();
   void flee();
@@ -297,6 +314,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Order> from_wire(const Order& order) const;
   void advance_bodies(float dt);
   void add_weapon_params(const Gear& gear);
+  void load_spells(const BattleData& data);
 
   BattleCore core_;
   BattleHooks hooks_;
@@ -361,6 +379,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
   std::optional<hero::Outcome> outcome_;
+  std::vector<Who> hidden_;
+  // How much of the used items, the loot and the thefts the field has taken,
+  // and the felled foes it has counted.
+  std::size_t used_taken_ = 0;
+  std::size_t loot_taken_ = 0;
+  std::size_t stolen_taken_ = 0;
+  std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
   // The replay check's copies of what the turn changes beside the state.
   struct Aside {

@@ -101,6 +101,8 @@ std::optional<std::size_t> record_at(std::span<const std::uint8_t> table, std::u
 
 }  // namespace
 
+bool aims_at_foes(std::uint32_t kind) { return kind == 1 || kind == 8 || kind == 10 || kind == 21 || kind == 24; }
+
 std::int32_t item_amount(Draws& draws, std::int32_t min, std::int32_t max, std::int32_t spread, std::int32_t cap) {
   const float r1 = draws.fraction();
   const float r2 = draws.fraction();
@@ -121,6 +123,13 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
   if (!entry.kept) {
     core.used.emplace_back(entry.owner, entry.id);
     entry.count -= 1;
+    // The snapshot's stock of the owner follows the list.
+    for (PocketItem& p : core.state.pockets) {
+      if (friend_of(p.owner) == entry.owner && p.id == entry.id && p.count > 0) {
+        p.count -= 1;
+        break;
+      }
+    }
   }
   const BattleItem used = entry;
   push(r, ev::Clear{});
@@ -310,8 +319,7 @@ void use_item(Rules& r, const Who& actor, const ItemOrder& order, HpMap& hp, Gon
   }
   const std::shared_ptr<const ActionTable> actions = r.core.item_actions;
   const auto found = actions->find(order.id);
-  std::uint32_t kind = found == actions->end() ? 2 : found->second.kind;
-  const bool on_foes = kind == 1 || kind == 8 || kind == 10 || kind == 21 || kind == 24;
+  const bool on_foes = found != actions->end() && aims_at_foes(found->second.kind);
   const Who target = on_foes ? who::foe(order.to) : friend_of(order.to);
   apply_item(r, actor, *at, target, hp, foe_gone, foe_hp);
 }

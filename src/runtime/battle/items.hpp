@@ -22,6 +22,10 @@ namespace lumo::battle {
 // An amount from a range: min + r1 × (max − min) + spread × (2 × r2 − 1), at least 0, at most a cap ≥ 1.
 std::int32_t item_amount(Draws& draws, std::int32_t min, std::int32_t max, std::int32_t spread, std::int32_t cap);
 
+// Whether an item action of `kind` is aimed at the foes (damage and the
+// ailments it inflicts); the others go to the party.
+bool aims_at_foes(std::uint32_t kind);
+
 // Fighter `actor` uses the item at position `item` of the battle's list on `target`.
 void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target, HpMap& hp, GoneFlags& foe_gone,
                 FoeHp& foe_hp);

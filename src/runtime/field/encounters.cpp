@@ -431,10 +431,44 @@ core::Result<std::unique_ptr<hero::BattleApi>> FieldHandOver::scripted(std::int3
   return maker_.scripted(field_, n);
 }
 
-// The story's triggers, the titles, the grotto's records and the realm run
-// in their own modules; the field's battles reach them once they are wired
-// into the running field.
-void FieldHandOver::story(hero::Trigger, std::int32_t, hero::HandOver&) {}
+void FieldHandOver::story(hero::Trigger kind, std::int32_t battle, hero::HandOver& field) {
+  story(scene::Triggers::load(assets_, field_.triggers_area()), kind, battle, field);
+}
+
+void FieldHandOver::story(const scene::Triggers& triggers, hero::Trigger kind, std::int32_t battle,
+                          hero::HandOver& field) {
+  scene::Context ctx;
+  ctx.map = field_.per_map().map_id;
+  ctx.battle = battle;
+  ctx.party = static_cast<std::int32_t>(field_.saved().party.size()) + 1;
+  ctx.vocation = static_cast<std::int32_t>(field_.saved().hero_vocation);
+  const std::int32_t k = kind == hero::Trigger::BattleWon ? scene::kind::BATTLE_WON : scene::kind::BATTLE_LOST;
+  const scene::Record* record = triggers.find(k, ctx, field_.progress(), scene::Ask::Run);
+  if (record == nullptr) return;
+  auto& pending = field_.outbox().pending;
+  for (scene::Action& a : scene::Triggers::run(*record, field_.progress())) {
+    if (const auto* e = std::get_if<scene::action::Event>(&a)) {
+      // A scene on this map starts through a change to the same place.
+      const Place& p = field_.place();
+      if (!pending) pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
+    } else if (const auto* m = std::get_if<scene::action::Map>(&a)) {
+      auto code = field::map_code(assets_, m->map);
+      std::optional<std::pair<Vec3, float>> at;
+      if (m->at) at = std::pair{m->at->position, m->at->yaw};
+      if (code && !pending) pending = map::Warp::to(std::move(*code), at, m->event);
+    } else if (const auto* gold = std::get_if<scene::action::Gold>(&a)) {
+      field.gold =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{field.gold} + gold->amount, GOLD_CAP));
+    } else if (const auto* give_item = std::get_if<scene::action::Give>(&a)) {
+      give(give_item->item, give_item->count);
+    } else {
+      enc_.story_actions.push_back(std::move(a));
+    }
+  }
+}
+
+// Titles are judged by the title scripts, and a grotto boss is known only to
+// a grotto run: the running field holds neither yet, so there is nothing to do.
 void FieldHandOver::judge_titles(std::string_view) {}
 void FieldHandOver::grotto_boss_won() {}
 // A wipe-out in the realm ends the visit as lost: the party stands healed at
@@ -506,8 +540,7 @@ void FieldHandOver::equip_weapon(std::size_t fighter, std::uint32_t id) {
   for (const std::uint32_t back : party::equip(tables_, *look, id).given_back) bag_put(back, 1);
 }
 
-// The hero's model is not kept by the field yet: nothing to rebuild.
-void FieldHandOver::rebuild_hero() {}
+void FieldHandOver::rebuild_hero() { enc_.rebuild_hero = true; }
 
 bool FieldHandOver::take_used(std::size_t owner, std::uint32_t id) { return take_one(field_.saved(), id, owner); }
 

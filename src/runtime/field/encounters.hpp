@@ -25,6 +25,7 @@
 #include "runtime/hero/hand_over.hpp"
 #include "runtime/map/roaming.hpp"
 #include "runtime/party/item_data.hpp"
+#include "runtime/scene/triggers.hpp"
 
 namespace lumo::field {
 
@@ -134,6 +135,11 @@ struct Encounters {
   std::vector<std::int32_t> scenes;
   // A wipe-out in the realm revived the companions on this outcome.
   bool revived = false;
+  // The story's actions after a scripted battle that the field's own modules
+  // carry out (talks, doors, the party's care...), in order.
+  std::vector<scene::Action> story_actions;
+  // The hero's weapon changed in battle: his model is rebuilt from the look.
+  bool rebuild_hero = false;
 };
 
 // On every arrival: the map's roaming foes, drawn from the field's generator.
@@ -189,7 +195,13 @@ class FieldHandOver final : public hero::FieldServices {
       : field_(field), enc_(enc), maker_(maker), assets_(assets), tables_(tables) {}
 
   core::Result<std::unique_ptr<hero::BattleApi>> scripted(std::int32_t n) override;
+  // The story's answer to the end of scripted battle `battle`: the first
+  // record of the area's triggers of that kind for this map, stage and
+  // battle runs. A scene or a map change it asks for becomes the field's
+  // next warp (unless one is pending), its gold and items go to the party;
+  // its other actions wait in `story_actions`.
   void story(hero::Trigger kind, std::int32_t battle, hero::HandOver& field) override;
+  void story(const scene::Triggers& triggers, hero::Trigger kind, std::int32_t battle, hero::HandOver& field);
   void judge_titles(std::string_view table) override;
   void grotto_boss_won() override;
   void leave_realm_lost() override;

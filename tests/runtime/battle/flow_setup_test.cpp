@@ -198,5 +198,165 @@ TEST(BattleSetUp, TheCartridgeGivesActionsClassesNamesAndWeaponParameters) {
   EXPECT_EQ((*b)->weapon_params().at(3).flags, 6U);
 }
 
+Noun named(std::string name) {
+  Noun n;
+  n.name = std::move(name);
+  return n;
+}
+
+// The fixture's foes with a strike of their own, a healing spell and three
+// pocket items: a herb (healing action 12), a worn piece with a strike, and
+// item 8 without a battle action.
+class StockData final : public BattleData {
+ public:
+  StockData() {
+    foes.monsters.at(12).actions = {1, 1, 21, 1, 1, 1};
+    actions[1] = ActionRecord{.number = 1, .kind = 1, .reach = 2};
+    actions[21] = ActionRecord{.number = 21, .kind = 1, .reach = 2};
+    actions[12] =
+        ActionRecord{.number = 12, .kind = 2, .mp = 3, .amount = 30, .amount_high = 40, .spread = 10, .reach = 2};
+    actions[30] = ActionRecord{.number = 30, .kind = 1, .amount = 5, .amount_high = 9, .reach = 2};
+    items[7] = StockedItem{named("herbe"), ItemHeal{30, 40, 10, 100, true}, false, actions[12]};
+    items[9] = StockedItem{named("lance"), std::nullopt, true, actions[30]};
+  }
+  std::optional<MonsterInfo> monster(std::uint32_t species) const override { return foes.monster(species); }
+  BattleTexts texts() const override { return foes.texts(); }
+  std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
+  std::optional<ActionRecord> action(std::uint32_t number) const override {
+    ++reads[number];
+    const auto found = actions.find(number);
+    if (found == actions.end()) return std::nullopt;
+    return found->second;
+  }
+  std::optional<StockedItem> battle_item(std::uint32_t id) const override {
+    const auto found = items.find(id);
+    if (found == items.end()) return std::nullopt;
+    return found->second;
+  }
+
+  FixtureData foes;
+  std::map<std::uint32_t, ActionRecord> actions;
+  std::map<std::uint32_t, StockedItem> items;
+  mutable std::map<std::uint32_t, std::size_t> reads;
+};
+
+// Frames until the party's menus open, then "Combattre".
+void to_command(Battle& b) {
+  for (int f = 0; f < 2000 && b.phase() != Phase::TopMenu; ++f) b.update({}, 1.0F / 30.0F);
+  ASSERT_EQ(b.phase(), Phase::TopMenu);
+  b.update({.confirm = true}, 0);
+  ASSERT_EQ(b.phase(), Phase::Command);
+  // The foes are caught off guard: the turn is the party's alone.
+  b.core().state.foes_surprised = true;
+}
+
+// The healing popups over the hero among the queued events.
+std::vector<std::int32_t> hero_heals(const BattleCore& core) {
+  std::vector<std::int32_t> out;
+  for (const BattleEvent& e : core.events)
+    if (const auto* p = std::get_if<ev::Popup>(&e); p && who::is_hero(p->who) && p->style == popup::HEALING)
+      out.push_back(p->value);
+  return out;
+}
+
+TEST(BattleSetUp, FoesSpellsAndPocketsTakeTheirRecordsFromTheData) {
+  const StockData data;
+  std::vector<std::string> events;
+  Fighter hero = test::hero_fighter();
+  hero.spells = {12, 99};
+  auto built = Battle::encounter(data, {{12, 2}}, hero, test::fixture_setup(events, 1, false));
+  ASSERT_TRUE(built);
+  Battle& b = **built;
+  EXPECT_TRUE(b.core().actions->contains(1) && b.core().actions->contains(21)) << "the foes' actions";
+  EXPECT_EQ(data.reads.at(1), 1U) << "read once for both foes";
+
+  b.set_abilities(data, {{}});
+  ASSERT_NE(action_record(b.core(), 12), nullptr);
+  EXPECT_TRUE(action_record(b.core(), 12)->spell) << "a fizzle ward seals it";
+  EXPECT_EQ(action_record(b.core(), 99), nullptr) << "a spell without a record";
+
+  b.stock_pockets({{0, 7, 2}, {0, 8, 3}, {0, 9, 1}});
+  b.stock_pockets({{0, 7, 5}});
+  const std::vector<BattleItem>& items = b.core().items;
+  ASSERT_EQ(items.size(), 2U) << "stocked once; an item without a battle action is left out";
+  EXPECT_EQ(items[0], (BattleItem{named("herbe"), who::hero(), ItemHeal{30, 40, 10, 100, true}, 7, 2, false}));
+  EXPECT_EQ(items[1], (BattleItem{named("lance"), who::hero(), std::nullopt, 9, 1, true}));
+  EXPECT_EQ(b.core().item_actions->at(7), data.actions.at(12));
+  EXPECT_EQ(b.core().item_actions->at(9), data.actions.at(30));
+  EXPECT_EQ(b.core().state.pockets, (std::vector<PocketItem>{{0, 7, 2}, {0, 9, 1}}));
+
+  // The herb on the wounded hero: one is used, the hero gains the action's
+  // amount (30 to 40, give or take 10).
+  b.core().state.hero.hp = 10;
+  to_command(b);
+  b.choose(Order{std::in_place_index<order::ITEM>, ItemOrder{0, 7, 0}});
+  std::vector<std::int32_t> heals = hero_heals(b.core());
+  ASSERT_EQ(heals.size(), 1U) << dump(b.core().events);
+  EXPECT_GE(heals[0], 20);
+  EXPECT_LE(heals[0], 50);
+  EXPECT_EQ(b.core().state.hero.hp, 10 + heals[0]);
+  EXPECT_EQ(b.core().items[0].count, 1);
+  EXPECT_EQ(b.core().state.pockets[0].count, 1U) << "the snapshot's stock follows";
+  hero::BattleSpoils spoils = b.take_spoils();
+  EXPECT_EQ(spoils.used, (std::vector<std::pair<std::size_t, std::uint32_t>>{{0, 7}}));
+  EXPECT_TRUE(b.take_spoils().used.empty()) << "taken once";
+
+  // The spell: three magic points for the action's amount.
+  const std::int32_t hp = b.core().state.hero.hp = 10;
+  const std::int32_t mp = b.core().state.hero.mp;
+  to_command(b);
+  b.choose(Order{std::in_place_index<order::SPELL>, ActionOrder{12, Target{std::in_place_index<target::FRIEND>, 0}}});
+  heals = hero_heals(b.core());
+  ASSERT_EQ(heals.size(), 1U) << dump(b.core().events);
+  EXPECT_GE(heals[0], 20);
+  EXPECT_LE(heals[0], 50);
+  EXPECT_EQ(b.core().state.hero.hp, hp + heals[0]);
+  EXPECT_EQ(b.core().state.hero.mp, mp - 3);
+}
+
+// What the field takes each frame: each thing once, the felled foes by the
+// count added since, another player's items and thefts left to that player.
+TEST(BattleSpoils, EachIsHandedOnceAndOtherPlayersKeepTheirs) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto built = Battle::encounter(data, {{12, 2}}, test::hero_fighter(), test::fixture_setup(events, 1, false));
+  ASSERT_TRUE(built);
+  Battle& b = **built;
+  b.set_players({{who::hero(), 2}});
+  Champion champion;
+  champion.player = 1;
+  champion.fighter = test::hero_fighter();
+  b.join_player(champion);
+  BattleCore& core = b.core();
+  core.used = {{who::hero(), 7}, {who::mate(0), 8}};
+  core.stolen = {{0, 30}, {1, 31}};
+  core.state.loot = {17000};
+  core.state.defeated_species = {{12, 1}};
+  hero::BattleSpoils s = b.take_spoils();
+  EXPECT_EQ(s.used, (std::vector<std::pair<std::size_t, std::uint32_t>>{{0, 7}}));
+  EXPECT_EQ(s.stolen, (std::vector<std::pair<std::optional<std::size_t>, std::uint32_t>>{{0, 30}, {std::nullopt, 31}}));
+  EXPECT_EQ(s.loot, std::vector<std::uint32_t>{17000});
+  EXPECT_EQ(s.defeated, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 1}}));
+
+  core.state.loot.push_back(5);
+  core.state.defeated_species = {{12, 2}};
+  s = b.take_spoils();
+  EXPECT_TRUE(s.used.empty() && s.stolen.empty());
+  EXPECT_EQ(s.loot, std::vector<std::uint32_t>{5});
+  EXPECT_EQ(s.defeated, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 1}}));
+
+  const std::optional<hero::HeroBody> body = b.hero_body();
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->motion, "start");
+  EXPECT_FLOAT_EQ(body->facing, 3.14159274F);
+  EXPECT_FALSE(b.hides_hero());
+  b.set_hidden(who::mate(0), true);
+  EXPECT_FALSE(b.hides_hero());
+  b.set_hidden(who::hero(), true);
+  EXPECT_TRUE(b.hides_hero());
+  b.set_hidden(who::hero(), false);
+  EXPECT_FALSE(b.hides_hero());
+}
+
 }  // namespace
 }  // namespace lumo::battle

@@ -3,13 +3,16 @@
 // runs to its outcome and the outcome reaches the party's records.
 #include "runtime/field/encounters.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
+#include "runtime/battle/flow.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_scene.hpp"
 #include "runtime/field/gpu_maps.hpp"
@@ -369,6 +372,122 @@ TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   EXPECT_TRUE(fought);
   EXPECT_EQ(impl.encounters().last_outcome, hero::Outcome::Won);
   EXPECT_EQ(impl.field().saved().accolades.records.victories, 1U);
+}
+
+// The healing popups over the hero among the battle's queued events.
+std::vector<std::int32_t> hero_heals(const battle::Battle& b) {
+  std::vector<std::int32_t> out;
+  for (const battle::BattleEvent& e : b.core().events)
+    if (const auto* p = std::get_if<battle::ev::Popup>(&e);
+        p && battle::who::is_hero(p->who) && p->style == battle::popup::HEALING)
+      out.push_back(p->value);
+  return out;
+}
+
+// The sample map's rat met with two herbs in the hero's pocket: the hero
+// uses one and casts his healing spell, each healing by its table's amount
+// (30 to 40, give or take 10); the battle's spoils take the herb from the
+// pocket.
+TEST_F(Encounter, AHerbFromThePocketAndASpellHealTheHeroInAFieldBattle) {
+  battle::BattleHooks hooks;
+  hooks.seed = 7;
+  TableBattles maker(*assets_, *tables_, hooks);
+  maker.diagnostics = [](std::string_view) {};
+  field_->saved().look.skyborn = false;
+  field_->saved().hero_vocation = 1;
+  field_->saved().pocket = {1, 0, 1, 0, 0, 0, 0, 0};
+  const Vec3 start = field_->place().position;
+  meet_rat(maker);
+  for (int f = 0; f < 60 && !enc_.battle; ++f) frame(maker);
+  ASSERT_TRUE(enc_.battle);
+  auto& b = dynamic_cast<battle::Battle&>(*enc_.battle);
+  ASSERT_EQ(b.core().items.size(), 1U);
+  EXPECT_EQ(b.core().items[0].noun.name, "herbe");
+  EXPECT_EQ(b.core().items[0].count, 2);
+  // The sample's vocation learns its healing spell at level 3: the level-1
+  // hero is taught it, and the lists are handed again as when a companion joins.
+  b.core().state.hero.spells = {12};
+  b.set_abilities(b.ability_lists());
+  ASSERT_NE(battle::action_record(b.core(), 12), nullptr) << "the spell's record, read from the tables";
+  EXPECT_TRUE(battle::action_record(b.core(), 12)->spell);
+
+  b.core().state.hero.max_hp = 200;
+  b.core().state.hero.mp = b.core().state.hero.max_mp = 10;
+  const auto command = [&] {
+    for (int f = 0; f < 2000 && b.phase() != battle::Phase::TopMenu; ++f) frame(maker);
+    ASSERT_EQ(b.phase(), battle::Phase::TopMenu);
+    encounter_frame(*field_, explore_, enc_, maker, *assets_, *tables_, {}, kDt, err_, {.confirm = true});
+    ASSERT_EQ(b.phase(), battle::Phase::Command);
+    // The rat is caught off guard: the turn is the hero's alone.
+    b.core().state.foes_surprised = true;
+  };
+  const auto healed = [&](std::int32_t from) {
+    const std::vector<std::int32_t> heals = hero_heals(b);
+    ASSERT_EQ(heals.size(), 1U) << battle::dump(b.core().events);
+    EXPECT_GE(heals[0], 20);
+    EXPECT_LE(heals[0], 50);
+    EXPECT_EQ(b.core().state.hero.hp, from + heals[0]);
+  };
+  b.core().state.hero.hp = 10;
+  command();
+  // The field shows the hero where the battle stands him, facing the foes.
+  EXPECT_EQ(enc_.hand.body.position, (std::array<float, 3>{0.0F, 0.0F, 4.5F}));
+  EXPECT_FLOAT_EQ(enc_.hand.body.facing, 3.14159274F);
+  b.choose(battle::Order{std::in_place_index<battle::order::ITEM>, battle::ItemOrder{0, 1, 0}});
+  healed(10);
+  EXPECT_EQ(b.core().items[0].count, 1);
+
+  b.core().state.hero.hp = 10;
+  command();
+  b.choose(battle::Order{std::in_place_index<battle::order::SPELL>,
+                         battle::ActionOrder{12, battle::Target{std::in_place_index<battle::target::FRIEND>, 0}}});
+  healed(10);
+  EXPECT_EQ(b.core().state.hero.mp, 7);
+
+  // Confirm every other frame fights the rat to the end.
+  std::optional<int> over;
+  for (int f = 0; f < 30 * 120 && !over; ++f) {
+    const bool press = f % 2 == 0;
+    if (encounter_frame(*field_, explore_, enc_, maker, *assets_, *tables_, {}, kDt, err_, {.confirm = press}))
+      over = f;
+  }
+  ASSERT_TRUE(over) << err_.str();
+  EXPECT_EQ(enc_.last_outcome, hero::Outcome::Won);
+  EXPECT_EQ(std::count(field_->saved().pocket.begin(), field_->saved().pocket.end(), 1U), 1) << "one herb is left";
+  EXPECT_EQ(field_->saved().bestiary.defeated.at(kRat), 1U);
+  EXPECT_EQ(field_->place().position, start) << "back where the battle began";
+}
+
+// The end of a scripted battle asks the area's story: the won battle's
+// record sets its flag, pays its gold and starts its scene; the lost one's
+// sets its own; a record of another battle does not run; what the field's
+// own modules carry out waits for them.
+TEST_F(Encounter, TheStoryAnswersTheEndOfAScriptedBattle) {
+  test::FakeBattleMaker maker;
+  FieldHandOver services(*field_, enc_, maker, *assets_, *tables_);
+  const auto record = [&](std::int32_t kind, std::int32_t battle, std::vector<scene::Op> ops) {
+    ops.insert(ops.begin(), scene::Op{12, battle, {}});
+    return scene::Record{field_->per_map().map_id, 0, std::numeric_limits<std::int64_t>::max(), kind, ops};
+  };
+  scene::Triggers triggers;
+  triggers.records = {
+      record(scene::kind::BATTLE_WON, 2, {{100, 79, {}}}),
+      record(scene::kind::BATTLE_WON, 1,
+             {{100, 77, {}}, {139, 0, {formats::cfgbin::Int{50}}}, {119, 12, {}}, {124, 3, {}}}),
+      record(scene::kind::BATTLE_LOST, 1, {{100, 78, {}}}),
+  };
+  hero::HandOver hand = hand_over_of(*field_, explore_, enc_, *tables_);
+  const std::uint32_t gold = hand.gold;
+  services.story(triggers, hero::Trigger::BattleWon, 1, hand);
+  const auto& global = field_->progress().global;
+  EXPECT_TRUE(global.contains(77));
+  EXPECT_FALSE(global.contains(79)) << "another battle's record";
+  EXPECT_EQ(hand.gold, gold + 50);
+  ASSERT_TRUE(field_->outbox().pending);
+  EXPECT_EQ(field_->outbox().pending->event, 12);
+  EXPECT_EQ(enc_.story_actions, (std::vector<scene::Action>{scene::action::Remove{3}}));
+  services.story(triggers, hero::Trigger::BattleLost, 1, hand);
+  EXPECT_TRUE(global.contains(78));
 }
 
 }  // namespace
