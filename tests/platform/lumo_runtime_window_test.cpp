@@ -297,4 +297,28 @@ TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
   EXPECT_EQ(missing.err, fmt::format("erreur : {}\nError: {}\n", why, why));
 }
 
+// The sample's first scripted battle, started on a new game's field: after the spin its
+// stage is drawn with the battle camera on the sky's clear colour, the three
+// foes' blocks in the middle, the hero's status window at the top left
+// (0.04 w, 0.04 h) and the message window or the menus on the bottom band
+// from 0.04 w, each edged with white (u = 2 at 640 × 480).
+TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
+  const Image battle = shot({"--scene", "battle"}, "battle.png", 60);
+  ASSERT_EQ(battle.width, 640u);
+  ASSERT_EQ(battle.height, 480u);
+  EXPECT_TRUE(near(at(battle, 24, 40), {255, 255, 255}, 12));   // the status window's left edge
+  EXPECT_TRUE(near(at(battle, 30, 40), {0, 0, 0}, 40));         // its dark fill
+  EXPECT_TRUE(near(at(battle, 24, 420), {255, 255, 255}, 12));  // the bottom window's left edge
+  EXPECT_TRUE(near(at(battle, 5, 5), {173, 207, 241}, 12));     // the sky behind the stage
+  std::size_t red = 0;
+  for (std::uint32_t y = 80; y < 340; ++y) {
+    for (std::uint32_t x = 100; x < 540; ++x) {
+      const Rgb p = at(battle, x, y);
+      // The foes' red, lit by nothing and written as sRGB: about (220, 127, 115) on the sides.
+      if (p.r > 150 && p.r > p.g + 50 && p.r > p.b + 50) ++red;
+    }
+  }
+  EXPECT_GT(red, 200u) << "the foes' blocks";
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
 #include "support/sb2_writer.hpp"
+#include "support/spr_writer.hpp"
 #include "support/tdata_writer.hpp"
 
 namespace lumo::test {
@@ -571,6 +572,30 @@ void add_town_tables(RomWriter& rom) {
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
 }
 
+// The battle's number sheets: ten 8 × 16 digits per set (a bar whose height
+// grows with the digit) and the tension set's frame.
+void add_battle_sprites(RomWriter& rom) {
+  for (const std::string_view set : {"damage", "damage_m", "recovery", "recovery_m", "tension"}) {
+    SprWriter digits;
+    for (std::uint8_t d = 0; d < 10; ++d) {
+      std::vector<std::uint8_t> values(8 * 16, 0);
+      for (std::size_t y = 15U - d; y < 16; ++y)
+        for (std::size_t x = 1; x < 7; ++x) values[y * 8 + x] = 1;
+      digits.frame({.width = 8, .height = 16, .parts = {{.x = -4, .y = -8, .height_code = 1, .values = values}}});
+    }
+    digits.colours({0, 0x7FFF});
+    rom.file(fmt::format("data/bin/btarc.nsarc/{}_num.spr", set), digits.build());
+  }
+  SprWriter frame;
+  frame.frame(
+      {.width = 16,
+       .height = 16,
+       .parts = {
+           {.x = -8, .y = -8, .width_code = 1, .height_code = 1, .values = std::vector<std::uint8_t>(16 * 16, 1)}}});
+  frame.colours({0, 0x03FF});
+  rom.file("data/bin/btarc.nsarc/tension_waku.spr", frame.build());
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> sample_rom_with_tables() {
@@ -585,6 +610,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
   add_party_tables(rom);
   add_town_tables(rom);
+  add_battle_sprites(rom);
   return rom.build();
 }
 

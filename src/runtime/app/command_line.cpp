@@ -216,7 +216,7 @@ Options :
   --launcher             ouvre le lanceur même avec --scene
   --welcome              ouvre le lanceur sur sa page d'accueil
   --scene NOM            lance le jeu sans le lanceur, sur la scène NOM : logos, title,
-                         menu, movie, field, charamake, continue ou newgame
+                         menu, movie, field, charamake, continue, newgame ou battle
   --slot N               journal de sauvegarde (1 à 9)
   --size LxH             taille de la fenêtre (au moins 320x240), hors plein écran
   --move x,y             direction de marche fixe

@@ -26,8 +26,8 @@ constexpr std::array<std::pair<std::string_view, std::uint8_t>, 12> ACTION_NAMES
     {"map", 13},
 }};
 
-constexpr std::array<std::string_view, 8> SCENE_NAMES{"logos", "title",     "menu",     "movie",
-                                                      "field", "charamake", "continue", "newgame"};
+constexpr std::array<std::string_view, 9> SCENE_NAMES{"logos",     "title",    "menu",    "movie", "field",
+                                                      "charamake", "continue", "newgame", "battle"};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1371,4 +1371,7 @@ void Battle::put_back() {
   aside_.reset();
 }
 
+std::span<const std::string_view> Battle::top_labels() { return TOP_ENTRIES; }
+std::span<const std::string_view> Battle::command_labels() { return COMMAND_ENTRIES; }
+
 }  // namespace lumo::battle

@@ -269,6 +269,17 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
   const BattleCamera& camera() const { return camera_; }
   const Body& party_body(const Who& who) const { return party_bodies_.at(who); }
+  // The drawing's reads: the bodies by fighter (none for one without a body),
+  // the number of foe bodies and the menus' cursors and labels.
+  const Body* find_party_body(const Who& who) const {
+    const auto it = party_bodies_.find(who);
+    return it == party_bodies_.end() ? nullptr : &it->second;
+  }
+  std::size_t foe_body_count() const { return foe_bodies_.size(); }
+  std::size_t top_cursor() const { return top_cursor_; }
+  std::size_t command_cursor() const { return command_cursor_; }
+  static std::span<const std::string_view> top_labels();
+  static std::span<const std::string_view> command_labels();
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
   // Simple poison of the party, the hero's first: carried in and read at the end.

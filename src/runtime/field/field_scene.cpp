@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "core/try.hpp"
+#include "runtime/battle/battle_sprites.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 
@@ -29,6 +30,17 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
   draw::FieldDrawInput in = drawing_.input(field_, explore_, w, h);
   in.something_open = dialogue_view().has_value();
+  if (const battle::Battle* b = running_battle(); b != nullptr && stage_origin_) {
+    // The battle is fought where it met, on the map's own ground, seen by its camera.
+    const battle::EyeView eye = battle::moved_eye(b->view().eye, *stage_origin_);
+    in.view = View{{eye.eye[0], eye.eye[1], eye.eye[2]}, {eye.target[0], eye.target[1], eye.target[2]}, eye.fov};
+    in.hero_visible = false;
+    in.battle = draw::BattleView{[this, parts = in.parts](gfx::Frame& f, const gfx::Textures& t) {
+      for (const draw::MapPart& part : parts)
+        f.meshes.push_back(gfx::MeshDraw{part.item.mesh, &t.get(part.item.tex), part.item.blend});
+      stage_.draw(f, t);
+    }};
+  }
   draw::draw_field(in, frame, w, h, textures, sprites);
 }
 
@@ -45,6 +57,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                   battle_keys(input), &recruiter_kit_);
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
+  prepare_battle(gpu, textures);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -61,6 +74,39 @@ std::optional<std::uint32_t> FieldSceneImpl::take_movie() {
   const auto movie = std::exchange(field_.outbox().movie, std::nullopt);
   if (!movie || *movie < 0) return std::nullopt;
   return static_cast<std::uint32_t>(*movie);
+}
+
+std::array<double, 3> FieldSceneImpl::clear_color() const {
+  // A battle's stage stands under the open sky.
+  if (running_battle() != nullptr) return draw::clear_color({.battle = true});
+  return drawing_.clear_color(field_);
+}
+
+const battle::Battle* FieldSceneImpl::running_battle() const {
+  return dynamic_cast<const battle::Battle*>(encounters_.battle.get());
+}
+
+void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+  const battle::Battle* b = running_battle();
+  if (b == nullptr) {
+    stage_origin_.reset();
+    return;
+  }
+  if (!number_styles_read_) {
+    number_styles_ = battle::number_styles(assets_, gpu, textures);
+    number_styles_read_ = true;
+  }
+  if (!stage_origin_) {
+    const glm::vec3 at = field_.place().position;
+    stage_origin_ = battle::Vec3{at.x, at.y, at.z};
+  }
+  stage_.prepare(gpu, textures, battle::screen_view(*b), *stage_origin_);
+}
+
+std::optional<battle::BattleScreen> FieldSceneImpl::battle_screen() const {
+  const battle::Battle* b = running_battle();
+  if (b == nullptr || !stage_origin_) return std::nullopt;
+  return battle::BattleScreen{battle::screen_view(*b), number_styles_};
 }
 
 core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) {
@@ -82,6 +128,7 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
   FieldEnv env;
   const EnvLookup lookup = process_env();
   env.vars = FieldTestVars::read(lookup);
+  if (!env.vars.battle) env.vars.battle = load.battle;
   env.nanoseconds_since_1970 = [] {
     return static_cast<std::int64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "core/error.hpp"
+#include "runtime/battle/battle_screen.hpp"
+#include "runtime/battle/battle_stage.hpp"
+#include "runtime/battle/flow.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
@@ -34,7 +37,7 @@ class FieldSceneImpl final : public session::FieldScene {
   core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) override;
   std::optional<std::uint32_t> map_bgm() const override { return field_.map_bgm(); }
   bool menu_open() const override { return false; }
-  std::array<double, 3> clear_color() const override { return drawing_.clear_color(field_); }
+  std::array<double, 3> clear_color() const override;
   void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;
   gfx::Sprites overlay_sprites(float, float) override { return {}; }
 
@@ -46,6 +49,9 @@ class FieldSceneImpl final : public session::FieldScene {
   std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
   const Encounters& encounters() const { return encounters_; }
   std::optional<session::MessageView> message_view() const override;
+  std::optional<battle::BattleScreen> battle_screen() const override;
+  // The battle being fought, when one runs.
+  const battle::Battle* running_battle() const;
 
  private:
   Field field_;
@@ -60,6 +66,13 @@ class FieldSceneImpl final : public session::FieldScene {
   std::unique_ptr<TableBattles> battles_;
   Encounters encounters_;
   RecruiterKit recruiter_kit_;
+  // The running battle's drawing: its fighters, the number sprites (read at
+  // the first battle) and where on the map its stage stands.
+  battle::BattleStage stage_;
+  std::vector<battle::NumberStyle> number_styles_;
+  bool number_styles_read_ = false;
+  std::optional<battle::Vec3> stage_origin_;
+  void prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures);
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,

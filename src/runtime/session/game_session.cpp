@@ -138,9 +138,10 @@ core::Result<std::unique_ptr<GameSession>> GameSession::create(gfx::GpuDevice& g
 }
 
 core::Result<std::unique_ptr<FieldScene>> GameSession::load_field(gfx::GpuDevice& gpu, bool new_game,
-                                                                  const save::SaveData* saved) {
+                                                                  const save::SaveData* saved,
+                                                                  std::optional<std::int32_t> battle) {
   if (!services.load_field) return std::make_unique<PlaceholderField>();
-  return services.load_field(FieldLoad{gpu, assets, *font, textures, new_game, look, hero_name, saved});
+  return services.load_field(FieldLoad{gpu, assets, *font, textures, new_game, look, hero_name, saved, battle});
 }
 
 core::Result<std::unique_ptr<MoviePlayer>> GameSession::open_opening(gfx::GpuDevice& gpu) {
@@ -176,6 +177,11 @@ core::Result<Scene> GameSession::switch_scene(gfx::GpuDevice& gpu, std::uint8_t 
       } else {
         LUMO_TRY_ASSIGN(next.chara, services.chara_make());
       }
+      break;
+    }
+    case BATTLE: {
+      next.kind = SceneKind::Field;
+      LUMO_TRY_ASSIGN(next.field, load_field(gpu, true, nullptr, FIRST_BATTLE));
       break;
     }
     case CONTINUE: {

@@ -42,6 +42,9 @@ namespace lumo::session {
 enum class SceneKind : std::uint8_t { Logos = 0, Title = 1, TitleMenu = 2, Movie = 3, Field = 4, CharaMake = 5 };
 inline constexpr std::uint8_t CONTINUE = 6;
 inline constexpr std::uint8_t NEW_GAME = 7;
+// A new game's field with a scripted battle at once (LUMO_BATTLE's, else the first).
+inline constexpr std::uint8_t BATTLE = 8;
+inline constexpr std::int32_t FIRST_BATTLE = 1;
 inline constexpr std::uint8_t NO_SCENE = 255;
 
 // Fade speeds, in fade units per second (1 is black).
@@ -172,7 +175,8 @@ class GameSession {
   void step_question(const input::Input& input);
   void step_field(gfx::GpuDevice& gpu, const input::Input& input, float dt);
   void step_map_change(gfx::GpuDevice& gpu, float dt);
-  core::Result<std::unique_ptr<FieldScene>> load_field(gfx::GpuDevice& gpu, bool new_game, const save::SaveData* saved);
+  core::Result<std::unique_ptr<FieldScene>> load_field(gfx::GpuDevice& gpu, bool new_game, const save::SaveData* saved,
+                                                       std::optional<std::int32_t> battle = std::nullopt);
 
   void draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprites& sprites, std::vector<gfx::SpriteDraw>& images);
   void draw_title_pictures(gfx::Sprites& sprites) const;
@@ -181,6 +185,8 @@ class GameSession {
   void draw_movie(gfx::GpuDevice& gpu, const MoviePlayer& movie, gfx::Sprites& sprites,
                   std::vector<gfx::SpriteDraw>& images);
   void draw_volume(gfx::GpuDevice& gpu, gfx::Sprites& sprites);
+  // The running battle's windows over the field's drawing of its stage.
+  void draw_battle(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const battle::BattleScreen& screen, float w, float h);
   void draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const MessageView& view, float w, float h);
   // A text at px(n) with its top-left corner at (x, y), or centred on x.
   void text(gfx::GpuDevice& gpu, gfx::Sprites& sprites, std::string_view text, float n, gfx::Rgb color, float x,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "runtime/battle/battle_screen.hpp"
 #include "runtime/field/appearance.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/font.hpp"
@@ -92,6 +93,8 @@ class FieldScene {
   virtual std::array<double, 3> clear_color() const = 0;
   // The message window's text, when the field shows one.
   virtual std::optional<MessageView> message_view() const { return std::nullopt; }
+  // The running battle's screen, while a battle runs.
+  virtual std::optional<battle::BattleScreen> battle_screen() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.
   virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
   // The field's animated overlay, drawn last.
@@ -129,6 +132,7 @@ struct FieldLoad {
   const field::Appearance& look;
   const std::string& hero_name;
   const save::SaveData* saved = nullptr;  // the journal of a continued game
+  std::optional<std::int32_t> battle;     // a scripted battle to start at once, unless LUMO_BATTLE names one
 };
 
 }  // namespace lumo::session

@@ -157,6 +157,8 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
     case SceneKind::Movie: draw_movie(gpu, *scene.movie, sprites, images); break;
     case SceneKind::Field:
       frame.clear = scene.field->clear_color();
+      if (const auto battle = scene.field->battle_screen())
+        draw_battle(gpu, sprites, *battle, layout.width, layout.height);
       if (const auto message = scene.field->message_view())
         draw_message(gpu, sprites, *message, layout.width, layout.height);
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
@@ -305,6 +307,25 @@ void GameSession::draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const
     const std::string label = std::string(i == *view.choice ? "▶ " : "   ") + std::string(answers[i]);
     text(gpu, sprites, label, 11, WHITE, R - bw + 4.0f * u, T + 3.0f * u + 0.45f * bh * static_cast<float>(i));
   }
+}
+
+void GameSession::draw_battle(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const battle::BattleScreen& screen, float w,
+                              float h) {
+  const app::TouchInsets pad = app::touch_insets();
+  battle::OverlayPlace place;
+  place.w = w;
+  place.h = h;
+  place.k = k_;
+  place.text_scale = text_scale;
+  place.pad_shown = pad.shown();
+  place.pad_left = pad.left;
+  place.pad_right = pad.right;
+  place.pad_bottom = pad.bottom;
+  place.pad_corner_x = pad.corner.x;
+  place.black = black;
+  place.white = white;
+  place.styles = screen.styles;
+  battle::draw_overlays(sprites, gpu, *font, textures, screen.view, place);
 }
 
 void GameSession::draw_volume(gfx::GpuDevice& gpu, gfx::Sprites& sprites) {

@@ -47,8 +47,8 @@ TEST(KeySteps, FramesActionsAndRejects) {
 }
 
 TEST(Scenes, NamesGiveTheirCodes) {
-  const char* names[] = {"logos", "title", "menu", "movie", "field", "charamake", "continue", "newgame"};
-  for (std::uint8_t i = 0; i < 8; ++i) EXPECT_EQ(parse_scene(names[i]), i);
+  const char* names[] = {"logos", "title", "menu", "movie", "field", "charamake", "continue", "newgame", "battle"};
+  for (std::uint8_t i = 0; i < 9; ++i) EXPECT_EQ(parse_scene(names[i]), i);
   EXPECT_EQ(parse_scene(""), std::nullopt);
   EXPECT_EQ(parse_scene("Field"), std::nullopt);
 }

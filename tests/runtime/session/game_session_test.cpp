@@ -134,6 +134,7 @@ struct Harness {
     };
     s.load_field = [this](const FieldLoad& load) -> core::Result<std::unique_ptr<FieldScene>> {
       loads.push_back({load.new_game, load.saved != nullptr, load.hero_name, load.look});
+      battles.push_back(load.battle);
       auto f = std::make_unique<FakeField>();
       field = f.get();
       return f;
@@ -205,6 +206,7 @@ struct Harness {
   FakeCharaMake* chara = nullptr;
   std::vector<std::string> movie_parts;
   std::vector<Load> loads;
+  std::vector<std::optional<std::int32_t>> battles;  // the battle each field load asks for
   std::vector<std::string> reports;
   std::unique_ptr<GameSession> session;
 };
@@ -993,10 +995,16 @@ TEST(GameSessionCreate, StartCodesGiveTheirScenes) {
   for (const Case c :
        {Case{0, SceneKind::Logos}, Case{1, SceneKind::Title}, Case{2, SceneKind::TitleMenu}, Case{3, SceneKind::Movie},
         Case{4, SceneKind::Field}, Case{5, SceneKind::CharaMake}, Case{6, SceneKind::Field}, Case{7, SceneKind::Field},
-        Case{8, SceneKind::Logos}, Case{200, SceneKind::Logos}}) {
+        Case{8, SceneKind::Field}, Case{9, SceneKind::Logos}, Case{200, SceneKind::Logos}}) {
     Harness h;
     EXPECT_EQ(h.start(c.code).scene.kind, c.kind) << int{c.code};
   }
+  // The battle code is a new game's field that starts the first scripted battle.
+  Harness h;
+  h.start(BATTLE);
+  ASSERT_EQ(h.loads.size(), 1U);
+  EXPECT_TRUE(h.loads[0].new_game);
+  EXPECT_EQ(h.battles, (std::vector<std::optional<std::int32_t>>{FIRST_BATTLE}));
 }
 
 TEST(GameSessionCreate, TheDefaultsRunWithoutFieldOrCharacterCreation) {
