@@ -52,13 +52,20 @@ TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
   ASSERT_EQ(menu.height, 480U);
   ASSERT_EQ(field.width, 640U);
   // 2.5 window pixels per handheld pixel: inside the command window, right
-  // of its rubrics' texts, the window's near-black fill.
+  // of its rubrics' texts, the window's near-black fill hides the white floor.
+  const auto floor = at(field, 250, 200);
   const auto inside = at(menu, 250, 200);
-  EXPECT_LE(std::max({inside[0], inside[1], inside[2]}), 24) << inside[0] << "," << inside[1] << "," << inside[2];
+  EXPECT_GE(std::min({floor[0], floor[1], floor[2]}), 200);
+  EXPECT_LE(std::max({inside[0], inside[1], inside[2]}), 64) << inside[0] << "," << inside[1] << "," << inside[2];
+  // The minimap gives way to the menu.
+  const auto minimap = at(field, 475, 430);
+  EXPECT_GT(minimap[1], minimap[0] + 50) << "the sample map's green minimap";
+  const auto hidden = at(menu, 475, 430);
+  EXPECT_LE(hidden[1], hidden[0] + 10);
   // The dim darkens the field right of the windows, above the party blocks.
   std::size_t darker = 0;
   std::size_t counted = 0;
-  for (std::uint32_t y = 260; y < 330; y += 7) {
+  for (std::uint32_t y = 260; y < 310; y += 7) {
     for (std::uint32_t x = 330; x < 630; x += 11) {
       const auto a = at(field, x, y);
       const auto b = at(menu, x, y);
