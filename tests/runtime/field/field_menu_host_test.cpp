@@ -253,5 +253,45 @@ TEST_F(FieldMenuHost, TravelIsRefusedWithoutUsingAnything) {
   EXPECT_FALSE(field_->outbox().pending);
 }
 
+TEST_F(FieldMenuHost, HealingSpendsWhatItSaysAndNoMore) {
+  // The hero (vocation 0 before his fall): 60 HP, 20 MP, mending 50.
+  tables_.level_rows[0] = {battle::data::LevelRow{0, 10, 10, 10, 10, 10, 10, 50, 60, 20, 0}};
+  Saved& s = field_->saved();
+  ASSERT_EQ(member_fighter(*field_, tables_, 0).max_hp, 60);
+  // The sample cartridge's spell 12 heals hit points for 3 MP.
+  const struct {
+    const char* name;
+    std::int32_t hp, mp;
+    std::int32_t mp_after;
+    bool healed;
+  } rows[] = {
+      {"hurt", 10, 20, 17, true},
+      {"full: the spell is cast for nothing", 60, 20, 17, false},
+      {"too few MP: nothing happens", 10, 2, 2, false},
+  };
+  for (const auto& r : rows) {
+    s.hp = r.hp;
+    s.mp = r.mp;
+    const auto said = run(party::command::Cast{0, 12, 0});
+    EXPECT_TRUE(said) << r.name;
+    const battle::Fighter f = member_fighter(*field_, tables_, 0);
+    EXPECT_EQ(f.mp, r.mp_after) << r.name;
+    EXPECT_EQ(f.hp > r.hp, r.healed) << r.name;
+    EXPECT_LE(f.hp, 60) << r.name;
+  }
+
+  // The herb is used up only when it heals.
+  for (const std::int32_t hp : {10, 60}) {
+    s.hp = hp;
+    s.bag = {{1, 2}};
+    run(party::command::Use{1, 0});
+    const bool healed = member_fighter(*field_, tables_, 0).hp > hp;
+    EXPECT_EQ(party::Bag::from_pairs(s.bag).count(1), healed ? 1U : 2U) << hp;
+    if (hp == 60) {
+      EXPECT_FALSE(healed);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo::field
