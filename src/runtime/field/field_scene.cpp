@@ -41,6 +41,7 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
       stage_.draw(f, t);
     }};
   }
+  in.menu_open = menu_.open();
   draw::draw_field(in, frame, w, h, textures, sprites);
 }
 
@@ -53,6 +54,13 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
+  const bool menu_was_open = menu_.open();
+  if (menu_frame(input, dt)) {
+    // Map and Menu in one frame: the minimap toggles as the menu opens.
+    if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
+    drawing_.prepare(gpu, textures, field_);
+    return std::nullopt;
+  }
   encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
                   battle_keys(input), &recruiter_kit_);
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
@@ -68,6 +76,26 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     w.facing = pending->arrival_yaw;
   }
   return w;
+}
+
+bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
+  const FieldTalk& talk = explore_.talk;
+  const bool busy = encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
+                    field_.outbox().pending.has_value();
+  if (!menu_.open() && busy) return false;
+  const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
+  if (!update_menu(menu_, field_, kit, input)) return false;
+  // The world stands still under the menu; the play time goes on.
+  field_.saved().playtime += clean_dt(dt);
+  return true;
+}
+
+std::optional<session::FieldMenuView> FieldSceneImpl::menu_view() const {
+  if (!menu_.menu || !menu_.data) return std::nullopt;
+  session::FieldMenuView v{menu_.menu->view(*menu_.data), menu_.data->gold, {}};
+  for (const party::MenuMember& m : menu_.data->members)
+    v.party.push_back({m.name, m.hp, m.max_hp, m.mp, m.level, m.max_mp});
+  return v;
 }
 
 std::optional<std::uint32_t> FieldSceneImpl::take_movie() {

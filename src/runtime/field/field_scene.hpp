@@ -11,6 +11,7 @@
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
+#include "runtime/field/field_menu_host.hpp"
 #include "runtime/field/field_scene_draw.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
@@ -36,7 +37,7 @@ class FieldSceneImpl final : public session::FieldScene {
   std::vector<scene::Sound> take_sounds() override { return std::exchange(field_.outbox().sounds, {}); }
   core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) override;
   std::optional<std::uint32_t> map_bgm() const override { return field_.map_bgm(); }
-  bool menu_open() const override { return false; }
+  bool menu_open() const override { return menu_.open(); }
   std::array<double, 3> clear_color() const override;
   void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;
   gfx::Sprites overlay_sprites(float, float) override { return {}; }
@@ -52,6 +53,8 @@ class FieldSceneImpl final : public session::FieldScene {
   std::optional<battle::BattleScreen> battle_screen() const override;
   // The battle being fought, when one runs.
   const battle::Battle* running_battle() const;
+  std::optional<session::FieldMenuView> menu_view() const override;
+  const MenuHost& menu() const { return menu_; }
 
  private:
   Field field_;
@@ -73,6 +76,10 @@ class FieldSceneImpl final : public session::FieldScene {
   bool number_styles_read_ = false;
   std::optional<battle::Vec3> stage_origin_;
   void prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures);
+  // The field menu; the field stands still while it is open.
+  MenuHost menu_;
+  // One frame of the menu loop when nothing else holds the field; true when it took the frame.
+  bool menu_frame(const input::Input& input, float dt);
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,

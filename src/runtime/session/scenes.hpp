@@ -19,6 +19,7 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/scene/sound.hpp"
+#include "runtime/session/menu_view.hpp"
 
 namespace lumo {
 class Assets;
@@ -95,6 +96,8 @@ class FieldScene {
   virtual std::optional<MessageView> message_view() const { return std::nullopt; }
   // The running battle's screen, while a battle runs.
   virtual std::optional<battle::BattleScreen> battle_screen() const { return std::nullopt; }
+  // The open field menu, when there is one.
+  virtual std::optional<FieldMenuView> menu_view() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.
   virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
   // The field's animated overlay, drawn last.

@@ -63,6 +63,37 @@ std::pair<std::string, std::size_t> visible_text(std::string_view text, std::siz
   return {std::move(out), kept};
 }
 
+// The labels of the first key (or pad button) bound to Confirm, Cancel, Map and Menu.
+KeyLabels key_labels(const config::Controls& controls, bool pad) {
+  KeyLabels out;
+  constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
+  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
+    const auto bound = pad ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
+    out[i] = bound.empty() ? std::string(ACTIONS[i]) : bound.front();
+  }
+  return out;
+}
+
+// The field menu over the field, slid in during its first 0.16 s: every
+// sprite it adds fades in and rises by 3 % of the window's height.
+void draw_field_menu(GameSession& s, gfx::GpuDevice& gpu, gfx::Sprites& sprites, const FieldMenuView& view, float w,
+                     float h) {
+  // Views without rubrics are lists the message window shows.
+  if (view.menu.rubrics.empty()) return;
+  const MenuSkin skin{.black = s.black, .white = s.white, .frame = s.window_frame, .cursor = s.cursors[0]};
+  const std::size_t first = sprites.size();
+  draw_menu(sprites, s.textures, gpu, *s.font, skin, view, w, h, s.field_time, key_labels(s.controls, s.pad_in_use),
+            app::touch_insets().shown());
+  constexpr float SLIDE = 0.16F;
+  if (!(s.field_time < SLIDE)) return;
+  const float u = 1.0F - std::min(std::max(s.field_time, 0.0F) / SLIDE, 1.0F);
+  const float e = 1.0F - u * u * u;
+  for (std::size_t i = first; i < sprites.size(); ++i) {
+    sprites[i].color[3] *= e;
+    sprites[i].rect[1] += (1.0F - e) * 0.03F * h;
+  }
+}
+
 }  // namespace
 
 float logo_alpha(float t) { return std::max(0.0f, std::min({2.0f * t, 1.0f, 2.0f * (LOGO_SECONDS - t)})); }
@@ -162,6 +193,8 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
       if (const auto message = scene.field->message_view())
         draw_message(gpu, sprites, *message, layout.width, layout.height);
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
+      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie)
+        draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
       break;
     case SceneKind::CharaMake:
       scene.chara->view(gpu, *font, textures, black, sprites);

@@ -1,0 +1,839 @@
+#include "runtime/field/field_menu_host.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "config/language.hpp"
+#include "config/tr.hpp"
+#include "core/checked.hpp"
+#include "formats/cfgbin.hpp"
+#include "runtime/app/screen_state.hpp"
+#include "runtime/battle/data.hpp"
+#include "runtime/battle/grammar.hpp"
+#include "runtime/field/dialogue.hpp"
+#include "runtime/field/encounters.hpp"
+#include "runtime/field/give_take.hpp"
+#include "runtime/party/equipment.hpp"
+#include "runtime/party/field_ability.hpp"
+#include "runtime/party/inventory.hpp"
+#include "runtime/party/stats.hpp"
+#include "runtime/party/text_maps.hpp"
+#include "runtime/text/layout.hpp"
+
+namespace lumo::field {
+namespace {
+
+using TextMap = std::map<std::uint32_t, std::string>;
+
+constexpr std::string_view STANDARD = "data/bin/strstd.gp2/strstd_<LG>.nat";
+constexpr std::string_view MENU_TEXTS = "data/bin/menu/str_tm.gp2/str_tm_<LG>.nat";
+constexpr std::string_view EQUIP_TEXTS = "data/bin/menu/str_eq.gp2/str_eq_<LG>.nat";
+constexpr std::string_view ACTION_TEXTS = "data/prm/actmsg.gp2/actmsg_<LG>.nat";
+constexpr std::string_view SHOP_LAYOUT = "data/bin/menu/bm_shop.gp2/bm_shop_<LG>.bin";
+constexpr std::string_view TITLE_TEXTS = "data/bin/menu/str_tl.gp2/str_tl_<LG>.nat";
+constexpr std::string_view SUMMARIES = "data/scenario/str_ol.gp2/str_ol_<LG>.bin";
+
+// Lines of the menu texts the commands answer with.
+namespace line {
+constexpr std::uint32_t USE = 9002;
+constexpr std::uint32_t NOTHING = 9003;
+constexpr std::uint32_t FULL = 9004;
+constexpr std::uint32_t USELESS = 9012;
+constexpr std::uint32_t RAISED = 9014;
+constexpr std::uint32_t CURED = 9017;
+constexpr std::uint32_t SEED_DOWN = 31400;
+constexpr std::uint32_t SEED_GAIN = 31120;
+constexpr std::uint32_t SKILL_SEED = 31131;
+constexpr std::uint32_t PASSED = 9051;
+constexpr std::uint32_t INTO_BAG = 9057;
+constexpr std::uint32_t OUT_OF_BAG = 9066;
+constexpr std::uint32_t THROWN = 9062;
+constexpr std::uint32_t KEPT = 9064;
+constexpr std::uint32_t SORTED = 9105;
+constexpr std::uint32_t CASTS = 9005;
+constexpr std::uint32_t NO_MP = 9007;
+constexpr std::uint32_t CASTER_DOWN = 9010;
+constexpr std::uint32_t SPELL_FAILS = 9016;
+constexpr std::uint32_t HP_GAINED = 569;
+constexpr std::uint32_t MP_GAINED = 571;
+constexpr std::uint32_t CURSED_WORN = 11004;
+constexpr std::uint32_t CURSED_ON = 11005;
+}  // namespace line
+
+constexpr std::uint32_t WORLD_TREE_LEAF = 22013;
+constexpr std::uint32_t SKILL_SEED_ITEM = 22053;
+// The stat seeds: the fighter's statistic used as their base and its name's text.
+struct SeedRow {
+  std::uint32_t item;
+  std::int32_t battle::Fighter::*stat;  // none: base 0
+  std::uint32_t name;
+};
+constexpr std::array<SeedRow, 9> SEEDS{{
+    {22041, nullptr, 31127},
+    {22045, &battle::Fighter::max_hp, 31121},
+    {22046, &battle::Fighter::max_mp, 31122},
+    {22047, &battle::Fighter::attack, 31123},
+    {22048, &battle::Fighter::deftness, 31124},
+    {22049, &battle::Fighter::agility, 31125},
+    {22050, &battle::Fighter::defense, 31126},
+    {22051, &battle::Fighter::might, 31128},
+    {22052, &battle::Fighter::mending, 31129},
+}};
+// The kinds of battle actions that cure poison: the antidote herb and the panaceas.
+constexpr std::array<std::uint32_t, 3> CURE_KINDS{7, 79, 80};
+// Action kinds restoring HP and MP.
+constexpr std::uint32_t HEAL_HP_KIND = 2;
+constexpr std::uint32_t HEAL_MP_KIND = 26;
+// The spells that move the party (Zoom, Evac), which this field cannot carry
+// out yet: they fail without spending the MP.
+constexpr std::array<std::uint32_t, 2> TRAVEL_SPELLS{party::ZOOM, 205};
+// The casting sound, and the spells cast without it.
+constexpr std::uint32_t CAST_SE = 100;
+constexpr std::array<std::uint32_t, 2> SILENT_SPELLS{207, 210};
+// At most this many casts of one HealAll.
+constexpr int HEAL_ALL_PASSES = 40;
+
+std::string text_of(const TextMap& texts, std::uint32_t n) {
+  const auto it = texts.find(n);
+  return it == texts.end() ? std::string{} : it->second;
+}
+std::string cleaned(const TextMap& texts, std::uint32_t n) { return text::clean(text_of(texts, n)); }
+
+// Line feeds become spaces, so that a line fits the menu's note.
+std::string spaced(std::string s) {
+  std::replace(s.begin(), s.end(), '\n', ' ');
+  return s;
+}
+
+std::string joined(std::string a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + " " + b;
+}
+
+// Member `who`'s record: the hero's parts of `Saved`, else the companion's.
+party::Member* companion(Saved& s, std::size_t who) {
+  return who >= 1 && who <= s.party.size() ? &s.party[who - 1] : nullptr;
+}
+const party::Member* companion(const Saved& s, std::size_t who) {
+  return who >= 1 && who <= s.party.size() ? &s.party[who - 1] : nullptr;
+}
+Appearance& look_of(Saved& s, std::size_t who) {
+  party::Member* m = companion(s, who);
+  return m ? m->look : s.look;
+}
+const Appearance& look_of(const Saved& s, std::size_t who) {
+  const party::Member* m = companion(s, who);
+  return m ? m->look : s.look;
+}
+party::Pocket* pocket_of(Saved& s, std::size_t who) {
+  if (who == 0) return &s.pocket;
+  party::Member* m = companion(s, who);
+  return m ? &m->pocket : nullptr;
+}
+std::uint32_t vocation_of(const Saved& s, std::size_t who) {
+  const party::Member* m = companion(s, who);
+  if (m) return m->vocation;
+  return s.look.skyborn ? 0 : s.hero_vocation;
+}
+
+void set_hp_mp(Saved& s, std::size_t who, std::int32_t hp, std::int32_t mp) {
+  if (party::Member* m = companion(s, who)) {
+    m->hp = hp;
+    m->mp = mp;
+  } else {
+    s.hp = hp;
+    s.mp = mp;
+  }
+}
+bool poisoned(const Saved& s, std::size_t who) {
+  if (who == 0) return s.hero_poisoned;
+  const party::Member* m = companion(s, who);
+  return m && m->poisoned;
+}
+void set_poisoned(Saved& s, std::size_t who, bool on) {
+  if (who == 0) s.hero_poisoned = on;
+  if (party::Member* m = companion(s, who)) m->poisoned = on;
+}
+
+battle::Noun noun_of(const battle::Fighter& f) { return battle::Noun::proper(f.name, f.masculine); }
+
+// What the commands read: the tables and the field.
+struct Ctx {
+  Field& field;
+  const MenuKit& kit;
+  std::optional<std::size_t> source;
+  TextMap tm;
+  TextMap eq;
+  TextMap actmsg;
+
+  Saved& saved() { return field.saved(); }
+  const Assets& assets() const { return field.assets(); }
+  battle::Fighter fighter(std::size_t who) const { return member_fighter(field, kit.tables, who); }
+  battle::Noun item_noun(std::uint32_t id) const { return kit.tables.item(id).value_or(battle::Noun{}); }
+  std::uint32_t category(std::uint32_t id) const {
+    const auto r = kit.tables.item_record(id);
+    return r ? r->category : 8;
+  }
+  std::uint32_t below(std::uint32_t n) { return n == 0 ? 0 : static_cast<std::uint32_t>(kit.rng.next() % n); }
+
+  std::string say(const TextMap& texts, std::uint32_t n, const battle::Noun* actor = nullptr,
+                  const battle::Noun* target = nullptr, const battle::Noun* item = nullptr,
+                  std::int64_t value = 0) const {
+    battle::grammar::Context c;
+    c.actor = actor;
+    c.target = target;
+    c.item = item;
+    c.values = {value, 0, 0, 0};
+    c.strings = {"", ""};
+    c.solo = field.saved().party.empty();
+    return spaced(text::clean(battle::grammar::render(text_of(texts, n), c)));
+  }
+
+  // Removes one copy, from the source pocket first; counts a herb.
+  bool use_up(std::uint32_t item) {
+    if (!take_one(saved(), item, source)) return false;
+    if (const auto data = kit.tables.item_data(item); data && (data->words[2] >> 31) != 0) {
+      auto& herbs = saved().accolades.records.herbs;
+      herbs = std::min<std::uint32_t>(herbs + 1, 100);
+    }
+    return true;
+  }
+
+  // Whether the hero can receive one more of the item.
+  bool room_for(std::uint32_t item) const {
+    const Saved& s = field.saved();
+    const auto record = kit.tables.item_record(item);
+    const bool common = record && record->category == 8 && !record->to_bag;
+    if (common && party::pocket_room(s.pocket) > 0) return true;
+    return party::Bag::from_pairs(s.bag).room(item) > 0;
+  }
+  // The hero receives one copy: a pocket for an everyday item, else the bag.
+  // False, with nothing changed, when there is no room.
+  bool give(std::uint32_t item) {
+    if (item == 0 || !room_for(item)) return false;
+    Saved& s = saved();
+    s.accolades.records.discovered.insert(item);
+    const auto record = kit.tables.item_record(item);
+    const bool common = record && record->category == 8 && !record->to_bag;
+    if (common && party::pocket_put(s.pocket, item)) return true;
+    party::Bag bag = party::Bag::from_pairs(s.bag);
+    const bool placed = bag.put(item, 1) == 0;
+    s.bag = bag.pairs();
+    return placed;
+  }
+
+  // Heals `who` by `amount` HP or MP; the line and whether it served.
+  std::pair<std::string, bool> heal(std::size_t who, std::int32_t amount, bool hp) {
+    const battle::Fighter f = fighter(who);
+    const battle::Noun n = noun_of(f);
+    if (f.hp <= 0 || (hp && f.hp >= f.max_hp) || (!hp && f.mp >= f.max_mp))
+      return {say(tm, line::USELESS, nullptr, &n), false};
+    if (hp) {
+      const auto gained = static_cast<std::int32_t>(
+          std::max<std::int64_t>(std::min<std::int64_t>(amount, std::int64_t{f.max_hp} - f.hp), 0));
+      set_hp_mp(saved(), who, f.hp + gained, f.mp);
+      if (f.hp + gained >= f.max_hp) return {say(tm, line::FULL, nullptr, &n), true};
+      return {say(actmsg, line::HP_GAINED, &n, &n, nullptr, gained), true};
+    }
+    const auto gained = static_cast<std::int32_t>(
+        std::max<std::int64_t>(std::min<std::int64_t>(amount, std::int64_t{f.max_mp} - f.mp), 0));
+    set_hp_mp(saved(), who, f.hp, f.mp + gained);
+    return {say(actmsg, line::MP_GAINED, &n, &n, nullptr, gained), true};
+  }
+};
+
+std::optional<std::string> use(Ctx& c, const party::command::Use& u) {
+  const battle::Fighter hero = c.fighter(0);
+  const battle::Noun hero_noun = noun_of(hero);
+  const battle::Noun item = c.item_noun(u.item);
+  const std::string opening = c.say(c.tm, line::USE, &hero_noun, nullptr, &item);
+  const battle::Fighter f = c.fighter(u.target);
+  const battle::Noun target = noun_of(f);
+  Saved& s = c.saved();
+
+  const auto seed = std::find_if(SEEDS.begin(), SEEDS.end(), [&](const SeedRow& r) { return r.item == u.item; });
+  if (seed != SEEDS.end() || u.item == SKILL_SEED_ITEM) {
+    if (f.hp <= 0) return c.say(c.tm, line::SEED_DOWN, &target, nullptr, &item);
+    party::Member* m = companion(s, u.target);
+    if (!c.use_up(u.item)) return opening;
+    if (u.item == SKILL_SEED_ITEM) {
+      const std::uint32_t gain = (m ? m->skills : s.skills).earn(2);
+      return joined(opening, c.say(c.tm, line::SKILL_SEED, nullptr, &target, nullptr, gain));
+    }
+    const std::int32_t base = seed->stat ? f.*(seed->stat) : 0;
+    party::Seeds& seeds = m ? m->seeds : s.seeds;
+    const std::int32_t gain = seeds.eat(u.item, vocation_of(s, u.target), base).value_or(0);
+    battle::grammar::Context ctx;
+    ctx.target = &target;
+    ctx.values = {gain, 0, 0, 0};
+    ctx.strings = {"", "", "", "", "", cleaned(c.tm, seed->name)};
+    return joined(opening, text::clean(battle::grammar::render(text_of(c.tm, line::SEED_GAIN), ctx)));
+  }
+
+  if (u.item == WORLD_TREE_LEAF) {
+    if (f.hp > 0) return joined(opening, c.say(c.tm, line::NOTHING));
+    if (!c.use_up(u.item)) return opening;
+    set_hp_mp(s, u.target, std::min(f.max_hp, party::STAT_MAX), f.mp);
+    set_poisoned(s, u.target, false);
+    return joined(opening, c.say(c.tm, line::RAISED, nullptr, &target));
+  }
+
+  if (!party::field_action(c.assets(), u.item)) return joined(opening, c.say(c.tm, line::NOTHING));
+  const auto heal = battle::data::item_heal(c.assets(), u.item);
+  std::optional<std::uint32_t> kind;
+  if (const auto a = battle::data::battle_item(c.assets(), u.item))
+    if (const auto action = battle::data::action(c.assets(), *a)) kind = action->kind;
+  if (kind && std::find(CURE_KINDS.begin(), CURE_KINDS.end(), *kind) != CURE_KINDS.end()) {
+    if (f.hp > 0 && poisoned(s, u.target)) {
+      if (!c.use_up(u.item)) return opening;
+      set_poisoned(s, u.target, false);
+      return joined(opening, c.say(c.tm, line::CURED, nullptr, &target));
+    }
+    if (*kind == CURE_KINDS[0] || !heal) return joined(opening, c.say(c.tm, line::USELESS, nullptr, &target));
+  }
+  if (!heal) return joined(opening, c.say(c.tm, line::NOTHING));
+  const std::uint32_t r1 = c.below(1000);
+  const std::uint32_t r2 = c.below(2001);
+  const auto [said, served] = c.heal(u.target, heal->amount(r1, r2), heal->hp);
+  if (served) c.use_up(u.item);
+  return joined(opening, said);
+}
+
+// The AbilityWorld over the running field.
+class FieldAbilities final : public party::AbilityWorld {
+ public:
+  explicit FieldAbilities(Ctx& c) : c_(c) {}
+  std::size_t party_size() const override { return c_.field.saved().party.size() + 1; }
+  party::AbilityFighter fighter(std::size_t who) const override {
+    const battle::Fighter f = c_.fighter(who);
+    return {f.name, !f.masculine, f.hp, f.max_hp, f.mp, f.mending};
+  }
+  void set_hp_mp(std::size_t who, std::int32_t hp, std::int32_t mp) override {
+    field::set_hp_mp(c_.saved(), who, hp, mp);
+  }
+  bool poisoned(std::size_t who) const override { return field::poisoned(c_.field.saved(), who); }
+  void cure_poison(std::size_t who) override { set_poisoned(c_.saved(), who, false); }
+  std::uint32_t map_id() const override { return static_cast<std::uint32_t>(std::max(c_.field.per_map().map_id, 0)); }
+  void set_ward(std::uint32_t) override {}
+  void play(party::AbilitySound sound) override {
+    c_.field.outbox().sounds.emplace_back(scene::sound::Se{sound.archive, sound.index});
+  }
+  void start_whistle(float) override {}
+  std::vector<party::AbilityTreasure> treasures() const override { return {}; }
+  bool treasure_marks() const override { return false; }
+  void mark_treasures() override {}
+  std::optional<std::int64_t> map_value(std::uint32_t) const override { return std::nullopt; }
+  std::optional<std::int64_t> stage_value(std::uint32_t, std::uint32_t) const override { return std::nullopt; }
+  std::optional<std::uint32_t> battle_stage() const override { return std::nullopt; }
+  bool has_pit() const override { return false; }
+  void dig_pit(std::size_t, std::uint32_t) override {}
+  void ask_pit(std::size_t, std::uint32_t) override {}
+  void close_menu_saying(std::string line) override { closing = std::move(line); }
+  void open_abbey(std::size_t, std::string line) override { closing = std::move(line); }
+  std::uint32_t below(std::uint32_t n) override { return c_.below(n); }
+
+  std::optional<std::string> closing;
+
+ private:
+  Ctx& c_;
+};
+
+std::optional<std::string> cast(Ctx& c, const party::command::Cast& k) {
+  const auto action = battle::data::action(c.assets(), k.spell);
+  if (!action) return std::nullopt;
+  const battle::Fighter caster = c.fighter(k.caster);
+  const battle::Noun caster_noun = noun_of(caster);
+  if (caster.hp <= 0) return c.say(c.tm, line::CASTER_DOWN, &caster_noun);
+  if (caster.mp < static_cast<std::int64_t>(action->mp)) return c.say(c.tm, line::NO_MP, &caster_noun);
+  battle::grammar::Context named;
+  named.actor = &caster_noun;
+  named.strings = {"", text::clean(action->name)};
+  const std::string text = spaced(text::clean(battle::grammar::render(text_of(c.tm, line::CASTS), named)));
+  if (std::find(TRAVEL_SPELLS.begin(), TRAVEL_SPELLS.end(), k.spell) != TRAVEL_SPELLS.end())
+    return joined(text, c.say(c.tm, line::SPELL_FAILS));
+  if (std::find(SILENT_SPELLS.begin(), SILENT_SPELLS.end(), k.spell) == SILENT_SPELLS.end())
+    c.field.outbox().sounds.emplace_back(scene::sound::Se{MENU_SE_ARCHIVE, CAST_SE});
+  if (std::find(party::ABILITY_SPELLS.begin(), party::ABILITY_SPELLS.end(), k.spell) != party::ABILITY_SPELLS.end()) {
+    FieldAbilities world(c);
+    const party::AbilityTexts texts = party::ability_texts(c.assets());
+    const auto said = party::field_ability(world, texts, k.caster, k.spell, k.target, *action);
+    if (!said) return std::nullopt;
+    if (*said) return *said;
+    return world.closing;
+  }
+  if (action->kind != HEAL_HP_KIND && action->kind != HEAL_MP_KIND) return joined(text, c.say(c.tm, line::NOTHING));
+  const bool hp = action->kind == HEAL_HP_KIND;
+  set_hp_mp(c.saved(), k.caster, caster.hp, caster.mp - static_cast<std::int32_t>(action->mp));
+  std::vector<std::size_t> targets;
+  if (k.target) {
+    targets.push_back(*k.target);
+  } else {
+    for (std::size_t m = 0; m <= c.field.saved().party.size(); ++m) targets.push_back(m);
+  }
+  std::string said = text;
+  for (const std::size_t t : targets) {
+    const float spread = (static_cast<float>(c.below(2001)) / 1000.0F - 1.0F) * static_cast<float>(action->spread);
+    const float x = static_cast<float>(action->party_amount(caster.mending)) + spread + 0.5F;
+    std::int64_t amount = std::max<std::int64_t>(core::saturating_cast<std::int32_t>(x), 0);
+    if (action->cap > 0) amount = std::min<std::int64_t>(amount, action->cap);
+    said = joined(said, c.heal(t, static_cast<std::int32_t>(amount), hp).first);
+  }
+  return said;
+}
+
+std::optional<std::string> heal_all(Ctx& c) {
+  std::optional<std::string> last;
+  for (int pass = 0; pass < HEAL_ALL_PASSES; ++pass) {
+    const std::size_t members = c.field.saved().party.size() + 1;
+    std::optional<std::size_t> hurt;
+    for (std::size_t m = 0; m < members && !hurt; ++m) {
+      const battle::Fighter f = c.fighter(m);
+      if (f.hp > 0 && f.hp < f.max_hp) hurt = m;
+    }
+    if (!hurt) break;
+    std::optional<party::command::Cast> cast_it;
+    for (std::size_t m = 0; m < members && !cast_it; ++m) {
+      const battle::Fighter f = c.fighter(m);
+      if (f.hp <= 0) continue;
+      for (const std::uint32_t spell : f.spells) {
+        const auto a = battle::data::action(c.assets(), spell);
+        if (a && a->field && a->kind == HEAL_HP_KIND && a->reach == 2 && f.mp >= static_cast<std::int64_t>(a->mp)) {
+          cast_it = party::command::Cast{m, spell, *hurt};
+          break;
+        }
+      }
+    }
+    if (!cast_it) break;
+    last = cast(c, *cast_it);
+  }
+  return last ? last : std::optional(c.say(c.tm, line::NOTHING));
+}
+
+std::optional<std::string> transfer(Ctx& c, const party::command::Transfer& t) {
+  Saved& s = c.saved();
+  if (c.source == t.to) return std::nullopt;
+  party::Bag bag = party::Bag::from_pairs(s.bag);
+  party::Pocket* from = c.source ? pocket_of(s, *c.source) : nullptr;
+  party::Pocket* to = t.to ? pocket_of(s, *t.to) : nullptr;
+  if ((c.source && !from) || (t.to && !to)) return std::nullopt;
+  const bool taken = from ? party::pocket_take(*from, t.item) : bag.take(t.item, 1) == 1;
+  if (!taken) return std::nullopt;
+  const bool placed = to ? party::pocket_put(*to, t.item) : bag.put(t.item, 1) == 0;
+  if (!placed) {
+    // The copy goes back where it came from.
+    if (from)
+      party::pocket_put(*from, t.item);
+    else
+      bag.put(t.item, 1);
+    s.bag = bag.pairs();
+    return std::nullopt;
+  }
+  s.bag = bag.pairs();
+  const battle::Noun item = c.item_noun(t.item);
+  if (c.source && t.to) {
+    const battle::Noun giver = noun_of(c.fighter(*c.source));
+    const battle::Noun receiver = noun_of(c.fighter(*t.to));
+    return c.say(c.tm, line::PASSED, &giver, &receiver, &item);
+  }
+  if (c.source) {
+    const battle::Noun giver = noun_of(c.fighter(*c.source));
+    return c.say(c.tm, line::INTO_BAG, &giver, nullptr, &item);
+  }
+  const battle::Noun receiver = noun_of(c.fighter(*t.to));
+  return c.say(c.tm, line::OUT_OF_BAG, nullptr, &receiver, &item);
+}
+
+std::optional<std::string> discard(Ctx& c, std::uint32_t id) {
+  const battle::Noun item = c.item_noun(id);
+  const auto record = c.kit.tables.item_record(id);
+  if (record && record->resale == 0) return c.say(c.tm, line::KEPT, nullptr, nullptr, &item);
+  if (!take_one(c.saved(), id, c.source)) return std::nullopt;
+  return c.say(c.tm, line::THROWN, nullptr, nullptr, &item);
+}
+
+party::Wearer wearer_of(const Saved& s, const party::PartyTables& tables, std::size_t who) {
+  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
+    const auto it = by.find(vocation);
+    return it == by.end() ? std::uint8_t{0} : it->second;
+  };
+  party::Wearer w;
+  if (const party::Member* m = companion(s, who)) {
+    w.vocation = m->vocation;
+    w.female = m->female;
+    w.trees = m->skills.trees;
+    w.revocations = revocations(m->revocations, m->vocation);
+  } else {
+    w.vocation = vocation_of(s, 0);
+    w.hero = true;
+    w.female = s.look.female();
+    w.trees = s.skills.trees;
+    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
+  }
+  w.accessory = party::worn_in(tables, look_of(s, who), 7).value_or(0);
+  return w;
+}
+
+std::optional<std::string> equip(Ctx& c, const party::command::Equip& e) {
+  const party::PartyTables& tables = c.kit.tables;
+  Saved& s = c.saved();
+  const battle::Noun wearer = noun_of(c.fighter(e.who));
+  const battle::Noun item = c.item_noun(e.item);
+  if (const auto refused = party::can_wear(tables, e.item, wearer_of(s, tables, e.who)))
+    return c.say(c.eq, *refused, &wearer, &wearer, &item);
+  Appearance& look = look_of(s, e.who);
+  const std::uint32_t category = c.category(e.item);
+  const auto worn = party::worn_in(tables, look, category);
+  if (worn && tables.cursed(*worn)) {
+    const battle::Noun piece = c.item_noun(*worn);
+    return c.say(c.eq, line::CURSED_WORN, &wearer, &wearer, &piece);
+  }
+  // Everything is tried on a copy first, so that a piece that would come
+  // off into a full bag refuses the change before anything moves.
+  Appearance tried = look;
+  const party::Equipped done = party::equip(tables, tried, e.item);
+  if (!done.applied) return c.say(c.tm, line::NOTHING);
+  Saved before = s;
+  if (!take_one(s, e.item, c.source)) return std::nullopt;
+  for (const std::uint32_t back : done.given_back) {
+    if (!c.give(back)) {
+      s = std::move(before);
+      return c.say(c.tm, line::NOTHING);
+    }
+  }
+  look_of(s, e.who) = tried;
+  if (tables.cursed(e.item)) {
+    c.field.outbox().sounds.emplace_back(scene::sound::Fanfare{party::CURSE_FANFARE});
+    return c.say(c.eq, line::CURSED_ON, &wearer, &wearer, &item);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> unequip(Ctx& c, const party::command::Unequip& u) {
+  const party::PartyTables& tables = c.kit.tables;
+  Saved& s = c.saved();
+  Appearance& look = look_of(s, u.who);
+  const auto worn = party::worn_in(tables, look, u.category);
+  if (!worn) return std::nullopt;
+  if (tables.cursed(*worn)) {
+    const battle::Noun wearer = noun_of(c.fighter(u.who));
+    const battle::Noun piece = c.item_noun(*worn);
+    return c.say(c.eq, line::CURSED_WORN, &wearer, &wearer, &piece);
+  }
+  if (!c.room_for(*worn)) return c.say(c.tm, line::NOTHING);
+  Appearance tried = look;
+  const auto removed = party::unequip(tables, tried, u.category);
+  if (!removed) return std::nullopt;
+  if (!c.give(*removed)) return c.say(c.tm, line::NOTHING);
+  look_of(s, u.who) = tried;
+  return std::nullopt;
+}
+
+std::optional<std::string> save_journal(Ctx& c) {
+  const auto written = c.kit.write_journal(c.field.snapshot());
+  if (written) return std::string(config::tr("Journal enregistré."));
+  return config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().to_string()}});
+}
+
+// The cheat of a row stepped by `dir`, wrapping within its values.
+void cheat(const party::command::Cheat& k) {
+  config::Cheats c = app::cheats();
+  const auto step = [&](auto value, std::int32_t count) {
+    const std::int32_t v = static_cast<std::int32_t>(value) + k.dir;
+    return static_cast<decltype(value)>(((v % count) + count) % count);
+  };
+  switch (k.row) {
+    case party::CHEAT_SPEED: c.speed = step(c.speed, 4); break;
+    case party::CHEAT_EXP: c.exp = step(c.exp, 4); break;
+    case party::CHEAT_GOLD: c.gold = step(c.gold, 4); break;
+    case party::CHEAT_ENCOUNTERS: c.encounters = step(c.encounters, 3); break;
+    default: return;
+  }
+  app::set_cheats(c);
+}
+
+party::MenuItem menu_item(const Field& field, const party::PartyTables& tables, const TextMap& tm, std::uint32_t id,
+                          std::uint32_t count) {
+  party::MenuItem it;
+  it.id = id;
+  it.count = count;
+  if (const auto noun = tables.item(id)) it.name = text::clean(noun->name);
+  if (it.name.empty()) it.name = fmt::format("#{}", id);
+  if (const auto record = tables.item_record(id)) it.category = record->category;
+  const Saved& s = field.saved();
+  if (it.category < party::CATEGORIES) {
+    for (std::size_t who = 0; who <= s.party.size() && who < 8; ++who)
+      if (!party::can_wear(tables, id, wearer_of(s, tables, who))) it.wear |= 1U << who;
+    if (const auto values = battle::data::equipment(field.assets(), id)) {
+      it.attack = static_cast<std::int32_t>((*values)[1]);
+      it.defense = static_cast<std::int32_t>((*values)[2]);
+    }
+  }
+  (void)tm;
+  return it;
+}
+
+std::string stat_line(std::string_view key, std::initializer_list<config::NamedArg> args) {
+  return config::format_named(config::tr(key), args);
+}
+
+party::MenuMember member_sheet(const Field& field, const party::PartyTables& tables, const TextMap& tm,
+                               std::size_t who) {
+  const Saved& s = field.saved();
+  const battle::Fighter f = member_fighter(field, tables, who);
+  party::MenuMember m;
+  m.name = f.name;
+  m.hp = f.hp;
+  m.max_hp = f.max_hp;
+  m.mp = f.mp;
+  m.max_mp = f.max_mp;
+  m.level = f.level;
+  m.attack = f.attack;
+  m.defense = f.defense;
+  m.stats = {stat_line("Niv. {level}", {{"level", f.level}}),
+             stat_line("PV {hp}   PM {mp}", {{"hp", f.hp}, {"mp", f.mp}}),
+             stat_line("Attaque {attack}   Défense {defense}   Agilité {agility}",
+                       {{"attack", f.attack}, {"defense", f.defense}, {"agility", f.agility}})};
+  for (const std::uint32_t spell : f.spells) {
+    const auto action = battle::data::action(field.assets(), spell);
+    if (!action || !menu_spell(*action)) continue;
+    m.spells.push_back({spell, text::clean(action->name), static_cast<std::int32_t>(action->mp), action->reach});
+    m.spell_about.emplace_back();
+  }
+  const Appearance& look = look_of(s, who);
+  for (std::uint32_t c = 0; c < party::CATEGORIES; ++c)
+    if (const auto id = party::worn_in(tables, look, c)) m.worn[c] = menu_item(field, tables, tm, *id, 1);
+  const party::Pocket* pocket = who == 0 ? &s.pocket : (companion(s, who) ? &companion(s, who)->pocket : nullptr);
+  if (pocket)
+    for (const std::uint32_t id : party::pocket_items(*pocket)) m.pocket.push_back(menu_item(field, tables, tm, id, 1));
+  return m;
+}
+
+// The titles book. Its entries are the earned titles that the titles table
+// names; without that table (not read by this field yet) the book holds its
+// placeholder and counts none.
+party::MenuBook titles_book(const Assets& assets) {
+  const TextMap tl = battle::data::numbered_texts(assets, TITLE_TEXTS);
+  const auto t = [&](std::uint32_t n) {
+    std::string v = cleaned(tl, n);
+    while (!v.empty() && (v.back() == ':' || v.back() == ' ')) v.pop_back();
+    return v;
+  };
+  party::MenuBook book;
+  book.title = t(0);
+  const std::string_view separator =
+      config::current_language() == static_cast<std::uint8_t>(config::Lang::Fr) ? " : " : ": ";
+  book.lead = {fmt::format("{}{}{}", t(0), separator, 0)};
+  book.entries = {party::BookEntryRow{t(100), std::nullopt, {}}};
+  return book;
+}
+
+// The story page: the summary the story has reached, cleaned.
+party::StoryPage story_page(const Field& field) {
+  party::StoryPage page;
+  const std::int32_t n = field.progress().summary;
+  if (n < 0) return page;
+  if (const auto texts = field.assets().texts(SUMMARIES)) {
+    if (const auto it = texts->find(static_cast<std::uint32_t>(n)); it != texts->end())
+      page.summary = spaced(text::clean(it->second));
+  }
+  return page;
+}
+
+}  // namespace
+
+bool menu_spell(const battle::data::Action& action) { return action.field; }
+
+battle::Fighter member_fighter(const Field& field, const party::PartyTables& tables, std::size_t who) {
+  if (const party::Member* m = companion(field.saved(), who)) return party::fighter(tables, *m);
+  return hero_fighter(tables, field);
+}
+
+party::MenuData menu_data(const Field& field, const party::PartyTables& tables) {
+  const Assets& assets = field.assets();
+  const Saved& s = field.saved();
+  const TextMap standard = battle::data::numbered_texts(assets, STANDARD);
+  const TextMap tm = battle::data::numbered_texts(assets, MENU_TEXTS);
+  const TextMap eq = battle::data::numbered_texts(assets, EQUIP_TEXTS);
+  TextMap layout;
+  if (auto bytes = assets.read(SHOP_LAYOUT))
+    if (auto table = formats::CfgBin::parse(*bytes)) layout = party::cfg_texts(*table, party::TextRule::Pair);
+  const auto t = [&](std::uint32_t n) { return cleaned(tm, n); };
+  const auto e = [&](std::uint32_t n, std::string_view fallback) {
+    std::string v = cleaned(eq, n);
+    return v.empty() ? std::string(config::tr(fallback)) : v;
+  };
+
+  party::MenuData d;
+  for (std::size_t who = 0; who <= s.party.size(); ++who) d.members.push_back(member_sheet(field, tables, tm, who));
+  for (const auto& [id, count] : s.bag) d.bag.push_back(menu_item(field, tables, tm, id, count));
+  d.gold = s.gold;
+  for (std::uint32_t n = 17; n <= 22; ++n) {
+    std::string v = cleaned(standard, n);
+    d.entries.push_back(v.empty() ? "?" : v);
+  }
+  constexpr std::array<std::uint32_t, 8> SLOT_TEXTS{26, 27, 29, 31, 28, 30, 32, 33};
+  for (std::size_t c = 0; c < SLOT_TEXTS.size(); ++c) d.slots[c] = text_of(layout, SLOT_TEXTS[c]);
+  d.zoom_title = t(1400);
+  d.item_actions = {t(1201), t(1202), t(1203), std::string(config::tr("Détails")), t(1204)};
+  d.misc = {t(4001),
+            t(4003),
+            t(4004),
+            t(4007),
+            std::string(config::tr("Titre porté")),
+            std::string(config::tr("L'histoire jusqu'ici…")),
+            std::string(config::tr("Paramètres de profil")),
+            std::string(config::tr("Enregistrer le journal"))};
+  d.misc_help = {t(4020),
+                 t(4022),
+                 t(4023),
+                 "",
+                 "",
+                 std::string(config::tr("Consulter la carte du monde et se remémorer l'histoire.")),
+                 std::string(config::tr("Lieu de vie, anniversaire, style de langage : la carte de visite du mode "
+                                        "Rencontre.")),
+                 ""};
+  d.titles = {t(2100 + vocation_of(s, 0))};
+  d.worn_title = 0;
+  d.labels.bag = t(1101);
+  d.labels.groups = {t(1002), t(1903), t(1003)};
+  d.labels.maps = t(1004);
+  d.labels.organise = t(1102);
+  d.labels.by_type = t(1951);
+  d.labels.by_name = t(1952);
+  d.labels.to_whom = t(1300);
+  d.labels.items = t(1000);
+  d.labels.equip = e(0, "Équiper");
+  d.labels.move_to = e(1, "Déplacer");
+  d.labels.discard = e(2, "Abandonner");
+  d.labels.remove = e(4, "Enlever");
+  d.labels.cancel = e(3, "Annuler");
+  d.labels.transfer = e(5, "Transférer");
+  {
+    std::string nothing = cleaned(eq, 12000);
+    d.labels.nothing = nothing.empty() ? "—" : nothing;
+  }
+  d.labels.attack = t(4352);
+  d.labels.defense = t(4353);
+  d.attitudes.title = t(4500);
+  for (std::uint32_t n = 4501; n <= 4504; ++n) d.attitudes.directions.push_back(t(n));
+  d.attitudes.confirm = t(4602);
+  for (std::uint32_t i = 0; i < 32; ++i) d.attitudes.names[i] = t(4509 + i);
+  d.attitudes.unknown = t(4508);
+  // Attitudes 2 to 16 and 18 are always known.
+  d.attitudes.known = 0;
+  for (std::size_t i = 0; i < 16; ++i) d.attitudes.known |= 1U << (party::ATTITUDE_ORDER[i + 1] - 1U);
+  if (s.attitudes)
+    for (std::size_t i = 0; i < d.attitudes.slots.size(); ++i)
+      d.attitudes.slots[i] = static_cast<std::uint8_t>(std::max<std::int8_t>((*s.attitudes)[i], 0));
+  d.story = story_page(field);
+  const config::Cheats cheats = app::cheats();
+  d.cheats = {config::rate_factor(cheats.speed), config::rate_factor(cheats.exp), config::rate_factor(cheats.gold),
+              static_cast<std::uint32_t>(cheats.encounters)};
+  d.online = s.online_unlocked;
+  return d;
+}
+
+std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::optional<std::size_t> source,
+                                        const party::Command& command) {
+  Ctx c{field,
+        kit,
+        source,
+        battle::data::numbered_texts(field.assets(), MENU_TEXTS),
+        battle::data::numbered_texts(field.assets(), EQUIP_TEXTS),
+        battle::data::numbered_texts(field.assets(), ACTION_TEXTS)};
+  namespace cmd = party::command;
+  return std::visit(
+      [&](const auto& k) -> std::optional<std::string> {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, cmd::Use>) {
+          return use(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::Cast>) {
+          return cast(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::HealAll>) {
+          return heal_all(c);
+        } else if constexpr (std::is_same_v<K, cmd::Equip>) {
+          return equip(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::Unequip>) {
+          return unequip(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::Transfer>) {
+          return transfer(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::Discard>) {
+          return discard(c, k.item);
+        } else if constexpr (std::is_same_v<K, cmd::Sort>) {
+          party::Bag bag = party::Bag::from_pairs(field.saved().bag);
+          party::sort_bag(bag, field.assets(), k.by_name);
+          field.saved().bag = bag.pairs();
+          return cleaned(c.tm, line::SORTED);
+        } else if constexpr (std::is_same_v<K, cmd::Swap>) {
+          party::Bag bag = party::Bag::from_pairs(field.saved().bag);
+          bag.swap(k.a, k.b);
+          field.saved().bag = bag.pairs();
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::Save>) {
+          return save_journal(c);
+        } else if constexpr (std::is_same_v<K, cmd::Quit>) {
+          field.outbox().quit = true;
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::Give>) {
+          field.progress().given_item = static_cast<std::int32_t>(
+              std::min<std::uint32_t>(k.item.value_or(0), std::numeric_limits<std::int32_t>::max()));
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::Attitudes>) {
+          map::attitudes::Slots slots{};
+          for (std::size_t i = 0; i < slots.size(); ++i)
+            slots[i] = static_cast<std::int8_t>(std::min<std::uint8_t>(k.slots[i], 127));
+          field.saved().attitudes = slots;
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::WearTitle>) {
+          // Only the vocation's title can be worn until the titles table is read.
+          if (k.index == 0) field.saved().accolades.worn.reset();
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::Cheat>) {
+          cheat(k);
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::Zoom> || std::is_same_v<K, cmd::UseNow>) {
+          // Departures are not carried out on this field yet: nothing is used.
+          return c.say(c.tm, line::NOTHING);
+        } else {
+          // Titles, screens opened from the menu and treasure maps: not
+          // carried out on this field yet; nothing changes.
+          return std::nullopt;
+        }
+      },
+      command);
+}
+
+bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in) {
+  const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
+  if (!host.menu) {
+    if (!in.pressed(input::Action::Menu) && !in.pressed(input::Action::Start)) return false;
+    host.menu = party::FieldMenu::make();
+    if (!field.saved().accolades.earned.empty()) host.menu->books.push_back(titles_book(field.assets()));
+    host.data = menu_data(field, kit.tables);
+    field.outbox().sounds.push_back(menu_se);
+    return true;
+  }
+  if (!host.data) return false;
+  if (in.pressed(input::Action::Confirm)) field.outbox().sounds.push_back(menu_se);
+  const party::MenuUpdate u = host.menu->update(in, *host.data);
+  if (!u.open) {
+    host.menu.reset();
+    host.data.reset();
+    if (u.command && (std::holds_alternative<party::command::Give>(*u.command) ||
+                      std::holds_alternative<party::command::Quit>(*u.command) ||
+                      std::holds_alternative<party::command::Online>(*u.command)))
+      menu_command(field, kit, std::nullopt, *u.command);
+    return true;
+  }
+  if (u.command) {
+    const auto said = menu_command(field, kit, host.menu->source, *u.command);
+    host.data = menu_data(field, kit.tables);
+    if (host.menu) host.menu->note = said;
+  }
+  return true;
+}
+
+}  // namespace lumo::field

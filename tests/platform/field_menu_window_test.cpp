@@ -1,0 +1,79 @@
+// lumo-runtime on the sample cartridge with the field menu opened by a key:
+// the menu's windows are drawn over the field.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "config/settings.hpp"
+#include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "support/program_run.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::gfx::Image;
+
+std::array<int, 3> at(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
+  return {p[0], p[1], p[2]};
+}
+
+TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
+  lumo::test::TempDir game;
+  const fs::path program = game.path() / "lumo-runtime";
+  std::error_code ec;
+  fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program, ec);
+  if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program);
+  lumo::test::RecordingReporter report;
+  ASSERT_TRUE(lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), game.path() / "build/extracted",
+                                         {.unpack = true, .pack = true, .raw_fs = false}, report));
+  lumo::config::Settings settings;
+  settings.auto_update = false;
+  fs::create_directories(game.path() / "saves");
+  ASSERT_TRUE(lumo::core::write_file(game.path() / lumo::config::SETTINGS_PATH, settings.to_text()));
+
+  const auto shot = [&](std::vector<std::string> args, const std::string& name) {
+    args.insert(args.end(), {"--scene", "field", "--size", "640x480", "--screenshot", name, "--frames", "40"});
+    const auto r = lumo::test::run_in(game.path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+                                                       lumo::test::shell_command(program.string(), args));
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto png = lumo::gfx::read_png(game.path() / name);
+    EXPECT_TRUE(png) << name;
+    return png ? *png : Image{};
+  };
+  const Image field = shot({}, "field.png");
+  const Image menu = shot({"--keys", "5:menu"}, "menu.png");
+  ASSERT_EQ(menu.width, 640U);
+  ASSERT_EQ(menu.height, 480U);
+  ASSERT_EQ(field.width, 640U);
+  // 2.5 window pixels per handheld pixel: inside the command window, right
+  // of its rubrics' texts, the window's near-black fill hides the white floor.
+  const auto floor = at(field, 250, 200);
+  const auto inside = at(menu, 250, 200);
+  EXPECT_GE(std::min({floor[0], floor[1], floor[2]}), 200);
+  EXPECT_LE(std::max({inside[0], inside[1], inside[2]}), 64) << inside[0] << "," << inside[1] << "," << inside[2];
+  // The minimap gives way to the menu.
+  const auto minimap = at(field, 475, 430);
+  EXPECT_GT(minimap[1], minimap[0] + 50) << "the sample map's green minimap";
+  const auto hidden = at(menu, 475, 430);
+  EXPECT_LE(hidden[1], hidden[0] + 10);
+  // The dim darkens the field right of the windows, above the party blocks.
+  std::size_t darker = 0;
+  std::size_t counted = 0;
+  for (std::uint32_t y = 260; y < 310; y += 7) {
+    for (std::uint32_t x = 330; x < 630; x += 11) {
+      const auto a = at(field, x, y);
+      const auto b = at(menu, x, y);
+      ++counted;
+      if (b[0] + b[1] + b[2] < a[0] + a[1] + a[2]) ++darker;
+    }
+  }
+  EXPECT_GT(darker, counted / 2);
+}
+
+}  // namespace

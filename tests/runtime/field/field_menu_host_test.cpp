@@ -1,0 +1,297 @@
+// The field menu on the sample cartridge's map M01: Menu opens it, keys move
+// it, and each command changes the party's records only as it says, moving
+// items without creating or losing any.
+#include "runtime/field/field_menu_host.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "config/language.hpp"
+#include "extract/extract.hpp"
+#include "runtime/field/gpu_maps.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/party/equipment.hpp"
+#include "runtime/party/inventory.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/fake_hero.hpp"
+#include "support/fake_party_tables.hpp"
+#include "support/menu_fixture.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::field {
+namespace {
+
+using party::command::Discard;
+using party::command::Equip;
+using party::command::Transfer;
+using party::command::Unequip;
+
+// The hero's starting weapon (slot 4 of the weapon block), and another.
+constexpr std::uint32_t OLD_SWORD = 20004;
+constexpr std::uint32_t NEW_SWORD = 20050;
+constexpr std::uint32_t HERB = 22001;
+constexpr std::uint32_t KEY = 22900;
+
+using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+class FieldMenuHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    test::RecordingReporter report;
+    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
+                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    config::apply_language(config::Language::builtin(config::Lang::Fr));
+    tables_.add(OLD_SWORD, 0).add(NEW_SWORD, 0).add(HERB, 8).add(KEY, 9);
+    tables_.records[HERB].resale = 1;
+    tables_.records[KEY].resale = 0;
+    auto opened = Assets::open_root(*dir_ / "out" / "assets", mods_.path());
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    assets_.emplace(std::move(*opened));
+    auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    field_.emplace(std::move(*loaded));
+    Saved& s = field_->saved();
+    s.bag.clear();
+    s.pocket = {};
+    s.party.clear();
+  }
+
+  std::optional<std::string> run(const party::Command& c, std::optional<std::size_t> source = std::nullopt) {
+    return menu_command(*field_, kit_, source, c);
+  }
+  // Every copy the party holds of an item: bag, pockets and worn.
+  std::uint32_t held(std::uint32_t id) const {
+    const Saved& s = field_->saved();
+    std::uint32_t n = party::Bag::from_pairs(s.bag).count(id);
+    for (const std::uint32_t p : s.pocket) n += p == id ? 1 : 0;
+    for (const std::uint32_t w : party::worn(s.look)) n += w == id ? 1 : 0;
+    return n;
+  }
+
+  static test::TempDir* dir_;
+  test::TempDir mods_;
+  test::FakePartyTables tables_;
+  std::optional<Assets> assets_;
+  lumo::testing::FakeGpu gpu_;
+  gfx::Textures textures_;
+  map::MapTextures cache_;
+  map::NitroModels models_;
+  GpuMaps maps_{gpu_, textures_, cache_, models_};
+  test::FakeHero hero_{1.0F};
+  const Appearance look_ = Appearance::initial();
+  const std::string name_ = "Ayla";
+  std::optional<Field> field_;
+  map::treasure::Rng rng_ = map::treasure::Rng::seeded(7);
+  std::vector<std::size_t> written_;
+  bool refuse_ = false;
+  JournalWriter writer_ = [this](const save::SaveData&) -> core::Result<void> {
+    written_.push_back(written_.size());
+    if (refuse_) return std::unexpected(core::Error("disque plein"));
+    return {};
+  };
+  MenuKit kit_{tables_, rng_, writer_};
+};
+test::TempDir* FieldMenuHost::dir_ = nullptr;
+
+TEST_F(FieldMenuHost, MenuOpensWithTheFieldsRecordsAndKeysReachItsCommands) {
+  Saved& s = field_->saved();
+  s.gold = 1234;
+  s.bag = {{HERB, 3}};
+  MenuHost host;
+  EXPECT_FALSE(update_menu(host, *field_, kit_, test::frame("."))) << "nothing open, nothing pressed";
+  field_->outbox().sounds.clear();
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  ASSERT_TRUE(host.open());
+  ASSERT_TRUE(host.data);
+  EXPECT_EQ(field_->outbox().sounds, (std::vector<scene::Sound>{scene::sound::Se{100, 1}})) << "the menu sound";
+  EXPECT_EQ(host.data->gold, 1234U);
+  ASSERT_EQ(host.data->bag.size(), 1U);
+  EXPECT_EQ(host.data->bag[0].id, HERB);
+  EXPECT_EQ(host.data->bag[0].count, 3U);
+  EXPECT_EQ(host.data->members.size(), 1U) << "the hero alone";
+  EXPECT_EQ(host.data->entries.size(), 6U);
+
+  // Misc's last row saves; the note tells how it went, failure included.
+  for (const bool refuse : {false, true}) {
+    refuse_ = refuse;
+    for (const char key : std::string_view("UUCUC"))
+      EXPECT_TRUE(update_menu(host, *field_, kit_, test::frame({&key, 1})));
+    ASSERT_TRUE(host.menu);
+    ASSERT_TRUE(host.menu->note) << refuse;
+    if (refuse)
+      EXPECT_EQ(host.menu->note->rfind("Journal non enregistré : ", 0), 0U) << *host.menu->note;
+    else
+      EXPECT_EQ(*host.menu->note, "Journal enregistré.");
+    // Back to the main page.
+    for (int i = 0; i < 3; ++i) update_menu(host, *field_, kit_, test::frame("X"));
+    if (!host.open()) {
+      ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+    }
+  }
+  EXPECT_EQ(written_.size(), 2U);
+
+  // Start closes it from anywhere, and the field has it back.
+  EXPECT_TRUE(update_menu(host, *field_, kit_, test::frame("S")));
+  EXPECT_FALSE(host.open());
+  EXPECT_FALSE(host.data);
+  EXPECT_FALSE(update_menu(host, *field_, kit_, test::frame(".")));
+}
+
+TEST_F(FieldMenuHost, ItemsMoveWithoutBeingCreatedOrLost) {
+  Saved& s = field_->saved();
+  const struct {
+    const char* name;
+    Pairs bag;
+    party::Pocket pocket;
+    party::Command command;
+    std::optional<std::size_t> source;
+    Pairs bag_after;
+    party::Pocket pocket_after;
+  } rows[] = {
+      {"bag to pocket", {{HERB, 2}}, {}, Transfer{HERB, 0}, std::nullopt, {{HERB, 1}}, {HERB}},
+      {"pocket to bag", {}, {HERB}, Transfer{HERB, std::nullopt}, 0, {{HERB, 1}}, {}},
+      {"a full pocket keeps the bag as it was",
+       {{HERB, 1}},
+       {KEY, KEY, KEY, KEY, KEY, KEY, KEY, KEY},
+       Transfer{HERB, 0},
+       std::nullopt,
+       {{HERB, 1}},
+       {KEY, KEY, KEY, KEY, KEY, KEY, KEY, KEY}},
+      {"a full bag kind keeps the pocket as it was",
+       {{HERB, 99}},
+       {HERB},
+       Transfer{HERB, std::nullopt},
+       0,
+       {{HERB, 99}},
+       {HERB}},
+      {"an important item is kept", {{KEY, 1}}, {}, Discard{KEY}, std::nullopt, {{KEY, 1}}, {}},
+      {"a herb is thrown away", {{HERB, 2}}, {}, Discard{HERB}, std::nullopt, {{HERB, 1}}, {}},
+  };
+  for (const auto& r : rows) {
+    s.bag = r.bag;
+    s.pocket = r.pocket;
+    run(r.command, r.source);
+    EXPECT_EQ(s.bag, r.bag_after) << r.name;
+    EXPECT_EQ(s.pocket, r.pocket_after) << r.name;
+  }
+}
+
+TEST_F(FieldMenuHost, EquipmentChangesRefuseBeforeAPieceWouldBeLost) {
+  Saved& s = field_->saved();
+  ASSERT_EQ(party::worn_in(tables_, s.look, 0), OLD_SWORD);
+
+  // Room in the bag: the old sword comes off into it.
+  s.bag = {{NEW_SWORD, 1}};
+  const std::uint32_t before = held(OLD_SWORD) + held(NEW_SWORD);
+  run(Equip{0, NEW_SWORD});
+  EXPECT_EQ(party::worn_in(tables_, s.look, 0), NEW_SWORD);
+  EXPECT_EQ(s.bag, (Pairs{{OLD_SWORD, 1}}));
+  EXPECT_EQ(held(OLD_SWORD) + held(NEW_SWORD), before);
+
+  // The bag already holds 99 of the piece that would come off: nothing changes.
+  const Pairs full{{NEW_SWORD, 99}, {OLD_SWORD, 1}};
+  s.bag = full;
+  const Appearance look = s.look;
+  run(Equip{0, OLD_SWORD});
+  EXPECT_EQ(s.look, look) << "equip refused";
+  EXPECT_EQ(s.bag, full);
+  run(Unequip{0, 0});
+  EXPECT_EQ(s.look, look) << "unequip refused";
+  EXPECT_EQ(s.bag, full);
+
+  // With room, unequipping gives the piece back whole.
+  s.bag = {};
+  run(Unequip{0, 0});
+  EXPECT_FALSE(party::worn_in(tables_, s.look, 0));
+  EXPECT_EQ(s.bag, (Pairs{{NEW_SWORD, 1}}));
+
+  // A cursed piece stays on.
+  s.bag = {{NEW_SWORD, 1}};
+  run(Equip{0, NEW_SWORD});
+  tables_.cursed_ids.insert(NEW_SWORD);
+  s.bag = {{OLD_SWORD, 1}};
+  run(Unequip{0, 0});
+  EXPECT_EQ(party::worn_in(tables_, s.look, 0), NEW_SWORD);
+  run(Equip{0, OLD_SWORD});
+  EXPECT_EQ(party::worn_in(tables_, s.look, 0), NEW_SWORD);
+  EXPECT_EQ(s.bag, (Pairs{{OLD_SWORD, 1}}));
+}
+
+TEST_F(FieldMenuHost, SortSwapAndQuitChangeOnlyWhatTheySay) {
+  Saved& s = field_->saved();
+  s.bag = {{KEY, 1}, {HERB, 5}};
+  run(party::command::Swap{KEY, HERB});
+  EXPECT_EQ(s.bag, (Pairs{{HERB, 5}, {KEY, 1}}));
+  run(party::command::Swap{KEY, 12345});
+  EXPECT_EQ(s.bag, (Pairs{{HERB, 5}, {KEY, 1}})) << "a missing item swaps nothing";
+  run(party::command::Sort{false});
+  EXPECT_EQ(s.bag.size(), 2U);
+  EXPECT_EQ(party::Bag::from_pairs(s.bag).count(HERB), 5U);
+  EXPECT_EQ(party::Bag::from_pairs(s.bag).count(KEY), 1U);
+  EXPECT_FALSE(field_->outbox().quit);
+  run(party::command::Quit{});
+  EXPECT_TRUE(field_->outbox().quit);
+}
+
+TEST_F(FieldMenuHost, TravelIsRefusedWithoutUsingAnything) {
+  Saved& s = field_->saved();
+  s.bag = {{party::CHIMAERA_WING, 1}};
+  const auto said = run(party::command::Zoom{std::nullopt, std::nullopt});
+  EXPECT_TRUE(said);
+  EXPECT_EQ(s.bag, (Pairs{{party::CHIMAERA_WING, 1}}));
+  EXPECT_FALSE(field_->outbox().pending);
+  run(party::command::UseNow{party::EVAC_BELL});
+  EXPECT_FALSE(field_->outbox().pending);
+}
+
+TEST_F(FieldMenuHost, HealingSpendsWhatItSaysAndNoMore) {
+  // The hero (vocation 0 before his fall): 60 HP, 20 MP, mending 50.
+  tables_.level_rows[0] = {battle::data::LevelRow{0, 10, 10, 10, 10, 10, 10, 50, 60, 20, 0}};
+  Saved& s = field_->saved();
+  ASSERT_EQ(member_fighter(*field_, tables_, 0).max_hp, 60);
+  // The sample cartridge's spell 12 heals hit points for 3 MP.
+  const struct {
+    const char* name;
+    std::int32_t hp, mp;
+    std::int32_t mp_after;
+    bool healed;
+  } rows[] = {
+      {"hurt", 10, 20, 17, true},
+      {"full: the spell is cast for nothing", 60, 20, 17, false},
+      {"too few MP: nothing happens", 10, 2, 2, false},
+  };
+  for (const auto& r : rows) {
+    s.hp = r.hp;
+    s.mp = r.mp;
+    const auto said = run(party::command::Cast{0, 12, 0});
+    EXPECT_TRUE(said) << r.name;
+    const battle::Fighter f = member_fighter(*field_, tables_, 0);
+    EXPECT_EQ(f.mp, r.mp_after) << r.name;
+    EXPECT_EQ(f.hp > r.hp, r.healed) << r.name;
+    EXPECT_LE(f.hp, 60) << r.name;
+  }
+
+  // The herb is used up only when it heals.
+  for (const std::int32_t hp : {10, 60}) {
+    s.hp = hp;
+    s.bag = {{1, 2}};
+    run(party::command::Use{1, 0});
+    const bool healed = member_fighter(*field_, tables_, 0).hp > hp;
+    EXPECT_EQ(party::Bag::from_pairs(s.bag).count(1), healed ? 1U : 2U) << hp;
+    if (hp == 60) {
+      EXPECT_FALSE(healed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumo::field
