@@ -3,6 +3,8 @@
 #include <chrono>
 #include <iostream>
 
+#include <fmt/format.h>
+
 #include "core/try.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
@@ -45,6 +47,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                   battle_keys(input), &recruiter_kit_);
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
+  drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -90,13 +93,15 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
   map::MapTextures cache;
   map::NitroModels models;
   GpuMaps maps(load.gpu, load.textures, cache, models);
-  StandingHero hero;
+  ModelHero hero(load.gpu, load.textures);
   auto field =
       Field::load(load.assets, maps, hero, env,
                   {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
   if (!field) return std::unexpected(std::move(field).error());
   FieldDrawing drawing(load.gpu, load.assets, load.textures, &load.font, lookup("LUMO_DEBUG_MINIMAP").has_value());
   drawing.arrive(load.gpu, load.assets, load.textures, *field);
+  if (hero.error()) std::cerr << fmt::format("héros : {}\n", hero.error()->message());
+  drawing.set_hero(hero.take());
   auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup, std::move(drawing));
   scene->textures_cache() = std::move(cache);
   return scene;
