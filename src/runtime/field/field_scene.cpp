@@ -78,6 +78,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   arrive_explore(explore_, field_, assets_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
+  drawing_.pose(gpu, textures, assets_, field_, explore_, 0.0F);
   return {};
 }
 
@@ -104,6 +105,8 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
   drawing.set_hero(hero.take());
   auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup, std::move(drawing));
   scene->textures_cache() = std::move(cache);
+  // Posed before the first frame is drawn.
+  scene->drawing().pose(load.gpu, load.textures, load.assets, scene->field(), scene->explore(), 0.0F);
   return scene;
 }
 
