@@ -1,16 +1,22 @@
-// The field's drawing: one frame of a busy map with its top screen, and the
-// minimap's loading and index.
+// The field's drawing: one frame of a busy map with its top screen, the
+// minimap's loading and index, and the posing of the sample's characters.
 #include <deque>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "extract/extract.hpp"
 #include "runtime/field/field_draw.hpp"
+#include "runtime/field/field_scene.hpp"
 #include "runtime/field/minimap.hpp"
+#include "runtime/party/member.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/obg_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -133,5 +139,38 @@ void BM_MinimapIndex(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(field::minimap::index(assets));
 }
 BENCHMARK(BM_MinimapIndex)->Unit(benchmark::kMillisecond);
+
+// One frame of posing on the sample map: the hero, three companions
+// following him and the map's two characters, uploaded through the GPU.
+void BM_FieldPoseParty(benchmark::State& state) {
+  test::TempDir dir;
+  test::RecordingReporter report;
+  if (!extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                            {.unpack = true, .pack = false, .raw_fs = false}, report)) {
+    state.SkipWithError("extraction");
+    return;
+  }
+  const Assets assets = Assets::open_root(dir / "out" / "assets", dir / "mods").value();
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  testing::FakeFont font;
+  const field::Appearance look = field::Appearance::initial();
+  const std::string name = "Ana";
+  auto scene = field::load_field_scene({gpu, assets, font, textures, true, look, name, nullptr});
+  if (!scene) {
+    state.SkipWithError("field");
+    return;
+  }
+  auto& impl = dynamic_cast<field::FieldSceneImpl&>(**scene);
+  for (const char* member : {"Lia", "Bo", "Cy"}) {
+    party::Member m = party::Member::make(member, false, 1, look);
+    m.look = look;
+    impl.field().saved().party.push_back(std::move(m));
+  }
+  field::FieldDrawing& drawing = impl.drawing();
+  drawing.pose(gpu, textures, assets, impl.field(), impl.explore(), 1.0F / 30.0F);
+  for (auto _ : state) drawing.pose(gpu, textures, assets, impl.field(), impl.explore(), 1.0F / 30.0F);
+}
+BENCHMARK(BM_FieldPoseParty)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

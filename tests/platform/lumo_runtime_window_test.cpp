@@ -174,6 +174,22 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   EXPECT_FALSE(near(at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
+// The sample's models on its map: the hero (magenta) at the spawn in the
+// middle of the floor, between the two characters (cyan) at (±1, 0, 1).
+TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
+  const Image field = shot({"--scene", "field"}, "field_models.png", 30);
+  ASSERT_EQ(field.width, 640u);
+  const struct {
+    std::uint32_t x, y;
+    Rgb rgb;
+  } probes[] = {{320, 230, {255, 0, 255}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
+                {401, 250, {0, 255, 255}}, {280, 250, {255, 255, 255}}, {360, 250, {255, 255, 255}}};
+  for (const auto& p : probes) {
+    const Rgb got = at(field, p.x, p.y);
+    EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
+  }
+}
+
 TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {
   // The hero starts in front of character 2; Confirm at frame 20 opens its
   // line. The window (51.2, 326.4, 537.6, 129.6) at 640 x 480 with u = 2: a

@@ -22,6 +22,7 @@
 #include "support/nat_writer.hpp"
 #include "support/obg_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
 #include "support/sb2_writer.hpp"
@@ -611,6 +612,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_party_tables(rom);
   add_town_tables(rom);
   add_battle_sprites(rom);
+  for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
   return rom.build();
 }
 

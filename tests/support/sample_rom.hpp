@@ -45,7 +45,8 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // roamers, character 2 saying a two-page question line
 // (data/scenario/M01A0.gp2/002_LL.bin); and the opening movie's two parts (data/movie/morvek_OP_A.mods,
 // _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154;
-// and the scenes and story triggers of support/sample_scenes.hpp.
+// and the scenes and story triggers of support/sample_scenes.hpp; and the
+// hero's and the two characters' models of support/sample_models.hpp.
 // lumo-sample-rom writes this one.
 std::vector<std::uint8_t> sample_rom_with_tables();
 

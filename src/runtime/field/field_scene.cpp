@@ -3,6 +3,8 @@
 #include <chrono>
 #include <iostream>
 
+#include <fmt/format.h>
+
 #include "core/try.hpp"
 #include "runtime/battle/battle_sprites.hpp"
 #include "runtime/field/gpu_maps.hpp"
@@ -66,6 +68,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   prepare_battle(gpu, textures);
+  drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -149,6 +152,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   arrive_explore(explore_, field_, assets_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
+  drawing_.pose(gpu, textures, assets_, field_, explore_, 0.0F);
   return {};
 }
 
@@ -165,15 +169,19 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
   map::MapTextures cache;
   map::NitroModels models;
   GpuMaps maps(load.gpu, load.textures, cache, models);
-  StandingHero hero;
+  ModelHero hero(load.gpu, load.textures);
   auto field =
       Field::load(load.assets, maps, hero, env,
                   {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
   if (!field) return std::unexpected(std::move(field).error());
   FieldDrawing drawing(load.gpu, load.assets, load.textures, &load.font, lookup("LUMO_DEBUG_MINIMAP").has_value());
   drawing.arrive(load.gpu, load.assets, load.textures, *field);
+  if (hero.error()) std::cerr << fmt::format("héros : {}\n", hero.error()->message());
+  drawing.set_hero(hero.take());
   auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup, std::move(drawing));
   scene->textures_cache() = std::move(cache);
+  // Posed before the first frame is drawn.
+  scene->drawing().pose(load.gpu, load.textures, load.assets, scene->field(), scene->explore(), 0.0F);
   return scene;
 }
 

@@ -46,6 +46,7 @@ class FieldSceneImpl final : public session::FieldScene {
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
   const FieldDrawing& drawing() const { return drawing_; }
+  FieldDrawing& drawing() { return drawing_; }
   // The text the screen draws this frame: a counter's, else the message window's.
   std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
   const Encounters& encounters() const { return encounters_; }

@@ -1,6 +1,13 @@
 #include "runtime/field/field_scene_draw.hpp"
 
+#include <cmath>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "runtime/app/screen_state.hpp"
+#include "runtime/hero/map_ground.hpp"
 #include "runtime/map/map_nodes.hpp"
 
 namespace lumo::field {
@@ -8,8 +15,66 @@ namespace lumo::field {
 namespace {
 
 constexpr gfx::Rgb TEXT_WHITE{255, 255, 255};
+// A map character without a "stand" motion plays its model's only motion at this speed.
+constexpr float CAST_DEFAULT_SPEED = 0.5F;
+constexpr double TICKS_PER_SECOND = 1000.0 / 17.0;
+
+// Where a character stands and faces, at the scale of characters against maps.
+glm::mat4 placed(const glm::vec3& position, float facing) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0F), position);
+  m = glm::rotate(m, facing, {0.0F, 1.0F, 0.0F});
+  return glm::scale(m, glm::vec3(hero::hero_scale()));
+}
+
+draw::MeshList mesh_list(const hero::Hero& model) {
+  draw::MeshList out;
+  out.reserve(model.gpu_.size());
+  for (const hero::GpuPart& part : model.gpu_) out.push_back({&part.mesh, part.texture, part.blend});
+  return out;
+}
+
+// The idle motion's time of a map character at field time `time`, kept
+// within the motion's length so that a long session never loses precision.
+float idle_time(const hero::Hero& model, double time) {
+  const event::Motion* stand = nullptr;
+  if (model.motions_)
+    if (const auto hit = model.motions_->find("stand"); hit != model.motions_->end()) stand = &hit->second;
+  const double speed = stand != nullptr ? stand->speed : CAST_DEFAULT_SPEED;
+  double t = time * TICKS_PER_SECOND * speed;
+  if (!std::isfinite(t)) return 0.0F;
+  if (stand != nullptr && stand->duration() > 0.0F) t = std::fmod(t, static_cast<double>(stand->duration()));
+  return static_cast<float>(t);
+}
+
+// Skyborn characters wear the celestial tint among humans.
+bool skyborn_character(const map::npc::Placement& p) { return p.kind == 2 && p.name && p.name->starts_with("s019"); }
 
 }  // namespace
+
+core::Result<HeroBody> ModelHero::load(const Assets& assets, const Appearance& look) {
+  auto model = hero::Hero::load(gpu_, assets, textures_, look);
+  if (!model) {
+    error_ = std::move(model).error();
+    model_.reset();
+    return HeroBody{};
+  }
+  error_.reset();
+  model_ = std::move(*model);
+  return HeroBody{model_->height_};
+}
+
+std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind) {
+  using Type = map::treasure::Kind::Type;
+  switch (kind.type) {
+    case Type::Chest: return kind.blue ? "T00GDS02" : "T00GDS01";
+    case Type::Pot: return "T00GDS03";
+    case Type::Barrel: return "T00GDS04";
+    case Type::Furniture: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string cast_model_dir(std::string_view name) { return fmt::format("{}/{}.chr", hero::CHARA_SUB, name); }
 
 FieldDrawing::FieldDrawing(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const gfx::Font* font,
                            bool trace)
@@ -25,6 +90,7 @@ void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textur
   if (!world_map_) world_map_ = Minimap::load(gpu, assets, textures, pictures_, index_, minimap::OCEAN, trace_);
   lighting_ = world::Lighting::load(assets, field.map().code);
   fogs_ = world::fogs(assets, field.map().code);
+  posed_map_.clear();  // the characters and treasures are placed anew at the next pose
 }
 
 std::vector<std::string> panel_names(const Field& field) {
@@ -51,6 +117,106 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
   }
 }
 
+void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
+                        const Explore& explore, float dt) {
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  const Place& place = field.place();
+  const bool arrived = posed_map_ != field.map().code;
+  posed_map_ = field.map().code;
+
+  if (hero_) {
+    hero::FieldPose pose;
+    pose.anim = std::string(explore.motion.name);
+    pose.anim_time = explore.motion.time;
+    pose.anim_once = explore.motion.once;
+    pose.position = place.position;
+    pose.facing = place.facing;
+    pose.skyborn = field.saved().look.skyborn;
+    pose.map_code = field.map().code;
+    hero::pose_field_hero(gpu, *hero_, pose, trace_, std::cerr);
+    hero_->advance_wings(dt);
+  }
+
+  // The companions: remade when the party's looks change, placed behind the
+  // hero after an arrival or a change, then following him.
+  const auto& party = field.saved().party;
+  bool remade = arrived || walkers_.size() != party.size();
+  if (walkers_.size() > party.size())
+    walkers_.erase(walkers_.begin() + static_cast<std::ptrdiff_t>(party.size()), walkers_.end());
+  while (walkers_.size() < party.size())
+    walkers_.push_back(WalkerModel{std::nullopt, std::nullopt, hero::Trail(place.position, place.position, 0.0F)});
+  for (std::size_t k = 0; k < party.size(); ++k) {
+    WalkerModel& w = walkers_[k];
+    if (w.look == party[k].look) continue;
+    w.look = party[k].look;
+    auto model = hero::Hero::load(gpu, assets, textures, party[k].look);
+    if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k, model.error().message());
+    w.model = model ? std::optional(std::move(*model)) : std::nullopt;
+    remade = true;
+  }
+  std::vector<bool> down;
+  down.reserve(party.size());
+  for (const auto& member : party) down.push_back(member.hp && *member.hp <= 0);
+  const std::vector<std::size_t> order = hero::walk_order(down);
+  if (remade) {
+    std::vector<hero::Trail> trails;
+    for (const WalkerModel& w : walkers_) trails.push_back(w.trail);
+    const hero::MapGround ground(field.map());
+    const auto spots = hero::behind_spots(&ground, place.position, place.facing, field.hero_height(), order.size());
+    hero::place_file(trails, order, spots, place.position, place.facing);
+    for (std::size_t k = 0; k < walkers_.size(); ++k) walkers_[k].trail = trails[k];
+  }
+  glm::vec3 leader = place.position;
+  for (const std::size_t k : order) {
+    if (k >= walkers_.size()) continue;
+    WalkerModel& w = walkers_[k];
+    const hero::Hero* model = w.model ? &*w.model : nullptr;
+    w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
+                   [model](std::string_view name) { return model != nullptr ? model->motion_speed(name) : 0.25F; });
+    leader = w.trail.pos;
+    if (w.model)
+      w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, placed(w.trail.pos, w.trail.facing));
+  }
+
+  // The map's characters, each with its own model of its name's folder.
+  const auto& npcs = field.per_map().cast.npcs;
+  cast_.resize(npcs.size());
+  const bool among_humans = !field.map().code.starts_with('X');
+  for (std::size_t i = 0; i < npcs.size(); ++i) {
+    PropModel& c = cast_[i];
+    const std::string name = npcs[i].name.value_or("");
+    if (c.source != name || (arrived && !c.model)) {
+      c.source = name;
+      c.model.reset();
+      if (!name.empty()) {
+        auto model = hero::Hero::fixed(gpu, assets, textures, cast_model_dir(name), name);
+        if (!model && trace_) std::cerr << fmt::format("PNJ {} : {}\n", npcs[i].id, model.error().message());
+        if (model) c.model = std::move(*model);
+      }
+    }
+    if (!c.model) continue;
+    c.model->tint_ = skyborn_character(npcs[i]) && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
+    c.model->pose_with(gpu, "stand", idle_time(*c.model, explore.time), true, std::nullopt,
+                       placed(npcs[i].position, npcs[i].facing));
+  }
+
+  // The treasures lie still: posed once when their model is made.
+  const auto& treasures = field.per_map().treasures;
+  if (arrived || treasures_.size() != treasures.size()) {
+    treasures_.clear();
+    treasures_.resize(treasures.size());
+    for (std::size_t i = 0; i < treasures.size(); ++i) {
+      const auto name = treasure_model(treasures[i].spot.kind);
+      if (!name) continue;
+      treasures_[i].source = std::string(*name);
+      auto model = hero::Hero::fixed(gpu, assets, textures, std::string(TREASURE_MODELS), *name);
+      if (!model) continue;
+      model->pose_with(gpu, "", 0.0F, false, std::nullopt, placed(treasures[i].spot.pos, 0.0F));
+      treasures_[i].model = std::move(*model);
+    }
+  }
+}
+
 draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& explore, float w, float h) const {
   draw::FieldDrawInput in;
   const map::MapData& map = field.map();
@@ -67,6 +233,36 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
   if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
+  if (hero_) {
+    in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {
+      hero_->draw_hiding(f, t, hide);
+    };
+  }
+  const auto& party = field.saved().party;
+  for (std::size_t k = 0; k < walkers_.size() && k < party.size(); ++k) {
+    const WalkerModel& walker = walkers_[k];
+    draw::Walker out;
+    out.position = walker.trail.pos;
+    out.down = party[k].hp && *party[k].hp <= 0;
+    if (walker.model) {
+      const hero::Hero* model = &*walker.model;
+      out.draw = [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t, false); };
+    }
+    in.walkers.push_back(std::move(out));
+  }
+  // One list per character, so that a scene hides characters by their index.
+  in.npcs.reserve(cast_.size());
+  for (const PropModel& c : cast_) in.npcs.push_back(c.model ? mesh_list(*c.model) : draw::MeshList{});
+  const auto& treasures = field.per_map().treasures;
+  for (std::size_t i = 0; i < treasures_.size() && i < treasures.size(); ++i) {
+    if (!treasures_[i].model || treasures[i].broken_at) continue;
+    using Type = map::treasure::Kind::Type;
+    const Type type = treasures[i].spot.kind.type;
+    const draw::TreasureKind kind = type == Type::Chest       ? draw::TreasureKind::Chest
+                                    : type == Type::Furniture ? draw::TreasureKind::Furniture
+                                                              : draw::TreasureKind::Pot;
+    in.treasures.push_back({kind, mesh_list(*treasures_[i].model)});
+  }
 
   if (minimap_ && minimap_shown_) {
     topscreen::Input top;

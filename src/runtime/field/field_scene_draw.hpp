@@ -1,11 +1,15 @@
 // What the running field keeps to draw itself: the minimap index and the
-// loaded minimaps, the area's lighting and fogs, the plain textures and the
-// top screen's texts; and the frame's drawing input built from the field.
+// loaded minimaps, the area's lighting and fogs, the plain textures, the top
+// screen's texts, and the models of the hero, his companions, the map's
+// characters and its treasures, posed each frame; and the frame's drawing
+// input built from the field.
 #pragma once
 
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_draw.hpp"
@@ -13,10 +17,52 @@
 #include "runtime/field/minimap.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/hero/hero.hpp"
+#include "runtime/hero/trail.hpp"
 #include "runtime/world/lighting.hpp"
 #include "runtime/world/shadows.hpp"
 
 namespace lumo::field {
+
+// A companion walking behind the hero: the look its model was last made
+// from, the model (none when it could not be loaded: the companion is then
+// not drawn, and tried again when the look changes), and the path it follows.
+struct WalkerModel {
+  std::optional<Appearance> look;
+  std::optional<hero::Hero> model;
+  hero::Trail trail;
+};
+
+// The model of a map character or a treasure, with what it was made from, so
+// that a change of the cast or of the treasures reloads only what changed.
+struct PropModel {
+  std::string source;
+  std::optional<hero::Hero> model;
+};
+
+// The model file of a treasure of this kind in TREASURE_MODELS; none for
+// furniture, which is a part of the map.
+std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind);
+inline constexpr std::string_view TREASURE_MODELS = "data/bin/icon.nsarc";
+// The model folder of a map character by its name.
+std::string cast_model_dir(std::string_view name);
+
+// The field's hero loader: the hero's model from his look, kept for the
+// drawing, and its height for the field. Without a model the hero keeps his
+// standing height and is not drawn; the error is kept.
+class ModelHero final : public HeroLoader {
+ public:
+  ModelHero(gfx::GpuDevice& gpu, gfx::Textures& textures) : gpu_(gpu), textures_(textures) {}
+  core::Result<HeroBody> load(const Assets& assets, const Appearance& look) override;
+  std::optional<hero::Hero> take() { return std::exchange(model_, std::nullopt); }
+  const std::optional<core::Error>& error() const { return error_; }
+
+ private:
+  gfx::GpuDevice& gpu_;
+  gfx::Textures& textures_;
+  std::optional<hero::Hero> model_;
+  std::optional<core::Error> error_;
+};
 
 class FieldDrawing {
  public:
@@ -29,6 +75,19 @@ class FieldDrawing {
   // Each frame before drawing: the top screen's texts as textures, and the
   // shadows under the hero and the characters that have a look.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field);
+
+  // The hero's model, made when the game is loaded; none draws no hero.
+  void set_hero(std::optional<hero::Hero> hero) { hero_ = std::move(hero); }
+  const std::optional<hero::Hero>& hero() const { return hero_; }
+  // Each frame after the field's step: the hero posed in his motion where he
+  // stands, the companions following him (their models made or remade when
+  // the party's looks change), the map's characters in their idle motion and
+  // the treasures at rest. Failed loads are told once on `err` with `trace`.
+  void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
+            const Explore& explore, float dt);
+  const std::vector<WalkerModel>& walkers() const { return walkers_; }
+  const std::vector<PropModel>& cast_models() const { return cast_; }
+  const std::vector<PropModel>& treasure_models() const { return treasures_; }
 
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
   std::array<double, 3> clear_color(const Field& field) const;
@@ -53,6 +112,11 @@ class FieldDrawing {
   gfx::TexId white_ = 0;
   const gfx::Font* font_ = nullptr;
   std::map<std::string, gfx::TexId, std::less<>> top_texts_;
+  std::optional<hero::Hero> hero_;
+  std::vector<WalkerModel> walkers_;
+  std::vector<PropModel> cast_;
+  std::vector<PropModel> treasures_;
+  std::string posed_map_;  // the map whose characters and treasures are loaded
 };
 
 // The names on the top screen's panels: the hero's, then the party's.

@@ -23,7 +23,7 @@ std::optional<SideBySide> side_by_side(float w, float h, float reserve) {
 }
 
 float confirm_growth(int phase, float timer) {
-  if (phase != 4) return 0.0f;
+  if (phase != CONFIRM_PHASE) return 0.0f;
   const float s = timer > 0.0f ? std::min(timer / 0.6f, 1.0f) : 0.0f;  // NaN gives 0
   return (3 - 2 * s) * s * s;
 }
@@ -53,6 +53,25 @@ std::optional<FigurineCamera> figurine_camera(glm::vec3 eye, glm::vec3 target, f
   place = glm::scale(place, glm::vec3(vw / w, vh / h, 1));
   camera.view_proj = place * projection * camera.view;
   return camera;
+}
+
+void draw_figurine(const FigurineView& view, Frame& frame, float w, float h, const Textures& textures) {
+  const auto screens = side_by_side(w, h, view.reserve);
+  if (!screens) return;
+  const float g = confirm_growth(view.phase, view.timer);
+  const Rect viewport = figurine_viewport(*screens, w, h, g);
+  const auto camera = figurine_camera(view.eye, view.target, view.hero_scale, viewport, w, h);
+  if (!camera) return;
+  frame.view = camera->view;
+  frame.view_proj = camera->view_proj;
+  if (view.extra && view.extra->mesh != nullptr)
+    frame.meshes.push_back({view.extra->mesh, &textures.get(view.extra->texture), false});
+  const bool confirming = view.phase == CONFIRM_PHASE && view.timer >= 0.0f;
+  const bool swap = confirming && view.second.has_value();
+  if (view.figurine) view.figurine(frame, {swap, swap});
+  if (!confirming || !view.second) return;
+  for (const FigurinePart& part : *view.second)
+    if (part.mesh != nullptr) frame.meshes.push_back({part.mesh, &textures.get(part.texture), part.blend});
 }
 
 }  // namespace lumo::gfx

@@ -1,14 +1,19 @@
 // The screen arithmetic of character creation: the handheld's two screens
 // side by side (the figurine in the left one), the viewport's growth when the
-// creation is confirmed, and the figurine camera.
+// creation is confirmed, and the figurine camera; and the figurine's frame.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/sprite.hpp"
+#include "runtime/gfx/textures.hpp"
 
 namespace lumo::gfx {
 
@@ -43,5 +48,35 @@ struct FigurineCamera {
 // None when the camera or the window is degenerate.
 std::optional<FigurineCamera> figurine_camera(glm::vec3 eye, glm::vec3 target, float hero_scale, Rect viewport, float w,
                                               float h);
+
+// One mesh of a model drawn as it is: its texture and its blend flag.
+struct FigurinePart {
+  const Mesh* mesh = nullptr;
+  TexId texture = 0;
+  bool blend = false;
+};
+
+// What the figurine's frame is drawn from: the creation's phase and timer,
+// its camera, the touch pad's reserve, and its models, which their owner
+// draws (the figurine is told whether to hide its wings and its halo).
+struct FigurineView {
+  int phase = 0;
+  float timer = 0.0f;
+  glm::vec3 eye{0.0f};
+  glm::vec3 target{0.0f};
+  float reserve = 0.0f;
+  float hero_scale = 1.0f;
+  std::optional<FigurinePart> extra;  // drawn first, never blended
+  std::function<void(Frame&, std::array<bool, 2>)> figurine;
+  std::optional<std::vector<FigurinePart>> second;  // the second model, shown while confirming
+};
+
+// The phase in which the creation is confirmed and the view grows.
+inline constexpr int CONFIRM_PHASE = 4;
+
+// Sets the frame's camera onto the figurine's viewport in a w × h window and
+// appends the extra mesh, the figurine and, while confirming, the second
+// model. A degenerate window or camera draws nothing.
+void draw_figurine(const FigurineView& view, Frame& frame, float w, float h, const Textures& textures);
 
 }  // namespace lumo::gfx

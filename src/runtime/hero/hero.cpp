@@ -325,17 +325,23 @@ std::vector<std::string> Hero::chara_dirs(std::uint32_t n, bool battle) {
   return dirs;
 }
 
-core::Result<Hero> Hero::chara(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, std::uint32_t n) {
+core::Result<Hero> Hero::fixed(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                               const std::string& dir, std::string_view name) {
   Hero hero;
-  auto model = load_in_folder(assets, chara_dirs(n, false).front(), fmt::format("s{:03}", n));
-  if (!model) return std::unexpected(core::Error::format("s{:03} : aucun modèle", n));
+  auto model = load_in_folder(assets, dir, name);
+  if (!model) return std::unexpected(core::Error::format("{} : aucun modèle", name));
   hero.body_ = std::move(model->asset);
   hero.keys_.push_back(std::move(model->key));
-  hero.motions_ = lumo::hero::motions(assets, chara_dirs(n, false), hero.body_.model.objects.size(), false);
+  hero.motions_ = lumo::hero::motions(assets, {dir}, hero.body_.model.objects.size(), false);
   LUMO_TRY_ASSIGN(const float extent, rest_extent(hero.body_.model));
   hero.height_ = extent * 1.15f * hero_scale();
-  hero.chara_ = n;
   LUMO_TRY(hero.upload(gpu, textures));
+  return hero;
+}
+
+core::Result<Hero> Hero::chara(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, std::uint32_t n) {
+  auto hero = fixed(gpu, assets, textures, chara_dirs(n, false).front(), fmt::format("s{:03}", n));
+  if (hero) hero->chara_ = n;
   return hero;
 }
 

@@ -111,6 +111,10 @@ class Hero {
                                         const field::Appearance& look);
   // The figurine's motion folders: the start motions, the set's menu folder, the sex's menu folder.
   static std::vector<std::string> figure_dirs(const MotionSet& set, bool female);
+  // A fixed model "{dir}/{name}.nsbmd" with the folder's textures and
+  // motions: a map character of "data/chara_sub/{name}.chr", a treasure.
+  static core::Result<Hero> fixed(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                  const std::string& dir, std::string_view name);
   // A fixed-model character "data/chara_sub/s{:03}.chr".
   static core::Result<Hero> chara(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, std::uint32_t n);
   // The motion folders of a fixed-model character, in the field or in battle.

@@ -5,6 +5,8 @@
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
+#include "support/fake_gpu.hpp"
+
 namespace lumo::gfx {
 namespace {
 
@@ -52,6 +54,74 @@ TEST(Figurine, CameraPutsTheTargetAtTheViewportCentre) {
   EXPECT_FALSE(figurine_camera({0, 1, 0}, {0, 1, 0}, 1, viewport, 1600, 480));
   EXPECT_FALSE(figurine_camera({0, 5, 0}, {0, 1, 0}, 1, viewport, 1600, 480));
   EXPECT_FALSE(figurine_camera({0, 1, 5}, {0, 1, 0}, 1, viewport, 0, 480));
+}
+
+// The frame of the figurine: the extra mesh first, the figurine (told to hide
+// its wings and halo only while the confirmation shows the second model),
+// then that second model's parts with their blend flags.
+TEST(Figurine, DrawsTheExtraTheFigurineAndWhileConfirmingTheSecondModel) {
+  lumo::testing::FakeGpu gpu;
+  Textures textures;
+  const TexId white = textures.white(gpu);
+  const auto mesh = [](GpuHandle handle) {
+    Mesh m;
+    m.handle = handle;
+    return m;
+  };
+  const Mesh extra = mesh(1), figure = mesh(2), second_a = mesh(3), second_b = mesh(4);
+  struct Case {
+    int phase;
+    float timer;
+    bool second;
+    std::vector<const Mesh*> meshes;
+    std::array<bool, 2> hidden;
+  };
+  const Case cases[] = {
+      {2, 0.3f, true, {&extra, &figure}, {false, false}},
+      {4, -0.1f, true, {&extra, &figure}, {false, false}},
+      {4, 0.3f, false, {&extra, &figure}, {false, false}},
+      {4, 0.3f, true, {&extra, &figure, &second_a, &second_b}, {true, true}},
+  };
+  for (const Case& c : cases) {
+    FigurineView view;
+    view.phase = c.phase;
+    view.timer = c.timer;
+    view.eye = {0, 1, 5};
+    view.target = {0, 1, 0};
+    view.extra = FigurinePart{&extra, white, true};
+    std::array<bool, 2> hidden{};
+    view.figurine = [&](Frame& f, std::array<bool, 2> hide) {
+      hidden = hide;
+      f.meshes.push_back({&figure, &textures.get(white), false});
+    };
+    if (c.second) view.second = std::vector<FigurinePart>{{&second_a, white, false}, {&second_b, white, true}};
+    Frame frame;
+    draw_figurine(view, frame, 1600, 480, textures);
+    ASSERT_EQ(frame.meshes.size(), c.meshes.size()) << c.phase << " " << c.timer;
+    for (std::size_t i = 0; i < c.meshes.size(); ++i) EXPECT_EQ(frame.meshes[i].mesh, c.meshes[i]);
+    EXPECT_FALSE(frame.meshes[0].blend);  // the extra mesh is never blended
+    if (c.meshes.size() == 4) {
+      EXPECT_TRUE(frame.meshes[3].blend);
+    }
+    EXPECT_EQ(hidden, c.hidden);
+    EXPECT_NE(frame.view_proj, glm::mat4(1.0f));
+  }
+  // At the end of the growth the target sits at the centre of the window's 4:3 box.
+  FigurineView view;
+  view.phase = 4;
+  view.timer = 1.0f;
+  view.eye = {0, 1, 5};
+  view.target = {0, 1, 0};
+  view.hero_scale = 2.0f;
+  Frame frame;
+  draw_figurine(view, frame, 1600, 480, textures);
+  const glm::vec4 clip = frame.view_proj * glm::vec4(0, 2, 0, 1);
+  EXPECT_NEAR(clip.x / clip.w, 0.0f, 1e-5f);
+  // An empty window draws nothing.
+  Frame none;
+  draw_figurine(view, none, 0, 480, textures);
+  EXPECT_TRUE(none.meshes.empty());
+  EXPECT_EQ(none.view_proj, glm::mat4(1.0f));
 }
 
 }  // namespace

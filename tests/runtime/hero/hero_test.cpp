@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -145,6 +146,42 @@ TEST_F(HeroTest, WeaponKinds) {
   a->gear_hidden_ = true;
   const auto hidden = a->build("stand", 0, true, std::nullopt, glm::mat4(1.0f));
   EXPECT_EQ(drawn(*hidden, held_asset), 0U);
+}
+
+// Another weapon in the look hangs another model on the same place; the rest
+// of the outfit stays as it was.
+TEST_F(HeroTest, ChangingTheWeaponSwapsTheAttachedModel) {
+  const TableStore store(hero_files());
+  Appearance look = fixture_look();
+  look.weapon = 4;
+  auto first = Hero::load(gpu, store.assets(), textures, look);
+  look.weapon = 700;
+  auto second = Hero::load(gpu, store.assets(), textures, look);
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->weapon_ && second->weapon_);
+  const std::size_t a = first->weapon_->part + 1, b = second->weapon_->part + 1;
+  EXPECT_TRUE(first->keys_[a].starts_with(hero_file("p_w004"))) << first->keys_[a];
+  EXPECT_TRUE(second->keys_[b].starts_with(hero_file("p_w700"))) << second->keys_[b];
+  EXPECT_EQ(first->weapon_->back.bone, second->weapon_->back.bone);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(first->keys_[k], second->keys_[k]) << k;
+}
+
+// A fixed model of a folder, posed at rest where it is put; a missing one is
+// an error that names it.
+TEST_F(HeroTest, FixedModelsOfAFolder) {
+  const TableStore store(hero_files());
+  auto halo = Hero::fixed(gpu, store.assets(), textures, "data/chara_sub/s069.chr", "s069");
+  ASSERT_TRUE(halo) << halo.error().to_string();
+  EXPECT_TRUE(halo->parts_.empty());
+  const auto at_rest = halo->build("", 0, false, std::nullopt, glm::mat4(1.0f));
+  const auto moved = halo->build("", 0, false, std::nullopt, glm::translate(glm::mat4(1.0f), {3, 0, 0}));
+  ASSERT_TRUE(at_rest && moved);
+  ASSERT_EQ(at_rest->size(), halo->gpu_.size());
+  ASSERT_FALSE((*at_rest)[0].vertices.empty());
+  EXPECT_NEAR((*moved)[0].vertices[0].position[0] - (*at_rest)[0].vertices[0].position[0], 3.0f, 1e-5f);
+  const auto none = Hero::fixed(gpu, store.assets(), textures, "data/chara_sub/vil09.chr", "vil09");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), "vil09 : aucun modèle");
 }
 
 TEST_F(HeroTest, WeaponTable) {

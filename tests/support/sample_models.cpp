@@ -1,0 +1,72 @@
+#include "support/sample_models.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "support/bmd0_writer.hpp"
+#include "support/chara_writer.hpp"
+#include "support/gx_writer.hpp"
+
+namespace lumo::test {
+namespace {
+
+constexpr std::string_view kHeroDir = "data/pack_crv/chara_pc.gp2";
+constexpr std::string_view kMotionDir = "data/pack_crv/chara_mp.gp2/mp0200n.chr";
+
+// The model's positions are stored at half size and scaled back by the
+// render command 0x0B, which keeps 16 units inside the fx16 range.
+constexpr std::int32_t kPosScale = 2 * 4096;
+
+std::int16_t half_fx16(float units) { return static_cast<std::int16_t>(std::lround(units * 4096.0F / 2.0F)); }
+
+}  // namespace
+
+std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
+                                        std::array<unsigned, 3> rgb) {
+  ModelDesc m;
+  m.name = nodes.front();
+  for (const std::string& name : nodes) {
+    m.nodes.push_back(NodeDesc{.name = name});
+    m.inverse_binds.push_back(inverse_translation(0, 0, 0));
+  }
+  // Describe every node under the root, scale by the model's position
+  // scale, take material 0 and draw shape 0.
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    m.render_commands.insert(m.render_commands.end(), {0x06, static_cast<std::uint8_t>(i), 0, 0});
+  m.render_commands.insert(m.render_commands.end(), {0x0B, 0x04, 0, 0x05, 0, 0x01});
+  m.pos_scale = kPosScale;
+  m.inv_pos_scale = 4096 * 4096 / kPosScale;
+  const std::int16_t w = half_fx16(width / 2.0F);
+  const std::int16_t h = half_fx16(height);
+  GxWriter list;
+  list.begin(0).normal(0, 0, 511).color(rgb[0], rgb[1], rgb[2]);
+  list.vtx16(-w, 0, 0).vtx16(w, 0, 0).vtx16(w, h, 0).vtx16(-w, 0, 0).vtx16(w, h, 0).vtx16(-w, h, 0);
+  list.vtx16(0, 0, -w).vtx16(0, 0, w).vtx16(0, h, w).vtx16(0, 0, -w).vtx16(0, h, w).vtx16(0, h, -w).end();
+  m.shapes = {ShapeDesc{.name = "cross", .display_list = list.build()}};
+  // Both faces drawn, opaque.
+  m.materials = {MaterialDesc{.name = "plain", .diffuse_ambient = 0x7FFF, .polygon_attr = (31U << 16) | 0xC0U}};
+  return bmd0_file({m});
+}
+
+std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  const auto hero_file = [](std::string_view model) { return fmt::format("{}/{}.nsbmd", kHeroDir, model); };
+  // 13.39 units high: × 1.15 × 266/4096 makes the hero 1.0 high, the height
+  // the field had before his model.
+  const std::vector<std::string> bones{"root", "head", "waist", "chest", "arm1L", "arm1R", "leg1L", "leg1R"};
+  files[hero_file("p_b007")] = upright_model(bones, 6.0F, 13.39F, {31, 0, 31});
+  const auto piece = upright_model({"root"}, 1.0F, 1.0F, {31, 0, 31});
+  for (const char* m : {"p_p215", "p_h000a", "p_f000"}) files[hero_file(m)] = piece;
+  for (const char* motion : {"stand", "walk", "run"})
+    files[fmt::format("{}/{}.nsbca", kMotionDir, motion)] =
+        still_animation(motion, static_cast<std::uint32_t>(bones.size()));
+
+  for (const char* who : {"vil01", "vil02"}) {
+    files[fmt::format("data/chara_sub/{}.chr/{}.nsbmd", who, who)] = upright_model({"root"}, 6.0F, 13.0F, {0, 31, 31});
+    files[fmt::format("data/chara_sub/{}.chr/stand.nsbca", who)] = still_animation("stand", 1);
+  }
+  return files;
+}
+
+}  // namespace lumo::test

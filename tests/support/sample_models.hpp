@@ -1,0 +1,35 @@
+// Small character models for the sample cartridge, each a pair
+// of crossed upright quads of one plain colour, so that a screenshot shows
+// where a model stands:
+//
+//   hero      the pieces of the default look (body p_b007 with the seven
+//             attach bones, legs p_p215, hair p_h000a, face p_f000) in
+//             data/pack_crv/chara_pc.gp2, the body magenta and 1.0 high on
+//             the field; its motion folder mp0200n ("stand", "walk", "run")
+//   cast      the characters "vil01" and "vil02" of map M01
+//             (data/chara_sub/vil0N.chr with a "stand" motion), cyan
+//
+//   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumo::test {
+
+// The colours of the sample models, as 8-bit RGB.
+inline constexpr std::array<std::uint8_t, 3> SAMPLE_HERO_RGB{255, 0, 255};
+inline constexpr std::array<std::uint8_t, 3> SAMPLE_CAST_RGB{0, 255, 255};
+
+// An upright model of `nodes` named nodes (the first the root) drawing two
+// crossed quads of `width` × `height` model units (at most 16 units high),
+// standing on its origin, in 5-bit colour (r, g, b).
+std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
+                                        std::array<unsigned, 3> rgb);
+
+std::map<std::string, std::vector<std::uint8_t>> sample_model_files();
+
+}  // namespace lumo::test
