@@ -9,6 +9,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene_draw.hpp"
+#include "runtime/field/field_scenes.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
@@ -43,7 +44,11 @@ class FieldSceneImpl final : public session::FieldScene {
   const Explore& explore() const { return explore_; }
   const FieldDrawing& drawing() const { return drawing_; }
   // The text the screen draws this frame: a counter's, else the message window's.
-  std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
+  std::optional<DialogueView> dialogue_view() const {
+    if (auto scene = scene_dialogue_view(scenes_)) return scene;
+    return field_dialogue_view(explore_.talk);
+  }
+  const FieldScenes& scenes() const { return scenes_; }
   const Encounters& encounters() const { return encounters_; }
   std::optional<session::MessageView> message_view() const override;
 
@@ -51,6 +56,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Field field_;
   Assets assets_;
   Explore explore_;
+  FieldScenes scenes_;
   FieldDrawing drawing_;
   map::MapTextures cache_;
   map::NitroModels models_;
