@@ -8,6 +8,7 @@
 #include "config/language.hpp"
 #include "core/checked.hpp"
 #include "runtime/field/camera.hpp"
+#include "runtime/field/doors.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/scene_start.hpp"
@@ -333,7 +334,8 @@ void play_started(FieldScenes& scenes, Field& field, Explore& explore) {
 void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const FrameInput& input, float dt,
                  std::optional<SceneGpu> gpu) {
   if (!scenes.event) return;
-  explore.time += std::isfinite(dt) && dt > 0.0F ? dt : 0.0F;
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  explore.time += dt;
   const bool confirm = input.confirm || input.cancel;
   const bool nav = input.up || input.down;
   std::optional<scene::PuppetLoader> loader;
@@ -357,6 +359,11 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
         scene::action::Restore{frame.recover->revive, frame.recover->cure, frame.recover->amount, true});
   }
   show_cast(scenes, field);
+  // The doors: the scene's requests, and the scene's people push them open.
+  const std::vector<glm::vec3> people = scenes.event ? scenes.event->stage.people() : std::vector<glm::vec3>{};
+  const Place& place = field.place();
+  update_doors(field.map(), field.per_map().doors, place.position, place.facing, false, dt, field.outbox().sounds,
+               {.people = people, .keepers = nullptr});
   if (gpu) scenes.meshes.update(gpu->gpu, scene_poses(scenes));
 }
 
