@@ -11,14 +11,6 @@ namespace {
 constexpr std::int32_t OPEN_DOOR = 540;
 constexpr std::int32_t HIDE_DOOR = 585;
 
-const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
-  if (t.triggers_for != f.trigger_loads()) {
-    t.triggers = scene::Triggers::load(f.assets(), f.triggers_area());
-    t.triggers_for = f.trigger_loads();
-  }
-  return t.triggers;
-}
-
 // The doorway actions here; a scene starts through a change to the same
 // place, as from a talk; the rest waits for the field's story actions.
 void apply(Field& f, FieldTalk& t, std::vector<scene::Action> actions) {
@@ -45,11 +37,24 @@ void apply(Field& f, FieldTalk& t, std::vector<scene::Action> actions) {
 
 }  // namespace
 
-bool FieldDoorKeepers::run_doorway(std::int32_t n) {
+const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
+  if (t.triggers_for != f.trigger_loads()) {
+    t.triggers = scene::Triggers::load(f.assets(), f.triggers_area());
+    t.triggers_for = f.trigger_loads();
+  }
+  return t.triggers;
+}
+
+scene::Context field_context(const Field& f) {
   scene::Context c;
-  c.map = field_.per_map().map_id;
-  c.party = static_cast<std::int32_t>(field_.saved().party.size()) + 1;
-  c.vocation = static_cast<std::int32_t>(field_.saved().hero_vocation);
+  c.map = f.per_map().map_id;
+  c.party = static_cast<std::int32_t>(f.saved().party.size()) + 1;
+  c.vocation = static_cast<std::int32_t>(f.saved().hero_vocation);
+  return c;
+}
+
+bool FieldDoorKeepers::run_doorway(std::int32_t n) {
+  scene::Context c = field_context(field_);
   c.doorway = n;
   // One search, on the whole context: the record found is the one that runs.
   const scene::Record* r =

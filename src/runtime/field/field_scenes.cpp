@@ -9,6 +9,7 @@
 #include "core/checked.hpp"
 #include "runtime/field/camera.hpp"
 #include "runtime/field/doors.hpp"
+#include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/scene_start.hpp"
@@ -156,25 +157,6 @@ class EventRun final : public SceneRun {
   StageRequests requests_;
 };
 
-// The trigger records of the field's area, loaded once per area.
-const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
-  if (t.triggers_for != f.trigger_loads()) {
-    t.triggers = scene::Triggers::load(f.assets(), f.triggers_area());
-    t.triggers_for = f.trigger_loads();
-  }
-  return t.triggers;
-}
-
-scene::Context end_context(const Field& f, std::int32_t id, std::int32_t answer) {
-  scene::Context c;
-  c.map = f.per_map().map_id;
-  c.party = static_cast<std::int32_t>(f.saved().party.size()) + 1;
-  c.vocation = static_cast<std::int32_t>(f.saved().hero_vocation);
-  c.event = id;
-  c.answer = answer;
-  return c;
-}
-
 std::set<std::uint32_t> unsigned_flags(const std::set<std::int32_t>& flags) {
   std::set<std::uint32_t> out;
   for (const std::int32_t f : flags) out.insert(static_cast<std::uint32_t>(f));
@@ -227,8 +209,8 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
     play_scene(scenes, f, explore, *outcome.chain, std::move(ev).into_stage());
     return;
   }
-  const auto actions = scene::end_scene(area_triggers(explore.talk, f), end_context(f, id, ev.stage.answer),
-                                        f.progress(), id, ev.stage.answer);
+  const auto actions =
+      scene::end_scene(area_triggers(explore.talk, f), field_context(f), f.progress(), id, ev.stage.answer);
   if (outcome.map) {
     if (auto code = map_code(f.assets(), outcome.map->map)) {
       f.outbox().pending =
@@ -336,7 +318,10 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
   if (!scenes.event) return;
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
   explore.time += dt;
-  const bool confirm = input.confirm || input.cancel;
+  // LUMO_AUTO confirms about three times a second.
+  const bool auto_confirm =
+      explore.talk.talk.auto_talk && std::fmod(explore.time * 3.0, 1.0) < static_cast<double>(dt) * 3.0;
+  const bool confirm = input.confirm || input.cancel || auto_confirm;
   const bool nav = input.up || input.down;
   std::optional<scene::PuppetLoader> loader;
   if (gpu) loader.emplace(field.assets(), gpu->gpu, gpu->textures, scenes.puppets, scenes.trace_models);
@@ -370,6 +355,11 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
 std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes) {
   if (!scenes.event) return {};
   return scene::pose_actors(scenes.event->stage, 1.0F, scenes.clock / EVENT_STEP);
+}
+
+std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate) {
+  if (!scenes.event) return std::nullopt;
+  return scene::party_pose(scenes.event->stage, mate, scenes.clock / EVENT_STEP);
 }
 
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes) {

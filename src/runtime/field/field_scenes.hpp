@@ -78,6 +78,10 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
 
 // The scene's models of this frame, posed (none without a scene).
 std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
+// The pose of the hero (no index) or of recruited companion k while the
+// running scene plays him, between its two last steps; the field poses its
+// own model with it.
+std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate);
 
 // The message window of the running scene, while one is open.
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes);

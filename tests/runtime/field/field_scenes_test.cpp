@@ -28,6 +28,7 @@ using test::raw_int;
 constexpr float DT = 1.0F / 60.0F;
 constexpr std::int32_t ENDED_FLAG = 0x601;
 constexpr std::int32_t WRONG_FLAG = 0x602;
+constexpr std::uint32_t DOORWAY_NUMBER = 0x30;
 
 // The map's records laid over the sample's: talking to character 2 plays
 // scene 10; the end of scene 11 sets ENDED_FLAG, that of scene 10 (which
@@ -42,6 +43,8 @@ std::vector<std::uint8_t> scene_records() {
   record(0, {6U << 16U | 2U, 119U << 16U | 10U});
   record(11, {8U << 16U | 10U, 104U << 16U | WRONG_FLAG});
   record(11, {8U << 16U | 11U, 104U << 16U | ENDED_FLAG});
+  // Doorway DOORWAY_NUMBER blocks itself when the hero reaches it.
+  record(17, {29U << 16U, DOORWAY_NUMBER, 0, 108U << 16U, DOORWAY_NUMBER, 0});
   return w.build();
 }
 
@@ -159,6 +162,27 @@ TEST_F(SampleScenes, ASceneOfAnotherMapBecomesAMapChangeThatCarriesIt) {
   ASSERT_TRUE(field_->outbox().pending);
   EXPECT_EQ(field_->outbox().pending->event, 10);
   EXPECT_EQ(field_->outbox().pending->destination, "M01");
+}
+
+TEST_F(SampleScenes, ADoorwayRecordRefusesTheExitUntilTheHeroLeavesIt) {
+  // The sample's exit to M02 lies round (0, 0, -6).
+  const map::Vec3 inside{0.0F, 0.0F, -6.0F};
+  field_->place().position = inside;
+  world_frame(*field_, explore_, {}, DT);
+  ASSERT_TRUE(field_->outbox().pending) << "an exit without a doorway number is taken";
+  EXPECT_EQ(field_->outbox().pending->destination, "M02");
+  field_->outbox().pending.reset();
+
+  field_->map().warps[0].numbers = {static_cast<std::int32_t>(DOORWAY_NUMBER)};
+  field_->per_map().ignore_warp.reset();
+  for (int f = 0; f < 3; ++f) {
+    field_->place().position = inside;
+    world_frame(*field_, explore_, {}, DT);
+    EXPECT_FALSE(field_->outbox().pending) << f;
+  }
+  EXPECT_TRUE(field_->per_map().blocked_doorways.contains(static_cast<std::int32_t>(DOORWAY_NUMBER)));
+  EXPECT_EQ(field_->per_map().ignore_warp, 0U);
+  EXPECT_FALSE(field_->per_map().doors.doorway_wait) << "dropped while the doorway is blocked";
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ TEST(Puppet, MaterialAnimationsFollowTheMotionName) {
     const auto g = p->posed_with(std::nullopt, r.anim, r.t, true, ID);
     ASSERT_EQ(g.size(), 2U) << r.anim;
     EXPECT_FLOAT_EQ(g[1].vertices[0].color[3], r.cloth_alpha) << r.anim << " " << r.t;
-    if (r.cloth_alpha < 1.0F) EXPECT_TRUE(g[1].blend) << r.anim;
+    if (r.cloth_alpha < 1.0F) {
+      EXPECT_TRUE(g[1].blend) << r.anim;
+    }
     EXPECT_FLOAT_EQ(g[0].vertices[0].uv[0] - rest[0].vertices[0].uv[0], r.skin_u_shift) << r.anim;
   }
   // A non-finite time reads as frame 0; a mirrored transform turns the faces.
@@ -251,6 +253,65 @@ TEST(Puppet, AScenePlaysAModelFromItsSlot) {
   meshes.update(m.gpu, pose_actors(ev.stage, 1.0F, 0.5F));
   EXPECT_EQ(meshes.meshes(), 2U);
   EXPECT_EQ(m.gpu.meshes.size(), 2U);
+}
+
+TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
+  Models m;
+  test::Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast");
+  // The hero's table gains the folder's motions (229), saved first.
+  w.push_int(229).push_str("chara_sub/s010.chr").push_int(0).engine(3);
+  // Kind 0: the hero as actor 30; kinds 4 and 5: the map's characters 7 and 8.
+  w.push_int(566).push_int(0).push_int(30).engine(3);
+  w.push_int(566).push_int(4).push_int(7).push_int(20).engine(4);
+  w.push_int(566).push_int(5).push_int(8).push_int(21).engine(4);
+  w.push_int(566).push_int(5).push_int(99).push_int(22).engine(4);
+  w.push_int(545).push_int(21).push_float(2).engine(3);
+  w.yield();
+  w.push_int(230).push_int(0).engine(2);
+  w.push_int(546).push_int(21).engine(2);
+  w.yield().ret();
+  EventInfo info;
+  info.script = "ev.stb";
+  info.sections = {0, 1, 2};
+  Event ev = Event::from_script(formats::sb2::Script::parse(w.build()).value(), info, {}, {});
+  std::vector<Sound> sounds;
+  Progress progress;
+  std::vector<map::npc::Placement> npcs(2);
+  npcs[0].id = 7;
+  npcs[0].name = "s010";
+  npcs[0].position = {3, 0, 4};
+  npcs[1].id = 8;
+  World world;
+  world.sounds = &sounds;
+  world.progress = &progress;
+  world.assets = &m.store.assets();
+  world.puppets = &m.loader;
+  world.npcs = &npcs;
+  world.hero_motions = std::make_shared<lumo::event::MotionMap>();
+  world.hero_bones = OBJECTS;
+  world.hero_place = {{1, 0, 2}, 0.5F};
+  formats::sb2::Variables game;
+  ASSERT_TRUE(ev.update(world, game, false, false));
+  const Stage& st = ev.stage;
+  EXPECT_TRUE(world.hero_motions->contains("walk"));
+  EXPECT_EQ(st.actors.at(30).body.kind, BodyKind::Hero);
+  EXPECT_EQ(st.actors.at(30).pos, glm::vec3(1, 0, 2));
+  EXPECT_EQ(st.party.at(0), 30);
+  // A named character plays as its model and leaves the map while it acts.
+  EXPECT_EQ(st.actors.at(20).body.kind, BodyKind::Model);
+  EXPECT_TRUE(st.actors.at(20).puppet);
+  EXPECT_EQ(st.actors.at(20).pos, glm::vec3(3, 0, 4));
+  EXPECT_EQ(st.hidden, std::vector<std::int32_t>{7});
+  EXPECT_EQ(st.actors.at(21).body, (Body{BodyKind::Npc, 1}));
+  EXPECT_FALSE(st.actors.contains(22)) << "no character with that placement";
+  EXPECT_EQ(st.actors.at(21).gait, 2.0F);
+
+  ASSERT_TRUE(ev.update(world, game, false, false));
+  EXPECT_TRUE(world.hero_motions->empty()) << "230 gives the saved table back";
+  EXPECT_FALSE(ev.stage.motion_base.contains(0));
+  EXPECT_FALSE(ev.stage.actors.at(21).gait);
 }
 
 }  // namespace
