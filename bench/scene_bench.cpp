@@ -2,9 +2,18 @@
 // with a cast, and the trigger search that the field asks every frame.
 #include <benchmark/benchmark.h>
 
+#include "runtime/assets.hpp"
 #include "runtime/scene/event.hpp"
+#include "runtime/scene/puppet.hpp"
+#include "runtime/scene/scene_poses.hpp"
 #include "runtime/scene/triggers.hpp"
+#include "support/asset_tree.hpp"
+#include "support/bmd0_writer.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/nitro_animation_writer.hpp"
 #include "support/sb2_writer.hpp"
+#include "support/skinned_model.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -80,5 +89,70 @@ void TriggerFind(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(t.find(kind::EVERY_FRAME, ctx, p, Ask::Query));
 }
 BENCHMARK(TriggerFind)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// One scene frame as the field runs it: a step of a scene whose models walk
+// while the script polls them, then the models posed between the two steps
+// and written into their meshes. Arguments: models, triangles of each.
+void SceneFrame(benchmark::State& state) {
+  const auto models = static_cast<int>(state.range(0));
+  const auto triangles = static_cast<std::size_t>(state.range(1));
+  lumo::test::TempDir dir;
+  const auto still = [] {
+    lumo::test::Bca0Desc d{.name = "stand", .frames = 30};
+    for (std::uint32_t k = 0; k < 20; ++k) d.records.push_back({.flags = k << 24 | 0x4 | 0x80 | 0x400});
+    return lumo::test::bca0_file({d});
+  };
+  lumo::test::write_assets(
+      dir / "assets", lumo::test::AssetMode::Folder,
+      {{"data/chara_sub/s001.chr/s001.nsbmd", lumo::test::bmd0_file({lumo::test::skinned_model(20, triangles)})},
+       {"data/chara_sub/s001.chr/stand.nsbca", still()}});
+  const lumo::Assets assets = lumo::Assets::open_root(dir / "assets", dir / "mods").value();
+  lumo::testing::FakeGpu gpu;
+  lumo::gfx::Textures textures;
+  PuppetCache cache;
+  PuppetLoader loader{assets, gpu, textures, cache};
+
+  lumo::test::Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast", 1);
+  for (int k = 0; k < models; ++k) {
+    w.push_int(566).push_int(2).push_str("chara_sub/s001.chr").push_int(k).engine(4);
+    w.push_int(206).push_int(k).push_float(static_cast<float>(k)).push_float(0).push_float(0).engine(5);
+    w.push_int(210).push_int(k).push_str("stand").push_int(0).engine(4);
+  }
+  w.label("again");
+  for (int k = 0; k < models; ++k) {
+    w.push_int(207).push_int(k).push_float(static_cast<float>(k)).push_float(0).push_float(4).push_int(60).engine(6);
+    w.push_int(204).push_int(k).push_ref(SCOPE_LOCAL, 0).engine(3);
+  }
+  w.yield().jump("again");
+  const Script script = Script::parse(w.build()).value();
+  Event e = Event::from_script(script, info(), {}, {});
+  World world;
+  world.assets = &assets;
+  world.puppets = &loader;
+  lumo::formats::sb2::Variables game;
+  SceneMeshes meshes;
+  std::uint64_t steps = 0;
+  for (auto _ : state) {
+    if (++steps % 10'000 == 0) {
+      state.PauseTiming();
+      e = Event::from_script(script, info(), {}, {});
+      state.ResumeTiming();
+    }
+    if (!e.update(world, game, false, false)) state.SkipWithError("step failed");
+    for (auto& [n, a] : e.stage.actors) {
+      if (a.moves.size() > 64) a.moves.clear();
+    }
+    meshes.update(gpu, pose_actors(e.stage, 1.0F, 0.5F));
+  }
+  if (meshes.shown() != static_cast<std::size_t>(2 * models)) state.SkipWithError("the models were not posed");
+}
+// A typical scene (goal: 0.5 ms a frame), and 12 large models (goal: 5 ms).
+BENCHMARK(SceneFrame)->Args({4, 300})->Args({12, 1000})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

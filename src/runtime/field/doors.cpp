@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <utility>
 
 namespace lumo::field {
 
@@ -63,10 +65,23 @@ std::optional<std::size_t> door_exit_warp(const map::MapData& map, std::span<con
   return door_exit_of(exits);
 }
 
-void open_doors(map::MapData& map, Doors& doors, std::span<const std::size_t> list, std::vector<scene::Sound>& sounds) {
-  if (doors.leaves.size() != map.doors.size()) doors = doors_of(map);
+namespace {
+
+// A scene's person at `p` pushes a shut door: inside its placement's zone
+// grown by 0.3, or for a plain door within 1.0 of its centre.
+bool pushed_by_person(const map::Door& door, map::Vec3 p) {
+  if (door.state != map::DoorState::Closed || door.no_push) return false;
+  if (door.place) return door.place->zone.contains(p, 0.3F);
+  const float dx = door.center.x - p.x;
+  const float dz = door.center.z - p.z;
+  return dx * dx + dz * dz < 1.0F;
+}
+
+// Opens the listed doors that are still shut; each sound number rings once a
+// frame (`rung`), and the opened exit doors schedule their exit when asked.
+void open_listed(map::MapData& map, Doors& doors, std::span<const std::size_t> list, std::vector<scene::Sound>& sounds,
+                 std::set<std::int32_t>& rung, bool schedule) {
   std::vector<std::size_t> opened;
-  std::set<std::int32_t> rung;
   for (const std::size_t k : list) {
     if (k >= map.doors.size() || doors.leaves[k].state != DoorLeaf::State::Closed) continue;
     const map::Door& door = map.doors[k];
@@ -79,20 +94,70 @@ void open_doors(map::MapData& map, Doors& doors, std::span<const std::size_t> li
           scene::sound::Se{DOOR_SOUNDS, DOOR_SOUND_BASE + static_cast<std::uint32_t>(std::max(sound, 0))});
     if (door.place) opened.push_back(k);
   }
-  if (!doors.door_exit)
+  if (schedule && !doors.door_exit)
     if (const auto exit = door_exit_warp(map, opened)) doors.door_exit = std::pair{*exit, DOOR_EXIT_SECONDS};
 }
 
-void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float facing, bool walking, float dt,
-                  std::vector<scene::Sound>& sounds) {
+}  // namespace
+
+void open_doors(map::MapData& map, Doors& doors, std::span<const std::size_t> list, std::vector<scene::Sound>& sounds) {
   if (doors.leaves.size() != map.doors.size()) doors = doors_of(map);
-  std::vector<std::size_t> due;
+  std::set<std::int32_t> rung;
+  open_listed(map, doors, list, sounds, rung, true);
+}
+
+void apply_door_requests(map::MapData& map, Doors& doors, std::vector<scene::Sound>& sounds) {
+  if (doors.leaves.size() != map.doors.size()) doors = doors_of(map);
+  auto requests = std::exchange(map.cells->door_requests, {});
+  std::set<std::int32_t> rung;
+  for (const auto& [op, node] : requests) {
+    for (std::size_t k = 0; k < map.doors.size(); ++k) {
+      if (door_node(map.doors[k]) != node) continue;
+      DoorLeaf& leaf = doors.leaves[k];
+      const bool opening =
+          (op == static_cast<std::int32_t>(DoorOp::Open) || op == static_cast<std::int32_t>(DoorOp::OpenStaying)) &&
+          leaf.state == DoorLeaf::State::Closed;
+      if (opening) {
+        const std::int32_t sound = map.doors[k].place ? map.doors[k].place->sound : 0;
+        if (rung.insert(sound).second)
+          sounds.emplace_back(
+              scene::sound::Se{DOOR_SOUNDS, DOOR_SOUND_BASE + static_cast<std::uint32_t>(std::max(sound, 0))});
+      }
+      leaf.script(op);
+      map.doors[k].state = door_state(leaf);
+    }
+  }
+}
+
+void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float facing, bool walking, float dt,
+                  std::vector<scene::Sound>& sounds, const DoorPeople& others) {
+  if (doors.leaves.size() != map.doors.size()) doors = doors_of(map);
+  apply_door_requests(map, doors, sounds);
+  // Doors the walking hero pushed open carry their node (and may be refused
+  // and schedule an exit); those that people of a scene pushed never do.
+  std::vector<std::size_t> by_hero;
+  std::vector<std::size_t> by_people;
   for (std::size_t k = 0; k < map.doors.size(); ++k) {
     map::Door& door = map.doors[k];
-    const bool pushed = doors.leaves[k].state == DoorLeaf::State::Closed && door.pushed(position, facing, walking);
-    if (push_step(door.push, pushed, dt)) due.push_back(k);
+    const bool closed = doors.leaves[k].state == DoorLeaf::State::Closed;
+    const bool hero = closed && door.pushed(position, facing, walking);
+    const bool person =
+        closed && !hero && std::ranges::any_of(others.people, [&](map::Vec3 p) { return pushed_by_person(door, p); });
+    if (push_step(door.push, hero || person, dt)) (hero && walking && door.place ? by_hero : by_people).push_back(k);
   }
-  open_doors(map, doors, due, sounds);
+  if (others.keepers) {
+    // Each node is asked once a frame: both leaves of a double door share the answer.
+    std::map<std::int64_t, bool> refused;
+    std::erase_if(by_hero, [&](std::size_t k) {
+      const std::int64_t node = map.doors[k].place->node;
+      const auto [it, fresh] = refused.try_emplace(node, false);
+      if (fresh) it->second = others.keepers->door_refuses(node);
+      return it->second;
+    });
+  }
+  std::set<std::int32_t> rung;
+  open_listed(map, doors, by_hero, sounds, rung, true);
+  open_listed(map, doors, by_people, sounds, rung, false);
   for (std::size_t k = 0; k < map.doors.size(); ++k) {
     doors.leaves[k].update(dt);
     map.doors[k].state = door_state(doors.leaves[k]);
@@ -100,7 +165,7 @@ void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float fac
 }
 
 std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
-                                        std::vector<scene::Sound>& sounds) {
+                                        std::vector<scene::Sound>& sounds, DoorKeepers* keepers) {
   std::vector<std::size_t> front;
   for (std::size_t k = 0; k < map.doors.size(); ++k)
     if (map.doors[k].pushed(position, facing, true)) front.push_back(k);
@@ -108,6 +173,7 @@ std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Ve
     std::vector<std::size_t> list;
     if (const auto& place = map.doors[front[0]].place) {
       const std::int64_t n = place->node;
+      if (keepers && keepers->door_refuses(n)) return std::nullopt;
       for (std::size_t i = 0; i < map.warps.size(); ++i)
         if (names(map.warps[i], n)) {
           list = exit_doors(map, i);
@@ -126,13 +192,27 @@ std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Ve
   for (std::size_t i = 0; i < map.warps.size(); ++i) {
     const map::Warp& w = map.warps[i];
     const bool reached = (w.on_confirm && w.contains(position, EXIT_MARGIN * h)) || w.contains(ahead, 0.5F * h);
-    if (reached && exit_doors(map, i).empty()) return i;
+    if (!reached || !exit_doors(map, i).empty()) continue;
+    if (keepers && keepers->doorway_refuses(i)) return std::nullopt;
+    return i;
   }
   return std::nullopt;
 }
 
+std::optional<std::size_t> doorway_wait_step(map::MapData& map, Doors& doors, const std::set<std::int32_t>& blocked,
+                                             std::vector<scene::Sound>& sounds) {
+  const auto wait = std::exchange(doors.doorway_wait, std::nullopt);
+  if (!wait || *wait >= map.warps.size()) return std::nullopt;
+  if (std::ranges::any_of(map.warps[*wait].numbers, [&](std::int32_t n) { return blocked.contains(n); }))
+    return std::nullopt;
+  const std::vector<std::size_t> guards = exit_doors(map, *wait);
+  if (guards.empty()) return *wait;
+  open_doors(map, doors, guards, sounds);
+  return std::nullopt;
+}
+
 std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std::optional<std::size_t>& ignore_warp,
-                                     map::Vec3 position, float h, float dt) {
+                                     map::Vec3 position, float h, float dt, DoorKeepers* keepers) {
   if (doors.door_exit) {
     auto& [exit, left] = *doors.door_exit;
     left -= dt;
@@ -151,8 +231,9 @@ std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std:
     }
   }
   if (ignore_warp && ignore_warp != inside) ignore_warp.reset();
-  if (inside && ignore_warp != inside) return inside;
-  return std::nullopt;
+  if (!inside || ignore_warp == inside) return std::nullopt;
+  if (keepers && keepers->doorway_refuses(*inside)) return std::nullopt;
+  return inside;
 }
 
 }  // namespace lumo::field

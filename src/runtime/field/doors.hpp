@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -29,7 +30,35 @@ struct Doors {
   std::vector<DoorLeaf> leaves;  // one per door of the map
   // The exit an opened exit door leads to, and the seconds before it is taken.
   std::optional<std::pair<std::size_t, float>> door_exit;
+  // The exit whose doorway record has just spoken; tried again once its
+  // line or scene is over.
+  std::optional<std::size_t> doorway_wait;
 };
+
+// The story's say over doors and doorways. A refused doorway becomes the
+// exit waited for, and the exit the hero stands in is ignored until he
+// leaves it.
+class DoorKeepers {
+ public:
+  virtual ~DoorKeepers() = default;
+  // Whether the story refuses the door of placement node `node` now.
+  virtual bool door_refuses(std::int64_t node) = 0;
+  // Whether the story refuses exit `exit` now.
+  virtual bool doorway_refuses(std::size_t exit) = 0;
+};
+
+// What else moves the doors in a frame: the positions of a scene's visible
+// people, which push doors open, and the story's keepers (none: nothing is
+// refused).
+struct DoorPeople {
+  std::span<const map::Vec3> people;
+  DoorKeepers* keepers = nullptr;
+};
+
+// The scenes' and the story's door operations waiting in the map's cells,
+// in order, on every door of the named node; an opening operation on a shut
+// door rings its sound. A request that names no door is dropped.
+void apply_door_requests(map::MapData& map, Doors& doors, std::vector<scene::Sound>& sounds);
 
 // Closed leaves for the map's doors.
 Doors doors_of(const map::MapData& map);
@@ -51,19 +80,25 @@ void open_doors(map::MapData& map, Doors& doors, std::span<const std::size_t> li
 // move and the map's door states follow. The door sounds (each number once)
 // join `sounds`.
 void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float facing, bool walking, float dt,
-                  std::vector<scene::Sound>& sounds);
+                  std::vector<scene::Sound>& sounds, const DoorPeople& others = {});
 
 // Confirm pressed: the doors in front open (with the doors guarding the same
 // exit, and those of the same node), and the map changes only through the
 // door exit; without a door in front, the first exit without a door that
 // the hero stands in (for a Confirm exit) or faces.
 std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
-                                        std::vector<scene::Sound>& sounds);
+                                        std::vector<scene::Sound>& sounds, DoorKeepers* keepers = nullptr);
+
+// The exit waited for after its doorway record spoke, taken: when none of
+// its numbers is blocked now, its doorless exit is returned, or its doors
+// open for the hero to walk through.
+std::optional<std::size_t> doorway_wait_step(map::MapData& map, Doors& doors, const std::set<std::int32_t>& blocked,
+                                             std::vector<scene::Sound>& sounds);
 
 // The exit to take this frame, after the doors moved: a scheduled door exit
 // whose time ran out, else the first exit without a door the hero stands in.
 // `ignore_warp` (the exit he arrived in) holds until he leaves it.
 std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std::optional<std::size_t>& ignore_warp,
-                                     map::Vec3 position, float h, float dt);
+                                     map::Vec3 position, float h, float dt, DoorKeepers* keepers = nullptr);
 
 }  // namespace lumo::field

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/input/input.hpp"
@@ -122,6 +123,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   }
   field.saved().playtime += dt;
 
+  // The story's doorway records may refuse a door or an exit.
+  FieldDoorKeepers keepers(field, explore.talk);
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;
@@ -132,7 +135,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     if (auto examined = field.examine(explore.time)) {
       explore.examined = std::move(*examined);
     } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,
-                                              field.place().facing, h, field.outbox().sounds)) {
+                                              field.place().facing, h, field.outbox().sounds, &keepers)) {
       field.outbox().pending = field.map().warps[*exit];
       return;
     } else {
@@ -153,9 +156,15 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
        explore.motion, explore.camera.yaw, input.movement, dt);
   PerMap& m = field.per_map();
   update_doors(field.map(), m.doors, place.position, place.facing, explore.motion.name != "stand", dt,
-               field.outbox().sounds);
-  if (const auto exit = exit_step(field.map(), m.doors, m.ignore_warp, place.position, h, dt))
+               field.outbox().sounds, {.people = {}, .keepers = &keepers});
+  // A doorway that spoke is tried again once its line is over; then the
+  // door exit and the exit the hero stands in.
+  if (field.outbox().pending) {
+  } else if (const auto exit = doorway_wait_step(field.map(), m.doors, m.blocked_doorways, field.outbox().sounds)) {
     field.outbox().pending = field.map().warps[*exit];
+  } else if (const auto taken = exit_step(field.map(), m.doors, m.ignore_warp, place.position, h, dt, &keepers)) {
+    field.outbox().pending = field.map().warps[*taken];
+  }
   talk_hint_frame(explore.talk, field, field.assets());
   if (explore.trace_walk && trace_due(before, explore.time)) {
     fmt::print(stderr, "héros ({:.2}, {:.2}, {:.2}) (orientation {:.2})\n", place.position.x, place.position.y,

@@ -16,11 +16,13 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     : field_(std::move(field)),
       assets_(std::move(assets)),
       explore_(start_explore(field_, env)),
+      scenes_(start_scenes(env)),
       drawing_(std::move(drawing)),
       tables_(std::make_unique<party::AssetTables>(assets_)),
       battles_(std::make_unique<TableBattles>(assets_, *tables_, battle::BattleHooks::read(battle::process_env()))) {
   arrive_explore(explore_, field_, assets_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
+  play_started(scenes_, field_, explore_);
   // The creation of a new companion is not shown on the field yet.
   recruiter_kit_.create = [](std::int32_t, bool,
                              const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
@@ -45,6 +47,8 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   }
   in.menu_open = menu_.open();
   draw::draw_field(in, frame, w, h, textures, sprites);
+  // The scene's own models, posed in world space by the last scene frame.
+  if (scenes_.running()) scenes_.meshes.append(frame, textures);
 }
 
 std::optional<session::MessageView> FieldSceneImpl::message_view() const {
@@ -57,14 +61,18 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
   const bool menu_was_open = menu_.open();
-  if (menu_frame(input, dt)) {
+  if (!scenes_.running() && menu_frame(input, dt)) {
     // Map and Menu in one frame: the minimap toggles as the menu opens.
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
     drawing_.prepare(gpu, textures, field_);
     return std::nullopt;
   }
-  encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
-                  battle_keys(input), &recruiter_kit_);
+  // A running scene takes the frame from exploration and encounters.
+  if (scenes_.running())
+    scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
+  else
+    encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
+                    battle_keys(input), &recruiter_kit_);
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   prepare_battle(gpu, textures);
@@ -152,6 +160,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   arrive_explore(explore_, field_, assets_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
+  play_started(scenes_, field_, explore_);
   drawing_.pose(gpu, textures, assets_, field_, explore_, 0.0F);
   return {};
 }

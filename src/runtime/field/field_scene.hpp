@@ -13,6 +13,7 @@
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_menu_host.hpp"
 #include "runtime/field/field_scene_draw.hpp"
+#include "runtime/field/field_scenes.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
@@ -48,7 +49,11 @@ class FieldSceneImpl final : public session::FieldScene {
   const FieldDrawing& drawing() const { return drawing_; }
   FieldDrawing& drawing() { return drawing_; }
   // The text the screen draws this frame: a counter's, else the message window's.
-  std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
+  std::optional<DialogueView> dialogue_view() const {
+    if (auto scene = scene_dialogue_view(scenes_)) return scene;
+    return field_dialogue_view(explore_.talk);
+  }
+  const FieldScenes& scenes() const { return scenes_; }
   const Encounters& encounters() const { return encounters_; }
   std::optional<session::MessageView> message_view() const override;
   std::optional<battle::BattleScreen> battle_screen() const override;
@@ -61,6 +66,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Field field_;
   Assets assets_;
   Explore explore_;
+  FieldScenes scenes_;
   FieldDrawing drawing_;
   map::MapTextures cache_;
   map::NitroModels models_;

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <numbers>
 
+#include <fmt/format.h>
+
 #include "core/checked.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/scene/engine.hpp"
+#include "runtime/scene/puppet.hpp"
 #include "runtime/scene/triggers.hpp"
 
 namespace lumo::scene::functions {
@@ -66,6 +69,15 @@ void held_se(Engine& e, const EngineCall& c, std::uint32_t archive) {
   answer(c, 1, 0);
 }
 
+// Looks a model's animation up in the scene folders; a name still missing
+// is warned about once per model.
+void missing_motion(Puppet& p, const Assets& assets, const std::string& name) {
+  p.find_anim(assets, name);
+  if (p.has_motion(name)) return;
+  if (!p.searched.emplace("!" + name).second) return;
+  fmt::print(stderr, "scène : mouvement « {} » introuvable pour {} (l'animation en cours continue)\n", name, p.name);
+}
+
 }  // namespace
 
 void answer_zero(Engine&, const EngineCall& c) { answer(c, 0, 0); }
@@ -114,8 +126,14 @@ void cast(Engine& e, const EngineCall& c) {
     a.body = {BodyKind::Mate, slot - 1};
     std::tie(place, facing) = e.world.mates[static_cast<std::size_t>(slot - 1)];
     known_place = true;
+  } else if (slot >= 1 && e.world.companion) {
+    // Beyond the recruited companions: the story companion's model.
+    a.body = {BodyKind::Model, slot};
+    a.puppet = e.world.companion;
+  } else if (const auto model = st.slots.find(slot); slot < 0 && model != st.slots.end() && model->second) {
+    a.body = {BodyKind::Model, slot};
+    a.puppet = model->second;
   } else {
-    // Story companions and scene models need the model loader.
     return;
   }
   if (existing != st.actors.end()) {
@@ -126,6 +144,8 @@ void cast(Engine& e, const EngineCall& c) {
     a.pos = place;
     a.rot = {0.0F, facing, 0.0F};
   }
+  // A slot's model stays hidden until the scene places it.
+  if (slot < 0 && (existing == st.actors.end() || !existing->second.placed)) a.placed = false;
   st.actors[n] = std::move(a);
 }
 
@@ -234,6 +254,7 @@ void anim_command(Engine& e, const EngineCall& c) {
       cmd.kind = c.number == 210 ? AnimCmd::Kind::Set : AnimCmd::Kind::After;
       cmd.name = text(c, 1).value_or(std::to_string(arg_i(c.args, 1)));
       cmd.flags = static_cast<std::uint32_t>(arg_i(c.args, 2));
+      if (a->puppet && e.world.assets) missing_motion(*a->puppet, *e.world.assets, cmd.name);
       break;
     case 213: cmd.kind = AnimCmd::Kind::WaitEnd; break;
     case 218:

@@ -13,6 +13,16 @@ void nothing(Engine& e, const EngineCall& c);
 // Input and characters.
 void face_buttons(Engine& e, const EngineCall& c);
 void cast(Engine& e, const EngineCall& c);
+// Models in slots, their motions, casting by kind, run and stand.
+void load_model(Engine& e, const EngineCall& c);
+void load_monster(Engine& e, const EngineCall& c);
+void copy_slot(Engine& e, const EngineCall& c);
+void drop_slot(Engine& e, const EngineCall& c);
+void slot_motions(Engine& e, const EngineCall& c);
+void restore_motions(Engine& e, const EngineCall& c);
+void cast_kind(Engine& e, const EngineCall& c);
+void scene_motions(Engine& e, const EngineCall& c);
+void run_stand(Engine& e, const EngineCall& c);
 void clear_moves(Engine& e, const EngineCall& c);
 void busy(Engine& e, const EngineCall& c);
 void set_alias(Engine& e, const EngineCall& c);

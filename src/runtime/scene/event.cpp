@@ -71,6 +71,8 @@ void Event::inherit(Stage p) {
   s.camera = std::move(p.camera);
   s.top = p.top;
   s.actors = std::move(p.actors);
+  s.slots = std::move(p.slots);
+  s.motion_base = std::move(p.motion_base);
   s.mask = p.mask;
   s.alias = std::move(p.alias);
   s.party = std::move(p.party);
@@ -100,6 +102,9 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
   for (auto& [n, a] : stage.actors) {
     a.prev_pos = a.pos;
     a.prev_rot = a.rot;
+    a.prev_scale = a.scale;
+    a.prev_anim = a.anim;
+    a.prev_frame = a.frame;
     a.has_prev = true;
   }
   stage.cut = false;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "runtime/scene/puppet.hpp"
+
 namespace lumo::scene {
 
 namespace {
@@ -49,6 +51,12 @@ void Actor::warn_full() {
 
 void Actor::set_anim(const std::string& name, std::uint32_t flags) {
   if (name.empty()) return;
+  // A model without that motion goes on with its animation; a play-once
+  // request counts as ended, so that nothing waits for it forever.
+  if (puppet && !puppet->motions->contains(name)) {
+    if ((flags & ANIM_ONCE) != 0) stopped = true;
+    return;
+  }
   const bool rev = (flags & ANIM_REVERSE) != 0;
   if ((flags & ANIM_RESTART) == 0 && name == anim && rev == reverse) return;
   anim = name;
@@ -91,11 +99,22 @@ void Actor::step(const SceneMap* map) {
     frame = 0.0;
     anims.pop_front();
   }
-  // Without motion tables an animation counts one frame a step; a play-once
-  // animation of unknown length ends at once.
+  // A model's motion advances at its speed and a play-once motion holds on
+  // its last frame. Without motion tables an animation counts one frame a
+  // step, and a play-once animation of unknown length ends at once.
   if (!anim.empty()) {
-    frame += 1.0;
-    if (once) stopped = true;
+    if (const auto m = puppet ? puppet->motion(anim) : std::nullopt) {
+      const float speed = std::isfinite(m->speed) ? m->speed : 1.0F;
+      frame += static_cast<double>(speed * lumo::event::TICKS_PER_STEP);
+      const auto len = static_cast<double>(m->duration());
+      if (once && frame >= len) {
+        frame = len;
+        stopped = true;
+      }
+    } else {
+      frame += 1.0;
+      if (once) stopped = true;
+    }
   }
   // The front turn.
   while (!turns.empty()) {

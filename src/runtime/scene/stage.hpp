@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "runtime/event/motion.hpp"
+#include "runtime/map/placement.hpp"
 #include "runtime/scene/camera.hpp"
 #include "runtime/scene/event_list.hpp"
 #include "runtime/scene/progress.hpp"
@@ -29,6 +32,8 @@ class Assets;
 namespace lumo::scene {
 
 class SceneMap;
+class Puppet;
+struct PuppetLoader;
 
 // What a scene character is.
 enum class BodyKind : std::uint8_t { Hero, Mate, Npc, Model, Sprite, Marker };
@@ -88,6 +93,10 @@ inline constexpr std::size_t ACTOR_QUEUE_MAX = 256;
 
 struct Actor {
   Body body;
+  // The model a Model body shows (shared with its slot and other actors).
+  std::shared_ptr<Puppet> puppet;
+  // The walking speed of a map character or sprite walking on the spot.
+  std::optional<float> gait;
   glm::vec3 pos{0.0F};
   glm::vec3 rot{0.0F};
   bool visible = true;
@@ -125,6 +134,9 @@ struct Actor {
   std::deque<Turn> turns;
   glm::vec3 prev_pos{0.0F};
   glm::vec3 prev_rot{0.0F};
+  glm::vec3 prev_scale{1.0F};
+  std::string prev_anim;
+  double prev_frame = 0.0;
   // A previous step was recorded (prev_pos and prev_rot hold it).
   bool has_prev = false;
   bool warned = false;
@@ -280,6 +292,11 @@ struct Outcome {
 
 struct Stage {
   EventInfo info;
+  // Models loaded into numbered slots.
+  std::map<std::int32_t, std::shared_ptr<Puppet>> slots;
+  // Motion tables saved before the scene added motions to them (0: the
+  // hero's), given back by 230.
+  std::map<std::int32_t, lumo::event::MotionMap> motion_base;
   std::unordered_map<std::uint32_t, std::string> text;
   std::map<std::int32_t, Actor> actors;
   std::optional<Message> message;
@@ -419,6 +436,16 @@ struct World {
   std::vector<bool> mates_down;
   // A scene waiting behind this one.
   std::optional<std::int32_t> pending_scene;
+  // Loads the scene's models; none: no model loads (headless runs).
+  PuppetLoader* puppets = nullptr;
+  // The hero's motion table, shared with the field and the companions, and
+  // his model's bone count.
+  lumo::event::Motions hero_motions;
+  std::size_t hero_bones = 0;
+  // The map's characters, which scenes cast and move.
+  std::vector<map::npc::Placement>* npcs = nullptr;
+  // The story companion's model, when one follows the hero.
+  std::shared_ptr<Puppet> companion;
 };
 
 }  // namespace lumo::scene

@@ -2,6 +2,8 @@
 // double doors, the order of two exit doors, and arriving inside an exit.
 #include "runtime/field/doors.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "runtime/field/movement.hpp"
@@ -136,6 +138,106 @@ TEST(Exits, ConfirmOpensTheExitDoorInFrontAndTheChangeComesLater) {
   Doors fresh = doors_of(m);
   EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 0.0F, 1.0F, sounds), 1U) << "an exit without a door faced";
   EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 3.14159F, 1.0F, sounds), std::nullopt) << "turned away";
+}
+
+// Keepers that refuse while `refusing` and count what they are asked.
+struct CountingKeepers final : DoorKeepers {
+  bool refusing = true;
+  std::vector<std::int64_t> doors;
+  std::vector<std::size_t> doorways;
+  bool door_refuses(std::int64_t node) override {
+    doors.push_back(node);
+    return refusing;
+  }
+  bool doorway_refuses(std::size_t exit) override {
+    doorways.push_back(exit);
+    return refusing;
+  }
+};
+
+TEST(Doors, ADoubleDoorIsRefusedOnceAFrameThenOpensWithOneSoundAndOneExit) {
+  map::MapData m;
+  m.doors.push_back(door_at({-0.2F, 0, 0.8F}, std::pair{0x51, DOOR_EXIT}));
+  m.doors.push_back(door_at({0.2F, 0, 0.8F}, std::pair{0x51, DOOR_EXIT}));
+  m.warps.push_back(exit_at({0, 0, 3}, {0x51}));
+  Doors d = doors_of(m);
+  CountingKeepers keepers;
+  std::vector<scene::Sound> sounds;
+  std::optional<std::size_t> ignore;
+  const DoorPeople others{.people = {}, .keepers = &keepers};
+  for (int f = 1; f <= 3; ++f) update_doors(m, d, {0, 0, 0}, 0.0F, true, DT, sounds, others);
+  EXPECT_EQ(keepers.doors, (std::vector<std::int64_t>{0x51})) << "both leaves share one answer";
+  EXPECT_EQ(m.doors[0].state, map::DoorState::Closed);
+  EXPECT_TRUE(sounds.empty());
+
+  keepers.refusing = false;
+  std::vector<std::size_t> taken;
+  for (int f = 1; f <= 12; ++f) {
+    update_doors(m, d, {0, 0, 0}, 0.0F, true, DT, sounds, others);
+    if (const auto e = exit_step(m, d, ignore, {0, 0, 0}, 1.0F, DT, &keepers)) taken.push_back(*e);
+  }
+  EXPECT_EQ(keepers.doors.size(), 2U);
+  EXPECT_EQ(sounds, (std::vector<scene::Sound>{scene::sound::Se{100, 203}}));
+  EXPECT_EQ(taken, (std::vector<std::size_t>{0}));
+}
+
+TEST(Doors, SceneRequestsAndPeopleMoveTheDoors) {
+  map::MapData m;
+  m.doors.push_back(door_at({0, 0, 5}, std::pair{0x70, 0U}));
+  m.doors.push_back(door_at({9, 0, 9}));
+  m.doors[1].number = 0x71;
+  Doors d = doors_of(m);
+  std::vector<scene::Sound> sounds;
+  // An opening request rings the door once; one naming no door is dropped.
+  m.cells->door_requests = {{540, 0x70}, {540, 0x70}, {540, 0x99}};
+  update_doors(m, d, {0, 0, 0}, 0.0F, false, DT, sounds);
+  EXPECT_EQ(m.doors[0].state, map::DoorState::Opening);
+  EXPECT_EQ(sounds, (std::vector<scene::Sound>{scene::sound::Se{100, 203}}));
+  EXPECT_TRUE(m.cells->door_requests.empty());
+  // 843 shuts it again, opaque and solid.
+  m.cells->door_requests = {{843, 0x70}};
+  update_doors(m, d, {0, 0, 0}, 0.0F, false, DT, sounds);
+  EXPECT_EQ(m.doors[0].state, map::DoorState::Closed);
+  EXPECT_EQ(d.leaves[0].alpha, 1.0F);
+  EXPECT_TRUE(door_solid(m.doors[0]));
+
+  // A scene's person next to the plain door pushes it open; no exit follows.
+  const std::vector<map::Vec3> people{{9.5F, 0, 9}};
+  for (int f = 0; f < 3; ++f)
+    update_doors(m, d, {0, 0, 0}, 0.0F, false, DT, sounds, {.people = people, .keepers = nullptr});
+  EXPECT_NE(m.doors[1].state, map::DoorState::Closed);
+  EXPECT_FALSE(d.door_exit);
+}
+
+TEST(Exits, ARefusedDoorwayIsWaitedForAndTakenOnceFree) {
+  map::MapData m;
+  m.warps.push_back(exit_at({0, 0, 0}, {0x20}));
+  m.warps.push_back(exit_at({0, 0, 10}, {0x21}));
+  m.doors.push_back(door_at({0, 0, 8}, std::pair{0x21, 0U}));
+  Doors d = doors_of(m);
+  CountingKeepers keepers;
+  std::optional<std::size_t> ignore;
+  std::vector<scene::Sound> sounds;
+  EXPECT_EQ(exit_step(m, d, ignore, {0, 0, 0}, 1.0F, DT, &keepers), std::nullopt);
+  EXPECT_EQ(confirm_step(m, d, {0, 0, -0.5F}, 0.0F, 1.0F, sounds, &keepers), std::nullopt);
+  EXPECT_EQ(keepers.doorways, (std::vector<std::size_t>{0, 0}));
+
+  // What the keepers leave waiting: taken once free, dropped while blocked.
+  struct Row {
+    std::size_t wait;
+    std::set<std::int32_t> blocked;
+    std::optional<std::size_t> exit;
+    bool door_opens;
+  };
+  for (const Row& r : {Row{0, {}, 0U, false}, Row{0, {0x20}, std::nullopt, false}, Row{1, {}, std::nullopt, true},
+                       Row{7, {}, std::nullopt, false}}) {
+    Doors w = doors_of(m);
+    m.doors[0].state = map::DoorState::Closed;
+    w.doorway_wait = r.wait;
+    EXPECT_EQ(doorway_wait_step(m, w, r.blocked, sounds), r.exit) << r.wait;
+    EXPECT_EQ(m.doors[0].state != map::DoorState::Closed, r.door_opens) << r.wait;
+    EXPECT_FALSE(w.doorway_wait);
+  }
 }
 
 }  // namespace

@@ -223,10 +223,9 @@ TEST(EngineTable, RowsStayWithinTheFamiliesAndAnswersAreFixed) {
       return Handled;
     return std::nullopt;
   };
-  // What the engine does not answer yet: the model slots and their motions,
-  // zone sprites, and casting from the map's characters (they need the model
-  // and sprite loaders).
-  const std::set<std::int32_t> not_yet{200, 212, 223, 228, 229, 230, 233, 521, 522, 545, 546, 566, 567, 573};
+  // What the engine does not answer yet: the zone sprites (they need the
+  // sprite loader).
+  const std::set<std::int32_t> not_yet{223, 521, 522, 573};
   for (std::int32_t n = -5; n <= 1005; ++n) {
     const auto t = engine_treatment(n);
     if (not_yet.contains(n)) {

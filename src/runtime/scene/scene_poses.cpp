@@ -1,0 +1,120 @@
+#include "runtime/scene/scene_poses.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/vec3.hpp>
+
+#include "runtime/scene/camera.hpp"
+
+namespace lumo::scene {
+namespace {
+
+// Frames of an actor's motion: 30 when it has none.
+constexpr double NO_MOTION_FRAMES = 30.0;
+
+bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+glm::mat4 placement(glm::vec3 pos, glm::vec3 rot, glm::vec3 scale) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0F), pos);
+  m = glm::rotate(m, rot.y, glm::vec3{0.0F, 1.0F, 0.0F});
+  m = glm::rotate(m, rot.x, glm::vec3{1.0F, 0.0F, 0.0F});
+  m = glm::rotate(m, rot.z, glm::vec3{0.0F, 0.0F, 1.0F});
+  return glm::scale(m, scale);
+}
+
+double motion_frames(const Actor& a) {
+  if (!a.puppet) return NO_MOTION_FRAMES;
+  const auto m = a.puppet->motion(a.anim);
+  return m ? static_cast<double>(m->duration()) : NO_MOTION_FRAMES;
+}
+
+bool jumped(const Actor& a) { return a.has_prev && glm::length(a.pos - a.prev_pos) > JUMP; }
+
+}  // namespace
+
+float motion_place(const Actor& a, double elapsed) {
+  if (!std::isfinite(elapsed)) elapsed = 0.0;
+  if (!a.reverse) return static_cast<float>(elapsed);
+  const double len = motion_frames(a);
+  if (a.once) return static_cast<float>(len - std::min(elapsed, len));
+  if (len <= 0.0) return 0.0F;
+  return static_cast<float>(len - std::fmod(elapsed, len));
+}
+
+Shown shown(const Actor& a, float scale, float alpha) {
+  const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
+  const float model_scale = a.absolute_scale ? 1.0F : scale;
+  const glm::mat4 now = placement(a.pos, a.rot, a.scale * model_scale);
+  if (!a.has_prev || jumped(a) || k >= 1.0F) return {now, a.frame};
+  const bool same = a.prev_anim == a.anim && a.frame >= a.prev_frame;
+  const double frame = same ? a.prev_frame + (a.frame - a.prev_frame) * static_cast<double>(k) : a.frame;
+  const glm::mat4 before = placement(a.prev_pos, a.prev_rot, a.prev_scale * model_scale);
+  return {lumo::event::blend(before, now, k), frame};
+}
+
+std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha) {
+  std::vector<ScenePose> out;
+  for (const auto& [n, a] : stage.actors) {
+    if (!a.puppet || !a.visible || !a.placed || !finite(a.pos) || !finite(a.rot)) continue;
+    const Shown s = shown(a, scale, alpha);
+    const float at = motion_place(a, s.frame);
+    ScenePose pose{n, a.puppet->posed(a.anim, at, !a.once, s.transform)};
+    if (a.tint) {
+      const lumo::event::Tint t{a.tint->first, a.tint->second};
+      for (Posed& g : pose.groups)
+        if (a.puppet->tints(g.texture)) lumo::event::tint(g.vertices, t);
+    }
+    out.push_back(std::move(pose));
+  }
+  return out;
+}
+
+std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::optional<std::int32_t> mate, float alpha) {
+  for (const auto& [n, a] : stage.actors) {
+    const bool plays = mate ? a.body.kind == BodyKind::Mate && a.body.index == *mate : a.body.kind == BodyKind::Hero;
+    if (!plays || !finite(a.pos) || !finite(a.rot)) continue;
+    const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
+    lumo::event::PartyPose p;
+    const bool between = a.has_prev && !jumped(a) && k < 1.0F;
+    p.pos = between ? a.prev_pos + (a.pos - a.prev_pos) * k : a.pos;
+    p.facing = between ? a.prev_rot.y + (shortest(a.prev_rot.y, a.rot.y) - a.prev_rot.y) * k : a.rot.y;
+    p.anim = a.anim;
+    const bool same = a.prev_anim == a.anim && a.frame >= a.prev_frame;
+    const double frame = between && same ? a.prev_frame + (a.frame - a.prev_frame) * static_cast<double>(k) : a.frame;
+    p.at = motion_place(a, frame);
+    p.looping = !a.once;
+    p.visible = a.visible && a.placed;
+    return p;
+  }
+  return std::nullopt;
+}
+
+void SceneMeshes::update(gfx::GpuDevice& gpu, const std::vector<ScenePose>& poses) {
+  shown_.clear();
+  for (const ScenePose& pose : poses) {
+    for (const Posed& g : pose.groups) {
+      if (g.vertices.empty()) continue;
+      const std::size_t k = shown_.size();
+      if (k < meshes_.size()) {
+        gpu.update_mesh(meshes_[k], g.vertices);
+        meshes_[k].faces = g.faces;
+      } else {
+        meshes_.push_back(gpu.faced_mesh(g.vertices, g.faces));
+      }
+      shown_.push_back({k, g.texture, g.blend});
+    }
+  }
+  // Meshes beyond those shown keep their buffers for later frames and draw nothing.
+  for (std::size_t k = shown_.size(); k < meshes_.size(); ++k) meshes_[k].count = 0;
+}
+
+void SceneMeshes::append(gfx::Frame& frame, const gfx::Textures& textures) const {
+  for (const Shown& s : shown_) {
+    if (s.texture >= textures.size()) continue;
+    frame.meshes.push_back({&meshes_[s.mesh], &textures.get(s.texture), s.blend});
+  }
+}
+
+}  // namespace lumo::scene
