@@ -7,6 +7,7 @@
 
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
+#include "runtime/field/party_goods.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/inventory.hpp"
 #include "runtime/party/stats.hpp"
@@ -117,8 +118,13 @@ TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
   party::Member fallen = party::Member::make("Ina", true, 1, Appearance::initial());
   fallen.hp = 0;
   fallen.poisoned = true;
+  fallen.exp = 30;
+  // Level n + 1 from 10 × n experience: the companion stands at level 4.
+  tables_.level_rows[1].resize(10);
+  for (std::size_t n = 0; n < 10; ++n) tables_.level_rows[1][n][0] = static_cast<std::int32_t>(10 * n);
   s.party.push_back(fallen);
   talk();
+  EXPECT_EQ(talk_state().best_level, 1) << "the fallen companion does not count";
   ASSERT_TRUE(desk().church);
   // The main menu: confession, raising, leaving.
   for (int f = 0; f < 10 && !desk().church->menu; ++f) frame({Action::Confirm});
@@ -136,6 +142,7 @@ TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
   EXPECT_EQ(s.gold, 100 - price);
   EXPECT_FALSE(s.party[0].hp) << "at full health";
   EXPECT_FALSE(s.party[0].poisoned);
+  EXPECT_EQ(talk_state().best_level, 4) << "counted again once the companion stands";
   EXPECT_NE(std::ranges::find(heard, scene::Sound{scene::sound::Fanfare{59}}), heard.end());
   EXPECT_FALSE(field_->outbox().quit);
 }
@@ -149,12 +156,15 @@ TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
     bool sell;
     std::uint32_t gold_after;  // 0: the gold before less the sword's price
     std::uint32_t swords_after;
+    std::uint32_t category = 0;
   } rows[] = {
       {"a purchase", {}, 5000, false, 0, 1},
       {"a purchase the bag cannot hold is refunded", {{SWORD, 99}}, 5000, false, 5000, 99},
+      {"a common ware the bag cannot hold takes a slot", {{SWORD, 99}}, 5000, false, 0, 100, 8},
       {"a sale", {{SWORD, 1}}, 10, true, 100, 0},
   };
   for (const auto& r : rows) {
+    tables_.records[SWORD].category = r.category;
     start("Bienvenue !<SHOP=2>");
     field_->saved().gold = r.gold;
     field_->saved().bag = r.bag;
@@ -176,10 +186,7 @@ TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
     ASSERT_TRUE(answered) << r.name;
     const Saved& s = field_->saved();
     EXPECT_EQ(s.gold, r.gold_after == 0 ? r.gold - 150 : r.gold_after) << r.name;
-    std::uint32_t swords = 0;
-    for (const auto& [id, n] : s.bag)
-      if (id == SWORD) swords += n;
-    EXPECT_EQ(swords, r.swords_after) << r.name;
+    EXPECT_EQ(holding(s, SWORD), r.swords_after) << r.name;
   }
 }
 
