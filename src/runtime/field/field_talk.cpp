@@ -254,11 +254,13 @@ class FieldHost final : public TalkHost {
         t_.desk.inn =
             party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party, f_.progress().story.night,
                                   static_cast<std::uint32_t>(s.party.size()) + 1, per_head);
+        t_.desk.inn->automatic = t_.talk.auto_talk;
         return true;
       }
       case Service::Bank:
         t_.desk.bank =
             party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
+        t_.desk.bank->automatic = t_.talk.auto_talk;
         return true;
       case Service::Church: {
         town::church::Church church(battle::data::numbered_texts(a_, town::church::table_path(r.number)));
@@ -274,6 +276,7 @@ class FieldHost final : public TalkHost {
       case Service::Recruiter: {
         party::Recruiter bar = party::Recruiter::make(a_);
         bar.places = 8 + std::min<std::size_t>(f_.progress().guests, 4);
+        bar.automatic = t_.talk.auto_talk;
         bar.open(s.hero_name, s.party);
         t_.desk.recruiter = std::move(bar);
         return true;

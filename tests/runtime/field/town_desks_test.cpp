@@ -249,3 +249,21 @@ TEST_F(TownDesks, TheReceptionistMovesAGuestToASuiteAndSendsOneAway) {
 
 }  // namespace
 }  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+TEST_F(TownDesks, TheAutomaticRunReachesEveryCounterOnce) {
+  // LUMO_AUTO is read once with the field's talk and handed to the counters.
+  for (const std::string_view line : {"<INN=1>", "<DAMA>"}) {
+    start(line);
+    sample_.explore().talk.talk.auto_talk = true;
+    talk();
+    ASSERT_TRUE(desk().open()) << line;
+    for (int f = 0; f < 100 && desk().open(); ++f) frame();
+    EXPECT_FALSE(desk().open()) << line << ": no key was pressed";
+  }
+}
+
+}  // namespace
+}  // namespace lumo::field
