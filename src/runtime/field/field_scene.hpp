@@ -46,6 +46,7 @@ class FieldSceneImpl final : public session::FieldScene {
   std::optional<DialogueView> dialogue_view() const { return field_dialogue_view(explore_.talk); }
   const Encounters& encounters() const { return encounters_; }
   std::optional<session::MessageView> message_view() const override;
+  std::optional<session::CounterListView> counter_list() const override;
 
  private:
   Field field_;

@@ -556,6 +556,19 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   return first_view(sources);
 }
 
+std::optional<party::CounterMenu> field_counter_menu(const FieldTalk& t) {
+  const Desk& d = t.desk;
+  const auto list = [](const auto& counter) -> std::optional<std::optional<party::CounterMenu>> {
+    if (!counter) return std::nullopt;
+    return counter->menu;
+  };
+  for (const auto& menu : {list(d.receptionist), list(d.medals), list(d.church), list(d.vpc), list(d.alchemy),
+                           list(d.abbey), list(d.shop), list(d.bank), list(d.inn)})
+    if (menu) return *menu;
+  if (d.recruiter && d.recruiter->menu && !d.recruiter->making) return d.recruiter->menu->list;
+  return std::nullopt;
+}
+
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit) {
   t.time = time;

@@ -124,6 +124,9 @@ void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);
 // The view the screen draws: a counter's text, else the window's.
 std::optional<DialogueView> field_dialogue_view(const FieldTalk& t);
+// The choice list the open counter shows, in the same order of precedence;
+// none while it shows text.
+std::optional<party::CounterMenu> field_counter_menu(const FieldTalk& t);
 
 // What the balloons read of the running field this frame; `world()` borrows
 // from this record and from the field, valid until either changes.

@@ -18,6 +18,7 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/scene/sound.hpp"
+#include "runtime/session/counter_view.hpp"
 
 namespace lumo {
 class Assets;
@@ -92,6 +93,8 @@ class FieldScene {
   virtual std::array<double, 3> clear_color() const = 0;
   // The message window's text, when the field shows one.
   virtual std::optional<MessageView> message_view() const { return std::nullopt; }
+  // The choice list of an open counter, drawn above the message window.
+  virtual std::optional<CounterListView> counter_list() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.
   virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
   // The field's animated overlay, drawn last.

@@ -267,3 +267,23 @@ TEST_F(TownDesks, TheAutomaticRunReachesEveryCounterOnce) {
 
 }  // namespace
 }  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+TEST_F(TownDesks, TheOpenCountersListIsWhatTheScreenDraws) {
+  start("<DAMA>");
+  field_->progress().global = {0x799};
+  talk();
+  ASSERT_TRUE(desk().abbey);
+  until([&] { return desk().abbey->menu.has_value(); }, {Action::Confirm});
+  ASSERT_TRUE(desk().abbey->menu);
+  EXPECT_EQ(field_counter_menu(sample_.explore().talk), desk().abbey->menu);
+  frame({Action::Confirm});
+  if (!desk().abbey || !desk().abbey->menu) {
+    EXPECT_FALSE(field_counter_menu(sample_.explore().talk)) << "no list while the counter speaks";
+  }
+}
+
+}  // namespace
+}  // namespace lumo::field
