@@ -453,7 +453,6 @@ bool open_requests(FieldTalk& t, Field& f, const Assets& assets, const Recruiter
     d.medals->automatic = t.talk.auto_talk;
   }
   if (std::exchange(d.vpc_asked, false) && tables) open_vpc(t, f, assets, *tables);
-  if (tables && !t.best_level) t.best_level = best_level(*tables, f.saved());
   return d.open();
 }
 
@@ -573,6 +572,8 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
                 const RecruiterKit* kit) {
   t.time = time;
   t.desk.waiting.clear();
+  // The story's best level follows the party: battles and counters change it.
+  if (kit && kit->tables) t.best_level = best_level(*kit->tables, field.saved());
   talking_index(t.talk, field.per_map().cast.npcs);
   bool took = desk_frame(t, field, assets, in, dt, kit);
   if (!took && t.talk.dialogue) {

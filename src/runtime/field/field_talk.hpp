@@ -98,8 +98,9 @@ struct FieldTalk {
   // The system clock in seconds since 1970, which the mail-order shop's
   // stock follows; tests set their own.
   std::function<std::int64_t()> now = system_seconds;
-  // The best level of the party (a story condition reads it), counted again
-  // whenever a counter changed the party; none until it was first counted.
+  // The best level of the party (a story condition reads it), counted each
+  // talk frame and again whenever a counter changed the party; none until
+  // the party tables were at hand.
   std::optional<std::int32_t> best_level;
 };
 
