@@ -80,6 +80,9 @@ struct Outbox {
   std::vector<scene::Sound> sounds;
   std::optional<std::int32_t> movie;
   bool quit = false;
+  // The hero's look changed outside the menu (a counter put a piece on or
+  // took one off, a vocation changed): his model is rebuilt from it.
+  bool hero_reload = false;
 };
 
 // How a game starts.

@@ -58,6 +58,12 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
                               view->alpha,  view->outlined,          view->shake};
 }
 
+std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
+  auto menu = field_counter_menu(explore_.talk);
+  if (!menu) return std::nullopt;
+  return session::CounterListView{std::move(menu->rows), menu->cursor};
+}
+
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
   const bool menu_was_open = menu_.open();

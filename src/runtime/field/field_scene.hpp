@@ -61,6 +61,7 @@ class FieldSceneImpl final : public session::FieldScene {
   const battle::Battle* running_battle() const;
   std::optional<session::FieldMenuView> menu_view() const override;
   const MenuHost& menu() const { return menu_; }
+  std::optional<session::CounterListView> counter_list() const override;
 
  private:
   Field field_;

@@ -1,6 +1,7 @@
 #include "runtime/field/field_talk.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 
 #include <fmt/format.h>
@@ -9,10 +10,12 @@
 #include "formats/text.hpp"
 #include "runtime/app/scenario.hpp"
 #include "runtime/battle/data.hpp"
+#include "runtime/field/desk_frames.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/guest_card.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/party_goods.hpp"
 #include "runtime/field/shelves.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
@@ -32,16 +35,9 @@ bool masculine(const Field& f) { return f.saved().look.face < 10; }
 constexpr std::uint32_t CHURCH_FANFARE = 59;
 constexpr std::uint32_t CONFESSION_FANFARE = 60;
 constexpr scene::sound::Se JOURNAL_SE{100, 5};
-// The story's facility number of the medal exchange.
+// The story's facility numbers of the medal exchange and the mail-order shop.
 constexpr std::int32_t MEDAL_FACILITY = 7;
-// The equipment categories a curse can sit in.
-constexpr std::uint32_t CURSE_CATEGORIES = 8;
-
-bool wears_curse(const party::PartyTables& tables, const Appearance& look) {
-  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c)
-    if (const auto id = party::worn_in(tables, look, c); id && tables.cursed(*id)) return true;
-  return false;
-}
+constexpr std::array<std::int32_t, 2> VPC_FACILITIES{5, 6};
 
 // Whether the bag takes back every cursed piece worn: the church lifts a
 // curse only then, so that no piece is lost.
@@ -206,6 +202,7 @@ class FieldHost final : public TalkHost {
     c.map = f_.per_map().map_id;
     c.party = static_cast<std::int32_t>(f_.saved().party.size()) + 1;
     c.vocation = static_cast<std::int32_t>(f_.saved().hero_vocation);
+    c.best_level = t_.best_level.value_or(0);
     return c;
   }
   const scene::Record* find(std::int32_t kind, const scene::Context& ctx) override {
@@ -224,6 +221,8 @@ class FieldHost final : public TalkHost {
         f_.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
       } else if (const auto* fac = std::get_if<scene::action::Facility>(&a); fac && fac->service == MEDAL_FACILITY) {
         t_.desk.medals_asked = true;
+      } else if (fac && std::ranges::find(VPC_FACILITIES, fac->service) != VPC_FACILITIES.end()) {
+        t_.desk.vpc_asked = true;
       } else if (const auto* b = std::get_if<scene::action::Bubble>(&a)) {
         t_.talk.bubbles[b->character] = b->kind;
         t_.talk.hint.reset();
@@ -255,11 +254,13 @@ class FieldHost final : public TalkHost {
         t_.desk.inn =
             party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party, f_.progress().story.night,
                                   static_cast<std::uint32_t>(s.party.size()) + 1, per_head);
+        t_.desk.inn->automatic = t_.talk.auto_talk;
         return true;
       }
       case Service::Bank:
         t_.desk.bank =
             party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
+        t_.desk.bank->automatic = t_.talk.auto_talk;
         return true;
       case Service::Church: {
         town::church::Church church(battle::data::numbered_texts(a_, town::church::table_path(r.number)));
@@ -268,22 +269,27 @@ class FieldHost final : public TalkHost {
         t_.desk.journal_error.reset();
         return true;
       }
-      case Service::Shop: t_.desk.shop_asked = r; return true;
+      case Service::Shop:
+      case Service::Abbey:
+      case Service::Alchemy: t_.desk.asked = r; return true;
+      case Service::Receptionist: open_receptionist(t_, f_, a_, r.greeting); return true;
       case Service::Recruiter: {
         party::Recruiter bar = party::Recruiter::make(a_);
         bar.places = 8 + std::min<std::size_t>(f_.progress().guests, 4);
+        bar.automatic = t_.talk.auto_talk;
         bar.open(s.hero_name, s.party);
         t_.desk.recruiter = std::move(bar);
         return true;
       }
-      default:
-        // The other counters are not run here yet: their request is kept for
-        // this frame, and the line is said in the window meanwhile.
-        t_.desk.waiting.push_back(r);
-        return false;
     }
+    // A service the field does not run: its request is kept for this frame,
+    // and the line is said in the window meanwhile.
+    t_.desk.waiting.push_back(r);
+    return false;
   }
-  std::optional<std::string> vpc_line(std::string_view, std::int32_t) override { return std::nullopt; }
+  std::optional<std::string> vpc_line(std::string_view line, std::int32_t) override {
+    return town::vpc::talk_line(line);
+  }
   const scene::Givers* givers() const override { return t_.givers ? &*t_.givers : nullptr; }
   void sound(scene::Sound s) override { f_.outbox().sounds.push_back(std::move(s)); }
   std::pair<double, double> clocks() const override { return {t_.time, f_.saved().playtime}; }
@@ -326,6 +332,8 @@ void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, cons
         pay(s.gold, effect->price);
         if (party::Member* m = companion(s, who)) m->hp.reset();
         cure(s, who);
+        // A companion standing again counts for the best level.
+        t.best_level = best_level(tables, s);
         break;
       case Kind::Cure:
         sounds.emplace_back(scene::sound::Fanfare{CHURCH_FANFARE});
@@ -338,7 +346,10 @@ void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, cons
         party::Member* m = companion(s, who);
         if (who != 0 && !m) break;
         party::Bag bag = party::Bag::from_pairs(s.bag);
-        if (lift_curse(tables, m ? m->look : s.look, bag)) s.bag = bag.pairs();
+        if (lift_curse(tables, m ? m->look : s.look, bag)) {
+          s.bag = bag.pairs();
+          if (!m) f.outbox().hero_reload = true;
+        }
         break;
       }
     }
@@ -346,32 +357,6 @@ void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, cons
   if (open) return;
   d.church.reset();
   if (d.journal_error) open_line(t.talk, *std::exchange(d.journal_error, std::nullopt), s.hero_name);
-}
-
-// Whether the member may put the piece on now: its vocation, sex, skill
-// points and revocations of that vocation.
-bool may_wear(const party::PartyTables& tables, const Saved& s, std::size_t who, std::uint32_t item) {
-  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
-    const auto it = by.find(vocation);
-    return it == by.end() ? std::uint8_t{0} : it->second;
-  };
-  party::Wearer w;
-  if (who == 0) {
-    w.vocation = s.hero_vocation;
-    w.hero = true;
-    w.female = !(s.look.face < 10);
-    w.trees = s.skills.trees;
-    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
-  } else if (who <= s.party.size()) {
-    const party::Member& m = s.party[who - 1];
-    w.vocation = m.vocation;
-    w.female = m.female;
-    w.trees = m.skills.trees;
-    w.revocations = revocations(m.revocations, m.vocation);
-  } else {
-    return false;
-  }
-  return !party::can_wear(tables, item, w).has_value();
 }
 
 // One frame of the open shop. Gold and the bag change only by what is
@@ -384,105 +369,103 @@ void shop_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const 
   for (const party::Member& m : s.party) names.push_back(m.name);
   const town::MayWear wear = [&](std::size_t who, std::uint32_t item) { return may_wear(tables, s, who, item); };
   auto [open, effect] = d.shop->update(tables, in, dt, s.hero_name, names, s.bag, s.gold, wear);
+  // The purchase goes to the bag, then for a common item to the members'
+  // free slots; what finds no place is paid back.
   if (effect) {
     using Kind = town::shop::Effect::Kind;
     switch (effect->kind) {
       case Kind::Buy: {
         const std::uint32_t paid = std::min(s.gold, effect->price);
         s.gold -= paid;
-        party::Bag bag = party::Bag::from_pairs(s.bag);
-        if (bag.put(effect->item, 1) > 0)
+        if (put_bought(tables, s, effect->item, 1) > 0)
           s.gold = add_gold(s.gold, paid);
         else
-          s.bag = bag.pairs();
+          s.accolades.records.discovered.insert(effect->item);
         break;
       }
       case Kind::Sell:
         if (take_one(s, effect->item)) s.gold = add_gold(s.gold, effect->price);
         break;
-      case Kind::Equip: {
-        party::Member* m = companion(s, effect->who);
-        if (effect->who != 0 && !m) break;
-        if (!take_one(s, effect->item)) break;
-        const party::Equipped on = party::equip(tables, m ? m->look : s.look, effect->item);
-        party::Bag bag = party::Bag::from_pairs(s.bag);
-        if (!on.applied) bag.put(effect->item, 1);
-        for (const std::uint32_t off : on.given_back) bag.put(off, 1);
-        s.bag = bag.pairs();
+      case Kind::Equip:
+        if (equip_bought(tables, s, effect->who, effect->item)) f.outbox().hero_reload = true;
         break;
-      }
     }
   }
   if (!open) d.shop.reset();
 }
 
-// The shop a line asked for opens with the tables; without them or its
-// stock the line is said in the window.
-void open_asked_shop(FieldTalk& t, Field& f, const Assets& assets, const RecruiterKit* kit) {
-  Desk& d = t.desk;
-  const ServiceRequest r = *std::exchange(d.shop_asked, std::nullopt);
-  if (kit && kit->tables)
-    if (auto data = town::shop::load(assets, *kit->tables, r.number)) {
-      d.shop = town::shop::Shop::open(std::move(*data), r.greeting, f.saved().hero_name, t.talk.auto_talk);
-      return;
-    }
-  open_line(t.talk, r.greeting, f.saved().hero_name);
-}
-
-// How many of an item the party holds: the bag and every pocket.
-std::uint32_t holding(const Saved& s, std::uint32_t item) {
-  std::uint64_t n = 0;
-  for (const auto& [id, count] : s.bag)
-    if (id == item) n += count;
-  const auto in_pocket = [&](const party::Pocket& p) {
-    for (const std::uint32_t id : party::pocket_items(p))
-      if (id == item) ++n;
-  };
-  in_pocket(s.pocket);
-  for (const party::Member& m : s.party) in_pocket(m.pocket);
-  return town::add_sat(n, 0);
-}
-
 // One frame of the open medal exchange: medals are taken before they are
 // counted, so only those the party held are credited.
-void medals_frame(FieldTalk& t, Field& f, const input::Input& in, float dt) {
+void medals_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const input::Input& in, float dt) {
   Desk& d = t.desk;
   Saved& s = f.saved();
-  const town::Room room = [&](std::uint32_t item) { return party::Bag::from_pairs(s.bag).room(item); };
+  // A reward goes to the hero: his free slots for a common item, else the bag.
+  const town::Room room = [&](std::uint32_t item) { return hero_room(tables, s, item); };
   auto [open, effects] = d.medals->update(in, dt, s.hero_name, room);
   for (const town::medals::Effect& e : effects) {
     if (e.kind == town::medals::Effect::Kind::HandIn) {
       const std::uint32_t taken = take(s, town::medals::MINI_MEDAL, e.value);
       s.medals_given = std::min(town::add_sat(s.medals_given, taken), town::medals::GIVEN_MAX);
     } else {
-      party::Bag bag = party::Bag::from_pairs(s.bag);
-      bag.put(e.value, 1);
-      s.bag = bag.pairs();
+      s.accolades.records.discovered.insert(e.value);
+      give_hero(tables, s, e.value, 1);
     }
   }
   if (!open) d.medals.reset();
 }
 
+// A counter a line asked for that needs the tables: a shop with its stock,
+// the abbey or the alchemy pot. Without them a shop's line is said in the
+// window, and the pot gives the map's music back.
+void open_asked(FieldTalk& t, Field& f, const Assets& assets, const RecruiterKit* kit) {
+  Desk& d = t.desk;
+  const ServiceRequest r = *std::exchange(d.asked, std::nullopt);
+  const party::PartyTables* tables = kit ? kit->tables : nullptr;
+  switch (r.service) {
+    case Service::Abbey:
+      if (tables) open_abbey(t, f, assets, *tables);
+      return;
+    case Service::Alchemy:
+      if (tables)
+        open_alchemy(t, f, assets, *tables, r.seed);
+      else
+        f.outbox().sounds.emplace_back(scene::sound::MapBgm{});
+      return;
+    default:
+      if (tables)
+        if (auto data = town::shop::load(assets, *tables, r.number)) {
+          d.shop = town::shop::Shop::open(std::move(*data), r.greeting, f.saved().hero_name, t.talk.auto_talk);
+          return;
+        }
+      open_line(t.talk, r.greeting, f.saved().hero_name);
+  }
+}
+
+// Opens what a line or a story action asked for; false when nothing is open then.
+bool open_requests(FieldTalk& t, Field& f, const Assets& assets, const RecruiterKit* kit) {
+  Desk& d = t.desk;
+  const party::PartyTables* tables = kit ? kit->tables : nullptr;
+  if (d.asked) open_asked(t, f, assets, kit);
+  if (std::exchange(d.medals_asked, false) && tables) {
+    const Saved& s = f.saved();
+    d.medals = town::medals::Medals::open(town::medals::load(assets), *tables, s.hero_name, masculine(f),
+                                          s.medals_given, holding(s, town::medals::MINI_MEDAL));
+    d.medals->automatic = t.talk.auto_talk;
+  }
+  if (std::exchange(d.vpc_asked, false) && tables) open_vpc(t, f, assets, *tables);
+  return d.open();
+}
+
 // One frame of the open counter; false when none is open.
 bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
   Desk& d = t.desk;
-  if (!d.open()) return false;
-  if (d.shop_asked) {
-    open_asked_shop(t, f, assets, kit);
-    if (!d.open()) return false;
-  }
-  if (d.medals_asked) {
-    d.medals_asked = false;
-    if (kit && kit->tables) {
-      const Saved& s = f.saved();
-      d.medals = town::medals::Medals::open(town::medals::load(assets), *kit->tables, s.hero_name, masculine(f),
-                                            s.medals_given, holding(s, town::medals::MINI_MEDAL));
-    }
-    if (!d.open()) return false;
-  }
+  if (!d.open() || !open_requests(t, f, assets, kit)) return false;
   if (!in.input) return true;
   Saved& s = f.saved();
-  if (d.inn) {
+  const party::PartyTables* tables = kit ? kit->tables : nullptr;
+  if (d.receptionist) {
+    receptionist_frame(t, f, *in.input, dt);
+  } else if (d.inn) {
     auto [open, stay] = d.inn->update(*in.input, dt, s.hero_name, s.gold);
     if (stay && stay->price <= s.gold) s.gold -= stay->price;
     if (!open) d.inn.reset();
@@ -494,30 +477,32 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
         s.banked = purse->balance;
       }
     if (!open) d.bank.reset();
+  } else if (!tables) {
+    // The other counters read the party tables; without them they close.
+    d = Desk{};
+    return true;
   } else if (d.recruiter) {
-    if (!kit || !kit->tables) {
-      d.recruiter.reset();
-      return true;
-    }
     const auto roll = static_cast<std::uint32_t>(f.seed() & 0xFFFFFU);
-    auto r =
-        d.recruiter->update(*kit->tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
+    auto r = d.recruiter->update(*tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
     for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
-    if (!r) fmt::print(stderr, "recrutement : {}\n", r.error().message());
-    if (!r || !*r) d.recruiter.reset();
-  } else if (d.church || d.shop || d.medals) {
-    if (!kit || !kit->tables) {
-      d.church.reset();
-      d.shop.reset();
-      d.medals.reset();
-      return true;
+    if (!r) fmt::print(stderr, "Tulipe : {}\n", r.error().message());
+    if (!r || !*r) {
+      d.recruiter.reset();
+      // The party may have changed.
+      t.best_level = best_level(*tables, s);
     }
-    if (d.church)
-      church_frame(t, f, *kit->tables, *in.input, dt);
-    else if (d.medals)
-      medals_frame(t, f, *in.input, dt);
-    else
-      shop_frame(t, f, *kit->tables, *in.input, dt);
+  } else if (d.church) {
+    church_frame(t, f, *tables, *in.input, dt);
+  } else if (d.medals) {
+    medals_frame(t, f, *tables, *in.input, dt);
+  } else if (d.vpc) {
+    vpc_frame(t, f, *tables, *in.input, dt);
+  } else if (d.alchemy) {
+    alchemy_frame(t, f, *tables, *in.input, dt);
+  } else if (d.abbey) {
+    abbey_frame(t, f, *tables, *in.input, dt);
+  } else if (d.shop) {
+    shop_frame(t, f, *tables, *in.input, dt);
   }
   if (!d.open()) t.talk.hint.reset();
   return true;
@@ -530,6 +515,11 @@ std::optional<DialogueView> counter_text(const std::optional<std::pair<std::stri
 }
 
 }  // namespace
+
+std::int64_t system_seconds() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count());
+}
 
 FieldTalk start_talk(const EnvLookup& env) {
   FieldTalk t;
@@ -545,13 +535,19 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   const auto choice_of = [](const std::optional<town::YesNo>& q) {
     return q ? std::optional<std::size_t>{q->cursor} : std::nullopt;
   };
-  const std::array<ViewSource, 7> sources{
-      ViewSource{d.medals.has_value(), d.medals ? counter_text(d.medals->text()) : std::nullopt},
-      ViewSource{d.church.has_value(),
-                 d.church ? counter_text(d.church->text(), choice_of(d.church->yes_no)) : std::nullopt},
-      ViewSource{d.shop.has_value(), d.shop ? counter_text(d.shop->text(), choice_of(d.shop->yes_no)) : std::nullopt},
-      ViewSource{d.bank.has_value(), d.bank ? counter_text(d.bank->text()) : std::nullopt},
-      ViewSource{d.inn.has_value(), d.inn ? counter_text(d.inn->text()) : std::nullopt},
+  const auto text_of = [&](const auto& counter, std::optional<std::size_t> choice = std::nullopt) {
+    return ViewSource{counter.has_value(), counter ? counter_text(counter->text(), choice) : std::nullopt};
+  };
+  const std::array<ViewSource, 11> sources{
+      text_of(d.receptionist, d.receptionist ? choice_of(d.receptionist->yes_no) : std::nullopt),
+      text_of(d.medals),
+      text_of(d.church, d.church ? choice_of(d.church->yes_no) : std::nullopt),
+      text_of(d.vpc, d.vpc ? choice_of(d.vpc->yes_no) : std::nullopt),
+      text_of(d.alchemy),
+      text_of(d.abbey),
+      text_of(d.shop, d.shop ? choice_of(d.shop->yes_no) : std::nullopt),
+      text_of(d.bank),
+      text_of(d.inn),
       ViewSource{d.recruiter.has_value(),
                  d.recruiter && !d.recruiter->making ? counter_text(d.recruiter->text(), bar_choice) : std::nullopt},
       ViewSource{t.talk.dialogue.has_value(), t.talk.dialogue ? dialogue_view_of(*t.talk.dialogue) : std::nullopt},
@@ -559,10 +555,25 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   return first_view(sources);
 }
 
+std::optional<party::CounterMenu> field_counter_menu(const FieldTalk& t) {
+  const Desk& d = t.desk;
+  const auto list = [](const auto& counter) -> std::optional<std::optional<party::CounterMenu>> {
+    if (!counter) return std::nullopt;
+    return counter->menu;
+  };
+  for (const auto& menu : {list(d.receptionist), list(d.medals), list(d.church), list(d.vpc), list(d.alchemy),
+                           list(d.abbey), list(d.shop), list(d.bank), list(d.inn)})
+    if (menu) return *menu;
+  if (d.recruiter && d.recruiter->menu && !d.recruiter->making) return d.recruiter->menu->list;
+  return std::nullopt;
+}
+
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit) {
   t.time = time;
   t.desk.waiting.clear();
+  // The story's best level follows the party: battles and counters change it.
+  if (kit && kit->tables) t.best_level = best_level(*kit->tables, field.saved());
   talking_index(t.talk, field.per_map().cast.npcs);
   bool took = desk_frame(t, field, assets, in, dt, kit);
   if (!took && t.talk.dialogue) {

@@ -21,9 +21,13 @@
 #include "runtime/save/save.hpp"
 #include "runtime/scene/givers.hpp"
 #include "runtime/scene/triggers.hpp"
+#include "runtime/town/abbey.hpp"
+#include "runtime/town/alchemy.hpp"
 #include "runtime/town/church.hpp"
 #include "runtime/town/medals.hpp"
+#include "runtime/town/receptionist.hpp"
 #include "runtime/town/shop.hpp"
+#include "runtime/town/vpc.hpp"
 
 namespace lumo::input {
 class Input;
@@ -41,10 +45,9 @@ struct RecruiterKit {
   party::CreationFactory create;
 };
 
-// The counters a line opened. The inn, the bank, the recruiting bar, the
-// church and the shop run here; a line that asks for another service is said
-// in the window, and its request is kept until the next frame for that
-// service's counter.
+// The counters a line or a story action opened. Each runs here with its
+// effects applied; a line that asks for a service the field does not run is
+// said in the window, and its request is kept until the next frame.
 struct Desk {
   std::optional<party::inn::Inn> inn;
   std::optional<party::bank::Bank> bank;
@@ -52,16 +55,31 @@ struct Desk {
   std::optional<town::church::Church> church;
   std::optional<town::shop::Shop> shop;
   std::optional<town::medals::Medals> medals;
-  // A shop asked for by a line: it opens at the next counter frame, which
-  // has the item tables; without them or its stock the line is said instead.
-  std::optional<ServiceRequest> shop_asked;
-  // The medal exchange a story action asked for, opened the same way.
+  std::optional<town::abbey::Abbey> abbey;
+  std::optional<town::alchemy::Alchemy> alchemy;
+  std::optional<town::vpc::Vpc> vpc;
+  std::optional<town::receptionist::Receptionist> receptionist;
+  // A counter asked for by a line that needs the party tables (a shop, the
+  // abbey, the alchemy pot): it opens at the next counter frame, which has
+  // them; without them (or a shop's stock) the line is said instead.
+  std::optional<ServiceRequest> asked;
+  // The medal exchange and the mail-order shop that a story action asked
+  // for, opened the same way.
   bool medals_asked = false;
+  bool vpc_asked = false;
+  // The canvassing the receptionist started; the next frame answers it.
+  bool canvassing = false;
   // The failed journal write of this church visit, said once the church closes.
   std::optional<std::string> journal_error;
   std::vector<ServiceRequest> waiting;
-  bool open() const { return inn || bank || recruiter || church || shop || medals || shop_asked || medals_asked; }
+  bool open() const {
+    return inn || bank || recruiter || church || shop || medals || abbey || alchemy || vpc || receptionist || asked ||
+           medals_asked || vpc_asked;
+  }
 };
+
+// The system clock in whole seconds since 1970 (0 before).
+std::int64_t system_seconds();
 
 // Where the confession writes the journal; tests put a fake in its place.
 using JournalWriter = std::function<core::Result<void>(const save::SaveData&)>;
@@ -77,6 +95,13 @@ struct FieldTalk {
   // The field time of the frame, in seconds.
   double time = 0.0;
   JournalWriter write_journal = [](const save::SaveData& d) { return save::write(d); };
+  // The system clock in seconds since 1970, which the mail-order shop's
+  // stock follows; tests set their own.
+  std::function<std::int64_t()> now = system_seconds;
+  // The best level of the party (a story condition reads it), counted each
+  // talk frame and again whenever a counter changed the party; none until
+  // the party tables were at hand.
+  std::optional<std::int32_t> best_level;
 };
 
 // LUMO_DEBUG_NPC and LUMO_AUTO.
@@ -100,6 +125,9 @@ void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);
 // The view the screen draws: a counter's text, else the window's.
 std::optional<DialogueView> field_dialogue_view(const FieldTalk& t);
+// The choice list the open counter shows, in the same order of precedence;
+// none while it shows text.
+std::optional<party::CounterMenu> field_counter_menu(const FieldTalk& t);
 
 // What the balloons read of the running field this frame; `world()` borrows
 // from this record and from the field, valid until either changes.

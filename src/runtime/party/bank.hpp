@@ -54,6 +54,8 @@ class Bank {
 
   // The open list (main menu or amount menu); none while text is shown.
   std::optional<CounterMenu> menu;
+  // LUMO_AUTO as the field read it: every frame confirms.
+  bool automatic = false;
 
  private:
   void say(std::uint32_t line, std::int64_t number, std::string_view hero_name, Step next, bool deposit = false);

@@ -32,8 +32,6 @@ std::string trim_spaces(std::string_view text) {
   return out;
 }
 
-bool env_set(const char* name) { return std::getenv(name) != nullptr; }
-
 void Talk::say(const TextMap& lines, std::uint32_t line, const battle::grammar::Context& context,
                std::string_view hero_name) {
   const auto it = lines.find(line);

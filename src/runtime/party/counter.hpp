@@ -32,9 +32,6 @@ std::string menu_text(const TextMap& lines, std::uint32_t line);
 // The text without Unicode white space at either end.
 std::string trim_spaces(std::string_view text);
 
-// Whether the environment variable is set, whatever its value (read anew each call).
-bool env_set(const char* name);
-
 class Talk {
  public:
   // The line rendered with the context and cut into pages, appended to the queue.

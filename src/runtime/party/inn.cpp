@@ -74,7 +74,7 @@ void Inn::say(std::uint32_t line, std::string_view hero_name, Step next, bool ev
 
 std::pair<bool, std::optional<Stay>> Inn::update(const input::Input& in, float dt, std::string_view hero_name,
                                                  std::uint32_t gold) {
-  const bool confirm = in.pressed(input::Action::Confirm) || env_set("LUMO_AUTO");
+  const bool confirm = automatic || in.pressed(input::Action::Confirm);
   const bool cancel = in.pressed(input::Action::Cancel);
   if (!menu) {
     if (!talk_.update(confirm || cancel, dt)) return {true, std::nullopt};

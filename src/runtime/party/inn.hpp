@@ -42,6 +42,8 @@ class Inn {
 
   // The open choice list; none while text is shown.
   std::optional<CounterMenu> menu;
+  // LUMO_AUTO as the field read it: every frame confirms.
+  bool automatic = false;
 
  private:
   void say(std::uint32_t line, std::string_view hero_name, Step next, bool evening = false);

@@ -64,7 +64,7 @@ void Recruiter::say(std::uint32_t id, const Member* target, std::string_view her
 core::Result<bool> Recruiter::update(const PartyTables& tables, const Assets& assets, const CreationFactory& create,
                                      const input::Input& in, float dt, std::string_view hero_name,
                                      std::vector<Member>& party, std::vector<Member>& roster, std::uint32_t roll) {
-  const bool confirm = in.pressed(input::Action::Confirm) || env_set("LUMO_AUTO");
+  const bool confirm = automatic || in.pressed(input::Action::Confirm);
   const bool cancel = in.pressed(input::Action::Cancel);
   if (pending) {
     Pending p = std::move(*pending);

@@ -100,6 +100,8 @@ class Recruiter {
   std::optional<Pending> pending;
   std::optional<Making> making;
   std::size_t places = 8;
+  // LUMO_AUTO as the field read it: every frame confirms.
+  bool automatic = false;
   TextMap texts;
   TextMap menu_texts;
 

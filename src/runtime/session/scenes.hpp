@@ -20,6 +20,7 @@
 #include "runtime/input/input.hpp"
 #include "runtime/scene/sound.hpp"
 #include "runtime/session/menu_view.hpp"
+#include "runtime/session/counter_view.hpp"
 
 namespace lumo {
 class Assets;
@@ -98,6 +99,8 @@ class FieldScene {
   virtual std::optional<battle::BattleScreen> battle_screen() const { return std::nullopt; }
   // The open field menu, when there is one.
   virtual std::optional<FieldMenuView> menu_view() const { return std::nullopt; }
+  // The choice list of an open counter, drawn above the message window.
+  virtual std::optional<CounterListView> counter_list() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.
   virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
   // The field's animated overlay, drawn last.

@@ -192,6 +192,11 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
         draw_battle(gpu, sprites, *battle, layout.width, layout.height);
       if (const auto message = scene.field->message_view())
         draw_message(gpu, sprites, *message, layout.width, layout.height);
+      if (const auto list = scene.field->counter_list()) {
+        const float message_top = gfx::text_window_rect(layout.width, layout.height, app::touch_insets())[1];
+        draw_counter_list(sprites, textures, gpu, *font, white, black, *list, layout.width, message_top, px(11),
+                          std::max(k_, 2.0f));
+      }
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
       if (const auto menu = scene.field->menu_view(); menu && !overlay_movie)
         draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);

@@ -251,7 +251,7 @@ std::pair<bool, std::optional<Change>> Abbey::choose(bool confirm, std::size_t r
 }
 
 std::pair<bool, std::optional<Change>> Abbey::update(const input::Input& in, float dt, std::string_view hero_name) {
-  const bool confirm = in.pressed(input::Action::Confirm);
+  const bool confirm = automatic || in.pressed(input::Action::Confirm);
   const bool cancel = in.pressed(input::Action::Cancel);
   if (!menu) {
     if (!talk_.update(confirm || cancel, dt)) return {true, std::nullopt};

@@ -80,6 +80,8 @@ class Abbey {
   const std::vector<std::uint32_t>& vocations() const { return vocations_; }
 
   std::optional<CounterMenu> menu;
+  // LUMO_AUTO as the field read it: every frame confirms.
+  bool automatic = false;
 
  private:
   enum class State : std::uint8_t { Main, WhomRenew, Renew, AskChange, WhomChange, List, Take, Close };

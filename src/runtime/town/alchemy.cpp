@@ -345,7 +345,7 @@ void Alchemy::from_pot(std::string_view hero_name) {
 
 std::pair<bool, std::vector<Effect>> Alchemy::update(const input::Input& in, float dt, std::string_view hero_name) {
   std::vector<Effect> effects;
-  const bool confirm = in.pressed(input::Action::Confirm);
+  const bool confirm = automatic || in.pressed(input::Action::Confirm);
   const bool cancel = in.pressed(input::Action::Cancel);
   if (!menu) {
     if (!talk_.update(confirm || cancel, dt)) return {true, effects};

@@ -88,6 +88,8 @@ class Alchemy {
   const Pot& pot() const { return pot_; }
 
   std::optional<CounterMenu> menu;
+  // LUMO_AUTO as the field read it: every frame confirms.
+  bool automatic = false;
 
  private:
   void say(std::uint32_t n, std::optional<std::uint32_t> item, std::int64_t first, std::int64_t second, State next);

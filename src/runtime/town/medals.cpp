@@ -157,7 +157,7 @@ void Medals::open_menu() {
 
 std::pair<bool, std::vector<Effect>> Medals::update(const input::Input& in, float dt, std::string_view hero_name,
                                                     const Room& room) {
-  const bool confirm = in.pressed(input::Action::Confirm);
+  const bool confirm = automatic || in.pressed(input::Action::Confirm);
   const bool key = confirm || in.pressed(input::Action::Cancel);
   std::vector<Effect> effects;
   if (!menu) {

@@ -68,6 +68,8 @@ class Medals {
   std::uint32_t held() const { return held_; }
 
   std::optional<CounterMenu> menu;
+  // LUMO_AUTO as the field read it: every frame confirms.
+  bool automatic = false;
 
  private:
   enum class Next : std::uint8_t { HandInPass, MainMenu, ConfirmExchange, Another, Close };

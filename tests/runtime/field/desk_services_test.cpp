@@ -3,30 +3,19 @@
 // the party's gold, bag and journal change only as the counter asked.
 #include <algorithm>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
-#include "runtime/field/gpu_maps.hpp"
-#include "runtime/gfx/textures.hpp"
+#include "runtime/field/party_goods.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/inventory.hpp"
 #include "runtime/party/stats.hpp"
-#include "support/asset_tree.hpp"
-#include "support/cfgbin_writer.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
 #include "support/fake_party_tables.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_field.hpp"
 
 namespace lumo::field {
 namespace {
-
-using test::raw_int;
 
 // Long frames: each page is typed whole before the next key.
 constexpr float DT = 0.5F;
@@ -35,16 +24,6 @@ constexpr std::uint32_t SWORD = 17000;
 
 class DeskServices : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
     tables_.add(SWORD, 0);
     tables_.records[SWORD].price = 100;
@@ -54,23 +33,10 @@ class DeskServices : public ::testing::Test {
 
   // The field on M01 with character 1, at (1, 0, 1), saying `line`; the
   // hero stands in front of it.
-  void start(std::string_view line) {
-    const auto mods = mods_dir_.path() / fmt::format("mods{}", ++starts_);
-    std::map<std::string, std::vector<std::uint8_t>> files;
-    for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
-      test::CfgBinWriter w;
-      w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), test::raw_str(w.string(line))});
-      files[fmt::format("data/scenario/M01A0.gp2/001_{}.bin", lang)] = w.build();
-    }
-    test::write_assets(mods, test::AssetMode::Folder, files);
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", mods);
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    assets_.emplace(std::move(*opened));
-    auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});
-    ASSERT_TRUE(loaded) << loaded.error().to_string();
-    field_.emplace(std::move(*loaded));
-    explore_ = start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
-    arrive_explore(explore_, *field_, *assets_);
+  void start(std::string_view line, test::Files mods = {}) {
+    test::add_line(mods, 1, line);
+    ASSERT_TRUE(sample_.start(mods));
+    field_ = &sample_.field();
     field_->place().position = {1.0F, 0.0F, 0.0F};
     field_->place().facing = 0.0F;
   }
@@ -80,35 +46,21 @@ class DeskServices : public ::testing::Test {
     input::Input in{input::Bindings{}};
     for (const input::Action a : keys) in.press(a);
     const bool confirm = std::find(keys.begin(), keys.end(), input::Action::Confirm) != keys.end();
-    field_->outbox().sounds.clear();
-    world_frame(*field_, explore_, {.confirm = confirm, .input = &in}, DT, &kit_);
-    return field_->outbox().sounds;
+    return sample_.frame({.confirm = confirm, .input = &in}, DT, &kit_);
   }
   // Talks to character 1 and lets the counter open.
   void talk() {
     frame({input::Action::Confirm});
     frame();
   }
-  Desk& desk() { return explore_.talk.desk; }
+  Desk& desk() { return sample_.explore().talk.desk; }
+  FieldTalk& talk_state() { return sample_.explore().talk; }
 
-  static test::TempDir* dir_;
-  test::TempDir mods_dir_;
-  int starts_ = 0;
   test::FakePartyTables tables_;
   RecruiterKit kit_{&tables_, {}};
-  std::optional<Assets> assets_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
-  GpuMaps maps_{gpu_, textures_, cache_, models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
-  std::optional<Field> field_;
-  Explore explore_;
+  test::SampleField sample_;
+  Field* field_ = nullptr;
 };
-test::TempDir* DeskServices::dir_ = nullptr;
 
 TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
   const struct {
@@ -119,7 +71,7 @@ TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
     start("<CHURCH=1>");
     int writes = 0;
     std::int32_t journal_revive = -1;
-    explore_.talk.write_journal = [&](const save::SaveData& d) -> core::Result<void> {
+    talk_state().write_journal = [&](const save::SaveData& d) -> core::Result<void> {
       ++writes;
       journal_revive = field_->progress().revive_map;
       (void)d;
@@ -128,7 +80,7 @@ TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
     };
     talk();
     ASSERT_TRUE(desk().church) << r.name;
-    ASSERT_TRUE(field_dialogue_view(explore_.talk)) << "the church's greeting is shown";
+    ASSERT_TRUE(field_dialogue_view(talk_state())) << "the church's greeting is shown";
 
     // Confirm picks the first service, the confession.
     std::vector<scene::Sound> heard;
@@ -147,7 +99,7 @@ TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
     }
     EXPECT_FALSE(desk().church) << r.name;
     EXPECT_EQ(field_->outbox().quit, r.written) << r.name;
-    const auto& window = explore_.talk.talk.dialogue;
+    const auto& window = talk_state().talk.dialogue;
     if (r.written) {
       EXPECT_FALSE(window) << r.name;
     } else {
@@ -166,8 +118,13 @@ TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
   party::Member fallen = party::Member::make("Ina", true, 1, Appearance::initial());
   fallen.hp = 0;
   fallen.poisoned = true;
+  fallen.exp = 30;
+  // Level n + 1 from 10 × n experience: the companion stands at level 4.
+  tables_.level_rows[1].resize(10);
+  for (std::size_t n = 0; n < 10; ++n) tables_.level_rows[1][n][0] = static_cast<std::int32_t>(10 * n);
   s.party.push_back(fallen);
   talk();
+  EXPECT_EQ(talk_state().best_level, 1) << "the fallen companion does not count";
   ASSERT_TRUE(desk().church);
   // The main menu: confession, raising, leaving.
   for (int f = 0; f < 10 && !desk().church->menu; ++f) frame({Action::Confirm});
@@ -185,6 +142,7 @@ TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
   EXPECT_EQ(s.gold, 100 - price);
   EXPECT_FALSE(s.party[0].hp) << "at full health";
   EXPECT_FALSE(s.party[0].poisoned);
+  EXPECT_EQ(talk_state().best_level, 4) << "counted again once the companion stands";
   EXPECT_NE(std::ranges::find(heard, scene::Sound{scene::sound::Fanfare{59}}), heard.end());
   EXPECT_FALSE(field_->outbox().quit);
 }
@@ -198,12 +156,15 @@ TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
     bool sell;
     std::uint32_t gold_after;  // 0: the gold before less the sword's price
     std::uint32_t swords_after;
+    std::uint32_t category = 0;
   } rows[] = {
       {"a purchase", {}, 5000, false, 0, 1},
       {"a purchase the bag cannot hold is refunded", {{SWORD, 99}}, 5000, false, 5000, 99},
+      {"a common ware the bag cannot hold takes a slot", {{SWORD, 99}}, 5000, false, 0, 100, 8},
       {"a sale", {{SWORD, 1}}, 10, true, 100, 0},
   };
   for (const auto& r : rows) {
+    tables_.records[SWORD].category = r.category;
     start("Bienvenue !<SHOP=2>");
     field_->saved().gold = r.gold;
     field_->saved().bag = r.bag;
@@ -225,32 +186,45 @@ TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
     ASSERT_TRUE(answered) << r.name;
     const Saved& s = field_->saved();
     EXPECT_EQ(s.gold, r.gold_after == 0 ? r.gold - 150 : r.gold_after) << r.name;
-    std::uint32_t swords = 0;
-    for (const auto& [id, n] : s.bag)
-      if (id == SWORD) swords += n;
-    EXPECT_EQ(swords, r.swords_after) << r.name;
+    EXPECT_EQ(holding(s, SWORD), r.swords_after) << r.name;
   }
 }
 
 TEST_F(DeskServices, MedalsHandedInAreTakenAndTheRewardGiven) {
   using town::medals::MINI_MEDAL;
+  using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
   constexpr std::uint32_t FIRST_REWARD = 22042;  // at 4 medals
-  tables_.add(FIRST_REWARD, 8);
-  start("Bonjour.");
-  Saved& s = field_->saved();
-  s.bag = {{MINI_MEDAL, 5}};
-  ASSERT_TRUE(party::pocket_put(s.pocket, MINI_MEDAL));
-  // The story opens the exchange; the counter frame that follows opens it.
-  desk().medals_asked = true;
-  frame();
-  ASSERT_TRUE(desk().medals);
-  EXPECT_EQ(desk().medals->held(), 6U) << "the bag and the pocket";
-  EXPECT_TRUE(field_dialogue_view(explore_.talk));
-  for (int f = 0; f < 60 && desk().medals; ++f) frame({input::Action::Confirm});
-  EXPECT_FALSE(desk().medals);
-  EXPECT_EQ(s.medals_given, 6U);
-  EXPECT_EQ(s.bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{FIRST_REWARD, 1}}));
-  EXPECT_TRUE(party::pocket_items(s.pocket).empty());
+  const struct {
+    const char* name;
+    bool to_bag;
+    std::uint32_t rewards_held;
+    Pairs bag_after;
+    std::vector<std::uint32_t> pocket_after;
+  } rows[] = {
+      {"a common reward takes the hero's slot", false, 0, {}, {FIRST_REWARD}},
+      {"a reward kept in the bag", true, 0, {{FIRST_REWARD, 1}}, {}},
+      {"a full bag and a free slot", false, 99, {{FIRST_REWARD, 99}}, {FIRST_REWARD}},
+  };
+  for (const auto& r : rows) {
+    tables_.add(FIRST_REWARD, 8);
+    tables_.records[FIRST_REWARD].to_bag = r.to_bag;
+    start("Bonjour.");
+    Saved& s = field_->saved();
+    s.bag = {{MINI_MEDAL, 5}};
+    if (r.rewards_held > 0) s.bag.emplace_back(FIRST_REWARD, r.rewards_held);
+    ASSERT_TRUE(party::pocket_put(s.pocket, MINI_MEDAL));
+    // The story opens the exchange; the counter frame that follows opens it.
+    desk().medals_asked = true;
+    frame();
+    ASSERT_TRUE(desk().medals) << r.name;
+    EXPECT_EQ(desk().medals->held(), 6U) << "the bag and the pocket";
+    EXPECT_TRUE(field_dialogue_view(talk_state()));
+    for (int f = 0; f < 60 && desk().medals; ++f) frame({input::Action::Confirm});
+    EXPECT_FALSE(desk().medals) << r.name;
+    EXPECT_EQ(s.medals_given, 6U) << r.name;
+    EXPECT_EQ(s.bag, r.bag_after) << r.name;
+    EXPECT_EQ(party::pocket_items(s.pocket), r.pocket_after) << r.name;
+  }
 }
 
 TEST_F(DeskServices, AShopWithoutItsStockSaysTheLine) {
@@ -259,7 +233,7 @@ TEST_F(DeskServices, AShopWithoutItsStockSaysTheLine) {
   talk();
   EXPECT_FALSE(desk().shop);
   EXPECT_FALSE(desk().open());
-  ASSERT_TRUE(explore_.talk.talk.dialogue);
+  ASSERT_TRUE(talk_state().talk.dialogue);
   EXPECT_EQ(field_->saved().gold, 300U);
 }
 

@@ -115,8 +115,8 @@ TEST_F(Counters, InnAtNightAndCancel) {
 }
 
 TEST_F(Counters, InnUnderAutoCloses) {
-  const ScopedEnv automatic("LUMO_AUTO", "");
   inn::Inn inn = inn::Inn::open({}, "Eda", true, false, false, 2, 1);
+  inn.automatic = true;
   int stays = 0;
   int frames = 0;
   for (bool open = true; open && frames < 100; ++frames) {

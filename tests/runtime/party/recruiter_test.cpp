@@ -201,14 +201,13 @@ TEST_F(Bar, JoinAndLeave) {
 }
 
 TEST_F(Bar, AutoConfirmRunCloses) {
-  setenv("LUMO_AUTO", "1", 1);
+  bar.automatic = true;
   bar.open("Eda", party);
   bool open = true;
   int frames = 0;
   for (; open && frames < 50; ++frames)
     open = frame(bar.menu && bar.menu->kind == After::MainMenu ? std::initializer_list<Action>{Action::Up}
                                                                : std::initializer_list<Action>{});
-  unsetenv("LUMO_AUTO");
   EXPECT_FALSE(open);
   EXPECT_EQ(said(), "M28");
 }

@@ -1,0 +1,32 @@
+#include "runtime/session/counter_view.hpp"
+
+#include <algorithm>
+
+#include "runtime/gfx/list_window.hpp"
+
+namespace lumo::session {
+
+gfx::Rect counter_list_rect(float w, float message_top, std::size_t rows, float line, float u) {
+  const float width = std::max(0.45f * w, 0.0f);
+  const float height = static_cast<float>(std::min(rows, COUNTER_ROWS)) * line + 8.0f * u;
+  const float x = std::max(w - width - 4.0f * u, 0.0f);
+  const float y = std::max(message_top - height - 2.0f * u, 0.0f);
+  return {x, y, width, height};
+}
+
+void draw_counter_list(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, const gfx::Font& font,
+                       gfx::TexId border, gfx::TexId fill, const CounterListView& view, float w, float message_top,
+                       std::uint32_t text_px, float u) {
+  if (view.rows.empty()) return;
+  gfx::ListWindow list;
+  list.entries.reserve(view.rows.size());
+  for (const auto& [text, enabled] : view.rows) list.entries.push_back({text, {}, enabled});
+  // A cursor past the rows (a list that shrank) marks the last one.
+  list.cursor = std::min(view.cursor, view.rows.size() - 1);
+  list.per_page = COUNTER_ROWS;
+  const float line = 1.35f * static_cast<float>(text_px);
+  const gfx::Rect rect = counter_list_rect(w, message_top, view.rows.size(), line, u);
+  gfx::draw_list_window(out, textures, gpu, font, border, fill, rect, list, text_px, u);
+}
+
+}  // namespace lumo::session

@@ -1,0 +1,77 @@
+// A counter's choice list as the session draws it: the rows of the cursor's
+// page of eight, dimmed rows kept, the window above the message window.
+#include "runtime/session/counter_view.hpp"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
+
+namespace lumo::session {
+namespace {
+
+constexpr gfx::TexId BORDER = 100;
+constexpr gfx::TexId FILL = 101;
+constexpr float W = 512.0F;
+constexpr float MESSAGE_TOP = 300.0F;
+
+struct Drawn {
+  gfx::Sprites sprites;
+  std::vector<std::string> texts;
+};
+
+Drawn draw(const CounterListView& view) {
+  lumo::testing::FakeGpu gpu;
+  lumo::testing::FakeFont font;
+  gfx::Textures textures;
+  Drawn d;
+  draw_counter_list(d.sprites, textures, gpu, font, BORDER, FILL, view, W, MESSAGE_TOP, 10, 2.0F);
+  d.texts = font.rendered;
+  return d;
+}
+
+CounterListView rows(std::size_t n, std::size_t cursor) {
+  CounterListView v;
+  for (std::size_t i = 0; i < n; ++i) v.rows.emplace_back("r" + std::to_string(i), i != 1);
+  v.cursor = cursor;
+  return v;
+}
+
+bool said(const Drawn& d, std::string_view text) {
+  return std::any_of(d.texts.begin(), d.texts.end(), [&](const std::string& t) { return t.find(text) != t.npos; });
+}
+
+TEST(CounterView, TheCursorsPageOfEightIsShown) {
+  const struct {
+    std::size_t rows, cursor;
+    std::vector<std::string> shown, hidden;
+  } cases[] = {
+      {3, 0, {"r0", "r1", "r2"}, {}},
+      {10, 2, {"r0", "r7"}, {"r8", "r9"}},
+      {10, 9, {"r8", "r9"}, {"r0", "r7"}},
+      {4, 40, {"r3"}, {}},  // a stale cursor marks the last row
+  };
+  for (const auto& c : cases) {
+    const Drawn d = draw(rows(c.rows, c.cursor));
+    for (const auto& t : c.shown) EXPECT_TRUE(said(d, t)) << c.rows << "/" << c.cursor << ": " << t;
+    for (const auto& t : c.hidden) EXPECT_FALSE(said(d, t)) << c.rows << "/" << c.cursor << ": " << t;
+  }
+}
+
+TEST(CounterView, TheWindowStandsAboveTheMessageWindowAndNothingWithoutRows) {
+  const Drawn d = draw(rows(3, 0));
+  ASSERT_FALSE(d.sprites.empty());
+  for (const gfx::Sprite& s : d.sprites) {
+    EXPECT_LE(s.rect[1] + s.rect[3], MESSAGE_TOP + 0.01F);
+    EXPECT_LE(s.rect[0] + s.rect[2], W + 0.01F);
+    EXPECT_GE(s.rect[0], 0.0F);
+  }
+  EXPECT_TRUE(draw(CounterListView{}).sprites.empty());
+  const gfx::Rect tall = counter_list_rect(W, 20.0F, 30, 13.5F, 2.0F);
+  EXPECT_GE(tall[1], 0.0F) << "never above the window";
+}
+
+}  // namespace
+}  // namespace lumo::session

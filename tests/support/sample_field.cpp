@@ -1,0 +1,59 @@
+#include "support/sample_field.hpp"
+
+#include <fmt/format.h>
+
+#include "extract/extract.hpp"
+#include "support/asset_tree.hpp"
+#include "support/cfgbin_writer.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+
+namespace lumo::test {
+
+const std::optional<std::filesystem::path>& sample_assets() {
+  static TempDir dir;
+  static const std::optional<std::filesystem::path> assets = [&]() -> std::optional<std::filesystem::path> {
+    RecordingReporter report;
+    if (!extract::extract_rom(sample_rom_with_tables(), dir / "out", {.unpack = true, .pack = false, .raw_fs = false},
+                              report))
+      return std::nullopt;
+    return dir / "out" / "assets";
+  }();
+  if (!assets) ADD_FAILURE() << "the sample cartridge could not be extracted";
+  return assets;
+}
+
+void add_line(Files& files, std::uint32_t character, std::string_view line) {
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    CfgBinWriter w;
+    w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(line))});
+    files[fmt::format("data/scenario/M01A0.gp2/{:03}_{}.bin", character, lang)] = w.build();
+  }
+}
+
+::testing::AssertionResult SampleField::start(const Files& mods, field::FieldEnv env,
+                                              std::optional<field::FieldStart> how) {
+  const auto& root = sample_assets();
+  if (!root) return ::testing::AssertionFailure() << "no sample cartridge";
+  const auto folder = mods_.path() / fmt::format("mods{}", ++starts_);
+  write_assets(folder, AssetMode::Folder, mods);
+  field_.reset();
+  auto opened = Assets::open_root(*root, folder);
+  if (!opened) return ::testing::AssertionFailure() << opened.error().to_string();
+  assets_.emplace(std::move(*opened));
+  const field::FieldStart start = how.value_or(field::FieldStart{.new_game = false, .look = &look, .name = &name});
+  auto loaded = field::Field::load(*assets_, maps, hero, env, start);
+  if (!loaded) return ::testing::AssertionFailure() << loaded.error().to_string();
+  field_.emplace(std::move(*loaded));
+  explore_ = field::start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
+  field::arrive_explore(explore_, *field_, *assets_);
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<scene::Sound> SampleField::frame(const field::FrameInput& in, float dt, const field::RecruiterKit* kit) {
+  field_->outbox().sounds.clear();
+  field::world_frame(*field_, explore_, in, dt, kit);
+  return field_->outbox().sounds;
+}
+
+}  // namespace lumo::test

@@ -1,0 +1,79 @@
+// The running field on the sample cartridge for tests: the cartridge is
+// extracted once per test program, the test's own files are laid over it in
+// a mods folder, and the field is loaded on its first map M01 with the frame
+// records free exploration needs.
+//
+//   test::SampleField s;
+//   test::Files mods;
+//   test::add_line(mods, 1, "Bienvenue.<BANK>");
+//   ASSERT_TRUE(s.start(mods));
+//   s.frame({.confirm = true});
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/field/field.hpp"
+#include "runtime/field/field_frame.hpp"
+#include "runtime/field/gpu_maps.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/fake_hero.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::test {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+// The assets folder of the extracted sample cartridge (with its tables);
+// none, with the failure recorded, when the extraction failed.
+const std::optional<std::filesystem::path>& sample_assets();
+
+// Character `character` of M01 says `line`, in every language.
+void add_line(Files& files, std::uint32_t character, std::string_view line);
+
+class SampleField {
+ public:
+  SampleField() = default;
+  SampleField(const SampleField&) = delete;
+  SampleField& operator=(const SampleField&) = delete;
+
+  // Opens the assets with `mods` over them and loads the field; a loaded
+  // game (not a new one) by default, the hero "Ayla" in the first look.
+  // Each start replaces the field of the one before.
+  ::testing::AssertionResult start(const Files& mods = {}, field::FieldEnv env = {},
+                                   std::optional<field::FieldStart> how = std::nullopt);
+
+  // One frame of the running field; the sounds it made.
+  std::vector<scene::Sound> frame(const field::FrameInput& in = {}, float dt = 1.0F / 60.0F,
+                                  const field::RecruiterKit* kit = nullptr);
+
+  Assets& assets() { return *assets_; }
+  field::Field& field() { return *field_; }
+  field::Explore& explore() { return explore_; }
+
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  map::MapTextures cache;
+  map::NitroModels models;
+  field::GpuMaps maps{gpu, textures, cache, models};
+  FakeHero hero{1.0F};
+  const field::Appearance look = field::Appearance::initial();
+  const std::string name = "Ayla";
+
+ private:
+  TempDir mods_;
+  int starts_ = 0;
+  std::optional<Assets> assets_;
+  std::optional<field::Field> field_;
+  field::Explore explore_;
+};
+
+}  // namespace lumo::test
