@@ -31,6 +31,10 @@ void set_group(std::vector<std::uint8_t>& r, std::uint32_t group) {
   put_u32(r, 12, (guest_word(r) & ~0xF0U) | ((group & 15U) << 4));
 }
 
+// A record too short to hold a guest (a save edited by hand) is no guest: it is
+// never listed, found or counted, but it keeps a place rather than being lost.
+bool is_guest(const std::optional<core::json::Hex>& place) { return place && place->bytes.size() >= GUEST_RECORD_LEN; }
+
 bool in_suite(std::span<const std::uint8_t> r) {
   const std::uint32_t g = place_group(r);
   return g == 9 || g == 10;
@@ -112,7 +116,7 @@ void insert(Register& reg, std::vector<std::uint8_t> record, std::span<const std
   std::size_t suites = 0;
   for (std::size_t i = 0; i < reg.places.size(); ++i) {
     if (!reg.places[i]) continue;
-    if (i < REGISTER_PLACES && in_suite(reg.places[i]->bytes))
+    if (i < REGISTER_PLACES && is_guest(reg.places[i]) && in_suite(reg.places[i]->bytes))
       ++suites;
     else
       ordinary.push_back(reg.places[i]->bytes);
@@ -128,7 +132,7 @@ void insert(Register& reg, std::vector<std::uint8_t> record, std::span<const std
   std::size_t next = 0;
   for (std::size_t i = 0; i < REGISTER_PLACES; ++i) {
     auto& place = reg.places[i];
-    if (place && in_suite(place->bytes)) continue;
+    if (is_guest(place) && in_suite(place->bytes)) continue;
     if (next < ordinary.size()) {
       set_group(ordinary[next], static_cast<std::uint32_t>(i / GUESTS_PER_GROUP + 2));
       place = core::json::Hex{std::move(ordinary[next++])};
@@ -144,7 +148,7 @@ bool set_suite(Register& reg, std::uint32_t number, bool into) {
     std::size_t a = 0;
     std::size_t b = 0;
     for (const auto& place : reg.places) {
-      if (!place) continue;
+      if (!is_guest(place)) continue;
       if (place_group(place->bytes) == 9) ++a;
       if (place_group(place->bytes) == 10) ++b;
     }
@@ -153,7 +157,7 @@ bool set_suite(Register& reg, std::uint32_t number, bool into) {
     return true;
   }
   for (auto& place : reg.places) {
-    if (!place || guest_number(place->bytes) != number) continue;
+    if (!is_guest(place) || guest_number(place->bytes) != number) continue;
     std::vector<std::uint8_t> record = std::move(place->bytes);
     place.reset();
     set_group(record, 2);
@@ -165,14 +169,14 @@ bool set_suite(Register& reg, std::uint32_t number, bool into) {
 
 void send_away(Register& reg, std::uint32_t number) {
   for (auto& place : reg.places)
-    if (place && guest_number(place->bytes) == number) place.reset();
+    if (is_guest(place) && guest_number(place->bytes) == number) place.reset();
 }
 
 const std::vector<std::uint8_t>* guest_card(const Register& reg, std::uint32_t group, std::uint32_t slot) {
   if (slot >= GUESTS_PER_GROUP) return nullptr;
   std::uint32_t seen = 0;
   for (const auto& place : reg.places) {
-    if (!place || place_group(place->bytes) != group) continue;
+    if (!is_guest(place) || place_group(place->bytes) != group) continue;
     if (seen == slot) return &place->bytes;
     if (++seen == GUESTS_PER_GROUP) break;
   }
@@ -181,7 +185,7 @@ const std::vector<std::uint8_t>* guest_card(const Register& reg, std::uint32_t g
 
 std::vector<std::uint8_t>* find_card(Register& reg, std::uint32_t number) {
   for (auto& place : reg.places)
-    if (place && guest_number(place->bytes) == number) return &place->bytes;
+    if (is_guest(place) && guest_number(place->bytes) == number) return &place->bytes;
   return nullptr;
 }
 
@@ -197,7 +201,7 @@ std::vector<GuestSummary> guest_list(const Register& reg,
                                      const std::function<std::string(std::span<const std::uint8_t>)>& name_of) {
   std::vector<GuestSummary> out;
   for (const auto& place : reg.places) {
-    if (!place) continue;
+    if (!is_guest(place)) continue;
     const std::span<const std::uint8_t> r = place->bytes;
     std::size_t len = 0;
     while (len < 11 && len < r.size() && r[len] != 0) ++len;

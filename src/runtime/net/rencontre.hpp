@@ -77,8 +77,9 @@ enum class Admission : std::uint8_t {
   Admitted = 255,
 };
 
-// What the rules read of a guest's record. Bytes past a short record (a save
-// edited by hand) read as zero; such a record is kept as it is.
+// What the rules read of a guest's record; bytes past a short record read as zero.
+// A record shorter than GUEST_RECORD_LEN (a save edited by hand) is no guest:
+// never listed, found or counted, but kept in a place rather than lost.
 std::uint32_t guest_word(std::span<const std::uint8_t> record);
 std::uint32_t guest_number(std::span<const std::uint8_t> record);
 std::uint32_t place_group(std::span<const std::uint8_t> record);

@@ -19,8 +19,8 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/scene/sound.hpp"
-#include "runtime/session/menu_view.hpp"
 #include "runtime/session/counter_view.hpp"
+#include "runtime/session/menu_view.hpp"
 
 namespace lumo {
 class Assets;

@@ -350,7 +350,7 @@ TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
 TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   ::setenv("LUMO_SEED", "7", 1);
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr});
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
   ::unsetenv("LUMO_SEED");
   ASSERT_TRUE(scene) << scene.error().to_string();
   auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);

@@ -33,7 +33,7 @@ class FieldSceneDraw : public ::testing::Test {
   }
   void SetUp() override {
     assets_.emplace(Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods").value());
-    auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr});
+    auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, std::nullopt});
     ASSERT_TRUE(scene) << scene.error().to_string();
     scene_ = std::move(*scene);
   }

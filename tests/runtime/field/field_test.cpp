@@ -266,7 +266,7 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
 
 TEST_F(SampleField, TheSessionsFieldScene) {
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr});
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
   ASSERT_TRUE(scene) << scene.error().to_string();
   EXPECT_EQ((*scene)->map_bgm(), 12U);
   EXPECT_EQ((*scene)->take_sounds(), (std::vector<scene::Sound>{scene::sound::QuietMap{false}}));

@@ -52,8 +52,8 @@ TEST(GuestRegister, TheSuitesTakeSixGuestsAndGiveThemBackAsTheNewest) {
   std::size_t a = 0, b = 0;
   for (const auto& p : reg.places) {
     if (!p) continue;
-    a += place_group(p->bytes) == SUITE_A ? 1U : 0U;
-    b += place_group(p->bytes) == SUITE_B ? 1U : 0U;
+    a += net::place_group(p->bytes) == SUITE_A ? 1U : 0U;
+    b += net::place_group(p->bytes) == SUITE_B ? 1U : 0U;
   }
   EXPECT_EQ(a, 3U);
   EXPECT_EQ(b, 3U);

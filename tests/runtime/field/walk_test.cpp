@@ -218,7 +218,7 @@ TEST_F(Walk, TheSessionsFieldSceneWalks) {
   lumo::testing::FakeGpu gpu;
   gfx::Textures textures;
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu, *assets_, font, textures, true, look_, name_, nullptr});
+  auto scene = load_field_scene({gpu, *assets_, font, textures, true, look_, name_, nullptr, std::nullopt});
   ASSERT_TRUE(scene) << scene.error().to_string();
   auto& field = dynamic_cast<FieldSceneImpl&>(**scene).field();
   const Vec3 start = field.place().position;
