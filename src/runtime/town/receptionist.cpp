@@ -260,6 +260,7 @@ std::pair<bool, std::optional<Effect>> Receptionist::back() {
 }
 
 void Receptionist::canvassed(std::uint32_t result, std::vector<Guest> guests) {
+  canvassed_ = true;
   guests_ = std::move(guests);
   say(51, nullptr, 0, State::Main);
   if (result != 0) flags_.first = false;
@@ -293,6 +294,8 @@ std::pair<bool, std::optional<Effect>> Receptionist::update(const input::Input& 
     }
     return {true, std::nullopt};
   }
+  // An automatic visit would otherwise canvass again and again: once done, it leaves.
+  if (automatic_ && canvassed_ && state_ == State::Main) return back();
   (void)party::listpage::navigate(menu->cursor, std::max<std::size_t>(menu->rows.size(), 1), party::listpage::PAGE, in);
   if (keys.confirm) {
     const std::size_t row = menu->cursor;

@@ -110,6 +110,7 @@ class Receptionist {
   std::uint32_t asked_ = 0;  // the text of the open question
   std::size_t chosen_ = 0;
   bool automatic_ = false;
+  bool canvassed_ = false;  // an automatic visit canvasses once, then takes its leave
 };
 
 }  // namespace lumo::town::receptionist

@@ -148,6 +148,16 @@ TEST_F(ReceptionistTest, AutomaticVisitConfirmsEverything) {
     if (auto e = c.update(test::keys(), 1).second) effects.push_back(*e);
   }
   EXPECT_EQ(effects, (std::vector<Effect>{{K::Canvass}}));
+
+  // The result comes back; the visit then takes its leave instead of canvassing again.
+  c.canvassed(0, {});
+  bool open = true;
+  for (int i = 0; i < 40 && open; ++i) {
+    const auto [still_open, effect] = c.update(test::keys(), 1);
+    open = still_open;
+    EXPECT_FALSE(effect) << i;
+  }
+  EXPECT_FALSE(open);
 }
 
 }  // namespace
