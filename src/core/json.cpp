@@ -527,14 +527,17 @@ bool special(char c) { return c == '"' || c == '\\' || static_cast<unsigned char
 
 void Writer::grow(std::size_t n) {
   // The room past the text is written before it is read: no need to clear it.
-  out_.resize_and_overwrite(std::max({out_.size() * 2, used_ + n, std::size_t{256}}),
-                            [](char*, std::size_t size) { return size; });
+  const std::size_t cap = std::max({cap_ * 2, used_ + n, std::size_t{256}});
+  auto bigger = std::make_unique_for_overwrite<char8_t[]>(cap);
+  if (used_ > 0) std::memcpy(bigger.get(), buf_.get(), used_);
+  buf_ = std::move(bigger);
+  cap_ = cap;
 }
 
 void Writer::newline(std::size_t depth) {
-  char* at = room(depth * 2 + 1);
-  *at = '\n';
-  for (std::size_t i = 1; i <= depth * 2; ++i) at[i] = ' ';
+  char8_t* at = room(depth * 2 + 1);
+  *at = u8'\n';
+  for (std::size_t i = 1; i <= depth * 2; ++i) at[i] = u8' ';
   used_ += depth * 2 + 1;
 }
 
@@ -598,10 +601,10 @@ void Writer::string(std::string_view s) {
   before_value();
   if (!utf8_valid(s)) return put_escaped(utf8_lossy(s));
   if (std::none_of(s.begin(), s.end(), special)) {
-    char* at = room(s.size() + 2);
-    *at = '"';
-    std::char_traits<char>::copy(at + 1, s.data(), s.size());
-    at[s.size() + 1] = '"';
+    char8_t* at = room(s.size() + 2);
+    *at = u8'"';
+    std::memcpy(at + 1, s.data(), s.size());
+    at[s.size() + 1] = u8'"';
     used_ += s.size() + 2;
     return;
   }
@@ -612,20 +615,20 @@ void Writer::key(std::string_view k) {
   before_value();
   after_key_ = true;
   // Keys are short names: copied a byte at a time while looking for a byte to escape.
-  char* const start = room(k.size() + 4);
-  char* at = start;
-  *at++ = '"';
+  char8_t* const start = room(k.size() + 4);
+  char8_t* at = start;
+  *at++ = u8'"';
   for (const char c : k) {
     if (special(c)) {
       put_escaped(k);
       put(pretty_ ? ": " : ":");
       return;
     }
-    *at++ = c;
+    *at++ = static_cast<char8_t>(c);
   }
-  *at++ = '"';
-  *at++ = ':';
-  if (pretty_) *at++ = ' ';
+  *at++ = u8'"';
+  *at++ = u8':';
+  if (pretty_) *at++ = u8' ';
   used_ += static_cast<std::size_t>(at - start);
 }
 

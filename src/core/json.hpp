@@ -187,6 +187,16 @@ concept Described = requires {
   json_fields(std::type_identity<T>{});
 };
 
+namespace detail {
+// A record whose field table is a constant expression.
+template <typename T>
+concept ConstDescribed = Described<T> && requires {
+  typename std::integral_constant<std::size_t, json_fields(std::type_identity<T>{}).list.size()>;
+};
+template <ConstDescribed T>
+inline constexpr auto const_table = json_fields(std::type_identity<T>{});
+}  // namespace detail
+
 // The field table of a described record, built once.
 template <Described T>
 const auto& table_of() {
@@ -894,68 +904,68 @@ class Writer {
     if (expected > 0) grow(expected);
   }
 
-  void null() {
+  [[gnu::always_inline]] void null() {
     before_value();
     put_literal("null");
   }
-  void boolean(bool b) {
+  [[gnu::always_inline]] void boolean(bool b) {
     before_value();
     if (b)
       put_literal("true");
     else
       put_literal("false");
   }
-  void integer(std::uint64_t n) {
+  [[gnu::always_inline]] void integer(std::uint64_t n) {
     before_value();
     put_integer(n);
   }
-  void integer(std::int64_t n) {
+  [[gnu::always_inline]] void integer(std::int64_t n) {
     before_value();
     put_integer(n);
   }
   void number(float f);
   void number(double d);
   void string(std::string_view s);
-  void begin_object() { open('{'); }
+  [[gnu::always_inline]] void begin_object() { open('{'); }
   void key(std::string_view k);
   // A key that holds nothing to escape, such as a record's member names.
   void plain_key(std::string_view k) {
     before_value();
     after_key_ = true;
-    char* const start = room(k.size() + 4);
-    char* at = start;
-    *at++ = '"';
-    for (const char c : k) *at++ = c;
-    *at++ = '"';
-    *at++ = ':';
-    if (pretty_) *at++ = ' ';
+    char8_t* const start = room(k.size() + 4);
+    char8_t* at = start;
+    *at++ = u8'"';
+    for (const char c : k) *at++ = static_cast<char8_t>(c);
+    *at++ = u8'"';
+    *at++ = u8':';
+    if (pretty_) *at++ = u8' ';
     used_ += static_cast<std::size_t>(at - start);
   }
-  void end_object() { close('}'); }
+  [[gnu::always_inline]] void end_object() { close('}'); }
 
   // The quick form of a record's members in compact text: `begin_record`,
   // then each member's prepared key (`"key":`, with the comma before every
   // member but the first) and its value, then `end_record`. The text is the
   // same as through begin_object/key/end_object.
   bool compact() const { return !pretty_; }
-  void begin_record() {
+  [[gnu::always_inline]] void begin_record() {
     before_value();
     put('{');
   }
   // `prepared` points into a buffer with at least KEY_PAD readable bytes past it.
-  void record_key(std::string_view prepared) {
+  [[gnu::always_inline]] void record_key(std::string_view prepared) {
     after_key_ = true;
     if (prepared.size() <= KEY_PAD) {
-      std::memcpy(room(KEY_PAD), prepared.data(), KEY_PAD);
+      store_chunk<KEY_PAD>(room(KEY_PAD), prepared.data());
       used_ += prepared.size();
     } else {
       put(prepared);
     }
   }
-  void end_record() { put('}'); }
+  [[gnu::always_inline]] void end_record() { put('}'); }
   static constexpr std::size_t KEY_PAD = 32;
-  void begin_array() { open('['); }
-  void end_array() { close(']'); }
+  [[gnu::always_inline]] void begin_array() { open('['); }
+  [[gnu::always_inline]] void end_array() { close(']'); }
 
   // Keeps a running FNV-1a 64 of the text as it is written: the fingerprint
   // is taken while the text is still at hand, not in a second pass over it.
@@ -965,54 +975,68 @@ class Writer {
     return hash_;
   }
 
-  const std::string& text() {
-    out_.resize(used_);
-    return out_;
-  }
+  std::string_view text() const { return {reinterpret_cast<const char*>(buf_.get()), used_}; }
   std::string take() {
-    out_.resize(used_);
+    std::string out(text());
     used_ = 0;
     hashed_ = 0;
     hash_ = FNV_OFFSET;
-    return std::move(out_);
+    return out;
   }
 
  private:
-  // The text is written into `out_` past `used_`; `out_` is kept larger than the text.
-  char* room(std::size_t n) {
-    if (out_.size() - used_ < n) grow(n);
-    return out_.data() + used_;
+  // The text is written into `buf_` past `used_`. It is written as char8_t,
+  // which unlike char cannot stand for the writer's own members: the compiler
+  // then keeps the position in a register instead of reading it back after
+  // every byte.
+  [[gnu::always_inline]] char8_t* room(std::size_t n) {
+    if (cap_ - used_ < n) [[unlikely]]
+      grow(n);
+    return buf_.get() + used_;
   }
   void grow(std::size_t n);
-  void put(char c) {
-    *room(1) = c;
+  // N bytes from `from` (which has N readable bytes) in one move.
+  template <std::size_t N>
+  [[gnu::always_inline]] static void store_chunk(char8_t* at, const char* from) {
+    struct Chunk {
+      char8_t bytes[N];
+    };
+    Chunk c;
+    std::memcpy(&c, from, N);
+    *reinterpret_cast<Chunk*>(at) = c;
+  }
+  [[gnu::always_inline]] void put(char c) {
+    *room(1) = static_cast<char8_t>(c);
     ++used_;
   }
-  void put(std::string_view s) {
-    std::char_traits<char>::copy(room(s.size()), s.data(), s.size());
+  [[gnu::always_inline]] void put(std::string_view s) {
+    char8_t* at = room(s.size());
+    for (const char c : s) *at++ = static_cast<char8_t>(c);
     used_ += s.size();
   }
   template <std::size_t N>
-  void put_literal(const char (&s)[N]) {
-    std::memcpy(room(N - 1), s, N - 1);
+  [[gnu::always_inline]] void put_literal(const char (&s)[N]) {
+    store_chunk<N - 1>(room(N - 1), s);
     used_ += N - 1;
   }
   template <typename I>
-  void put_integer(I n) {
+  [[gnu::always_inline]] void put_integer(I n) {
     if constexpr (std::is_signed_v<I>) {
       if (n >= 0 && n < 10) return put(static_cast<char>('0' + n));
     } else {
       if (n < 10) return put(static_cast<char>('0' + n));
     }
-    char* at = room(24);
-    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, n).ptr - at);
+    char digits[24] = {};
+    const std::size_t size = static_cast<std::size_t>(std::to_chars(digits, digits + 24, n).ptr - digits);
+    store_chunk<24>(room(24), digits);
+    used_ += size;
   }
   void put_escaped(std::string_view s);
   void hash_pending() {
-    hash_ = core::fnv1a_pairs(std::string_view(out_.data() + hashed_, used_ - hashed_), hash_);
+    hash_ = core::fnv1a_pairs(text().substr(hashed_), hash_);
     hashed_ = used_;
   }
-  void before_value() {
+  [[gnu::always_inline]] void before_value() {
     if (fnv_) hash_pending();
     if (after_key_) {
       after_key_ = false;
@@ -1022,12 +1046,12 @@ class Writer {
     if (counts_.back()++ > 0) put(',');
     if (pretty_) newline(counts_.size());
   }
-  void open(char bracket) {
+  [[gnu::always_inline]] void open(char bracket) {
     before_value();
     put(bracket);
     counts_.push_back(0);
   }
-  void close(char bracket) {
+  [[gnu::always_inline]] void close(char bracket) {
     const std::uint32_t count = counts_.back();
     counts_.pop_back();
     if (pretty_ && count > 0) newline(counts_.size());
@@ -1035,7 +1059,8 @@ class Writer {
   }
   void newline(std::size_t depth);
 
-  std::string out_;
+  std::unique_ptr<char8_t[]> buf_;
+  std::size_t cap_ = 0;
   std::size_t used_ = 0;
   std::vector<std::uint32_t> counts_;  // members written so far in each open container
   bool pretty_;
@@ -1131,9 +1156,18 @@ void write(Writer& w, const T& v) {
     if (plain && w.compact()) {
       static const detail::RecordKeys keys(table.list);
       w.begin_record();
-      for (std::size_t i = 0; i < table.list.size(); ++i) {
-        w.record_key(keys.at(i));
-        table.list[i].write(w, v);
+      if constexpr (detail::ConstDescribed<T>) {
+        // A table known while compiling: each member's writer is called
+        // directly, so that the whole record is written in one piece.
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+          ((w.record_key(keys.at(I)), detail::const_table<T>.list[I].write(w, v)), ...);
+        }
+        (std::make_index_sequence<detail::const_table<T>.list.size()>{});
+      } else {
+        for (std::size_t i = 0; i < table.list.size(); ++i) {
+          w.record_key(keys.at(i));
+          table.list[i].write(w, v);
+        }
       }
       w.end_record();
       return;

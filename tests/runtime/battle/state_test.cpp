@@ -192,7 +192,8 @@ std::string array_form(const BattleState& s, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     json::Writer w(json::Writer::Style::Compact);
     table.list[i].write(w, s);
-    array += (i ? "," : "") + w.text();
+    if (i > 0) array += ',';
+    array += w.text();
   }
   return array + "]";
 }
