@@ -78,26 +78,71 @@ core::Result<CellGrid> CellGrid::create(std::vector<Tri> triangles, float cell) 
   grid.cell_ = cell;
   grid.triangles_ = std::move(triangles);
   grid.bounds_.reserve(grid.triangles_.size());
-  grid.planes_.reserve(grid.triangles_.size());
+  grid.probes_.reserve(grid.triangles_.size());
   for (const Tri& t : grid.triangles_) {
-    grid.planes_.push_back(plane_of(t, cell));
+    grid.probes_.push_back({plane_of(t, cell), t});
     // A NaN coordinate gives a NaN or a wide bound: either way that box rejects nothing.
     grid.bounds_.push_back({glm::min(glm::min(t[0], t[1]), t[2]), glm::max(glm::max(t[0], t[1]), t[2])});
   }
+
+  // Each triangle's cells, the box they cover together and how many listings they make.
+  std::vector<Box> boxes(grid.triangles_.size());
+  std::int64_t lo_x = kI32Max, hi_x = kI32Min, lo_z = kI32Max, hi_z = kI32Min;
+  std::uint64_t listings = 0;
   for (std::size_t n = 0; n < grid.triangles_.size(); ++n) {
-    const auto index = static_cast<std::uint32_t>(n);
     const Box b = grid.box_of(grid.triangles_[n]);
     if (b.x1 - b.x0 >= OVERSIZE_CELLS || b.z1 - b.z0 >= OVERSIZE_CELLS) {
-      grid.oversize_.push_back(index);
+      grid.oversize_.push_back(static_cast<std::uint32_t>(n));
       grid.oversize_boxes_.push_back(b);
+      boxes[n] = {0, -1, 0, -1};  // listed by no cell
       continue;
     }
-    for (std::int64_t x = b.x0; x <= b.x1; ++x) {
-      for (std::int64_t z = b.z0; z <= b.z1; ++z) {
-        grid.cells_[key(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z))].push_back(index);
-      }
-    }
+    boxes[n] = b;
+    lo_x = std::min(lo_x, b.x0), hi_x = std::max(hi_x, b.x1);
+    lo_z = std::min(lo_z, b.z0), hi_z = std::max(hi_z, b.z1);
+    listings += static_cast<std::uint64_t>((b.x1 - b.x0 + 1) * (b.z1 - b.z0 + 1));
   }
+  const auto each_listing = [&](auto&& f) {
+    for (std::size_t n = 0; n < boxes.size(); ++n)
+      for (std::int64_t x = boxes[n].x0; x <= boxes[n].x1; ++x)
+        for (std::int64_t z = boxes[n].z0; z <= boxes[n].z1; ++z) f(x, z, static_cast<std::uint32_t>(n));
+  };
+  grid.listed_.resize(listings);
+  if (listings == 0) return grid;
+
+  // Laid out over the box when it holds at most a few empty cells per listing
+  // (and stays within a bound the listings back), else searched by key.
+  const std::int64_t nx = hi_x - lo_x + 1, nz = hi_z - lo_z + 1;
+  constexpr std::int64_t DENSE_CELLS_MAX = std::int64_t{1} << 22;
+  grid.dense_ = nx <= DENSE_CELLS_MAX && nz <= DENSE_CELLS_MAX && nx * nz <= DENSE_CELLS_MAX &&
+                static_cast<std::uint64_t>(nx * nz) <= 4 * listings + 4096;
+  if (grid.dense_) {
+    grid.dense_x0_ = lo_x, grid.dense_z0_ = lo_z, grid.dense_nx_ = nx, grid.dense_nz_ = nz;
+    const auto slot = [&](std::int64_t x, std::int64_t z) {
+      return static_cast<std::size_t>((x - lo_x) * nz + (z - lo_z));
+    };
+    grid.starts_.assign(static_cast<std::size_t>(nx * nz) + 1, 0);
+    each_listing([&](std::int64_t x, std::int64_t z, std::uint32_t) { ++grid.starts_[slot(x, z) + 1]; });
+    for (std::size_t i = 1; i < grid.starts_.size(); ++i) grid.starts_[i] += grid.starts_[i - 1];
+    // Triangles come in ascending order, so each cell's list is ascending too.
+    std::vector<std::uint32_t> fill(grid.starts_.begin(), grid.starts_.end() - 1);
+    each_listing([&](std::int64_t x, std::int64_t z, std::uint32_t n) { grid.listed_[fill[slot(x, z)]++] = n; });
+    return grid;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> pairs;
+  pairs.reserve(listings);
+  each_listing([&](std::int64_t x, std::int64_t z, std::uint32_t n) {
+    pairs.emplace_back(key(static_cast<std::int32_t>(x), static_cast<std::int32_t>(z)), n);
+  });
+  std::sort(pairs.begin(), pairs.end());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (i == 0 || pairs[i].first != pairs[i - 1].first) {
+      grid.keys_.push_back(pairs[i].first);
+      grid.starts_.push_back(static_cast<std::uint32_t>(i));
+    }
+    grid.listed_[i] = pairs[i].second;
+  }
+  grid.starts_.push_back(static_cast<std::uint32_t>(pairs.size()));
   return grid;
 }
 
@@ -117,10 +162,26 @@ bool CellGrid::oversize_near(std::uint32_t n, std::int64_t cx, std::int64_t cz, 
   return b.x0 <= cx + reach && b.x1 >= cx - reach && b.z0 <= cz + reach && b.z1 >= cz - reach;
 }
 
+std::optional<std::size_t> CellGrid::slot_of(std::int32_t x, std::int32_t z) const {
+  std::size_t slot = 0;
+  if (dense_) {
+    const std::int64_t dx = std::int64_t{x} - dense_x0_, dz = std::int64_t{z} - dense_z0_;
+    if (dx < 0 || dx >= dense_nx_ || dz < 0 || dz >= dense_nz_) return std::nullopt;
+    slot = static_cast<std::size_t>(dx * dense_nz_ + dz);
+    if (starts_[slot] == starts_[slot + 1]) return std::nullopt;
+    return slot;
+  }
+  const std::uint64_t k = key(x, z);
+  const auto it = std::lower_bound(keys_.begin(), keys_.end(), k);
+  if (it == keys_.end() || *it != k) return std::nullopt;
+  slot = static_cast<std::size_t>(it - keys_.begin());
+  return slot;
+}
+
 std::optional<std::span<const std::uint32_t>> CellGrid::cell(std::int32_t cell_x, std::int32_t cell_z) const {
-  const auto it = cells_.find(key(cell_x, cell_z));
-  if (it == cells_.end()) return std::nullopt;
-  return std::span<const std::uint32_t>(it->second);
+  const auto slot = slot_of(cell_x, cell_z);
+  if (!slot) return std::nullopt;
+  return std::span<const std::uint32_t>(listed_).subspan(starts_[*slot], starts_[*slot + 1] - starts_[*slot]);
 }
 
 std::optional<float> CellGrid::height(float x, float z, float max_y) const {
@@ -128,10 +189,11 @@ std::optional<float> CellGrid::height(float x, float z, float max_y) const {
   const std::int32_t cx = cell_of(x), cz = cell_of(z);
   std::optional<float> best;
   const auto test = [&](std::uint32_t n) {
-    const Plane& p = planes_[n];
+    const Probe& probe = probes_[n];
+    const Plane& p = probe.plane;
     // A NaN coordinate passes the box and fails the weights below.
     if (x < p.x0 || x > p.x1 || z < p.z0 || z > p.z1 || !p.flat) return;
-    const Tri& t = triangles_[n];
+    const Tri& t = probe.t;
     const float x0 = t[0].x, z0 = t[0].z;
     const float x1 = t[1].x, z1 = t[1].z;
     const float x2 = t[2].x, z2 = t[2].z;
@@ -146,8 +208,8 @@ std::optional<float> CellGrid::height(float x, float z, float max_y) const {
     if (!(h <= max_y)) return;
     if (!best || h > *best) best = h;
   };
-  if (const auto list = cell(cx, cz)) {
-    for (const std::uint32_t n : *list) test(n);
+  if (const auto slot = slot_of(cx, cz)) {
+    for (std::size_t k = starts_[*slot]; k < starts_[*slot + 1]; ++k) test(listed_[k]);
   }
   for (const std::uint32_t n : oversize_) {
     if (oversize_near(n, cx, cz, 0)) test(n);

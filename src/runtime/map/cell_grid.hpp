@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -74,11 +73,30 @@ class CellGrid {
   };
   static Plane plane_of(const Tri& t, float cell);
 
+  // What `height` reads of one triangle, side by side: its plane, then its corners.
+  struct Probe {
+    Plane plane;
+    Tri t;
+  };
+
+  // Where cell (x, z)'s list starts in `listed_`, or none when it lists nothing.
+  std::optional<std::size_t> slot_of(std::int32_t x, std::int32_t z) const;
+
   std::vector<Tri> triangles_;
   // Each triangle's lowest and highest corner, for a quick rejection in `touches`.
   std::vector<std::array<Vec3, 2>> bounds_;
-  std::vector<Plane> planes_;
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> cells_;
+  std::vector<Probe> probes_;
+  // The cells' lists one after the other: cell slot i lists
+  // listed_[starts_[i]] up to listed_[starts_[i + 1]]. When the cells that
+  // list something fill their box well enough, slots are laid out over the
+  // box row by row (x, then z), so that a cell is found by arithmetic;
+  // otherwise `keys_` holds the keys of the listing cells, ascending, one
+  // slot each, searched by halves.
+  std::vector<std::uint32_t> listed_;
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint64_t> keys_;
+  bool dense_ = false;
+  std::int64_t dense_x0_ = 0, dense_z0_ = 0, dense_nx_ = 0, dense_nz_ = 0;
   std::vector<std::uint32_t> oversize_;
   std::vector<Box> oversize_boxes_;
   float cell_ = 1.0F;

@@ -89,6 +89,30 @@ TEST(CellGrid, TrianglesAroundAreUniqueAndAscending) {
   EXPECT_FALSE(g.cell(5, 5).has_value());
 }
 
+// Cells near each other are found by arithmetic, cells scattered far apart
+// by their keys: a far triangle switches the layout, and the answers near
+// the origin stay the same.
+TEST(CellGrid, CellsAnswerTheSameWhetherCloseOrScattered) {
+  const std::vector<Tri> near{flat(-3, -3, 3, -3, -3, 3, 0), flat(0, 0, 1, 0, 0, 1, 1), flat(-5, 6, -4, 6, -5, 7, 2)};
+  std::vector<Tri> scattered = near;
+  scattered.push_back(flat(1e6F, 1e6F, 1e6F + 1, 1e6F, 1e6F, 1e6F + 1, 4));
+  for (const CellGrid& g : {grid(near), grid(scattered)}) {
+    SCOPED_TRACE(g.triangles().size());
+    ASSERT_TRUE(g.cell(0, 0).has_value());
+    EXPECT_EQ(std::vector<std::uint32_t>(g.cell(0, 0)->begin(), g.cell(0, 0)->end()),
+              (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_FALSE(g.cell(5, 5).has_value());
+    EXPECT_FALSE(g.cell(-1000, 3).has_value());
+    EXPECT_EQ(g.height(0.2F, 0.2F, 10.0F), 1.0F);
+    EXPECT_EQ(g.height(-4.8F, 6.1F, 10.0F), 2.0F);
+    EXPECT_EQ(g.height(10.0F, 10.0F, 10.0F), std::nullopt);
+    EXPECT_EQ(g.triangles_around(Vec3{0.5F, 0, 0.5F}).size(), 2U);
+  }
+  const CellGrid far = grid(scattered);
+  EXPECT_EQ(far.height(1e6F + 0.1F, 1e6F + 0.1F, 10.0F), 4.0F);
+  EXPECT_EQ(far.cell(far.cell_of(1e6F), far.cell_of(1e6F))->size(), 1U);
+}
+
 // One stray vertex far away: the triangle goes to the oversize list, is built
 // at once and still answers every query as a listed triangle would.
 TEST(CellGrid, OversizeTrianglesAnswerTheSame) {
