@@ -4,22 +4,13 @@
 
 namespace lumo::hero {
 
-namespace {
-
-bool answer(const std::optional<float>& found, float& height) {
-  if (found) height = *found;
-  return found.has_value();
-}
-
-}  // namespace
-
 bool MapGround::ground(float x, float z, float from, float& height) const {
-  return answer(map_.ground.height(x, z, from), height);
+  return map_.ground.find_height(x, z, from, height);
 }
 
 bool MapGround::water(float x, float z, float& height) const {
   // The surface at any height: water above the ground is what the search asks about.
-  return answer(map_.water.height(x, z, std::numeric_limits<float>::max()), height);
+  return map_.water.find_height(x, z, std::numeric_limits<float>::max(), height);
 }
 
 bool MapGround::collision_ground(float x, float z, float from, float& height) const {
@@ -33,7 +24,7 @@ bool MapGround::holds_ground(float x, float z) const {
   const map::Ground& grid = map_.ground;
   if (grid.empty()) return false;
   if (!grid.oversize().empty()) return true;
-  return grid.cell(grid.cell_of(x), grid.cell_of(z)).has_value();
+  return grid.lists(grid.cell_of(x), grid.cell_of(z));
 }
 
 std::optional<glm::vec3> snap(const map::MapData& map, const glm::vec3& p, float h) {

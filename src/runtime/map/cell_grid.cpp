@@ -162,32 +162,36 @@ bool CellGrid::oversize_near(std::uint32_t n, std::int64_t cx, std::int64_t cz, 
   return b.x0 <= cx + reach && b.x1 >= cx - reach && b.z0 <= cz + reach && b.z1 >= cz - reach;
 }
 
-std::optional<std::size_t> CellGrid::slot_of(std::int32_t x, std::int32_t z) const {
-  std::size_t slot = 0;
+std::size_t CellGrid::slot_of(std::int32_t x, std::int32_t z) const {
   if (dense_) {
     const std::int64_t dx = std::int64_t{x} - dense_x0_, dz = std::int64_t{z} - dense_z0_;
-    if (dx < 0 || dx >= dense_nx_ || dz < 0 || dz >= dense_nz_) return std::nullopt;
-    slot = static_cast<std::size_t>(dx * dense_nz_ + dz);
-    if (starts_[slot] == starts_[slot + 1]) return std::nullopt;
-    return slot;
+    if (dx < 0 || dx >= dense_nx_ || dz < 0 || dz >= dense_nz_) return NO_SLOT;
+    const auto slot = static_cast<std::size_t>(dx * dense_nz_ + dz);
+    return starts_[slot] == starts_[slot + 1] ? NO_SLOT : slot;
   }
   const std::uint64_t k = key(x, z);
   const auto it = std::lower_bound(keys_.begin(), keys_.end(), k);
-  if (it == keys_.end() || *it != k) return std::nullopt;
-  slot = static_cast<std::size_t>(it - keys_.begin());
-  return slot;
+  if (it == keys_.end() || *it != k) return NO_SLOT;
+  return static_cast<std::size_t>(it - keys_.begin());
 }
 
 std::optional<std::span<const std::uint32_t>> CellGrid::cell(std::int32_t cell_x, std::int32_t cell_z) const {
-  const auto slot = slot_of(cell_x, cell_z);
-  if (!slot) return std::nullopt;
-  return std::span<const std::uint32_t>(listed_).subspan(starts_[*slot], starts_[*slot + 1] - starts_[*slot]);
+  const std::size_t slot = slot_of(cell_x, cell_z);
+  if (slot == NO_SLOT) return std::nullopt;
+  return std::span<const std::uint32_t>(listed_).subspan(starts_[slot], starts_[slot + 1] - starts_[slot]);
 }
 
 std::optional<float> CellGrid::height(float x, float z, float max_y) const {
-  if (triangles_.empty()) return std::nullopt;
+  float h = 0.0F;
+  if (find_height(x, z, max_y, h)) return h;
+  return std::nullopt;
+}
+
+bool CellGrid::find_height(float x, float z, float max_y, float& out) const {
+  if (triangles_.empty()) return false;
   const std::int32_t cx = cell_of(x), cz = cell_of(z);
-  std::optional<float> best;
+  bool found = false;
+  float best = 0.0F;
   const auto test = [&](std::uint32_t n) {
     const Probe& probe = probes_[n];
     const Plane& p = probe.plane;
@@ -206,15 +210,17 @@ std::optional<float> CellGrid::height(float x, float z, float max_y) const {
     if (!(w2 >= -1e-4F)) return;
     const float h = w0 * t[0].y + w1 * t[1].y + w2 * t[2].y;
     if (!(h <= max_y)) return;
-    if (!best || h > *best) best = h;
+    if (!found || h > best) best = h;
+    found = true;
   };
-  if (const auto slot = slot_of(cx, cz)) {
-    for (std::size_t k = starts_[*slot]; k < starts_[*slot + 1]; ++k) test(listed_[k]);
+  if (const std::size_t slot = slot_of(cx, cz); slot != NO_SLOT) {
+    for (std::size_t k = starts_[slot]; k < starts_[slot + 1]; ++k) test(listed_[k]);
   }
   for (const std::uint32_t n : oversize_) {
     if (oversize_near(n, cx, cz, 0)) test(n);
   }
-  return best;
+  if (found) out = best;
+  return found;
 }
 
 template <typename F>

@@ -34,9 +34,15 @@ class CellGrid {
   // The highest ground height at (x, z) not above `max_y`, searching the one
   // cell that holds the point.
   std::optional<float> height(float x, float z, float max_y) const;
+  // The same as a flag, the height written to `out` when there is one: the
+  // form for searches that ask millions of times, which an optional returned
+  // through memory would slow down.
+  bool find_height(float x, float z, float max_y, float& out) const;
   // The indices listed by one cell, ascending; nothing when the cell holds none.
   // Oversize triangles are not listed by any cell.
   std::optional<std::span<const std::uint32_t>> cell(std::int32_t cell_x, std::int32_t cell_z) const;
+  // Whether that cell lists a triangle.
+  bool lists(std::int32_t cell_x, std::int32_t cell_z) const { return slot_of(cell_x, cell_z) != NO_SLOT; }
   // The triangles of the 3 × 3 cells around p, each once, in ascending index order.
   std::vector<Tri> triangles_around(Vec3 p) const;
   // Whether a triangle of the 3 × 3 cells around p comes closer than `radius`.
@@ -79,8 +85,10 @@ class CellGrid {
     Tri t;
   };
 
-  // Where cell (x, z)'s list starts in `listed_`, or none when it lists nothing.
-  std::optional<std::size_t> slot_of(std::int32_t x, std::int32_t z) const;
+  // The slot of cell (x, z) in `starts_`, or NO_SLOT when it lists nothing (a
+  // plain number: an optional returned through memory costs a stall here).
+  static constexpr std::size_t NO_SLOT = static_cast<std::size_t>(-1);
+  std::size_t slot_of(std::int32_t x, std::int32_t z) const;
 
   std::vector<Tri> triangles_;
   // Each triangle's lowest and highest corner, for a quick rejection in `touches`.
