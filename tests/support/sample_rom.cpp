@@ -197,7 +197,9 @@ void add_battle_tables(RomWriter& rom) {
                       {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}}}));
   // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
   // M01 plays music 12 (its slot 6).
-  formats::CfgBin list = formats::CfgBin::parse(maplist({{"m01", {1, 0}}, {"M01", {1, 0}}, {"M02", {1, 0}}})).value();
+  // The zoom may leave M01 (slot 17 = 2); in the dungeon D01 (map 4) it bumps its ceiling (1).
+  formats::CfgBin list =
+      formats::CfgBin::parse(maplist({{"m01", {1, 0}}, {"M01", {1, 2}}, {"M02", {1, 0}}, {"D01", {1, 1}}})).value();
   list.entries[1].values[6] = formats::cfgbin::Int{12};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
@@ -274,6 +276,25 @@ void add_sample_map(RomWriter& rom) {
     path.push_back(entry(101, {i(a), i(b)}));
   rom.file("data/pack_crv/path.gp2/M01P00.bin/M01P00.bin", table_bytes(path));
   add_sample_minimap(rom);
+}
+
+// Travel: the dungeon D01 (map 4), a floor like M01's; the zoom place 3,
+// the village M01 at (0.5, 0, -0.5); D01's evacuation exit, M01 at
+// (0.5, 0, 1.5) facing 1.
+void add_sample_travel(RomWriter& rom) {
+  MapWriter dungeon("D01");
+  dungeon.node(0, 1, -1, "D01M01F0", {0, 0, 0}).model(0, "D01M01F0");
+  dungeon.collision(Col2Writer()
+                        .grid(1, 1)
+                        .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
+                        .cell(0, {0})
+                        .ground(0x0443, 0));
+  dungeon.spawn(0, 0, 1, 0);
+  for (const auto& [path, bytes] : dungeon.files()) rom.file(path, bytes);
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"})
+    rom.file(fmt::format("data/map/loola.gp2/loola_{}.bin", lang),
+             table_bytes({entry(103, {i(3), i(0), s("Village"), i(0), i(2), i(0), f(0.5F), f(0.0F), f(-0.5F)})}));
+  rom.file("data/map/riremito.bin", table_bytes({entry(102, {i(4), i(0), i(2), f(1.0F), f(0.5F), f(0.0F), f(1.5F)})}));
 }
 
 // Character 2 of map M01, standing at (-1, 0, 1), says a two-page line that
@@ -605,6 +626,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_battle_tables(rom);
   add_game_font(rom);
   add_sample_map(rom);
+  add_sample_travel(rom);
   add_sample_talk(rom);
   add_movies(rom);
   add_sample_grottoes(rom);

@@ -3,39 +3,9 @@
 #include <algorithm>
 
 #include "runtime/field/field.hpp"
+#include "runtime/field/story_actions.hpp"
 
 namespace lumo::field {
-namespace {
-
-// The scenes' door operations that the doorway actions ask for.
-constexpr std::int32_t OPEN_DOOR = 540;
-constexpr std::int32_t HIDE_DOOR = 585;
-
-// The doorway actions here; a scene starts through a change to the same
-// place, as from a talk; the rest waits for the field's story actions.
-void apply(Field& f, FieldTalk& t, std::vector<scene::Action> actions) {
-  auto& blocked = f.per_map().blocked_doorways;
-  auto& requests = f.map().cells->door_requests;
-  for (auto& a : actions) {
-    if (const auto* b = std::get_if<scene::action::Block>(&a)) {
-      blocked.insert(b->doorway);
-    } else if (const auto* u = std::get_if<scene::action::Unblock>(&a)) {
-      blocked.erase(u->doorway);
-      requests.emplace_back(OPEN_DOOR, u->doorway);
-    } else if (const auto* l = std::get_if<scene::action::Unlock>(&a)) {
-      blocked.erase(l->doorway);
-    } else if (const auto* h = std::get_if<scene::action::DoorHidden>(&a)) {
-      requests.emplace_back(HIDE_DOOR, h->door);
-    } else if (const auto* e = std::get_if<scene::action::Event>(&a)) {
-      const Place& p = f.place();
-      f.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
-    } else {
-      t.unapplied.push_back(std::move(a));
-    }
-  }
-}
-
-}  // namespace
 
 const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
   if (t.triggers_for != f.trigger_loads()) {
@@ -60,7 +30,7 @@ bool FieldDoorKeepers::run_doorway(std::int32_t n) {
   const scene::Record* r =
       area_triggers(talk_, field_).find(scene::kind::DOORWAY, c, field_.progress(), scene::Ask::Run);
   if (!r) return false;
-  apply(field_, talk_, scene::Triggers::run(*r, field_.progress()));
+  apply_story_actions(field_, talk_, scene::Triggers::run(*r, field_.progress()));
   return true;
 }
 

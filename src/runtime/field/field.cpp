@@ -117,6 +117,11 @@ void Field::commit(Arrival a) {
     ++trigger_loads_;
   }
   if (a.town) last_town_ = std::move(*a.town);
+  // The hero shows on the new map at once, unless a zoom that left the old
+  // map lands on this one.
+  travel.hero_visible = true;
+  travel.mates_shown = false;
+  if (std::exchange(travel.zoom_arrival, false)) zoom::start_zoom_arrival(travel);
 }
 
 core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoader& heroes, const FieldEnv& env,

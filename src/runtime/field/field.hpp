@@ -24,6 +24,7 @@
 #include "runtime/field/snapshot.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/field/treasures.hpp"
+#include "runtime/field/zoom.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/save/save_data.hpp"
 #include "runtime/scene/sound.hpp"
@@ -138,6 +139,8 @@ class Field {
 
   // During a visit to another player's world: the player's own world.
   std::optional<KeptWorld> home_world;
+  // The zoom family of transitions and what the menu asked of them.
+  zoom::Travel travel;
 
  private:
   explicit Field(Assets assets) : assets_(std::move(assets)) {}

@@ -49,6 +49,7 @@ Explore start_explore(const Field& field, const EnvLookup& env) {
   e.trace_walk = env("LUMO_DEBUG_WARP").has_value();
   e.trace_camera = env("LUMO_DEBUG_CAM").has_value();
   e.talk = start_talk(env);
+  e.zoom_hook = env("LUMO_ZOOM");
   return e;
 }
 
@@ -105,9 +106,27 @@ void field_frame(Field& field, Explore& explore, const FrameInput& input, float 
   }
 }
 
+bool travel_frame(Field& field, Explore& explore, float dt) {
+  zoom::Travel& t = field.travel;
+  std::optional<Dialogue>& dialogue = explore.talk.talk.dialogue;
+  if (auto line = std::exchange(t.say, std::nullopt)) open_line(explore.talk.talk, *line, field.saved().hero_name);
+  if (explore.time > 1.0 && explore.zoom_hook && zoom::claim_hook()) t.queued = zoom::hook_start(*explore.zoom_hook);
+  if (t.queued && !dialogue) zoom::start_zoom(t, *std::exchange(t.queued, std::nullopt), field.outbox().sounds);
+  if (!t.zooming) return false;
+  float& quake = explore.camera.quake;
+  quake = std::max(quake - dt, 0.0F);
+  zoom::Step step = zoom::update_zoom(t, dt);
+  for (auto& s : step.sounds) field.outbox().sounds.push_back(std::move(s));
+  if (step.pending) field.outbox().pending = std::move(step.pending);
+  if (step.quake) quake = zoom::QUAKE_TIME;
+  if (step.line) open_line(explore.talk.talk, *step.line, field.saved().hero_name);
+  return step.took_frame;
+}
+
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
   if (field.outbox().pending) return;
+  if (travel_frame(field, explore, dt)) return;
 
   const double before = explore.time;
   explore.time += dt;

@@ -45,6 +45,8 @@ struct Explore {
   FieldTalk talk;
   // The area whose talk counters are kept.
   std::string talk_area;
+  // LUMO_ZOOM: the zoom the test hook starts once the field has run a second.
+  std::optional<std::string> zoom_hook;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.
@@ -73,6 +75,12 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
 // approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
 // finite counts as 0.
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
+// The zoom family's frame, first in the world step: the line a menu command
+// left opens as the window, the test hook's start is queued once the field
+// has run a second, a queued start begins when no window is open, and the
+// running zoom advances. True when the zoom took the frame.
+bool travel_frame(Field& field, Explore& explore, float dt);
+
 // The world step and free exploration alone, without the approach and the effect.
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
 

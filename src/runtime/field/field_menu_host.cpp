@@ -15,6 +15,7 @@
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/give_take.hpp"
+#include "runtime/field/travel.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/field_ability.hpp"
 #include "runtime/party/inventory.hpp"
@@ -86,9 +87,8 @@ constexpr std::array<std::uint32_t, 3> CURE_KINDS{7, 79, 80};
 // Action kinds restoring HP and MP.
 constexpr std::uint32_t HEAL_HP_KIND = 2;
 constexpr std::uint32_t HEAL_MP_KIND = 26;
-// The spells that move the party (Zoom, Evac), which this field cannot carry
-// out yet: they fail without spending the MP.
-constexpr std::array<std::uint32_t, 2> TRAVEL_SPELLS{party::ZOOM, 205};
+// The evacuation spell, handled with the travel commands below.
+constexpr std::uint32_t EVAC_SPELL = 205;
 // The casting sound, and the spells cast without it.
 constexpr std::uint32_t CAST_SE = 100;
 constexpr std::array<std::uint32_t, 2> SILENT_SPELLS{207, 210};
@@ -341,6 +341,94 @@ class FieldAbilities final : public party::AbilityWorld {
   Ctx& c_;
 };
 
+// ---- Travel: the zoom, the chimaera wing, the evacuation and its bell ----
+namespace travel_line {
+constexpr std::uint32_t WING_TEXT = 31000;
+constexpr std::uint32_t WING_FAILS = 31001;
+constexpr std::uint32_t WING_NOWHERE = 31030;
+constexpr std::uint32_t WING_LEAVES = 31090;
+constexpr std::uint32_t CEILING = 57;  // strstd
+}  // namespace travel_line
+// Slot 17 of a map's entry: whether the zoom may leave (2) or bumps (1).
+constexpr std::size_t ZOOM_SLOT = 17;
+constexpr std::int32_t ZOOM_LEAVES = 2;
+constexpr std::int32_t ZOOM_BUMPS = 1;
+
+// Evac, its MP spent: the exit of this map, else the spell's text and failure.
+std::optional<std::string> evac_spell(Ctx& c, const std::string& text) {
+  if (const auto exit = evacuation_exit(c.field); exit && evacuate(c.field, exit->map, exit->place, exit->facing, text))
+    return std::nullopt;
+  return joined(text, c.say(c.tm, line::SPELL_FAILS));
+}
+
+// The evacuation bell: used whenever the map has an exit.
+std::optional<std::string> evac_bell(Ctx& c) {
+  const battle::Fighter hero = c.fighter(0);
+  const battle::Noun hero_noun = noun_of(hero);
+  const battle::Noun bell = c.item_noun(party::EVAC_BELL);
+  const std::string text = c.say(c.tm, line::USE, &hero_noun, nullptr, &bell);
+  const auto exit = evacuation_exit(c.field);
+  if (!exit) return joined(text, c.say(c.tm, line::NOTHING));
+  c.use_up(party::EVAC_BELL);
+  if (evacuate(c.field, exit->map, exit->place, exit->facing, text)) return std::nullopt;
+  return joined(text, c.say(c.tm, line::NOTHING));
+}
+
+// The zoom spell (a caster) or the chimaera wing (none) to zoom place `place`.
+std::optional<std::string> zoom_command(Ctx& c, const party::command::Zoom& z) {
+  const bool wing = !z.caster;
+  const std::size_t who = z.caster.value_or(0);
+  const battle::Fighter f = c.fighter(who);
+  const battle::Noun actor = noun_of(f);
+  const battle::Noun wing_noun = c.item_noun(party::CHIMAERA_WING);
+  std::optional<battle::data::Action> spell;
+  if (!wing) {
+    if (f.hp <= 0) return c.say(c.tm, line::CASTER_DOWN, &actor);
+    spell = battle::data::action(c.assets(), party::ZOOM);
+    if (!spell) return std::nullopt;
+  }
+  std::string text;
+  if (wing) {
+    text = c.say(c.tm, travel_line::WING_TEXT, &actor, nullptr, &wing_noun);
+  } else {
+    battle::grammar::Context named;
+    named.actor = &actor;
+    named.strings = {"", text::clean(spell->name)};
+    text = spaced(text::clean(battle::grammar::render(text_of(c.tm, line::CASTS), named)));
+  }
+  const std::string fail = c.say(c.tm, wing ? travel_line::WING_FAILS : line::SPELL_FAILS, &actor);
+  const auto places = zoom_list(c.field);
+  if (!z.place || *z.place >= places.size()) return joined(text, fail);
+  const ZoomPlace& p = places[*z.place];
+  const std::string departure = wing ? c.say(c.tm, travel_line::WING_LEAVES, &actor, nullptr, &wing_noun) : text;
+  const std::int32_t v = map_value(c.assets(), c.field.per_map().map_id, ZOOM_SLOT).value_or(0);
+  const auto cast_sound = [&c] { c.field.outbox().sounds.emplace_back(scene::sound::Se{MENU_SE_ARCHIVE, CAST_SE}); };
+  if (v != ZOOM_LEAVES && v != ZOOM_BUMPS) {
+    if (wing) return joined(c.say(c.tm, travel_line::WING_NOWHERE, &actor, nullptr, &wing_noun), fail);
+    cast_sound();
+    return joined(text, fail);
+  }
+  // The spell's MP are paid as it leaves or bumps; a caster short of them does not cast.
+  if (!wing && f.mp < static_cast<std::int64_t>(spell->mp)) return c.say(c.tm, line::NO_MP, &actor);
+  zoom::Start start;
+  if (v == ZOOM_LEAVES) {
+    auto code = map_code(c.assets(), p.map);
+    if (!code) return joined(text, fail);
+    if (wing) c.use_up(party::CHIMAERA_WING);
+    start = zoom::Leave{map::Warp::to(std::move(*code), std::pair{p.pos, 0.0F}, std::nullopt)};
+  } else {
+    const party::AbilityTexts texts = party::ability_texts(c.assets());
+    start =
+        zoom::Ceiling{party::ability_line(actor, c.field.saved().party.empty(), texts.standard, travel_line::CEILING)};
+  }
+  if (!wing) {
+    set_hp_mp(c.saved(), who, f.hp, f.mp - static_cast<std::int32_t>(spell->mp));
+    cast_sound();
+  }
+  queue_zoom(c.field, std::move(start), departure);
+  return std::nullopt;
+}
+
 std::optional<std::string> cast(Ctx& c, const party::command::Cast& k) {
   const auto action = battle::data::action(c.assets(), k.spell);
   if (!action) return std::nullopt;
@@ -352,10 +440,12 @@ std::optional<std::string> cast(Ctx& c, const party::command::Cast& k) {
   named.actor = &caster_noun;
   named.strings = {"", text::clean(action->name)};
   const std::string text = spaced(text::clean(battle::grammar::render(text_of(c.tm, line::CASTS), named)));
-  if (std::find(TRAVEL_SPELLS.begin(), TRAVEL_SPELLS.end(), k.spell) != TRAVEL_SPELLS.end())
-    return joined(text, c.say(c.tm, line::SPELL_FAILS));
   if (std::find(SILENT_SPELLS.begin(), SILENT_SPELLS.end(), k.spell) == SILENT_SPELLS.end())
     c.field.outbox().sounds.emplace_back(scene::sound::Se{MENU_SE_ARCHIVE, CAST_SE});
+  if (k.spell == EVAC_SPELL) {
+    set_hp_mp(c.saved(), k.caster, caster.hp, caster.mp - static_cast<std::int32_t>(action->mp));
+    return evac_spell(c, text);
+  }
   if (std::find(party::ABILITY_SPELLS.begin(), party::ABILITY_SPELLS.end(), k.spell) != party::ABILITY_SPELLS.end()) {
     FieldAbilities world(c);
     const party::AbilityTexts texts = party::ability_texts(c.assets());
@@ -677,6 +767,9 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables) 
   constexpr std::array<std::uint32_t, 8> SLOT_TEXTS{26, 27, 29, 31, 28, 30, 32, 33};
   for (std::size_t c = 0; c < SLOT_TEXTS.size(); ++c) d.slots[c] = text_of(layout, SLOT_TEXTS[c]);
   d.zoom_title = t(1400);
+  // No zoom while visiting the realm.
+  if ((field.progress().realm_visit & 1) == 0)
+    for (ZoomPlace& p : zoom_list(field)) d.zoom.push_back(std::move(p.name));
   d.item_actions = {t(1201), t(1202), t(1203), std::string(config::tr("Détails")), t(1204)};
   d.misc = {t(4001),
             t(4003),
@@ -794,8 +887,11 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
         } else if constexpr (std::is_same_v<K, cmd::Cheat>) {
           cheat(k);
           return std::nullopt;
-        } else if constexpr (std::is_same_v<K, cmd::Zoom> || std::is_same_v<K, cmd::UseNow>) {
-          // Departures are not carried out on this field yet: nothing is used.
+        } else if constexpr (std::is_same_v<K, cmd::Zoom>) {
+          return zoom_command(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::UseNow>) {
+          if (k.item == party::EVAC_BELL) return evac_bell(c);
+          // The holy water and the whistle are not carried out on this field yet: nothing is used.
           return c.say(c.tm, line::NOTHING);
         } else {
           // Titles, screens opened from the menu and treasure maps: not
@@ -830,6 +926,12 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::
   }
   if (u.command) {
     const auto said = menu_command(field, kit, host.menu->source, *u.command);
+    // A departure closes the menu; its line opens as the window.
+    if (std::exchange(field.travel.close_menu, false)) {
+      host.menu.reset();
+      host.data.reset();
+      return true;
+    }
     host.data = menu_data(field, kit.tables);
     if (host.menu) host.menu->note = said;
   }

@@ -9,6 +9,7 @@
 #include "runtime/battle/battle_sprites.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/story_actions.hpp"
 
 namespace lumo::field {
 
@@ -79,6 +80,20 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   else
     encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
                     battle_keys(input), &recruiter_kit_);
+  // What a battle's story left for the field: its actions, and the hero's
+  // model to rebuild after his weapon changed.
+  if (!encounters_.story_actions.empty())
+    apply_story_actions(field_, explore_.talk, std::exchange(encounters_.story_actions, {}), &explore_.camera);
+  if (std::exchange(encounters_.rebuild_hero, false)) field_.outbox().hero_reload = true;
+  if (std::exchange(field_.outbox().hero_reload, false)) {
+    // A model that fails to load keeps the one shown.
+    ModelHero hero(gpu, textures);
+    (void)hero.load(assets_, field_.saved().look);
+    if (hero.error())
+      std::cerr << fmt::format("héros : {}\n", hero.error()->message());
+    else
+      drawing_.set_hero(hero.take());
+  }
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   prepare_battle(gpu, textures);
@@ -98,7 +113,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
 bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
   const FieldTalk& talk = explore_.talk;
   const bool busy = encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
-                    field_.outbox().pending.has_value();
+                    field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued;
   if (!menu_.open() && busy) return false;
   const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
   if (!update_menu(menu_, field_, kit, input)) return false;

@@ -131,6 +131,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     pose.anim_once = explore.motion.once;
     pose.position = place.position;
     pose.facing = place.facing;
+    pose.zoom_height = field.travel.zoom_height;
     pose.skyborn = field.saved().look.skyborn;
     pose.map_code = field.map().code;
     hero::pose_field_hero(gpu, *hero_, pose, trace_, std::cerr);
@@ -232,6 +233,9 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.parts.reserve(map.parts.size());
   for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
+  // A zoom hides the hero while it carries him off, and shows the companions as he lands.
+  in.hero_visible = field.travel.hero_visible;
+  in.mates_shown = field.travel.mates_shown;
   if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
   if (hero_) {
     in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {

@@ -1,0 +1,32 @@
+// The field's side of the travel commands of the field menu: the zoom places
+// reached, the evacuation's exit, and the departures they queue. A departure
+// closes the menu, and its line opens as the window once the menu is closed;
+// the zoom starts when that window closes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/field/field.hpp"
+#include "runtime/field/map_list.hpp"
+#include "runtime/field/zoom.hpp"
+
+namespace lumo::field {
+
+// The zoom places whose game flag 0x200 + number is set, in file order.
+std::vector<ZoomPlace> zoom_list(const Field& field);
+// Where an evacuation leaves the current map for: the exit of the map or of
+// its mother map (slot 1 of its entry; the map itself when absent).
+std::optional<EvacExit> evacuation_exit(const Field& field);
+// Queues the evacuation to `map` at a place, closes the menu and says the
+// line; false, and nothing changes, when the map has no code.
+bool evacuate(Field& field, std::int32_t map, Vec3 place, float facing, std::string line);
+// A map change to `map` at a place, at once, closing the menu; false, and
+// nothing changes, when the map has no code.
+bool travel(Field& field, std::int32_t map, Vec3 place, float facing);
+// Queues a zoom start, closes the menu and says the departure line.
+void queue_zoom(Field& field, zoom::Start start, std::string line);
+
+}  // namespace lumo::field
