@@ -217,6 +217,8 @@ void LauncherScreen::choose_sound() {
 void LauncherScreen::reload_slots() {
   const auto listed = list_slots(1, SLOT_COUNT, slot_tables);
   for (std::size_t i = 0; i < SLOT_COUNT; ++i) slots[i] = listed[i];
+  // A journal written, imported or erased may change its hero.
+  previews.clear();
 }
 
 std::size_t LauncherScreen::item_count() const {

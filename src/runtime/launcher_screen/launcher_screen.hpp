@@ -32,6 +32,7 @@
 #include "runtime/gfx/canvas.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/hero/hero.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/language_pack.hpp"
 #include "runtime/launcher/launcher.hpp"
@@ -235,6 +236,9 @@ class LauncherScreen {
   std::optional<std::future<core::Result<NewLanguagePack>>> new_language_job;
   Slots slots;
   SummaryTables slot_tables;
+  // The heroes of the journal slots (by slot number) turning in the status
+  // panel, loaded from their looks on first display; none when that failed.
+  std::unordered_map<std::uint8_t, std::optional<hero::Hero>> previews;
   std::optional<LauncherDialog> dialog;
 
   // Status and timers.
@@ -276,6 +280,9 @@ class LauncherScreen {
   void hover(const TouchZone& zone);
   void page_cancel();
   void draw(gfx::GpuDevice& gpu);
+  // The selected slot's hero, loaded on first display; none for an empty slot or a model that failed.
+  hero::Hero* preview_model(gfx::GpuDevice& gpu);
+  void draw_preview(gfx::GpuDevice& gpu, hero::Hero& model, gfx::Rect area, float scale, float W, float H);
 
   gfx::Frame frame_;
   gfx::Sprites sprites_;

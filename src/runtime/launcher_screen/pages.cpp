@@ -9,12 +9,14 @@
 #include <filesystem>
 
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "config/language.hpp"
 #include "config/settings.hpp"
 #include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "runtime/gfx/diagrams.hpp"
+#include "runtime/gfx/figurine.hpp"
 #include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/settings_tab.hpp"
@@ -414,14 +416,20 @@ void draw_mods(Painter& p, LauncherScreen& s, Rect r) {
   p.canvas.scroll_arrows({x, y + 2, w, static_cast<float>(E) * pitch + 10}, first, E, rows, s.clock);
 }
 
-void draw_status(Painter& p, LauncherScreen& s, Rect r) {
+void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
   const auto [x, y, w, h] = r;
   const float L = p.line();
   const float x0 = x + 10, tw = w - 20;
+  const auto& slot = s.slots[std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1)];
+  if (preview) {
+    // The hero turns behind: only the frame, and his name under him.
+    p.canvas.panel(r, gfx::kWhiteColor);
+    if (slot) p.canvas.text(slot->name, x + w / 2, y + h - L - 8, 1, WHITE, Align::kCenter, 1.0f);
+    return;
+  }
   p.boxed(r);
   switch (s.tab) {
     case 0: {
-      const auto& slot = s.slots[std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1)];
       if (slot) {
         p.canvas.text(slot->name, x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
         const std::string line = fmt::format("{} · {}", slot->vocation, playtime_text(slot->playtime));
@@ -643,6 +651,52 @@ float screen_scale(float W, float H) {
   return std::isfinite(s) ? std::max(s, 0.5f) : 0.5f;
 }
 
+std::optional<Rect> preview_area(Rect panel, float line) {
+  const Rect area{panel[0] + 8, panel[1] + 8, panel[2] - 16, panel[3] - 16 - line - 8};
+  if (!(area[2] >= 16) || !(area[3] >= 16)) return std::nullopt;
+  return area;
+}
+
+Rect four_three_box(Rect area) {
+  const float w = std::min(area[2], area[3] * 4 / 3);
+  const float h = w * 3 / 4;
+  return {area[0] + (area[2] - w) / 2, area[1] + (area[3] - h) / 2, w, h};
+}
+
+namespace {
+
+// The preview camera, in model units before the characters' scale: the whole
+// hero from a little above his waist.
+constexpr glm::vec3 kPreviewEye{0.0F, 11.0F, 48.0F};
+constexpr glm::vec3 kPreviewTarget{0.0F, 11.0F, 0.0F};
+
+}  // namespace
+
+hero::Hero* LauncherScreen::preview_model(gfx::GpuDevice& gpu) {
+  const std::size_t index = std::min<std::size_t>(cursor[0], SLOT_COUNT - 1);
+  if (!slots[index]) return nullptr;
+  const auto n = static_cast<std::uint8_t>(index + 1);
+  auto it = previews.find(n);
+  if (it == previews.end()) {
+    auto made = hero::Hero::load(gpu, assets, textures, slots[index]->look);
+    it = previews.emplace(n, made ? std::optional<hero::Hero>(std::move(*made)) : std::nullopt).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+void LauncherScreen::draw_preview(gfx::GpuDevice& gpu, hero::Hero& model, Rect area, float scale, float W, float H) {
+  const float s = hero::hero_scale();
+  const glm::mat4 place =
+      glm::scale(glm::rotate(glm::mat4(1.0F), 0.6F * clock, glm::vec3(0, 1, 0)), glm::vec3(s, s, s));
+  model.pose(gpu, "stand", model.motion_speed("stand") * clock * 1000.0F / 17.0F, true, place);
+  const Rect box = four_three_box({area[0] * scale, area[1] * scale, area[2] * scale, area[3] * scale});
+  const auto camera = gfx::figurine_camera(kPreviewEye, kPreviewTarget, s, box, W, H);
+  if (!camera) return;
+  frame_.view = camera->view;
+  frame_.view_proj = camera->view_proj;
+  model.draw(frame_, textures, false);
+}
+
 void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   if (texts_stale_) {
     textures.forget_texts(gpu);
@@ -660,14 +714,6 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   gfx::Canvas canvas(sprites, gpu, *font, textures, skin, sc, glyphs.get());
   std::vector<TouchZone> next;
   Painter p{canvas, next, cursors[0]};
-
-  // Background: the lower picture covering the window at 4:3, tinted, and the shade.
-  if (bottom_picture) {
-    const float cover = std::max(w, h * 4 / 3);
-    canvas.push(*bottom_picture, {(w - cover) / 2, (h - cover * 3 / 4) / 2, cover, cover * 3 / 4},
-                {0.2f, 0.2f, 0.28f, 1.0f});
-  }
-  canvas.push(shade, {0, 0.35f * h, w, 0.65f * h}, {1, 1, 1, 0.75f});
 
   const bool narrow = w < 512;
   Rect picture, tabs_rect, page, panel{};
@@ -687,12 +733,26 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   panel[3] = std::max(panel[3], 1.0f);
   const Rect hint_rect{8, h - 30, w - 16, 24};
 
+  // The selected slot's hero turns in the status panel. Sprites are drawn
+  // over every mesh, so the pictures behind the panel leave a hole for him.
+  // A hero whose model does not load leaves the panel to the slot's summary.
+  hero::Hero* model = !narrow && tab == 0 ? preview_model(gpu) : nullptr;
+  const std::optional<Rect> preview = model != nullptr ? preview_area(panel, p.line()) : std::nullopt;
+
+  // Background: the lower picture covering the window at 4:3, tinted, and the shade.
+  if (bottom_picture) {
+    const float cover = std::max(w, h * 4 / 3);
+    canvas.image_with_hole(*bottom_picture, {(w - cover) / 2, (h - cover * 3 / 4) / 2, cover, cover * 3 / 4},
+                           gfx::kFullUv, {0.2f, 0.2f, 0.28f, 1.0f}, preview);
+  }
+  canvas.image_with_hole(shade, {0, 0.35f * h, w, 0.65f * h}, gfx::kFullUv, {1, 1, 1, 0.75f}, preview);
+
   if (top_picture) {
     canvas.push(*top_picture, picture, gfx::kWhiteColor);
     canvas.panel({picture[0] - 3, picture[1] - 3, picture[2] + 6, picture[3] + 6}, gfx::kWhiteColor);
   }
   draw_tabs(p, *this, tabs_rect);
-  if (!narrow) draw_status(p, *this, panel);
+  if (!narrow) draw_status(p, *this, panel, preview.has_value());
   switch (tab) {
     case 0: draw_slots(p, *this, page); break;
     case 1: draw_controls(p, *this, page); break;
@@ -705,6 +765,7 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   if (intro != 2) draw_intro(p, *this, w, h, black);
   if (fade > 0) canvas.push(black, {0, 0, w, h}, {1, 1, 1, fade});
   zones = std::move(next);
+  if (preview) draw_preview(gpu, *model, *preview, sc, W, H);
   gfx::append_sprites(frame_, textures, sprites);
   textures.end_frame(gpu);
 }

@@ -125,6 +125,49 @@ TEST_F(LauncherScreenTest, ANewGameInSlotTwoAndItsSummaryOnReturn) {
   EXPECT_TRUE(rendered("3 h 07   1 234 G"));
 }
 
+TEST_F(LauncherScreenTest, TheSelectedHeroTurnsInTheStatusPanelThroughAHoleInThePictures) {
+  save::SaveData saved = test::full_save();
+  saved.name = "Odile";
+  saved.look = field::Appearance::initial();  // the sample's hero model
+  ASSERT_TRUE(save::write(saved));
+  auto screen = open();
+  ASSERT_TRUE(screen->slots[0]);
+  for (int k = 0; k < 60 && screen->fade > 0; ++k) step(*screen);  // the veil lifts
+  ASSERT_TRUE(screen->previews.contains(1));
+  ASSERT_TRUE(screen->previews.at(1));
+  const std::size_t meshes = screen->frame().meshes.size();
+  EXPECT_EQ(meshes, screen->previews.at(1)->gpu_.size()) << "the hero's meshes";
+  // 640 × 480: the status panel is (8, 148, 176, 202) at scale 1.25; nothing
+  // is drawn over the middle of the hero's part of it.
+  const glm::vec2 middle{96 * 1.25F, 200 * 1.25F};
+  for (const gfx::SpriteDraw& s : screen->frame().sprites) {
+    const auto [x, y, w, h] = s.rect;
+    EXPECT_FALSE(middle.x >= x && middle.x < x + w && middle.y >= y && middle.y < y + h && s.color[3] > 0)
+        << x << " " << y << " " << w << " " << h;
+  }
+  // He turns: the same meshes rewritten, a quarter turn later, elsewhere.
+  const auto first = gpu_.meshes.at(screen->previews.at(1)->gpu_[0].mesh.handle - 1).vertices;
+  for (int k = 0; k < 20; ++k) step(*screen);
+  EXPECT_EQ(screen->frame().meshes.size(), meshes);
+  EXPECT_NE(gpu_.meshes.at(screen->previews.at(1)->gpu_[0].mesh.handle - 1).vertices[0].position, first[0].position);
+
+  // An empty slot shows its words, and no hero.
+  step(*screen, {Action::Down});
+  EXPECT_TRUE(screen->frame().meshes.empty());
+  EXPECT_TRUE(rendered("Emplacement libre"));
+  // A hero whose model did not load leaves the panel to the slot's summary.
+  save::set_slot(2);
+  ASSERT_TRUE(save::write(saved));
+  screen->reload_slots();
+  screen->previews[2] = std::nullopt;
+  step(*screen);
+  EXPECT_TRUE(screen->frame().meshes.empty());
+  EXPECT_TRUE(std::ranges::any_of(screen->frame().sprites, [&](const gfx::SpriteDraw& s) {
+    const auto [x, y, w, h] = s.rect;
+    return middle.x >= x && middle.x < x + w && middle.y >= y && middle.y < y + h;
+  })) << "the panel's box";
+}
+
 TEST_F(LauncherScreenTest, EraseAsksFirstAndNoIsTheDefault) {
   save::set_slot(3);
   ASSERT_TRUE(save::write(test::full_save()));

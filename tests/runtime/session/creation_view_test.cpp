@@ -1,6 +1,6 @@
 // A companion made at the recruitment bar of the sample map by key presses,
 // on the real creation screen that the field draws in its place; and the
-// creation screen's figurine posed and drawn.
+// creation screen's figurine posed and drawn, in its stand and its finale.
 #include "runtime/session/creation_view.hpp"
 
 #include <fstream>
@@ -16,9 +16,13 @@
 #include "runtime/field/field_scene.hpp"
 #include "runtime/save/save.hpp"
 #include "support/asset_tree.hpp"
+#include "support/chara_writer.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/nitro_animation_writer.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_models.hpp"
+#include "support/table_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::session {
@@ -144,6 +148,96 @@ TEST_F(BarCreationOnTheField, ACompanionMadeByKeysJoinsThePartyAndKeepsItThrough
   ASSERT_TRUE(back) << back.error().to_string();
   ASSERT_EQ(back->party.size(), 1U);
   EXPECT_EQ(back->party[0], made);
+}
+
+}  // namespace
+}  // namespace lumo::session
+
+namespace lumo::session {
+namespace {
+
+// A creation screen's tree: the figurine pieces of the hero's first look, the
+// skeleton "d_b000" with a 20-frame `start`, the wings and the effect.
+test::Files creation_tree() {
+  test::Files files;
+  const std::string dir = "data/pack_crv/chara_pd.gp2";
+  const std::vector<std::string> bones{"root", "p_b000", "waist", "chest", "head", "arm0L", "arm0R", "leg0L", "leg0R"};
+  files[dir + "/d_b007.nsbmd"] = test::upright_model(bones, 6.0F, 12.0F, {31, 31, 0});
+  for (const char* piece : {"d_p215", "d_h000a", "d_f000", "d_f004"})
+    files[fmt::format("{}/{}.nsbmd", dir, piece)] = test::upright_model({"root"}, 1.0F, 1.0F, {31, 0, 0});
+  files[dir + "/d_b000.nsbmd"] = test::upright_model({"root", "d_b000", "waist"}, 6.0F, 14.0F, {0, 0, 31});
+  files[dir + "/md0200109_start.chr/md0200109_start.nsbca"] = test::bca0_file({{.name = "start", .frames = 20}});
+  files[dir + "/d_hane.nsbmd"] = test::upright_model({"root"}, 8.0F, 4.0F, {31, 31, 31});
+  files[dir + "/d_hane_109.chr/start.nsbca"] = test::still_animation("start", 1);
+  files["data/effect/ev999993000.chr/ev999993000.nsbmd"] = test::upright_model({"root"}, 2.0F, 2.0F, {0, 31, 0});
+  files["data/effect/ev999993000.chr/0.nsbca"] = test::still_animation("0", 1);
+  return files;
+}
+
+class CreationFinale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::apply_language(config::Language::builtin(config::Lang::Fr));
+    auto made = CreationRun::make(gpu_, store_.assets(), textures_, {});
+    ASSERT_TRUE(made) << made.error().to_string();
+    run_ = std::move(*made);
+  }
+  void frame(float dt) { (void)run_->update(input::Input{input::Bindings{}}, dt); }
+
+  test::TableStore store_{creation_tree()};
+  lumo::testing::FakeGpu gpu_;
+  gfx::Textures textures_;
+  std::unique_ptr<CreationRun> run_;
+};
+
+TEST_F(CreationFinale, TheFigurineStandsUntilTheFinaleThenTakesTheCarriedStartWithWingsAndEffect) {
+  ASSERT_TRUE(run_->figure().model);
+  frame(0.5F);
+  EXPECT_FALSE(run_->finale()) << "nothing of the finale is loaded before it";
+
+  auto& flow = run_->creation().flow;
+  flow.phase = Phase::Finale;
+  flow.phase_time = 0;
+  frame(1.7F);
+  ASSERT_TRUE(run_->finale());
+  const Finale& fin = *run_->finale();
+  ASSERT_TRUE(fin.start) << "the figurine has no `start` of its own";
+  EXPECT_EQ(fin.start->start.frames, 20U);
+  // root, p_b000 and waist find their counterparts; the rest have none.
+  ASSERT_EQ(fin.start->bones.size(), 9U);
+  EXPECT_EQ(fin.start->bones[0], 0U);
+  EXPECT_EQ(fin.start->bones[1], 1U);
+  EXPECT_EQ(fin.start->bones[2], 2U);
+  EXPECT_EQ(fin.start->bones[3], std::nullopt);
+  EXPECT_TRUE(fin.wings);
+  EXPECT_TRUE(fin.effect);
+  ASSERT_EQ(fin.parts.size(), 2U) << "the wings' mesh, then the effect's";
+
+  // The figurine first, then the wings and the effect, in the finale's grown view.
+  gfx::Frame f;
+  run_->draw_3d(f, 1600, 480);
+  const std::size_t figurine = run_->figure().model->gpu_.size();
+  ASSERT_EQ(f.meshes.size(), figurine + 2);
+  EXPECT_EQ(f.meshes[figurine].mesh, fin.parts[0].mesh);
+  EXPECT_EQ(f.meshes[figurine + 1].mesh, fin.parts[1].mesh);
+
+  // Later frames rewrite the same buffers.
+  const std::size_t buffers = gpu_.meshes.size();
+  for (int k = 0; k < 3; ++k) frame(1.0F / 60.0F);
+  EXPECT_EQ(gpu_.meshes.size(), buffers);
+}
+
+TEST_F(CreationFinale, AStartShorterThanTwoFramesAndMissingPiecesStillRunTheFinale) {
+  store_.replace("data/pack_crv/chara_pd.gp2/md0200109_start.chr/md0200109_start.nsbca",
+                 test::bca0_file({{.name = "start", .frames = 1}}));
+  store_.replace("data/pack_crv/chara_pd.gp2/d_hane.nsbmd", {0x42});
+  auto& flow = run_->creation().flow;
+  flow.phase = Phase::Finale;
+  frame(2.0F);
+  ASSERT_TRUE(run_->finale());
+  EXPECT_TRUE(run_->finale()->start);
+  EXPECT_FALSE(run_->finale()->wings) << "a model that does not read leaves the wings out";
+  EXPECT_EQ(run_->finale()->parts.size(), 1U);
 }
 
 }  // namespace
