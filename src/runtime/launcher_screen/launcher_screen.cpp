@@ -181,11 +181,23 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   s->mod_files = app::mod_files();
   s->mods_active = app::mods_enabled();
   if (s->services.count_pads) s->pads = s->services.count_pads();
+  s->movies_done = launcher::movies_converted(assets_folder);
+  if (!s->movies_done && s->services.convert_movies)
+    s->conversion = launcher::start_import_job(std::nullopt, assets_folder, s->services.convert_movies);
 
   s->fade = just_imported ? 0.0f : 1.0f;
   s->intro = just_imported ? 0 : 2;
   s->music_after_intro = just_imported;
   return s;
+}
+
+void LauncherScreen::poll_conversion() {
+  if (!conversion || conversion->is_running()) return;
+  const launcher::ImportSnapshot done = conversion->snapshot();
+  conversion.reset();
+  movies_done = done.succeeded();
+  set_status(movies_done ? tr("Cinématiques converties.")
+                         : tr("La conversion des cinématiques a échoué (le jeu reste jouable)."));
 }
 
 LauncherScreen::~LauncherScreen() {
@@ -334,7 +346,14 @@ void LauncherScreen::run_command(std::uint16_t code) {
       set_status(named("Journal {n} effacé.", {{"n", std::to_string(n)}}));
       return;
     }
-    case REIMPORT: result = BACK_TO_IMPORT; return;
+    case REIMPORT:
+      // The import would start a second job on the folders the movies are converted into.
+      if (conversion || launcher::import_job_running()) {
+        set_status(tr("Les cinématiques sont en conversion : réimportez une fois qu'elle est finie."));
+        return;
+      }
+      result = BACK_TO_IMPORT;
+      return;
     case RESET_KEYS:
       controls = config::Controls::default_controls();
       save_controls();
@@ -851,6 +870,7 @@ std::uint8_t LauncherScreen::events(gfx::GpuDevice& gpu, const input::Input& inp
   poll_language_pack();
   if (services.count_pads && std::floor(clock * 2.0f) != std::floor(before * 2.0f)) pads = services.count_pads();
   poll_update();
+  poll_conversion();
 
   if (intro != 2) {
     intro_time += dt;

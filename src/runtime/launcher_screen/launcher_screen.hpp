@@ -35,6 +35,7 @@
 #include "runtime/hero/hero.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/language_pack.hpp"
+#include "runtime/launcher/import_job.hpp"
 #include "runtime/launcher/launcher.hpp"
 #include "runtime/launcher/roadmap.hpp"
 #include "runtime/launcher_screen/journal_slots.hpp"
@@ -156,6 +157,9 @@ struct ScreenServices {
   std::function<std::size_t()> count_pads;
   // The translation pack's creation, run on a worker thread.
   std::function<core::Result<NewLanguagePack>(const Assets&)> new_language_pack;
+  // The conversion of the extracted movies, run as a movie-only import job
+  // when the screen opens on game files whose movies are not converted.
+  launcher::MovieConverter convert_movies;
 };
 
 // The title pictures' suffix of a UTC time: the hour is taken at UTC+1; ""
@@ -262,6 +266,9 @@ class LauncherScreen {
   bool update_asked = false;
   std::shared_ptr<app::PendingSlot<app::PickAnswer>> sav_pick;
   std::uint8_t sav_slot = 1;
+  // The movie-only job while it runs, and whether the movies are converted.
+  std::shared_ptr<launcher::ImportState> conversion;
+  bool movies_done = false;
 
  private:
   LauncherScreen(Assets a, ScreenServices s) : assets(std::move(a)), services(std::move(s)) {}
@@ -273,6 +280,7 @@ class LauncherScreen {
   void finish_save_import();
   void poll_language_pack();
   void poll_update();
+  void poll_conversion();
   void update_item();
   void launcher_input(const input::Input& input, PointerState& pointer, float dt);
   void capture_input(const CaptureInput& keys, PointerState& pointer);

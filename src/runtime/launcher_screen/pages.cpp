@@ -460,11 +460,15 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       const std::string mods = s.mods_active ? config::format_named(config::tr("{count} fichier(s)"),
                                                                     {{"count", std::to_string(s.mod_files.size())}})
                                              : tr("de côté");
-      const std::array<std::pair<std::string, std::string>, 5> rows{{
+      const std::string movies = s.conversion || launcher::import_job_running() ? tr("en conversion")
+                                 : s.movies_done                                ? tr("converties")
+                                                                                : tr("absentes");
+      const std::array<std::pair<std::string, std::string>, 6> rows{{
           {tr("Version"), fmt::format("{} {}", s.services.platform ? s.services.platform->platform_name() : "PC",
                                       launcher::build_version())},
           {tr("Mise à jour"), launcher::update_status_text(s.update_seen)},
           {tr("Assets"), tr("extraits de votre ROM")},
+          {tr("Cinématiques"), movies},
           {tr("Manettes"), pads},
           {tr("Mods"), mods},
       }};
@@ -561,6 +565,11 @@ void draw_hints(Painter& p, const LauncherScreen& s, Rect r) {
     x += p.canvas.text(h.word, x, y, 1, WHITE, Align::kLeft, 1.0f);
     if (h.word == back) p.zone({left - 4, r[1], x - left + 4, r[3]}, ZONE_BACK, 0);
     x += 12;
+  }
+  if (s.conversion) {
+    const float percent = 100.0f * std::clamp(s.conversion->snapshot().fraction, 0.0f, 1.0f);
+    p.canvas.text(config::format_named(tr("Cinématiques : {percent} %"), {{"percent", fmt::format("{:.0f}", percent)}}),
+                  r[0] + r[2] - 10, y, 1, GREY, Align::kRight, 1.0f);
   }
 }
 

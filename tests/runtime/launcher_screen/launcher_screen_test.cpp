@@ -3,7 +3,11 @@
 #include "runtime/launcher_screen/launcher_screen.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,48 @@ TEST_F(LauncherScreenTest, TheSelectedHeroTurnsInTheStatusPanelThroughAHoleInThe
     const auto [x, y, w, h] = s.rect;
     return middle.x >= x && middle.x < x + w && middle.y >= y && middle.y < y + h;
   })) << "the panel's box";
+}
+
+TEST_F(LauncherScreenTest, TheMoviesAreConvertedBehindTheScreenAndAReimportWaitsForThem) {
+  std::promise<void> go;
+  std::shared_future<void> gate = go.get_future().share();
+  std::atomic<int> runs = 0;
+  ScreenServices with = services();
+  with.convert_movies = [gate, &runs](extract::Reporter& report) -> core::Result<void> {
+    ++runs;
+    report.line("[1/2] a : 10 images");
+    gate.wait();
+    report.line("[2/2] b : 10 images");
+    return {};
+  };
+  auto made = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", with, false);
+  ASSERT_TRUE(made) << made.error().to_string();
+  LauncherScreen& screen = **made;
+  ASSERT_TRUE(screen.conversion) << "the movies of the sample are not converted";
+  screen.tab = 2;
+  for (int k = 0; k < 200 && !rendered("Cinématiques : 50 %"); ++k) {
+    step(screen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(rendered("Cinématiques : 50 %"));
+  EXPECT_TRUE(rendered("en conversion"));
+  screen.run_command(REIMPORT);
+  EXPECT_EQ(screen.result, STAY) << "one job at a time on the same folders";
+  EXPECT_EQ(status(screen), "Les cinématiques sont en conversion : réimportez une fois qu'elle est finie.");
+
+  go.set_value();
+  for (int k = 0; k < 400 && (screen.conversion || launcher::import_job_running()); ++k) {
+    step(screen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(screen.conversion);
+  EXPECT_TRUE(screen.movies_done);
+  EXPECT_EQ(status(screen), "Cinématiques converties.");
+  EXPECT_EQ(runs, 1);
+  step(screen);
+  EXPECT_TRUE(rendered("converties"));
+  screen.run_command(REIMPORT);
+  EXPECT_EQ(screen.result, BACK_TO_IMPORT);
 }
 
 TEST_F(LauncherScreenTest, EraseAsksFirstAndNoIsTheDefault) {
