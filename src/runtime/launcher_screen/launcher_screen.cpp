@@ -161,6 +161,8 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   s->black = tx.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
   s->shade = tx.add(gpu, shade_image(), false);
   s->skin.disc = tx.add(gpu, disc_image(64, 32.0f), true);
+  s->logo = gfx::load_pac_texture(s->assets, gpu, tx, "data/menu/bg_crv.pac", std::nullopt);
+  s->glint = tx.add(gpu, glint_image(32), true);
   s->skin.pad = tx.add(gpu, gfx::build_pad_image(), true);
 
   if (s->services.open_audio) s->audio = s->services.open_audio(s->assets);

@@ -219,6 +219,9 @@ class LauncherScreen {
   gfx::TexId black = 0;
   std::optional<gfx::TexId> top_picture;
   std::optional<gfx::TexId> bottom_picture;
+  // The import-done page's logo (the game's, when it reads) and its glint.
+  std::optional<gfx::TexId> logo;
+  gfx::TexId glint = 0;
   gfx::TexId shade = 0;
   std::unique_ptr<session::AudioOut> audio;
   std::unique_ptr<launcher::Launcher> updates;  // the process's update check and install

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -607,6 +608,10 @@ float smooth(float v) {
   return v * v * (3 - 2 * v);
 }
 
+// Where the glints shine on the logo, as fractions of its width and height.
+constexpr std::array<std::pair<float, float>, 4> GLINT_POINTS{
+    {{0.2f, 0.3f}, {0.82f, 0.24f}, {0.64f, 0.7f}, {0.3f, 0.76f}}};
+
 void draw_intro(Painter& p, const LauncherScreen& s, float W, float H, gfx::TexId black) {
   const float t = s.intro_time;
   const float P = p.line();
@@ -617,9 +622,26 @@ void draw_intro(Painter& p, const LauncherScreen& s, float W, float H, gfx::TexI
     p.canvas.push(*s.top_picture, {(W - pw) / 2, (H - ph) / 2, pw, ph}, {1, 1, 1, 1 - f});
   }
   const float wh = 2 * P + 26;
-  const float logo = std::min({W - 32, 4 * (H - wh - 40) / 3, 360.0f});
+  // A tiny window leaves no room for the logo: it is not drawn rather than turned inside out.
+  const float logo = std::max(std::min({W - 32, 4 * (H - wh - 40) / 3, 360.0f}), 0.0f);
   const float logo_top = std::max(8.0f, (H - 0.75f * logo - 14 - wh) / 2);
-  const float ww = std::min(W - 24, 400.0f);
+  const float ww = std::max(std::min(W - 24, 400.0f), 32.0f);
+  // The logo's burst, with four glints one after the other. It fades with the
+  // title picture, so that nothing of the page is left when it closes.
+  const float burst = smooth((t - 0.4f) * 2);
+  if (burst > 0 && logo > 0 && s.logo) {
+    const float lw = logo * (0.92f + 0.08f * burst), lh = 0.75f * lw;
+    const float lx = (W - lw) / 2, ly = logo_top + 0.375f * logo - lh / 2;
+    p.canvas.push(*s.logo, {lx, ly, lw, lh}, {1, 1, 1, burst * (1 - f)});
+    for (std::size_t n = 0; n < GLINT_POINTS.size(); ++n) {
+      const float phase = (t - 0.95f - 0.2f * static_cast<float>(n)) * 2;
+      if (!(phase > 0 && phase < 1)) continue;
+      const float size = 12 * std::sin(std::numbers::pi_v<float> * phase);
+      const auto [gx, gy] = GLINT_POINTS[n];
+      p.canvas.push(s.glint, {lx + gx * lw - size / 2, ly + gy * lh - size / 2, size, size},
+                    {1, 1, 1, burst * (1 - f)});
+    }
+  }
   const float open = t < 4.6f ? smooth((t - 1.6f) / 0.15f) : 1 - smooth((t - 4.6f) / 0.15f);
   if (open > 0) {
     const float wx = (W - ww) / 2, wy = logo_top + 0.75f * logo + 14;
@@ -642,6 +664,10 @@ void draw_intro(Painter& p, const LauncherScreen& s, float W, float H, gfx::TexI
       p.canvas.text_fitted(a, wx + 14, wy + 11, ww - 28, 1, GOLD);
       const auto [b, rest] = part(second, shown - used);
       p.canvas.text_fitted(b, wx + 14, wy + 11 + P + 4, ww - 28, 1, WHITE);
+      // Both lines typed: the prompt mark blinks in the window's corner.
+      const bool complete = b.size() == second.size() && a.size() == first.size();
+      if (complete && fract(2 * s.clock) < 0.6f)
+        p.canvas.push(s.cursors[1], {wx + ww - 18, wy + wh - 13, 8, 8}, gfx::kWhiteColor);
     }
   }
   p.canvas.push(black, {0, 0, W, H}, {1, 1, 1, 1 - smooth(t / 0.8f)});
@@ -727,10 +753,11 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   const bool narrow = w < 512;
   Rect picture, tabs_rect, page, panel{};
   if (narrow) {
-    const float pw = std::min(w - 64, 240.0f);
+    // A tiny window gets empty rectangles rather than negative ones.
+    const float pw = std::max(std::min(w - 64, 240.0f), 0.0f);
     picture = {(w - pw) / 2, 8, pw, 0.75f * pw};
-    tabs_rect = {8, picture[1] + picture[3] + 8, w - 16, 26};
-    page = {8, tabs_rect[1] + 30, w - 16, h - 30 - 24 - 4 - (tabs_rect[1] + 30)};
+    tabs_rect = {8, picture[1] + picture[3] + 8, std::max(w - 16, 0.0f), 26};
+    page = {8, tabs_rect[1] + 30, std::max(w - 16, 0.0f), h - 30 - 24 - 4 - (tabs_rect[1] + 30)};
   } else {
     const float col = std::clamp(0.36f * w, 192.0f, 260.0f);
     picture = {8, 8, col - 16, (col - 16) * 0.75f};
@@ -740,7 +767,7 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   }
   page[3] = std::max(page[3], 1.0f);
   panel[3] = std::max(panel[3], 1.0f);
-  const Rect hint_rect{8, h - 30, w - 16, 24};
+  const Rect hint_rect{8, h - 30, std::max(w - 16, 0.0f), 24};
 
   // The selected slot's hero turns in the status panel. Sprites are drawn
   // over every mesh, so the pictures behind the panel leave a hole for him.
@@ -773,6 +800,12 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   if (dialog) draw_dialog(p, *dialog, page, w, h, clock);
   if (intro != 2) draw_intro(p, *this, w, h, black);
   if (fade > 0) canvas.push(black, {0, 0, w, h}, {1, 1, 1, fade});
+  // In a window too small for the pages, pieces without room would come out
+  // inside out: they are left out.
+  std::erase_if(sprites, [](const gfx::Sprite& s) {
+    return !(s.rect[2] >= 0.0f) || !(s.rect[3] >= 0.0f) || !std::isfinite(s.rect[0]) || !std::isfinite(s.rect[1]) ||
+           !std::isfinite(s.rect[2]) || !std::isfinite(s.rect[3]);
+  });
   zones = std::move(next);
   if (preview) draw_preview(gpu, *model, *preview, sc, W, H);
   gfx::append_sprites(frame_, textures, sprites);

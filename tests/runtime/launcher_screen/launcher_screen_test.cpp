@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -212,6 +213,49 @@ TEST_F(LauncherScreenTest, TheMoviesAreConvertedBehindTheScreenAndAReimportWaits
   EXPECT_TRUE(rendered("converties"));
   screen.run_command(REIMPORT);
   EXPECT_EQ(screen.result, BACK_TO_IMPORT);
+}
+
+// The sprites of one texture in the last frame.
+std::vector<gfx::SpriteDraw> drawn_with(const LauncherScreen& s, gfx::TexId tex) {
+  std::vector<gfx::SpriteDraw> out;
+  const gfx::GpuTexture* wanted = &s.textures.get(tex);
+  for (const gfx::SpriteDraw& d : s.frame().sprites)
+    if (d.texture == wanted) out.push_back(d);
+  return out;
+}
+
+TEST_F(LauncherScreenTest, TheImportDonePageBurstsItsLogoWithGlintsOneAfterTheOther) {
+  auto made = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", services(), true);
+  ASSERT_TRUE(made) << made.error().to_string();
+  LauncherScreen& screen = **made;
+  ASSERT_TRUE(screen.logo);
+  const float dt = 1.0f / 30.0f;
+  // (time, glints shown, the widest glint in pixels at scale 1.25: 12 sin(π phase) units)
+  for (const auto& [t, count, widest] : {std::tuple{0.3f, 0U, 0.0f}, std::tuple{1.2f, 2U, 15.0f},
+                                         std::tuple{1.45f, 2U, 14.266f}, std::tuple{2.5f, 0U, 0.0f}}) {
+    screen.intro_time = t - dt;
+    step(screen);
+    const auto glints = drawn_with(screen, screen.glint);
+    EXPECT_EQ(glints.size(), count) << t;
+    float most = 0;
+    for (const auto& g : glints) most = std::max(most, g.rect[2]);
+    EXPECT_NEAR(most, widest, 0.1f) << t;
+    EXPECT_EQ(drawn_with(screen, *screen.logo).size(), t > 0.4f ? 1U : 0U) << t;
+  }
+}
+
+TEST_F(LauncherScreenTest, ATinyWindowDrawsNoRectangleInsideOut) {
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  for (const auto& [w, h] : {std::pair{40U, 30U}, std::pair{1U, 1U}, std::pair{320U, 16U}}) {
+    gpu_.surface = {w, h};
+    step(*screen);
+    for (const gfx::SpriteDraw& s : screen->frame().sprites) {
+      EXPECT_GE(s.rect[2], 0.0f) << w << "x" << h;
+      EXPECT_GE(s.rect[3], 0.0f) << w << "x" << h;
+      for (const float v : s.rect) EXPECT_TRUE(std::isfinite(v));
+    }
+  }
 }
 
 TEST_F(LauncherScreenTest, EraseAsksFirstAndNoIsTheDefault) {
