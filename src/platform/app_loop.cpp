@@ -25,6 +25,7 @@
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/movie/player.hpp"
+#include "runtime/session/creation_view.hpp"
 #include "runtime/session/game_session.hpp"
 #include "runtime/text/font.hpp"
 
@@ -347,6 +348,11 @@ LoopServices game_services() {
     };
     sv.movie_music = movie::movie_music;
     sv.load_field = field::load_field_scene;
+    sv.chara_make = [](gfx::GpuDevice& gpu, const Assets& assets,
+                       gfx::Textures& textures) -> core::Result<std::unique_ptr<session::CharaMakeScene>> {
+      LUMO_TRY_ASSIGN(auto run, session::CreationRun::make(gpu, assets, textures, {}));
+      return std::make_unique<session::CreationScene>(std::move(run));
+    };
     return sv;
   };
   l.open_launcher = screen_launcher(window_launcher());

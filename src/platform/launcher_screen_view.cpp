@@ -9,6 +9,7 @@
 #include "core/try.hpp"
 #include "platform/gamepads.hpp"
 #include "platform/keyboard.hpp"
+#include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
 #include "runtime/language_pack.hpp"
 #include "runtime/launcher/key_bindings.hpp"
@@ -110,7 +111,8 @@ class ScreenView final : public LauncherView {
   ls::PointerState pointer_;
 };
 
-ls::ScreenServices screen_services(SDL_Window* window, std::shared_ptr<app::PlatformServices> platform) {
+ls::ScreenServices screen_services(SDL_Window* window, std::shared_ptr<app::PlatformServices> platform,
+                                   launcher::MovieConverter convert_movies) {
   ls::ScreenServices s;
   const auto session = session::SessionServices::defaults();
   s.load_font = game_services().session_services().load_font;  // the game's own font
@@ -129,6 +131,7 @@ ls::ScreenServices screen_services(SDL_Window* window, std::shared_ptr<app::Plat
     return n;
   };
   s.new_language_pack = [](const Assets& assets) { return new_language_pack(assets); };
+  s.convert_movies = std::move(convert_movies);
   return s;
 }
 
@@ -138,8 +141,10 @@ OpenLauncher screen_launcher(OpenLauncher window) {
   return [window](Gfx& gfx, const LauncherRequest& request,
                   std::shared_ptr<app::PlatformServices> platform) -> core::Result<std::unique_ptr<LauncherView>> {
     if (request.import || !config::has_extracted_data(request.folder)) return window(gfx, request, platform);
-    LUMO_TRY_ASSIGN(auto screen, ls::LauncherScreen::create(gfx, request.folder,
-                                                            screen_services(gfx.window(), platform), request.welcome));
+    LUMO_TRY_ASSIGN(auto screen,
+                    ls::LauncherScreen::create(gfx, request.folder,
+                                               screen_services(gfx.window(), platform, movie_converter(request.folder)),
+                                               request.welcome));
     return std::make_unique<ScreenView>(gfx.window(), std::move(screen), request.pads);
   };
 }

@@ -21,14 +21,6 @@ constexpr const char* GLSL_VERSION = "#version 330 core";
 // The clear colour under the GUI, linear (the GUI's page covers it).
 constexpr std::array<double, 3> CLEAR{0.08, 0.08, 0.1};
 
-// After an import: the movies of the folder's store, those converted already kept.
-launcher::MovieConverter converter_of(const std::filesystem::path& assets_dir) {
-  return [assets_dir](extract::Reporter& report) -> core::Result<void> {
-    LUMO_TRY_ASSIGN(const Assets assets, Assets::create(assets_dir));
-    return movie::convert_movies(assets, false, report);
-  };
-}
-
 class WindowLauncher final : public LauncherView {
  public:
   WindowLauncher(SDL_Window* window, std::unique_ptr<launcher::Launcher> model, SdlGamepads* pads, std::uint8_t scene)
@@ -110,6 +102,13 @@ class WindowLauncher final : public LauncherView {
 
 }  // namespace
 
+launcher::MovieConverter movie_converter(const std::filesystem::path& assets_dir) {
+  return [assets_dir](extract::Reporter& report) -> core::Result<void> {
+    LUMO_TRY_ASSIGN(const Assets assets, Assets::create(assets_dir));
+    return movie::convert_movies(assets, false, report);
+  };
+}
+
 std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std::uint8_t scene) {
   switch (result) {
     case launcher::LauncherResult::Play: return extracted ? scene : LAUNCHER_STAY;
@@ -122,7 +121,8 @@ std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std:
 OpenLauncher window_launcher() {
   return [](Gfx& gfx, const LauncherRequest& request,
             std::shared_ptr<app::PlatformServices> platform) -> core::Result<std::unique_ptr<LauncherView>> {
-    auto model = launcher::Launcher::open({std::move(platform), request.folder, converter_of(request.folder), {}, {}});
+    auto model =
+        launcher::Launcher::open({std::move(platform), request.folder, movie_converter(request.folder), {}, {}});
     // Back from the launcher to import again: the file dialog opens at once.
     if (request.import) model->request_pick();
     auto view = std::make_unique<WindowLauncher>(gfx.window(), std::move(model), request.pads, request.scene);

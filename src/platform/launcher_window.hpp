@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "platform/app_loop.hpp"
 #include "runtime/launcher/launcher.hpp"
@@ -23,5 +24,8 @@ std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std:
 // back-ends on the renderer's window. Back from the launcher (`import` set),
 // it asks for a cartridge image at once.
 OpenLauncher window_launcher();
+
+// The movies of the folder's store converted, those converted already kept.
+launcher::MovieConverter movie_converter(const std::filesystem::path& assets_dir);
 
 }  // namespace lumo::platform

@@ -10,6 +10,7 @@
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/story_actions.hpp"
+#include "runtime/session/creation_view.hpp"
 
 namespace lumo::field {
 
@@ -24,10 +25,15 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
   arrive_explore(explore_, field_, assets_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   play_started(scenes_, field_, explore_);
-  // The creation of a new companion is not shown on the field yet.
-  recruiter_kit_.create = [](std::int32_t, bool,
-                             const std::string&) -> core::Result<std::unique_ptr<party::CreationScreen>> {
-    return std::unexpected(core::Error::format("création d'un compagnon : pas encore disponible sur le terrain"));
+  // A new companion is made on the creation screen, with the renderer of the running frame.
+  recruiter_kit_.create = [this](std::int32_t vocation, bool female,
+                                 const std::string& name) -> core::Result<std::unique_ptr<party::CreationScreen>> {
+    if (frame_gpu_ == nullptr || frame_textures_ == nullptr)
+      return std::unexpected(core::Error::format("création d'un compagnon : aucun rendu"));
+    LUMO_TRY_ASSIGN(
+        auto run, session::CreationRun::make(*frame_gpu_, assets_, *frame_textures_,
+                                             {.recruit = true, .vocation = vocation, .female = female, .name = name}));
+    return std::make_unique<session::BarCreation>(std::move(run));
   };
   recruiter_kit_.tables = tables_.get();
 }
@@ -67,6 +73,8 @@ std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
 
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
+  frame_gpu_ = &gpu;
+  frame_textures_ = &textures;
   const bool menu_was_open = menu_.open();
   if (!scenes_.running() && menu_frame(input, dt)) {
     // Map and Menu in one frame: the minimap toggles as the menu opens.
@@ -136,7 +144,15 @@ std::optional<std::uint32_t> FieldSceneImpl::take_movie() {
   return static_cast<std::uint32_t>(*movie);
 }
 
+session::CreationDrawing* FieldSceneImpl::creation() const {
+  const auto& bar = explore_.talk.desk.recruiter;
+  if (!bar || !bar->making || !bar->making->screen) return nullptr;
+  auto* made = dynamic_cast<session::BarCreation*>(bar->making->screen.get());
+  return made != nullptr ? &made->run() : nullptr;
+}
+
 std::array<double, 3> FieldSceneImpl::clear_color() const {
+  if (creation() != nullptr) return {0.0, 0.0, 0.0};
   // A battle's stage stands under the open sky.
   if (running_battle() != nullptr) return draw::clear_color({.battle = true});
   return drawing_.clear_color(field_);

@@ -39,6 +39,7 @@ class FieldSceneImpl final : public session::FieldScene {
   core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) override;
   std::optional<std::uint32_t> map_bgm() const override { return field_.map_bgm(); }
   bool menu_open() const override { return menu_.open(); }
+  session::CreationDrawing* creation() const override;
   std::array<double, 3> clear_color() const override;
   void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;
   gfx::Sprites overlay_sprites(float, float) override { return {}; }
@@ -77,6 +78,9 @@ class FieldSceneImpl final : public session::FieldScene {
   std::unique_ptr<TableBattles> battles_;
   Encounters encounters_;
   RecruiterKit recruiter_kit_;
+  // The renderer and textures of the running frame, which a recruit's creation screen is made with.
+  gfx::GpuDevice* frame_gpu_ = nullptr;
+  gfx::Textures* frame_textures_ = nullptr;
   // The running battle's drawing: its fighters, the number sprites (read at
   // the first battle) and where on the map its stage stands.
   battle::BattleStage stage_;

@@ -161,6 +161,8 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   s->black = tx.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
   s->shade = tx.add(gpu, shade_image(), false);
   s->skin.disc = tx.add(gpu, disc_image(64, 32.0f), true);
+  s->logo = gfx::load_pac_texture(s->assets, gpu, tx, "data/menu/bg_crv.pac", std::nullopt);
+  s->glint = tx.add(gpu, glint_image(32), true);
   s->skin.pad = tx.add(gpu, gfx::build_pad_image(), true);
 
   if (s->services.open_audio) s->audio = s->services.open_audio(s->assets);
@@ -181,11 +183,23 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   s->mod_files = app::mod_files();
   s->mods_active = app::mods_enabled();
   if (s->services.count_pads) s->pads = s->services.count_pads();
+  s->movies_done = launcher::movies_converted(assets_folder);
+  if (!s->movies_done && s->services.convert_movies)
+    s->conversion = launcher::start_import_job(std::nullopt, assets_folder, s->services.convert_movies);
 
   s->fade = just_imported ? 0.0f : 1.0f;
   s->intro = just_imported ? 0 : 2;
   s->music_after_intro = just_imported;
   return s;
+}
+
+void LauncherScreen::poll_conversion() {
+  if (!conversion || conversion->is_running()) return;
+  const launcher::ImportSnapshot done = conversion->snapshot();
+  conversion.reset();
+  movies_done = done.succeeded();
+  set_status(movies_done ? tr("Cinématiques converties.")
+                         : tr("La conversion des cinématiques a échoué (le jeu reste jouable)."));
 }
 
 LauncherScreen::~LauncherScreen() {
@@ -217,6 +231,8 @@ void LauncherScreen::choose_sound() {
 void LauncherScreen::reload_slots() {
   const auto listed = list_slots(1, SLOT_COUNT, slot_tables);
   for (std::size_t i = 0; i < SLOT_COUNT; ++i) slots[i] = listed[i];
+  // A journal written, imported or erased may change its hero.
+  previews.clear();
 }
 
 std::size_t LauncherScreen::item_count() const {
@@ -332,7 +348,14 @@ void LauncherScreen::run_command(std::uint16_t code) {
       set_status(named("Journal {n} effacé.", {{"n", std::to_string(n)}}));
       return;
     }
-    case REIMPORT: result = BACK_TO_IMPORT; return;
+    case REIMPORT:
+      // The import would start a second job on the folders the movies are converted into.
+      if (conversion || launcher::import_job_running()) {
+        set_status(tr("Les cinématiques sont en conversion : réimportez une fois qu'elle est finie."));
+        return;
+      }
+      result = BACK_TO_IMPORT;
+      return;
     case RESET_KEYS:
       controls = config::Controls::default_controls();
       save_controls();
@@ -849,6 +872,7 @@ std::uint8_t LauncherScreen::events(gfx::GpuDevice& gpu, const input::Input& inp
   poll_language_pack();
   if (services.count_pads && std::floor(clock * 2.0f) != std::floor(before * 2.0f)) pads = services.count_pads();
   poll_update();
+  poll_conversion();
 
   if (intro != 2) {
     intro_time += dt;

@@ -32,8 +32,10 @@
 #include "runtime/gfx/canvas.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/hero/hero.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/language_pack.hpp"
+#include "runtime/launcher/import_job.hpp"
 #include "runtime/launcher/launcher.hpp"
 #include "runtime/launcher/roadmap.hpp"
 #include "runtime/launcher_screen/journal_slots.hpp"
@@ -155,6 +157,9 @@ struct ScreenServices {
   std::function<std::size_t()> count_pads;
   // The translation pack's creation, run on a worker thread.
   std::function<core::Result<NewLanguagePack>(const Assets&)> new_language_pack;
+  // The conversion of the extracted movies, run as a movie-only import job
+  // when the screen opens on game files whose movies are not converted.
+  launcher::MovieConverter convert_movies;
 };
 
 // The title pictures' suffix of a UTC time: the hour is taken at UTC+1; ""
@@ -214,6 +219,9 @@ class LauncherScreen {
   gfx::TexId black = 0;
   std::optional<gfx::TexId> top_picture;
   std::optional<gfx::TexId> bottom_picture;
+  // The import-done page's logo (the game's, when it reads) and its glint.
+  std::optional<gfx::TexId> logo;
+  gfx::TexId glint = 0;
   gfx::TexId shade = 0;
   std::unique_ptr<session::AudioOut> audio;
   std::unique_ptr<launcher::Launcher> updates;  // the process's update check and install
@@ -235,6 +243,9 @@ class LauncherScreen {
   std::optional<std::future<core::Result<NewLanguagePack>>> new_language_job;
   Slots slots;
   SummaryTables slot_tables;
+  // The heroes of the journal slots (by slot number) turning in the status
+  // panel, loaded from their looks on first display; none when that failed.
+  std::unordered_map<std::uint8_t, std::optional<hero::Hero>> previews;
   std::optional<LauncherDialog> dialog;
 
   // Status and timers.
@@ -258,6 +269,9 @@ class LauncherScreen {
   bool update_asked = false;
   std::shared_ptr<app::PendingSlot<app::PickAnswer>> sav_pick;
   std::uint8_t sav_slot = 1;
+  // The movie-only job while it runs, and whether the movies are converted.
+  std::shared_ptr<launcher::ImportState> conversion;
+  bool movies_done = false;
 
  private:
   LauncherScreen(Assets a, ScreenServices s) : assets(std::move(a)), services(std::move(s)) {}
@@ -269,6 +283,7 @@ class LauncherScreen {
   void finish_save_import();
   void poll_language_pack();
   void poll_update();
+  void poll_conversion();
   void update_item();
   void launcher_input(const input::Input& input, PointerState& pointer, float dt);
   void capture_input(const CaptureInput& keys, PointerState& pointer);
@@ -276,6 +291,9 @@ class LauncherScreen {
   void hover(const TouchZone& zone);
   void page_cancel();
   void draw(gfx::GpuDevice& gpu);
+  // The selected slot's hero, loaded on first display; none for an empty slot or a model that failed.
+  hero::Hero* preview_model(gfx::GpuDevice& gpu);
+  void draw_preview(gfx::GpuDevice& gpu, hero::Hero& model, gfx::Rect area, float scale, float W, float H);
 
   gfx::Frame frame_;
   gfx::Sprites sprites_;

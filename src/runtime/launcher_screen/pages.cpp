@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "config/language.hpp"
 #include "config/settings.hpp"
 #include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "runtime/gfx/diagrams.hpp"
+#include "runtime/gfx/figurine.hpp"
 #include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/settings_tab.hpp"
@@ -414,14 +417,20 @@ void draw_mods(Painter& p, LauncherScreen& s, Rect r) {
   p.canvas.scroll_arrows({x, y + 2, w, static_cast<float>(E) * pitch + 10}, first, E, rows, s.clock);
 }
 
-void draw_status(Painter& p, LauncherScreen& s, Rect r) {
+void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
   const auto [x, y, w, h] = r;
   const float L = p.line();
   const float x0 = x + 10, tw = w - 20;
+  const auto& slot = s.slots[std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1)];
+  if (preview) {
+    // The hero turns behind: only the frame, and his name under him.
+    p.canvas.panel(r, gfx::kWhiteColor);
+    if (slot) p.canvas.text(slot->name, x + w / 2, y + h - L - 8, 1, WHITE, Align::kCenter, 1.0f);
+    return;
+  }
   p.boxed(r);
   switch (s.tab) {
     case 0: {
-      const auto& slot = s.slots[std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1)];
       if (slot) {
         p.canvas.text(slot->name, x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
         const std::string line = fmt::format("{} · {}", slot->vocation, playtime_text(slot->playtime));
@@ -452,11 +461,15 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r) {
       const std::string mods = s.mods_active ? config::format_named(config::tr("{count} fichier(s)"),
                                                                     {{"count", std::to_string(s.mod_files.size())}})
                                              : tr("de côté");
-      const std::array<std::pair<std::string, std::string>, 5> rows{{
+      const std::string movies = s.conversion || launcher::import_job_running() ? tr("en conversion")
+                                 : s.movies_done                                ? tr("converties")
+                                                                                : tr("absentes");
+      const std::array<std::pair<std::string, std::string>, 6> rows{{
           {tr("Version"), fmt::format("{} {}", s.services.platform ? s.services.platform->platform_name() : "PC",
                                       launcher::build_version())},
           {tr("Mise à jour"), launcher::update_status_text(s.update_seen)},
           {tr("Assets"), tr("extraits de votre ROM")},
+          {tr("Cinématiques"), movies},
           {tr("Manettes"), pads},
           {tr("Mods"), mods},
       }};
@@ -554,6 +567,11 @@ void draw_hints(Painter& p, const LauncherScreen& s, Rect r) {
     if (h.word == back) p.zone({left - 4, r[1], x - left + 4, r[3]}, ZONE_BACK, 0);
     x += 12;
   }
+  if (s.conversion) {
+    const float percent = 100.0f * std::clamp(s.conversion->snapshot().fraction, 0.0f, 1.0f);
+    p.canvas.text(config::format_named(tr("Cinématiques : {percent} %"), {{"percent", fmt::format("{:.0f}", percent)}}),
+                  r[0] + r[2] - 10, y, 1, GREY, Align::kRight, 1.0f);
+  }
 }
 
 void draw_dialog(Painter& p, const LauncherDialog& d, Rect area, float window_w, float window_h, float clock) {
@@ -590,6 +608,10 @@ float smooth(float v) {
   return v * v * (3 - 2 * v);
 }
 
+// Where the glints shine on the logo, as fractions of its width and height.
+constexpr std::array<std::pair<float, float>, 4> GLINT_POINTS{
+    {{0.2f, 0.3f}, {0.82f, 0.24f}, {0.64f, 0.7f}, {0.3f, 0.76f}}};
+
 void draw_intro(Painter& p, const LauncherScreen& s, float W, float H, gfx::TexId black) {
   const float t = s.intro_time;
   const float P = p.line();
@@ -600,9 +622,26 @@ void draw_intro(Painter& p, const LauncherScreen& s, float W, float H, gfx::TexI
     p.canvas.push(*s.top_picture, {(W - pw) / 2, (H - ph) / 2, pw, ph}, {1, 1, 1, 1 - f});
   }
   const float wh = 2 * P + 26;
-  const float logo = std::min({W - 32, 4 * (H - wh - 40) / 3, 360.0f});
+  // A tiny window leaves no room for the logo: it is not drawn rather than turned inside out.
+  const float logo = std::max(std::min({W - 32, 4 * (H - wh - 40) / 3, 360.0f}), 0.0f);
   const float logo_top = std::max(8.0f, (H - 0.75f * logo - 14 - wh) / 2);
-  const float ww = std::min(W - 24, 400.0f);
+  const float ww = std::max(std::min(W - 24, 400.0f), 32.0f);
+  // The logo's burst, with four glints one after the other. It fades with the
+  // title picture, so that nothing of the page is left when it closes.
+  const float burst = smooth((t - 0.4f) * 2);
+  if (burst > 0 && logo > 0 && s.logo) {
+    const float lw = logo * (0.92f + 0.08f * burst), lh = 0.75f * lw;
+    const float lx = (W - lw) / 2, ly = logo_top + 0.375f * logo - lh / 2;
+    p.canvas.push(*s.logo, {lx, ly, lw, lh}, {1, 1, 1, burst * (1 - f)});
+    for (std::size_t n = 0; n < GLINT_POINTS.size(); ++n) {
+      const float phase = (t - 0.95f - 0.2f * static_cast<float>(n)) * 2;
+      if (!(phase > 0 && phase < 1)) continue;
+      const float size = 12 * std::sin(std::numbers::pi_v<float> * phase);
+      const auto [gx, gy] = GLINT_POINTS[n];
+      p.canvas.push(s.glint, {lx + gx * lw - size / 2, ly + gy * lh - size / 2, size, size},
+                    {1, 1, 1, burst * (1 - f)});
+    }
+  }
   const float open = t < 4.6f ? smooth((t - 1.6f) / 0.15f) : 1 - smooth((t - 4.6f) / 0.15f);
   if (open > 0) {
     const float wx = (W - ww) / 2, wy = logo_top + 0.75f * logo + 14;
@@ -625,6 +664,10 @@ void draw_intro(Painter& p, const LauncherScreen& s, float W, float H, gfx::TexI
       p.canvas.text_fitted(a, wx + 14, wy + 11, ww - 28, 1, GOLD);
       const auto [b, rest] = part(second, shown - used);
       p.canvas.text_fitted(b, wx + 14, wy + 11 + P + 4, ww - 28, 1, WHITE);
+      // Both lines typed: the prompt mark blinks in the window's corner.
+      const bool complete = b.size() == second.size() && a.size() == first.size();
+      if (complete && fract(2 * s.clock) < 0.6f)
+        p.canvas.push(s.cursors[1], {wx + ww - 18, wy + wh - 13, 8, 8}, gfx::kWhiteColor);
     }
   }
   p.canvas.push(black, {0, 0, W, H}, {1, 1, 1, 1 - smooth(t / 0.8f)});
@@ -641,6 +684,52 @@ std::size_t intro_characters(float t) {
 float screen_scale(float W, float H) {
   const float s = 0.9f * H > W ? W / 320 : std::min(H / 384, W / 512);
   return std::isfinite(s) ? std::max(s, 0.5f) : 0.5f;
+}
+
+std::optional<Rect> preview_area(Rect panel, float line) {
+  const Rect area{panel[0] + 8, panel[1] + 8, panel[2] - 16, panel[3] - 16 - line - 8};
+  if (!(area[2] >= 16) || !(area[3] >= 16)) return std::nullopt;
+  return area;
+}
+
+Rect four_three_box(Rect area) {
+  const float w = std::min(area[2], area[3] * 4 / 3);
+  const float h = w * 3 / 4;
+  return {area[0] + (area[2] - w) / 2, area[1] + (area[3] - h) / 2, w, h};
+}
+
+namespace {
+
+// The preview camera, in model units before the characters' scale: the whole
+// hero from a little above his waist.
+constexpr glm::vec3 kPreviewEye{0.0F, 11.0F, 48.0F};
+constexpr glm::vec3 kPreviewTarget{0.0F, 11.0F, 0.0F};
+
+}  // namespace
+
+hero::Hero* LauncherScreen::preview_model(gfx::GpuDevice& gpu) {
+  const std::size_t index = std::min<std::size_t>(cursor[0], SLOT_COUNT - 1);
+  if (!slots[index]) return nullptr;
+  const auto n = static_cast<std::uint8_t>(index + 1);
+  auto it = previews.find(n);
+  if (it == previews.end()) {
+    auto made = hero::Hero::load(gpu, assets, textures, slots[index]->look);
+    it = previews.emplace(n, made ? std::optional<hero::Hero>(std::move(*made)) : std::nullopt).first;
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
+void LauncherScreen::draw_preview(gfx::GpuDevice& gpu, hero::Hero& model, Rect area, float scale, float W, float H) {
+  const float s = hero::hero_scale();
+  const glm::mat4 place =
+      glm::scale(glm::rotate(glm::mat4(1.0F), 0.6F * clock, glm::vec3(0, 1, 0)), glm::vec3(s, s, s));
+  model.pose(gpu, "stand", model.motion_speed("stand") * clock * 1000.0F / 17.0F, true, place);
+  const Rect box = four_three_box({area[0] * scale, area[1] * scale, area[2] * scale, area[3] * scale});
+  const auto camera = gfx::figurine_camera(kPreviewEye, kPreviewTarget, s, box, W, H);
+  if (!camera) return;
+  frame_.view = camera->view;
+  frame_.view_proj = camera->view_proj;
+  model.draw(frame_, textures, false);
 }
 
 void LauncherScreen::draw(gfx::GpuDevice& gpu) {
@@ -661,21 +750,14 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   std::vector<TouchZone> next;
   Painter p{canvas, next, cursors[0]};
 
-  // Background: the lower picture covering the window at 4:3, tinted, and the shade.
-  if (bottom_picture) {
-    const float cover = std::max(w, h * 4 / 3);
-    canvas.push(*bottom_picture, {(w - cover) / 2, (h - cover * 3 / 4) / 2, cover, cover * 3 / 4},
-                {0.2f, 0.2f, 0.28f, 1.0f});
-  }
-  canvas.push(shade, {0, 0.35f * h, w, 0.65f * h}, {1, 1, 1, 0.75f});
-
   const bool narrow = w < 512;
   Rect picture, tabs_rect, page, panel{};
   if (narrow) {
-    const float pw = std::min(w - 64, 240.0f);
+    // A tiny window gets empty rectangles rather than negative ones.
+    const float pw = std::max(std::min(w - 64, 240.0f), 0.0f);
     picture = {(w - pw) / 2, 8, pw, 0.75f * pw};
-    tabs_rect = {8, picture[1] + picture[3] + 8, w - 16, 26};
-    page = {8, tabs_rect[1] + 30, w - 16, h - 30 - 24 - 4 - (tabs_rect[1] + 30)};
+    tabs_rect = {8, picture[1] + picture[3] + 8, std::max(w - 16, 0.0f), 26};
+    page = {8, tabs_rect[1] + 30, std::max(w - 16, 0.0f), h - 30 - 24 - 4 - (tabs_rect[1] + 30)};
   } else {
     const float col = std::clamp(0.36f * w, 192.0f, 260.0f);
     picture = {8, 8, col - 16, (col - 16) * 0.75f};
@@ -685,14 +767,28 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   }
   page[3] = std::max(page[3], 1.0f);
   panel[3] = std::max(panel[3], 1.0f);
-  const Rect hint_rect{8, h - 30, w - 16, 24};
+  const Rect hint_rect{8, h - 30, std::max(w - 16, 0.0f), 24};
+
+  // The selected slot's hero turns in the status panel. Sprites are drawn
+  // over every mesh, so the pictures behind the panel leave a hole for him.
+  // A hero whose model does not load leaves the panel to the slot's summary.
+  hero::Hero* model = !narrow && tab == 0 ? preview_model(gpu) : nullptr;
+  const std::optional<Rect> preview = model != nullptr ? preview_area(panel, p.line()) : std::nullopt;
+
+  // Background: the lower picture covering the window at 4:3, tinted, and the shade.
+  if (bottom_picture) {
+    const float cover = std::max(w, h * 4 / 3);
+    canvas.image_with_hole(*bottom_picture, {(w - cover) / 2, (h - cover * 3 / 4) / 2, cover, cover * 3 / 4},
+                           gfx::kFullUv, {0.2f, 0.2f, 0.28f, 1.0f}, preview);
+  }
+  canvas.image_with_hole(shade, {0, 0.35f * h, w, 0.65f * h}, gfx::kFullUv, {1, 1, 1, 0.75f}, preview);
 
   if (top_picture) {
     canvas.push(*top_picture, picture, gfx::kWhiteColor);
     canvas.panel({picture[0] - 3, picture[1] - 3, picture[2] + 6, picture[3] + 6}, gfx::kWhiteColor);
   }
   draw_tabs(p, *this, tabs_rect);
-  if (!narrow) draw_status(p, *this, panel);
+  if (!narrow) draw_status(p, *this, panel, preview.has_value());
   switch (tab) {
     case 0: draw_slots(p, *this, page); break;
     case 1: draw_controls(p, *this, page); break;
@@ -704,7 +800,14 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
   if (dialog) draw_dialog(p, *dialog, page, w, h, clock);
   if (intro != 2) draw_intro(p, *this, w, h, black);
   if (fade > 0) canvas.push(black, {0, 0, w, h}, {1, 1, 1, fade});
+  // In a window too small for the pages, pieces without room would come out
+  // inside out: they are left out.
+  std::erase_if(sprites, [](const gfx::Sprite& s) {
+    return !(s.rect[2] >= 0.0f) || !(s.rect[3] >= 0.0f) || !std::isfinite(s.rect[0]) || !std::isfinite(s.rect[1]) ||
+           !std::isfinite(s.rect[2]) || !std::isfinite(s.rect[3]);
+  });
   zones = std::move(next);
+  if (preview) draw_preview(gpu, *model, *preview, sc, W, H);
   gfx::append_sprites(frame_, textures, sprites);
   textures.end_frame(gpu);
 }

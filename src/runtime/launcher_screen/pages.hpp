@@ -66,4 +66,10 @@ std::size_t intro_characters(float t);
 // The screen's scale for a window of W × H pixels.
 float screen_scale(float W, float H);
 
+// Where the selected slot's hero turns: the status panel inside its frame,
+// above the line of the hero's name; none when too small.
+std::optional<gfx::Rect> preview_area(gfx::Rect panel, float line);
+// The largest 4:3 box centred in `area` (the preview camera's aspect).
+gfx::Rect four_three_box(gfx::Rect area);
+
 }  // namespace lumo::launcher_screen

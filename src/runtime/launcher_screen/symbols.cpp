@@ -195,6 +195,23 @@ gfx::Image disc_image(std::uint32_t size, float radius) {
   return out;
 }
 
+gfx::Image glint_image(std::uint32_t size) {
+  gfx::Image out{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4, 255)};
+  const float c = static_cast<float>(size) / 2.0f;
+  for (std::uint32_t j = 0; j < size; ++j) {
+    for (std::uint32_t i = 0; i < size; ++i) {
+      const float dx = std::fabs(static_cast<float>(i) + 0.5f - c) / c;
+      const float dy = std::fabs(static_cast<float>(j) + 0.5f - c) / c;
+      // Two crossed arms (each thinner as it goes out) and a round core.
+      const float arms = std::max(1.0f - dx - 6.0f * dy, 1.0f - dy - 6.0f * dx);
+      const float core = 1.0f - 3.0f * std::hypot(dx, dy);
+      const float a = std::clamp(std::max(arms, core) * 2.0f, 0.0f, 1.0f);
+      out.rgba[(std::size_t{j} * size + i) * 4 + 3] = core::saturating_cast<std::uint8_t>(std::round(255.0f * a));
+    }
+  }
+  return out;
+}
+
 namespace {
 // The font size the canvas asks its font for at a text pixel size.
 float font_size_of(std::uint32_t px) { return std::floor(static_cast<float>(px) * 12.0f / 1.15f); }

@@ -48,6 +48,9 @@ gfx::Image symbol_line(const gfx::Font& font, std::string_view text, float size,
 
 // A white disc of `size` × `size` pixels with a soft one-pixel edge.
 gfx::Image disc_image(std::uint32_t size, float radius);
+// A white four-pointed star filling a square of `size` pixels, its arms
+// thinning to the edges and its centre soft, on transparency.
+gfx::Image glint_image(std::uint32_t size);
 
 // The canvas's layout of texts with these glyphs, over the screen's font.
 class GlyphText final : public gfx::SymbolText {

@@ -175,7 +175,7 @@ core::Result<Scene> GameSession::switch_scene(gfx::GpuDevice& gpu, std::uint8_t 
       if (!services.chara_make) {
         next.chara = std::make_unique<PlaceholderCharaMake>();
       } else {
-        LUMO_TRY_ASSIGN(next.chara, services.chara_make());
+        LUMO_TRY_ASSIGN(next.chara, services.chara_make(gpu, assets, textures));
       }
       break;
     }

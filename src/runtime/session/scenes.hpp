@@ -69,6 +69,16 @@ struct MessageView {
   std::array<float, 2> shake{0.0f, 0.0f};
 };
 
+// A character creation's drawing: its menus and name entry as sprites, then
+// the figurine's meshes.
+class CreationDrawing {
+ public:
+  virtual ~CreationDrawing() = default;
+  virtual void view(gfx::GpuDevice& gpu, const gfx::Font& font, gfx::Textures& textures, gfx::TexId black,
+                    gfx::Sprites& sprites) = 0;
+  virtual void draw_3d(gfx::Frame& frame, float w, float h) = 0;
+};
+
 // The field: exploration, menus, scenes and battles.
 class FieldScene {
  public:
@@ -89,8 +99,10 @@ class FieldScene {
   virtual bool menu_open() const = 0;
   // Whether a recruit is being created at the recruiting place: the field
   // then shows that character creation, whose right-hand screen is the touch
-  // screen. No field has a recruiting place yet.
-  virtual bool recruiting() const { return false; }
+  // screen.
+  virtual bool recruiting() const { return creation() != nullptr; }
+  // The recruit's creation being shown, drawn instead of the field.
+  virtual CreationDrawing* creation() const { return nullptr; }
 
   virtual std::array<double, 3> clear_color() const = 0;
   // The message window's text, when the field shows one.
@@ -108,7 +120,7 @@ class FieldScene {
 };
 
 // Character creation, from its main screen.
-class CharaMakeScene {
+class CharaMakeScene : public CreationDrawing {
  public:
   enum class Step : std::uint8_t { Stay = 0, Done = 1, Back = 2 };
 
@@ -121,11 +133,6 @@ class CharaMakeScene {
   virtual std::string name() const = 0;
   // The frame's sound requests, taken and cleared.
   virtual std::vector<scene::Sound> take_sounds() = 0;
-
-  // Menus and name entry as sprites, then the figurine's meshes.
-  virtual void view(gfx::GpuDevice& gpu, const gfx::Font& font, gfx::Textures& textures, gfx::TexId black,
-                    gfx::Sprites& sprites) = 0;
-  virtual void draw_3d(gfx::Frame& frame, float w, float h) = 0;
 };
 
 // What building a field is given.

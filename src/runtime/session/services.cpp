@@ -60,7 +60,7 @@ SessionServices SessionServices::defaults() {
   s.load_field = [](const FieldLoad&) -> core::Result<std::unique_ptr<FieldScene>> {
     return std::make_unique<PlaceholderField>();
   };
-  s.chara_make = []() -> core::Result<std::unique_ptr<CharaMakeScene>> {
+  s.chara_make = [](gfx::GpuDevice&, const Assets&, gfx::Textures&) -> core::Result<std::unique_ptr<CharaMakeScene>> {
     return std::make_unique<PlaceholderCharaMake>();
   };
   s.journal = std::make_shared<SlotJournal>();

@@ -81,7 +81,9 @@ struct SessionServices {
   // The music track of a movie, by its number.
   std::function<std::optional<std::uint32_t>(const Assets&, std::uint32_t)> movie_music;
   std::function<core::Result<std::unique_ptr<FieldScene>>(const FieldLoad&)> load_field;
-  std::function<core::Result<std::unique_ptr<CharaMakeScene>>()> chara_make;
+  // The new game's creation screen, on the session's renderer, assets and textures.
+  std::function<core::Result<std::unique_ptr<CharaMakeScene>>(gfx::GpuDevice&, const Assets&, gfx::Textures&)>
+      chara_make;
   std::shared_ptr<Journal> journal;
   std::shared_ptr<VolumeStore> volume;
   std::function<std::optional<int>()> hour;

@@ -188,6 +188,12 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
     case SceneKind::Movie: draw_movie(gpu, *scene.movie, sprites, images); break;
     case SceneKind::Field:
       frame.clear = scene.field->clear_color();
+      // A recruit being created is shown instead of the field.
+      if (CreationDrawing* creation = scene.field->creation()) {
+        creation->view(gpu, *font, textures, black, sprites);
+        creation->draw_3d(frame, layout.width, layout.height);
+        break;
+      }
       if (const auto battle = scene.field->battle_screen())
         draw_battle(gpu, sprites, *battle, layout.width, layout.height);
       if (const auto message = scene.field->message_view())

@@ -3,7 +3,12 @@
 #include "runtime/launcher_screen/launcher_screen.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,134 @@ TEST_F(LauncherScreenTest, ANewGameInSlotTwoAndItsSummaryOnReturn) {
   step(*screen);
   EXPECT_TRUE(rendered("Odile"));
   EXPECT_TRUE(rendered("3 h 07   1 234 G"));
+}
+
+TEST_F(LauncherScreenTest, TheSelectedHeroTurnsInTheStatusPanelThroughAHoleInThePictures) {
+  save::SaveData saved = test::full_save();
+  saved.name = "Odile";
+  saved.look = field::Appearance::initial();  // the sample's hero model
+  ASSERT_TRUE(save::write(saved));
+  auto screen = open();
+  ASSERT_TRUE(screen->slots[0]);
+  for (int k = 0; k < 60 && screen->fade > 0; ++k) step(*screen);  // the veil lifts
+  ASSERT_TRUE(screen->previews.contains(1));
+  ASSERT_TRUE(screen->previews.at(1));
+  const std::size_t meshes = screen->frame().meshes.size();
+  EXPECT_EQ(meshes, screen->previews.at(1)->gpu_.size()) << "the hero's meshes";
+  // 640 × 480: the status panel is (8, 148, 176, 202) at scale 1.25; nothing
+  // is drawn over the middle of the hero's part of it.
+  const glm::vec2 middle{96 * 1.25F, 200 * 1.25F};
+  for (const gfx::SpriteDraw& s : screen->frame().sprites) {
+    const auto [x, y, w, h] = s.rect;
+    EXPECT_FALSE(middle.x >= x && middle.x < x + w && middle.y >= y && middle.y < y + h && s.color[3] > 0)
+        << x << " " << y << " " << w << " " << h;
+  }
+  // He turns: the same meshes rewritten, a quarter turn later, elsewhere.
+  const auto first = gpu_.meshes.at(screen->previews.at(1)->gpu_[0].mesh.handle - 1).vertices;
+  for (int k = 0; k < 20; ++k) step(*screen);
+  EXPECT_EQ(screen->frame().meshes.size(), meshes);
+  EXPECT_NE(gpu_.meshes.at(screen->previews.at(1)->gpu_[0].mesh.handle - 1).vertices[0].position, first[0].position);
+
+  // An empty slot shows its words, and no hero.
+  step(*screen, {Action::Down});
+  EXPECT_TRUE(screen->frame().meshes.empty());
+  EXPECT_TRUE(rendered("Emplacement libre"));
+  // A hero whose model did not load leaves the panel to the slot's summary.
+  save::set_slot(2);
+  ASSERT_TRUE(save::write(saved));
+  screen->reload_slots();
+  screen->previews[2] = std::nullopt;
+  step(*screen);
+  EXPECT_TRUE(screen->frame().meshes.empty());
+  EXPECT_TRUE(std::ranges::any_of(screen->frame().sprites, [&](const gfx::SpriteDraw& s) {
+    const auto [x, y, w, h] = s.rect;
+    return middle.x >= x && middle.x < x + w && middle.y >= y && middle.y < y + h;
+  })) << "the panel's box";
+}
+
+TEST_F(LauncherScreenTest, TheMoviesAreConvertedBehindTheScreenAndAReimportWaitsForThem) {
+  std::promise<void> go;
+  std::shared_future<void> gate = go.get_future().share();
+  std::atomic<int> runs = 0;
+  ScreenServices with = services();
+  with.convert_movies = [gate, &runs](extract::Reporter& report) -> core::Result<void> {
+    ++runs;
+    report.line("[1/2] a : 10 images");
+    gate.wait();
+    report.line("[2/2] b : 10 images");
+    return {};
+  };
+  auto made = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", with, false);
+  ASSERT_TRUE(made) << made.error().to_string();
+  LauncherScreen& screen = **made;
+  ASSERT_TRUE(screen.conversion) << "the movies of the sample are not converted";
+  screen.tab = 2;
+  for (int k = 0; k < 200 && !rendered("Cinématiques : 50 %"); ++k) {
+    step(screen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(rendered("Cinématiques : 50 %"));
+  EXPECT_TRUE(rendered("en conversion"));
+  screen.run_command(REIMPORT);
+  EXPECT_EQ(screen.result, STAY) << "one job at a time on the same folders";
+  EXPECT_EQ(status(screen), "Les cinématiques sont en conversion : réimportez une fois qu'elle est finie.");
+
+  go.set_value();
+  for (int k = 0; k < 400 && (screen.conversion || launcher::import_job_running()); ++k) {
+    step(screen);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(screen.conversion);
+  EXPECT_TRUE(screen.movies_done);
+  EXPECT_EQ(status(screen), "Cinématiques converties.");
+  EXPECT_EQ(runs, 1);
+  step(screen);
+  EXPECT_TRUE(rendered("converties"));
+  screen.run_command(REIMPORT);
+  EXPECT_EQ(screen.result, BACK_TO_IMPORT);
+}
+
+// The sprites of one texture in the last frame.
+std::vector<gfx::SpriteDraw> drawn_with(const LauncherScreen& s, gfx::TexId tex) {
+  std::vector<gfx::SpriteDraw> out;
+  const gfx::GpuTexture* wanted = &s.textures.get(tex);
+  for (const gfx::SpriteDraw& d : s.frame().sprites)
+    if (d.texture == wanted) out.push_back(d);
+  return out;
+}
+
+TEST_F(LauncherScreenTest, TheImportDonePageBurstsItsLogoWithGlintsOneAfterTheOther) {
+  auto made = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", services(), true);
+  ASSERT_TRUE(made) << made.error().to_string();
+  LauncherScreen& screen = **made;
+  ASSERT_TRUE(screen.logo);
+  const float dt = 1.0f / 30.0f;
+  // (time, glints shown, the widest glint in pixels at scale 1.25: 12 sin(π phase) units)
+  for (const auto& [t, count, widest] : {std::tuple{0.3f, 0U, 0.0f}, std::tuple{1.2f, 2U, 15.0f},
+                                         std::tuple{1.45f, 2U, 14.266f}, std::tuple{2.5f, 0U, 0.0f}}) {
+    screen.intro_time = t - dt;
+    step(screen);
+    const auto glints = drawn_with(screen, screen.glint);
+    EXPECT_EQ(glints.size(), count) << t;
+    float most = 0;
+    for (const auto& g : glints) most = std::max(most, g.rect[2]);
+    EXPECT_NEAR(most, widest, 0.1f) << t;
+    EXPECT_EQ(drawn_with(screen, *screen.logo).size(), t > 0.4f ? 1U : 0U) << t;
+  }
+}
+
+TEST_F(LauncherScreenTest, ATinyWindowDrawsNoRectangleInsideOut) {
+  auto screen = open();
+  ASSERT_TRUE(screen);
+  for (const auto& [w, h] : {std::pair{40U, 30U}, std::pair{1U, 1U}, std::pair{320U, 16U}}) {
+    gpu_.surface = {w, h};
+    step(*screen);
+    for (const gfx::SpriteDraw& s : screen->frame().sprites) {
+      EXPECT_GE(s.rect[2], 0.0f) << w << "x" << h;
+      EXPECT_GE(s.rect[3], 0.0f) << w << "x" << h;
+      for (const float v : s.rect) EXPECT_TRUE(std::isfinite(v));
+    }
+  }
 }
 
 TEST_F(LauncherScreenTest, EraseAsksFirstAndNoIsTheDefault) {

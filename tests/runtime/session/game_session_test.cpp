@@ -139,7 +139,8 @@ struct Harness {
       field = f.get();
       return f;
     };
-    s.chara_make = [this]() -> core::Result<std::unique_ptr<CharaMakeScene>> {
+    s.chara_make = [this](gfx::GpuDevice&, const Assets&,
+                          gfx::Textures&) -> core::Result<std::unique_ptr<CharaMakeScene>> {
       auto c = std::make_unique<FakeCharaMake>();
       chara = c.get();
       return c;
