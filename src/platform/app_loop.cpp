@@ -18,6 +18,7 @@
 #include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
+#include "platform/tag_service.hpp"
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/app/screen_state.hpp"
@@ -25,6 +26,8 @@
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/movie/player.hpp"
+#include "runtime/net/room.hpp"
+#include "runtime/save/save.hpp"
 #include "runtime/session/game_session.hpp"
 #include "runtime/text/font.hpp"
 
@@ -347,6 +350,16 @@ LoopServices game_services() {
     };
     sv.movie_music = movie::movie_music;
     sv.load_field = field::load_field_scene;
+    // Tag mode on the local network: started with the first field, kept for the program's life.
+    auto tag = std::make_shared<std::optional<std::shared_ptr<net::TagNet>>>();
+    sv.tag_net = [tag] {
+      if (!*tag) {
+        const char* port = std::getenv("LUMO_NET_PORT");
+        *tag = lan_tag(net::tag_port(net::net_port(port ? std::optional<std::string_view>(port) : std::nullopt)),
+                       save::rencontre_dir() / net::RECEIVED_FOLDER);
+      }
+      return **tag;
+    };
     return sv;
   };
   l.open_launcher = screen_launcher(window_launcher());

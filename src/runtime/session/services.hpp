@@ -81,6 +81,8 @@ struct SessionServices {
   // The music track of a movie, by its number.
   std::function<std::optional<std::uint32_t>(const Assets&, std::uint32_t)> movie_music;
   std::function<core::Result<std::unique_ptr<FieldScene>>(const FieldLoad&)> load_field;
+  // Tag mode's sockets for each field loaded; none without network.
+  std::function<std::shared_ptr<net::TagNet>()> tag_net;
   std::function<core::Result<std::unique_ptr<CharaMakeScene>>()> chara_make;
   std::shared_ptr<Journal> journal;
   std::shared_ptr<VolumeStore> volume;
