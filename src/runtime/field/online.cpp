@@ -158,13 +158,14 @@ void add_remote(Online& o, net::Player player) {
 }
 
 void update_shared(Online& o, Field& f, float dt) {
-  if (!o.link) return;
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  // Notices outlive the room that gave them.
+  for (Notice& n : o.notices) n.left -= dt;
+  std::erase_if(o.notices, [](const Notice& n) { return n.left <= 0.0F; });
+  if (!o.link) return;
   o.received.clear();
   for (net::NetEvent& e : o.link->take_events()) handle(o, f, std::move(e));
   for (Remote& r : o.remotes) ease(r, dt);
-  for (Notice& n : o.notices) n.left -= dt;
-  std::erase_if(o.notices, [](const Notice& n) { return n.left <= 0.0F; });
   if (o.ended) {
     o.link.reset();
     o.remotes.clear();
