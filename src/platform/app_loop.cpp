@@ -18,6 +18,7 @@
 #include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
+#include "platform/tag_service.hpp"
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/app/screen_state.hpp"
@@ -26,6 +27,8 @@
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/movie/player.hpp"
 #include "runtime/session/creation_view.hpp"
+#include "runtime/net/room.hpp"
+#include "runtime/save/save.hpp"
 #include "runtime/session/game_session.hpp"
 #include "runtime/text/font.hpp"
 
@@ -352,6 +355,16 @@ LoopServices game_services() {
                        gfx::Textures& textures) -> core::Result<std::unique_ptr<session::CharaMakeScene>> {
       LUMO_TRY_ASSIGN(auto run, session::CreationRun::make(gpu, assets, textures, {}));
       return std::make_unique<session::CreationScene>(std::move(run));
+    };
+    // Tag mode on the local network: started with the first field, kept for the program's life.
+    auto tag = std::make_shared<std::optional<std::shared_ptr<net::TagNet>>>();
+    sv.tag_net = [tag] {
+      if (!*tag) {
+        const char* port = std::getenv("LUMO_NET_PORT");
+        *tag = lan_tag(net::tag_port(net::net_port(port ? std::optional<std::string_view>(port) : std::nullopt)),
+                       save::rencontre_dir() / net::RECEIVED_FOLDER);
+      }
+      return **tag;
     };
     return sv;
   };

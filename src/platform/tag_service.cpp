@@ -125,4 +125,33 @@ std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::files
   return std::unique_ptr<TagAnswer>(new TagAnswer(std::move(shared), bound.port(), std::move(thread)));
 }
 
+namespace {
+
+constexpr auto EXCHANGE_WAIT = std::chrono::milliseconds(1000);
+
+class LanTag final : public net::TagNet {
+ public:
+  LanTag(std::unique_ptr<TagAnswer> answer, TagExchangeOptions options)
+      : answer_(std::move(answer)), options_(std::move(options)) {}
+  std::vector<net::Card> swap(const net::Card& own) override { return tag_exchange(own, EXCHANGE_WAIT, options_); }
+  void offer(const net::Card& own) override {
+    if (answer_) answer_->set_card(own);
+  }
+
+ private:
+  std::unique_ptr<TagAnswer> answer_;  // none when another program holds the port
+  TagExchangeOptions options_;
+};
+
+}  // namespace
+
+std::shared_ptr<net::TagNet> lan_tag(std::uint16_t port, const std::filesystem::path& received, std::string address) {
+  if (port == 0) {
+    std::cerr << "rencontre : pas de port pour le mode rencontre (LUMO_NET_PORT vaut 65535), mode coupé\n";
+    return nullptr;
+  }
+  TagExchangeOptions options{port, std::move(address)};
+  return std::make_shared<LanTag>(start_tag_answer(port, received), std::move(options));
+}
+
 }  // namespace lumo::platform

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/net/canvass.hpp"
 #include "runtime/net/tag.hpp"
 
 namespace lumo::platform {
@@ -58,5 +59,12 @@ class TagAnswer {
 // Binds the port (0 for any) without address reuse, so a second program on the
 // same machine gets nothing: no service, and no message.
 std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::filesystem::path& folder);
+
+// Tag mode on the local network for the field: the answer service on `port` keeping
+// other players' cards in `received`, and a one-second exchange a canvass. None when the
+// port is 0 (the room port 65535 leaves no tag port): tag mode is then off, with a
+// "rencontre : …" line.
+std::shared_ptr<net::TagNet> lan_tag(std::uint16_t port, const std::filesystem::path& received,
+                                     std::string address = "255.255.255.255");
 
 }  // namespace lumo::platform

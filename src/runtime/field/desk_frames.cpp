@@ -221,7 +221,7 @@ void open_receptionist(FieldTalk& t, Field& f, const Assets& assets, std::string
   const Saved& s = f.saved();
   const auto& card = s.rencontre.card;
   town::receptionist::Flags flags;
-  flags.first = true;
+  flags.first = !t.desk.canvass_closed;
   flags.second = card && card->bytes.size() >= OWN_CARD_SIZE && (card->bytes[3] & OWN_CARD_FLAG) != 0;
   // No online session is open from the field yet.
   flags.third = false;
@@ -229,26 +229,6 @@ void open_receptionist(FieldTalk& t, Field& f, const Assets& assets, std::string
       town::receptionist::load(assets), greeting, s.hero_name, masculine(s), flags, guest_list(s.rencontre.register_),
       offerable_maps(assets, s.treasure_maps), t.talk.auto_talk);
   t.desk.canvassing = false;
-}
-
-void receptionist_frame(FieldTalk& t, Field& f, const input::Input& in, float dt) {
-  Desk& d = t.desk;
-  net::Register& reg = f.saved().rencontre.register_;
-  if (std::exchange(d.canvassing, false)) {
-    // No tag-mode exchange runs from the field: canvassing finds nobody.
-    d.receptionist->canvassed(0, guest_list(reg));
-  }
-  auto [open, effect] = d.receptionist->update(in, dt);
-  if (effect) {
-    using Kind = town::receptionist::Effect::Kind;
-    switch (effect->kind) {
-      case Kind::Canvass: d.canvassing = true; break;
-      case Kind::Move: (void)set_suite(reg, effect->card, effect->royal); break;
-      case Kind::SendAway: send_away(reg, effect->card); break;
-      case Kind::Leave: break;
-    }
-  }
-  if (!open) d.receptionist.reset();
 }
 
 }  // namespace lumo::field

@@ -45,6 +45,7 @@ void open_vpc(FieldTalk& t, Field& f, const Assets& assets, const party::PartyTa
 void vpc_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const input::Input& in, float dt);
 
 void open_receptionist(FieldTalk& t, Field& f, const Assets& assets, std::string_view greeting);
-void receptionist_frame(FieldTalk& t, Field& f, const input::Input& in, float dt);
+// One frame of the receptionist with tag mode's canvassing (field/canvass.cpp).
+void receptionist_frame(FieldTalk& t, Field& f, const party::PartyTables* tables, const input::Input& in, float dt);
 
 }  // namespace lumo::field

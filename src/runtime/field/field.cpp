@@ -92,8 +92,10 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
 
   a.area = map::npc::area_of(next.code);
   if (is_town(next.code)) a.town = next.code;
-  refresh_cast(m.cast, map::npc::placements(assets_, a.area, id, story_of(progress_.story), unsigned_flags(a.global),
-                                            progress_.quests));
+  // The rest house's guest places are filled from the tag-mode register.
+  refresh_cast(m.cast, net::cast_guests(map::npc::placements(assets_, a.area, id, story_of(progress_.story),
+                                                             unsigned_flags(a.global), progress_.quests),
+                                        saved_.rencontre.register_, id));
   a.rng = rng_;
   const map::Ground& floor = next.ground;
   m.sparkles = place_sparkles(

@@ -225,6 +225,7 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
   if (hero.error()) std::cerr << fmt::format("héros : {}\n", hero.error()->message());
   drawing.set_hero(hero.take());
   auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup, std::move(drawing));
+  scene->set_tag(load.tag);
   scene->textures_cache() = std::move(cache);
   // Posed before the first frame is drawn.
   scene->drawing().pose(load.gpu, load.textures, load.assets, scene->field(), scene->explore(), 0.0F);

@@ -47,6 +47,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
+  void set_tag(std::shared_ptr<net::TagNet> tag) { explore_.talk.tag = std::move(tag); }
   const FieldDrawing& drawing() const { return drawing_; }
   FieldDrawing& drawing() { return drawing_; }
   // The text the screen draws this frame: a counter's, else the message window's.

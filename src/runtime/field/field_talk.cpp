@@ -464,7 +464,7 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
   Saved& s = f.saved();
   const party::PartyTables* tables = kit ? kit->tables : nullptr;
   if (d.receptionist) {
-    receptionist_frame(t, f, *in.input, dt);
+    receptionist_frame(t, f, tables, *in.input, dt);
   } else if (d.inn) {
     auto [open, stay] = d.inn->update(*in.input, dt, s.hero_name, s.gold);
     if (stay && stay->price <= s.gold) s.gold -= stay->price;
@@ -572,6 +572,8 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
                 const RecruiterKit* kit) {
   t.time = time;
   t.desk.waiting.clear();
+  // Canvassing opens again once the hero is out of the rest house.
+  if (!net::is_rest(field.per_map().map_id)) t.desk.canvass_closed = false;
   // The story's best level follows the party: battles and counters change it.
   if (kit && kit->tables) t.best_level = best_level(*kit->tables, field.saved());
   talking_index(t.talk, field.per_map().cast.npcs);

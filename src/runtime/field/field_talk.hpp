@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/talk.hpp"
 #include "runtime/field/test_vars.hpp"
+#include "runtime/net/canvass.hpp"
 #include "runtime/party/bank.hpp"
 #include "runtime/party/inn.hpp"
 #include "runtime/party/recruiter.hpp"
@@ -69,6 +72,10 @@ struct Desk {
   bool vpc_asked = false;
   // The canvassing the receptionist started; the next frame answers it.
   bool canvassing = false;
+  // The tag-mode exchange under way; the receptionist's frames wait for it.
+  std::optional<net::CanvassJob> canvass_job;
+  // After guests came in, canvassing stays closed until the hero leaves the rest house.
+  bool canvass_closed = false;
   // The failed journal write of this church visit, said once the church closes.
   std::optional<std::string> journal_error;
   std::vector<ServiceRequest> waiting;
@@ -98,6 +105,10 @@ struct FieldTalk {
   // The system clock in seconds since 1970, which the mail-order shop's
   // stock follows; tests set their own.
   std::function<std::int64_t()> now = system_seconds;
+  // Tag mode's sockets; without them canvassing finds nobody and writes nothing.
+  std::shared_ptr<net::TagNet> tag;
+  // The tag-mode folder ("envoi", "recus"): beside the journals unless a test sets its own.
+  std::function<std::filesystem::path()> tag_folder = [] { return save::rencontre_dir(); };
   // The best level of the party (a story condition reads it), counted each
   // talk frame and again whenever a counter changed the party; none until
   // the party tables were at hand.

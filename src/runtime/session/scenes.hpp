@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class Assets;
 
 namespace lumo::save {
 struct SaveData;
+}
+
+namespace lumo::net {
+class TagNet;
 }
 
 namespace lumo::session {
@@ -146,6 +151,8 @@ struct FieldLoad {
   const std::string& hero_name;
   const save::SaveData* saved = nullptr;  // the journal of a continued game
   std::optional<std::int32_t> battle;     // a scripted battle to start at once, unless LUMO_BATTLE names one
+  // Tag mode's sockets; none runs tag mode without network (canvassing finds nobody).
+  std::shared_ptr<net::TagNet> tag;
 };
 
 }  // namespace lumo::session

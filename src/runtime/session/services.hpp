@@ -84,6 +84,8 @@ struct SessionServices {
   // The new game's creation screen, on the session's renderer, assets and textures.
   std::function<core::Result<std::unique_ptr<CharaMakeScene>>(gfx::GpuDevice&, const Assets&, gfx::Textures&)>
       chara_make;
+  // Tag mode's sockets for each field loaded; none without network.
+  std::function<std::shared_ptr<net::TagNet>()> tag_net;
   std::shared_ptr<Journal> journal;
   std::shared_ptr<VolumeStore> volume;
   std::function<std::optional<int>()> hour;

@@ -268,6 +268,16 @@ void Receptionist::canvassed(std::uint32_t result, std::vector<Guest> guests) {
   add(kBackToMenu, nullptr, 0);
 }
 
+void Receptionist::canvass_refused(std::string_view why) {
+  canvassed_ = true;
+  talk_.clear();
+  menu.reset();
+  yes_no.reset();
+  state_ = State::Main;
+  talk_.add_pages(why, hero_name_);
+  add(kBackToMenu, nullptr, 0);
+}
+
 std::pair<bool, std::optional<Effect>> Receptionist::update(const input::Input& in, float dt) {
   const Keys keys = Keys::of(in, automatic_);
   if (state_ == State::Waiting) {

@@ -68,6 +68,8 @@ class Receptionist {
   std::pair<bool, std::optional<Effect>> update(const input::Input& in, float dt);
   // After canvassing: the new register, and the result said.
   void canvassed(std::uint32_t result, std::vector<Guest> guests);
+  // Canvassing could not start: `why` is said, then the main menu again.
+  void canvass_refused(std::string_view why);
 
   std::optional<std::pair<std::string_view, std::size_t>> text() const { return talk_.text(); }
   const std::vector<Guest>& guests() const { return guests_; }
