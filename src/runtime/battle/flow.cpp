@@ -1048,7 +1048,12 @@ void Battle::run_rules(std::vector<TurnOrder> orders, bool foes_only) {
   for (const auto& [w, order] : orders)
     if (order) given.push_back(*order);
   // The orders with their fighters are the turn's; the check replays them as they are.
-  const ResolveTurn resolve = [&](const std::vector<Order>&) { rules_->resolve(r, rule_hooks, orders); };
+  // A state put back by the replay check brings its pocket stock; the item
+  // records follow it before each run.
+  const ResolveTurn resolve = [&](const std::vector<Order>&) {
+    items_from_pockets(core_);
+    rules_->resolve(r, rule_hooks, orders);
+  };
   run_turn(core_.state, *this, *this, resolve, given, hooks_.check, check_report_);
 }
 

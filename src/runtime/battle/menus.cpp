@@ -634,7 +634,9 @@ void Battle::equip(std::size_t slot, std::uint32_t item) {
     if (info(item).sticking) texts.emplace_back(36, info(item).noun.name);
   }
   std::erase_if(bag_weapons_, [](const auto& e) { return e.second == 0; });
-  if (shared() && who::is_hero(member) && !weapon_changes_.empty()) gear_changed_ = true;
+  // A sticking weapon changes nothing; any other choice is a change the other players hear of.
+  const bool changed = texts.front().first != 37;
+  if (changed && shared() && who::is_hero(member)) gear_changed_ = true;
   menu_say([&](Rules& r) {
     push(r, ev::Clear{});
     for (const auto& [number, name] : texts)
