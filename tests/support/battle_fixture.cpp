@@ -45,6 +45,18 @@ std::optional<battle::MonsterInfo> FixtureData::monster(std::uint32_t species) c
   return found->second;
 }
 
+std::optional<battle::ActionRecord> FixtureData::action(std::uint32_t number) const {
+  const auto found = actions.find(number);
+  if (found == actions.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<battle::StockedItem> FixtureData::battle_item(std::uint32_t id) const {
+  const auto found = items.find(id);
+  if (found == items.end()) return std::nullopt;
+  return found->second;
+}
+
 battle::Fighter hero_fighter() {
   battle::Fighter f;
   f.name = "Hero";
@@ -86,6 +98,33 @@ DriveResult drive(battle::Battle& battle, const DriveOptions& options, const std
   result.gold = battle.core().state.gold;
   if (events != nullptr) result.events = *events;
   return result;
+}
+
+void RecordingRules::resolve(battle::Rules& r, const battle::RuleHooks& hooks, std::vector<battle::TurnOrder> orders) {
+  r.core.state.turn += 1;
+  foes_only.push_back(hooks.foes_only);
+  turns->push_back(std::move(orders));
+}
+
+std::unique_ptr<battle::Battle> at_menu(const FixtureData& data, std::vector<battle::FoeGroup> groups,
+                                        std::vector<std::vector<battle::TurnOrder>>& turns, std::size_t mates,
+                                        battle::BattleHooks hooks) {
+  std::vector<std::string> events;
+  battle::BattleSetup setup = fixture_setup(events, 1, false);
+  setup.played = nullptr;
+  hooks.seed = 1;
+  setup.hooks = std::move(hooks);
+  setup.rules = std::make_unique<RecordingRules>(turns);
+  setup.mates.assign(mates, hero_fighter());
+  auto b = battle::Battle::encounter(data, std::move(groups), hero_fighter(), std::move(setup));
+  if (!b) return nullptr;
+  (*b)->add_mates(mates);
+  play_out(**b);
+  return std::move(*b);
+}
+
+void play_out(battle::Battle& battle, std::size_t frames) {
+  for (std::size_t f = 0; f < frames && battle.phase() == battle::Phase::Playing; ++f) battle.update({}, 1.0F / 30.0F);
 }
 
 }  // namespace lumo::test

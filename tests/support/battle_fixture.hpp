@@ -27,9 +27,14 @@ class FixtureData final : public battle::BattleData {
   battle::BattleTexts texts() const override { return texts_; }
   std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
 
+  std::optional<battle::ActionRecord> action(std::uint32_t number) const override;
+  std::optional<battle::StockedItem> battle_item(std::uint32_t id) const override;
+
   std::map<std::uint32_t, battle::MonsterInfo> monsters;
   battle::BattleTexts texts_;
-  mutable std::map<std::uint32_t, std::size_t> reads;  // monster reads by species
+  std::map<std::uint32_t, battle::ActionRecord> actions;  // none at first
+  std::map<std::uint32_t, battle::StockedItem> items;     // none at first
+  mutable std::map<std::uint32_t, std::size_t> reads;     // monster reads by species
 };
 
 // A hero at level 10 with 80 hit points who fells a rat in one or two blows.
@@ -58,5 +63,23 @@ DriveResult drive(battle::Battle& battle, const DriveOptions& options,
 
 // A setup whose played events go to `events`, seeded by `seed`, with the fighter-naming wording.
 battle::BattleSetup fixture_setup(std::vector<std::string>& events, std::uint64_t seed, bool auto_battle);
+
+// Records the turns the battle hands to the rules, and leaves the foes idle.
+class RecordingRules final : public battle::TurnRules {
+ public:
+  std::vector<std::vector<battle::TurnOrder>>* turns;
+  std::vector<bool> foes_only;  // the option of each turn
+  explicit RecordingRules(std::vector<std::vector<battle::TurnOrder>>& t) : turns(&t) {}
+  void resolve(battle::Rules& r, const battle::RuleHooks& hooks, std::vector<battle::TurnOrder> orders) override;
+};
+
+// A battle over the recording rules with `mates` companions, seeded 1, its
+// opening played: the top menu is open.
+std::unique_ptr<battle::Battle> at_menu(const FixtureData& data, std::vector<battle::FoeGroup> groups,
+                                        std::vector<std::vector<battle::TurnOrder>>& turns, std::size_t mates = 0,
+                                        battle::BattleHooks hooks = {});
+
+// Updates the battle with no presses until the phase changes from Playing (at most `frames` frames).
+void play_out(battle::Battle& battle, std::size_t frames = 2000);
 
 }  // namespace lumo::test

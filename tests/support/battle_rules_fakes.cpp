@@ -43,6 +43,7 @@ std::shared_ptr<const battle::BattleTexts> numbered_texts() {
     texts->strings[n] = fmt::format("S#{}", n);
     texts->texts[n] = fmt::format("T#{}", n);
     texts->results[n] = fmt::format("R#{}", n);
+    texts->examine[n] = fmt::format("E#{}", n);
   }
   return texts;
 }

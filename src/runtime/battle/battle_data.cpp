@@ -70,6 +70,7 @@ BattleTexts AssetsBattleData::texts() const {
   t.strings = data::numbered_texts(assets_, "data/bin/strbtl.gp2/strbtl_<LG>.nat");
   t.texts = data::numbered_texts(assets_, "data/bin/menu/str_btl.gp2/str_btl_<LG>.nat");
   t.results = data::result_texts(assets_);
+  t.examine = data::numbered_texts(assets_, "data/bin/menu/str_ex2.gp2/str_ex2_<LG>.nat");
   return t;
 }
 

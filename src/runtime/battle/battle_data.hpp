@@ -37,6 +37,10 @@ struct MonsterInfo {
   std::uint32_t gold = 0;
   std::array<std::uint16_t, 6> actions{1, 1, 1, 1, 1, 1};
   std::array<std::uint8_t, 22> resist{};
+  std::uint32_t grade = 0;  // the strongest foe by grade is the one "Examiner" names
+  // The common and the rare item it may drop, each with its chance class (0-6; above 6 never; item 0 none).
+  std::pair<std::uint32_t, std::uint8_t> drop{0, 0};
+  std::pair<std::uint32_t, std::uint8_t> rare{0, 0};
   friend bool operator==(const MonsterInfo&, const MonsterInfo&) = default;
 };
 

@@ -10,6 +10,8 @@
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
 #include "runtime/battle/condition.hpp"
+#include "runtime/battle/menus.hpp"
+#include "runtime/battle/shared_steps.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
@@ -25,11 +27,10 @@ constexpr float FRAMES_PER_SECOND = 1000.0F / 17.0F;
 constexpr float DEFAULT_MOTION_FRAMES = 20.0F;
 constexpr float MAX_MOTION_WAIT = 1.5F;
 
-constexpr std::array<std::string_view, 4> TOP_ENTRIES{"Combattre", "Fuir", "Examiner", "Tactiques"};
-constexpr std::array<std::string_view, 5> COMMAND_ENTRIES{"Attaquer", "Sorts", "Aptitudes", "Défense", "Objets"};
-constexpr std::size_t ATTACK_ENTRY = 0;
-constexpr std::size_t DEFEND_ENTRY = 3;
 constexpr std::uint8_t FOLLOW_ORDERS = 5;
+constexpr std::size_t FLEE_ENTRY = 1;
+constexpr std::size_t EXAMINE_ENTRY = 2;
+constexpr std::size_t TACTICS_MENU_ENTRY = 3;
 // The party faces the foes.
 constexpr float HERO_FACING = 3.14159274F;
 
@@ -45,7 +46,6 @@ std::optional<std::uint8_t> slot_of(const Who& w) {
   if (who::is_mate(w) && who::index_of(w) < 255) return static_cast<std::uint8_t>(who::index_of(w) + 1);
   return std::nullopt;
 }
-Who who_of_slot(std::uint8_t slot) { return slot == 0 ? who::hero() : who::mate(slot - 1U); }
 
 // Matches Mates by kind and index, the others by kind.
 bool same_fighter(const Who& a, const Who& b) { return a.index() == b.index() && who::index_of(a) == who::index_of(b); }
@@ -147,6 +147,10 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
       FoeBehaviour behaviour;
       behaviour.slots = info.actions;
       behaviour.resist = info.resist;
+      behaviour.drop_item = info.drop.first;
+      behaviour.drop_class = info.drop.second;
+      behaviour.rare_class = info.rare.second;
+      behaviour.drops = {info.drop, info.rare};
       core.behaviours.push_back(behaviour);
       ++per_species[g.species];
     }
@@ -340,6 +344,16 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
         command(in, confirm);
       break;
     case Phase::FoeTarget: foe_target(in, confirm); break;
+    case Phase::TacticsMenu: tactics_menu(in, confirm); break;
+    case Phase::TacticsWhom: tactics_whom(in, confirm); break;
+    case Phase::TacticsWhich: tactics_which(in, confirm); break;
+    case Phase::GearWhom: gear_whom(in, confirm); break;
+    case Phase::GearWhich: gear_which(in, confirm); break;
+    case Phase::GearHand: gear_hand(in, confirm); break;
+    case Phase::Formation: formation(in, confirm); break;
+    case Phase::SkillList: skill_list(in, confirm); break;
+    case Phase::ItemList: item_list(in, confirm); break;
+    case Phase::FriendTarget: friend_target(in, confirm); break;
     case Phase::Over:
       if (confirm) {
         outcome_ = outcome_code_ == outcome::DEFEAT   ? hero::Outcome::Lost
@@ -352,8 +366,7 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
       waited_ += dt;
       if (plans_ready() || waited_ >= PLAN_TIMEOUT) commit_turn();
       break;
-    case Phase::TacticsMenu:
-    case Phase::YesNo: phase_ = Phase::TopMenu; break;
+    case Phase::YesNo: yes_no(in); break;
   }
   return std::nullopt;
 }
@@ -394,7 +407,15 @@ bool Battle::play(bool confirm, float dt) {
   }
   if (core_.events.empty()) {
     std::erase_if(core_.state.pockets, [](const PocketItem& p) { return p.count == 0; });
-    phase_ = Phase::TopMenu;
+    std::erase_if(core_.items, [](const BattleItem& i) { return i.count <= 0; });
+    if (ask_pending_) {
+      // The battle's question, asked once its turn has played.
+      ask_pending_ = false;
+      menu_.arg = {0, 0};
+      phase_ = Phase::YesNo;
+      return true;
+    }
+    phase_ = std::exchange(menu_.menu_return, false) ? Phase::TacticsMenu : Phase::TopMenu;
     commander_ = 0;
     command_cursor_ = 0;
     plans_.clear();
@@ -474,12 +495,17 @@ void Battle::apply(const BattleEvent& event) {
 // ---- Menus ----------------------------------------------------------------
 
 void Battle::top_menu(const BattleInput& in, bool confirm) {
-  const std::size_t n = TOP_ENTRIES.size();
+  const std::size_t n = TOP_LABELS.size();
   if (in.up) top_cursor_ = (top_cursor_ + n - 1) % n;
   if (in.down) top_cursor_ = (top_cursor_ + 1) % n;
   if (!confirm) return;
   if (top_cursor_ == 0) fight();
-  if (top_cursor_ == 1) flee();
+  if (top_cursor_ == FLEE_ENTRY) flee();
+  if (top_cursor_ == EXAMINE_ENTRY) examine();
+  if (top_cursor_ == TACTICS_MENU_ENTRY) {
+    menu_.tactics = 0;
+    phase_ = Phase::TacticsMenu;
+  }
 }
 
 void Battle::fight() {
@@ -494,7 +520,7 @@ void Battle::fight() {
 }
 
 void Battle::command(const BattleInput& in, bool confirm) {
-  const std::size_t n = COMMAND_ENTRIES.size();
+  const std::size_t n = COMMAND_LABELS.size();
   if (in.up) command_cursor_ = (command_cursor_ + n - 1) % n;
   if (in.down) command_cursor_ = (command_cursor_ + 1) % n;
   if (in.cancel) {
@@ -507,19 +533,30 @@ void Battle::command(const BattleInput& in, bool confirm) {
     }
     return;
   }
-  if (!confirm || !commander()) return;
+  if (!confirm || !command_enabled(command_cursor_)) return;
+  menu_.pending_skill = false;
+  menu_.pending_item.reset();
   if (command_cursor_ == ATTACK_ENTRY) {
     foe_cursor_ = first_standing_foe();
     phase_ = Phase::FoeTarget;
+  } else if (command_cursor_ == SPELLS_ENTRY || command_cursor_ == ABILITIES_ENTRY) {
+    menu_.skill = 0;
+    menu_.abilities_list = command_cursor_ == ABILITIES_ENTRY;
+    phase_ = Phase::SkillList;
   } else if (command_cursor_ == DEFEND_ENTRY) {
     choose(Order{std::in_place_index<order::DEFEND>});
+  } else if (command_cursor_ == ITEMS_ENTRY) {
+    const std::size_t n_items = commander_items().size();
+    menu_.item = n_items == 0 ? 0 : std::min(menu_.item, n_items - 1);
+    phase_ = Phase::ItemList;
   }
 }
 
 void Battle::foe_target(const BattleInput& in, bool confirm) {
   const std::vector<std::uint64_t> living = living_foes();
   if (in.cancel) {
-    phase_ = Phase::Command;
+    phase_ = menu_.pending_item ? Phase::ItemList : menu_.pending_skill ? Phase::SkillList : Phase::Command;
+    menu_.pending_item.reset();
     return;
   }
   // With no living foe there is nothing to aim at.
@@ -530,7 +567,27 @@ void Battle::foe_target(const BattleInput& in, bool confirm) {
   if (in.up || in.left) p = (p + n - 1) % n;
   if (in.down || in.right) p = (p + 1) % n;
   foe_cursor_ = living[p];
-  if (confirm) choose(attack(foe_cursor_));
+  if (!confirm) return;
+  if (menu_.pending_item) {
+    const std::size_t i = *menu_.pending_item;
+    if (!item_in_stock(i)) return;
+    const BattleItem& item = core_.items[i];
+    const auto owner = slot_of(item.owner).value_or(0);
+    const auto to = static_cast<std::uint8_t>(std::min<std::uint64_t>(foe_cursor_, 255));
+    choose(Order{std::in_place_index<order::ITEM>, ItemOrder{owner, item.id, to}});
+  } else if (menu_.pending_skill) {
+    const std::uint32_t number = menu_.pending_action;
+    const ActionRecord* record = action_record(core_, number);
+    Target aim{std::in_place_index<target::FOE>, foe_cursor_};
+    if (record != nullptr && record->reach == 4)
+      aim = Target{std::in_place_index<target::FOES>, core_.state.foes[foe_cursor_].species};
+    if (menu_.abilities_list)
+      choose(Order{std::in_place_index<order::ABILITY>, ActionOrder{number, std::move(aim)}});
+    else
+      choose(Order{std::in_place_index<order::SPELL>, ActionOrder{number, std::move(aim)}});
+  } else {
+    choose(attack(foe_cursor_));
+  }
 }
 
 SkillInfo skill_info(const ActionRecord& action) {
@@ -577,7 +634,7 @@ void Battle::stock_pockets(const std::vector<hero::CarriedItem>& entries) {
     const std::optional<StockedItem>& info = found->second;
     if (!info && !item_actions_.contains(e.id)) continue;
     BattleItem item;
-    item.owner = who_of_slot(owner);
+    item.owner = friend_of(owner);
     item.id = e.id;
     item.count = static_cast<std::int32_t>(std::min<std::uint32_t>(e.count, INT32_MAX));
     if (info) {
@@ -718,6 +775,8 @@ void Battle::choose(Order order) {
   const std::optional<Who> who = commander();
   if (!who) return;
   plans_.emplace_back(*who, std::move(order));
+  menu_.pending_skill = false;
+  menu_.pending_item.reset();
   ++commander_;
   command_cursor_ = 0;
   if (commander_ < commanders().size())
@@ -730,7 +789,7 @@ void Battle::choose(Order order) {
 
 std::optional<Order> Battle::to_wire(const Who& who, const Order& order) const {
   (void)who;
-  const auto player_at = [&](std::uint8_t slot) { return player_of(who_of_slot(slot)); };
+  const auto player_at = [&](std::uint8_t slot) { return player_of(friend_of(slot)); };
   switch (order.index()) {
     case order::SPELL:
     case order::ABILITY:
@@ -989,7 +1048,12 @@ void Battle::run_rules(std::vector<TurnOrder> orders, bool foes_only) {
   for (const auto& [w, order] : orders)
     if (order) given.push_back(*order);
   // The orders with their fighters are the turn's; the check replays them as they are.
-  const ResolveTurn resolve = [&](const std::vector<Order>&) { rules_->resolve(r, rule_hooks, orders); };
+  // A state put back by the replay check brings its pocket stock; the item
+  // records follow it before each run.
+  const ResolveTurn resolve = [&](const std::vector<Order>&) {
+    items_from_pockets(core_);
+    rules_->resolve(r, rule_hooks, orders);
+  };
   run_turn(core_.state, *this, *this, resolve, given, hooks_.check, check_report_);
 }
 
@@ -1050,12 +1114,40 @@ void Battle::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::in
 }
 
 void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
+  // A battle that asks its question first keeps its winnings until the answer.
+  if (question_ && !legend_end_) {
+    pending_victory_ = earners;
+    ask_pending_ = true;
+    return;
+  }
+  run_victory(r, earners);
+}
+
+std::array<std::uint8_t, 10> battle_tallies(const BattleCore& core) {
+  return {core.covers,
+          core.parries,
+          core.defended_hits,
+          core.ailments_landed,
+          core.calms,
+          core.rescues,
+          core.rage_record ? std::uint8_t{1} : std::uint8_t{0},
+          core.close_heals,
+          core.tension_records,
+          0};
+}
+
+void Battle::run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
   auto& state = core_.state;
   const auto scaled = [](std::uint32_t value, std::optional<float> rate) {
     if (!rate) return value;
     return core::saturating_cast<std::uint32_t>(static_cast<float>(value) * *rate);
   };
+  const auto times = [](std::uint32_t value, std::uint32_t factor) {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{value} * factor, UINT32_MAX));
+  };
   state.exp = scaled(state.exp, state.exp_rate);
+  state.exp = times(state.exp, ((cheats_ >> 16) & 0xFFU) + 1);
+  state.gold = times(state.gold, ((cheats_ >> 24) & 0xFFU) + 1);
   const float a = state.exp < 10001 ? 4.0F : state.exp < 20001 ? 3.0F : 2.0F;
   float w = 0;
   for (const auto& [earns, level] : earners)
@@ -1078,13 +1170,138 @@ void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>
     } else if (earning == 1) {
       const auto slot = static_cast<std::uint8_t>(
           std::find_if(shares_.begin(), shares_.end(), [](std::uint32_t s) { return s != 0; }) - shares_.begin());
-      say_text(r, text_of(texts->results, 25), Speech{who_of_slot(slot), std::nullopt, state.exp, std::nullopt});
+      say_text(r, text_of(texts->results, 25), Speech{friend_of(slot), std::nullopt, state.exp, std::nullopt});
     }
+    for (std::size_t m = 0; m < shares_.size() && m < progression_.size(); ++m) level_up(r, m, shares_[m]);
   }
   state.gold = scaled(state.gold, state.gold_rate);
   if (state.gold > 0)
     say_text(r, text_of(texts->results, 16), Speech{who::hero(), std::nullopt, state.gold, std::nullopt});
+  drop_loot(r);
+  if (const std::optional<QuestLoot> theft = std::exchange(state.theft, std::nullopt)) {
+    std::optional<Who> target;
+    for (std::size_t i = 0; i < state.foes.size() && !target; ++i)
+      if (state.foes[i].species == theft->species) target = who::foe(i);
+    const auto noun = item_nouns_.find(theft->item);
+    const std::string name = noun == item_nouns_.end() ? std::string() : noun->second.name;
+    say_text(r, text_of(texts->results, theft->quest == 18 ? 42 : 41),
+             Speech{std::nullopt, target, 0, std::string_view(name)});
+    state.loot.push_back(theft->item);
+  }
+  quest_pages(r);
   push(r, ev::End{0});
+}
+
+// The level a member reaches with its share, the spells it learns on the way and its skill points.
+void Battle::level_up(Rules& r, std::size_t m, std::uint32_t share) {
+  const Who member = friend_of(static_cast<std::uint8_t>(std::min<std::size_t>(m, 255)));
+  const Fighter* f = core_.member(member);
+  if (f == nullptr) return;
+  const Progression& p = progression_[m];
+  const std::uint64_t reached = std::uint64_t{f->exp} + share;
+  std::optional<std::size_t> top;  // the record index of the new level
+  for (std::size_t k = p.levels.size(); k-- > 0;) {
+    if (p.levels[k].first <= reached) {
+      top = k;
+      break;
+    }
+  }
+  if (!top) return;
+  const std::uint32_t old_level = f->level;
+  const auto new_level = static_cast<std::uint32_t>(std::min<std::size_t>(*top + 1, UINT32_MAX));
+  if (new_level <= old_level) return;
+  const std::shared_ptr<const BattleTexts> texts = core_.texts;
+  push(r, ev::Music{53});
+  say_text(r, text_of(texts->results, 10), Speech{member, std::nullopt, new_level, std::nullopt});
+  for (const auto& [level, spell] : p.spells) {
+    if (level <= old_level || level > new_level) continue;
+    std::string name;
+    if (const ActionRecord* a = action_record(core_, spell)) name = a->name;
+    if (name.empty() && data_ != nullptr)
+      if (const auto a = data_->action(spell)) name = a->name;
+    if (name.empty()) continue;
+    say_text(r, text_of(texts->results, 12), Speech{member, std::nullopt, 0, std::string_view(name)});
+  }
+  // Cumulative points: a level beyond the table, or level 0, counts none.
+  const auto points = [&](std::uint32_t level) -> std::int64_t {
+    if (level == 0 || level > p.levels.size()) return 0;
+    return p.levels[level - 1].second;
+  };
+  const std::int64_t gained = points(new_level) - points(old_level);
+  if (gained <= 0) return;
+  if (skill_gains_.size() <= m) skill_gains_.resize(m + 1, 0);
+  skill_gains_[m] =
+      static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{skill_gains_[m]} + gained, INT32_MAX));
+  say_text(r, text_of(texts->results, 13), Speech{std::nullopt, std::nullopt, gained, std::nullopt});
+}
+
+void Battle::drop_loot(Rules& r) {
+  static constexpr std::array<float, 7> odds{1, 8, 16, 32, 64, 128, 256};
+  auto& state = core_.state;
+  std::vector<std::uint32_t> handled;
+  const auto listed = [](const std::vector<std::uint32_t>& list, std::uint32_t species) {
+    return std::find(list.begin(), list.end(), species) != list.end();
+  };
+  for (const std::uint64_t foe : state.defeated) {
+    if (foe >= state.foes.size()) {
+      diag(fmt::format("combat : monstre vaincu {} absent de la liste des monstres", foe));
+      continue;
+    }
+    const std::uint32_t species = state.foes[foe].species;
+    if (listed(handled, species) || state.loot.size() > 7) continue;
+    handled.push_back(species);
+    const FoeBehaviour& b = behaviour_of(core_, foe);
+    const auto drops = [&](std::uint8_t c, bool certain) {
+      if (certain) c = 0;
+      return odds[c] * r.draws.fraction() < 1.0F;
+    };
+    std::optional<std::uint32_t> item;
+    const std::uint32_t rare = b.drops[1].first;
+    if (b.rare_class <= 6 && rare != 0 && drops(b.rare_class, listed(state.rare_marked, species))) item = rare;
+    if (!item && b.drop_class <= 6 && b.drop_item != 0 && drops(b.drop_class, listed(state.itemised, species)))
+      item = b.drop_item;
+    if (!item) continue;
+    state.loot.push_back(*item);
+    const std::shared_ptr<const BattleTexts> texts = core_.texts;
+    say_text(r, text_of(texts->results, 17), Speech{who::hero(), who::foe(foe), 0, std::nullopt});
+    const auto noun = item_nouns_.find(*item);
+    const std::string name = noun == item_nouns_.end() ? std::string() : noun->second.name;
+    say_text(r, text_of(texts->results, 19), Speech{who::hero(), std::nullopt, 0, std::string_view(name)});
+  }
+}
+
+void Battle::quest_pages(Rules& r) {
+  const QuestBook* book = core_.quests.get();
+  std::optional<QuestResults> results =
+      victory_quests(book, defeats_, battle_tallies(core_),
+                     static_cast<std::uint16_t>(std::min<std::uint32_t>(core_.state.turn, UINT16_MAX)), core_.state.rng,
+                     check_report_ != nullptr ? check_report_ : stderr);
+  if (!results) return;
+  std::vector<BattleEvent> gathered;
+  for (const QuestMessage& m : results->messages) {
+    const auto text = book->messages.find(m.message);
+    if (text == book->messages.end()) continue;
+    std::optional<std::uint64_t> shown;
+    if (m.subject) {
+      for (std::size_t i = 0; i < core_.state.foes.size() && !shown; ++i)
+        if (std::int64_t{core_.state.foes[i].species} == std::int64_t{*m.subject}) shown = i;
+    }
+    if (shown) gathered.emplace_back(ev::NewFoe{*shown});
+    std::string_view rest = text->second;
+    while (true) {
+      const std::size_t cut = rest.find("<PAGE>");
+      const auto [page, jingles] = quest_message(rest.substr(0, cut));
+      gathered.emplace_back(ev::Clear{});
+      gathered.emplace_back(
+          ev::Message{r.wording.render(page, Speech{who::hero(), std::nullopt, m.values[0], std::nullopt}, core_)});
+      for (const std::uint32_t j : jingles) gathered.emplace_back(ev::Music{j});
+      if (cut == std::string_view::npos) break;
+      rest.remove_prefix(cut + 6);
+    }
+    if (shown) gathered.emplace_back(ev::Fade{*shown, 0.5F});
+  }
+  for (BattleEvent& e : gathered) push(r, std::move(e));
+  quest_news_ = std::move(results->news);
 }
 
 // ---- Hand-over ---------------------------------------------------------------
@@ -1109,6 +1326,7 @@ hero::BattleResult Battle::take_result() {
   result.poisoned = poisoned();
   result.tactics = tactics_;
   result.back_line = core_.back_line;
+  for (const auto& [slot, weapon] : weapon_changes_) result.weapon_changes.emplace_back(slot, weapon);
   return result;
 }
 
@@ -1130,8 +1348,14 @@ hero::BattleSpoils Battle::take_spoils() {
   loot_taken_ = loot.size();
   const auto& stolen = core_.stolen;
   for (std::size_t i = std::min(stolen_taken_, stolen.size()); i < stolen.size(); ++i)
-    s.stolen.emplace_back(own(who_of_slot(stolen[i].first)), stolen[i].second);
+    s.stolen.emplace_back(own(friend_of(stolen[i].first)), stolen[i].second);
   stolen_taken_ = stolen.size();
+  // Skill points and quest news are handed once.
+  for (std::size_t k = 0; k < skill_gains_.size(); ++k)
+    s.skill_gains.push_back(static_cast<std::uint32_t>(std::max(std::exchange(skill_gains_[k], 0), 0)));
+  if (std::all_of(s.skill_gains.begin(), s.skill_gains.end(), [](std::uint32_t g) { return g == 0; }))
+    s.skill_gains.clear();
+  s.quest_news = std::exchange(quest_news_, std::nullopt);
   for (const auto& [species, count] : core_.state.defeated_species) {
     std::uint32_t& taken = defeated_taken_[species];
     if (count > taken) s.defeated.emplace_back(species, count - taken);
@@ -1254,22 +1478,48 @@ View Battle::view() const {
   v.lines = lines_;
   v.revealed = static_cast<std::size_t>(revealed_);
   v.popups = popups_;
-  v.acting = commander();
-  if (phase_ == Phase::TopMenu) {
-    for (const auto e : TOP_ENTRIES) v.entries.emplace_back(e);
-    v.cursor = top_cursor_;
-  } else if (phase_ == Phase::Command) {
-    if (v.acting) {
-      if (const Fighter* f = core_.member(*v.acting)) v.title = f->name;
+  // Only the commanding phases name the fighter being commanded.
+  const bool commanding = phase_ >= Phase::Command && phase_ <= Phase::FriendTarget;
+  if (commanding) v.acting = commander();
+  // The entries of the list that takes the presses.
+  switch (phase_) {
+    case Phase::TopMenu:
+      for (const MenuLabel& l : TOP_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.cursor = top_cursor_;
+      break;
+    case Phase::TacticsMenu:
+      for (const MenuLabel& l : TACTICS_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.cursor = menu_.tactics;
+      break;
+    case Phase::Command:
+      if (v.acting) {
+        if (const Fighter* f = core_.member(*v.acting)) v.title = f->name;
+      }
+      for (const MenuLabel& l : COMMAND_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.cursor = command_cursor_;
+      break;
+    case Phase::FoeTarget: {
+      const auto living = living_foes();
+      for (std::size_t i = 0; i < living.size(); ++i) {
+        v.entries.push_back(core_.state.foes[living[i]].name);
+        if (living[i] == foe_cursor_) v.cursor = i;
+      }
+      break;
     }
-    for (const auto e : COMMAND_ENTRIES) v.entries.emplace_back(e);
-    v.cursor = command_cursor_;
-  } else if (phase_ == Phase::FoeTarget) {
-    const auto living = living_foes();
-    for (std::size_t i = 0; i < living.size(); ++i) {
-      v.entries.push_back(core_.state.foes[living[i]].name);
-      if (living[i] == foe_cursor_) v.cursor = i;
-    }
+    case Phase::SkillList:
+      for (const ActionRecord& a : skill_entries()) v.entries.push_back(text::clean(a.name));
+      v.cursor = menu_.skill;
+      break;
+    case Phase::ItemList:
+      for (const std::size_t i : commander_items()) v.entries.push_back(text::clean(core_.items[i].noun.name));
+      v.cursor = menu_.item;
+      break;
+    case Phase::FriendTarget:
+      for (const Who& w : friend_choices())
+        if (const Fighter* f = core_.member(w)) v.entries.push_back(f->name);
+      v.cursor = menu_.friend_at;
+      break;
+    default: break;
   }
   for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
     if (foe_bodies_[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, foe_bodies_[i].fade);
@@ -1370,8 +1620,5 @@ void Battle::put_back() {
   defeats_ = std::move(aside_->defeats);
   aside_.reset();
 }
-
-std::span<const std::string_view> Battle::top_labels() { return TOP_ENTRIES; }
-std::span<const std::string_view> Battle::command_labels() { return COMMAND_ENTRIES; }
 
 }  // namespace lumo::battle

@@ -40,8 +40,17 @@ enum class Phase : std::uint8_t {
   Playing = 0,
   TopMenu = 1,
   TacticsMenu = 2,
+  TacticsWhom = 3,
+  TacticsWhich = 4,
+  GearWhom = 5,
+  GearWhich = 6,
+  GearHand = 7,
+  Formation = 8,
   Command = 9,
   FoeTarget = 10,
+  SkillList = 11,
+  ItemList = 12,
+  FriendTarget = 13,
   Over = 14,
   YesNo = 15,
   Waiting = 16,
@@ -260,12 +269,106 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void commit_turn();
   void flee();
 
+  // The command menus. The weapons the field lends: per party slot the one
+  // in hand, the bag's (item id, count) and which party slots may wear each
+  // item (bit n slot n; an item absent from the map is worn by anyone).
+  // What the menus know of a weapon: its noun, power, worn piece and whether it sticks to the hand.
+  struct WeaponInfo {
+    Noun noun;
+    std::int32_t power = 0;
+    std::optional<Piece> piece;
+    bool sticking = false;
+  };
+  void set_weapons(std::vector<std::optional<std::uint32_t>> held,
+                   std::vector<std::pair<std::uint32_t, std::uint32_t>> bag,
+                   std::map<std::uint32_t, std::uint32_t> wearers, std::map<std::uint32_t, WeaponInfo> info);
+  // The requirement of an ability (1-12 a weapon kind + 1, 13 a shield, 14 bare hands), by action number.
+  void set_ability_needs(std::map<std::uint32_t, std::uint32_t> needs) { ability_needs_ = std::move(needs); }
+  const std::vector<std::optional<std::uint32_t>>& held_weapons() const { return held_; }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bag_weapons() const { return bag_weapons_; }
+  const WeaponInfo* weapon_info(std::uint32_t id) const {
+    const auto it = weapon_info_.find(id);
+    return it == weapon_info_.end() ? nullptr : &it->second;
+  }
+  bool gear_changed() const { return gear_changed_; }
+  // (party slot, weapon now in hand or none) of each change made in the menus.
+  const std::vector<std::pair<std::uint8_t, std::optional<std::uint32_t>>>& weapon_changes() const {
+    return weapon_changes_;
+  }
+  // The hero and the companions (the hero alone in a shared battle).
+  std::vector<Who> members() const;
+  // A menu label: the menu text `number`, else the fallback through the interface translation.
+  std::string label(std::uint32_t number, std::string_view fallback) const;
+  // Whether command entry `entry` (0-4) can be chosen by the current commander.
+  bool command_enabled(std::size_t entry) const;
+  // The positions in the battle's item list of the current commander's items.
+  std::vector<std::size_t> commander_items() const;
+  // Whether item position `i` has stock left beyond the item orders already planned.
+  bool item_in_stock(std::size_t i) const;
+  // How item `i` is aimed: 0 one member, 1 the whole party, 2 one foe, 3 every foe.
+  std::uint8_t item_target(std::size_t i) const;
+  // The spells of `who` that a battle offers, with their records.
+  std::vector<const ActionRecord*> battle_spells(const Who& who) const;
+  // The entries of the skill list: the commander's abilities or its battle spells.
+  std::vector<ActionRecord> skill_entries() const;
+  // Whether `who` may use ability `action` with the weapon in hand.
+  bool ability_allowed(const Who& who, std::uint32_t action) const;
+  // The weapon kinds member `slot` can take in hand (0-11), and the weapons of one kind.
+  std::vector<std::uint8_t> gear_kinds(std::size_t slot) const;
+  std::vector<std::uint32_t> gear_choices(std::size_t slot, std::uint8_t kind) const;
+  // The "Examiner" entry: one condition message per foe.
+  void examine();
+  // The examine message of foe `foe`'s condition, none when it is plain.
+  std::optional<std::uint32_t> foe_condition(std::uint64_t foe) const;
+  void open_gear(std::size_t slot);
+  void equip(std::size_t slot, std::uint32_t item);
+  // The question a battle asks at its end: (names, the first foe's line, byte); its answer, none until given.
+  void set_question(std::vector<std::string> names, std::uint16_t line, std::uint8_t byte) {
+    question_ = Question{std::move(names), line, byte};
+  }
+  std::optional<bool> legend_end() const { return legend_end_; }
+  // The victory list turn resolution keeps for after the question.
+  void set_pending_victory(std::vector<std::pair<bool, std::uint32_t>> earners) {
+    pending_victory_ = std::move(earners);
+  }
+  // The level table and spell table of each party slot (0 the hero), for the victory's level-ups.
+  struct Progression {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>
+        levels;  // (experience, cumulative skill points) of level k + 1
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spells;  // (level, spell)
+  };
+  void set_progression(std::vector<Progression> slots) { progression_ = std::move(slots); }
+  // The cheat word (byte 2 scales experience, byte 3 gold) and the item nouns the victory names.
+  void set_cheats(std::uint32_t word) { cheats_ = word; }
+  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { item_nouns_ = std::move(nouns); }
+  const std::vector<std::int32_t>& skill_gains() const { return skill_gains_; }
+  const std::optional<QuestNews>& quest_news() const { return quest_news_; }
+
+  // The menus' cursors and state, as the view reads them.
+  struct MenuState {
+    std::size_t tactics = 0;
+    std::size_t member = 0;
+    std::size_t pick = 0;
+    std::size_t skill = 0;
+    std::size_t item = 0;
+    std::size_t friend_at = 0;
+    std::uint64_t foe = 0;
+    std::array<std::size_t, 2> arg{};  // the phase's payload
+    bool pending_skill = false;
+    std::uint32_t pending_action = 0;
+    std::optional<std::size_t> pending_item;
+    bool abilities_list = false;
+    bool menu_return = false;
+  };
+  const MenuState& menu_state() const { return menu_; }
+
   Phase phase() const { return phase_; }
   const BattleCore& core() const { return core_; }
   BattleCore& core() { return core_; }
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sounds() const { return sounds_; }
   const std::vector<std::uint32_t>& shares() const { return shares_; }
   std::vector<std::uint8_t>& tactics() { return tactics_; }
+  const std::vector<std::uint8_t>& tactics_bytes() const { return tactics_; }
   const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
   const BattleCamera& camera() const { return camera_; }
   const Body& party_body(const Who& who) const { return party_bodies_.at(who); }
@@ -278,8 +381,6 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t foe_body_count() const { return foe_bodies_.size(); }
   std::size_t top_cursor() const { return top_cursor_; }
   std::size_t command_cursor() const { return command_cursor_; }
-  static std::span<const std::string_view> top_labels();
-  static std::span<const std::string_view> command_labels();
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
   // Simple poison of the party, the hero's first: carried in and read at the end.
@@ -314,6 +415,25 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void top_menu(const BattleInput& in, bool confirm);
   void command(const BattleInput& in, bool confirm);
   void foe_target(const BattleInput& in, bool confirm);
+  void tactics_menu(const BattleInput& in, bool confirm);
+  void tactics_whom(const BattleInput& in, bool confirm);
+  void tactics_which(const BattleInput& in, bool confirm);
+  void gear_whom(const BattleInput& in, bool confirm);
+  void gear_which(const BattleInput& in, bool confirm);
+  void gear_hand(const BattleInput& in, bool confirm);
+  void formation(const BattleInput& in, bool confirm);
+  void skill_list(const BattleInput& in, bool confirm);
+  void item_list(const BattleInput& in, bool confirm);
+  void friend_target(const BattleInput& in, bool confirm);
+  void yes_no(const BattleInput& in);
+  void answer(bool yes);
+  std::vector<Who> friend_choices() const;
+  // Rules over the battle's own generator, for what the menus say.
+  void menu_say(const std::function<void(Rules&)>& say);
+  void run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners);
+  void level_up(Rules& r, std::size_t slot, std::uint32_t share);
+  void drop_loot(Rules& r);
+  void quest_pages(Rules& r);
   void auto_command();
   void fight();
   void run_rules(std::vector<TurnOrder> orders, bool foes_only = false);
@@ -376,6 +496,28 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<std::pair<Who, Order>> plans_;
   std::vector<std::uint8_t> tactics_{5};
   BattleInput input_;
+  MenuState menu_;
+  std::vector<std::optional<std::uint32_t>> held_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> bag_weapons_;
+  std::map<std::uint32_t, std::uint32_t> weapon_wearers_;
+  std::map<std::uint32_t, WeaponInfo> weapon_info_;
+  std::map<std::uint32_t, std::uint32_t> ability_needs_;
+  bool ask_pending_ = false;
+  std::vector<std::pair<std::uint8_t, std::optional<std::uint32_t>>> weapon_changes_;
+  bool gear_changed_ = false;
+  struct Question {
+    std::vector<std::string> names;
+    std::uint16_t line = 0;
+    std::uint8_t byte = 0;
+  };
+  std::optional<Question> question_;
+  std::optional<bool> legend_end_;
+  std::vector<std::pair<bool, std::uint32_t>> pending_victory_;
+  std::vector<Progression> progression_;
+  std::uint32_t cheats_ = 0;
+  std::map<std::uint32_t, Noun> item_nouns_;
+  std::vector<std::int32_t> skill_gains_;
+  std::optional<QuestNews> quest_news_;
 
   // Shared battles.
   std::vector<std::pair<Who, std::uint8_t>> players_;
@@ -408,6 +550,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Aside> aside_;
   std::size_t events_before_ = 0;
 };
+
+// The battle's ten tallies as the quest scripts read them.
+std::array<std::uint8_t, 10> battle_tallies(const BattleCore& core);
 
 // The party's edge and the foes' edge of a meeting, in percent.
 std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting);

@@ -33,6 +33,8 @@ void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std
                               GoneFlags& foe_gone) {
   push(r, ev::Motion{actor, "attack1a", false, false});
   const std::int32_t damage = blow(r.draws, power, defence_of(r.core, who::foe(foe)), 1.0F);
+  // The blow floats its number over the foe, as every other hit does.
+  if (damage >= 1 && foe < foe_hp.size()) push(r, ev::Popup{who::foe(foe), popup::DAMAGE, damage});
   fighter_result(r, foe, damage, 5, 0, foe_hp, foe_gone);
 }
 

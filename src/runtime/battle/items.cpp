@@ -429,4 +429,17 @@ const ItemBattleParams* ItemParamsCache::get(std::uint32_t id) {
 
 const ItemBattleParams* item_battle_params(ItemParamsCache& cache, std::uint32_t id) { return cache.get(id); }
 
+void items_from_pockets(BattleCore& core) {
+  std::map<std::pair<Who, std::uint32_t>, std::vector<std::uint32_t>> stock;
+  for (const PocketItem& p : core.state.pockets) stock[{friend_of(p.owner), p.id}].push_back(p.count);
+  std::map<std::pair<Who, std::uint32_t>, std::size_t> seen;
+  for (BattleItem& item : core.items) {
+    const std::pair<Who, std::uint32_t> key{item.owner, item.id};
+    const std::size_t k = seen[key]++;
+    const auto found = stock.find(key);
+    const std::uint32_t count = found != stock.end() && k < found->second.size() ? found->second[k] : 0;
+    item.count = static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX));
+  }
+}
+
 }  // namespace lumo::battle

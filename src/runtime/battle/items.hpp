@@ -90,4 +90,11 @@ class ItemParamsCache {
 // The cached parameters of item `id`; none when the item has no name.
 const ItemBattleParams* item_battle_params(ItemParamsCache& cache, std::uint32_t id);
 
+// The battle's item counts set again from the state's pocket stock (after the
+// state was put back from a snapshot): the k-th record of an owner's item
+// takes the count of the k-th pocket of that owner and item, none left
+// reading 0. Records and pockets are stocked and used up in step, so the
+// pairing holds.
+void items_from_pockets(BattleCore& core);
+
 }  // namespace lumo::battle

@@ -36,6 +36,7 @@ struct BattleTexts {
   TextTable strings;  // battle strings
   TextTable texts;    // battle texts
   TextTable results;  // result texts
+  TextTable examine;  // what "Examiner" says of a foe
 };
 
 // The attendant guest that fights beside the party.

@@ -344,6 +344,8 @@ void Turn::foe_turn(std::uint64_t foe) {
     confused_turn(r_, self, hp_, foe_hp_, foe_gone_);
     return;
   }
+  // A foe that makes no plan of its own does nothing on its own either.
+  if (!plan && !behaviour_of(core_, foe).acts) return;
   const Sides sides{hp_, foe_hp_, foe_gone_};
   const Plan now = plan ? *plan : Plan{foe_action(r_, foe, sides), std::nullopt};
   core_.planned_target = now.target;

@@ -119,8 +119,23 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::build(const Field& 
   setup.clock_seed = field.seed() + ++battles_;
   setup.diagnostics = diagnostics;
   for (const party::Member& m : field.saved().party) setup.mates.push_back(party::fighter(tables_, m));
-  auto built = battle::Battle::encounter(data_, std::move(foes), hero_fighter(tables_, field), std::move(setup));
+  battle::Fighter hero = hero_fighter(tables_, field);
+  // The victory's level-ups read each fighter's vocation tables, hero first.
+  std::vector<battle::Battle::Progression> progression;
+  const auto progression_of = [&](std::uint32_t vocation) {
+    battle::Battle::Progression p;
+    for (const battle::data::LevelRow& row : battle::data::levels(assets_, vocation))
+      p.levels.emplace_back(battle::data::experience(row), static_cast<std::uint32_t>(std::max(row.back(), 0)));
+    for (const auto& [level, spell] : battle::data::spell_table(assets_, static_cast<std::int32_t>(vocation)))
+      if (level > 0 && spell > 0) p.spells.emplace_back(level, spell);
+    return p;
+  };
+  progression.push_back(progression_of(hero.vocation));
+  for (const battle::Fighter& m : setup.mates) progression.push_back(progression_of(m.vocation));
+  auto built = battle::Battle::encounter(data_, std::move(foes), std::move(hero), std::move(setup));
   if (!built) return std::unexpected(std::move(built).error());
+  (*built)->set_progression(std::move(progression));
+  (*built)->set_item_nouns(battle::quest_item_nouns(assets_));
   return std::unique_ptr<hero::BattleApi>(std::move(*built));
 }
 

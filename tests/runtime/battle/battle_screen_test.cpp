@@ -339,6 +339,40 @@ TEST(ScreenView, PanelsFollowThePhases) {
   EXPECT_EQ(v.list->entries.size(), 2U);
 }
 
+// The spell list of a real battle drawn beside its command menu: names, costs and the list's title.
+TEST(BattleScreen, TheSpellListStandsBesideTheCommandMenu) {
+  test::FixtureData data;
+  ActionRecord heal;
+  heal.number = 12;
+  heal.kind = 2;
+  heal.reach = 2;
+  heal.mp = 3;
+  heal.name = "Soin";
+  data.actions[12] = heal;
+  std::vector<std::vector<TurnOrder>> turns;
+  auto battle = test::at_menu(data, {{12, 1}}, turns);
+  ASSERT_TRUE(battle);
+  battle->core().state.hero.spells = {12};
+  battle->set_abilities(data, {});
+  for (const BattleInput k : {BattleInput{.confirm = true}, BattleInput{.down = true}, BattleInput{.confirm = true}})
+    battle->update(k, 0);
+  ASSERT_EQ(battle->phase(), Phase::SkillList);
+  Screen s;
+  draw_overlays(s.out, s.gpu, s.font, s.textures, screen_view(*battle), s.place(1024, 768));
+  // Below the status window, on the lower band: the command menu and the spell list.
+  std::vector<gfx::Sprite> fills;
+  for (const gfx::Sprite& f : s.of_texture(BLACK))
+    if (f.rect[1] > 384.0F) fills.push_back(f);
+  ASSERT_EQ(fills.size(), 2U);
+  const auto& r = s.font.rendered;
+  // The menu's entries with the cursor mark on "Sorts", the list's title, its spell on the cursor and its cost.
+  for (const char* text : {"   Attaquer", "▶ Sorts", "Sorts", "▶ Soin", "3 PM"})
+    EXPECT_NE(std::find(r.begin(), r.end(), text), r.end()) << text << " in " << ::testing::PrintToString(r);
+  // The list stands right of the menu, on the same band.
+  EXPECT_GT(fills[1].rect[0], fills[0].rect[0] + fills[0].rect[2]);
+  EXPECT_FLOAT_EQ(fills[1].rect[1] + fills[1].rect[3], fills[0].rect[1] + fills[0].rect[3]);
+}
+
 TEST(ScreenView, NumbersFloatOverTheirFighterAndTheBlocksStandWhereTheyStand) {
   const test::FixtureData data;
   std::vector<std::string> events;

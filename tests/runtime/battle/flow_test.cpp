@@ -12,11 +12,13 @@
 namespace lumo::battle {
 namespace {
 
+using test::at_menu;
 using test::drive;
 using test::DriveOptions;
 using test::fixture_setup;
 using test::FixtureData;
 using test::hero_fighter;
+using test::RecordingRules;
 
 std::unique_ptr<Battle> build(const FixtureData& data, std::vector<FoeGroup> groups, BattleSetup setup) {
   auto b = Battle::encounter(data, std::move(groups), hero_fighter(), std::move(setup));
@@ -24,38 +26,8 @@ std::unique_ptr<Battle> build(const FixtureData& data, std::vector<FoeGroup> gro
   return b ? std::move(*b) : nullptr;
 }
 
-// Records the turns the battle hands to the rules, and leaves the foes idle.
-class RecordingRules final : public TurnRules {
- public:
-  std::vector<std::vector<TurnOrder>>* turns;
-  std::vector<bool> foes_only;  // the option of each turn
-  explicit RecordingRules(std::vector<std::vector<TurnOrder>>& t) : turns(&t) {}
-  void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) override {
-    r.core.state.turn += 1;
-    foes_only.push_back(hooks.foes_only);
-    turns->push_back(std::move(orders));
-  }
-};
-
 Order attack_order(std::uint64_t foe) {
   return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
-}
-
-// A battle over the recording rules, its opening played: the top menu is open.
-std::unique_ptr<Battle> at_menu(const FixtureData& data, std::vector<FoeGroup> groups,
-                                std::vector<std::vector<TurnOrder>>& turns, std::size_t mates = 0,
-                                BattleHooks hooks = {}) {
-  std::vector<std::string> events;
-  BattleSetup setup = fixture_setup(events, 1, false);
-  setup.played = nullptr;
-  hooks.seed = 1;
-  setup.hooks = std::move(hooks);
-  setup.rules = std::make_unique<RecordingRules>(turns);
-  setup.mates.assign(mates, hero_fighter());
-  auto b = build(data, std::move(groups), std::move(setup));
-  b->add_mates(mates);
-  while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
-  return b;
 }
 
 TEST(BattleHooks, NumberSyntaxAndGroups) {

@@ -112,6 +112,17 @@ TEST(BattleItems, ItemOrderThroughTheTurn) {
   EXPECT_GE(core.state.hero.hp, 20);
 }
 
+TEST(BattleItems, RecordsFollowThePocketStockPairByPair) {
+  BattleCore core = BattleBuilder{}.mates(1).build();
+  core.items = {herb(1, 0, {}), herb(1, 0, {}), herb(2, 4, {})};
+  core.items[2].owner = who::mate(0);
+  core.state.pockets = {{0, 1, 3}, {0, 1, 1}, {0, 2, 9}};
+  items_from_pockets(core);
+  EXPECT_EQ(core.items[0].count, 3);
+  EXPECT_EQ(core.items[1].count, 1);
+  EXPECT_EQ(core.items[2].count, 0) << "the companion's pocket of item 2 is gone";
+}
+
 TEST(BattleItemTable, RecordsFlagsAndTruncatedFiles) {
   // Word 12 holds -1 at bits 6-11 (the first value) and 5 at bits 0-5 (the seventh).
   const std::vector<std::uint8_t> table = test::item_btl_prm({

@@ -256,8 +256,8 @@ TEST(BattleTurnRows, WorkedByHand) {
           [](BattleCore&) {},
           {{who::hero(), DEFEND}, {who::mate(0), std::nullopt}},
           {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nMotion Mate0 attack1a once\nMsg #5 t=Foe0 v=20\n"
-          "Hp Foe0 80\nClear\nMsg #960 a=Foe0\n",
+          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nMotion Mate0 attack1a once\nPopup Foe0 0 20\n"
+          "Msg #5 t=Foe0 v=20\nHp Foe0 80\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
       },
       {

@@ -110,7 +110,8 @@ TEST(BattleTurn, ScriptedRows) {
     Rules r{core, draws, wording};
     resolve_turn(r, {}, {{who::hero(), attack}});
     EXPECT_EQ(take_events(core),
-              "Motion Hero attack1a once\nMsg #5 t=Foe0 v=19\nHp Foe0 81\nClear\nMsg #1 a=Foe0\nSound 101 8\n"
+              "Motion Hero attack1a once\nPopup Foe0 0 19\nMsg #5 t=Foe0 v=19\nHp Foe0 81\n"
+              "Clear\nMsg #1 a=Foe0\nSound 101 8\n"
               "Motion Foe0 attack1a once\nSound 101 31\nMark Hero 1\nMotion Hero damage loop\nMsg #2 t=Hero v=19\n"
               "Hp Hero 81\n");
     EXPECT_EQ(core.state.hero.hp, 81);
@@ -179,6 +180,15 @@ TEST(BattleTurn, AmbushLeavesThePartyIdle) {
   EXPECT_EQ(free_turn.find("a=Ally"), std::string::npos) << free_turn;
   EXPECT_NE(free_turn.find("Msg #1 a=Foe0"), std::string::npos) << free_turn;
   EXPECT_TRUE(ambushed.state.status.at(who::hero()).confusion.has_value()) << "no turn, no countdown";
+}
+
+TEST(BattleTurn, AFoeThatMakesNoPlanOfItsOwnStaysIdle) {
+  BattleCore core = BattleBuilder{}.foes(2).build();
+  core.behaviours.assign(2, FoeBehaviour{});
+  core.behaviours[0].acts = false;
+  const std::string events = run(core, {});
+  EXPECT_EQ(events.find("a=Foe0"), std::string::npos) << events;
+  EXPECT_NE(events.find("Msg #1 a=Foe1"), std::string::npos) << events;
 }
 
 TEST(BattleTurn, FoesThatLeftStayGone) {

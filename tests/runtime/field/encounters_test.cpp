@@ -384,10 +384,10 @@ std::vector<std::int32_t> hero_heals(const battle::Battle& b) {
   return out;
 }
 
-// The sample map's rat met with two herbs in the hero's pocket: the hero
-// uses one and casts his healing spell, each healing by its table's amount
-// (30 to 40, give or take 10); the battle's spoils take the herb from the
-// pocket.
+// The sample map's rat met with two herbs in the hero's pocket: through the
+// battle's menus the hero uses one and casts his healing spell, each healing
+// by its table's amount (30 to 40, give or take 10); the battle's spoils
+// take the herb from the pocket.
 TEST_F(Encounter, AHerbFromThePocketAndASpellHealTheHeroInAFieldBattle) {
   battle::BattleHooks hooks;
   hooks.seed = 7;
@@ -433,14 +433,28 @@ TEST_F(Encounter, AHerbFromThePocketAndASpellHealTheHeroInAFieldBattle) {
   // The field shows the hero where the battle stands him, facing the foes.
   EXPECT_EQ(enc_.hand.body.position, (std::array<float, 3>{0.0F, 0.0F, 4.5F}));
   EXPECT_FLOAT_EQ(enc_.hand.body.facing, 3.14159274F);
-  b.choose(battle::Order{std::in_place_index<battle::order::ITEM>, battle::ItemOrder{0, 1, 0}});
+  // One press a frame through the battle's menus.
+  const auto key = [&](BattleKeys k, battle::Phase then) {
+    encounter_frame(*field_, explore_, enc_, maker, *assets_, *tables_, {}, kDt, err_, k);
+    EXPECT_EQ(b.phase(), then);
+  };
+  // "Objets" (the last entry, up from the first), the herb, the hero.
+  key({.up = true}, battle::Phase::Command);
+  key({.confirm = true}, battle::Phase::ItemList);
+  EXPECT_EQ(b.view().entries, std::vector<std::string>{"herbe"});
+  key({.confirm = true}, battle::Phase::FriendTarget);
+  EXPECT_EQ(b.view().entries, std::vector<std::string>{b.core().state.hero.name});
+  key({.confirm = true}, battle::Phase::Playing);
   healed(10);
   EXPECT_EQ(b.core().items[0].count, 1);
 
   b.core().state.hero.hp = 10;
   command();
-  b.choose(battle::Order{std::in_place_index<battle::order::SPELL>,
-                         battle::ActionOrder{12, battle::Target{std::in_place_index<battle::target::FRIEND>, 0}}});
+  // "Sorts", "Soin": the spell heals the whole party at once.
+  key({.down = true}, battle::Phase::Command);
+  key({.confirm = true}, battle::Phase::SkillList);
+  EXPECT_EQ(b.view().entries, std::vector<std::string>{"Soin"});
+  key({.confirm = true}, battle::Phase::Playing);
   healed(10);
   EXPECT_EQ(b.core().state.hero.mp, 7);
 
