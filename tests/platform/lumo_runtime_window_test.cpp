@@ -315,7 +315,8 @@ TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
 
 // The sample's first scripted battle, started on a new game's field: after the spin its
 // stage is drawn with the battle camera on the sky's clear colour, the three
-// gluants' green models in the middle, the hero's status window at the top left
+// gluants' green models in the middle, the hero's magenta model in front of
+// them, the hero's status window at the top left
 // (0.04 w, 0.04 h) and the message window or the menus on the bottom band
 // from 0.04 w, each edged with white (u = 2 at 640 × 480).
 TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
@@ -338,6 +339,12 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   }
   EXPECT_GT(green, 200u) << "the foes' models";
   EXPECT_EQ(red, 0u) << "no foe is left a block";
+  // The hero's magenta model stands in front, on the left of the middle, above the menus.
+  std::size_t hero = 0;
+  for (std::uint32_t y = 280; y < 350; ++y)
+    for (std::uint32_t x = 160; x < 300; ++x)
+      if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
+  EXPECT_GT(hero, 300u) << "the hero's model";
 }
 
 }  // namespace
