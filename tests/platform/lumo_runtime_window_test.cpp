@@ -315,7 +315,8 @@ TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
 
 // The sample's first scripted battle, started on a new game's field: after the spin its
 // stage is drawn with the battle camera on the sky's clear colour, the three
-// foes' blocks in the middle, the hero's status window at the top left
+// gluants' green models in the middle, the hero's magenta model in front of
+// them, the hero's status window at the top left
 // (0.04 w, 0.04 h) and the message window or the menus on the bottom band
 // from 0.04 w, each edged with white (u = 2 at 640 × 480).
 TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
@@ -326,15 +327,24 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   EXPECT_TRUE(near(at(battle, 30, 40), {0, 0, 0}, 40));         // its dark fill
   EXPECT_TRUE(near(at(battle, 24, 420), {255, 255, 255}, 12));  // the bottom window's left edge
   EXPECT_TRUE(near(at(battle, 5, 5), {173, 207, 241}, 12));     // the sky behind the stage
+  std::size_t green = 0;
   std::size_t red = 0;
   for (std::uint32_t y = 80; y < 340; ++y) {
     for (std::uint32_t x = 100; x < 540; ++x) {
       const Rgb p = at(battle, x, y);
-      // The foes' red, lit by nothing and written as sRGB: about (220, 127, 115) on the sides.
+      // The gluants' unlit vertex colour, written as sRGB.
+      if (p.g > 150 && p.g > p.r + 80 && p.g > p.b + 80) ++green;
       if (p.r > 150 && p.r > p.g + 50 && p.r > p.b + 50) ++red;
     }
   }
-  EXPECT_GT(red, 200u) << "the foes' blocks";
+  EXPECT_GT(green, 200u) << "the foes' models";
+  EXPECT_EQ(red, 0u) << "no foe is left a block";
+  // The hero's magenta model stands in front, on the left of the middle, above the menus.
+  std::size_t hero = 0;
+  for (std::uint32_t y = 280; y < 350; ++y)
+    for (std::uint32_t x = 160; x < 300; ++x)
+      if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
+  EXPECT_GT(hero, 300u) << "the hero's model";
 }
 
 }  // namespace

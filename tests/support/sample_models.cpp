@@ -50,6 +50,16 @@ std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, f
   return bmd0_file({m});
 }
 
+std::map<std::string, std::vector<std::uint8_t>> monster_model_files(std::string_view name, float width, float height,
+                                                                     std::array<unsigned, 3> rgb) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  const std::string stem = fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}", name, name);
+  files[fmt::format("{}.cchr/{}.nsbmd", stem, name)] = upright_model({std::string(name)}, width, height, rgb);
+  for (const std::string_view motion : MONSTER_MOTIONS)
+    files[fmt::format("{}.cmot/{}.nsbca", stem, motion)] = still_animation(std::string(motion), 1);
+  return files;
+}
+
 std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   std::map<std::string, std::vector<std::uint8_t>> files;
   const auto hero_file = [](std::string_view model) { return fmt::format("{}/{}.nsbmd", kHeroDir, model); };
@@ -74,6 +84,10 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     files[fmt::format("data/chara_sub/{}.chr/{}.nsbmd", who, who)] = upright_model({"root"}, 6.0F, 13.0F, {0, 31, 31});
     files[fmt::format("data/chara_sub/{}.chr/stand.nsbca", who)] = still_animation("stand", 1);
   }
+  // The monsters' models: 10.78 and 7.7 units make them 0.7 and 0.5 high at
+  // the characters' scale of 266/4096.
+  files.merge(monster_model_files("m001", 12.0F, 10.78F, {6, 28, 6}));
+  files.merge(monster_model_files("m005", 9.0F, 7.7F, {24, 14, 6}));
   return files;
 }
 

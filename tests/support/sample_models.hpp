@@ -12,6 +12,10 @@
 //             bodies yellow
 //   cast      the characters "vil01" and "vil02" of map M01
 //             (data/chara_sub/vil0N.chr with a "stand" motion), cyan
+//   monsters  the gluant (species 1, green, 0.7 high in battle) and the rat
+//             (species 5, brown, 0.5 high) in data/pack_crv/enemy.gp2/mNNN.mon,
+//             with their battle motions "stand", "appear", "attack1a",
+//             "damage" and "death"
 //
 //   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
 #pragma once
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumo::test {
@@ -27,12 +32,20 @@ namespace lumo::test {
 // The colours of the sample models, as 8-bit RGB.
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_HERO_RGB{255, 0, 255};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_CAST_RGB{0, 255, 255};
+inline constexpr std::array<std::uint8_t, 3> SAMPLE_GLUANT_RGB{49, 231, 49};
+inline constexpr std::array<std::uint8_t, 3> SAMPLE_RAT_RGB{198, 115, 49};
 
 // An upright model of `nodes` named nodes (the first the root) drawing two
 // crossed quads of `width` × `height` model units (at most 16 units high),
 // standing on its origin, in 5-bit colour (r, g, b).
 std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
                                         std::array<unsigned, 3> rgb);
+
+// A monster "data/pack_crv/enemy.gp2/{name}.mon": its one-node upright model
+// in "{name}.cchr" and a still motion of each of MONSTER_MOTIONS in "{name}.cmot".
+inline constexpr std::array<std::string_view, 5> MONSTER_MOTIONS{"stand", "appear", "attack1a", "damage", "death"};
+std::map<std::string, std::vector<std::uint8_t>> monster_model_files(std::string_view name, float width, float height,
+                                                                     std::array<unsigned, 3> rgb);
 
 std::map<std::string, std::vector<std::uint8_t>> sample_model_files();
 

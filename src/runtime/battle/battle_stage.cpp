@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace lumo::battle {
 
@@ -34,6 +36,24 @@ Vec3 plus(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2]
 
 bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
+float alpha_of(float fade) { return std::isfinite(fade) ? std::clamp(fade, 0.0F, 1.0F) : 1.0F; }
+
+std::array<float, 3> block_color(const Who& who) {
+  if (who::is_foe(who)) return FOE_COLOR;
+  return who::is_hero(who) ? HERO_COLOR : MATE_COLOR;
+}
+
+// Moves posed groups by `by`, billboard pivots with them.
+void move_groups(std::vector<scene::Posed>& groups, const Vec3& by) {
+  for (scene::Posed& g : groups) {
+    for (gfx::MeshVertex& v : g.vertices) {
+      for (std::size_t k = 0; k < 3; ++k) v.position[k] += by[k];
+      if (v.pivot[3] != 0.0F)
+        for (std::size_t k = 0; k < 3; ++k) v.pivot[k] += by[k];
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<gfx::MeshVertex> fighter_blocks(const ScreenView& view, const Vec3& origin) {
@@ -47,8 +67,7 @@ std::vector<gfx::MeshVertex> fighter_blocks(const ScreenView& view, const Vec3& 
   for (const ScreenView::Foe& foe : view.foes) {
     const Vec3 at = plus(foe.place, origin);
     if (!finite(at)) continue;
-    const float alpha = std::isfinite(foe.fade) ? std::clamp(foe.fade, 0.0F, 1.0F) : 1.0F;
-    add_block(out, at, {FOE_COLOR[0], FOE_COLOR[1], FOE_COLOR[2], alpha});
+    add_block(out, at, {FOE_COLOR[0], FOE_COLOR[1], FOE_COLOR[2], alpha_of(foe.fade)});
   }
   return out;
 }
@@ -57,8 +76,36 @@ EyeView moved_eye(const EyeView& eye, const Vec3& origin) {
   return {plus(eye.eye, origin), plus(eye.target, origin), eye.fov};
 }
 
-void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const ScreenView& view, const Vec3& origin) {
-  const auto vertices = fighter_blocks(view, origin);
+std::vector<StageFighter> stage_fighters(const Battle& battle) {
+  std::vector<StageFighter> out;
+  const auto hero = battle.hero_body();
+  const float facing = hero ? hero->facing : PARTY_FACING;
+  for (const Who& who : battle.party()) {
+    const Body* body = battle.find_party_body(who);
+    if (body == nullptr || (who::is_hero(who) && battle.hides_hero())) continue;
+    out.push_back({who, body->position, facing, body->motion, body->time, body->once, 1.0F, 0});
+  }
+  const auto& foes = battle.core().state.foes;
+  for (std::size_t i = 0; i < battle.foe_body_count() && i < foes.size(); ++i) {
+    const Body& body = battle.foe_body(i);
+    if (!(body.fade > 0.0F) || foes[i].hidden) continue;
+    out.push_back(
+        {who::foe(i), body.position, 0.0F, body.motion, body.time, body.once, alpha_of(body.fade), foes[i].species});
+  }
+  return out;
+}
+
+hero::Hero* PartyModels::of(const Who& who) const {
+  if (who::is_hero(who)) return hero;
+  if (who::is_mate(who)) {
+    const std::uint64_t k = who::index_of(who);
+    return k < mates.size() ? mates[k] : nullptr;
+  }
+  return nullptr;
+}
+
+void BattleStage::write_blocks(gfx::GpuDevice& gpu, gfx::Textures& textures,
+                               const std::vector<gfx::MeshVertex>& vertices, bool blend) {
   if (!made_) {
     white_ = textures.white(gpu);
     blocks_ = gpu.faced_mesh(vertices, gfx::Faces{gfx::Faces::kFront});
@@ -67,12 +114,71 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Sc
     gpu.update_mesh(blocks_, vertices);
   }
   blocks_.count = static_cast<std::uint32_t>(vertices.size());
-  blend_ = std::any_of(view.foes.begin(), view.foes.end(), [](const ScreenView::Foe& f) { return f.fade < 1.0F; });
+  blend_ = blend;
+}
+
+void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const ScreenView& view, const Vec3& origin) {
+  party_.clear();
+  foe_meshes_.update(gpu, {});
+  write_blocks(gpu, textures, fighter_blocks(view, origin),
+               std::any_of(view.foes.begin(), view.foes.end(), [](const ScreenView::Foe& f) { return f.fade < 1.0F; }));
+}
+
+void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
+                          const Vec3& origin, const PartyModels& party, std::string* err) {
+  const float scale = hero::hero_scale();
+  scene::PuppetLoader loader{assets, gpu, textures, cache_};
+  std::vector<gfx::MeshVertex> blocks;
+  bool blend = false;
+  party_.clear();
+  std::vector<scene::ScenePose> poses;
+  // Foes of one species in the same motion at the same frame are posed once.
+  std::map<std::tuple<std::uint32_t, std::string, float, bool>, std::vector<scene::Posed>> posed;
+  for (const StageFighter& f : stage_fighters(battle)) {
+    const Vec3 at = plus(f.place, origin);
+    if (!finite(at)) continue;
+    if (who::is_foe(f.who)) {
+      if (const FoeModel* model = foes_.get(loader, f.species, scale, err)) {
+        const auto motion = model->puppet->motion(f.motion);
+        const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
+        const auto key = std::tuple{f.species, f.motion, frame, !f.once};
+        auto hit = posed.find(key);
+        if (hit == posed.end())
+          hit = posed.emplace(key, model->puppet->posed(f.motion, frame, !f.once, foe_matrix({0, 0, 0}, scale))).first;
+        scene::ScenePose pose{static_cast<std::int32_t>(who::index_of(f.who)), hit->second};
+        move_groups(pose.groups, at);
+        fade_groups(pose.groups, f.fade);
+        poses.push_back(std::move(pose));
+        continue;
+      }
+    } else if (hero::Hero* model = party.of(f.who)) {
+      if (!model->in_battle_) model->enter_battle(assets);
+      const float frame = motion_frame(f.time, model->motion_speed(f.motion));
+      model->pose(gpu, f.motion, frame, !f.once, party_matrix(at, f.facing, scale));
+      party_.push_back(model);
+      continue;
+    }
+    const auto rgb = block_color(f.who);
+    add_block(blocks, at, {rgb[0], rgb[1], rgb[2], f.fade});
+    blend = blend || f.fade < 1.0F;
+  }
+  foe_meshes_.update(gpu, poses);
+  write_blocks(gpu, textures, blocks, blend);
 }
 
 void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
+  for (const hero::Hero* model : party_) model->draw(frame, textures, false);
+  foe_meshes_.append(frame, textures);
   if (!made_ || blocks_.count == 0) return;
   frame.meshes.push_back(gfx::MeshDraw{&blocks_, &textures.get(white_), blend_});
+}
+
+void BattleStage::finish(const Assets& assets, const PartyModels& party) {
+  party_.clear();
+  foes_ = FoeModels{};
+  if (party.hero != nullptr && party.hero->in_battle_) party.hero->leave_battle(assets);
+  for (hero::Hero* m : party.mates)
+    if (m != nullptr && m->in_battle_) m->leave_battle(assets);
 }
 
 }  // namespace lumo::battle

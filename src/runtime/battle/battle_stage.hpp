@@ -1,15 +1,24 @@
-// The battle's fighters on the stage: each foe and each member of the party
-// as an upright block where it stands (a foe fades with its body), until
-// their models are loaded. The stage stands at `origin` in the world of the
-// map it is drawn on, and the eye moves with it.
+// The battle's fighters on the stage: each foe with its monster model and
+// each member of the party with its own model, posed where it stands in the
+// motion the battle plays (a foe fades with its body). A fighter without a
+// model stands as an upright block of its side's colour. The stage stands at
+// `origin` in the world of the map it is drawn on, and the eye moves with it.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
+#include "runtime/assets.hpp"
+#include "runtime/battle/fighter_models.hpp"
+#include "runtime/battle/flow.hpp"
 #include "runtime/battle/screen_view.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/hero/hero.hpp"
+#include "runtime/scene/puppet.hpp"
+#include "runtime/scene/scene_poses.hpp"
 
 namespace lumo::battle {
 
@@ -22,24 +31,77 @@ inline constexpr std::array<float, 3> HERO_COLOR{0.95F, 0.8F, 0.3F};
 inline constexpr std::array<float, 3> MATE_COLOR{0.3F, 0.5F, 0.95F};
 inline constexpr std::array<float, 3> FOE_COLOR{0.85F, 0.25F, 0.2F};
 
+// The party faces the foes when the battle gives no facing.
+inline constexpr float PARTY_FACING = 3.14159274F;
+
 // The triangles of the blocks of the view, moved by `origin`.
 std::vector<gfx::MeshVertex> fighter_blocks(const ScreenView& view, const Vec3& origin);
 
 // The eye of the view moved by `origin`.
 EyeView moved_eye(const EyeView& eye, const Vec3& origin);
 
+// A fighter as the stage shows it this frame, in the stage's own frame.
+struct StageFighter {
+  Who who;
+  Vec3 place{};
+  float facing = 0;  // the party's; foes never turn
+  std::string motion;
+  float time = 0;  // ticks of 17 ms into the motion
+  bool once = false;
+  float fade = 1;
+  std::uint32_t species = 0;  // foes only
+  friend bool operator==(const StageFighter&, const StageFighter&) = default;
+};
+
+// The party in its order (those with a body, the hero unless a show hides
+// him), then the foes still seen: a
+// felled foe stays while it fades; a hidden one is left out.
+std::vector<StageFighter> stage_fighters(const Battle& battle);
+
+// The party's models the stage poses: the hero's and the companions' by
+// companion index; null (or missing) draws that member as a block.
+struct PartyModels {
+  hero::Hero* hero = nullptr;
+  std::vector<hero::Hero*> mates;
+  hero::Hero* of(const Who& who) const;
+};
+
 class BattleStage {
  public:
-  // Each frame before drawing: the blocks where the fighters stand now.
+  // Each frame before drawing, with no models: a block for each fighter of the view.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const ScreenView& view, const Vec3& origin);
-  // The blocks into the frame (blended while a foe fades).
+  // Each frame before drawing: the party's models posed in their battle
+  // motions (taken when a model first shows), the foes' models loaded once
+  // per species and posed, the others as blocks. The party's models must
+  // live until the frame is drawn. A model that fails to load is said once
+  // on `err` when given.
+  void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
+               const Vec3& origin, const PartyModels& party, std::string* err = nullptr);
+  // The fighters into the frame (blocks blended while a foe fades).
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
+  // After the battle: the party's models take their field motions back; the
+  // foes' models are let go.
+  void finish(const Assets& assets, const PartyModels& party);
+
+  // Foe species whose model was asked for, loaded or not.
+  std::size_t foe_species() const { return foes_.loaded(); }
+  // The posed party models and the foe meshes written by the last prepare.
+  std::size_t party_posed() const { return party_.size(); }
+  const scene::SceneMeshes& foe_meshes() const { return foe_meshes_; }
+  std::uint32_t block_vertices() const { return blocks_.count; }
 
  private:
+  void write_blocks(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<gfx::MeshVertex>& vertices,
+                    bool blend);
+
   gfx::Mesh blocks_;
   bool made_ = false;
   bool blend_ = false;
   gfx::TexId white_ = 0;
+  scene::PuppetCache cache_;
+  FoeModels foes_;
+  scene::SceneMeshes foe_meshes_;
+  std::vector<const hero::Hero*> party_;
 };
 
 }  // namespace lumo::battle

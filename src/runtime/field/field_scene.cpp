@@ -104,8 +104,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   }
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
-  prepare_battle(gpu, textures);
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
+  // After the field's posing: the battle poses the party's models again on its stage.
+  prepare_battle(gpu, textures);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -165,6 +166,7 @@ const battle::Battle* FieldSceneImpl::running_battle() const {
 void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures) {
   const battle::Battle* b = running_battle();
   if (b == nullptr) {
+    if (stage_origin_) stage_.finish(assets_, battle_party());
     stage_origin_.reset();
     return;
   }
@@ -176,7 +178,16 @@ void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures
     const glm::vec3 at = field_.place().position;
     stage_origin_ = battle::Vec3{at.x, at.y, at.z};
   }
-  stage_.prepare(gpu, textures, battle::screen_view(*b), *stage_origin_);
+  std::string failed;
+  stage_.prepare(gpu, textures, assets_, *b, *stage_origin_, battle_party(), &failed);
+  if (!failed.empty()) std::cerr << fmt::format("combat : {}\n", failed);
+}
+
+battle::PartyModels FieldSceneImpl::battle_party() {
+  battle::PartyModels party;
+  if (auto& hero = drawing_.hero_model()) party.hero = &*hero;
+  for (WalkerModel& w : drawing_.walker_models()) party.mates.push_back(w.model ? &*w.model : nullptr);
+  return party;
 }
 
 std::optional<battle::BattleScreen> FieldSceneImpl::battle_screen() const {

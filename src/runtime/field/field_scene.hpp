@@ -89,6 +89,8 @@ class FieldSceneImpl final : public session::FieldScene {
   bool number_styles_read_ = false;
   std::optional<battle::Vec3> stage_origin_;
   void prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures);
+  // The hero's and the companions' models, for the battle's stage.
+  battle::PartyModels battle_party();
   // The field menu; the field stands still while it is open.
   MenuHost menu_;
   // One frame of the menu loop when nothing else holds the field; true when it took the frame.

@@ -79,6 +79,9 @@ class FieldDrawing {
   // The hero's model, made when the game is loaded; none draws no hero.
   void set_hero(std::optional<hero::Hero> hero) { hero_ = std::move(hero); }
   const std::optional<hero::Hero>& hero() const { return hero_; }
+  // The battle's stage poses the hero and the companions in their battle motions.
+  std::optional<hero::Hero>& hero_model() { return hero_; }
+  std::vector<WalkerModel>& walker_models() { return walkers_; }
   // Each frame after the field's step: the hero posed in his motion where he
   // stands, the companions following him (their models made or remade when
   // the party's looks change), the map's characters in their idle motion and

@@ -1,0 +1,205 @@
+// The fighters' models on the battle's stage: the foes' monster models by
+// species, their height, the posing arithmetic and the stage's meshes.
+#include "runtime/battle/battle_stage.hpp"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "runtime/battle/fighter_models.hpp"
+#include "support/battle_fixture.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/sample_models.hpp"
+#include "support/table_store.hpp"
+
+namespace lumo::battle {
+namespace {
+
+using test::TableStore;
+
+// Rats (species 12) have a model 10 units high; bats (species 40) have none.
+TableStore::Files monster_files() { return test::monster_model_files("m012", 6.0F, 10.0F, {31, 0, 0}); }
+
+scene::Posed group_of(std::initializer_list<float> heights) {
+  scene::Posed g;
+  for (const float y : heights) g.vertices.push_back(gfx::MeshVertex::make({0, y, 0}, {}, {}, {1, 1, 1, 1}));
+  return g;
+}
+
+TEST(FighterModels, NamesAndHeights) {
+  EXPECT_EQ(foe_model_name(5), "enemy/m005.mon");
+  EXPECT_EQ(foe_model_name(1234), "enemy/m1234.mon");
+
+  struct Case {
+    std::vector<std::vector<float>> groups;
+    float height;
+  };
+  const Case cases[] = {
+      {{}, EMPTY_FOE_HEIGHT},                   // no group
+      {{{}}, EMPTY_FOE_HEIGHT},                 // a group without vertices
+      {{{0.0F, 0.1F}}, MIN_FOE_HEIGHT},         // too flat
+      {{{0.5F, 1.0F}, {2.5F}}, 2.0F},           // over every group
+      {{{0.0F, NAN, INFINITY, 0.75F}}, 0.75F},  // broken vertices are not counted
+  };
+  for (const Case& c : cases) {
+    std::vector<scene::Posed> groups;
+    for (const auto& ys : c.groups) {
+      scene::Posed g;
+      for (const float y : ys) g.vertices.push_back(gfx::MeshVertex::make({0, y, 0}, {}, {}, {1, 1, 1, 1}));
+      groups.push_back(std::move(g));
+    }
+    EXPECT_FLOAT_EQ(posed_height(groups), c.height);
+  }
+}
+
+TEST(FighterModels, MotionFramesNeverStallNorBreak) {
+  struct Case {
+    float ticks;
+    float speed;
+    float frame;
+  };
+  const Case cases[] = {
+      {20.0F, 0.5F, 10.0F}, {20.0F, 0.0F, 0.2F},                        // a speed of 0 plays at the slowest speed
+      {20.0F, -3.0F, 0.2F}, {20.0F, NAN, 5.0F},                         // the default speed
+      {NAN, 1.0F, 0.0F},    {-4.0F, 1.0F, 0.0F}, {3e38F, 1e10F, 0.0F},  // an overflow starts the motion over
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(motion_frame(c.ticks, c.speed), c.frame) << c.ticks << " " << c.speed;
+}
+
+TEST(FighterModels, MatricesAndFading) {
+  // Foes never turn; the party turns to face them.
+  const glm::vec4 foot = foe_matrix({1, 2, 3}, 0.5F) * glm::vec4(0, 0, 2, 1);
+  EXPECT_EQ(glm::vec3(foot), glm::vec3(1, 2, 4));
+  const glm::vec4 front = party_matrix({0, 0, 4.5F}, PARTY_FACING, 1.0F) * glm::vec4(0, 0, 1, 1);
+  EXPECT_NEAR(front.z, 3.5F, 1e-5F);
+  const glm::vec4 unturned = party_matrix({0, 0, 0}, NAN, 1.0F) * glm::vec4(0, 0, 1, 1);
+  EXPECT_EQ(glm::vec3(unturned), glm::vec3(0, 0, 1));
+
+  std::vector<scene::Posed> groups{group_of({0, 1}), group_of({2})};
+  EXPECT_FALSE(fade_groups(groups, 1.0F)) << "opaque groups stay in the opaque pass";
+  EXPECT_FALSE(fade_groups(groups, NAN));
+  EXPECT_EQ(groups[0].vertices[0].color[3], 1.0F);
+  EXPECT_TRUE(fade_groups(groups, 0.5F));
+  for (const scene::Posed& g : groups) {
+    EXPECT_TRUE(g.blend);
+    for (const gfx::MeshVertex& v : g.vertices) EXPECT_EQ(v.color[3], 0.5F);
+  }
+}
+
+struct Loader {
+  TableStore store{monster_files()};
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  scene::PuppetCache cache;
+  scene::PuppetLoader loader{store.assets(), gpu, textures, cache};
+};
+
+TEST(FoeModels, LoadedOncePerSpeciesWhetherTheyLoadOrNot) {
+  Loader l;
+  const auto rat = load_foe_model(l.loader, "enemy/m012.mon", 0.1F);
+  ASSERT_TRUE(rat) << rat.error().message();
+  EXPECT_NEAR(rat->height, 1.0F, 1e-4F) << "10 units at a scale of 0.1";
+  EXPECT_TRUE(rat->puppet->monster);
+  EXPECT_TRUE(rat->puppet->motions->contains("attack1a"));
+  const auto none = load_foe_model(l.loader, "enemy/m040.mon", 0.1F);
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message(), "modèle enemy/m040.mon introuvable");
+
+  FoeModels models;
+  std::string err;
+  const FoeModel* first = models.get(l.loader, 12, 0.1F, &err);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(models.get(l.loader, 12, 0.1F, &err), first) << "the foes of a species share one model";
+  EXPECT_EQ(models.get(l.loader, 40, 0.1F, &err), nullptr);
+  EXPECT_EQ(err, "modèle enemy/m040.mon introuvable");
+  err.clear();
+  EXPECT_EQ(models.get(l.loader, 40, 0.1F, &err), nullptr);
+  EXPECT_EQ(err, "") << "a missing model is said once";
+  EXPECT_EQ(models.loaded(), 2U);
+}
+
+std::unique_ptr<Battle> rats_and_a_bat(const test::FixtureData& data) {
+  BattleSetup setup;
+  setup.hooks.seed = 7;
+  setup.diagnostics = [](std::string_view) {};
+  auto b = Battle::encounter(data, {{12, 2}, {40, 1}}, test::hero_fighter(), std::move(setup));
+  EXPECT_TRUE(b) << b.error().message();
+  return b ? std::move(*b) : nullptr;
+}
+
+TEST(BattleStage, TheFightersAreThePartyThenTheFoesStillSeen) {
+  const test::FixtureData data;
+  const auto battle = rats_and_a_bat(data);
+  ASSERT_TRUE(battle);
+  auto fighters = stage_fighters(*battle);
+  ASSERT_EQ(fighters.size(), 4U);
+  EXPECT_EQ(fighters[0].who, who::hero());
+  EXPECT_FLOAT_EQ(fighters[0].facing, PARTY_FACING);
+  const std::uint32_t species[] = {12, 12, 40};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const StageFighter& f = fighters[i + 1];
+    EXPECT_EQ(f.who, who::foe(i));
+    EXPECT_EQ(f.species, species[i]);
+    EXPECT_EQ(f.motion, "appear") << "foes come in with their appearing motion";
+    EXPECT_TRUE(f.once);
+    EXPECT_EQ(f.place, battle->foe_body(i).position);
+  }
+  battle->core().state.foes[1].hidden = true;
+  fighters = stage_fighters(*battle);
+  ASSERT_EQ(fighters.size(), 3U);
+  EXPECT_EQ(fighters[2].who, who::foe(2));
+}
+
+TEST(BattleStage, FoesWithAModelArePosedAndTheOthersAreBlocks) {
+  const test::FixtureData data;
+  const auto battle = rats_and_a_bat(data);
+  ASSERT_TRUE(battle);
+  TableStore store(monster_files());
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  BattleStage stage;
+  const Vec3 origin{10.0F, 1.0F, -2.0F};
+  std::string err;
+  stage.prepare(gpu, textures, store.assets(), *battle, origin, {}, &err);
+  EXPECT_EQ(err, "modèle enemy/m040.mon introuvable");
+  EXPECT_EQ(stage.foe_species(), 2U);
+  EXPECT_EQ(stage.foe_meshes().shown(), 2U) << "one mesh per rat";
+  EXPECT_EQ(stage.block_vertices(), 2U * 36U) << "the hero without a model and the bat";
+
+  // Each rat's mesh stands on its place on the moved stage, at the characters' scale.
+  const float high = 10.0F * hero::hero_scale();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& mesh = gpu.meshes.at(i).vertices;  // made before the blocks' mesh
+    ASSERT_FALSE(mesh.empty());
+    float top = -1e9F;
+    float bottom = 1e9F;
+    for (const gfx::MeshVertex& v : mesh) {
+      top = std::max(top, v.position[1]);
+      bottom = std::min(bottom, v.position[1]);
+      EXPECT_NEAR(v.position[2], battle->foe_body(i).position[2] + origin[2], 0.5F);
+    }
+    EXPECT_NEAR(bottom, battle->foe_body(i).position[1] + origin[1], 1e-4F);
+    EXPECT_NEAR(top - bottom, high, 1e-4F);
+  }
+
+  gfx::Frame frame;
+  stage.draw(frame, textures);
+  ASSERT_EQ(frame.meshes.size(), 3U);
+  EXPECT_FALSE(frame.meshes[0].blend);
+
+  // The next frame writes the same meshes again; a hidden rat leaves its mesh empty.
+  const std::size_t meshes = gpu.meshes.size();
+  battle->core().state.foes[0].hidden = true;
+  err.clear();
+  stage.prepare(gpu, textures, store.assets(), *battle, origin, {}, &err);
+  EXPECT_EQ(err, "") << "nothing is loaded again";
+  EXPECT_EQ(gpu.meshes.size(), meshes);
+  EXPECT_EQ(stage.foe_meshes().shown(), 1U);
+  frame.meshes.clear();
+  stage.draw(frame, textures);
+  EXPECT_EQ(frame.meshes.size(), 2U);
+}
+
+}  // namespace
+}  // namespace lumo::battle
