@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +37,25 @@ struct FieldMenuView {
   std::vector<PartyLine> party;
 };
 
-// The pictures and textures the menu is drawn with.
+// The pictures and textures the menu is drawn with; a missing picture only
+// leaves out what it would have drawn.
 struct MenuSkin {
   gfx::TexId black = 0;
   gfx::TexId white = 0;
   std::optional<std::array<gfx::TexId, 8>> frame;  // clockwise from the top-left corner
   gfx::TexId cursor = 0;                           // the right arrow, 8 × 8
+  gfx::TexId down = 0;                             // the list arrows, 8 × 8
+  gfx::TexId up = 0;
+  // The equipment screen's pictures.
+  std::optional<gfx::TexId> eq_back, eq_frame, eq_name_tag, equipped_mark;
+  std::array<std::optional<gfx::TexId>, 8> tabs{};
+  std::array<std::optional<gfx::TexId>, 4> sorts{};
+  // Three sets of cursor corners (top-left, top-right, bottom-left, bottom-right).
+  std::array<std::optional<std::array<gfx::TexId, 4>>, 3> corners{};
+  // The details cards' backgrounds.
+  std::optional<gfx::TexId> bg_st, bg_ii0;
+  // The picture of an item's icon; none (or no function): a plain cell.
+  std::function<std::optional<gfx::TexId>(const party::ItemIcon&)> icon;
 };
 
 // The labels of the keys bound to Confirm, Cancel, Map and Menu.
