@@ -642,7 +642,32 @@ void add_menu_texts(RomWriter& rom) {
                                                                   {5, "Transférer"},
                                                                   {12000, "(rien)"}}));
   }
+  // Titles 1 and 2 (2 for a female hero only), the titles book and the news of an award.
+  for (const std::string_view lang : kLangs) {
+    CfgBinWriter names;
+    names.entry(103, {raw_int(1), raw_str(names.string("Vaillant")), raw_str(names.string("Vaillante"))});
+    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string("Reine des prés"))});
+    archives["data/bin/ttlname.gp2"].file(fmt::format("ttlname_{}.bin", lang), names.build());
+    CfgBinWriter data;
+    data.entry(103, {raw_int(1), raw_int(1), raw_int(1), raw_int(0), raw_int(0),
+                     raw_str(data.string("Pour <ADDRESSEE>, qui ne recule pas."))});
+    archives["data/bin/ttldata.gp2"].file(fmt::format("ttldata_{}.bin", lang), data.build());
+    archives["data/bin/menu/str_tl.gp2"].file(fmt::format("str_tl_{}.nat", lang),
+                                              numbered_text_file({{0, "Titres :"}, {100, "Aucun titre"}}));
+    archives["data/bin/menu/str_tg.gp2"].file(
+        fmt::format("str_tg_{}.nat", lang),
+        numbered_text_file({{100, "<HERO> reçoit le titre « <STR_3> » !"}, {1000, "Porter un titre : menu Divers."}}));
+    // Quest 3: its name, its offer and the text of progress 1.
+    CfgBinWriter quests;
+    quests.entry(103, {raw_int(3), raw_str(quests.string("Les rats du cellier")),
+                       raw_str(quests.string("Chasser les rats.")), raw_str(quests.string("Pas encore commencé.")),
+                       raw_str(quests.string("<VAL_1> rats chassés sur <VAL_5>."))});
+    archives["data/scenario/questmsg.gp2"].file(fmt::format("questmsg_{}.bin", lang), quests.build());
+  }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
+  CfgBinWriter quest_numbers;
+  quest_numbers.entry(104, {raw_int(30), raw_int(3)});
+  rom.file("data/scenario/questidtbl.bin", quest_numbers.build());
 }
 
 // The battle's number sheets: ten 8 × 16 digits per set (a bar whose height

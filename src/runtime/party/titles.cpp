@@ -114,8 +114,7 @@ std::array<std::int32_t, 6> item_bonuses(std::uint64_t field) {
 }
 
 bool TitleHost::held(std::uint16_t title) const {
-  return accolades_.earned.contains(title) ||
-         std::find(awarded_.begin(), awarded_.end(), title) != awarded_.end();
+  return accolades_.earned.contains(title) || std::find(awarded_.begin(), awarded_.end(), title) != awarded_.end();
 }
 
 void TitleHost::invoke(const sb2::Script& /*script*/, std::int32_t function, std::span<const sb2::Value> args,
@@ -130,9 +129,9 @@ void TitleHost::invoke(const sb2::Script& /*script*/, std::int32_t function, std
   const auto arg = [&](std::size_t i) { return i < a.size() ? a[i] : 0; };
   const auto answer = [&](std::int64_t value) {
     if (places.empty()) return;
-    vars.set(places.back(), sb2::Value::Int(static_cast<std::int32_t>(
-                                std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                         std::numeric_limits<std::int32_t>::max()))));
+    vars.set(places.back(),
+             sb2::Value::Int(static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                 value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))));
   };
   const auto clamp_u = [](std::uint32_t v) { return static_cast<std::int64_t>(v); };
   const Records& r = accolades_.records;
@@ -188,7 +187,9 @@ void TitleHost::invoke(const sb2::Script& /*script*/, std::int32_t function, std
     case 109: answer(clamp_u(facts_.canvassed)); return;
     case 110: answer(clamp_u(r.grottos)); return;
     case 111: answer(std::min<std::uint32_t>(facts_.quests, 250)); return;
-    case 112: answer(static_cast<std::int64_t>(std::min<std::size_t>(accolades_.earned.size() + awarded_.size(), 500))); return;
+    case 112:
+      answer(static_cast<std::int64_t>(std::min<std::size_t>(accolades_.earned.size() + awarded_.size(), 500)));
+      return;
     case 113: answer(percent_of(facts_.recipes, 448)); return;
     case 114: answer(percent_of(static_cast<std::uint32_t>(facts_.monsters.size()), 307)); return;
     case 115: answer(std::min<std::uint32_t>(facts_.items_pct, 100)); return;

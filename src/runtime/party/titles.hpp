@@ -42,7 +42,7 @@ std::vector<std::pair<std::uint16_t, std::string>> wearable_titles(const Accolad
 
 // What the title scripts read of the party.
 struct TitleFacts {
-  std::vector<std::uint32_t> worn;    // the hero's worn items
+  std::vector<std::uint32_t> worn;  // the hero's worn items
   std::array<std::uint8_t, 27> trees{};
   std::array<std::int32_t, 6> stats{};  // the worn items' bonus sums
   std::set<std::uint32_t> monsters;     // monster-book entries with a defeat

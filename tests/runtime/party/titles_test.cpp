@@ -95,10 +95,10 @@ TEST(TitleHost, AnswersTheScriptsFunctions) {
     std::vector<sb2::Value> args;
     std::array<std::int32_t, 2> locals;  // after the call, from -1, -1
   } rows[] = {
-      {1, {i(5), r0}, {1, -1}},                    // held
-      {1, {i(6), r0}, {0, -1}},                    // not held
-      {101, {r0, r1}, {4, 17}},                    // vocation and level
-      {101, {r0}, {-1, -1}},                       // one place: nothing
+      {1, {i(5), r0}, {1, -1}},                       // held
+      {1, {i(6), r0}, {0, -1}},                       // not held
+      {101, {r0, r1}, {4, 17}},                       // vocation and level
+      {101, {r0}, {-1, -1}},                          // one place: nothing
       {103, {i(1), i(3), i(42), i(5), r0}, {1, -1}},  // the second of each pair is worn; a lone value is ignored
       {103, {i(1), i(42), i(3), r0}, {0, -1}},
       {105, {i(0), i(0), r0}, {5, -1}},
