@@ -117,6 +117,10 @@ std::optional<session::FieldMenuView> FieldSceneImpl::menu_view() const {
   return v;
 }
 
+void FieldSceneImpl::draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const {
+  drawing_.story_map(field_, explore_, sprites, rect);
+}
+
 std::optional<std::uint32_t> FieldSceneImpl::take_movie() {
   const auto movie = std::exchange(field_.outbox().movie, std::nullopt);
   if (!movie || *movie < 0) return std::nullopt;

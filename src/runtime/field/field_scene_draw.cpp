@@ -293,6 +293,22 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   return in;
 }
 
+void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const {
+  if (!world_map_) return;
+  const auto& global = field.progress().global;
+  topscreen::WorldInput world;
+  world.map_id = field.per_map().map_id;
+  world.place_sort = field.per_map().world_place.first;
+  world.world_place = {field.per_map().world_place.second.first, field.per_map().world_place.second.second};
+  world.position = field.place().position;
+  world.ship = glm::vec2{field.saved().ship.place[0], field.saved().ship.place[2]};
+  world.has_ship = global.contains(topscreen::HAS_SHIP);
+  world.time = explore.time;
+  topscreen::draw_story_map(
+      &*world_map_, sprites, rect, [&global](std::int32_t f) { return global.contains(f); },
+      topscreen::world_marks(world));
+}
+
 std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {
   draw::ClearInput c;
   c.open_sky = field.per_map().sky;

@@ -554,4 +554,106 @@ void draw_menu(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, 
   if (v.details) draw_details(p, skin, *v.details);
 }
 
+StoryScreens story_screens(float w, float h, float touch_width) {
+  StoryScreens s;
+  if (!(w > 0.0F) || !(h > 0.0F) || !std::isfinite(w) || !std::isfinite(h)) return s;
+  const float a = std::max(w - std::max(touch_width, 0.0F), 0.5F * w);
+  const float ks = std::min(h / 384.0F, w / 256.0F);
+  const float kw = std::min(h / 192.0F, a / 512.0F);
+  if (kw > ks) {
+    s.k = kw;
+    const float x = std::max(std::min(a - 512.0F * kw, (w - 512.0F * kw) / 2.0F), 0.0F);
+    const float y = (h - 192.0F * kw) / 2.0F;
+    s.map = {x, y, 256.0F * kw, 192.0F * kw};
+    s.text = {x + 256.0F * kw, y, 256.0F * kw, 192.0F * kw};
+  } else {
+    s.k = ks;
+    const float x = (w - 256.0F * ks) / 2.0F;
+    const float y = (h - 384.0F * ks) / 2.0F;
+    s.map = {x, y, 256.0F * ks, 192.0F * ks};
+    s.text = {x, y + 192.0F * ks, 256.0F * ks, 192.0F * ks};
+  }
+  return s;
+}
+
+void draw_story_page(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, const gfx::Font& font,
+                     const StorySkin& skin, const party::StoryPage& page, float w, float h, float touch_width,
+                     const std::function<void(gfx::Sprites&, gfx::Rect)>& map) {
+  const StoryScreens s = story_screens(w, h, touch_width);
+  if (!(s.k > 0.0F)) return;
+  const float k = s.k;
+  const auto sprite = [&](gfx::TexId tex, float x, float y, float sw, float sh, Color c,
+                          std::array<float, 4> uv = gfx::kFullUv) {
+    out.push_back(gfx::Sprite{tex, {x, y, sw, sh}, c, uv});
+  };
+  const auto size = [&](float n, float least) {
+    return static_cast<std::uint32_t>(std::max(std::round(n * k), least));
+  };
+  const auto text_at = [&](std::string_view t, std::uint32_t px, float x, float y, Rgb colour) {
+    if (t.empty()) return;
+    const gfx::TexId tex = textures.text(gpu, font, t, px, colour);
+    const gfx::GpuTexture& g = textures.get(tex);
+    sprite(tex, x, y, static_cast<float>(g.width), static_cast<float>(g.height), gfx::kWhiteColor);
+  };
+  sprite(skin.black, -1, -1, w + 2, h + 2, {0, 0, 0, 1});
+  if (map) map(out, s.map);
+  const float mx = s.map[0];
+  const float my = s.map[1];
+  if (!page.place.empty()) {
+    const std::uint32_t sp = size(11, 8);
+    const float t = std::min(font.width(page.place, static_cast<float>(sp)) / k + 12.0F, 256.0F);
+    sprite(skin.white, mx + (256.0F - t - 1.0F) * k, my, (t + 1.0F) * k, 17.0F * k,
+           {200.0F / 255.0F, 200.0F / 255.0F, 210.0F / 255.0F, 1});
+    sprite(skin.white, mx + (256.0F - t) * k, my, t * k, 16.0F * k,
+           {49.0F / 255.0F, 49.0F / 255.0F, 49.0F / 255.0F, 1});
+    text_at(page.place, sp, mx + (256.0F - t + 6.0F) * k, my + 2.0F * k, WHITE);
+  }
+  const float tx = s.text[0];
+  const float ty = s.text[1];
+  const auto piece = [&](gfx::TexId tex, float x, float y, float pw, float ph, std::array<float, 4> uv = gfx::kFullUv) {
+    sprite(tex, tx + x * k, ty + y * k, pw * k, ph * k, gfx::kWhiteColor, uv);
+  };
+  if (skin.background) {
+    piece(*skin.background, 0, 0, 256, 192);
+  } else {
+    sprite(skin.black, tx + k, ty + k, 254.0F * k, 190.0F * k, FILL);
+    if (skin.frame) {
+      const auto& f = *skin.frame;
+      constexpr std::array<float, 4> H_MID{0.375F, 0.0F, 0.625F, 1.0F};
+      constexpr std::array<float, 4> V_MID{0.0F, 0.375F, 1.0F, 0.625F};
+      piece(f[0], 0, 0, 8, 8);
+      piece(f[1], 8, 0, 240, 8, H_MID);
+      piece(f[2], 248, 0, 8, 8);
+      piece(f[3], 248, 8, 8, 176, V_MID);
+      piece(f[4], 248, 184, 8, 8);
+      piece(f[5], 8, 184, 240, 8, H_MID);
+      piece(f[6], 0, 184, 8, 8);
+      piece(f[7], 0, 8, 8, 176, V_MID);
+    } else {
+      piece(skin.black, 0, 0, 256, 1);
+      piece(skin.black, 0, 191, 256, 1);
+      piece(skin.black, 0, 0, 1, 192);
+      piece(skin.black, 255, 0, 1, 192);
+    }
+  }
+  if (skin.header) {
+    piece(*skin.header, 16, 16, 224, 16);
+  } else if (!skin.background) {
+    text_at(config::tr("L'histoire jusqu'ici…"), size(11, 8), tx + 18.0F * k, ty + 18.0F * k, WHITE);
+  }
+  if (page.summary.empty()) return;
+  // The largest size from 11 down to 7 at which the summary fits nine lines.
+  std::vector<std::string> lines;
+  std::uint32_t px = 0;
+  for (const float n : {11.0F, 10.0F, 9.0F, 8.0F, 7.0F}) {
+    px = size(n, 6);
+    lines = font.wrap(page.summary, static_cast<float>(px), 220.0F * k);
+    if (lines.size() <= 9) break;
+  }
+  const Rgb colour = skin.background ? Rgb{74, 46, 20} : WHITE;
+  for (std::size_t i = 0; i < lines.size() && i < 9; ++i)
+    text_at(lines[i], px, tx + 18.0F * k, ty + (47.0F + 16.0F * static_cast<float>(i)) * k - static_cast<float>(px),
+            colour);
+}
+
 }  // namespace lumo::session

@@ -209,8 +209,16 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
                           std::max(k_, 2.0f));
       }
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
-      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie)
-        draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
+      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie) {
+        if (menu->menu.story) {
+          const StorySkin skin{black, white, window_frame, bg_strdw, status_screen};
+          draw_story_page(sprites, textures, gpu, *font, skin, *menu->menu.story, layout.width, layout.height,
+                          app::touch_insets().right,
+                          [&](gfx::Sprites& out, gfx::Rect rect) { scene.field->draw_story_map(out, rect); });
+        } else {
+          draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
+        }
+      }
       break;
     case SceneKind::CharaMake:
       scene.chara->view(gpu, *font, textures, black, sprites);

@@ -358,5 +358,67 @@ TEST_F(MenuScreensTest, DetailsCards) {
   EXPECT_TRUE(rendered("Herbe"));
 }
 
+TEST(StoryPage, TheScreensStackOrStandSideBySide) {
+  const struct {
+    float w, h, pad;
+    float k;
+    gfx::Rect map, text;
+  } rows[] = {
+      {1280, 960, 0, 2.5F, {320, 0, 640, 480}, {320, 480, 640, 480}},
+      {1920, 1080, 0, 3.75F, {0, 180, 960, 720}, {960, 180, 960, 720}},
+      {1920, 1080, 400, 2.96875F, {0, 255, 760, 570}, {760, 255, 760, 570}},
+  };
+  for (const auto& r : rows) {
+    const StoryScreens s = story_screens(r.w, r.h, r.pad);
+    EXPECT_FLOAT_EQ(s.k, r.k) << r.w << " " << r.pad;
+    EXPECT_EQ(s.map, r.map) << r.w << " " << r.pad;
+    EXPECT_EQ(s.text, r.text) << r.w << " " << r.pad;
+  }
+  EXPECT_EQ(story_screens(0, 0, 0).k, 0.0F);
+}
+
+TEST(StoryPage, ThePlaceTabAndTheSummaryShrunkToNineLines) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  lumo::testing::FakeGpu gpu;
+  lumo::testing::FakeFont font{0.5F};
+  gfx::Textures textures;
+  StorySkin skin;
+  skin.black = textures.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+  skin.white = textures.white(gpu);
+  // 512 × 384: stacked, one window pixel per handheld pixel, the map screen at (128, 0).
+  const auto draw = [&](const party::StoryPage& page) {
+    gfx::Sprites out;
+    std::vector<gfx::Rect> asked;
+    font.rendered.clear();
+    draw_story_page(out, textures, gpu, font, skin, page, 512, 384, 0,
+                    [&](gfx::Sprites&, gfx::Rect r) { asked.push_back(r); });
+    EXPECT_EQ(asked, (std::vector<gfx::Rect>{{128, 0, 256, 192}}));
+    return out;
+  };
+  gfx::Sprites s = draw({"", ""});
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s[0].rect, (gfx::Rect{-1, -1, 514, 386})) << "the backdrop";
+  EXPECT_TRUE(rects_of(s, skin.white).empty()) << "no place, no tab";
+  EXPECT_TRUE(font.rendered.size() == 1 && font.rendered[0] == "L'histoire jusqu'ici…") << "the header alone";
+
+  // A long place gives a tab 256 wide, flush with the map screen's left edge.
+  s = draw({"", std::string(100, 'x')});
+  const auto tabs = rects_of(s, skin.white);
+  ASSERT_EQ(tabs.size(), 2U);
+  EXPECT_EQ(tabs[1], (gfx::Rect{128, 0, 256, 16}));
+
+  // Twelve lines at every size: the first nine at size 7 (k = 1), the first
+  // line's top at 192 + 47 - 7.
+  std::string summary;
+  for (int i = 0; i < 12; ++i) summary += (i ? "\n" : "") + std::string("ligne") + std::to_string(i);
+  s = draw({summary, ""});
+  EXPECT_TRUE(std::find(font.rendered.begin(), font.rendered.end(), "ligne8") != font.rendered.end());
+  EXPECT_TRUE(std::find(font.rendered.begin(), font.rendered.end(), "ligne9") == font.rendered.end());
+  const bool first_line = std::any_of(s.begin(), s.end(), [](const gfx::Sprite& x) {
+    return x.rect[0] == 128 + 18 && x.rect[1] == 192 + 47 - 7 && x.rect[3] == 7;
+  });
+  EXPECT_TRUE(first_line);
+}
+
 }  // namespace
 }  // namespace lumo::session
