@@ -471,25 +471,9 @@ std::optional<std::string> discard(Ctx& c, std::uint32_t id) {
 }
 
 party::Wearer wearer_of(const Saved& s, const party::PartyTables& tables, std::size_t who) {
-  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
-    const auto it = by.find(vocation);
-    return it == by.end() ? std::uint8_t{0} : it->second;
-  };
-  party::Wearer w;
-  if (const party::Member* m = companion(s, who)) {
-    w.vocation = m->vocation;
-    w.female = m->female;
-    w.trees = m->skills.trees;
-    w.revocations = revocations(m->revocations, m->vocation);
-  } else {
-    w.vocation = vocation_of(s, 0);
-    w.hero = true;
-    w.female = s.look.female();
-    w.trees = s.skills.trees;
-    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
-  }
-  w.accessory = party::worn_in(tables, look_of(s, who), 7).value_or(0);
-  return w;
+  if (const party::Member* m = companion(s, who))
+    return party::wearer(tables, m->look, m->vocation, m->female, false, m->skills.trees, m->revocations);
+  return party::wearer(tables, s.look, vocation_of(s, 0), s.look.female(), true, s.skills.trees, s.hero_revocations);
 }
 
 std::optional<std::string> equip(Ctx& c, const party::command::Equip& e) {
