@@ -172,7 +172,7 @@ void add_battle_tables(RomWriter& rom) {
                                                                                         {2, "Non"},
                                                                                         {3, "Caf<'e>"},
                                                                                         {17, "Objets"},
-                                                                                        {18, "Équipement"},
+                                                                                        {18, "<'E>quipement"},
                                                                                         {19, "Statut"},
                                                                                         {20, "Sorts"},
                                                                                         {21, "Livres"},
@@ -572,7 +572,7 @@ void add_town_tables(RomWriter& rom) {
                     {7, "Partir"},
                     {26, "Arme"},
                     {27, "Bouclier"},
-                    {28, "Tête"},
+                    {28, "T<^e>te"},
                     {29, "Corps"},
                     {30, "Bras"},
                     {31, "Jambes"},
@@ -598,7 +598,7 @@ void add_menu_texts(RomWriter& rom) {
   std::map<std::string, Gpc2Writer> archives;
   std::vector<std::pair<std::uint32_t, std::string>> menu{{1000, "Objets"},
                                                           {1002, "Objets courants"},
-                                                          {1003, "Objets précieux"},
+                                                          {1003, "Objets pr<'e>cieux"},
                                                           {1004, "Cartes"},
                                                           {1101, "Sac"},
                                                           {1102, "Ranger"},
@@ -606,23 +606,23 @@ void add_menu_texts(RomWriter& rom) {
                                                           {1202, "Transmettre"},
                                                           {1203, "Jeter"},
                                                           {1204, "Annuler"},
-                                                          {1300, "À qui ?"},
-                                                          {1400, "Où aller ?"},
-                                                          {1903, "Équipement"},
+                                                          {1300, "<`A> qui ?"},
+                                                          {1400, "O<`u> aller ?"},
+                                                          {1903, "<'E>quipement"},
                                                           {1951, "Par type"},
                                                           {1952, "Par nom"},
                                                           {2100, "Ange gardien"},
                                                           {2101, "Guerrier"},
-                                                          {2102, "Prêtre"},
-                                                          {4001, "Compétences"},
+                                                          {2102, "Pr<^e>tre"},
+                                                          {4001, "Comp<'e>tences"},
                                                           {4003, "Soigner tout"},
                                                           {4004, "Attitudes"},
-                                                          {4007, "Quêtes"},
-                                                          {4020, "Répartir les points de compétence."},
-                                                          {4022, "Soigner l'équipe avec les sorts."},
+                                                          {4007, "Qu<^e>tes"},
+                                                          {4020, "R<'e>partir les points de comp<'e>tence."},
+                                                          {4022, "Soigner l'<'e>quipe avec les sorts."},
                                                           {4023, "Choisir les attitudes en combat."},
                                                           {4352, "Attaque"},
-                                                          {4353, "Défense"},
+                                                          {4353, "D<'e>fense"},
                                                           {4500, "Attitudes"},
                                                           {4501, "Haut"},
                                                           {4502, "Gauche"},
@@ -634,19 +634,19 @@ void add_menu_texts(RomWriter& rom) {
   for (const std::string_view lang : kLangs) {
     archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(menu));
     archives["data/bin/menu/str_eq.gp2"].file(fmt::format("str_eq_{}.nat", lang),
-                                              numbered_text_file({{0, "Équiper"},
-                                                                  {1, "Déplacer"},
+                                              numbered_text_file({{0, "<'E>quiper"},
+                                                                  {1, "D<'e>placer"},
                                                                   {2, "Abandonner"},
                                                                   {3, "Annuler"},
                                                                   {4, "Enlever"},
-                                                                  {5, "Transférer"},
+                                                                  {5, "Transf<'e>rer"},
                                                                   {12000, "(rien)"}}));
   }
   // Titles 1 and 2 (2 for a female hero only), the titles book and the news of an award.
   for (const std::string_view lang : kLangs) {
     CfgBinWriter names;
     names.entry(103, {raw_int(1), raw_str(names.string("Vaillant")), raw_str(names.string("Vaillante"))});
-    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string("Reine des prés"))});
+    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string("Reine des pr<'e>s"))});
     archives["data/bin/ttlname.gp2"].file(fmt::format("ttlname_{}.bin", lang), names.build());
     CfgBinWriter data;
     data.entry(103, {raw_int(1), raw_int(1), raw_int(1), raw_int(0), raw_int(0),
@@ -654,14 +654,14 @@ void add_menu_texts(RomWriter& rom) {
     archives["data/bin/ttldata.gp2"].file(fmt::format("ttldata_{}.bin", lang), data.build());
     archives["data/bin/menu/str_tl.gp2"].file(fmt::format("str_tl_{}.nat", lang),
                                               numbered_text_file({{0, "Titres :"}, {100, "Aucun titre"}}));
-    archives["data/bin/menu/str_tg.gp2"].file(
-        fmt::format("str_tg_{}.nat", lang),
-        numbered_text_file({{100, "<HERO> reçoit le titre « <STR_3> » !"}, {1000, "Porter un titre : menu Divers."}}));
+    archives["data/bin/menu/str_tg.gp2"].file(fmt::format("str_tg_{}.nat", lang),
+                                              numbered_text_file({{100, "<HERO> re<,c>oit le titre « <STR_3> » !"},
+                                                                  {1000, "Porter un titre : menu Divers."}}));
     // Quest 3: its name, its offer and the text of progress 1.
     CfgBinWriter quests;
     quests.entry(103, {raw_int(3), raw_str(quests.string("Les rats du cellier")),
-                       raw_str(quests.string("Chasser les rats.")), raw_str(quests.string("Pas encore commencé.")),
-                       raw_str(quests.string("<VAL_1> rats chassés sur <VAL_5>."))});
+                       raw_str(quests.string("Chasser les rats.")), raw_str(quests.string("Pas encore commenc<'e>.")),
+                       raw_str(quests.string("<VAL_1> rats chass<'e>s sur <VAL_5>."))});
     archives["data/scenario/questmsg.gp2"].file(fmt::format("questmsg_{}.bin", lang), quests.build());
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());

@@ -293,6 +293,7 @@ std::vector<std::string> award_titles(Accolades& a, const TitleTable& titles, co
     if (it == titles.end() || it->second.name(wording.female).empty()) continue;
     battle::grammar::Context c;
     c.actor = &hero;
+    c.hero = &hero;
     c.strings = {"", "", it->second.name(wording.female)};
     news.push_back(battle::grammar::render(text_of(wording.texts, NEWS_TITLE), c));
   }

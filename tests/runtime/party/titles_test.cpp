@@ -2,6 +2,7 @@
 // script run on the machine, and the awards with their news lines.
 #include "runtime/party/titles.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -23,9 +24,11 @@ class TitlesTest : public ::testing::Test {
  protected:
   void SetUp() override { config::apply_language(config::Language::builtin(config::Lang::Fr)); }
 
+  // A tree of its own for each call.
   Assets assets(const Files& files) {
-    test::write_assets(dir_ / "assets", test::AssetMode::Folder, files);
-    auto opened = Assets::open_root(dir_ / "assets", dir_ / "mods");
+    const auto root = dir_ / fmt::format("assets{}", trees_++);
+    test::write_assets(root, test::AssetMode::Folder, files);
+    auto opened = Assets::open_root(root, dir_ / "mods");
     EXPECT_TRUE(opened) << opened.error().to_string();
     return std::move(*opened);
   }
@@ -50,6 +53,7 @@ class TitlesTest : public ::testing::Test {
   }
 
   test::TempDir dir_;
+  int trees_ = 0;
 };
 
 TEST_F(TitlesTest, TheTableOfNamesChangedByTheDataTable) {
