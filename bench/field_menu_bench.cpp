@@ -47,4 +47,8 @@ BENCHMARK(BM_FieldMenuMainPage)->Unit(benchmark::kMicrosecond);
 void BM_FieldMenuBagPage(benchmark::State& state) { draw_frame(state, "CUCC"); }
 BENCHMARK(BM_FieldMenuBagPage)->Unit(benchmark::kMicrosecond);
 
+// The equipment screen of the first member, the cursor in the item grid.
+void BM_FieldMenuEquipmentScreen(benchmark::State& state) { draw_frame(state, "DCCD"); }
+BENCHMARK(BM_FieldMenuEquipmentScreen)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

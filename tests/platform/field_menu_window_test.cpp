@@ -74,6 +74,15 @@ TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
     }
   }
   EXPECT_GT(darker, counted / 2);
+
+  // The equipment screen of the hero: no dim over the field above the item
+  // grid, and the text window's dark fill at the bottom left.
+  const Image equip = shot({"--keys", "5:menu,10:down,15:confirm,20:confirm"}, "equip.png");
+  ASSERT_EQ(equip.width, 640U);
+  const auto sum = [](std::array<int, 3> c) { return c[0] + c[1] + c[2]; };
+  EXPECT_GT(sum(at(equip, 500, 150)), sum(at(menu, 500, 150)) + 30) << "the field shows undimmed";
+  const auto text_window = at(equip, 150, 410);
+  EXPECT_LE(std::max({text_window[0], text_window[1], text_window[2]}), 64);
 }
 
 }  // namespace

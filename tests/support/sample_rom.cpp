@@ -168,8 +168,15 @@ void add_battle_tables(RomWriter& rom) {
         numbered_text_file({{101, "une"}, {301, "des"}, {2, "l<#92>"}, {201, "les"}});
     texts[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(
         {{6, "Un monstre approche !"}, {7, "Des monstres approchent !"}, {9, "Des monstres approchent !"}});
-    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
-        numbered_text_file({{1, "Oui"}, {2, "Non"}, {3, "Caf<'e>"}});
+    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file({{1, "Oui"},
+                                                                                        {2, "Non"},
+                                                                                        {3, "Caf<'e>"},
+                                                                                        {17, "Objets"},
+                                                                                        {18, "<'E>quipement"},
+                                                                                        {19, "Statut"},
+                                                                                        {20, "Sorts"},
+                                                                                        {21, "Livres"},
+                                                                                        {22, "Divers"}});
     CfgBinWriter results;
     results.entry(103, {raw_int(1), raw_str(results.string("Victoire !"))});
     texts[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
@@ -580,7 +587,18 @@ void add_town_tables(RomWriter& rom) {
   for (const std::string_view lang : kLangs) {
     put("str_s03", "data/bin/menu", lang, "nat",
         numbered_text_file({{1, "Que voulez-vous ?"}, {2, "<VAL_1> pièces d'or ?"}, {6, "Merci !"}}));
-    put("bm_shop", "data/bin/menu", lang, "bin", menu_table({{5, "Acheter"}, {6, "Vendre"}, {7, "Partir"}}));
+    put("bm_shop", "data/bin/menu", lang, "bin",
+        menu_table({{5, "Acheter"},
+                    {6, "Vendre"},
+                    {7, "Partir"},
+                    {26, "Arme"},
+                    {27, "Bouclier"},
+                    {28, "T<^e>te"},
+                    {29, "Corps"},
+                    {30, "Bras"},
+                    {31, "Jambes"},
+                    {32, "Pieds"},
+                    {33, "Accessoire"}}));
     put("str_ch0", "data/scenario", lang, "nat",
         numbered_text_file({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}}));
     put("str_dam", "data/bin/menu", lang, "nat",
@@ -592,6 +610,85 @@ void add_town_tables(RomWriter& rom) {
     put("str_da10", "data/menu", lang, "bin", menu_table({{6, "Partir"}, {7, "Combien ?"}}));
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
+}
+
+// What the field menu reads: its labels, rows and help lines, the
+// equipment screen's actions, and the names of the first vocations' titles.
+void add_menu_texts(RomWriter& rom) {
+  constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
+  std::map<std::string, Gpc2Writer> archives;
+  std::vector<std::pair<std::uint32_t, std::string>> menu{{1000, "Objets"},
+                                                          {1002, "Objets courants"},
+                                                          {1003, "Objets pr<'e>cieux"},
+                                                          {1004, "Cartes"},
+                                                          {1101, "Sac"},
+                                                          {1102, "Ranger"},
+                                                          {1201, "Utiliser"},
+                                                          {1202, "Transmettre"},
+                                                          {1203, "Jeter"},
+                                                          {1204, "Annuler"},
+                                                          {1300, "<`A> qui ?"},
+                                                          {1400, "O<`u> aller ?"},
+                                                          {1903, "<'E>quipement"},
+                                                          {1951, "Par type"},
+                                                          {1952, "Par nom"},
+                                                          {2100, "Ange gardien"},
+                                                          {2101, "Guerrier"},
+                                                          {2102, "Pr<^e>tre"},
+                                                          {4001, "Comp<'e>tences"},
+                                                          {4003, "Soigner tout"},
+                                                          {4004, "Attitudes"},
+                                                          {4007, "Qu<^e>tes"},
+                                                          {4020, "R<'e>partir les points de comp<'e>tence."},
+                                                          {4022, "Soigner l'<'e>quipe avec les sorts."},
+                                                          {4023, "Choisir les attitudes en combat."},
+                                                          {4352, "Attaque"},
+                                                          {4353, "D<'e>fense"},
+                                                          {4500, "Attitudes"},
+                                                          {4501, "Haut"},
+                                                          {4502, "Gauche"},
+                                                          {4503, "Droite"},
+                                                          {4504, "Bas"},
+                                                          {4508, "???"},
+                                                          {4602, "Valider"}};
+  for (std::uint32_t i = 0; i < 32; ++i) menu.emplace_back(4509 + i, fmt::format("Attitude {}", i));
+  for (const std::string_view lang : kLangs) {
+    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(menu));
+    archives["data/bin/menu/str_eq.gp2"].file(fmt::format("str_eq_{}.nat", lang),
+                                              numbered_text_file({{0, "<'E>quiper"},
+                                                                  {1, "D<'e>placer"},
+                                                                  {2, "Abandonner"},
+                                                                  {3, "Annuler"},
+                                                                  {4, "Enlever"},
+                                                                  {5, "Transf<'e>rer"},
+                                                                  {12000, "(rien)"}}));
+  }
+  // Titles 1 and 2 (2 for a female hero only), the titles book and the news of an award.
+  for (const std::string_view lang : kLangs) {
+    CfgBinWriter names;
+    names.entry(103, {raw_int(1), raw_str(names.string("Vaillant")), raw_str(names.string("Vaillante"))});
+    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string("Reine des pr<'e>s"))});
+    archives["data/bin/ttlname.gp2"].file(fmt::format("ttlname_{}.bin", lang), names.build());
+    CfgBinWriter data;
+    data.entry(103, {raw_int(1), raw_int(1), raw_int(1), raw_int(0), raw_int(0),
+                     raw_str(data.string("Pour <ADDRESSEE>, qui ne recule pas."))});
+    archives["data/bin/ttldata.gp2"].file(fmt::format("ttldata_{}.bin", lang), data.build());
+    archives["data/bin/menu/str_tl.gp2"].file(fmt::format("str_tl_{}.nat", lang),
+                                              numbered_text_file({{0, "Titres :"}, {100, "Aucun titre"}}));
+    archives["data/bin/menu/str_tg.gp2"].file(fmt::format("str_tg_{}.nat", lang),
+                                              numbered_text_file({{100, "<HERO> re<,c>oit le titre « <STR_3> » !"},
+                                                                  {1000, "Porter un titre : menu Divers."}}));
+    // Quest 3: its name, its offer and the text of progress 1.
+    CfgBinWriter quests;
+    quests.entry(103, {raw_int(3), raw_str(quests.string("Les rats du cellier")),
+                       raw_str(quests.string("Chasser les rats.")), raw_str(quests.string("Pas encore commenc<'e>.")),
+                       raw_str(quests.string("<VAL_1> rats chass<'e>s sur <VAL_5>."))});
+    archives["data/scenario/questmsg.gp2"].file(fmt::format("questmsg_{}.bin", lang), quests.build());
+  }
+  for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
+  CfgBinWriter quest_numbers;
+  quest_numbers.entry(104, {raw_int(30), raw_int(3)});
+  rom.file("data/scenario/questidtbl.bin", quest_numbers.build());
 }
 
 // The battle's number sheets: ten 8 × 16 digits per set (a bar whose height
@@ -633,6 +730,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
   add_party_tables(rom);
   add_town_tables(rom);
+  add_menu_texts(rom);
   add_battle_sprites(rom);
   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
   return rom.build();

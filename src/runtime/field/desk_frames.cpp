@@ -58,26 +58,14 @@ std::vector<std::string> offerable_maps(const Assets& assets, const grotto::MapL
 }  // namespace
 
 bool may_wear(const party::PartyTables& tables, const Saved& s, std::size_t who, std::uint32_t item) {
-  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
-    const auto it = by.find(vocation);
-    return it == by.end() ? std::uint8_t{0} : it->second;
-  };
-  party::Wearer w;
-  if (who == 0) {
-    w.vocation = s.hero_vocation;
-    w.hero = true;
-    w.female = !masculine(s);
-    w.trees = s.skills.trees;
-    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
-  } else if (who <= s.party.size()) {
-    const party::Member& m = s.party[who - 1];
-    w.vocation = m.vocation;
-    w.female = m.female;
-    w.trees = m.skills.trees;
-    w.revocations = revocations(m.revocations, m.vocation);
-  } else {
-    return false;
-  }
+  if (who > s.party.size()) return false;
+  // The menu's wearer: a companion's own look, the hero's vocation 0 while
+  // the hero still looks celestial, and the accessory worn.
+  const party::Wearer w =
+      who == 0 ? party::wearer(tables, s.look, s.look.skyborn ? 0 : s.hero_vocation, !masculine(s), true,
+                               s.skills.trees, s.hero_revocations)
+               : party::wearer(tables, s.party[who - 1].look, s.party[who - 1].vocation, s.party[who - 1].female, false,
+                               s.party[who - 1].skills.trees, s.party[who - 1].revocations);
   return !party::can_wear(tables, item, w).has_value();
 }
 

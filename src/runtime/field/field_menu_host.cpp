@@ -1,6 +1,7 @@
 #include "runtime/field/field_menu_host.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 #include <fmt/format.h>
@@ -12,10 +13,12 @@
 #include "runtime/app/screen_state.hpp"
 #include "runtime/battle/data.hpp"
 #include "runtime/battle/grammar.hpp"
+#include "runtime/battle/quests.hpp"
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/travel.hpp"
+#include "runtime/map/message.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/field_ability.hpp"
 #include "runtime/party/inventory.hpp"
@@ -35,6 +38,19 @@ constexpr std::string_view ACTION_TEXTS = "data/prm/actmsg.gp2/actmsg_<LG>.nat";
 constexpr std::string_view SHOP_LAYOUT = "data/bin/menu/bm_shop.gp2/bm_shop_<LG>.bin";
 constexpr std::string_view TITLE_TEXTS = "data/bin/menu/str_tl.gp2/str_tl_<LG>.nat";
 constexpr std::string_view SUMMARIES = "data/scenario/str_ol.gp2/str_ol_<LG>.bin";
+constexpr std::string_view QUEST_NUMBERS = "data/scenario/questidtbl.bin";
+constexpr std::string_view QUEST_TEXTS = "data/scenario/questmsg.gp2/questmsg_<LG>.bin";
+constexpr std::uint16_t QUEST_COUNTER_MAX = 99;
+constexpr std::string_view ITEM_DATA = "data/prm/itemdt.gp2/itemdt_<LG>.nat";
+constexpr std::string_view TITLE_NEWS = "data/bin/menu/str_tg.gp2/str_tg_<LG>.nat";
+// The story's end, and the flag under which the end title is never judged.
+constexpr std::int32_t END_FLAG = 0x796;
+constexpr std::int32_t NO_END_TITLE = 0x113B;
+// The usable items and the pieces of equipment the discovered percentages count.
+constexpr std::uint32_t ITEMS_IN_ALL = 232;
+constexpr std::uint32_t PIECES_IN_ALL = 944;
+// The flags that teach the attitudes past the sixteen basic ones.
+constexpr std::int32_t ATTITUDE_FLAGS = 3074;
 
 // Lines of the menu texts the commands answer with.
 namespace line {
@@ -545,25 +561,9 @@ std::optional<std::string> discard(Ctx& c, std::uint32_t id) {
 }
 
 party::Wearer wearer_of(const Saved& s, const party::PartyTables& tables, std::size_t who) {
-  const auto revocations = [](const std::map<std::uint32_t, std::uint8_t>& by, std::uint32_t vocation) {
-    const auto it = by.find(vocation);
-    return it == by.end() ? std::uint8_t{0} : it->second;
-  };
-  party::Wearer w;
-  if (const party::Member* m = companion(s, who)) {
-    w.vocation = m->vocation;
-    w.female = m->female;
-    w.trees = m->skills.trees;
-    w.revocations = revocations(m->revocations, m->vocation);
-  } else {
-    w.vocation = vocation_of(s, 0);
-    w.hero = true;
-    w.female = s.look.female();
-    w.trees = s.skills.trees;
-    w.revocations = revocations(s.hero_revocations, s.hero_vocation);
-  }
-  w.accessory = party::worn_in(tables, look_of(s, who), 7).value_or(0);
-  return w;
+  if (const party::Member* m = companion(s, who))
+    return party::wearer(tables, m->look, m->vocation, m->female, false, m->skills.trees, m->revocations);
+  return party::wearer(tables, s.look, vocation_of(s, 0), s.look.female(), true, s.skills.trees, s.hero_revocations);
 }
 
 std::optional<std::string> equip(Ctx& c, const party::command::Equip& e) {
@@ -701,23 +701,54 @@ party::MenuMember member_sheet(const Field& field, const party::PartyTables& tab
   return m;
 }
 
-// The titles book. Its entries are the earned titles that the titles table
-// names; without that table (not read by this field yet) the book holds its
-// placeholder and counts none.
-party::MenuBook titles_book(const Assets& assets) {
-  const TextMap tl = battle::data::numbered_texts(assets, TITLE_TEXTS);
+// The titles book: the earned titles that have a name for the hero's sex,
+// each opened on its description; a placeholder when none has.
+party::MenuBook titles_book(const Field& field, const party::TitleTable& titles) {
+  const TextMap tl = battle::data::numbered_texts(field.assets(), TITLE_TEXTS);
   const auto t = [&](std::uint32_t n) {
     std::string v = cleaned(tl, n);
     while (!v.empty() && (v.back() == ':' || v.back() == ' ')) v.pop_back();
     return v;
   };
+  const Saved& s = field.saved();
   party::MenuBook book;
   book.title = t(0);
+  for (const auto& [number, name] : party::wearable_titles(s.accolades, titles, s.look.female())) {
+    std::string line;
+    for (const std::string& page : map::npc::pages(party::title_description(titles.at(number)), s.hero_name))
+      line = joined(std::move(line), page);
+    book.entries.push_back(party::BookEntryRow{name, std::nullopt, {party::BookLine{spaced(line), true, {}}}});
+  }
+  const std::size_t count = book.entries.size();
+  if (book.entries.empty()) book.entries = {party::BookEntryRow{t(100), std::nullopt, {}}};
   const std::string_view separator =
       config::current_language() == static_cast<std::uint8_t>(config::Lang::Fr) ? " : " : ": ";
-  book.lead = {fmt::format("{}{}{}", t(0), separator, 0)};
-  book.entries = {party::BookEntryRow{t(100), std::nullopt, {}}};
+  book.lead = {fmt::format("{}{}{}", t(0), separator, count)};
   return book;
+}
+
+// The share of the discovered items among the item data's records: usable
+// items (flag 0x08) of 232, pieces of equipment of 944.
+std::pair<std::uint32_t, std::uint32_t> discovered_shares(const Assets& assets,
+                                                          const std::set<std::uint32_t>& discovered) {
+  const auto bytes = assets.read(ITEM_DATA);
+  if (!bytes || bytes->size() < 2 || discovered.empty()) return {0, 0};
+  const std::vector<std::uint8_t>& b = *bytes;
+  const std::size_t n = b[0] | (std::size_t{b[1]} << 8);
+  std::uint32_t items = 0;
+  std::uint32_t pieces = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t at = 36 + 32 * i;
+    if (at + 2 > b.size()) break;
+    const std::uint32_t id = b[at] | (std::uint32_t{b[at + 1]} << 8);
+    if (!discovered.contains(id)) continue;
+    if ((b[20 + 32 * i] & 0x08U) != 0) {
+      ++items;
+    } else {
+      ++pieces;
+    }
+  }
+  return {items * 100 / ITEMS_IN_ALL, pieces * 100 / PIECES_IN_ALL};
 }
 
 // The story page: the summary the story has reached, cleaned.
@@ -732,7 +763,157 @@ party::StoryPage story_page(const Field& field) {
   return page;
 }
 
+// What an award words its news with.
+party::NewsWording news_wording(const Field& field, const TextMap& texts) {
+  return party::NewsWording{texts, field.saved().hero_name, field.saved().look.female()};
+}
+
+const party::TitleTable& loaded(const Field& field, std::optional<party::TitleTable>& titles) {
+  if (!titles) titles = party::load_titles(field.assets());
+  return *titles;
+}
+
 }  // namespace
+
+std::vector<party::Quest> quest_journal(const Assets& assets, std::span<const scene::QuestEntry> log) {
+  namespace cfg = formats::cfgbin;
+  const auto table = [&](std::string_view path) -> std::optional<formats::CfgBin> {
+    auto bytes = assets.read(path);
+    if (!bytes) return std::nullopt;
+    auto parsed = formats::CfgBin::parse(*bytes);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+  };
+  std::map<std::int64_t, std::int64_t> numbers;
+  if (const auto t = table(QUEST_NUMBERS)) {
+    for (const formats::Entry& e : t->entries) {
+      if (e.id != 104 || e.values.size() < 2) continue;
+      const auto* a = std::get_if<cfg::Int>(&e.values[0]);
+      const auto* b = std::get_if<cfg::Int>(&e.values[1]);
+      if (a && b) numbers[static_cast<std::int32_t>(a->value)] = static_cast<std::int32_t>(b->value);
+    }
+  }
+  // Per quest number, its texts: the name, the offer, then one per progress; none for an absent text.
+  std::map<std::int64_t, std::vector<std::optional<std::string>>> texts;
+  if (const auto t = table(QUEST_TEXTS)) {
+    for (const formats::Entry& e : t->entries) {
+      if (e.id != 103 || e.values.empty()) continue;
+      const auto* n = std::get_if<cfg::Int>(&e.values[0]);
+      if (!n) continue;
+      std::vector<std::optional<std::string>> list;
+      for (std::size_t i = 1; i < e.values.size(); ++i) {
+        const auto* str = std::get_if<cfg::Str>(&e.values[i]);
+        if (str && str->bytes)
+          list.emplace_back(battle::data::game_text(*str->bytes));
+        else
+          list.emplace_back(std::nullopt);
+      }
+      texts[static_cast<std::int32_t>(n->value)] = std::move(list);
+    }
+  }
+  std::vector<party::Quest> out;
+  for (std::size_t k = 0; k < log.size() && k < scene::QUEST_LOG_MAX; ++k) {
+    const scene::QuestEntry& q = log[k];
+    const auto number = numbers.find(q.quest);
+    const auto found = texts.find(number == numbers.end() ? q.quest : number->second);
+    if (found == texts.end() || found->second.empty() || !found->second[0]) continue;
+    const auto& list = found->second;
+    const auto at = [&](std::size_t i) -> const std::optional<std::string>& {
+      static const std::optional<std::string> none;
+      return i < list.size() ? list[i] : none;
+    };
+    std::string text = at(2 + std::size_t{q.progress}).value_or(at(1).value_or(""));
+    std::array<std::int64_t, 4> values{};
+    const auto counter = [&](std::size_t i) { return std::min(q.counters[i], QUEST_COUNTER_MAX); };
+    if ((q.bits & battle::QUEST_TRACKED) != 0) {
+      values = {counter(3), counter(4), counter(5), 0};
+    } else {
+      for (const auto& [from, to] : {std::pair{"val_4", "val_1"}, std::pair{"val_5", "val_2"},
+                                     std::pair{"VAL_4", "VAL_1"}, std::pair{"VAL_5", "VAL_2"}})
+        for (std::size_t i = text.find(from); i != std::string::npos; i = text.find(from, i + 5))
+          text.replace(i, 5, to);
+      values = {counter(0), counter(1), 0, 0};
+    }
+    battle::grammar::Context c;
+    c.values = values;
+    std::string worded = text::clean(battle::grammar::render(text, c));
+    for (std::size_t i = worded.find("\\n"); i != std::string::npos; i = worded.find("\\n", i))
+      worded.replace(i, 2, " ");
+    out.push_back({text::clean(*list[0]), spaced(std::move(worded))});
+  }
+  return out;
+}
+
+std::uint32_t known_attitudes(const std::set<std::int32_t>& global) {
+  // The low sixteen bits of what the party has are always set; the flags
+  // from 3074 on add one each.
+  std::uint32_t has = 0xFFFFU;
+  for (std::int32_t k = 0; k < 16; ++k)
+    if (global.contains(ATTITUDE_FLAGS + k)) has |= 1U << (16 + k);
+  std::uint32_t known = 0;
+  for (std::size_t i = 0; i + 1 < party::ATTITUDE_ORDER.size(); ++i)
+    if (((has >> i) & 1U) != 0) known |= 1U << (party::ATTITUDE_ORDER[i + 1] - 1U);
+  return known;
+}
+
+party::TitleFacts title_facts(Field& field, const party::PartyTables& tables) {
+  Saved& s = field.saved();
+  party::TitleFacts f;
+  f.worn = party::worn(s.look);
+  auto& discovered = s.accolades.records.discovered;
+  for (const auto& [id, count] : s.bag)
+    if (id != 0) discovered.insert(id);
+  const auto pocket_items = [&](const party::Pocket& p) {
+    for (const std::uint32_t id : p)
+      if (id != 0) discovered.insert(id);
+  };
+  pocket_items(s.pocket);
+  for (const party::Member& m : s.party) pocket_items(m.pocket);
+  for (const std::uint32_t id : f.worn)
+    if (id != 0) discovered.insert(id);
+  f.trees = s.skills.trees;
+  for (const std::uint32_t id : f.worn) {
+    const auto data = tables.item_data(id);
+    if (!data) continue;
+    const auto bonuses = party::item_bonuses(data->words[7] | (std::uint64_t{data->words[8]} << 32));
+    for (std::size_t i = 0; i < bonuses.size(); ++i) f.stats[i] += bonuses[i];
+  }
+  const battle::Fighter hero = member_fighter(field, tables, 0);
+  f.vocation = s.look.skyborn ? 0 : s.hero_vocation;
+  f.level = std::max<std::uint32_t>(hero.level, 1);
+  f.quests = static_cast<std::uint32_t>(std::count_if(field.progress().quests.begin(), field.progress().quests.end(),
+                                                      [](const auto& q) { return (q.second & 3U) == 3U; }));
+  f.recipes = static_cast<std::uint32_t>(s.recipes_made.size());
+  f.alchemies = s.alchemies;
+  f.banked = s.banked;
+  f.hours = core::saturating_cast<std::uint32_t>(s.playtime / 3600.0);
+  f.seconds = core::saturating_cast<std::uint32_t>(s.playtime);
+  std::tie(f.items_pct, f.wardrobe_pct) = discovered_shares(field.assets(), discovered);
+  f.attitudes = static_cast<std::uint32_t>(std::popcount(known_attitudes(field.progress().global)));
+  f.hero_max_hp = static_cast<std::uint32_t>(std::max(hero.max_hp, 0));
+  f.gold = s.gold;
+  f.female = s.look.female();
+  return f;
+}
+
+std::vector<std::string> judge_field_titles(Field& field, const party::PartyTables& tables,
+                                            std::optional<party::TitleTable>& titles, std::string_view kind) {
+  const party::TitleFacts facts = title_facts(field, tables);
+  Saved& s = field.saved();
+  const std::vector<std::uint16_t> list =
+      party::judge_titles(field.assets(), kind, facts, s.accolades, s.hero_revocations);
+  if (list.empty()) return {};
+  const TextMap news = battle::data::numbered_texts(field.assets(), TITLE_NEWS);
+  return party::award_titles(s.accolades, loaded(field, titles), news_wording(field, news), list);
+}
+
+bool show_title_news(MenuHost& host, Talk& talk, std::string_view hero) {
+  if (host.title_news.empty() || talk.dialogue || host.open()) return false;
+  std::string text;
+  for (const std::string& line : std::exchange(host.title_news, {})) text += (text.empty() ? "" : "<PAGE>") + line;
+  talk.dialogue = Dialogue::make(text, hero);
+  return talk.dialogue.has_value();
+}
 
 bool menu_spell(const battle::data::Action& action) { return action.field; }
 
@@ -741,7 +922,8 @@ battle::Fighter member_fighter(const Field& field, const party::PartyTables& tab
   return hero_fighter(tables, field);
 }
 
-party::MenuData menu_data(const Field& field, const party::PartyTables& tables) {
+party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
+                          const std::optional<party::TitleTable>* titles) {
   const Assets& assets = field.assets();
   const Saved& s = field.saved();
   const TextMap standard = battle::data::numbered_texts(assets, STANDARD);
@@ -779,6 +961,7 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables) 
             std::string(config::tr("L'histoire jusqu'ici…")),
             std::string(config::tr("Paramètres de profil")),
             std::string(config::tr("Enregistrer le journal"))};
+  d.quests = quest_journal(assets, field.progress().quest_log);
   d.misc_help = {t(4020),
                  t(4022),
                  t(4023),
@@ -790,6 +973,13 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables) 
                  ""};
   d.titles = {t(2100 + vocation_of(s, 0))};
   d.worn_title = 0;
+  if (titles) {
+    const auto wearable = party::wearable_titles(s.accolades, *titles, s.look.female());
+    for (std::size_t i = 0; i < wearable.size(); ++i) {
+      d.titles.push_back(wearable[i].second);
+      if (s.accolades.worn == wearable[i].first) d.worn_title = i + 1;
+    }
+  }
   d.labels.bag = t(1101);
   d.labels.groups = {t(1002), t(1903), t(1003)};
   d.labels.maps = t(1004);
@@ -815,9 +1005,7 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables) 
   d.attitudes.confirm = t(4602);
   for (std::uint32_t i = 0; i < 32; ++i) d.attitudes.names[i] = t(4509 + i);
   d.attitudes.unknown = t(4508);
-  // Attitudes 2 to 16 and 18 are always known.
-  d.attitudes.known = 0;
-  for (std::size_t i = 0; i < 16; ++i) d.attitudes.known |= 1U << (party::ATTITUDE_ORDER[i + 1] - 1U);
+  d.attitudes.known = known_attitudes(field.progress().global);
   if (s.attitudes)
     for (std::size_t i = 0; i < d.attitudes.slots.size(); ++i)
       d.attitudes.slots[i] = static_cast<std::uint8_t>(std::max<std::int8_t>((*s.attitudes)[i], 0));
@@ -881,8 +1069,14 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
           field.saved().attitudes = slots;
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::WearTitle>) {
-          // Only the vocation's title can be worn until the titles table is read.
-          if (k.index == 0) field.saved().accolades.worn.reset();
+          // 0: the vocation's title; n: the n-th wearable earned title.
+          party::Accolades& a = field.saved().accolades;
+          if (k.index == 0) {
+            a.worn.reset();
+          } else if (kit.titles) {
+            const auto wearable = party::wearable_titles(a, *kit.titles, field.saved().look.female());
+            if (k.index <= wearable.size()) a.worn = wearable[k.index - 1].first;
+          }
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::Cheat>) {
           cheat(k);
@@ -902,18 +1096,86 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
       command);
 }
 
-bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in) {
+party::MenuView menu_view_of(const MenuHost& host) {
+  party::MenuView v = host.menu->view(*host.data);
+  if (!host.skills) return v;
+  // The screen stands in the Misc page's place, its details as the panel.
+  const party::SkillView sv = host.skills->view();
+  v.entries.clear();
+  for (const party::SkillLine& e : sv.entries) v.entries.push_back({e.text, e.on});
+  v.cursor = sv.cursor;
+  v.title = sv.title;
+  v.panel.reset();
+  if (!sv.details.empty()) {
+    std::vector<std::string> lines;
+    for (const party::SkillLine& d : sv.details) lines.push_back(d.text);
+    v.panel = std::move(lines);
+  }
+  v.rubric = 5;
+  v.details.reset();
+  v.can_detail = false;
+  v.equip.reset();
+  v.attitudes.reset();
+  v.story.reset();
+  return v;
+}
+
+namespace {
+
+// One frame of the skill-point screen; when it is done, the members' skills
+// go back to the party and the skill titles are judged.
+void skill_frame(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in) {
+  auto done = host.skills->update(in);
+  if (!done) return;
+  host.skills.reset();
+  Saved& s = field.saved();
+  for (std::size_t i = 0; i < done->size(); ++i) {
+    if (i == 0) {
+      s.skills = (*done)[0].skills;
+    } else if (party::Member* m = companion(s, i)) {
+      m->skills = (*done)[i].skills;
+    }
+  }
+  for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_skl"))
+    host.title_news.push_back(std::move(line));
+  host.data = menu_data(field, kit.tables, &host.titles);
+}
+
+}  // namespace
+
+bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input::Input& in) {
   const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
+  MenuKit kit = outer;
+  kit.titles = &host.titles;
   if (!host.menu) {
     if (!in.pressed(input::Action::Menu) && !in.pressed(input::Action::Start)) return false;
     host.menu = party::FieldMenu::make();
-    if (!field.saved().accolades.earned.empty()) host.menu->books.push_back(titles_book(field.assets()));
-    host.data = menu_data(field, kit.tables);
+    // The counter titles, then the end title once the story has ended.
+    for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_gyalel"))
+      host.title_news.push_back(std::move(line));
+    {
+      const auto& global = field.progress().global;
+      if (!field.saved().accolades.end_title && global.contains(END_FLAG) && !global.contains(NO_END_TITLE)) {
+        const party::TitleFacts facts = title_facts(field, kit.tables);
+        const TextMap news = battle::data::numbered_texts(field.assets(), TITLE_NEWS);
+        for (std::string& line :
+             party::judge_end_title(field.assets(), field.saved().accolades, loaded(field, host.titles),
+                                    news_wording(field, news), facts, true, false))
+          host.title_news.push_back(std::move(line));
+      }
+    }
+    if (!field.saved().accolades.earned.empty())
+      host.menu->books.push_back(titles_book(field, loaded(field, host.titles)));
+    host.data = menu_data(field, kit.tables, &host.titles);
     field.outbox().sounds.push_back(menu_se);
     return true;
   }
   if (!host.data) return false;
   if (in.pressed(input::Action::Confirm)) field.outbox().sounds.push_back(menu_se);
+  if (host.skills) {
+    skill_frame(host, field, kit, in);
+    return true;
+  }
   const party::MenuUpdate u = host.menu->update(in, *host.data);
   if (!u.open) {
     host.menu.reset();
@@ -924,6 +1186,14 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::
       menu_command(field, kit, std::nullopt, *u.command);
     return true;
   }
+  if (u.command && std::holds_alternative<party::command::Skills>(*u.command)) {
+    // The hero, then each companion, with a copy of their skills.
+    const Saved& s = field.saved();
+    std::vector<party::skillmenu::Member> members{{s.hero_name, vocation_of(s, 0), s.skills}};
+    for (const party::Member& m : s.party) members.push_back({m.name, m.vocation, m.skills});
+    host.skills = party::SkillMenu::make(field.assets(), std::move(members));
+    return true;
+  }
   if (u.command) {
     const auto said = menu_command(field, kit, host.menu->source, *u.command);
     // A departure closes the menu; its line opens as the window.
@@ -932,7 +1202,7 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::
       host.data.reset();
       return true;
     }
-    host.data = menu_data(field, kit.tables);
+    host.data = menu_data(field, kit.tables, &host.titles);
     if (host.menu) host.menu->note = said;
   }
   return true;

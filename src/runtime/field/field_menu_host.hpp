@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/field/field.hpp"
@@ -19,6 +22,9 @@
 #include "runtime/party/field_menu.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/party/menu_data.hpp"
+#include "runtime/party/skill_menu.hpp"
+#include "runtime/party/titles.hpp"
+#include "runtime/scene/quest_entry.hpp"
 
 namespace lumo::field {
 
@@ -26,8 +32,19 @@ namespace lumo::field {
 struct MenuHost {
   std::optional<party::FieldMenu> menu;
   std::optional<party::MenuData> data;
+  // The titles table, read at the first opening that needs it, and the news
+  // of titles earned, waiting for the field to be free.
+  std::optional<party::TitleTable> titles;
+  std::vector<std::string> title_news;
+  // The skill-point screen opened from the menu, over it until it is done.
+  std::optional<party::SkillMenu> skills;
   bool open() const { return menu.has_value(); }
 };
+
+// What the screen shows of the open menu: the skill-point screen as a page
+// of the menu while it is open, else the menu's own view. Needs an open menu
+// with its data.
+party::MenuView menu_view_of(const MenuHost& host);
 
 // What the commands reach besides the field: the party's tables, the
 // field's one generator and where a save writes the journal.
@@ -35,10 +52,14 @@ struct MenuKit {
   const party::PartyTables& tables;
   map::treasure::Rng& rng;
   const JournalWriter& write_journal;
+  // The titles table, when read: the titles a member may wear.
+  const std::optional<party::TitleTable>* titles = nullptr;
 };
 
-// The snapshot of the party, the bag, the gold and the menu's texts.
-party::MenuData menu_data(const Field& field, const party::PartyTables& tables);
+// The snapshot of the party, the bag, the gold and the menu's texts; the
+// wearable titles come from `titles` when it is given and read.
+party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
+                          const std::optional<party::TitleTable>* titles = nullptr);
 
 // One frame of the menu loop. Closed: Menu or Start opens it (the menu
 // sound plays) and the frame is taken. Open: the frame's input moves the
@@ -54,6 +75,27 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
 
 // The hero (0) or companion k (k) as a fighter; past the party, the hero.
 battle::Fighter member_fighter(const Field& field, const party::PartyTables& tables, std::size_t who);
+
+// What the title scripts read of the party. It also counts every item the
+// party holds or wears as discovered.
+party::TitleFacts title_facts(Field& field, const party::PartyTables& tables);
+
+// Judges the titles of a kind of occasion ("title_btl", "title_skl",
+// "title_gyalel") and awards them; the news lines to show, in order. The
+// titles table is read into `titles` when it is not yet.
+std::vector<std::string> judge_field_titles(Field& field, const party::PartyTables& tables,
+                                            std::optional<party::TitleTable>& titles, std::string_view kind);
+
+// The quest journal: one (name, text) per logged quest that has texts, the
+// text of its progress (else its offer) worded with its counters.
+std::vector<party::Quest> quest_journal(const Assets& assets, std::span<const scene::QuestEntry> log);
+
+// The attitudes known from the story's global flags: bit e - 1 for attitude e.
+std::uint32_t known_attitudes(const std::set<std::int32_t>& global);
+
+// Opens a message window with the waiting title news, one page a line,
+// when nothing else is shown; true when it did.
+bool show_title_news(MenuHost& host, Talk& talk, std::string_view hero);
 
 // The spells a member may cast from the menu: those usable outside battle.
 bool menu_spell(const battle::data::Action& action);

@@ -124,6 +124,8 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
   const bool busy = encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
                     field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued;
   if (!menu_.open() && busy) return false;
+  // News of titles earned waits for the field to be free.
+  if (show_title_news(menu_, explore_.talk.talk, field_.saved().hero_name)) return true;
   const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
   if (!update_menu(menu_, field_, kit, input)) return false;
   // The world stands still under the menu; the play time goes on.
@@ -133,10 +135,14 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
 
 std::optional<session::FieldMenuView> FieldSceneImpl::menu_view() const {
   if (!menu_.menu || !menu_.data) return std::nullopt;
-  session::FieldMenuView v{menu_.menu->view(*menu_.data), menu_.data->gold, {}};
+  session::FieldMenuView v{menu_view_of(menu_), menu_.data->gold, {}};
   for (const party::MenuMember& m : menu_.data->members)
     v.party.push_back({m.name, m.hp, m.max_hp, m.mp, m.level, m.max_mp});
   return v;
+}
+
+void FieldSceneImpl::draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const {
+  drawing_.story_map(field_, explore_, sprites, rect);
 }
 
 std::optional<std::uint32_t> FieldSceneImpl::take_movie() {

@@ -62,6 +62,7 @@ class FieldSceneImpl final : public session::FieldScene {
   // The battle being fought, when one runs.
   const battle::Battle* running_battle() const;
   std::optional<session::FieldMenuView> menu_view() const override;
+  void draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const override;
   const MenuHost& menu() const { return menu_; }
   std::optional<session::CounterListView> counter_list() const override;
 

@@ -49,6 +49,19 @@ float idle_time(const hero::Hero& model, double time) {
 // Skyborn characters wear the celestial tint among humans.
 bool skyborn_character(const map::npc::Placement& p) { return p.kind == 2 && p.name && p.name->starts_with("s019"); }
 
+// The hero's and the ship's marks on the world map.
+minimap::WorldMarks world_marks_of(const Field& field, const Explore& explore) {
+  topscreen::WorldInput world;
+  world.map_id = field.per_map().map_id;
+  world.place_sort = field.per_map().world_place.first;
+  world.world_place = {field.per_map().world_place.second.first, field.per_map().world_place.second.second};
+  world.position = field.place().position;
+  world.ship = glm::vec2{field.saved().ship.place[0], field.saved().ship.place[2]};
+  world.has_ship = field.progress().global.contains(topscreen::HAS_SHIP);
+  world.time = explore.time;
+  return topscreen::world_marks(world);
+}
+
 }  // namespace
 
 core::Result<HeroBody> ModelHero::load(const Assets& assets, const Appearance& look) {
@@ -283,18 +296,18 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     top.people = {field.place().position};
     const auto& global = field.progress().global;
     top.flag = [&global](std::int32_t f) { return global.contains(f); };
-    topscreen::WorldInput world;
-    world.map_id = field.per_map().map_id;
-    world.place_sort = field.per_map().world_place.first;
-    world.world_place = {field.per_map().world_place.second.first, field.per_map().world_place.second.second};
-    world.position = field.place().position;
-    world.ship = glm::vec2{field.saved().ship.place[0], field.saved().ship.place[2]};
-    world.has_ship = global.contains(topscreen::HAS_SHIP);
-    world.time = explore.time;
-    top.marks = topscreen::world_marks(world);
+    top.marks = world_marks_of(field, explore);
     in.top_screen = std::move(top);
   }
   return in;
+}
+
+void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const {
+  if (!world_map_) return;
+  const auto& global = field.progress().global;
+  topscreen::draw_story_map(
+      &*world_map_, sprites, rect, [&global](std::int32_t f) { return global.contains(f); },
+      world_marks_of(field, explore));
 }
 
 std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {

@@ -94,6 +94,8 @@ class FieldDrawing {
 
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
   std::array<double, 3> clear_color(const Field& field) const;
+  // The story page's world map into `rect`: the places seen, the hero and the ship.
+  void story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const;
 
   // The Map action while no menu is open: the top screen hides or shows.
   void toggle_minimap() { minimap_shown_ = !minimap_shown_; }

@@ -249,4 +249,17 @@ void change_outfit(const PartyTables& tables, field::Appearance& look, Outfits& 
   }
 }
 
+Wearer wearer(const PartyTables& tables, const field::Appearance& look, std::uint32_t vocation, bool female, bool hero,
+              std::span<const std::uint8_t> trees, const std::map<std::uint32_t, std::uint8_t>& revocations) {
+  Wearer w;
+  w.vocation = vocation;
+  w.female = female;
+  w.hero = hero;
+  w.trees = trees;
+  const auto it = revocations.find(vocation);
+  w.revocations = it == revocations.end() ? std::uint8_t{0} : it->second;
+  w.accessory = worn_in(tables, look, 7).value_or(0);
+  return w;
+}
+
 }  // namespace lumo::party

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -87,6 +88,12 @@ Equipped equip(const PartyTables& tables, field::Appearance& look, std::uint32_t
 std::optional<std::uint32_t> unequip(const PartyTables& tables, field::Appearance& look, std::uint32_t category);
 // None when the wearer may wear the piece, else the refusal text's number.
 std::optional<std::uint32_t> can_wear(const PartyTables& tables, std::uint32_t id, const Wearer& wearer);
+
+// The wearer of a member: its vocation, sex and skill points, its renewals
+// of that vocation, and the accessory its look wears (which may lift the sex
+// rule). The field asks with this wherever a member tries a piece on.
+Wearer wearer(const PartyTables& tables, const field::Appearance& look, std::uint32_t vocation, bool female, bool hero,
+              std::span<const std::uint8_t> trees, const std::map<std::uint32_t, std::uint8_t>& revocations);
 
 // The outfit part of a vocation change: the outfit worn is kept for `old`,
 // everything is taken off into the bag, and the outfit kept for `next` is put

@@ -944,6 +944,7 @@ MenuView FieldMenu::view(const MenuData& data) const {
     const std::uint32_t category = SLOT_ORDER[slot % 8];
     const auto& cands = candidates(data, m);
     e.member = member_name(eq->who);
+    if (m < data.members.size()) e.level = data.members[m].level;
     e.slot_label = slot_label;
     e.slot = slot % 8;
     e.order = order;
@@ -967,6 +968,14 @@ MenuView FieldMenu::view(const MenuData& data) const {
                                            signed_difference(defense - mm.defense)));
       }
     }
+    e.total = cands.size();
+    for (std::size_t i = e.page * GRID_PAGE; i < cands.size() && i < (e.page + 1) * GRID_PAGE; ++i)
+      e.grid.push_back({cands[i].piece->icon, cands[i].worn, cands[i].worn || cands[i].piece->wearable_by(m)});
+    if (e.piece) {
+      e.about = e.comparison;
+      if (e.about.empty() && eq->cursor < cands.size()) e.about = cands[eq->cursor].piece->about;
+    }
+    e.actions_open = p.kind == PageKind::PieceActions;
     if (moving) {
       for (std::size_t i = 0; i < cands.size(); ++i) {
         if (cands[i].worn || cands[i].item != moving_item) continue;

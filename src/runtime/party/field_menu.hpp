@@ -233,8 +233,17 @@ struct Candidate {
 // those `m` may wear first; stable).
 std::vector<Candidate> equipment_candidates(const MenuData& data, std::size_t m, std::uint32_t c, std::uint32_t order);
 
+// One item of the equipment screen's grid.
+struct GridItem {
+  std::optional<ItemIcon> icon;
+  bool equipped = false;  // the worn piece
+  bool usable = true;     // worn, or the member may wear it
+  friend bool operator==(const GridItem&, const GridItem&) = default;
+};
+
 struct EquipView {
   std::string member;
+  std::uint32_t level = 0;
   std::string slot_label;
   std::size_t slot = 0;
   std::uint32_t order = 0;
@@ -247,6 +256,10 @@ struct EquipView {
   std::optional<ItemIcon> icon;
   std::vector<std::string> comparison;   // two lines for a bag piece
   std::optional<std::size_t> move_mark;  // place on the shown page of the piece being moved
+  std::vector<GridItem> grid;            // the candidates of the shown page
+  std::size_t total = 0;                 // candidates in all
+  std::vector<std::string> about;        // the comparison lines, else the piece's own lines
+  bool actions_open = false;             // the piece's action list is the view's entries
 };
 
 struct AttitudeView {

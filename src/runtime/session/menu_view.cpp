@@ -19,6 +19,7 @@ constexpr Rgb STATUS{200, 200, 210};
 constexpr Rgb DISABLED{130, 130, 140};
 constexpr Rgb GOLD{255, 210, 90};
 constexpr Rgb HINT_WORD{220, 220, 230};
+constexpr Rgb HINT{230, 210, 170};
 constexpr Rgb DOWN{255, 80, 80};
 constexpr Rgb LOW{255, 200, 80};
 constexpr Color FILL{0.0F, 0.0F, 0.03F, 0.95F};
@@ -254,45 +255,236 @@ void draw_hints(Painter& p, const KeyLabels& keys, bool can_detail) {
   }
 }
 
-void draw_details(Painter& p, const party::Details& d) {
+// Pictures at full size and colour.
+void picture(Painter& p, const std::optional<gfx::TexId>& tex, float x, float y, float w, float h,
+             std::array<float, 4> uv = gfx::kFullUv) {
+  if (tex) p.push(*tex, x, y, w, h, gfx::kWhiteColor, uv);
+}
+
+// The four 8 × 8 corners around a square of `size` at (x, y); nothing without the set.
+void corners(Painter& p, const std::optional<std::array<gfx::TexId, 4>>& set, float x, float y, float size) {
+  if (!set) return;
+  const auto& c = *set;
+  p.push(c[0], x - 3, y - 3, 8, 8, gfx::kWhiteColor);
+  p.push(c[1], x + size - 5, y - 3, 8, 8, gfx::kWhiteColor);
+  p.push(c[2], x - 3, y + size - 5, 8, 8, gfx::kWhiteColor);
+  p.push(c[3], x + size - 5, y + size - 5, 8, 8, gfx::kWhiteColor);
+}
+
+// An item's icon, 24 × 24 (or `size`), dimmed by `v`. Without its picture a
+// plain cell stands in, so that the grid still shows where its items are.
+void icon(Painter& p, const MenuSkin& skin, const std::optional<party::ItemIcon>& which, float x, float y, float size,
+          float v) {
+  std::optional<gfx::TexId> tex;
+  if (which && skin.icon) tex = skin.icon(*which);
+  if (tex) {
+    p.push(*tex, x, y, size, size, {v, v, v, 1.0F});
+  } else {
+    p.white(x + 2, y + 2, size - 4, size - 4, {v, v, v, 0.35F});
+  }
+}
+
+// The grid position of item `i`, four to a row.
+std::pair<float, float> grid_at(float r, std::size_t i) {
+  return {r + 14.0F + 26.0F * static_cast<float>(i % 4), 68.0F + 26.0F * static_cast<float>(i / 4)};
+}
+
+// The equipment screen: the member's gear beside the hole left for the
+// member's model, the tabs of the slots, the item grid, its texts and the
+// piece's action list.
+void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t) {
+  const party::EquipView& e = *v.equip;
+  const float wc = p.canvas().wc;
+  const float r = wc - 132.0F;
+  const auto back = [&](float x, float y, float w, float h) {
+    picture(p, skin.eq_back, x, y, w, h, {x / wc, y / 192.0F, (x + w) / wc, (y + h) / 192.0F});
+  };
+  back(0, 0, wc, 20);
+  back(0, 138, wc, 54);
+  back(0, 20, 6, 118);
+  back(wc - 138.0F, 20, 138, 118);
+  if (skin.frame) {
+    const auto& f = *skin.frame;
+    constexpr std::array<float, 4> H_MID{0.375F, 0.0F, 0.625F, 1.0F};
+    constexpr std::array<float, 4> V_MID{0.0F, 0.375F, 1.0F, 0.625F};
+    p.push(f[0], 3, 17, 8, 8, gfx::kWhiteColor);
+    p.push(f[2], wc - 143.0F, 17, 8, 8, gfx::kWhiteColor);
+    p.push(f[4], wc - 143.0F, 133, 8, 8, gfx::kWhiteColor);
+    p.push(f[6], 3, 133, 8, 8, gfx::kWhiteColor);
+    p.push(f[1], 11, 17, wc - 154.0F, 8, gfx::kWhiteColor, H_MID);
+    p.push(f[5], 11, 133, wc - 154.0F, 8, gfx::kWhiteColor, H_MID);
+    p.push(f[7], 3, 25, 8, 108, gfx::kWhiteColor, V_MID);
+    p.push(f[3], wc - 143.0F, 25, 8, 108, gfx::kWhiteColor, V_MID);
+  }
+  picture(p, skin.eq_name_tag, r, 0, 128, 16);
+  p.text(e.member, r + 8, 2, WHITE);
+  p.text(config::format_named(config::tr("Niv. {level}"), {{"level", e.level}}), r + 120, 2, WHITE, Align::Right);
+  if (e.order < skin.sorts.size()) picture(p, skin.sorts[e.order], 6, 2, 80, 16);
+  p.text(config::tr("Y : Trier"), 90, 3, HINT);
+  picture(p, skin.eq_frame, r, 16, 128, 176);
+  const auto s = static_cast<float>(e.slot % 8);
+  picture(p, skin.tabs[e.slot % 8], r + 16.0F * s - 8.0F, 16, 32, 24);
+  if (e.on_slots) corners(p, skin.corners[1], r + 16.0F * s, 17, 16);
+  if (e.piece) {
+    if (e.icon) icon(p, skin, e.icon, r + 5, 38, 24, 1.0F);
+    p.text(*e.piece, r + 31, 44, WHITE);
+  } else {
+    p.text(e.slot_label, r + 31, 44, WHITE);
+  }
+  for (std::size_t i = 0; i < e.grid.size(); ++i) {
+    const auto [x, y] = grid_at(r, i);
+    icon(p, skin, e.grid[i].icon, x, y, 24, e.grid[i].usable ? 1.0F : 0.4F);
+    if (e.grid[i].equipped) picture(p, skin.equipped_mark, x + 12, y + 12, 12, 12);
+  }
+  if (e.move_mark) {
+    const auto [x, y] = grid_at(r, *e.move_mark);
+    corners(p, skin.corners[2], x, y, 24);
+  }
+  if (!e.on_slots && e.place < e.grid.size()) {
+    const auto [x, y] = grid_at(r, e.place);
+    corners(p, skin.corners[0], x, y, 24);
+  }
+  p.text(fmt::format("{}", e.page * party::GRID_PAGE + e.place + 1), r + 61, 174, WHITE, Align::Right);
+  p.text(fmt::format("{}", e.total), r + 70, 174, WHITE);
+  const float tw = wc - 144.0F;
+  p.window(6, 142, tw, 46);
+  const std::vector<std::string> lines = v.panel ? panel_lines(p, *v.panel, tw, 2) : e.about;
+  for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
+    p.text(lines[i], 16, 147 + 12.0F * static_cast<float>(i), WHITE);
+  if (e.actions_open) {
+    const float x = r - 82.0F;
+    const float y = 64.0F + 26.0F * static_cast<float>(e.place / 4);
+    p.window(x, y, 78, ROW * static_cast<float>(v.entries.size()) + 10.0F);
+    const bool focus = !v.details;
+    for (std::size_t i = 0; i < v.entries.size(); ++i) {
+      const float row = y + 5.0F + ROW * static_cast<float>(i);
+      p.text(v.entries[i].text, x + 18, row, v.entries[i].enabled ? WHITE : DISABLED);
+      if (i == v.cursor) p.push(skin.cursor, x + 8 + (focus ? cursor_bob(t) : 0.0F), row + 2, 8, 8, gfx::kWhiteColor);
+    }
+  } else if (!v.details && v.can_detail) {
+    p.text(config::tr("Select : Détails"), wc - 142.0F, 126, HINT, Align::Right);
+  }
+}
+
+// The attitudes view: eight rows of the slots, and the picker over them,
+// sixteen choices a page in two columns.
+void draw_attitudes(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t) {
+  const party::AttitudeView& a = *v.attitudes;
+  const float x0 = (p.canvas().wc - 256.0F) / 2.0F;
+  p.window(x0 + 8, 8, 152, 168);
+  p.text(a.title, x0 + 8 + (152.0F - p.width(a.title)) / 2.0F, 13, TITLE);
+  constexpr std::array<float, 8> ROWS{23, 47, 71, 95, 111, 127, 143, 163};
+  const bool picking = a.choice_cursor.has_value();
+  for (std::size_t i = 0; i < ROWS.size(); ++i) {
+    const float y = ROWS[i];
+    if (i < a.slots.size()) {
+      p.text(a.slots[i].first, x0 + 16, y, STATUS);
+      p.text(a.slots[i].second, x0 + 51, y, WHITE);
+    } else {
+      p.text(a.confirm, x0 + 51, y, WHITE);
+    }
+    if (i == a.cursor) {
+      const bool focus = !picking && !v.details;
+      p.push(skin.cursor, x0 + 41 + (focus ? cursor_bob(t) : 0.0F), y + 2, 8, 8,
+             focus ? gfx::kWhiteColor : gfx::Color{0.5F, 0.5F, 0.5F, 1.0F});
+    }
+  }
+  if (!picking) return;
+  constexpr std::size_t PER = 16;
+  const float px = x0 + 32.0F;
+  p.window(px, 8, 224, 152);
+  const std::size_t cursor = *a.choice_cursor;
+  const std::size_t page = cursor / PER;
+  const std::size_t first = PER * page;
+  for (std::size_t j = first; j < a.choices.size() && j < first + PER; ++j) {
+    const float x = px + (j % 2 == 0 ? 18.0F : 116.0F);
+    const float y = 16.0F * static_cast<float>((j - first) / 2) + 20.0F;
+    p.text(a.choices[j].text, x, y, a.choices[j].enabled ? WHITE : DISABLED);
+    if (j == cursor) p.push(skin.cursor, x - 10 + (v.details ? 0.0F : cursor_bob(t)), y + 2, 8, 8, gfx::kWhiteColor);
+  }
+  // Earlier pages lie above, later pages below: the arrows point that way.
+  const float b = cursor_bob(t);
+  const std::size_t pages = (a.choices.size() + PER - 1) / PER;
+  if (page > 0) p.push(skin.up, x0 + 240 + b, 14, 8, 8, gfx::kWhiteColor);
+  if (page + 1 < pages) p.push(skin.down, x0 + 240 + b, 146, 8, 8, gfx::kWhiteColor);
+}
+
+// The lines of a card wrapped at `w` handheld pixels, an empty line kept as a blank line.
+std::vector<std::string> card_lines(const Painter& p, const std::vector<std::string>& lines, float w) {
+  std::vector<std::string> out;
+  const MenuCanvas& c = p.canvas();
+  for (const std::string& line : lines) {
+    auto pieces = p.font().wrap(line, static_cast<float>(c.px), w * c.k);
+    if (pieces.empty()) pieces.emplace_back();
+    for (std::string& piece : pieces) out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+// A text cut to its first `n` code points followed by "…".
+std::string cut(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0U) == 0x80U) ++i;
+  }
+  return std::string(s.substr(0, i)) + "…";
+}
+
+constexpr Rgb BROWN{74, 46, 20};
+
+// The details card over everything: a member's card has two panes, its lines
+// and its eight pieces; any other card is a page of text.
+void draw_details(Painter& p, const MenuSkin& skin, const party::Details& d) {
   const float wc = p.canvas().wc;
   std::vector<std::string> lines = d.lines;
   if (d.count) lines.insert(lines.begin(), fmt::format("× {}", *d.count));
-  lines.insert(lines.end(), d.pieces.begin(), d.pieces.end());
-  const std::vector<std::string> shown = panel_lines(p, lines, wc - 32.0F, 12);
-  const float h = 12.0F * static_cast<float>(shown.size()) + 30.0F;
-  p.window(16, 16, wc - 32.0F, h);
-  p.text(d.title, 26, 21, TITLE, Align::Left, wc - 52.0F);
-  p.white(24, 33, wc - 48.0F, 0.6F, SEPARATOR);
-  for (std::size_t i = 0; i < shown.size(); ++i) p.text(shown[i], 26, 37 + 12.0F * static_cast<float>(i), WHITE);
-}
-
-// The equipment screen as a list: the slot's candidates under the member's name.
-void draw_equipment(Painter& p, const party::EquipView& e, float t) {
-  std::vector<party::MenuRow> rows;
-  for (const std::string& c : e.candidates) rows.push_back({c, true});
-  const std::size_t cursor = e.page * party::GRID_PAGE + e.place;
-  p.fill(0, 0, p.canvas().wc, 192, DIM);
-  p.window(6, 6, 118, 36);
-  p.text(e.member, 14, 11, TITLE, Align::Left, 102);
-  p.text(e.slot_label, 14, 24, WHITE, Align::Left, 102);
-  draw_list(p, rows, cursor, e.piece, !e.on_slots, t);
-  if (!e.comparison.empty()) draw_panel_window(p, 6, 46, 118, panel_lines(p, e.comparison, 118, 4));
-}
-
-// The attitudes screen as two lists: the seven directions, then the open choice.
-void draw_attitudes(Painter& p, const party::AttitudeView& a, float t) {
-  p.fill(0, 0, p.canvas().wc, 192, DIM);
-  const float h = ROW * 8.0F + 25.0F;
-  p.window(6, 6, 118, h);
-  p.text(a.title, 14, 11, TITLE, Align::Left, 102);
-  for (std::size_t i = 0; i <= a.slots.size(); ++i) {
-    const float y = ROW * static_cast<float>(i) + 26.0F;
-    if (i == a.cursor) p.chosen(9, 112, 11, y, !a.choice_cursor, t);
-    const std::string text = i < a.slots.size() ? a.slots[i].first + " " + a.slots[i].second : a.confirm;
-    p.text(text, 22, y, WHITE, Align::Left, 100);
+  if (d.pieces.empty()) {
+    if (skin.bg_ii0) {
+      const float xs[] = {0, 24, wc - 24.0F, wc};
+      const float ys[] = {0, 24, 168, 192};
+      const float us[] = {0, 0.09375F, 0.90625F, 1};
+      const float vs[] = {0, 0.125F, 0.875F, 1};
+      for (std::size_t j = 0; j < 3; ++j)
+        for (std::size_t i = 0; i < 3; ++i)
+          p.push(*skin.bg_ii0, xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j], gfx::kWhiteColor,
+                 {us[i], vs[j], us[i + 1], vs[j + 1]});
+    } else {
+      p.fill(0, 0, wc, 192, {0, 0, 0, 1});
+      p.window(0, 0, wc, 192);
+    }
+    p.text(d.title, wc / 2.0F - p.width(d.title) / 2.0F, 14, BROWN);
+    const std::vector<std::string> shown = card_lines(p, lines, wc - 48.0F);
+    for (std::size_t i = 0; i < shown.size() && i < 12; ++i)
+      p.text(shown[i], 24, 34 + 12.0F * static_cast<float>(i), BROWN);
+    return;
   }
-  if (a.choice_cursor) draw_list(p, a.choices, *a.choice_cursor, std::nullopt, true, t);
+  if (skin.bg_st) {
+    p.push(*skin.bg_st, 0, 0, wc - 128.0F, 192, gfx::kWhiteColor, {0, 0, 0.5F, 1});
+    p.push(*skin.bg_st, wc - 128.0F, 0, 128, 192, gfx::kWhiteColor, {0.5F, 0, 1, 1});
+  } else {
+    p.fill(0, 0, wc, 192, {0, 0, 0, 1});
+    p.window(0, 0, wc, 192);
+  }
+  const float left = wc - 136.0F;
+  p.window(4, 4, left, 168);
+  p.text(d.title, 12, 9, TITLE);
+  const std::size_t columns = left >= 230.0F ? 2 : 1;
+  const float c = (wc - 152.0F) / static_cast<float>(columns);
+  std::vector<std::string> wrapped;
+  for (const std::string& line : lines)
+    for (std::string& piece : card_lines(p, {line}, c - 8.0F)) wrapped.push_back(std::move(piece));
+  const std::size_t rows = std::min<std::size_t>((wrapped.size() + columns - 1) / columns, 12);
+  for (std::size_t i = 0; rows > 0 && i < wrapped.size() && i < columns * rows; ++i)
+    p.text(wrapped[i], 12 + c * static_cast<float>(i / rows), 23 + 12.0F * static_cast<float>(i % rows), WHITE);
+  // The pieces by category, shown in the slot row's order.
+  for (std::size_t r = 0; r < party::SLOT_ORDER.size(); ++r) {
+    const std::size_t at = party::SLOT_ORDER[r];
+    if (at >= d.pieces.size()) continue;
+    const float y = 40.0F + 18.0F * static_cast<float>(r);
+    const std::string& label = d.pieces[at];
+    p.text(p.width(label) > 94.0F ? cut(label, 14) : label, wc - 103.0F, y, WHITE);
+  }
 }
 
 void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& keys, bool touch_pad) {
@@ -356,10 +548,112 @@ void draw_menu(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, 
   if (c.k <= 0.0F) return;
   Painter p(out, textures, gpu, font, skin, c);
   const party::MenuView& v = view.menu;
-  if (v.equip) draw_equipment(p, *v.equip, t);
-  if (v.attitudes) draw_attitudes(p, *v.attitudes, t);
+  if (v.equip) draw_equipment(p, skin, v, t);
+  if (v.attitudes) draw_attitudes(p, skin, v, t);
   if (!v.equip && !v.attitudes) draw_page(p, view, t, keys, touch_pad_shown);
-  if (v.details) draw_details(p, *v.details);
+  if (v.details) draw_details(p, skin, *v.details);
+}
+
+StoryScreens story_screens(float w, float h, float touch_width) {
+  StoryScreens s;
+  if (!(w > 0.0F) || !(h > 0.0F) || !std::isfinite(w) || !std::isfinite(h)) return s;
+  const float a = std::max(w - std::max(touch_width, 0.0F), 0.5F * w);
+  const float ks = std::min(h / 384.0F, w / 256.0F);
+  const float kw = std::min(h / 192.0F, a / 512.0F);
+  if (kw > ks) {
+    s.k = kw;
+    const float x = std::max(std::min(a - 512.0F * kw, (w - 512.0F * kw) / 2.0F), 0.0F);
+    const float y = (h - 192.0F * kw) / 2.0F;
+    s.map = {x, y, 256.0F * kw, 192.0F * kw};
+    s.text = {x + 256.0F * kw, y, 256.0F * kw, 192.0F * kw};
+  } else {
+    s.k = ks;
+    const float x = (w - 256.0F * ks) / 2.0F;
+    const float y = (h - 384.0F * ks) / 2.0F;
+    s.map = {x, y, 256.0F * ks, 192.0F * ks};
+    s.text = {x, y + 192.0F * ks, 256.0F * ks, 192.0F * ks};
+  }
+  return s;
+}
+
+void draw_story_page(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, const gfx::Font& font,
+                     const StorySkin& skin, const party::StoryPage& page, float w, float h, float touch_width,
+                     const std::function<void(gfx::Sprites&, gfx::Rect)>& map) {
+  const StoryScreens s = story_screens(w, h, touch_width);
+  if (!(s.k > 0.0F)) return;
+  const float k = s.k;
+  const auto sprite = [&](gfx::TexId tex, float x, float y, float sw, float sh, Color c,
+                          std::array<float, 4> uv = gfx::kFullUv) {
+    out.push_back(gfx::Sprite{tex, {x, y, sw, sh}, c, uv});
+  };
+  const auto size = [&](float n, float least) {
+    return static_cast<std::uint32_t>(std::max(std::round(n * k), least));
+  };
+  const auto text_at = [&](std::string_view t, std::uint32_t px, float x, float y, Rgb colour) {
+    if (t.empty()) return;
+    const gfx::TexId tex = textures.text(gpu, font, t, px, colour);
+    const gfx::GpuTexture& g = textures.get(tex);
+    sprite(tex, x, y, static_cast<float>(g.width), static_cast<float>(g.height), gfx::kWhiteColor);
+  };
+  sprite(skin.black, -1, -1, w + 2, h + 2, {0, 0, 0, 1});
+  if (map) map(out, s.map);
+  const float mx = s.map[0];
+  const float my = s.map[1];
+  if (!page.place.empty()) {
+    const std::uint32_t sp = size(11, 8);
+    const float t = std::min(font.width(page.place, static_cast<float>(sp)) / k + 12.0F, 256.0F);
+    sprite(skin.white, mx + (256.0F - t - 1.0F) * k, my, (t + 1.0F) * k, 17.0F * k,
+           {200.0F / 255.0F, 200.0F / 255.0F, 210.0F / 255.0F, 1});
+    sprite(skin.white, mx + (256.0F - t) * k, my, t * k, 16.0F * k,
+           {49.0F / 255.0F, 49.0F / 255.0F, 49.0F / 255.0F, 1});
+    text_at(page.place, sp, mx + (256.0F - t + 6.0F) * k, my + 2.0F * k, WHITE);
+  }
+  const float tx = s.text[0];
+  const float ty = s.text[1];
+  const auto piece = [&](gfx::TexId tex, float x, float y, float pw, float ph, std::array<float, 4> uv = gfx::kFullUv) {
+    sprite(tex, tx + x * k, ty + y * k, pw * k, ph * k, gfx::kWhiteColor, uv);
+  };
+  if (skin.background) {
+    piece(*skin.background, 0, 0, 256, 192);
+  } else {
+    sprite(skin.black, tx + k, ty + k, 254.0F * k, 190.0F * k, FILL);
+    if (skin.frame) {
+      const auto& f = *skin.frame;
+      constexpr std::array<float, 4> H_MID{0.375F, 0.0F, 0.625F, 1.0F};
+      constexpr std::array<float, 4> V_MID{0.0F, 0.375F, 1.0F, 0.625F};
+      piece(f[0], 0, 0, 8, 8);
+      piece(f[1], 8, 0, 240, 8, H_MID);
+      piece(f[2], 248, 0, 8, 8);
+      piece(f[3], 248, 8, 8, 176, V_MID);
+      piece(f[4], 248, 184, 8, 8);
+      piece(f[5], 8, 184, 240, 8, H_MID);
+      piece(f[6], 0, 184, 8, 8);
+      piece(f[7], 0, 8, 8, 176, V_MID);
+    } else {
+      piece(skin.black, 0, 0, 256, 1);
+      piece(skin.black, 0, 191, 256, 1);
+      piece(skin.black, 0, 0, 1, 192);
+      piece(skin.black, 255, 0, 1, 192);
+    }
+  }
+  if (skin.header) {
+    piece(*skin.header, 16, 16, 224, 16);
+  } else if (!skin.background) {
+    text_at(config::tr("L'histoire jusqu'ici…"), size(11, 8), tx + 18.0F * k, ty + 18.0F * k, WHITE);
+  }
+  if (page.summary.empty()) return;
+  // The largest size from 11 down to 7 at which the summary fits nine lines.
+  std::vector<std::string> lines;
+  std::uint32_t px = 0;
+  for (const float n : {11.0F, 10.0F, 9.0F, 8.0F, 7.0F}) {
+    px = size(n, 6);
+    lines = font.wrap(page.summary, static_cast<float>(px), 220.0F * k);
+    if (lines.size() <= 9) break;
+  }
+  const Rgb colour = skin.background ? Rgb{74, 46, 20} : WHITE;
+  for (std::size_t i = 0; i < lines.size() && i < 9; ++i)
+    text_at(lines[i], px, tx + 18.0F * k, ty + (47.0F + 16.0F * static_cast<float>(i)) * k - static_cast<float>(px),
+            colour);
 }
 
 }  // namespace lumo::session

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,12 +37,29 @@ struct FieldMenuView {
   std::vector<PartyLine> party;
 };
 
-// The pictures and textures the menu is drawn with.
+// The pictures and textures the menu is drawn with; a missing picture only
+// leaves out what it would have drawn.
 struct MenuSkin {
   gfx::TexId black = 0;
   gfx::TexId white = 0;
   std::optional<std::array<gfx::TexId, 8>> frame;  // clockwise from the top-left corner
   gfx::TexId cursor = 0;                           // the right arrow, 8 × 8
+  gfx::TexId down = 0;                             // the list arrows, 8 × 8
+  gfx::TexId up = 0;
+  // The equipment screen's pictures.
+  std::optional<gfx::TexId> eq_back{};
+  std::optional<gfx::TexId> eq_frame{};
+  std::optional<gfx::TexId> eq_name_tag{};
+  std::optional<gfx::TexId> equipped_mark{};
+  std::array<std::optional<gfx::TexId>, 8> tabs{};
+  std::array<std::optional<gfx::TexId>, 4> sorts{};
+  // Three sets of cursor corners (top-left, top-right, bottom-left, bottom-right).
+  std::array<std::optional<std::array<gfx::TexId, 4>>, 3> corners{};
+  // The details cards' backgrounds.
+  std::optional<gfx::TexId> bg_st{};
+  std::optional<gfx::TexId> bg_ii0{};
+  // The picture of an item's icon; none (or no function): a plain cell.
+  std::function<std::optional<gfx::TexId>(const party::ItemIcon&)> icon{};
 };
 
 // The labels of the keys bound to Confirm, Cancel, Map and Menu.
@@ -63,5 +81,30 @@ float cursor_bob(float t);
 void draw_menu(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, const gfx::Font& font,
                const MenuSkin& skin, const FieldMenuView& view, float w, float h, float t, const KeyLabels& keys,
                bool touch_pad_shown);
+
+// What the story recap page is drawn with.
+struct StorySkin {
+  gfx::TexId black = 0;
+  gfx::TexId white = 0;
+  std::optional<std::array<gfx::TexId, 8>> frame;
+  std::optional<gfx::TexId> background;  // the lower screen's picture
+  std::optional<gfx::TexId> header;      // its 224 × 16 banner
+};
+
+// The two screens of the story page: the map screen above (or left of) the
+// text screen; `touch_width` is the width the touch pad takes.
+struct StoryScreens {
+  float k = 0.0F;
+  gfx::Rect map{};
+  gfx::Rect text{};
+};
+StoryScreens story_screens(float w, float h, float touch_width);
+
+// The story recap page over a black backdrop: the world map drawn by `map`
+// into the map screen, the place's tab, and the summary shrunk until it
+// fits nine lines.
+void draw_story_page(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, const gfx::Font& font,
+                     const StorySkin& skin, const party::StoryPage& page, float w, float h, float touch_width,
+                     const std::function<void(gfx::Sprites&, gfx::Rect)>& map);
 
 }  // namespace lumo::session

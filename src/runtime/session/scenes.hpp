@@ -116,6 +116,8 @@ class FieldScene {
   virtual std::optional<battle::BattleScreen> battle_screen() const { return std::nullopt; }
   // The open field menu, when there is one.
   virtual std::optional<FieldMenuView> menu_view() const { return std::nullopt; }
+  // The world map with the places seen, for the story page, into `rect`.
+  virtual void draw_story_map(gfx::Sprites& /*sprites*/, gfx::Rect /*rect*/) const {}
   // The choice list of an open counter, drawn above the message window.
   virtual std::optional<CounterListView> counter_list() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.

@@ -80,7 +80,18 @@ void draw_field_menu(GameSession& s, gfx::GpuDevice& gpu, gfx::Sprites& sprites,
                      float h) {
   // Views without rubrics are lists the message window shows.
   if (view.menu.rubrics.empty()) return;
-  const MenuSkin skin{.black = s.black, .white = s.white, .frame = s.window_frame, .cursor = s.cursors[0]};
+  MenuSkin skin{.black = s.black, .white = s.white, .frame = s.window_frame, .cursor = s.cursors[0]};
+  skin.down = s.cursors[1];
+  skin.up = s.cursors[2];
+  skin.eq_back = s.eq_back;
+  skin.eq_frame = s.eq_frame;
+  skin.eq_name_tag = s.eq_name_tag;
+  skin.equipped_mark = s.equipment_mark;
+  skin.tabs = s.equipment_tabs;
+  skin.sorts = s.sort_buttons;
+  skin.corners = s.equipment_cursors;
+  skin.bg_st = s.bg_st;
+  skin.bg_ii0 = s.bg_ii0;
   const std::size_t first = sprites.size();
   draw_menu(sprites, s.textures, gpu, *s.font, skin, view, w, h, s.field_time, key_labels(s.controls, s.pad_in_use),
             app::touch_insets().shown());
@@ -204,8 +215,16 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
                           std::max(k_, 2.0f));
       }
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
-      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie)
-        draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
+      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie) {
+        if (menu->menu.story) {
+          const StorySkin skin{black, white, window_frame, bg_strdw, status_screen};
+          draw_story_page(sprites, textures, gpu, *font, skin, *menu->menu.story, layout.width, layout.height,
+                          app::touch_insets().right,
+                          [&](gfx::Sprites& out, gfx::Rect rect) { scene.field->draw_story_map(out, rect); });
+        } else {
+          draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
+        }
+      }
       break;
     case SceneKind::CharaMake:
       scene.chara->view(gpu, *font, textures, black, sprites);

@@ -293,5 +293,93 @@ TEST_F(FieldMenuHost, HealingSpendsWhatItSaysAndNoMore) {
   }
 }
 
+TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
+  Saved& s = field_->saved();
+  s.accolades.earned = {1, 2, 9};
+  // Quest 30 is written as quest 3 in the texts; quest 99 has none.
+  field_->progress().quest_log = {{30, 1, 0, {2, 150, 0, 0, 0, 0}}, {99, 0, 0, {}}};
+  field_->progress().global.insert(3076);
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  const party::MenuData& d = *host.data;
+  EXPECT_EQ(d.entries, (std::vector<std::string>{"Objets", "Équipement", "Statut", "Sorts", "Livres", "Divers"}));
+  EXPECT_EQ(d.slots[0], "Arme");
+  EXPECT_EQ(d.slots[4], "Tête");
+  EXPECT_EQ(d.labels.bag, "Sac");
+  EXPECT_EQ(d.labels.equip, "Équiper");
+  EXPECT_EQ(d.misc[0], "Compétences");
+  // The wearable titles follow the hero's sex; none is worn.
+  const bool female = look_.female();
+  const std::vector<std::string> worn_names =
+      female ? std::vector<std::string>{"Vaillante", "Reine des prés"} : std::vector<std::string>{"Vaillant"};
+  ASSERT_EQ(d.titles.size(), 1 + worn_names.size());
+  EXPECT_EQ(std::vector<std::string>(d.titles.begin() + 1, d.titles.end()), worn_names);
+  EXPECT_EQ(d.worn_title, 0U);
+  // The titles book counts the titles with a name and opens on their description.
+  ASSERT_EQ(host.menu->books.size(), 1U);
+  const party::MenuBook& book = host.menu->books[0];
+  EXPECT_EQ(book.title, "Titres");
+  EXPECT_EQ(book.lead, (std::vector<std::string>{fmt::format("Titres : {}", worn_names.size())}));
+  ASSERT_FALSE(book.entries.empty());
+  ASSERT_EQ(book.entries[0].lines.size(), 1U);
+  EXPECT_EQ(book.entries[0].lines[0].text, "Pour Ayla, qui ne recule pas.");
+  // The journal: progress 1's text, its untracked counters as the first two, 150 shown as 99.
+  ASSERT_EQ(d.quests.size(), 1U);
+  EXPECT_EQ(d.quests[0].name, "Les rats du cellier");
+  EXPECT_EQ(d.quests[0].progress, "2 rats chassés sur 99.");
+  // Flag 3076 teaches attitude 1.
+  EXPECT_NE(d.attitudes.known & 1U, 0U);
+  EXPECT_EQ(known_attitudes({}) & 1U, 0U);
+
+  // Wearing the first earned title, then the vocation's again.
+  MenuKit kit = kit_;
+  kit.titles = &host.titles;
+  menu_command(*field_, kit, std::nullopt, party::command::WearTitle{1});
+  EXPECT_EQ(s.accolades.worn, 1);
+  EXPECT_EQ(menu_data(*field_, tables_, &host.titles).worn_title, 1U);
+  menu_command(*field_, kit, std::nullopt, party::command::WearTitle{7});
+  EXPECT_EQ(s.accolades.worn, 1) << "past the list: nothing changes";
+  menu_command(*field_, kit, std::nullopt, party::command::WearTitle{0});
+  EXPECT_FALSE(s.accolades.worn);
+}
+
+TEST_F(FieldMenuHost, TitleNewsWaitsForAFreeFieldAndShowsOnePageALine) {
+  MenuHost host;
+  Talk talk;
+  EXPECT_FALSE(show_title_news(host, talk, "Ayla")) << "no news";
+  host.title_news = {"Une nouvelle.", "Une autre."};
+  talk.dialogue = Dialogue::make("Bonjour.", "Ayla");
+  EXPECT_FALSE(show_title_news(host, talk, "Ayla")) << "a window is open";
+  talk.dialogue.reset();
+  ASSERT_TRUE(show_title_news(host, talk, "Ayla"));
+  ASSERT_TRUE(talk.dialogue);
+  EXPECT_EQ(talk.dialogue->pages.size(), 2U);
+  EXPECT_TRUE(host.title_news.empty());
+
+  // Items held count as discovered when the titles are judged.
+  field_->saved().bag = {{HERB, 2}};
+  title_facts(*field_, tables_);
+  EXPECT_TRUE(field_->saved().accolades.records.discovered.contains(HERB));
+}
+
+TEST_F(FieldMenuHost, TheSkillScreenOpensFromMiscAndHandsTheSkillsBack) {
+  Saved& s = field_->saved();
+  s.skills.pool = 12;
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  // Main row 5 (Misc), then its row 0.
+  for (const char key : std::string_view("UUCC")) update_menu(host, *field_, kit_, test::frame({&key, 1}));
+  ASSERT_TRUE(host.skills);
+  const party::MenuView v = menu_view_of(host);
+  EXPECT_EQ(v.rubric, 5U);
+  EXPECT_FALSE(v.entries.empty());
+  EXPECT_EQ(v.entries[0].text.find(s.hero_name), 0U) << v.entries[0].text;
+  // Leaving the member list closes the screen; the menu stays.
+  update_menu(host, *field_, kit_, test::frame("X"));
+  EXPECT_FALSE(host.skills);
+  EXPECT_TRUE(host.open());
+  EXPECT_EQ(s.skills.pool, 12U);
+}
+
 }  // namespace
 }  // namespace lumo::field

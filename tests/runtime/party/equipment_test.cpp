@@ -160,6 +160,22 @@ TEST(Equipment, WearRules) {
       {8, man, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(can_wear(t, c.id, c.w), c.refused) << c.id << " vocation " << c.w.vocation;
+
+  // The wearer built for a member carries the accessory of its look (the
+  // medal lifts the sex rule) and its renewals of the vocation it has now.
+  t.add(SEX_MEDAL, 7);
+  const std::map<std::uint32_t, std::uint8_t> renewals{{1, 2}, {3, 9}};
+  field::Appearance plain = look_of(BARE, 0);
+  field::Appearance medal = look_of(BARE, 0, {SEX_MEDAL});
+  const Wearer bare = wearer(t, plain, 1, false, true, trees, renewals);
+  EXPECT_EQ(bare.accessory, 0U);
+  EXPECT_EQ(bare.revocations, 2U);
+  EXPECT_EQ(can_wear(t, 1, bare), refusal::SEX);
+  const Wearer lifted = wearer(t, medal, 1, false, true, trees, renewals);
+  EXPECT_EQ(lifted.accessory, SEX_MEDAL);
+  EXPECT_EQ(can_wear(t, 1, lifted), std::nullopt);
+  EXPECT_EQ(can_wear(t, 7, lifted), std::nullopt) << "two renewals of vocation 1";
+  EXPECT_EQ(wearer(t, medal, 5, false, false, trees, renewals).revocations, 0U);
   EXPECT_EQ(weapon_class(t, 4), 12);
   EXPECT_EQ(weapon_class(t, 8), std::nullopt);
   EXPECT_EQ(weapon_class(t, 55), std::nullopt);

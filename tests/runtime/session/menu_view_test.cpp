@@ -150,5 +150,275 @@ TEST_F(MenuViewTest, OutlinesWithoutFramesAndNothingInAnEmptyWindow) {
   EXPECT_TRUE(draw(page(1, 0), 0, 0).empty());
 }
 
+// The rects of the sprites drawn with `tex`, in order.
+std::vector<gfx::Rect> rects_of(const gfx::Sprites& s, gfx::TexId tex) {
+  std::vector<gfx::Rect> out;
+  for (const gfx::Sprite& x : s)
+    if (x.tex == tex) out.push_back(x.rect);
+  return out;
+}
+
+class MenuScreensTest : public MenuViewTest {
+ protected:
+  void SetUp() override {
+    MenuViewTest::SetUp();
+    textures_ = std::make_unique<gfx::Textures>();
+  }
+  // A picture of its own for each use, so that each can be found in the sprites.
+  gfx::TexId picture() {
+    ++next_;
+    return textures_->add(gpu_, gfx::Image{1, 1, {next_, 0, 0, 255}}, false);
+  }
+  gfx::Sprites draw_with(const FieldMenuView& v, float w = 256) {
+    font_.rendered.clear();
+    gfx::Sprites out;
+    draw_menu(out, *textures_, gpu_, font_, skin_, v, w, 192, 1.0F, {"A", "B", "X", "S"}, false);
+    return out;
+  }
+  void skin_up() {
+    skin_.black = textures_->add(gpu_, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+    skin_.white = textures_->white(gpu_);
+    skin_.cursor = picture();
+    skin_.up = picture();
+    skin_.down = picture();
+    for (auto& set : skin_.corners) set = std::array<gfx::TexId, 4>{picture(), picture(), picture(), picture()};
+    skin_.equipped_mark = picture();
+    icon_ = picture();
+    skin_.icon = [this](const party::ItemIcon&) { return std::optional<gfx::TexId>(icon_); };
+  }
+  static FieldMenuView equipment(std::size_t items) {
+    FieldMenuView v;
+    v.menu.rubrics = {{"Objets", true}};
+    party::EquipView e;
+    e.member = "Ayla";
+    e.level = 7;
+    e.slot_label = "Arme";
+    for (std::size_t i = 0; i < items; ++i)
+      e.grid.push_back({party::ItemIcon{"w", static_cast<std::uint32_t>(i)}, i == 0, i != 2});
+    e.total = items;
+    v.menu.equip = e;
+    return v;
+  }
+
+  std::uint8_t next_ = 0;
+  gfx::TexId icon_ = 0;
+};
+
+TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
+  skin_up();
+  FieldMenuView v = equipment(9);
+  v.menu.equip->on_slots = false;
+  v.menu.equip->place = 5;
+  const gfx::Sprites s = draw_with(v);
+  const auto icons = rects_of(s, icon_);
+  ASSERT_EQ(icons.size(), 9U);
+  // R = 256 - 132 = 124: rows at y 68, 94 and 120.
+  EXPECT_EQ(icons[0], (gfx::Rect{138, 68, 24, 24}));
+  EXPECT_EQ(icons[3], (gfx::Rect{216, 68, 24, 24}));
+  EXPECT_EQ(icons[4], (gfx::Rect{138, 94, 24, 24}));
+  EXPECT_EQ(icons[8], (gfx::Rect{138, 120, 24, 24}));
+  // A piece the member may not wear is dimmed; the worn one carries the mark.
+  for (const gfx::Sprite& x : s) {
+    if (x.tex == icon_ && x.rect[0] == 190 && x.rect[1] == 68) {
+      EXPECT_EQ(x.color, (gfx::Color{0.4F, 0.4F, 0.4F, 1.0F}));
+    }
+  }
+  EXPECT_EQ(rects_of(s, *skin_.equipped_mark), (std::vector<gfx::Rect>{{150, 80, 12, 12}}));
+  // The grid cursor on item 5 (164, 94): the first corner set around it.
+  EXPECT_EQ(rects_of(s, (*skin_.corners[0])[0]), (std::vector<gfx::Rect>{{161, 91, 8, 8}}));
+  EXPECT_EQ(rects_of(s, (*skin_.corners[0])[3]), (std::vector<gfx::Rect>{{183, 113, 8, 8}}));
+  EXPECT_TRUE(rects_of(s, (*skin_.corners[1])[0]).empty()) << "the slot row has no focus";
+  EXPECT_TRUE(rendered("Niv. 7"));
+  EXPECT_TRUE(rendered("6")) << "the position, plus one";
+  EXPECT_TRUE(rendered("9")) << "the total";
+
+  // On the slot row: the tab's corners, no grid cursor, whatever the grid cursor.
+  v.menu.equip->on_slots = true;
+  v.menu.equip->slot = 2;
+  const gfx::Sprites on_slots = draw_with(v);
+  EXPECT_TRUE(rects_of(on_slots, (*skin_.corners[0])[0]).empty());
+  EXPECT_EQ(rects_of(on_slots, (*skin_.corners[1])[0]), (std::vector<gfx::Rect>{{153, 14, 8, 8}}));
+  // A piece being moved: the third set at its place.
+  v.menu.equip->move_mark = 1;
+  EXPECT_EQ(rects_of(draw_with(v), (*skin_.corners[2])[0]), (std::vector<gfx::Rect>{{161, 65, 8, 8}}));
+}
+
+TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
+  skin_up();
+  FieldMenuView v = equipment(6);
+  v.menu.equip->on_slots = false;
+  v.menu.equip->place = 5;
+  v.menu.equip->piece = "Épée";
+  v.menu.equip->icon = party::ItemIcon{"w", 1};
+  v.menu.equip->about = {"Attaque  5 > 10  (+5)", "Défense  3 > 3  (0)", "caché"};
+  const gfx::Sprites s = draw_with(v);
+  EXPECT_EQ(windows(s, skin_.black), (std::vector<gfx::Rect>{{6, 142, 112, 46}})) << "the text window alone";
+  EXPECT_TRUE(rendered("Attaque  5 > 10  (+5)"));
+  EXPECT_TRUE(rendered("Défense  3 > 3  (0)"));
+  EXPECT_FALSE(rendered("caché")) << "two lines at most";
+  EXPECT_EQ(rects_of(s, icon_).front(), (gfx::Rect{129, 38, 24, 24})) << "the header item's icon";
+  EXPECT_FALSE(rendered("Select : Détails"));
+
+  v.menu.can_detail = true;
+  draw_with(v);
+  EXPECT_TRUE(rendered("Select : Détails"));
+
+  // The action list beside the grid row of the cursor (row 1).
+  v.menu.equip->actions_open = true;
+  v.menu.entries = {{"Équiper", true}, {"Déplacer", false}, {"Annuler", true}};
+  v.menu.cursor = 2;
+  const gfx::Sprites acting = draw_with(v);
+  const auto w = windows(acting, skin_.black);
+  ASSERT_EQ(w.size(), 2U);
+  EXPECT_EQ(w[1], (gfx::Rect{42, 90, 78, 49}));
+  EXPECT_FALSE(rendered("Select : Détails"));
+  const auto cursor = rects_of(acting, skin_.cursor);
+  ASSERT_EQ(cursor.size(), 1U);
+  EXPECT_FLOAT_EQ(cursor[0][1], 90 + 5 + 26 + 2);
+}
+
+TEST_F(MenuScreensTest, TheAttitudesViewAndItsPicker) {
+  skin_up();
+  FieldMenuView v;
+  v.menu.rubrics = {{"Objets", true}};
+  party::AttitudeView a;
+  a.title = "Attitudes";
+  a.slots[0] = {"Haut", "Prudence"};
+  a.confirm = "Valider";
+  a.cursor = 7;
+  v.menu.attitudes = a;
+  gfx::Sprites s = draw_with(v);
+  EXPECT_EQ(windows(s, skin_.black), (std::vector<gfx::Rect>{{8, 8, 152, 168}}));
+  EXPECT_TRUE(rendered("Valider")) << "the row past the slots";
+  auto cursor = rects_of(s, skin_.cursor);
+  ASSERT_EQ(cursor.size(), 1U);
+  EXPECT_FLOAT_EQ(cursor[0][1], 165) << "row 8 at y = 163";
+
+  // Seventeen choices with the cursor on the last: page 2 holds one, at the
+  // left column's first row; earlier pages are above.
+  for (std::size_t i = 0; i < 17; ++i) v.menu.attitudes->choices.push_back({"choix " + std::to_string(i), true});
+  v.menu.attitudes->choice_cursor = 16;
+  s = draw_with(v);
+  EXPECT_EQ(windows(s, skin_.black).back(), (gfx::Rect{32, 8, 224, 152}));
+  EXPECT_TRUE(rendered("choix 16"));
+  EXPECT_FALSE(rendered("choix 15"));
+  cursor = rects_of(s, skin_.cursor);
+  ASSERT_EQ(cursor.size(), 2U);
+  EXPECT_FLOAT_EQ(cursor[0][2], 8) << "the slot's cursor, dimmed";
+  EXPECT_EQ(cursor[0][0], 41.0F) << "it does not bob while the picker is open";
+  EXPECT_FLOAT_EQ(cursor[1][1], 22) << "the choice's cursor on the first row";
+  EXPECT_EQ(rects_of(s, skin_.up).size(), 1U);
+  EXPECT_TRUE(rects_of(s, skin_.down).empty()) << "no later page";
+  v.menu.attitudes->choice_cursor = 0;
+  s = draw_with(v);
+  EXPECT_TRUE(rects_of(s, skin_.up).empty());
+  ASSERT_EQ(rects_of(s, skin_.down).size(), 1U);
+  EXPECT_FLOAT_EQ(rects_of(s, skin_.down)[0][1], 146);
+}
+
+TEST_F(MenuScreensTest, DetailsCards) {
+  skin_up();
+  FieldMenuView v;
+  v.menu.rubrics = {{"Objets", true}};
+  party::Details member;
+  member.title = "Ayla";
+  member.lines = {"Niv. 3", "PV 20"};
+  member.pieces = {"Épée", "—", "Tunique", "—", "Chapeau", "—", "—", "Anneau d'une longueur démesurée"};
+  v.menu.details = member;
+  // The left pane is 120 wide on a 256 canvas and 205 on a 16:9 one: one
+  // column; from a canvas 366 wide on, two, the second line at the top of
+  // the second column.
+  const struct {
+    float wc;
+    gfx::Rect second_line;
+  } rows[] = {{256, {12, 35}}, {341, {12, 35}}, {366, {12 + (366 - 152) / 2.0F, 23}}};
+  for (const auto& r : rows) {
+    const gfx::Sprites s = draw_with(v, r.wc);
+    const auto w = windows(s, skin_.black);
+    ASSERT_FALSE(w.empty());
+    EXPECT_EQ(w.back(), (gfx::Rect{4, 4, r.wc - 136, 168})) << r.wc;
+    const bool placed = std::any_of(s.begin(), s.end(), [&](const gfx::Sprite& x) {
+      return x.rect[0] == r.second_line[0] && x.rect[1] == r.second_line[1];
+    });
+    EXPECT_TRUE(placed) << r.wc;
+    if (r.wc == 256) {
+      EXPECT_TRUE(rendered("Anneau d'une l…")) << "a long piece is cut to 14 characters";
+      EXPECT_TRUE(rendered("Tunique"));
+    }
+  }
+  // An item's card: a page of text, its lines wrapped, a blank line kept.
+  party::Details item;
+  item.title = "Herbe";
+  item.lines = {"Soigne un peu.", "", "Revente : 4 G"};
+  item.count = 3;
+  v.menu.details = item;
+  draw_with(v);
+  EXPECT_TRUE(rendered("× 3"));
+  EXPECT_TRUE(rendered("Revente : 4 G"));
+  EXPECT_TRUE(rendered("Herbe"));
+}
+
+TEST(StoryPage, TheScreensStackOrStandSideBySide) {
+  const struct {
+    float w, h, pad;
+    float k;
+    gfx::Rect map, text;
+  } rows[] = {
+      {1280, 960, 0, 2.5F, {320, 0, 640, 480}, {320, 480, 640, 480}},
+      {1920, 1080, 0, 3.75F, {0, 180, 960, 720}, {960, 180, 960, 720}},
+      {1920, 1080, 400, 2.96875F, {0, 255, 760, 570}, {760, 255, 760, 570}},
+  };
+  for (const auto& r : rows) {
+    const StoryScreens s = story_screens(r.w, r.h, r.pad);
+    EXPECT_FLOAT_EQ(s.k, r.k) << r.w << " " << r.pad;
+    EXPECT_EQ(s.map, r.map) << r.w << " " << r.pad;
+    EXPECT_EQ(s.text, r.text) << r.w << " " << r.pad;
+  }
+  EXPECT_EQ(story_screens(0, 0, 0).k, 0.0F);
+}
+
+TEST(StoryPage, ThePlaceTabAndTheSummaryShrunkToNineLines) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  lumo::testing::FakeGpu gpu;
+  lumo::testing::FakeFont font{0.5F};
+  gfx::Textures textures;
+  StorySkin skin;
+  skin.black = textures.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+  skin.white = textures.white(gpu);
+  // 512 × 384: stacked, one window pixel per handheld pixel, the map screen at (128, 0).
+  const auto draw = [&](const party::StoryPage& page) {
+    gfx::Sprites out;
+    std::vector<gfx::Rect> asked;
+    font.rendered.clear();
+    draw_story_page(out, textures, gpu, font, skin, page, 512, 384, 0,
+                    [&](gfx::Sprites&, gfx::Rect r) { asked.push_back(r); });
+    EXPECT_EQ(asked, (std::vector<gfx::Rect>{{128, 0, 256, 192}}));
+    return out;
+  };
+  gfx::Sprites s = draw({"", ""});
+  ASSERT_FALSE(s.empty());
+  EXPECT_EQ(s[0].rect, (gfx::Rect{-1, -1, 514, 386})) << "the backdrop";
+  EXPECT_TRUE(rects_of(s, skin.white).empty()) << "no place, no tab";
+  EXPECT_TRUE(font.rendered.size() == 1 && font.rendered[0] == "L'histoire jusqu'ici…") << "the header alone";
+
+  // A long place gives a tab 256 wide, flush with the map screen's left edge.
+  s = draw({"", std::string(100, 'x')});
+  const auto tabs = rects_of(s, skin.white);
+  ASSERT_EQ(tabs.size(), 2U);
+  EXPECT_EQ(tabs[1], (gfx::Rect{128, 0, 256, 16}));
+
+  // Twelve lines at every size: the first nine at size 7 (k = 1), the first
+  // line's top at 192 + 47 - 7.
+  std::string summary;
+  for (int i = 0; i < 12; ++i) summary += (i ? "\n" : "") + std::string("ligne") + std::to_string(i);
+  s = draw({summary, ""});
+  EXPECT_TRUE(std::find(font.rendered.begin(), font.rendered.end(), "ligne8") != font.rendered.end());
+  EXPECT_TRUE(std::find(font.rendered.begin(), font.rendered.end(), "ligne9") == font.rendered.end());
+  const bool first_line = std::any_of(s.begin(), s.end(), [](const gfx::Sprite& x) {
+    return x.rect[0] == 128 + 18 && x.rect[1] == 192 + 47 - 7 && x.rect[3] == 7;
+  });
+  EXPECT_TRUE(first_line);
+}
+
 }  // namespace
 }  // namespace lumo::session
