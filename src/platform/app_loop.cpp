@@ -26,9 +26,9 @@
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/movie/player.hpp"
-#include "runtime/session/creation_view.hpp"
 #include "runtime/net/room.hpp"
 #include "runtime/save/save.hpp"
+#include "runtime/session/creation_view.hpp"
 #include "runtime/session/game_session.hpp"
 #include "runtime/text/font.hpp"
 
