@@ -53,11 +53,12 @@ struct Area {
 
 // The largest mean difference of a 32 × 32 block, per channel; the blocks
 // that meet `skip` are left out.
-double worst_block_difference(const Image& a, const Image& b, Area skip = {0, 0, 0, 0}) {
+double worst_block_difference(const Image& a, const Image& b, Area skip = {0, 0, 0, 0}, Area skip_too = {0, 0, 0, 0}) {
   double worst = 0;
   for (std::uint32_t by = 0; by < a.height; by += 32) {
     for (std::uint32_t bx = 0; bx < a.width; bx += 32) {
-      if (bx < skip.x1 && bx + 32 > skip.x0 && by < skip.y1 && by + 32 > skip.y0) continue;
+      const auto skipped = [&](const Area& r) { return bx < r.x1 && bx + 32 > r.x0 && by < r.y1 && by + 32 > r.y0; };
+      if (skipped(skip) || skipped(skip_too)) continue;
       double sum = 0;
       std::size_t n = 0;
       for (std::uint32_t y = by; y < std::min(by + 32, a.height); ++y) {
@@ -285,8 +286,10 @@ TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
     ASSERT_EQ(golden.rgba.size(), shot_image.rgba.size());
     EXPECT_LT(mean_difference(shot_image, golden), 4.5) << page.name;
     // The panel's update row shows the update status this whole test process
-    // shares (earlier tests start checks in it): it is left out of the blocks.
-    EXPECT_LT(worst_block_difference(shot_image, golden, {96, 200, 240, 228}), 20.0) << page.name;
+    // shares (earlier tests start checks in it), and the hint bar the movie
+    // conversion's progress, which the program runs and the compositor's screen
+    // does not: both are left out of the blocks.
+    EXPECT_LT(worst_block_difference(shot_image, golden, {96, 200, 240, 228}, {0, 448, 640, 480}), 20.0) << page.name;
     EXPECT_TRUE(near(at(shot_image, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
     EXPECT_TRUE(near(at(golden, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
     if (slots.rgba.empty()) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "runtime/battle/rng.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/fake_hand_over.hpp"
@@ -155,6 +156,8 @@ TEST(BattleConstruction, OpeningPage) {
 }
 
 TEST(BattleUpdate, OpeningHoldsUntilItsTextIsRead) {
+  // The menu labels are the interface texts, in French.
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   FixtureData data;
   std::vector<std::string> events;
   auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
@@ -243,6 +246,8 @@ TEST(BattleMenus, TargetsWrapAndCancelGoesBack) {
 }
 
 TEST(BattleMenus, FleeGivesTheFirstAbleFighterTheOnlyPlan) {
+  // The menu labels are the interface texts, in French.
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   FixtureData data;
   std::vector<std::vector<TurnOrder>> turns;
   auto b = at_menu(data, {{12, 1}}, turns, 1);
