@@ -130,16 +130,24 @@ void BM_MovieWriteFrames256x192(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Each round converts into a fresh folder, as the launcher's first conversion
+// does; the folder is removed outside the timing, so that the removal of an
+// earlier conversion (a reimport's cost, not the conversion's) is not counted.
 void BM_MovieConvert256x192(benchmark::State& state) {
   const auto file = clip_file();
   const lumo::test::TempDir dir;
+  int round = 0;
   for (auto _ : state) {
+    const auto folder = dir / std::to_string(round++);
     auto source = lumo::movie::ModsSource::open(file).value();
-    const auto stats = lumo::movie::convert_movie(source, dir / "movie");
+    const auto stats = lumo::movie::convert_movie(source, folder);
     if (!stats) {
       state.SkipWithError("the conversion failed");
       return;
     }
+    state.PauseTiming();
+    std::filesystem::remove_all(folder);
+    state.ResumeTiming();
   }
   rate(state);
 }
