@@ -319,6 +319,9 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
 
   // `done` is set only on the way out below.
   if (done) return Step::Done;
+  // Read once a run, not at every variable read: looking the environment up
+  // costs more than the read itself.
+  const bool trace_reads = std::getenv("LUMO_TRACE_VARS") != nullptr;
   for (;;) {
     const std::uint64_t at = pc;
     std::uint32_t op = 0;
@@ -342,7 +345,7 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
         const Value r = Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a);
         const Value v = Vars{locals, vars, game}.get(r);
         live.push(v);
-        if (b != SCOPE_LOCAL && std::getenv("LUMO_TRACE_VARS") != nullptr) {
+        if (trace_reads && b != SCOPE_LOCAL) [[unlikely]] {
           fmt::print(stderr, "lecture {} = {}\n", r.debug(), v.debug());
         }
         break;
