@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "runtime/field/villagers.hpp"
 #include "runtime/map/placement.hpp"
 
 namespace lumo::field {
@@ -16,6 +17,8 @@ struct Cast {
   // The character Confirm would talk to, and the one being talked to.
   std::optional<std::size_t> talk_hint;
   std::optional<std::size_t> talking;
+  // The characters' wandering and turning, by placement id.
+  Villagers villagers{};
 };
 
 // The new cast from fresh placements: a character already on the map with

@@ -5,6 +5,7 @@
 #include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/villagers.hpp"
 #include "runtime/input/input.hpp"
 
 namespace lumo::field {
@@ -141,6 +142,21 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
   }
   field.saved().playtime += dt;
+
+  // The characters wander, and turn to the hero who talks to them, also
+  // while their window is open.
+  {
+    PerMap& here = field.per_map();
+    const Assets& assets = field.assets();
+    step_villagers(here.cast.npcs, here.cast.villagers,
+                   {.hero = hero,
+                    .dt = dt,
+                    .turned = &explore.talk.talk.turned,
+                    .map_id = here.map_id,
+                    .sprite = [&assets](std::string_view name) {
+                      return !assets.is_dir(fmt::format("data/chara_sub/{}.chr", name));
+                    }});
+  }
 
   // The story's doorway records may refuse a door or an exit.
   FieldDoorKeepers keepers(field, explore.talk);

@@ -154,7 +154,7 @@ struct FieldLoad {
   const save::SaveData* saved = nullptr;  // the journal of a continued game
   std::optional<std::int32_t> battle;     // a scripted battle to start at once, unless LUMO_BATTLE names one
   // Tag mode's sockets; none runs tag mode without network (canvassing finds nobody).
-  std::shared_ptr<net::TagNet> tag;
+  std::shared_ptr<net::TagNet> tag{};
 };
 
 }  // namespace lumo::session

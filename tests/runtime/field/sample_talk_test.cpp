@@ -1,6 +1,9 @@
 // Talking on the sample cartridge's map M01: Confirm in front of character 2
 // opens the message window on its line, pages through it, answers its
 // question and closes, and the answer reaches the map's TALK records.
+#include <algorithm>
+#include <cmath>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -98,6 +101,9 @@ class SampleTalk : public ::testing::Test {
 test::TempDir* SampleTalk::dir_ = nullptr;
 
 TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
+  // Character 2 looks away from the hero, so that it has to turn to him.
+  for (auto& p : field_->per_map().cast.npcs)
+    if (p.id == 2) p.facing = 0.0F;
   frame();
   ASSERT_TRUE(explore_.talk.talk.hint);
   EXPECT_TRUE(explore_.talk.talk.hint->speaks);
@@ -118,6 +124,13 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   EXPECT_EQ(field_->place().position, before);
   EXPECT_GT(beeps, 0);
   EXPECT_LE(beeps, 15);
+  // Meanwhile the character has turned to face the hero.
+  const auto& npcs = field_->per_map().cast.npcs;
+  const auto speaker = std::find_if(npcs.begin(), npcs.end(), [](const auto& p) { return p.id == 2; });
+  ASSERT_NE(speaker, npcs.end());
+  const float home = field_->per_map().cast.villagers.at(2).home_facing;
+  ASSERT_GT(std::abs(explore_.talk.talk.turned.at(2) - home), 0.5F);
+  EXPECT_FLOAT_EQ(speaker->facing, explore_.talk.talk.turned.at(2));
   const auto view = field_dialogue_view(explore_.talk);
   ASSERT_TRUE(view);
   EXPECT_EQ(view->text, "Bonjour, voyageur.");
@@ -142,6 +155,8 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   EXPECT_FALSE(explore_.talk.talk.talking);
   EXPECT_FALSE(explore_.talk.talk.turned.contains(2));
   EXPECT_EQ(explore_.talk.talk.counts.at(2).map, 1);
+  for (int f = 0; f < 60; ++f) frame();
+  EXPECT_FLOAT_EQ(speaker->facing, home);
 }
 
 TEST_F(SampleTalk, TheYesAnswerReachesTheRecords) {
