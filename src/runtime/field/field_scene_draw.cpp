@@ -112,6 +112,18 @@ std::vector<std::string> panel_names(const Field& field) {
   return names;
 }
 
+std::shared_ptr<const SpriteFrames> FieldDrawing::sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures,
+                                                               const Assets& assets, std::string_view name) {
+  if (const auto hit = sprite_sheets_.find(name); hit != sprite_sheets_.end()) return hit->second;
+  std::shared_ptr<const SpriteFrames> frames;
+  if (auto loaded = load_sprite_frames(gpu, assets, textures, name))
+    frames = std::make_shared<const SpriteFrames>(std::move(*loaded));
+  else if (trace_)
+    std::cerr << fmt::format("PNJ {} : {}\n", name, loaded.error().message());
+  sprite_sheets_.emplace(std::string(name), frames);
+  return frames;
+}
+
 void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field) {
   if (shadows_) {
     const float r = shadows_->radius();
@@ -192,21 +204,33 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, placed(w.trail.pos, w.trail.facing));
   }
 
-  // The map's characters, each with its own model of its name's folder.
+  // The map's characters, each with its own model of its name's folder, or
+  // else its sprite sheet.
   const auto& npcs = field.per_map().cast.npcs;
   cast_.resize(npcs.size());
   const bool among_humans = !field.map().code.starts_with('X');
+  const Vec3 eye = field_view(explore.camera, field.map(), place.position, field.hero_height()).eye;
   for (std::size_t i = 0; i < npcs.size(); ++i) {
     PropModel& c = cast_[i];
     const std::string name = npcs[i].name.value_or("");
-    if (c.source != name || (arrived && !c.model)) {
+    if (c.source != name || (arrived && !c.model && !c.sprite)) {
       c.source = name;
       c.model.reset();
+      c.sprite.reset();
       if (!name.empty()) {
         auto model = hero::Hero::fixed(gpu, assets, textures, cast_model_dir(name), name);
-        if (!model && trace_) std::cerr << fmt::format("PNJ {} : {}\n", npcs[i].id, model.error().message());
-        if (model) c.model = std::move(*model);
+        if (model) {
+          c.model = std::move(*model);
+        } else if (auto frames = sprite_sheet(gpu, textures, assets, name)) {
+          c.sprite.emplace(std::move(frames));
+        } else if (trace_) {
+          std::cerr << fmt::format("PNJ {} : {}\n", npcs[i].id, model.error().message());
+        }
       }
+    }
+    if (c.sprite) {
+      c.sprite->pose(gpu, npcs[i].position, npcs[i].facing, eye, explore.time);
+      continue;
     }
     if (!c.model) continue;
     c.model->tint_ = skyborn_character(npcs[i]) && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
@@ -269,7 +293,12 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   }
   // One list per character, so that a scene hides characters by their index.
   in.npcs.reserve(cast_.size());
-  for (const PropModel& c : cast_) in.npcs.push_back(c.model ? mesh_list(*c.model) : draw::MeshList{});
+  for (const PropModel& c : cast_) {
+    if (c.sprite && c.sprite->mesh() != nullptr)
+      in.npcs.push_back(draw::MeshList{{c.sprite->mesh(), c.sprite->shown(), false}});
+    else
+      in.npcs.push_back(c.model ? mesh_list(*c.model) : draw::MeshList{});
+  }
   const auto& treasures = field.per_map().treasures;
   for (std::size_t i = 0; i < treasures_.size() && i < treasures.size(); ++i) {
     if (!treasures_[i].model || treasures[i].broken_at) continue;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "runtime/field/field_draw.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/minimap.hpp"
+#include "runtime/field/villager_sprite.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/hero/hero.hpp"
@@ -38,6 +40,8 @@ struct WalkerModel {
 struct PropModel {
   std::string source;
   std::optional<hero::Hero> model;
+  // A character without a model may be drawn from its sprite sheet.
+  std::optional<VillagerSprite> sprite;
 };
 
 // The model file of a treasure of this kind in TREASURE_MODELS; none for
@@ -104,6 +108,10 @@ class FieldDrawing {
   const std::optional<Minimap>& world_map() const { return world_map_; }
 
  private:
+  // The sprite frames of a character's name, read once.
+  std::shared_ptr<const SpriteFrames> sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                                   std::string_view name);
+
   minimap::Index index_;
   minimap::Pictures pictures_;
   std::optional<Minimap> minimap_;
@@ -120,6 +128,9 @@ class FieldDrawing {
   std::optional<hero::Hero> hero_;
   std::vector<WalkerModel> walkers_;
   std::vector<PropModel> cast_;
+  // The sprite sheets read, by character name; null for a sheet that failed,
+  // which is not tried again.
+  std::map<std::string, std::shared_ptr<const SpriteFrames>, std::less<>> sprite_sheets_;
   std::vector<PropModel> treasures_;
   std::string posed_map_;  // the map whose characters and treasures are loaded
 };

@@ -1,0 +1,122 @@
+// A map character without a model folder is drawn from its sprite sheet: the
+// frame of its facing as seen from the eye, on a quad standing on its place.
+#include "runtime/field/villager_sprite.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "runtime/field/camera.hpp"
+#include "runtime/field/field_scene_draw.hpp"
+#include "support/map_writer.hpp"
+#include "support/sample_field.hpp"
+#include "support/spr_writer.hpp"
+
+namespace lumo::field {
+namespace {
+
+constexpr std::uint16_t RED = 0x001F;
+constexpr std::uint16_t BLUE = 0x7C00;
+
+// Four 8 × 8 frames of one colour each (red, blue, green, white), the four
+// straight stands of a villager sheet.
+std::vector<std::uint8_t> villager_sheet() {
+  test::SprWriter w;
+  for (std::uint8_t k = 1; k <= 4; ++k) w.frame({8, 8, {{.values = std::vector<std::uint8_t>(64, k)}}});
+  w.colours({0, RED, BLUE, 0x03E0, 0x7FFF});
+  std::uint32_t frame = 0;
+  for (const char* name : {"stand_down", "stand_up", "stand_left", "stand_right"})
+    w.animation({.name = name, .keys = {{0, 0, frame++}}});
+  return w.build();
+}
+
+class VillagerSprites : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::Files mods;
+    // Character 2 of M01 is "spr01", which has a sheet and no model folder.
+    mods["data/scenario/M01.npc/M01npc.bin"] =
+        test::table_bytes({test::entry(3, {test::i(1), test::i(0), test::i(0), test::s("vil01"), test::i(1)}),
+                           test::entry(3, {test::i(2), test::i(0), test::i(0), test::s("spr01"), test::i(2)})});
+    mods["data/ani/spr01.spr"] = villager_sheet();
+    ASSERT_TRUE(sample_.start(mods));
+    drawing_.emplace(sample_.gpu, sample_.assets(), sample_.textures, nullptr, false);
+    drawing_->arrive(sample_.gpu, sample_.assets(), sample_.textures, sample_.field());
+  }
+  std::size_t speaker() {
+    const auto& npcs = sample_.field().per_map().cast.npcs;
+    for (std::size_t k = 0; k < npcs.size(); ++k)
+      if (npcs[k].id == 2) return k;
+    return npcs.size();
+  }
+  Vec3 eye() {
+    Field& f = sample_.field();
+    return field_view(sample_.explore().camera, f.map(), f.place().position, f.hero_height()).eye;
+  }
+  // The first pixel of the texture character `k` shows.
+  std::array<std::uint8_t, 3> shown_colour(std::size_t k) {
+    const draw::FieldDrawInput in = drawing_->input(sample_.field(), sample_.explore(), 256, 192);
+    EXPECT_EQ(in.npcs.at(k).size(), 1U);
+    const auto& rgba = sample_.gpu.texture(sample_.textures.get(in.npcs.at(k).at(0).tex).handle).rgba;
+    return {rgba.at(0), rgba.at(1), rgba.at(2)};
+  }
+  void pose() {
+    drawing_->pose(sample_.gpu, sample_.textures, sample_.assets(), sample_.field(), sample_.explore(), 0);
+  }
+
+  test::SampleField sample_;
+  std::optional<FieldDrawing> drawing_;
+};
+
+TEST_F(VillagerSprites, TheFrontFrameFacingTheEyeAndTheBackFrameFacingAway) {
+  const std::size_t k = speaker();
+  auto& npcs = sample_.field().per_map().cast.npcs;
+  ASSERT_LT(k, npcs.size());
+  Placement& p = npcs[k];
+  const Vec3 e = eye();
+  p.facing = std::atan2(e.x - p.position.x, e.z - p.position.z);
+  pose();
+  const PropModel& drawn = drawing_->cast_models().at(k);
+  EXPECT_FALSE(drawn.model);
+  ASSERT_TRUE(drawn.sprite);
+  EXPECT_EQ(drawn.sprite->slot(), 1U);
+  const auto front = shown_colour(k);
+  EXPECT_GT(front[0], 200);
+  EXPECT_LT(front[2], 50);
+
+  p.facing += std::numbers::pi_v<float>;
+  pose();
+  EXPECT_EQ(drawn.sprite->slot(), 4U);
+  const auto back = shown_colour(k);
+  EXPECT_LT(back[0], 50);
+  EXPECT_GT(back[2], 200);
+}
+
+TEST_F(VillagerSprites, TheQuadStandsOnThePlaceAndIsOneFrameHigh) {
+  const std::size_t k = speaker();
+  const Placement& p = sample_.field().per_map().cast.npcs.at(k);
+  pose();
+  const gfx::Mesh* mesh = drawing_->cast_models().at(k).sprite->mesh();
+  ASSERT_NE(mesh, nullptr);
+  const auto& vertices = sample_.gpu.meshes.at(mesh->handle - 1).vertices;
+  ASSERT_EQ(mesh->count, 6U);
+  float low = 1e9F, high = -1e9F;
+  for (std::size_t v = 0; v < 6; ++v) {
+    low = std::min(low, vertices[v].position[1]);
+    high = std::max(high, vertices[v].position[1]);
+    EXPECT_LT(std::hypot(vertices[v].position[0] - p.position.x, vertices[v].position[2] - p.position.z), 1.0F);
+  }
+  // 8 pixels high, pulled a little towards the eye.
+  EXPECT_NEAR(high - low, 8.0F * hero::sprite_pixel(), 0.05F);
+  EXPECT_NEAR(low, p.position.y, 0.3F);
+}
+
+TEST(VillagerSpriteFile, TheEndingIsAddedOnce) {
+  EXPECT_EQ(sprite_file("spr01"), "data/ani/spr01.spr");
+  EXPECT_EQ(sprite_file("spr01.spr"), "data/ani/spr01.spr");
+}
+
+}  // namespace
+}  // namespace lumo::field
