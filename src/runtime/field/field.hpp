@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +36,9 @@ namespace lumo::field {
 // height of his body, which sizes the map's grid cells and the ground search.
 struct HeroBody {
   float height = 1.0F;
+  // The speeds of the model's own stand, walk and run motions, where it has
+  // them; the motions of the others play at the default speed.
+  std::map<std::string, float, std::less<>> motion_speeds{};
 };
 
 class HeroLoader {
@@ -136,6 +140,7 @@ class Field {
   std::uint32_t trigger_loads() const { return trigger_loads_; }
   std::uint64_t seed() const { return seed_; }
   float hero_height() const { return hero_.height; }
+  const HeroBody& hero_body() const { return hero_; }
 
   // During a visit to another player's world: the player's own world.
   std::optional<KeptWorld> home_world;

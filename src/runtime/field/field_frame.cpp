@@ -187,7 +187,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
         .facing = place.facing,
         .height = h,
         .bodies = bodies,
-        .treasures = treasures},
+        .treasures = treasures,
+        .speeds = &field.hero_body().motion_speeds},
        explore.motion, explore.camera.yaw, input.movement, dt);
   PerMap& m = field.per_map();
   update_doors(field.map(), m.doors, place.position, place.facing, explore.motion.name != "stand", dt,

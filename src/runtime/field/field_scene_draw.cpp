@@ -73,7 +73,12 @@ core::Result<HeroBody> ModelHero::load(const Assets& assets, const Appearance& l
   }
   error_.reset();
   model_ = std::move(*model);
-  return HeroBody{model_->height_};
+  HeroBody body{model_->height_};
+  if (model_->motions_)
+    for (const char* name : {"stand", "walk", "run"})
+      if (const auto hit = model_->motions_->find(name); hit != model_->motions_->end())
+        body.motion_speeds.emplace(name, hit->second.speed);
+  return body;
 }
 
 std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind) {

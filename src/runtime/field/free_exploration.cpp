@@ -75,7 +75,11 @@ bool walk(Walker walker, Motion& motion, float yaw, glm::vec2 movement, float dt
     }
     walker.facing = turn_facing(walker.facing, wanted->dir, dt);
   }
-  step_motion(motion, wanted ? wanted->amount : 0.0F, dt, DEFAULT_MOTION_SPEED);
+  const float amount = wanted ? wanted->amount : 0.0F;
+  float speed = DEFAULT_MOTION_SPEED;
+  if (walker.speeds != nullptr)
+    if (const auto hit = walker.speeds->find(motion_of(amount)); hit != walker.speeds->end()) speed = hit->second;
+  step_motion(motion, amount, dt, speed);
   return moved;
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include <glm/vec2.hpp>
@@ -64,6 +66,9 @@ struct Walker {
   float height = 1.0F;
   std::span<const Body> bodies;
   std::span<const TreasureSpot> treasures;
+  // The hero's own motion speeds by motion name; null plays every motion at
+  // the default speed.
+  const std::map<std::string, float, std::less<>>* speeds = nullptr;
 };
 
 // One frame of walking: the step against the walls (treasures refuse first,

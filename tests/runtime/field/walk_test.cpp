@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene.hpp"
+#include "runtime/field/free_exploration.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "support/fake_font.hpp"
@@ -230,6 +233,27 @@ TEST_F(Walk, TheSessionsFieldSceneWalks) {
   }
   EXPECT_LT(field.place().position.z, start.z - 0.5F);
   EXPECT_NEAR(field.place().position.x, start.x, 1e-5F);
+}
+
+// The walk and run motions play at the hero model's own speeds; a motion the
+// model does not list plays at the default speed. The time counts 1/17 ms ticks.
+TEST(WalkMotion, EachMotionPlaysAtTheHerosOwnSpeed) {
+  const map::MapData map;
+  const std::map<std::string, float, std::less<>> speeds{{"walk", 0.5F}};
+  struct Case {
+    float stick;
+    std::string_view name;
+    float speed;
+  };
+  for (const Case& c : {Case{0.4F, "walk", 0.5F}, Case{1.0F, "run", DEFAULT_MOTION_SPEED}}) {
+    Vec3 position{0.0F};
+    float facing = 0.0F;
+    Motion motion;
+    walk({.map = map, .position = position, .facing = facing, .bodies = {}, .treasures = {}, .speeds = &speeds}, motion,
+         0.0F, {0.0F, c.stick}, 0.1F);
+    EXPECT_EQ(motion.name, c.name);
+    EXPECT_NEAR(motion.time, 0.1F * 1000.0F / 17.0F * c.speed, 1e-4F) << c.name;
+  }
 }
 
 }  // namespace
