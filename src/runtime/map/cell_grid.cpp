@@ -98,9 +98,32 @@ core::Result<CellGrid> CellGrid::create(std::vector<Tri> triangles, float cell) 
       continue;
     }
     boxes[n] = b;
+    listings += static_cast<std::uint64_t>((b.x1 - b.x0 + 1) * (b.z1 - b.z0 + 1));
+  }
+  const auto cells_of = [](const Box& b) { return static_cast<std::uint64_t>((b.x1 - b.x0 + 1) * (b.z1 - b.z0 + 1)); };
+  const std::uint64_t most = LISTINGS_PER_TRIANGLE * grid.triangles_.size() + LISTINGS_SPARE;
+  if (listings > most) {
+    std::vector<std::uint32_t> widest;
+    for (std::uint32_t n = 0; n < boxes.size(); ++n)
+      if (boxes[n].x0 <= boxes[n].x1) widest.push_back(n);
+    std::sort(widest.begin(), widest.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return cells_of(boxes[a]) > cells_of(boxes[b]) || (cells_of(boxes[a]) == cells_of(boxes[b]) && a < b);
+    });
+    for (std::size_t k = 0; k < widest.size() && listings > most; ++k) {
+      const std::uint32_t n = widest[k];
+      listings -= cells_of(boxes[n]);
+      grid.oversize_.push_back(n);
+      boxes[n] = {0, -1, 0, -1};
+    }
+    // The oversize list stays ascending, with each triangle's own cell box.
+    std::sort(grid.oversize_.begin(), grid.oversize_.end());
+    grid.oversize_boxes_.clear();
+    for (const std::uint32_t n : grid.oversize_) grid.oversize_boxes_.push_back(grid.box_of(grid.triangles_[n]));
+  }
+  for (const Box& b : boxes) {
+    if (b.x0 > b.x1) continue;
     lo_x = std::min(lo_x, b.x0), hi_x = std::max(hi_x, b.x1);
     lo_z = std::min(lo_z, b.z0), hi_z = std::max(hi_z, b.z1);
-    listings += static_cast<std::uint64_t>((b.x1 - b.x0 + 1) * (b.z1 - b.z0 + 1));
   }
   const auto each_listing = [&](auto&& f) {
     for (std::size_t n = 0; n < boxes.size(); ++n)

@@ -23,6 +23,12 @@ class CellGrid {
   // kept in a list of its own that every query also tests, so that one stray
   // vertex cannot make the grid list it in billions of cells.
   static constexpr std::int64_t OVERSIZE_CELLS = 1024;
+  // The cells' lists together hold at most this many entries per triangle
+  // (plus LISTINGS_SPARE): beyond, the triangles with the widest boxes join
+  // the oversize list, so that a file of a few kilobytes of huge triangles
+  // cannot make the grid fill gigabytes.
+  static constexpr std::uint64_t LISTINGS_PER_TRIANGLE = 64;
+  static constexpr std::uint64_t LISTINGS_SPARE = std::uint64_t{1} << 16;
 
   // An empty grid (no triangle, cell 1): every query answers none or false.
   CellGrid() = default;

@@ -134,6 +134,25 @@ TEST(CellGrid, OversizeTrianglesAnswerTheSame) {
   EXPECT_NO_FATAL_FAILURE(g.triangles_around(Vec3{-1e30F, 0, -1e30F}));
 }
 
+// Two thousand triangles of 1,000 × 1,000 cells each would list two billion
+// times: the widest go to the oversize list, which answers the same.
+TEST(CellGrid, HugeTrianglesCannotFillTheMemory) {
+  std::vector<Tri> tris;
+  for (int k = 0; k < 2000; ++k) {
+    const auto y = static_cast<float>(k) * 0.001F;
+    tris.push_back(flat(0, 0, 1000, 0, 0, 1000, y));
+  }
+  tris.push_back(flat(0, 0, 1, 0, 0, 1, 5.0F));
+  const CellGrid g = grid(tris, 1.0F);
+  EXPECT_LE(g.oversize().size(), tris.size());
+  EXPECT_TRUE(std::is_sorted(g.oversize().begin(), g.oversize().end()));
+  EXPECT_EQ(g.height(0.2F, 0.2F, 10.0F), 5.0F);
+  EXPECT_EQ(g.height(0.2F, 0.2F, 4.0F), 1999 * 0.001F);
+  EXPECT_EQ(g.height(500.0F, 400.0F, 10.0F), 1999 * 0.001F);
+  EXPECT_EQ(g.height(900.0F, 900.0F, 10.0F), std::nullopt);
+  EXPECT_EQ(g.triangles_around(Vec3{0.2F, 0, 0.2F}).size(), tris.size());
+}
+
 // The height query as first written, searching every listed triangle in full:
 // the quick rejections of the grid must give the same answer, bit for bit.
 std::optional<float> reference_height(const CellGrid& g, float x, float z, float max_y) {
