@@ -163,6 +163,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;
+  explore.band = false;
+  if (explore.tricks && explore.tricks(field, explore, input, dt)) return;
 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,8 @@ namespace lumo::field {
 class Field;
 
 // The frame's members of the field.
+struct FrameInput;
+
 struct Explore {
   double time = 0.0;  // field seconds; a double, so that it never stalls
   Clock clock;
@@ -47,6 +50,11 @@ struct Explore {
   std::string talk_area;
   // LUMO_ZOOM: the zoom the test hook starts once the field has run a second.
   std::optional<std::string> zoom_hook;
+  // The party's group tricks, run by the game session, which holds the
+  // hero's model: true while a trick takes the frame from free exploration.
+  std::function<bool(Field&, Explore&, const FrameInput&, float)> tricks{};
+  // Cancel held with no trick under way: the group gathers.
+  bool band = false;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.

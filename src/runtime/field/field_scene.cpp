@@ -21,8 +21,14 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
       scenes_(start_scenes(env)),
       drawing_(std::move(drawing)),
       tables_(std::make_unique<party::AssetTables>(assets_)),
-      battles_(std::make_unique<TableBattles>(assets_, *tables_, battle::BattleHooks::read(battle::process_env()))) {
+      battles_(std::make_unique<TableBattles>(assets_, *tables_, battle::BattleHooks::read(battle::process_env()))),
+      tricks_(
+          assets_, [this]() -> std::optional<hero::Hero>& { return drawing_.hero_model(); },
+          env("LUMO_DEBUG_STORY").has_value()) {
   arrive_explore(explore_, field_, assets_);
+  explore_.tricks = [this](Field& f, Explore& e, const FrameInput& in, float dt) {
+    return tricks_.frame(f, e, in, dt);
+  };
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   play_started(scenes_, field_, explore_);
   // A new companion is made on the creation screen, with the renderer of the running frame.

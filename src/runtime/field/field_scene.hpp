@@ -14,6 +14,7 @@
 #include "runtime/field/field_menu_host.hpp"
 #include "runtime/field/field_scene_draw.hpp"
 #include "runtime/field/field_scenes.hpp"
+#include "runtime/field/field_tricks.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
@@ -96,6 +97,8 @@ class FieldSceneImpl final : public session::FieldScene {
   MenuHost menu_;
   // One frame of the menu loop when nothing else holds the field; true when it took the frame.
   bool menu_frame(const input::Input& input, float dt);
+  // The party's group tricks, played on the hero's model.
+  FieldTricks tricks_;
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,
