@@ -77,6 +77,16 @@ std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
   return session::CounterListView{std::move(menu->rows), menu->cursor};
 }
 
+std::optional<std::array<std::uint32_t, 4>> FieldSceneImpl::attitude_band() const {
+  const bool idle = !explore_.talk.talk.dialogue && !explore_.talk.desk.open() && !scenes_.running() &&
+                    !encounters_.battle && !menu_.open() && !tricks_.state().trick;
+  // The texts are those of the attitudes set for up, left, right and down.
+  const map::attitudes::Slots slots = field_.saved().attitudes.value_or(map::attitudes::Slots{});
+  std::array<std::uint32_t, 4> numbers{};
+  for (std::size_t k = 0; k < numbers.size(); ++k) numbers[k] = static_cast<std::uint32_t>(std::max<int>(slots[k], 0));
+  return draw::attitude_band(explore_.band, idle, numbers);
+}
+
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
   frame_gpu_ = &gpu;

@@ -66,6 +66,7 @@ class FieldSceneImpl final : public session::FieldScene {
   void draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const override;
   const MenuHost& menu() const { return menu_; }
   std::optional<session::CounterListView> counter_list() const override;
+  std::optional<std::array<std::uint32_t, 4>> attitude_band() const override;
 
  private:
   Field field_;

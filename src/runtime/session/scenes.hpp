@@ -120,6 +120,9 @@ class FieldScene {
   virtual void draw_story_map(gfx::Sprites& /*sprites*/, gfx::Rect /*rect*/) const {}
   // The choice list of an open counter, drawn above the message window.
   virtual std::optional<CounterListView> counter_list() const { return std::nullopt; }
+  // The numbers of the attitudes band's four texts (top, left, right,
+  // bottom), while the party gathers and the field is idle.
+  virtual std::optional<std::array<std::uint32_t, 4>> attitude_band() const { return std::nullopt; }
   // The world into the frame, the field's own sprites appended to `sprites`.
   virtual void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) = 0;
   // The field's animated overlay, drawn last.

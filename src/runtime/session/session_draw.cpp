@@ -7,6 +7,7 @@
 #include "runtime/app/screen_state.hpp"
 #include "runtime/gfx/layout.hpp"
 #include "runtime/gfx/list_window.hpp"
+#include "runtime/session/attitude_band.hpp"
 #include "runtime/session/game_session.hpp"
 
 namespace lumo::session {
@@ -215,6 +216,12 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
                           std::max(k_, 2.0f));
       }
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
+      if (const auto band = scene.field->attitude_band(); band && !overlay_movie) {
+        gfx::WindowSkin skin;
+        skin.frame = window_frame;
+        skin.white = white;
+        draw_attitude_band(sprites, gpu, *font, textures, skin, str_sgs, *band, layout.width, layout.height);
+      }
       if (const auto menu = scene.field->menu_view(); menu && !overlay_movie) {
         if (menu->menu.story) {
           const StorySkin skin{black, white, window_frame, bg_strdw, status_screen};
