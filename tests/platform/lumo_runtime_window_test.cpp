@@ -392,7 +392,15 @@ int worst_block_colour(std::string a, std::string b) {
 // After a change that moves what the battle shows, the failure prints the
 // new blocks to put here.
 constexpr int BATTLE_TOLERANCE = 12;
-constexpr const char* BATTLE_GOLDEN = "";
+constexpr const char* BATTLE_GOLDEN =
+    "8698ac3c4650768ba0adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "95aec87c90a691abc7adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "adcef1b6d7ecbed9f3bcd7f4b7d6f0a6d8d9b3d1f2b0d0f1adcef1adcef1 "
+    "eaf2fbdefcdef7fef7fffffffefffef4fef4ffffffffffffc3fac3f7fafe "
+    "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff "
+    "f4f4f4ececececececf884f8ffffffffffffffffffffffffffffffffffff "
+    "92928f3d40451f252fb094b5ffffffffffffffffffffffffffffffffffff "
+    "6f7e8d595f672e343c9ba9b7d9e9f9e1edfae8f1fbeff5fcf6fafdfdfeff ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);

@@ -60,8 +60,9 @@ class FieldSceneImpl final : public session::FieldScene {
   const Encounters& encounters() const { return encounters_; }
   std::optional<session::MessageView> message_view() const override;
   std::optional<battle::BattleScreen> battle_screen() const override;
-  // The battle being fought, when one runs.
+  // The battle being fought, when one runs, and the stage map it is fought on.
   const battle::Battle* running_battle() const;
+  const battle::StageMap& battle_stage_map() const { return stage_map_; }
   std::optional<session::FieldMenuView> menu_view() const override;
   void draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const override;
   const MenuHost& menu() const { return menu_; }
