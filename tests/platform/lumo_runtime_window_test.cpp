@@ -1,9 +1,11 @@
 // lumo-runtime in its window, run as a process on the sample cartridge, the
 // way a script or CI runs it: offscreen video, silent audio.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -348,6 +350,64 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
     for (std::uint32_t x = 160; x < 300; ++x)
       if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
   EXPECT_GT(hero, 300u) << "the hero's model";
+}
+
+// The colour of each 64 × 60 block of a 640 × 480 picture, row by row, as
+// "rrggbb" hex: the golden's form, small enough to be kept in the test.
+std::string block_colours(const Image& image) {
+  std::string out;
+  for (std::uint32_t by = 0; by + 60 <= image.height; by += 60) {
+    for (std::uint32_t bx = 0; bx + 64 <= image.width; bx += 64) {
+      std::array<double, 3> sum{};
+      for (std::uint32_t y = by; y < by + 60; ++y)
+        for (std::uint32_t x = bx; x < bx + 64; ++x) {
+          const Rgb p = at(image, x, y);
+          sum[0] += p.r;
+          sum[1] += p.g;
+          sum[2] += p.b;
+        }
+      for (const double c : sum) out += fmt::format("{:02x}", static_cast<int>(c / (64.0 * 60.0) + 0.5));
+    }
+    out += ' ';
+  }
+  return out;
+}
+
+// The largest difference of one channel of one block between two block
+// lists; 255 when they do not hold the same blocks.
+int worst_block_colour(std::string a, std::string b) {
+  std::erase(a, ' ');
+  std::erase(b, ' ');
+  if (a.size() != b.size()) return 255;
+  int worst = 0;
+  for (std::size_t i = 0; i + 1 < a.size(); i += 2)
+    worst = std::max(worst, std::abs(std::stoi(a.substr(i, 2), nullptr, 16) - std::stoi(b.substr(i, 2), nullptr, 16)));
+  return worst;
+}
+
+// The sample battle's screenshot at frame 60 against its golden: the block
+// colours of a reference run (the sky, the stage's white floor B01M16 below
+// the fighters, the three gluants, the hero, the windows). Each block's
+// channels may differ by BATTLE_TOLERANCE, for the rasteriser's rounding.
+// After a change that moves what the battle shows, the failure prints the
+// new blocks to put here.
+constexpr int BATTLE_TOLERANCE = 12;
+constexpr const char* BATTLE_GOLDEN =
+    "8698ac3c4650768ba0adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "95aec87c90a691abc7adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "adcef1b6d7ecbed9f3bcd7f4b7d6f0a6d8d9b3d1f2b0d0f1adcef1adcef1 "
+    "eaf2fbdefcdef7fef7fffffffefffef4fef4ffffffffffffc3fac3f7fafe "
+    "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff "
+    "f4f4f4ececececececf884f8ffffffffffffffffffffffffffffffffffff "
+    "92928f3d40451f252fb094b5ffffffffffffffffffffffffffffffffffff "
+    "6f7e8d595f672e343c9ba9b7d9e9f9e1edfae8f1fbeff5fcf6fafdfdfeff ";
+
+TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
+  const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);
+  ASSERT_EQ(battle.width, 640u);
+  ASSERT_EQ(battle.height, 480u);
+  const std::string blocks = block_colours(battle);
+  EXPECT_LE(worst_block_colour(blocks, BATTLE_GOLDEN), BATTLE_TOLERANCE) << "the blocks now: " << blocks;
 }
 
 }  // namespace

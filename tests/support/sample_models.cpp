@@ -6,7 +6,9 @@
 
 #include "support/bmd0_writer.hpp"
 #include "support/chara_writer.hpp"
+#include "support/col2_writer.hpp"
 #include "support/gx_writer.hpp"
+#include "support/map_writer.hpp"
 
 namespace lumo::test {
 namespace {
@@ -89,7 +91,29 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   // the characters' scale of 266/4096.
   files.merge(monster_model_files("m001", 12.0F, 10.78F, {6, 28, 6}));
   files.merge(monster_model_files("m005", 9.0F, 7.7F, {24, 14, 6}));
+  files.merge(sample_stage_files());
   return files;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> sample_stage_files() {
+  MapWriter map{std::string(SAMPLE_STAGE)};
+  std::int64_t number = 1;
+  for (const float z : {-4.0F, 0.0F, 4.0F}) {
+    for (const float x : {-4.0F, 0.0F, 4.0F}) {
+      const std::string name = fmt::format("B01M16F{}", number);
+      map.node(0, number++, -1, name, {x, 0.0F, z}).model(0, name);
+    }
+  }
+  // A node the stage keeps hidden, over the fighters' heads.
+  map.node(0, number, -1, "B01M16N0", {0.0F, 3.0F, 0.0F}).model(0, "B01M16N0");
+  // The ground: 12 units square, at height 0.
+  constexpr std::int16_t E = 6 * 4096;
+  map.collision(Col2Writer()
+                    .grid(1, 1)
+                    .triangle(flat_triangle({-E, -E}, {-E, E}, {E, E}, 0))
+                    .triangle(flat_triangle({-E, -E}, {E, E}, {E, -E}, 0))
+                    .cell(0, {0, 1}));
+  return map.files();
 }
 
 }  // namespace lumo::test

@@ -16,6 +16,9 @@
 //             (species 5, brown, 0.5 high) in data/pack_crv/enemy.gp2/mNNN.mon,
 //             with their battle motions "stand", "appear", "attack1a",
 //             "damage" and "death"
+//   stage     the battles' default stage map B01M16: nine white floor tiles
+//             over 12 × 12 units around the stage's centre, its ground at
+//             height 0, and the hidden node B01M16N0 (a tile 3 units up)
 //
 //   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
 #pragma once
@@ -48,5 +51,9 @@ std::map<std::string, std::vector<std::uint8_t>> monster_model_files(std::string
                                                                      std::array<unsigned, 3> rgb);
 
 std::map<std::string, std::vector<std::uint8_t>> sample_model_files();
+
+// The battles' default stage map, part of sample_model_files().
+inline constexpr std::string_view SAMPLE_STAGE = "B01M16";
+std::map<std::string, std::vector<std::uint8_t>> sample_stage_files();
 
 }  // namespace lumo::test

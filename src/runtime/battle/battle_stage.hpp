@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "runtime/battle/fighter_models.hpp"
 #include "runtime/battle/flow.hpp"
 #include "runtime/battle/screen_view.hpp"
+#include "runtime/battle/staging.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
@@ -77,12 +80,20 @@ class BattleStage {
   // on `err` when given.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, std::string* err = nullptr);
+  // The same, `dt` seconds after the last frame: the plain blows step in
+  // and walk back (BlowStaging), and everyone stands on `ground` (the
+  // stage's, in the stage's own frame) where it has ground.
+  void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
+               const Vec3& origin, const PartyModels& party, float dt, const GroundAt& ground,
+               std::string* err = nullptr);
   // The fighters into the frame (blocks blended while a foe fades).
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
   // After the battle: the party's models take their field motions back; the
   // foes' models are let go.
   void finish(const Assets& assets, const PartyModels& party);
 
+  // The blows under way.
+  const BlowStaging& blows() const { return blows_; }
   // Foe species whose model was asked for, loaded or not.
   std::size_t foe_species() const { return foes_.loaded(); }
   // The posed party models and the foe meshes written by the last prepare.
@@ -102,6 +113,15 @@ class BattleStage {
   FoeModels foes_;
   scene::SceneMeshes foe_meshes_;
   std::vector<const hero::Hero*> party_;
+  BlowStaging blows_;
 };
+
+// The fighter a party fighter's swing starting now strikes: the first foe
+// named by the next events the battle plays (its number, its hit points, its
+// mark or its motion); none when no foe is named soon.
+std::optional<Who> swing_target(const Battle& battle, const Who& actor);
+
+// The fighters of `battle` as the blows' staging sees them, standing on `ground`.
+std::vector<BlowStaging::Seen> staged_fighters(std::span<const StageFighter> fighters, const GroundAt& ground);
 
 }  // namespace lumo::battle

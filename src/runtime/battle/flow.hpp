@@ -379,6 +379,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
     return it == party_bodies_.end() ? nullptr : &it->second;
   }
   std::size_t foe_body_count() const { return foe_bodies_.size(); }
+  // The map code of the battle's stage, which the field loads and draws; empty: none named.
+  void set_stage(std::string code) { stage_ = std::move(code); }
+  const std::string& stage() const { return stage_; }
   std::size_t top_cursor() const { return top_cursor_; }
   std::size_t command_cursor() const { return command_cursor_; }
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
@@ -546,6 +549,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
     std::vector<std::uint32_t> shares;
     std::vector<Defeat> defeats;
   };
+  std::string stage_;
   std::optional<Aside> remembered_;
   std::optional<Aside> aside_;
   std::size_t events_before_ = 0;

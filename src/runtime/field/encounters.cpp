@@ -9,6 +9,7 @@
 
 #include "runtime/battle/data.hpp"
 #include "runtime/battle/flow.hpp"
+#include "runtime/battle/stage_code.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
@@ -110,7 +111,8 @@ battle::Fighter hero_fighter(const party::PartyTables& tables, const Field& fiel
 TableBattles::TableBattles(Assets assets, const party::PartyTables& tables, battle::BattleHooks hooks)
     : assets_(assets), data_(std::move(assets)), tables_(tables), hooks_(std::move(hooks)) {}
 
-core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::build(const Field& field, const FoeGroups& groups) {
+core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::build(const Field& field, const FoeGroups& groups,
+                                                                   std::int32_t scene) {
   std::vector<battle::FoeGroup> foes;
   for (const auto& [species, count] : groups) foes.push_back({species, count});
   battle::BattleSetup setup;
@@ -136,12 +138,13 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::build(const Field& 
   if (!built) return std::unexpected(std::move(built).error());
   (*built)->set_progression(std::move(progression));
   (*built)->set_item_nouns(battle::quest_item_nouns(assets_));
+  (*built)->set_stage(battle::stage_map_code(data_, scene));
   return std::unique_ptr<hero::BattleApi>(std::move(*built));
 }
 
 core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::encounter(const Field& field, const FoeGroups& groups,
-                                                                       std::int32_t) {
-  return build(field, groups);
+                                                                       std::int32_t scene) {
+  return build(field, groups, scene);
 }
 
 core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::scripted(const Field& field, std::int32_t n) {
@@ -150,7 +153,8 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::scripted(const Fiel
   FoeGroups groups;
   for (const auto& [species, count] : record->groups)
     if (species > 0 && count > 0) groups.emplace_back(static_cast<std::uint32_t>(species), count);
-  return build(field, groups);
+  // Values 7 and 8 of the record: its music, then its stage's scene.
+  return build(field, groups, record->extra.second);
 }
 
 std::optional<FoeGroups> TableBattles::prepared(std::uint32_t n) {

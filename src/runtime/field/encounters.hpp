@@ -92,7 +92,7 @@ class TableBattles final : public BattleMaker {
   std::function<void(std::string_view)> diagnostics;
 
  private:
-  core::Result<std::unique_ptr<hero::BattleApi>> build(const Field& field, const FoeGroups& groups);
+  core::Result<std::unique_ptr<hero::BattleApi>> build(const Field& field, const FoeGroups& groups, std::int32_t scene);
 
   Assets assets_;
   battle::AssetsBattleData data_;

@@ -53,8 +53,12 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
     in.view = View{{eye.eye[0], eye.eye[1], eye.eye[2]}, {eye.target[0], eye.target[1], eye.target[2]}, eye.fov};
     in.hero_visible = false;
     in.battle = draw::BattleView{[this, parts = in.parts](gfx::Frame& f, const gfx::Textures& t) {
-      for (const draw::MapPart& part : parts)
-        f.meshes.push_back(gfx::MeshDraw{part.item.mesh, &t.get(part.item.tex), part.item.blend});
+      if (stage_map_.loaded()) {
+        stage_map_.draw(f, t);
+      } else {
+        for (const draw::MapPart& part : parts)
+          f.meshes.push_back(gfx::MeshDraw{part.item.mesh, &t.get(part.item.tex), part.item.blend});
+      }
       stage_.draw(f, t);
     }};
   }
@@ -122,7 +126,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   drawing_.prepare(gpu, textures, field_);
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
   // After the field's posing: the battle poses the party's models again on its stage.
-  prepare_battle(gpu, textures);
+  prepare_battle(gpu, textures, dt);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);
@@ -185,11 +189,12 @@ const battle::Battle* FieldSceneImpl::running_battle() const {
   return dynamic_cast<const battle::Battle*>(encounters_.battle.get());
 }
 
-void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures, float dt) {
   const battle::Battle* b = running_battle();
   if (b == nullptr) {
     if (stage_origin_) stage_.finish(assets_, battle_party());
     stage_origin_.reset();
+    stage_map_.clear();
     return;
   }
   if (!number_styles_read_) {
@@ -197,11 +202,27 @@ void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures
     number_styles_read_ = true;
   }
   if (!stage_origin_) {
-    const glm::vec3 at = field_.place().position;
-    stage_origin_ = battle::Vec3{at.x, at.y, at.z};
+    // The battle's own stage, whole or not at all; without it the battle is
+    // fought where it met, on the field's map.
+    GpuMaps maps(gpu, textures, cache_, models_);
+    const float cell = 2.0F * field_.hero_height();
+    const auto loaded =
+        b->stage().empty()
+            ? core::Result<void>(std::unexpected(core::Error::format("aucune carte nommée")))
+            : stage_map_.load([&](std::string_view code) { return maps.load(assets_, code, cell); }, b->stage());
+    if (loaded) {
+      stage_origin_ = battle::Vec3{0.0F, 0.0F, 0.0F};
+    } else {
+      if (!b->stage().empty())
+        std::cerr << fmt::format("combat : carte de combat {} : {}\n", b->stage(), loaded.error().message());
+      const glm::vec3 at = field_.place().position;
+      stage_origin_ = battle::Vec3{at.x, at.y, at.z};
+    }
   }
   std::string failed;
-  stage_.prepare(gpu, textures, assets_, *b, *stage_origin_, battle_party(), &failed);
+  battle::GroundAt ground;
+  if (stage_map_.loaded()) ground = [this](float x, float z) { return stage_map_.ground(x, z); };
+  stage_.prepare(gpu, textures, assets_, *b, *stage_origin_, battle_party(), dt, ground, &failed);
   if (!failed.empty()) std::cerr << fmt::format("combat : {}\n", failed);
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/battle/battle_screen.hpp"
 #include "runtime/battle/battle_stage.hpp"
 #include "runtime/battle/flow.hpp"
+#include "runtime/battle/stage_map.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
@@ -60,8 +61,9 @@ class FieldSceneImpl final : public session::FieldScene {
   const Encounters& encounters() const { return encounters_; }
   std::optional<session::MessageView> message_view() const override;
   std::optional<battle::BattleScreen> battle_screen() const override;
-  // The battle being fought, when one runs.
+  // The battle being fought, when one runs, and the stage map it is fought on.
   const battle::Battle* running_battle() const;
+  const battle::StageMap& battle_stage_map() const { return stage_map_; }
   std::optional<session::FieldMenuView> menu_view() const override;
   void draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const override;
   const MenuHost& menu() const { return menu_; }
@@ -91,7 +93,9 @@ class FieldSceneImpl final : public session::FieldScene {
   std::vector<battle::NumberStyle> number_styles_;
   bool number_styles_read_ = false;
   std::optional<battle::Vec3> stage_origin_;
-  void prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures);
+  // The battle's own stage map; without it the battle is fought on the field's map.
+  battle::StageMap stage_map_;
+  void prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures, float dt);
   // The hero's and the companions' models, for the battle's stage.
   battle::PartyModels battle_party();
   // The field menu; the field stands still while it is open.

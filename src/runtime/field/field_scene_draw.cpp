@@ -154,7 +154,9 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   const bool arrived = posed_map_ != field.map().code;
   posed_map_ = field.map().code;
 
-  if (hero_) {
+  // A model the battle's stage holds is posed there, once a frame.
+  if (hero_ && hero_->in_battle_) hero_->advance_wings(dt);
+  if (hero_ && !hero_->in_battle_) {
     hero::FieldPose pose;
     pose.anim = std::string(explore.motion.name);
     pose.anim_time = explore.motion.time;
@@ -205,7 +207,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
                    [model](std::string_view name) { return model != nullptr ? model->motion_speed(name) : 0.25F; });
     leader = w.trail.pos;
-    if (w.model)
+    if (w.model && !w.model->in_battle_)
       w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, placed(w.trail.pos, w.trail.facing));
   }
 

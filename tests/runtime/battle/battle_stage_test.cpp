@@ -3,6 +3,8 @@
 #include "runtime/battle/battle_stage.hpp"
 
 #include <cmath>
+#include <map>
+#include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -199,6 +201,53 @@ TEST(BattleStage, FoesWithAModelArePosedAndTheOthersAreBlocks) {
   frame.meshes.clear();
   stage.draw(frame, textures);
   EXPECT_EQ(frame.meshes.size(), 2U);
+}
+
+// The hero's plain blow at the second rat, played by the battle's own
+// events: the stage finds its target in the events that follow the swing,
+// carries the hero up to it and back home, on the stage's ground.
+TEST(BattleStage, APlainBlowCarriesTheHeroToItsTargetAndBack) {
+  const test::FixtureData data;
+  const auto battle = rats_and_a_bat(data);
+  ASSERT_TRUE(battle);
+  auto& events = battle->core().events;
+  events.clear();
+  events.emplace_back(ev::Motion{who::hero(), "attack1a", false, false});
+  EXPECT_FALSE(swing_target(*battle, who::hero())) << "a swing names nobody";
+  events.emplace_back(ev::Message{"Le héros attaque !"});
+  events.emplace_back(ev::Popup{who::foe(1), popup::DAMAGE, 5});
+  events.emplace_back(ev::Hp{who::foe(1), 15});
+  EXPECT_EQ(swing_target(*battle, who::hero()), who::foe(1));
+  EXPECT_EQ(swing_target(*battle, who::foe(0)), who::hero()) << "a foe's target is on the party's side";
+
+  TableStore store(monster_files());
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  BattleStage stage;
+  const float dt = 1.0F / 30.0F;
+  const GroundAt ground = [](float, float) { return std::optional(0.25F); };
+  const Vec3 home = battle->party_body(who::hero()).position;
+  const Vec3 rat = battle->foe_body(1).position;
+  std::map<int, Vec3> hero;
+  for (int frame = 0; frame < 45; ++frame) {
+    battle->update(BattleInput{}, dt);
+    stage.prepare(gpu, textures, store.assets(), *battle, {0, 0, 0}, {}, dt, ground);
+    hero[frame] = stage.blows().place(who::hero(), {home[0], 0.25F, home[2]});
+  }
+  // Without a model the swing lasts MISSING_MOTION_SECONDS: in by 0.36 s, home by 1.1 s.
+  EXPECT_NEAR(hero[0][2], home[2], 1e-4F) << "the swing starts at home";
+  EXPECT_NEAR(hero[0][1], 0.25F, 1e-4F) << "on the stage's ground";
+  const float dx = rat[0] - home[0];
+  const float dz = rat[2] - home[2];
+  const float gap = std::sqrt(dx * dx + dz * dz);
+  const auto distance = [&](const Vec3& at) {
+    return std::sqrt((rat[0] - at[0]) * (rat[0] - at[0]) + (rat[2] - at[2]) * (rat[2] - at[2]));
+  };
+  EXPECT_NEAR(distance(hero[15]), (PARTY_REACH + FOE_REACH) / 2.0F, 1e-3F) << "at the rat, short by the mean reach";
+  EXPECT_LT(distance(hero[7]), gap) << "on the way";
+  EXPECT_NEAR(hero[44][2], home[2], 1e-4F) << "home again";
+  EXPECT_NEAR(hero[44][0], home[0], 1e-4F);
+  EXPECT_FALSE(stage.blows().moving());
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,115 @@ TEST(Staging, LineUpRowAndMeeting) {
   ASSERT_TRUE(side);
   expect_near(side->second, {1.0F, 0.25F, 0.0F}, "at the ground's height");
   EXPECT_FALSE(meeting_places({1, 0, 1}, {1, 5, 1}, 2.0F, ground)) << "one above the other";
+}
+
+// A plain blow of the hero at the second foe, seen frame by frame at 1/30 s:
+// a swing of 0.6 s steps in over 0.12-0.36 s, holds, and walks home over
+// 0.6-1.1 s; the foes never move, and a swing played again starts over.
+TEST(BlowStaging, AHeroSwingStepsInHoldsAndWalksHome) {
+  const Vec3 home{0.0F, 0.0F, 4.5F};
+  const Vec3 foe{3.0F, 0.0F, -4.5F};
+  std::string motion = "stand";
+  float time = 0.0F;
+  const auto seen = [&] {
+    return std::vector<BlowStaging::Seen>{{who::hero(), home, motion, time},
+                                          {who::foe(0), {-3.0F, 0.0F, -4.5F}, "stand", 0.0F},
+                                          {who::foe(1), foe, motion == "stand" ? "stand" : "damage", 0.0F}};
+  };
+  std::size_t asked = 0;
+  const BlowStaging::TargetOf target = [&](const Who& actor) -> std::optional<Who> {
+    ++asked;
+    EXPECT_EQ(actor, who::hero());
+    return who::foe(1);
+  };
+  const BlowStaging::MotionLength length = [](const Who&, std::string_view m) { return m == "attack1a" ? 0.6F : 1.0F; };
+  const float dt = 1.0F / 30.0F;
+
+  BlowStaging staging;
+  staging.advance(seen(), target, length, dt);
+  EXPECT_EQ(asked, 0U) << "standing is no blow";
+  // The strike's end: short of the foe by the mean reach, along the line from home.
+  const float dx = foe[0] - home[0];
+  const float dz = foe[2] - home[2];
+  const float len = std::sqrt(dx * dx + dz * dz);
+  const float r = (PARTY_REACH + FOE_REACH) / 2.0F;
+  const Vec3 strike{foe[0] - dx / len * r, 0.0F, foe[2] - dz / len * r};
+
+  motion = "attack1a";
+  std::map<int, Vec3> hero;
+  for (int frame = 0; frame <= 40; ++frame) {
+    time = static_cast<float>(frame) * 2.0F;
+    staging.advance(seen(), target, length, dt);
+    hero[frame] = staging.place(who::hero(), home);
+    EXPECT_EQ(staging.place(who::foe(1), foe), foe) << "foes strike and are struck where they stand";
+  }
+  EXPECT_EQ(asked, 1U) << "one swing, one target";
+  struct At {
+    int frame;
+    float along;  // 0 at home, 1 at the strike
+    const char* what;
+  };
+  const At table[] = {
+      {0, 0.0F, "the swing starts at home"},
+      {3, 0.0F, "before a fifth of the swing"},
+      {7, 0.47222F, "on the way in"},
+      {11, 1.0F, "at the foe"},
+      {17, 1.0F, "holding while the swing plays"},
+      {24, 0.6F, "walking home"},
+      {33, 0.0F, "home again"},
+      {40, 0.0F, "and staying there"},
+  };
+  for (const At& a : table) {
+    const Vec3 want{home[0] + (strike[0] - home[0]) * a.along, 0.0F, home[2] + (strike[2] - home[2]) * a.along};
+    expect_near(hero[a.frame], want, a.what);
+  }
+  EXPECT_FALSE(staging.moving());
+
+  // A second swing while away starts from where the hero stands; clear sends everyone home.
+  for (int frame = 0; frame < 10; ++frame) {
+    time = frame == 0 ? 0.0F : time + 2.0F;
+    staging.advance(seen(), target, length, dt);
+  }
+  EXPECT_EQ(asked, 2U) << "played again from its start, the swing is a new blow";
+  EXPECT_TRUE(staging.moving());
+  staging.clear();
+  EXPECT_EQ(staging.place(who::hero(), home), home);
+}
+
+TEST(BlowStaging, SwingsWithoutATargetOrBrokenNumbersStayHome) {
+  const Vec3 home{1.7F, 0.0F, 4.5F};
+  const std::vector<BlowStaging::Seen> counter{{who::mate(0), home, "counter", 0.0F}};
+  const std::vector<BlowStaging::Seen> foe_swing{{who::foe(0), {0, 0, -4.5F}, "attack1a", 0.0F},
+                                                 {who::hero(), {0, 0, 4.5F}, "damage", 0.0F}};
+  struct Case {
+    const char* what;
+    std::vector<BlowStaging::Seen> fighters;
+    BlowStaging::TargetOf target;
+    float dt;
+  };
+  const Case cases[] = {
+      {"nobody named", counter, [](const Who&) { return std::optional<Who>(); }, 0.1F},
+      {"a target that is not on the stage", counter, [](const Who&) { return std::optional(who::foe(5)); }, 0.1F},
+      {"a foe's swing", foe_swing, [](const Who&) { return std::optional(who::hero()); }, 0.1F},
+      {"no target rule", counter, {}, 0.1F},
+  };
+  for (const Case& c : cases) {
+    BlowStaging staging;
+    for (int frame = 0; frame < 10; ++frame) staging.advance(c.fighters, c.target, {}, c.dt);
+    EXPECT_FALSE(staging.moving()) << c.what;
+    for (const auto& f : c.fighters) EXPECT_EQ(staging.place(f.who, f.home), f.home) << c.what;
+  }
+  // Broken clocks and lengths never carry a fighter to a point that is not finite.
+  const std::vector<BlowStaging::Seen> fighters{{who::mate(0), home, "counter", 0.0F},
+                                                {who::foe(0), {0, 0, -4.5F}, "stand", 0.0F}};
+  BlowStaging staging;
+  const auto target = [](const Who&) { return std::optional(who::foe(0)); };
+  for (const float dt : {NAN, -1.0F, INFINITY, 0.1F, 0.1F}) {
+    staging.advance(
+        fighters, target, [](const Who&, std::string_view) { return NAN; }, dt);
+    const Vec3 at = staging.place(who::mate(0), home);
+    for (const float v : at) EXPECT_TRUE(std::isfinite(v));
+  }
 }
 
 }  // namespace

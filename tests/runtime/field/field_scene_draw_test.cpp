@@ -33,7 +33,7 @@ class FieldSceneDraw : public ::testing::Test {
   }
   void SetUp() override {
     assets_.emplace(Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods").value());
-    auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, std::nullopt});
+    auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, battle_});
     ASSERT_TRUE(scene) << scene.error().to_string();
     scene_ = std::move(*scene);
   }
@@ -70,8 +70,18 @@ class FieldSceneDraw : public ::testing::Test {
   Appearance look_ = Appearance::initial();
   std::string name_ = "Ana";
   std::unique_ptr<session::FieldScene> scene_;
+  std::optional<std::int32_t> battle_;
 };
 test::TempDir* FieldSceneDraw::dir_ = nullptr;
+
+// The same field entered with the sample's first scripted battle.
+class FieldSceneBattle : public FieldSceneDraw {
+ protected:
+  void SetUp() override {
+    battle_ = 1;
+    FieldSceneDraw::SetUp();
+  }
+};
 
 // The horizontal centre and the height span of posed vertices.
 struct Span {
@@ -230,6 +240,37 @@ TEST_F(FieldSceneDraw, TheCastAndTheCompanionsHaveTheirModels) {
   gfx::Frame frame;
   with.walkers[0].draw(frame, textures_);
   EXPECT_EQ(frame.meshes.size(), impl().drawing().walkers()[0].model->gpu_.size());
+}
+
+// The battle is fought on its own stage, the sample's B01M16 (no scene
+// named: the default scene, which the map list lacks): its floor tiles are
+// drawn, not its hidden node nor the field's map, and the fighters stand on it.
+TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
+  FieldSceneImpl& impl = this->impl();
+  input::Input input{input::Bindings{}};
+  for (int k = 0; k < 150 && impl.running_battle() == nullptr; ++k) step(input);
+  ASSERT_NE(impl.running_battle(), nullptr);
+  EXPECT_EQ(impl.running_battle()->stage(), "B01M16");
+  step(input);
+  const battle::StageMap& stage = impl.battle_stage_map();
+  ASSERT_TRUE(stage.loaded());
+  ASSERT_EQ(stage.map()->parts.size(), 10U);
+
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  scene_->draw(frame, 256.0F, 384.0F, textures_, sprites);
+  std::size_t tiles = 0;
+  for (const map::GpuPart& part : stage.map()->parts) {
+    const bool drawn = std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                                   [&](const gfx::MeshDraw& d) { return d.mesh == &part.mesh; });
+    EXPECT_EQ(drawn, !stage.hidden().contains(part.node));
+    tiles += drawn ? 1 : 0;
+  }
+  EXPECT_EQ(tiles, 9U);
+  for (const auto& part : impl.field().map().parts)
+    EXPECT_TRUE(std::none_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
+      return d.mesh == &part.mesh;
+    })) << "the field's map is not drawn under the stage";
 }
 
 }  // namespace
