@@ -81,7 +81,9 @@ TEST(StageMap, TheSampleStageLoadsDrawsWithoutItsHiddenNodeAndIsStoodOn) {
     ASSERT_NE(d.mesh, nullptr);
     EXPECT_GT(d.mesh->count, 0U);
     for (const map::GpuPart& part : stage.map()->parts)
-      if (&part.mesh == d.mesh) EXPECT_FALSE(stage.hidden().contains(part.node));
+      if (&part.mesh == d.mesh) {
+        EXPECT_FALSE(stage.hidden().contains(part.node));
+      }
   }
 
   struct Spot {
@@ -96,7 +98,9 @@ TEST(StageMap, TheSampleStageLoadsDrawsWithoutItsHiddenNodeAndIsStoodOn) {
   for (const Spot& p : spots) {
     const auto h = stage.ground(p.x, p.z);
     ASSERT_EQ(h.has_value(), p.height.has_value()) << p.x << ", " << p.z;
-    if (h) EXPECT_NEAR(*h, *p.height, 1e-4F);
+    if (h) {
+      EXPECT_NEAR(*h, *p.height, 1e-4F);
+    }
   }
 }
 
