@@ -152,11 +152,11 @@ BENCHMARK(BM_FieldFrame)->Unit(benchmark::kMicrosecond);
 void BM_StateDifference(benchmark::State& state) {
   field::WorldState last;
   for (std::int32_t k = 0; k < 2000; ++k) last.flags.push_back(k * 3);
-  for (std::int32_t k = 0; k < 500; ++k) last.nodes.push_back({k % 20, k, static_cast<std::uint8_t>(k % 2)});
+  for (std::int32_t k = 0; k < 500; ++k) last.nodes.emplace_back(k % 20, k, k % 2 == 1);
   for (int k = 0; k < 200; ++k) last.gathered.emplace_back(fmt::format("F{:02}:{}", k % 50, k), k);
   field::WorldState now = last;
   now.flags.insert(now.flags.begin() + 3, 7);  // snapshots list their flags ascending
-  now.nodes[10].state = 1;
+  std::get<2>(now.nodes[10]) = true;
   now.gathered.pop_back();
   now.night = true;
   for (auto _ : state) benchmark::DoNotOptimize(field::state_difference(last, now, 300.0, true));

@@ -17,6 +17,7 @@
 #include "platform/gamepads.hpp"
 #include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
+#include "platform/net_starter.hpp"
 #include "platform/session_audio.hpp"
 #include "platform/tag_service.hpp"
 #include "platform/window.hpp"
@@ -365,6 +366,12 @@ LoopServices game_services() {
                        save::rencontre_dir() / net::RECEIVED_FOLDER);
       }
       return **tag;
+    };
+    // The rooms of online play: one network service, started with the first field that asks.
+    auto rooms = std::make_shared<std::shared_ptr<net::NetStarter>>();
+    sv.net_starter = [rooms] {
+      if (!*rooms) *rooms = service_starter(config::Settings::load().relay);
+      return *rooms;
     };
     return sv;
   };

@@ -211,8 +211,7 @@ void open_receptionist(FieldTalk& t, Field& f, const Assets& assets, std::string
   town::receptionist::Flags flags;
   flags.first = !t.desk.canvass_closed;
   flags.second = card && card->bytes.size() >= OWN_CARD_SIZE && (card->bytes[3] & OWN_CARD_FLAG) != 0;
-  // No online session is open from the field yet.
-  flags.third = false;
+  flags.third = t.desk.online_open;
   t.desk.receptionist = town::receptionist::Receptionist::open(
       town::receptionist::load(assets), greeting, s.hero_name, masculine(s), flags, guest_list(s.rencontre.register_),
       offerable_maps(assets, s.treasure_maps), t.talk.auto_talk);

@@ -9,6 +9,7 @@
 #include "runtime/battle/battle_sprites.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/online_start.hpp"
 #include "runtime/field/story_actions.hpp"
 #include "runtime/session/creation_view.hpp"
 
@@ -63,6 +64,7 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
     }};
   }
   in.menu_open = menu_.open();
+  in.remotes = remote_models_.draw();
   draw::draw_field(in, frame, w, h, textures, sprites);
   // The scene's own models, posed in world space by the last scene frame.
   if (scenes_.running()) scenes_.meshes.append(frame, textures);
@@ -95,6 +97,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                                                     const input::Input& input, float dt) {
   frame_gpu_ = &gpu;
   frame_textures_ = &textures;
+  // The room's traffic goes on whatever holds the frame.
+  poll_search(online_, field_, std::cerr);
+  update_shared(online_, field_, dt);
+  explore_.talk.desk.online_open = online_.link != nullptr;
   const bool menu_was_open = menu_.open();
   if (!scenes_.running() && menu_frame(input, dt)) {
     // Map and Menu in one frame: the minimap toggles as the menu opens.
@@ -125,6 +131,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   drawing_.prepare(gpu, textures, field_);
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
+  remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
   // After the field's posing: the battle poses the party's models again on its stage.
   prepare_battle(gpu, textures, dt);
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
@@ -256,6 +263,13 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   return {};
 }
 
+void FieldSceneImpl::start_online(std::shared_ptr<net::NetStarter> net, const EnvLookup& env) {
+  online_.net = std::move(net);
+  online_.trace = env("LUMO_DEBUG_NET").has_value();
+  online_.log = &std::cerr;
+  if (const auto value = env("LUMO_NET")) apply_net_request(online_, field_, parse_net_request(*value), std::cerr);
+}
+
 core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const session::FieldLoad& load) {
   FieldEnv env;
   const EnvLookup lookup = process_env();
@@ -280,6 +294,7 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
   drawing.set_hero(hero.take());
   auto scene = std::make_unique<FieldSceneImpl>(std::move(*field), load.assets, lookup, std::move(drawing));
   scene->set_tag(load.tag);
+  scene->start_online(load.net, lookup);
   scene->textures_cache() = std::move(cache);
   // Posed before the first frame is drawn.
   scene->drawing().pose(load.gpu, load.textures, load.assets, scene->field(), scene->explore(), 0.0F);

@@ -16,6 +16,8 @@
 #include "runtime/field/field_scene_draw.hpp"
 #include "runtime/field/field_scenes.hpp"
 #include "runtime/field/field_tricks.hpp"
+#include "runtime/field/online.hpp"
+#include "runtime/field/online_draw.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
@@ -50,6 +52,10 @@ class FieldSceneImpl final : public session::FieldScene {
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
   void set_tag(std::shared_ptr<net::TagNet> tag) { explore_.talk.tag = std::move(tag); }
+  // Online play: the network rooms open on, then `LUMO_NET`'s request (and the
+  // traffic's trace with `LUMO_DEBUG_NET`).
+  void start_online(std::shared_ptr<net::NetStarter> net, const EnvLookup& env);
+  const Online& online() const { return online_; }
   const FieldDrawing& drawing() const { return drawing_; }
   FieldDrawing& drawing() { return drawing_; }
   // The text the screen draws this frame: a counter's, else the message window's.
@@ -74,6 +80,8 @@ class FieldSceneImpl final : public session::FieldScene {
   Field field_;
   Assets assets_;
   Explore explore_;
+  Online online_;
+  RemoteModels remote_models_;
   FieldScenes scenes_;
   FieldDrawing drawing_;
   map::MapTextures cache_;

@@ -76,6 +76,8 @@ struct Desk {
   std::optional<net::CanvassJob> canvass_job;
   // After guests came in, canvassing stays closed until the hero leaves the rest house.
   bool canvass_closed = false;
+  // A room of online play is open (the keeper speaks of it).
+  bool online_open = false;
   // The failed journal write of this church visit, said once the church closes.
   std::optional<std::string> journal_error;
   std::vector<ServiceRequest> waiting;

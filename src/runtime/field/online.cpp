@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <variant>
 
 #include <fmt/format.h>
 
+#include "config/tr.hpp"
+#include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/gather.hpp"
+#include "runtime/field/map_list.hpp"
+#include "runtime/field/snapshot.hpp"
+#include "runtime/net/relay.hpp"
 
 namespace lumo::field {
 namespace {
@@ -15,6 +22,8 @@ namespace {
 constexpr float EASE_PER_SECOND = 12.0F;
 // Further than this, the drawn position jumps instead of easing.
 constexpr float JUMP_DISTANCE = 8.0F;
+// The day's length on the clock, in seconds.
+constexpr float DAY_SECONDS = 420.0F;
 
 const std::string& name_of(const Online& o, std::uint8_t id) {
   static const std::string unknown = "?";
@@ -28,7 +37,23 @@ Remote* find(Online& o, std::uint8_t id) {
   return it == o.remotes.end() ? nullptr : &*it;
 }
 
+// A value's compact text: two values are the same when their texts are.
+std::string value_text(const net::json::Value& v) {
+  net::json::Writer w(net::json::Writer::Style::Compact);
+  net::json::write_value(w, v);
+  return std::string(w.text());
+}
+
 void notice(Online& o, std::string text) { o.notices.push_back({std::move(text), NOTICE_SECONDS}); }
+
+void trace(const Online& o, std::string_view line) {
+  if (o.trace && o.log != nullptr) *o.log << line << '\n';
+}
+
+// A peer's message that could not be used: always said, never applied.
+void warn(const Online& o, std::string_view line) {
+  if (o.log != nullptr) *o.log << line << '\n';
+}
 
 bool finite(const net::Presence& p) {
   return std::isfinite(p.facing) && std::isfinite(p.teleport) &&
@@ -45,13 +70,130 @@ void take_presence(Remote& r, const net::Presence& p) {
   r.presence = p;
 }
 
+// The field as it is, world and all, even during a visit.
+WorldState live_world(const Field& f) { return world_state(to_save(f.saved(), f.progress(), f.place())); }
+
+// Gathering instants as the wire carries them (seconds ago) and back.
+void to_ages(WorldState& w, double now) {
+  for (auto& [key, at] : w.gathered) at = std::isfinite(now - at) ? now - at : 0.0;
+}
+void to_instants(WorldState& w, double now) {
+  for (auto& [key, ago] : w.gathered) ago = std::isfinite(now - ago) ? now - ago : now;
+}
+
+// The room-full refusal as the player reads it.
+std::string shown_reason(const std::string& reason) {
+  return reason == "salon plein" ? std::string(config::tr("Ce salon est plein.")) : reason;
+}
+
+std::string change_trace(const net::Change& c) {
+  const std::string rest =
+      c.rest ? fmt::format("histoire {}.{}.{}", c.rest->story[0], c.rest->story[1], c.rest->story[2]) : "non";
+  return fmt::format("allumés {}, éteints {}, nœuds {}, récoltes {}, reste {}", c.on.size(), c.off.size(),
+                     c.nodes.size(), c.gathered.size(), rest);
+}
+
+// The traffic's trace; the frequent messages are never traced.
+void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::uint8_t from) {
+  if (!o.trace || o.log == nullptr) return;
+  const std::size_t k = m.index();
+  if (k == net::shared_index::TIME || std::holds_alternative<net::shared::Roamers>(m) ||
+      std::holds_alternative<net::shared::BattlePlans>(m) || std::holds_alternative<net::shared::BattlePrint>(m))
+    return;
+  const std::string body =
+      std::holds_alternative<net::Change>(m) ? change_trace(std::get<net::Change>(m)) : net::shared_debug(m);
+  const std::string sender = incoming ? fmt::format(" de {}", from) : std::string();
+  *o.log << fmt::format("monde commun : {}{} : {}\n", incoming ? "reçu" : "envoyé", sender, body);
+}
+
+// Applies a change to the field's live world and to the last world sent, so
+// that it is not sent back.
+void change_live(Online& o, Field& f, const net::Change& c) {
+  const double now = f.saved().playtime;
+  WorldState live = live_world(f);
+  apply_change(c, live, now);
+  apply_world(f.saved(), f.progress(), live);
+  if (o.state.last) apply_change(c, *o.state.last, now);
+}
+
+void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
+  const bool visiting = !o.host && f.home_world.has_value();
+  if (auto* c = std::get_if<net::Change>(&m)) {
+    if (o.host || !o.link) {
+      // A guest never rewrites the host's whole world.
+      c->rest.reset();
+      change_live(o, f, *c);
+    } else if (visiting) {
+      if (o.pending_world)
+        apply_change(*c, *o.pending_world, f.saved().playtime);
+      else
+        change_live(o, f, *c);
+    }
+    return;
+  }
+  if (const float* clock = std::get_if<float>(&m)) {
+    if (!o.host && visiting && std::isfinite(*clock)) {
+      float c = std::fmod(*clock, DAY_SECONDS);
+      if (c < 0.0F) c += DAY_SECONDS;
+      f.saved().clock = c;
+    }
+    return;
+  }
+  if (m.index() == net::shared_index::GATHER_ASK) {
+    if (!o.host || !o.link) return;
+    const std::string& key = std::get<net::shared_index::GATHER_ASK>(m);
+    // Only a point of the host's own map (or one it keeps already) is answered
+    // yes, so that no key a guest makes up grows the journal.
+    const auto point = std::find_if(f.per_map().sparkles.begin(), f.per_map().sparkles.end(),
+                                    [&](const Sparkle& s) { return gather_key(f.place().map, s.point.id) == key; });
+    const double now = f.saved().playtime;
+    const bool ok = point != f.per_map().sparkles.end() && gather_free(f.saved(), key, now, [&](const std::string&) {
+                      return std::optional<double>(static_cast<double>(point->point.minutes) * 60.0);
+                    });
+    if (ok) {
+      f.saved().gathered[key] = now;
+      f.per_map().sparkles.erase(point);
+    }
+    const net::SharedMsg answer = net::shared::GatherAnswer{key, ok};
+    trace_shared(o, answer, false, 0);
+    o.link->send_to(from, net::msg::Share{0, net::shared_to_value(answer)});
+    return;
+  }
+  if (auto* answer = std::get_if<net::shared::GatherAnswer>(&m)) {
+    if (o.host || o.gather_ask != answer->key) return;
+    o.gather_ask.reset();
+    if (!answer->ok) {
+      std::erase_if(f.per_map().sparkles,
+                    [&](const Sparkle& s) { return gather_key(f.place().map, s.point.id) == answer->key; });
+      return;
+    }
+    o.received.emplace_back(from, std::move(m));  // the field gathers it
+    return;
+  }
+  if (const auto* call = std::get_if<net::shared::RealmCall>(&m)) {
+    // The map is a peer's number: only the realm's map becomes a journey.
+    if (call->map == net::REALM_MAP && call->player == my_player(o)) o.realm_call = *call;
+    return;
+  }
+  o.received.emplace_back(from, std::move(m));
+}
+
+// Closes the link after a refusal or an end, without a word to the room.
+void drop_link(Online& o) {
+  if (o.link) o.link->close();
+  o.ended = true;
+}
+
 void handle(Online& o, Field& f, net::NetEvent e) {
   std::visit(
       [&](auto&& ev) {
         using T = std::decay_t<decltype(ev)>;
         if constexpr (std::is_same_v<T, net::event::Joined>) {
-          if (o.host)
-            o.link->send_to(ev.player.id, net::msg::World{net::json::to_value(wire_world(world_state(f.snapshot())))});
+          if (o.host && o.link) {
+            WorldState w = live_world(f);
+            to_ages(w, f.saved().playtime);
+            o.link->send_to(ev.player.id, net::msg::World{net::json::to_value(w)});
+          }
           notice(o, fmt::format("{} rejoint la partie.", ev.player.name));
           add_remote(o, std::move(ev.player));
         } else if constexpr (std::is_same_v<T, net::event::Left>) {
@@ -62,26 +204,63 @@ void handle(Online& o, Field& f, net::NetEvent e) {
           // The peer's numbers are checked before they move anything drawn.
           if (Remote* r = find(o, ev.id); r != nullptr && finite(ev.presence)) take_presence(*r, ev.presence);
         } else if constexpr (std::is_same_v<T, net::event::Look>) {
-          if (Remote* r = find(o, ev.id)) r->player.look = std::move(ev.look);
+          if (o.trace && o.log != nullptr) {
+            const net::json::Value* weapon = ev.look.find("weapon");
+            *o.log << fmt::format("réseau : apparence du joueur {} reçue (arme {})\n", ev.id,
+                                  weapon != nullptr ? value_text(*weapon) : std::string("null"));
+          }
+          if (Remote* r = find(o, ev.id); r != nullptr && value_text(r->player.look) != value_text(ev.look)) {
+            r->player.look = std::move(ev.look);
+            r->look_changed = true;
+          }
         } else if constexpr (std::is_same_v<T, net::event::World>) {
           if (o.host) return;  // a host keeps its own world
-          if (auto w = net::world_state_from_value(std::move(ev.world))) o.pending_world = std::move(*w);
+          auto w = net::world_state_from_value(std::move(ev.world));
+          if (!w) {
+            warn(o, fmt::format("réseau : monde de l'hôte ignoré ({})", w.error().message()));
+            return;
+          }
+          to_instants(*w, f.saved().playtime);
+          o.pending_world = std::move(*w);
         } else if constexpr (std::is_same_v<T, net::event::Share>) {
-          if (auto m = net::shared_from_value(std::move(ev.body))) o.received.emplace_back(ev.from, std::move(*m));
+          auto m = net::shared_from_value(std::move(ev.body));
+          if (!m) {
+            warn(o, fmt::format("réseau : message du joueur {} ignoré ({})", ev.from, m.error().message()));
+            return;
+          }
+          trace_shared(o, *m, true, ev.from);
+          handle_shared(o, f, ev.from, std::move(*m));
         } else if constexpr (std::is_same_v<T, net::event::Welcome>) {
           o.my_id = ev.id;
           o.welcomed = true;
+          if (o.waiting) o.join_state = JoinState::Admitted;
           for (net::Player& p : ev.players)
             if (p.id != ev.id) add_remote(o, std::move(p));
         } else if constexpr (std::is_same_v<T, net::event::Refused>) {
-          notice(o, ev.reason);
-          o.ended = true;
+          if (o.waiting) {
+            o.join_state = JoinState::Refused;
+            o.join_full = ev.reason == "salon plein" || ev.reason == config::tr("Ce salon est plein.");
+          }
+          notice(o, fmt::format("Salon refusé : {}", shown_reason(ev.reason)));
+          o.refusal = ev.reason;
+          drop_link(o);
         } else if constexpr (std::is_same_v<T, net::event::Closed>) {
+          if (o.waiting && o.join_state == JoinState::None) o.join_state = JoinState::Refused;
+          o.arrive = false;
+          if (f.home_world) o.go_home = true;
           notice(o, "La partie en réseau est terminée.");
-          o.ended = true;
+          drop_link(o);
+          o.remotes.clear();
+        } else if constexpr (std::is_same_v<T, net::event::Code>) {
+          const std::string shown = net::format_room_code(ev.code);
+          notice(o, fmt::format("Code du salon : {}", shown));
+          trace(o, fmt::format("réseau : code du salon {}", shown));
+          o.room_code = std::move(ev.code);
         } else if constexpr (std::is_same_v<T, net::event::RelayLost>) {
           notice(o, "Le serveur du jeu en ligne ne répond pas.");
-          o.ended = true;
+          drop_link(o);
+          o.room_code.reset();
+          o.remotes.clear();
         }
       },
       std::move(e));
@@ -97,11 +276,9 @@ void ease(Remote& r, float dt) {
     r.drawn_facing = r.presence->facing;
     return;
   }
-  const float k = std::clamp(EASE_PER_SECOND * dt, 0.0F, 1.0F);
+  const float k = 1.0F - std::exp(-EASE_PER_SECOND * dt);
   for (std::size_t i = 0; i < 3; ++i) r.drawn[i] += (r.presence->pos[i] - r.drawn[i]) * k;
-  // The shorter way round.
-  const float turn = std::remainder(r.presence->facing - r.drawn_facing, 6.2831853F);
-  r.drawn_facing += turn * k;
+  r.drawn_facing = r.presence->facing;
 }
 
 net::Presence own_presence(const Field& f) {
@@ -113,42 +290,86 @@ net::Presence own_presence(const Field& f) {
   return p;
 }
 
+// Nothing else holds the field: no map change waits.
+bool field_free(Field& f) { return !f.outbox().pending.has_value(); }
+
+map::Warp warp_to(std::string code, const std::array<float, 3>& pos, float facing) {
+  map::Warp w;
+  w.destination = std::move(code);
+  w.spawn = false;
+  w.arrival = {pos[0], pos[1], pos[2]};
+  w.arrival_yaw = facing;
+  return w;
+}
+
+// A guest admitted with the host's world in hand travels to where the host stands.
+void arrive_at_host(Online& o, Field& f) {
+  if (!o.arrive || !o.pending_world || !field_free(f)) return;
+  const Remote* host = nullptr;
+  for (const Remote& r : o.remotes)
+    if (r.player.id == 0 && r.presence) host = &r;
+  if (host == nullptr) return;
+  auto code = map_code(f.assets(), host->presence->map);
+  if (!code) return;
+  o.arrive = false;
+  // A guest already visiting keeps the world and the place it first came from.
+  if (!f.home_world) f.home_world = KeptWorld{to_save(f.saved(), f.progress(), f.place()), o.home.value_or(f.place())};
+  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt));
+  f.outbox().pending = warp_to(std::move(*code), host->presence->pos, host->presence->facing);
+  o.state = {};
+}
+
+// After the room ended, a visiting guest goes back to its own world and place.
+void travel_home(Online& o, Field& f) {
+  if (!o.go_home || !field_free(f)) return;
+  o.go_home = false;
+  if (!f.home_world) return;
+  KeptWorld kept = std::move(*f.home_world);
+  f.home_world.reset();
+  apply_world(f.saved(), f.progress(), world_state(kept.world));
+  if (kept.home) {
+    const Place& home = *kept.home;
+    f.outbox().pending = warp_to(home.map, {home.position.x, home.position.y, home.position.z}, home.facing);
+  }
+}
+
+void send_step(Online& o, Field& f, float dt) {
+  // A guest says nothing before its host has welcomed it.
+  if (!o.link || (!o.host && !o.welcomed)) return;
+  o.presence_clock += dt;
+  if (o.presence_clock >= PRESENCE_PERIOD) {
+    net::Presence me = own_presence(f);
+    if (!finite(me) && o.last_sent) me = *o.last_sent;  // the last finite one rather than a null on the wire
+    if (finite(me) && o.last_sent != me) {
+      o.link->send_presence(me);
+      o.last_sent = me;
+      o.presence_clock = 0.0F;
+    }
+  }
+  o.look_clock += dt;
+  if (o.look_clock >= LOOK_PERIOD) {
+    net::json::Value look = net::json::to_value(f.saved().look);
+    std::string text = value_text(look);
+    if (o.last_look != text) {
+      o.link->send_look(std::move(look));
+      o.last_look = std::move(text);
+      o.look_clock = 0.0F;
+    }
+  }
+  if (!shared_live(o, f)) return;
+  const auto change = o.state.step(
+      dt, [&] { return live_world(f); }, f.saved().playtime, o.host);
+  if (change) send_shared(o, *change);
+  if (o.host) {
+    o.time_clock += dt;
+    if (o.time_clock >= TIME_PERIOD) {
+      o.time_clock = 0.0F;
+      send_shared(o, net::SharedMsg{std::in_place_index<net::shared_index::TIME>, f.saved().clock});
+    }
+  }
+}
+
 }  // namespace
-
-net::WorldState wire_world(const WorldState& s) {
-  net::WorldState w;
-  w.story = s.story;
-  w.night = s.night;
-  w.flags = s.flags;
-  w.marks = s.marks;
-  w.global = s.global;
-  for (const NodeRecord& n : s.nodes) w.nodes.emplace_back(n.map, n.node, n.state != 0);
-  w.threads = s.threads;
-  w.live = s.live;
-  w.quests = s.quests;
-  w.opened = s.opened;
-  w.gathered = s.gathered;
-  w.clock = s.clock;
-  w.companion = s.companion;
-  w.express_stop = s.express_stop;
-  w.ship = s.ship;
-  w.realm_visit = s.realm_visit;
-  w.guests = s.guests;
-  w.royal_guests = s.royal_guests;
-  w.quest_news = s.quest_news;
-  return w;
-}
-
-net::Change wire_change(const Change& c) {
-  net::Change w;
-  for (const auto& [kind, id] : c.on) w.on.emplace_back(static_cast<net::ChangeKind>(kind), id);
-  for (const auto& [kind, id] : c.off) w.off.emplace_back(static_cast<net::ChangeKind>(kind), id);
-  for (const NodeRecord& n : c.nodes)
-    w.nodes.emplace_back(n.map, n.node, n.state == 2 ? std::nullopt : std::optional<bool>(n.state != 0));
-  w.gathered = c.gathered;
-  if (c.rest) w.rest = wire_world(*c.rest);
-  return w;
-}
 
 void add_remote(Online& o, net::Player player) {
   if (find(o, player.id)) return;
@@ -157,44 +378,103 @@ void add_remote(Online& o, net::Player player) {
   o.remotes.push_back(std::move(r));
 }
 
+std::uint8_t my_player(const Online& o) {
+  if (o.host) return 0;
+  return o.welcomed ? o.my_id : UNKNOWN_PLAYER;
+}
+
+bool shared_live(const Online& o, const Field& f) {
+  if (!o.link) return false;
+  if (o.host) return !o.link->current().empty();
+  return f.home_world.has_value() && !o.pending_world;
+}
+
+bool holds_roamers(const Online& o, const Field& f) {
+  if (!shared_live(o, f)) return true;
+  const std::uint8_t me = my_player(o);
+  return std::none_of(o.remotes.begin(), o.remotes.end(), [&](const Remote& r) {
+    return r.presence && r.presence->map == f.per_map().map_id && r.player.id < me;
+  });
+}
+
+bool gather_free(const Saved& s, const std::string& key, double now,
+                 const std::function<std::optional<double>(const std::string&)>& respawn_seconds) {
+  const auto it = s.gathered.find(key);
+  if (it == s.gathered.end()) return true;
+  const auto respawn = respawn_seconds ? respawn_seconds(key) : std::nullopt;
+  if (!respawn) return it->second <= now;
+  return now - it->second >= *respawn;
+}
+
 void update_shared(Online& o, Field& f, float dt) {
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  // The story's triggers see the session's role.
+  f.progress().session = !o.link  ? scene::SessionRole::Solo
+                         : o.host ? scene::SessionRole::Host
+                                  : scene::SessionRole::Guest;
   // Notices outlive the room that gave them.
   for (Notice& n : o.notices) n.left -= dt;
   std::erase_if(o.notices, [](const Notice& n) { return n.left <= 0.0F; });
-  if (!o.link) return;
+  travel_home(o, f);
   o.received.clear();
-  for (net::NetEvent& e : o.link->take_events()) handle(o, f, std::move(e));
-  for (Remote& r : o.remotes) ease(r, dt);
+  if (o.link) {
+    auto events = o.link->take_events();
+    // A guest knows its number before it reads the others' messages.
+    for (const net::NetEvent& e : events)
+      if (const auto* w = std::get_if<net::event::Welcome>(&e)) {
+        o.my_id = w->id;
+        o.welcomed = true;
+      }
+    for (net::NetEvent& e : events) handle(o, f, std::move(e));
+  }
   if (o.ended) {
     o.link.reset();
-    o.remotes.clear();
-    return;
+    o.ended = false;
+    o.welcomed = false;
+    o.host = false;
   }
-  // A guest says nothing before its host has welcomed it.
-  if (!o.host && !o.welcomed) return;
-  net::Presence me = own_presence(f);
-  if (!finite(me)) {
-    if (!o.last_sent) return;
-    me = *o.last_sent;  // the last finite one rather than a null on the wire
+  arrive_at_host(o, f);
+  if (o.trace) {
+    for (const Notice& n : o.notices) trace(o, fmt::format("réseau : {}", n.text));
+    o.notices.clear();
   }
-  if (o.last_sent != me) {
-    o.link->send_presence(me);
-    o.last_sent = me;
-  }
-  const auto change = o.state.step(
-      dt, [&] { return world_state(f.snapshot()); }, f.saved().playtime, o.host);
-  if (change) o.link->send_share(net::shared_to_value(net::SharedMsg{wire_change(*change)}));
+  send_step(o, f, dt);
+  for (Remote& r : o.remotes) ease(r, dt);
+}
+
+void send_shared(Online& o, const net::SharedMsg& msg) {
+  if (!o.link) return;
+  trace_shared(o, msg, false, 0);
+  o.link->send_share(net::shared_to_value(msg));
 }
 
 void end_session(Online& o) {
   if (o.link) o.link->close();
   o.link.reset();
+  o.host = false;
   o.remotes.clear();
   o.welcomed = false;
   o.my_id = 0;
   o.last_sent.reset();
+  o.last_look.reset();
+  o.room_code.reset();
   o.state = {};
+}
+
+void install_session(Online& o, std::unique_ptr<net::RoomLink> link, bool host) {
+  if (o.link) o.link->close();
+  o.link = std::move(link);
+  o.host = host;
+  o.ended = false;
+  o.remotes.clear();
+  o.welcomed = false;
+  o.my_id = 0;
+  o.last_sent.reset();
+  o.last_look.reset();
+  o.presence_clock = PRESENCE_PERIOD;
+  o.look_clock = LOOK_PERIOD;
+  o.state = {};
+  o.pending_world.reset();
 }
 
 std::vector<const Remote*> remotes_on(const Online& o, std::int32_t map_id) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <iterator>
 #include <string_view>
+#include <utility>
+
+#include "runtime/field/arrival_rules.hpp"
 
 namespace lumo::field {
 namespace {
@@ -22,13 +25,14 @@ std::vector<std::int64_t> id_set(const std::vector<T>& ids) {
 using NodeKey = std::pair<std::int32_t, std::int32_t>;
 
 // The nodes by (map, node), the last record of a key winning, sorted.
-std::vector<std::pair<NodeKey, std::uint8_t>> node_index(const std::vector<NodeRecord>& nodes) {
-  std::vector<std::pair<NodeKey, std::uint8_t>> out;
+std::vector<std::pair<NodeKey, bool>> node_index(
+    const std::vector<std::tuple<std::int32_t, std::int32_t, bool>>& nodes) {
+  std::vector<std::pair<NodeKey, bool>> out;
   out.reserve(nodes.size());
-  for (const NodeRecord& n : nodes) out.push_back({{n.map, n.node}, n.state});
-  std::ranges::stable_sort(out, {}, &std::pair<NodeKey, std::uint8_t>::first);
+  for (const auto& [map, node, shown] : nodes) out.push_back({{map, node}, shown});
+  std::ranges::stable_sort(out, {}, &std::pair<NodeKey, bool>::first);
   // Keep the last of equal keys.
-  std::vector<std::pair<NodeKey, std::uint8_t>> unique;
+  std::vector<std::pair<NodeKey, bool>> unique;
   unique.reserve(out.size());
   for (const auto& e : out) {
     if (!unique.empty() && unique.back().first == e.first)
@@ -76,7 +80,7 @@ WorldState world_state(const save::SaveData& s) {
   w.flags = s.flags;
   w.marks = s.marks;
   w.global = s.global;
-  for (const auto& [map, node, on] : s.nodes) w.nodes.push_back({map, node, static_cast<std::uint8_t>(on ? 1 : 0)});
+  w.nodes = s.nodes;
   w.threads = s.threads;
   w.live = s.live;
   w.quests = s.quests;
@@ -140,10 +144,10 @@ std::optional<Change> state_difference(const WorldState& last, const WorldState&
   const auto nodes_before = node_index(last.nodes), nodes_after = node_index(now.nodes);
   for (const auto& [at, state] : nodes_after) {
     const auto it = find_in(nodes_before, at);
-    if (it == nodes_before.end() || it->second != state) c.nodes.push_back({at.first, at.second, state});
+    if (it == nodes_before.end() || it->second != state) c.nodes.emplace_back(at.first, at.second, state);
   }
   for (const auto& [at, state] : nodes_before)
-    if (find_in(nodes_after, at) == nodes_after.end()) c.nodes.push_back({at.first, at.second, 2});
+    if (find_in(nodes_after, at) == nodes_after.end()) c.nodes.emplace_back(at.first, at.second, std::nullopt);
 
   const auto picks_before = pick_index(last.gathered), picks_after = pick_index(now.gathered);
   for (const auto& [key, at] : picks_after) {
@@ -162,6 +166,86 @@ std::optional<Change> state_difference(const WorldState& last, const WorldState&
   }
   if (c.on.empty() && c.off.empty() && c.nodes.empty() && c.gathered.empty() && !c.rest) return std::nullopt;
   return c;
+}
+
+namespace {
+
+// The list of a switch kind, as numbers of its own type.
+template <typename T>
+void switch_on(std::vector<T>& list, std::int64_t id) {
+  if (!std::in_range<T>(id)) return;
+  const auto v = static_cast<T>(id);
+  if (std::ranges::find(list, v) == list.end()) list.push_back(v);
+}
+template <typename T>
+void switch_off(std::vector<T>& list, std::int64_t id) {
+  if (!std::in_range<T>(id)) return;
+  std::erase(list, static_cast<T>(id));
+}
+
+template <typename F>
+void with_list(WorldState& w, Marker kind, F&& f) {
+  switch (kind) {
+    case Marker::Flag: f(w.flags); break;
+    case Marker::Mark: f(w.marks); break;
+    case Marker::Global: f(w.global); break;
+    case Marker::Opened: f(w.opened); break;
+  }
+}
+
+}  // namespace
+
+void apply_change(const Change& c, WorldState& w, double now) {
+  for (const auto& [kind, id] : c.on) with_list(w, kind, [id](auto& list) { switch_on(list, id); });
+  for (const auto& [kind, id] : c.off) with_list(w, kind, [id](auto& list) { switch_off(list, id); });
+  for (const auto& [map, node, shown] : c.nodes) {
+    std::erase_if(w.nodes, [&](const auto& n) { return std::get<0>(n) == map && std::get<1>(n) == node; });
+    if (shown) w.nodes.emplace_back(map, node, *shown);
+  }
+  for (const auto& [key, ago] : c.gathered) {
+    std::erase_if(w.gathered, [&](const auto& g) { return g.first == key; });
+    if (ago && std::isfinite(now - *ago)) w.gathered.emplace_back(key, now - *ago);
+  }
+  if (c.rest) {
+    WorldState rebuilt = *c.rest;
+    rebuilt.flags = std::move(w.flags);
+    rebuilt.marks = std::move(w.marks);
+    rebuilt.global = std::move(w.global);
+    rebuilt.opened = std::move(w.opened);
+    rebuilt.nodes = std::move(w.nodes);
+    rebuilt.gathered = std::move(w.gathered);
+    w = std::move(rebuilt);
+  }
+}
+
+void apply_world(Saved& s, Progress& p, const WorldState& w, const WorldChecks& checks) {
+  const auto valid = [](const std::function<bool(std::int32_t)>& check, std::int32_t v) { return !check || check(v); };
+  p.story = {.major = w.story[0], .minor = w.story[1], .step = w.story[2], .night = w.night};
+  p.flags = {w.flags.begin(), w.flags.end()};
+  p.marks = {w.marks.begin(), w.marks.end()};
+  p.global = {w.global.begin(), w.global.end()};
+  p.nodes.clear();
+  for (const auto& [map, node, shown] : w.nodes) p.nodes[{map, node}] = shown;
+  p.threads = {};
+  for (std::size_t k = 0; k < THREADS && k < w.threads.size(); ++k) {
+    const auto& [stage, flags, marks] = w.threads[k];
+    p.threads[k] = {.stage = stage, .flags = {flags.begin(), flags.end()}, .marks = {marks.begin(), marks.end()}};
+  }
+  p.live = static_cast<std::uint8_t>(std::min<std::uint64_t>(w.live, LAST_THREAD));
+  p.quests.clear();
+  for (const auto& [quest, state] : w.quests) p.quests[quest] = state;
+  if (!w.companion || valid(checks.companion, *w.companion)) p.companion = w.companion;
+  if (valid(checks.express_stop, w.express_stop)) p.express_stop = w.express_stop;
+  p.guests = w.guests;
+  p.royal_guests = w.royal_guests;
+  p.realm_visit = w.realm_visit;
+  p.quest_news = w.quest_news;
+  s.opened = {w.opened.begin(), w.opened.end()};
+  s.gathered.clear();
+  for (const auto& [key, at] : w.gathered) s.gathered[key] = at;
+  const Ship ship = w.ship.value_or(Ship{});
+  if (valid(checks.ship_map, ship.map)) s.ship = ship;
+  s.clock = saved_clock(w.clock, w.night);
 }
 
 std::optional<Change> SharedState::step(float dt, const std::function<WorldState()>& snapshot, double playtime,

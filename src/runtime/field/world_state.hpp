@@ -8,54 +8,26 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "runtime/field/field_state.hpp"
 #include "runtime/field/ship.hpp"
+#include "runtime/net/records.hpp"
+#include "runtime/net/shared.hpp"
 #include "runtime/save/save_data.hpp"
 
 namespace lumo::field {
 
-struct NodeRecord {
-  std::int32_t map = 0;
-  std::int32_t node = 0;
-  std::uint8_t state = 0;  // 2: the node left the state
-  friend bool operator==(const NodeRecord&, const NodeRecord&) = default;
-};
-
-struct WorldState {
-  std::array<std::int32_t, 3> story{};
-  bool night = false;
-  std::vector<std::int32_t> flags;
-  std::vector<std::int32_t> marks;
-  std::vector<std::int32_t> global;
-  std::vector<NodeRecord> nodes;
-  std::vector<save::Thread> threads;
-  std::uint64_t live = 0;
-  std::vector<std::pair<std::int32_t, std::uint8_t>> quests;
-  std::vector<std::uint32_t> opened;
-  std::vector<std::pair<std::string, double>> gathered;
-  std::optional<float> clock;
-  std::optional<std::int32_t> companion;
-  std::int32_t express_stop = 0;
-  std::optional<Ship> ship;
-  std::uint8_t realm_visit = 0;
-  std::uint32_t guests = 0;
-  std::uint32_t royal_guests = 0;
-  bool quest_news = false;
-};
-
+// The shared world travels in the records of the room's messages; the field
+// computes and applies them in the same form, so there is one path both ways.
+using WorldState = net::WorldState;
+using Change = net::Change;
 // The kinds of the on and off lists.
-enum class Marker : std::uint8_t { Flag = 0, Mark = 1, Global = 2, Opened = 3 };
-
-struct Change {
-  std::vector<std::pair<Marker, std::int64_t>> on;
-  std::vector<std::pair<Marker, std::int64_t>> off;
-  std::vector<NodeRecord> nodes;
-  // A pick with its age in seconds of play, or none when it went away.
-  std::vector<std::pair<std::string, std::optional<double>>> gathered;
-  std::optional<WorldState> rest;
-};
+using Marker = net::ChangeKind;
+// A node entry of a change: map, node, and whether it is shown (none: the entry went away).
+using NodeEntry = std::tuple<std::int32_t, std::int32_t, std::optional<bool>>;
 
 // The world state of a snapshot.
 WorldState world_state(const save::SaveData& save);
@@ -65,6 +37,26 @@ WorldState rest_of(const WorldState& state);
 bool same_rest(const WorldState& a, const WorldState& b);
 // What changed from `last` to `now`; none when nothing did. `with_rest` on the host.
 std::optional<Change> state_difference(const WorldState& last, const WorldState& now, double playtime, bool with_rest);
+
+// Applies a change to a world in place: `on` then `off` (a number in both ends
+// up absent), node entries replaced or withdrawn, gathering entries taken back
+// to instants of `now` (the receiver's play time); with `rest`, every other
+// member comes from it. A number that does not fit its list is skipped.
+void apply_change(const Change& change, WorldState& world, double now);
+
+// Which of the host's numbers that index the guest's own tables are valid
+// here; an invalid one keeps the guest's value.
+struct WorldChecks {
+  std::function<bool(std::int32_t)> companion;     // none: any
+  std::function<bool(std::int32_t)> express_stop;  // none: any
+  std::function<bool(std::int32_t)> ship_map;      // none: any
+};
+
+// Puts a world into the field's records: story, switches, nodes, threads (the
+// first five), live (at most 4), quests, the copied numbers, opened chests,
+// gathering, ship (the starting one when absent) and clock (0 at night, 210 by
+// day when absent, brought into [0, 420)).
+void apply_world(Saved& saved, Progress& progress, const WorldState& world, const WorldChecks& checks = {});
 
 inline constexpr float STATE_PERIOD = 0.25F;
 

@@ -142,7 +142,8 @@ core::Result<std::unique_ptr<FieldScene>> GameSession::load_field(gfx::GpuDevice
                                                                   std::optional<std::int32_t> battle) {
   if (!services.load_field) return std::make_unique<PlaceholderField>();
   return services.load_field(FieldLoad{gpu, assets, *font, textures, new_game, look, hero_name, saved, battle,
-                                       services.tag_net ? services.tag_net() : nullptr});
+                                       services.tag_net ? services.tag_net() : nullptr,
+                                       services.net_starter ? services.net_starter() : nullptr});
 }
 
 core::Result<std::unique_ptr<MoviePlayer>> GameSession::open_opening(gfx::GpuDevice& gpu) {

@@ -33,7 +33,8 @@ struct SaveData;
 
 namespace lumo::net {
 class TagNet;
-}
+class NetStarter;
+}  // namespace lumo::net
 
 namespace lumo::session {
 
@@ -158,6 +159,8 @@ struct FieldLoad {
   std::optional<std::int32_t> battle;     // a scripted battle to start at once, unless LUMO_BATTLE names one
   // Tag mode's sockets; none runs tag mode without network (canvassing finds nobody).
   std::shared_ptr<net::TagNet> tag{};
+  // The rooms of online play; none plays alone.
+  std::shared_ptr<net::NetStarter> net{};
 };
 
 }  // namespace lumo::session

@@ -86,6 +86,8 @@ struct SessionServices {
       chara_make;
   // Tag mode's sockets for each field loaded; none without network.
   std::function<std::shared_ptr<net::TagNet>()> tag_net;
+  // The rooms of online play for each field loaded; none without network.
+  std::function<std::shared_ptr<net::NetStarter>()> net_starter;
   std::shared_ptr<Journal> journal;
   std::shared_ptr<VolumeStore> volume;
   std::function<std::optional<int>()> hour;

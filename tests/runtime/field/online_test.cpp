@@ -4,13 +4,16 @@
 // move nothing.
 #include "runtime/field/online.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "runtime/field/field.hpp"
 #include "support/fake_room_link.hpp"
+#include "support/loop_room.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
@@ -91,6 +94,7 @@ TEST_F(OnlineField, AGuestSeesTheOthersComeMoveAndGo) {
 
 TEST_F(OnlineField, TheHostSendsItsWorldToANewcomerAndItsChangesToAll) {
   auto& link = open(true);
+  link.players = {{1, "Bea", {}}};  // a host with a guest shares its world
   link.events.push_back(net::event::Joined{{1, "Bea", {}}});
   step();
   ASSERT_EQ(link.to_one.size(), 1U);
@@ -133,6 +137,160 @@ TEST_F(OnlineField, BadNumbersMoveNothing) {
   sample_.field().place().position.x = NaN;
   step();
   for (const net::Presence& p : link.presences) EXPECT_TRUE(std::isfinite(p.pos[0]));
+}
+
+TEST_F(OnlineField, BadSharedMessagesAreDroppedWithALine) {
+  std::ostringstream log;
+  online_.log = &log;
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  step();
+  const auto flags = sample_.field().progress().flags;
+  net::Change big;
+  for (std::int64_t k = 0; k <= static_cast<std::int64_t>(net::MAX_CHANGE_ENTRIES); ++k)
+    big.on.emplace_back(net::ChangeKind::Flag, k);
+  net::json::Value garbage;
+  garbage.kind = net::json::Value::Kind::String;
+  garbage.text = "garbage";
+  link.events.push_back(net::event::Share{1, garbage});
+  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{big})});
+  step();
+  EXPECT_EQ(sample_.field().progress().flags, flags) << "nothing of a dropped message is applied";
+  const std::string lines = log.str();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+  EXPECT_NE(lines.find("réseau : message du joueur 1 ignoré ("), std::string::npos) << lines;
+}
+
+TEST_F(OnlineField, TheHostIgnoresAGuestsRestAndOnlyTheRealmIsCalled) {
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  step();
+  const auto story = sample_.field().progress().story;
+  net::Change c;
+  c.on = {{net::ChangeKind::Global, 4242}};
+  c.rest = net::WorldState{};
+  c.rest->story = {9, 9, 9};
+  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{c})});
+  link.events.push_back(
+      net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::RealmCall{1100, 0, true}})});
+  step();
+  EXPECT_TRUE(sample_.field().progress().global.contains(4242)) << "the switches apply";
+  EXPECT_EQ(sample_.field().progress().story.major, story.major) << "a guest's rest never rewrites the host's world";
+  EXPECT_FALSE(online_.realm_call) << "a call to another map is no journey";
+  link.events.push_back(
+      net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::RealmCall{net::REALM_MAP, 0, true}})});
+  link.events.push_back(
+      net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::RealmCall{net::REALM_MAP, 3, true}})});
+  step();
+  ASSERT_TRUE(online_.realm_call);
+  EXPECT_EQ(online_.realm_call->player, 0) << "only the call addressed to this player";
+  // The change the host applied is not sent back to the guests.
+  for (int n = 0; n < 30; ++n) step();
+  for (const auto& body : link.shares) {
+    const auto m = net::shared_from_value(body);
+    ASSERT_TRUE(m);
+    if (const auto* sent = std::get_if<net::Change>(&*m)) {
+      for (const auto& on : sent->on) EXPECT_NE(on.second, 4242);
+    }
+  }
+}
+
+TEST_F(OnlineField, GatheringQuestionsForUnknownPointsAreRefused) {
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  step();
+  link.to_one.clear();
+  const auto gathered = sample_.field().saved().gathered;
+  link.events.push_back(net::event::Share{
+      1, net::shared_to_value(net::SharedMsg{std::in_place_index<net::shared_index::GATHER_ASK>, "Z99:77"})});
+  step();
+  EXPECT_EQ(sample_.field().saved().gathered, gathered) << "nothing recorded for a made-up key";
+  ASSERT_EQ(link.to_one.size(), 1U);
+  EXPECT_EQ(link.to_one[0].first, 1) << "the asker alone is answered";
+  const auto& share = std::get<net::msg::Share>(link.to_one[0].second);
+  const auto answer = net::shared_from_value(share.body);
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(std::get<net::shared::GatherAnswer>(*answer).ok);
+}
+
+TEST_F(OnlineField, TheLowestPlayerOnTheMapHoldsTheRoamers) {
+  auto& link = open(false);
+  link.events.push_back(net::event::Presence{0, at(map(), 1.0F)});
+  step();
+  EXPECT_TRUE(holds_roamers(online_, sample_.field())) << "alone (not visiting), this guest runs its own";
+  EXPECT_EQ(my_player(online_), UNKNOWN_PLAYER);
+  sample_.field().home_world = KeptWorld{};  // visiting
+  link.events.push_back(net::event::Welcome{2, {{0, "Hugo", {}}, {1, "Bea", {}}, {2, "Moi", {}}}});
+  link.events.push_back(net::event::Presence{1, at(map(), 1.0F)});
+  step();
+  EXPECT_FALSE(holds_roamers(online_, sample_.field()));
+  link.events.push_back(net::event::Presence{1, at(map() + 1, 1.0F)});
+  step();
+  EXPECT_TRUE(holds_roamers(online_, sample_.field())) << "the others left the map";
+}
+
+// Two fields in one process, a host and a guest, through a room in memory.
+TEST(OnlineFields, AHostAndAGuestSeeEachOtherMoveShareTheWorldAndPart) {
+  test::SampleField hosting, visiting;
+  ASSERT_TRUE(hosting.start());
+  ASSERT_TRUE(visiting.start());
+  Field& h = hosting.field();
+  Field& g = visiting.field();
+  h.saved().hero_name = "Hugo";
+  g.progress().flags.insert(777);  // the guest's own world
+  test::LoopRoom room;
+  Online host, guest;
+  host.link = room.host("Hugo");
+  host.host = true;
+  guest.link = room.join("Bea");
+  guest.arrive = true;
+  guest.home = g.place();
+  const auto both = [&](int frames) {
+    for (int n = 0; n < frames; ++n) {
+      update_shared(host, h, DT);
+      update_shared(guest, g, DT);
+    }
+  };
+  h.place().position.x += 2.0F;
+  both(2);
+  ASSERT_EQ(host.remotes.size(), 1U);
+  ASSERT_EQ(guest.remotes.size(), 1U);
+  EXPECT_EQ(guest.my_id, 1);
+  ASSERT_TRUE(g.outbox().pending) << "the guest travels to the host once its world came";
+  EXPECT_FALSE(g.progress().flags.contains(777)) << "it plays in the host's world";
+  ASSERT_TRUE(g.home_world);
+  g.outbox().pending.reset();  // the map change, as the scene carries it out
+
+  // Each sees the other move.
+  g.place().position.z += 3.0F;
+  h.place().position.x += 1.0F;
+  both(60);
+  const auto seen_host = remotes_on(guest, h.per_map().map_id);
+  ASSERT_EQ(seen_host.size(), 1U);
+  EXPECT_NEAR(seen_host[0]->drawn[0], h.place().position.x, 1e-3F);
+  const auto seen_guest = remotes_on(host, g.per_map().map_id);
+  ASSERT_EQ(seen_guest.size(), 1U);
+  EXPECT_NEAR(seen_guest[0]->drawn[2], g.place().position.z, 1e-3F);
+
+  // A switch of the host reaches the visiting guest; the journal keeps the guest's own world.
+  h.progress().global.insert(5151);
+  both(30);
+  EXPECT_TRUE(g.progress().global.contains(5151));
+  const save::SaveData journal = g.snapshot();
+  EXPECT_NE(std::ranges::find(journal.flags, 777), journal.flags.end()) << "the journal holds the home world";
+  EXPECT_EQ(std::ranges::find(journal.global, 5151), journal.global.end());
+
+  // The host closes: the guest is told, goes home and gets its own world back.
+  end_session(host);
+  both(2);
+  EXPECT_FALSE(guest.link);
+  EXPECT_TRUE(guest.remotes.empty());
+  EXPECT_FALSE(g.home_world) << "back home";
+  EXPECT_TRUE(g.progress().flags.contains(777));
+  EXPECT_TRUE(g.outbox().pending) << "the way home";
 }
 
 }  // namespace
