@@ -25,10 +25,7 @@ bool yellow(const Image& image, std::uint32_t x, std::uint32_t y) {
   return p[0] > 120 && p[1] > 120 && p[2] * 2 < p[0];
 }
 
-// Disabled: in `--scene charamake` the figurine is not drawn yet (the first
-// page's camera looks at nothing), so no yellow reaches the picture. It stays
-// here as the check of the creation's 3D drawing once that is mended.
-TEST(CreationWindow, DISABLED_TheFigurineStandsInTheLeftScreen) {
+TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
   lumo::test::TempDir game;
   const fs::path program = game.path() / "lumo-runtime";
   std::error_code ec;
