@@ -17,10 +17,10 @@
 #include "runtime/save/save.hpp"
 #include "support/asset_tree.hpp"
 #include "support/chara_writer.hpp"
+#include "support/creation_pictures.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/nitro_animation_writer.hpp"
-#include "support/pac_writer.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_models.hpp"
 #include "support/table_store.hpp"
@@ -249,14 +249,7 @@ TEST_F(CreationFinale, AStartShorterThanTwoFramesAndMissingPiecesStillRunTheFina
 TEST(CreationPictures, ASecondCreationDoesNotGrowTheRegistry) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::Files files = creation_tree();
-  std::vector<std::uint8_t> tile(32, 0x11);
-  test::PacWriter main;
-  for (const char* c : {"cm_mainscr_chara", "cm_mainscr_sel_chara"})
-    main.entry(std::string(c) + ".NCGR", test::char_block(2, 1, tile));
-  main.entry("cm_mainscr_pltt.NCLR", test::palt_block({0, 0x7C00, 0x7C00, 0x7C00}));
-  for (const char* screen : {"cm_mainscr", "cm_maniscr_sel"})
-    main.entry(std::string(screen) + ".NSCR", test::scrn_block(1, 1, std::vector<std::uint16_t>{0}));
-  files["data/ani/bg_cm_ms.gp2/bg_cm_ms_fr.pac"] = main.build();
+  files.merge(test::creation_picture_files(false, "fr", 1, 1));
   const test::TableStore store(files);
   lumo::testing::FakeGpu gpu;
   gfx::Textures textures;
@@ -267,12 +260,15 @@ TEST(CreationPictures, ASecondCreationDoesNotGrowTheRegistry) {
     const auto& screens = (*made)->creation().screens;
     ASSERT_TRUE(screens.main_back);
     ASSERT_TRUE(screens.main_cursor);
+    // Every page's pictures: 2 upper, 3 sex, 2 × (7 + 3 + 3) per sex, 3 × 2 colours and 7 on the
+    // name page, whose background and capital keyboard are loaded apart.
+    EXPECT_EQ(party::texture_ids(screens).size(), 44U);
     if (round == 0) first = textures.size();
     EXPECT_EQ(textures.size(), first) << "round " << round;
     made->reset();
   }
   // Released pictures drop their GPU textures; the figurine's stay for the next creation.
-  EXPECT_EQ(gpu.released.size(), 6U) << "two pictures a round";
+  EXPECT_EQ(gpu.released.size(), 3 * 44U);
 }
 
 }  // namespace
