@@ -193,11 +193,14 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     leader = w.trail.pos;
     // Raised with the hero while a zoom carries the party.
     const glm::mat4 at = placed(w.trail.pos + glm::vec3(0.0F, field.travel.zoom_height, 0.0F), w.trail.facing);
-    // A fallen companion slides along as the coffin, with no steps or sway.
-    if (down[k] && coffin_) {
-      coffin_->pose(gpu, at, w.coffin);
-    } else if (w.model) {
-      w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, at);
+    // A fallen companion slides along as the coffin, with no steps or sway;
+    // its model stays posed where it is, for the scenes that show it standing.
+    if (down[k] && coffin_) coffin_->pose(gpu, at, w.coffin);
+    if (w.model) {
+      if (down[k] && coffin_)
+        w.model->pose_with(gpu, "stand", 0.0F, true, std::nullopt, at);
+      else
+        w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, at);
     }
   }
 
