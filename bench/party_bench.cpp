@@ -1,6 +1,7 @@
 // The party's lookups: item data cold (eight per-category tables of 3,000
 // records, the id in the last one) and warm, a member's fighter with nine
-// worn items over warm tables, and the skill panels over 700 panels.
+// worn items over warm tables, and the skill panels over 700 panels; three
+// coffins posed, and the creation screen built, stepped and drawn.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,15 +13,18 @@
 #include "core/file.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/party/coffin.hpp"
+#include "runtime/party/creation.hpp"
 #include "runtime/party/creation_view.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/party/stats.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/creation_pictures.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
+#include "support/table_store.hpp"
 
 namespace {
 
@@ -119,5 +123,31 @@ void BM_CreationUpdateAndView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreationUpdateAndView)->Unit(benchmark::kMicrosecond);
+
+// A figurine source that makes nothing: the screen's own loading is measured.
+class NoFigure final : public party::charamake::FigureSource {
+ public:
+  lumo::core::Result<void> rebuild(const lumo::field::Appearance&) override { return {}; }
+};
+
+// The whole creation screen built over a pack holding every picture at the
+// handheld screen's 32 × 24 tiles, and its pictures given back, as the bar
+// does each time it opens and closes one.
+void BM_CreationMadeOverAFullPack(benchmark::State& state) {
+  const lumo::test::TableStore store(lumo::test::creation_picture_files(false, "fr", 32, 24),
+                                     lumo::test::AssetMode::Pack);
+  lumo::testing::FakeGpu gpu;
+  lumo::gfx::Textures textures;
+  NoFigure figure;
+  for (auto _ : state) {
+    auto made = party::make_creation(gpu, store.assets(), textures, figure, false, 0, false, "", "fr");
+    benchmark::DoNotOptimize(made);
+    if (made) textures.release(gpu, party::texture_ids(made->screens));
+    gpu.textures.clear();  // the fake keeps every upload and release; the renderer would not
+    gpu.released.clear();
+    gpu.meshes.clear();
+  }
+}
+BENCHMARK(BM_CreationMadeOverAFullPack)->Unit(benchmark::kMillisecond);
 
 }  // namespace

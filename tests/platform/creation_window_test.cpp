@@ -1,6 +1,7 @@
 // lumo-runtime on the sample cartridge in the new game's character creation:
 // the figurine stands in the left-hand screen, the menus take the right one.
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -25,10 +26,7 @@ bool yellow(const Image& image, std::uint32_t x, std::uint32_t y) {
   return p[0] > 120 && p[1] > 120 && p[2] * 2 < p[0];
 }
 
-// Disabled: in `--scene charamake` the figurine is not drawn yet (the first
-// page's camera looks at nothing), so no yellow reaches the picture. It stays
-// here as the check of the creation's 3D drawing once that is mended.
-TEST(CreationWindow, DISABLED_TheFigurineStandsInTheLeftScreen) {
+TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
   lumo::test::TempDir game;
   const fs::path program = game.path() / "lumo-runtime";
   std::error_code ec;
@@ -68,6 +66,24 @@ TEST(CreationWindow, DISABLED_TheFigurineStandsInTheLeftScreen) {
   // The camera looks 13 units right of the figurine: it stands left of the screen's middle.
   EXPECT_LT(rightmost, 256U);
   EXPECT_GT(leftmost, 0U);
+  EXPECT_GT(lowest, 300U) << "its feet low in the screen, under the camera's height";
+
+  // The golden at 30 frames, probe by probe (tolerance 8 a channel for the
+  // rasteriser): the figurine's body, the plain backdrop behind it where the
+  // sample has no upper-screen picture, both above and beside it, and the
+  // right-hand screen dark (the sample has no page pictures, and its texts
+  // stand on the upper screen's right half).
+  const struct {
+    std::uint32_t x, y;
+    std::array<int, 3> rgb;
+  } golden[] = {
+      {116, 280, {255, 255, 0}}, {116, 200, {0, 13, 20}}, {400, 40, {0, 13, 20}},
+      {30, 370, {0, 13, 20}},    {700, 100, {0, 0, 0}},   {900, 300, {0, 0, 0}},
+  };
+  for (const auto& g : golden) {
+    const std::uint8_t* p = &png->rgba[(std::size_t{g.y} * png->width + g.x) * 4];
+    for (std::size_t c = 0; c < 3; ++c) EXPECT_NEAR(p[c], g.rgb[c], 8) << g.x << "," << g.y << " channel " << c;
+  }
 }
 
 }  // namespace

@@ -100,7 +100,10 @@ FieldDrawing::FieldDrawing(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textu
   white_ = textures.white(gpu);
   black_ = textures.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
   shadows_ = world::Shadows::load(gpu, assets, textures);
+  coffin_ = party::Coffin::load(gpu, assets, textures);
 }
+
+bool walker_down(const party::Member& member) { return member.hp && *member.hp <= 0; }
 
 void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const Field& field) {
   const std::int32_t id = field.per_map().map_id;
@@ -177,7 +180,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   if (walkers_.size() > party.size())
     walkers_.erase(walkers_.begin() + static_cast<std::ptrdiff_t>(party.size()), walkers_.end());
   while (walkers_.size() < party.size())
-    walkers_.push_back(WalkerModel{std::nullopt, std::nullopt, hero::Trail(place.position, place.position, 0.0F)});
+    walkers_.push_back(WalkerModel{std::nullopt, std::nullopt, hero::Trail(place.position, place.position, 0.0F), {}});
   for (std::size_t k = 0; k < party.size(); ++k) {
     WalkerModel& w = walkers_[k];
     if (w.look == party[k].look) continue;
@@ -189,7 +192,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   }
   std::vector<bool> down;
   down.reserve(party.size());
-  for (const auto& member : party) down.push_back(member.hp && *member.hp <= 0);
+  for (const auto& member : party) down.push_back(walker_down(member));
   const std::vector<std::size_t> order = hero::walk_order(down);
   if (remade) {
     std::vector<hero::Trail> trails;
@@ -207,8 +210,18 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
                    [model](std::string_view name) { return model != nullptr ? model->motion_speed(name) : 0.25F; });
     leader = w.trail.pos;
-    if (w.model && !w.model->in_battle_)
-      w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, placed(w.trail.pos, w.trail.facing));
+    // Raised with the hero while a zoom carries the party.
+    const glm::mat4 at = placed(w.trail.pos + glm::vec3(0.0F, field.travel.zoom_height, 0.0F), w.trail.facing);
+    // A fallen companion slides along as the coffin, with no steps or sway;
+    // its model stays posed where it is, for the scenes that show it standing.
+    // The battle's stage poses the companions itself while it holds them.
+    if (down[k] && coffin_) coffin_->pose(gpu, at, w.coffin);
+    if (w.model && !w.model->in_battle_) {
+      if (down[k] && coffin_)
+        w.model->pose_with(gpu, "stand", 0.0F, true, std::nullopt, at);
+      else
+        w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, at);
+    }
   }
 
   // The map's characters, each with its own model of its name's folder, or
@@ -291,7 +304,13 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     const WalkerModel& walker = walkers_[k];
     draw::Walker out;
     out.position = walker.trail.pos;
-    out.down = party[k].hp && *party[k].hp <= 0;
+    out.down = walker_down(party[k]);
+    if (out.down && coffin_ && !walker.coffin.empty()) {
+      draw::MeshList coffin;
+      coffin.reserve(walker.coffin.size());
+      for (const party::CoffinMesh& m : walker.coffin) coffin.push_back({&m.mesh, m.texture, m.blend});
+      out.coffin = std::move(coffin);
+    }
     if (walker.model) {
       const hero::Hero* model = &*walker.model;
       out.draw = [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t, false); };

@@ -21,6 +21,8 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/trail.hpp"
+#include "runtime/party/coffin.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/world/lighting.hpp"
 #include "runtime/world/shadows.hpp"
 
@@ -28,12 +30,18 @@ namespace lumo::field {
 
 // A companion walking behind the hero: the look its model was last made
 // from, the model (none when it could not be loaded: the companion is then
-// not drawn, and tried again when the look changes), and the path it follows.
+// not drawn, and tried again when the look changes), the path it follows,
+// and the coffin's meshes placed for it while it is down.
 struct WalkerModel {
   std::optional<Appearance> look;
   std::optional<hero::Hero> model;
   hero::Trail trail;
+  party::CoffinMeshes coffin;
 };
+
+// A companion on the field is down, and follows as a coffin, when its HP is
+// stored as 0 (or below, which a hand-edited journal may hold).
+bool walker_down(const party::Member& member);
 
 // The model of a map character or a treasure, with what it was made from, so
 // that a change of the cast or of the treasures reloads only what changed.
@@ -127,6 +135,7 @@ class FieldDrawing {
   std::map<std::string, gfx::TexId, std::less<>> top_texts_;
   std::optional<hero::Hero> hero_;
   std::vector<WalkerModel> walkers_;
+  std::optional<party::Coffin> coffin_;  // none when its model does not load
   std::vector<PropModel> cast_;
   // The sprite sheets read, by character name; null for a sheet that failed,
   // which is not tried again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -58,6 +59,12 @@ TexId Textures::push(GpuDevice& gpu, const Image& image, Sampler sampler, bool f
     texture = gpu.create_texture(1, 1, kClear, sampler);
   }
   texture.fog = fog;
+  if (!free_.empty()) {
+    const TexId id = free_.back();
+    free_.pop_back();
+    list_[id] = texture;
+    return id;
+  }
   list_.push_back(texture);
   return list_.size() - 1;
 }
@@ -87,16 +94,7 @@ TexId Textures::cached(GpuDevice& gpu, const TextKey& key, Sampler sampler, cons
     return it->second.id;
   }
   const Image image = render();
-  TexId id;
-  if (free_.empty()) {
-    id = push(gpu, image, sampler, false);
-  } else {
-    id = free_.back();
-    free_.pop_back();
-    const TexId fresh = push(gpu, image, sampler, false);
-    list_[id] = list_[fresh];
-    list_.pop_back();
-  }
+  const TexId id = push(gpu, image, sampler, false);
   texts_.emplace(key, CachedText{id, frame_, pinned});
   return id;
 }
@@ -151,6 +149,19 @@ void Textures::release_texts(GpuDevice& gpu, std::uint64_t idle) {
     } else {
       ++it;
     }
+  }
+}
+
+void Textures::release(GpuDevice& gpu, std::span<const TexId> ids) {
+  std::unordered_set<TexId> kept;
+  for (const auto& [key, text] : texts_) kept.insert(text.id);
+  for (const auto& [key, id] : materials_) kept.insert(id);
+  kept.insert(free_.begin(), free_.end());
+  for (const TexId id : ids) {
+    if (id >= list_.size() || !kept.insert(id).second) continue;
+    gpu.release_texture(list_[id]);
+    list_[id] = GpuTexture{};
+    free_.push_back(id);
   }
 }
 

@@ -1,11 +1,12 @@
 // The registry of every texture the game draws with. Drawing code holds
 // `TexId` handles and resolves them here when it fills a frame.
 //
-// Handles are handed out in increasing order and stay valid as long as the
-// registry lives, with one exception: text textures (`text`, `text_image`)
-// that no frame asked for during `kTextIdleFrames` frames are released and
-// their handles reused for later texts. Callers therefore ask for a text's
-// handle in every frame that draws it and keep none across frames.
+// Handles stay valid as long as the registry lives, with two exceptions:
+// text textures (`text`, `text_image`) that no frame asked for during
+// `kTextIdleFrames` frames are released, and a screen may release the
+// pictures it added when it closes (`release`). Released handles are reused
+// for later textures. Callers therefore ask for a text's handle in every
+// frame that draws it and keep none across frames.
 #pragma once
 
 #include <cstdint>
@@ -89,6 +90,10 @@ class Textures {
   void end_frame(GpuDevice& gpu);
   // Releases every cached text texture but the white one (their font changed).
   void forget_texts(GpuDevice& gpu);
+  // Releases textures a screen added and no longer draws (its pictures when
+  // it closes); their handles are reused by later textures. Text, material
+  // and white handles, handles already released and unknown ones are left alone.
+  void release(GpuDevice& gpu, std::span<const TexId> ids);
 
  private:
   struct CachedText {
@@ -104,7 +109,7 @@ class Textures {
 
   std::deque<GpuTexture> list_;  // a deque: adding moves no record
   std::unordered_map<TextKey, CachedText, TextKeyHash> texts_;
-  std::vector<TexId> free_;  // released text slots, reused before the list grows
+  std::vector<TexId> free_;  // released slots, reused before the list grows
   std::unordered_map<std::string, TexId> materials_;
   std::uint64_t frame_ = 0;
 };

@@ -1,10 +1,29 @@
 #include "runtime/party/creation.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "runtime/battle/data.hpp"
 
 namespace lumo::party {
+
+std::array<gfx::MeshVertex, 6> backdrop_now(const Creation& c) {
+  const auto& f = c.flow;
+  const float t = f.phase == charamake::Phase::Finale ? f.phase_time / 0.6F : 0.0F;
+  const float x = t > 0.0F ? std::min(t, 1.0F) : 0.0F;  // NaN counts as 0
+  const float darkening = x * x * (3 - 2 * x);
+  const float k = std::min(f.brightness(), 1.0F - darkening);
+  const std::array<float, 3> base = c.screens.main_back ? std::array<float, 3>{1, 1, 1} : BACKDROP_PLAIN;
+  auto quad = charamake::backdrop_vertices(f.camera);
+  for (auto& v : quad) v.color = {base[0] * k, base[1] * k, base[2] * k, 1.0F};
+  return quad;
+}
+
+void refresh_backdrop(Creation& c, gfx::GpuDevice& gpu) {
+  if (!c.backdrop) return;
+  const auto quad = backdrop_now(c);
+  gpu.update_mesh(*c.backdrop, quad);
+}
 
 core::Result<Creation> make_creation(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
                                      charamake::FigureSource& figure, bool recruit, std::int32_t vocation, bool female,
@@ -14,10 +33,8 @@ core::Result<Creation> make_creation(gfx::GpuDevice& gpu, const Assets& assets, 
   ScreenCache cache;
   c.screens = load_creation_screens(cache, assets, gpu, textures, recruit, lang);
   c.flow = charamake::CharaMake::start(recruit, vocation, female, std::move(name));
-  if (c.screens.main_back) {
-    const auto quad = charamake::backdrop_vertices(c.flow.camera);
-    c.backdrop = gpu.mesh(quad);
-  }
+  const auto quad = backdrop_now(c);
+  c.backdrop = gpu.mesh(quad);
   if (auto items = assets.read("data/prm/itemdt.gp2/itemdt_<LG>.nat")) c.flow.item_data = std::move(*items);
   c.flow.texts = battle::data::numbered_texts(assets, "data/bin/menu/str_cm.gp2/str_cm_<LG>.nat");
   c.flow.keyboard = KeyboardLayout::load(assets, "data/bin/keyboard_cm.bin");

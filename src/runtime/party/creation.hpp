@@ -3,6 +3,7 @@
 // start state of the flow.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,22 @@ namespace lumo::party {
 struct Creation {
   charamake::CharaMake flow;
   CreationScreens screens;
-  std::optional<gfx::Mesh> backdrop;  // with the upper screen's picture only
+  // The quad behind the figurine, drawn with the upper screen's picture, or
+  // plain in BACKDROP_PLAIN without it.
+  std::optional<gfx::Mesh> backdrop;
 };
+
+// The upper screen's colour where its picture is missing, (0, 0.05, 0.08) in
+// the renderer's linear vertex colours. It is drawn as the backdrop, behind
+// the figurine: a 2D rectangle would cover the figurine, since the 2D layer
+// is drawn over the 3D one.
+inline constexpr std::array<float, 3> BACKDROP_PLAIN{0.0F, 0.0039F, 0.0072F};
+
+// The backdrop's vertices for this frame: the quad of the current camera in
+// the colour of the screen's brightness and the finale's darkening.
+std::array<gfx::MeshVertex, 6> backdrop_now(const Creation& c);
+// Writes them into the backdrop's buffer (each frame, after the flow's step).
+void refresh_backdrop(Creation& c, gfx::GpuDevice& gpu);
 
 // The screen of a hero (recruit false) or of a recruit of that vocation, sex
 // and proposed name; the figurine's error when neither its figure nor the

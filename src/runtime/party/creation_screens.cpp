@@ -1,5 +1,7 @@
 #include "runtime/party/creation_screens.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "formats/pac.hpp"
@@ -81,6 +83,21 @@ CreationScreens load_creation_screens(ScreenCache& cache, const Assets& assets, 
     }
   }
   return s;
+}
+
+std::vector<gfx::TexId> texture_ids(const CreationScreens& screens) {
+  std::vector<gfx::TexId> out;
+  for (const auto& id : {screens.main_back, screens.main_cursor, screens.sex_cursor[0], screens.sex_cursor[1],
+                         screens.save_message, screens.save_select})
+    if (id) out.push_back(*id);
+  for (const CellSprite& cell : screens.main_cells) out.push_back(cell.tex);
+  for (const auto* list : {&screens.backs, &screens.captions, &screens.icons, &screens.figures})
+    for (const auto& [key, id] : *list) out.push_back(id);
+  for (const auto& [name, id] : screens.keyboard_pages) out.push_back(id);
+  for (const auto& [index, cell] : screens.cells) out.push_back(cell.tex);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 }  // namespace lumo::party

@@ -33,6 +33,9 @@ struct CreationScreens {
   std::map<std::size_t, CellSprite> cells;
 };
 
+// Every texture the screens hold, once each, in no particular order.
+std::vector<gfx::TexId> texture_ids(const CreationScreens& screens);
+
 // Every picture of the screen in the language `lang` ("de", "en", "es", "fr"
 // or "it"), each archive read once through `cache`; missing pictures are absent.
 CreationScreens load_creation_screens(ScreenCache& cache, const Assets& assets, gfx::GpuDevice& gpu,

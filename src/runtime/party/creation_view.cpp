@@ -75,7 +75,7 @@ void creation_view(const Creation& c, gfx::GpuDevice& gpu, const gfx::Font& font
                    lower ? kWhite : D});
   };
 
-  if (!sc.main_back) out.push_back({plain, {L.x0, L.y0, L.w, L.h}, {0.0F, 0.05F, 0.08F, 1.0F}});
+  // Without its picture the upper screen is plain: the backdrop behind the figurine shows it.
   if (L.x0 + L.w > 0 && L.y0 > 0) out.push_back({plain, {0, 0, L.x0 + L.w, L.y0}, {0, 0, 0, 1}});
   if (L.x0 + L.w > 0 && H0 - L.y0 - L.h > 0)
     out.push_back({plain, {0, L.y0 + L.h, L.x0 + L.w, H0 - L.y0 - L.h}, {0, 0, 0, 1}});

@@ -87,9 +87,12 @@ core::Result<std::unique_ptr<CreationRun>> CreationRun::make(gfx::GpuDevice& gpu
   std::unique_ptr<CreationRun> run(new CreationRun(gpu, assets, textures));
   LUMO_TRY_ASSIGN(run->creation_, party::make_creation(gpu, run->assets_, textures, run->figure_, start.recruit,
                                                        start.vocation, start.female, start.name, creation_language()));
+  run->plain_ = textures.white(gpu);
   run->pose();
   return run;
 }
+
+CreationRun::~CreationRun() { textures_->release(*gpu_, party::texture_ids(creation_.screens)); }
 
 party::charamake::Window CreationRun::window() const {
   const gfx::Extent size = gpu_->size();
@@ -98,6 +101,7 @@ party::charamake::Window CreationRun::window() const {
 
 MakeResult CreationRun::update(const input::Input& in, float dt) {
   const MakeResult result = creation_.flow.update(in, dt, window(), &figure_);
+  party::refresh_backdrop(creation_, *gpu_);
   pose();
   return result;
 }
@@ -185,8 +189,8 @@ void CreationRun::draw_3d(gfx::Frame& frame, float w, float h) {
   v.target = f.camera[3];
   v.reserve = app::touch_insets().right;
   v.hero_scale = hero::hero_scale();
-  if (creation_.backdrop && creation_.screens.main_back)
-    v.extra = gfx::FigurinePart{&*creation_.backdrop, *creation_.screens.main_back, false};
+  if (creation_.backdrop)
+    v.extra = gfx::FigurinePart{&*creation_.backdrop, creation_.screens.main_back.value_or(plain_), false};
   const gfx::Textures& textures = *textures_;
   if (figure_.model)
     v.figurine = [this, &textures](gfx::Frame& into, std::array<bool, 2> hide) {

@@ -76,6 +76,10 @@ class CreationRun final : public CreationDrawing {
   // The screen in the interface language, its figurine made from the first look.
   static core::Result<std::unique_ptr<CreationRun>> make(gfx::GpuDevice& gpu, const Assets& assets,
                                                          gfx::Textures& textures, const CreationStart& start);
+  // The screen's pictures go back to the registry: a later creation reuses their handles.
+  ~CreationRun() override;
+  CreationRun(const CreationRun&) = delete;
+  CreationRun& operator=(const CreationRun&) = delete;
 
   // One frame of the flow in the renderer's window, then the figurine posed.
   party::charamake::MakeResult update(const input::Input& in, float dt);
@@ -103,6 +107,7 @@ class CreationRun final : public CreationDrawing {
   party::Creation creation_;
   std::optional<Finale> finale_;
   scene::PuppetCache puppets_;
+  gfx::TexId plain_ = 0;  // the white texture, for a backdrop without its picture
 };
 
 // The new game's creation scene.

@@ -273,5 +273,58 @@ TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
     })) << "the field's map is not drawn under the stage";
 }
 
+// A companion at 0 HP follows as the coffin: posed into its slot at its
+// place on the trail, drawn instead of its model while no scene runs, and
+// walking again with its model once raised.
+TEST_F(FieldSceneDraw, AFallenCompanionFollowsAsTheCoffin) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  auto& party = impl().field().saved().party;
+  for (const std::int32_t hp : {0, 12}) {
+    party::Member mate = party::Member::make(hp == 0 ? "Lia" : "Tom", false, 1, Appearance::initial());
+    mate.look = Appearance::initial();
+    mate.hp = hp;
+    party.push_back(std::move(mate));
+  }
+  step(input, 3);
+  const auto& walkers = impl().drawing().walkers();
+  ASSERT_EQ(walkers.size(), 2U);
+  ASSERT_FALSE(walkers[0].coffin.empty()) << "the fallen one";
+  EXPECT_TRUE(walkers[1].coffin.empty()) << "the living one";
+  draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  ASSERT_EQ(in.walkers.size(), 2U);
+  ASSERT_TRUE(in.walkers[0].down);
+  ASSERT_TRUE(in.walkers[0].coffin);
+  EXPECT_FALSE(in.walkers[1].coffin);
+  // The coffin stands where the companion's trail is, low on the ground.
+  const Span s = span_of(vertices(*in.walkers[0].coffin));
+  const glm::vec3 at = walkers[0].trail.pos;
+  EXPECT_NEAR(s.centre.x, at.x, 1e-3F);
+  EXPECT_NEAR(s.centre.y, at.z, 1e-3F);
+  EXPECT_NEAR(s.high - s.low, 4.0F * hero::hero_scale(), 1e-3F);
+  // The living one walks first; the coffin one gap behind it.
+  const glm::vec3 ahead = walkers[1].trail.pos;
+  EXPECT_NEAR(glm::length(glm::vec2{at.x - ahead.x, at.z - ahead.z}), hero::GAPS.second, 1e-3F);
+
+  // The drawing shows the coffin's meshes and not the model.
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  draw::draw_field(in, frame, 640, 480, textures_, sprites);
+  const auto drawn = [&frame](const gfx::Mesh* mesh) {
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                       [mesh](const gfx::MeshDraw& d) { return d.mesh == mesh; });
+  };
+  EXPECT_TRUE(drawn(&walkers[0].coffin.front().mesh));
+  EXPECT_FALSE(drawn(&walkers[0].model->gpu_.front().mesh));
+  EXPECT_TRUE(drawn(&walkers[1].model->gpu_.front().mesh));
+
+  // Raised, she walks with her own model again.
+  party[0].hp = 20;
+  step(input);
+  in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  EXPECT_FALSE(in.walkers[0].down);
+  EXPECT_FALSE(in.walkers[0].coffin);
+}
+
 }  // namespace
 }  // namespace lumo::field

@@ -193,5 +193,34 @@ TEST(ArrowCursors, MasksPixelByPixel) {
   EXPECT_FALSE(arrow_mask(Arrow::kRight, -1, 3));
 }
 
+// A screen's pictures are released when it closes; their handles go to the
+// next textures. Texts, materials, the white texture and handles released
+// already or never given are left alone.
+TEST(Textures, ReleasedPicturesGiveTheirHandlesToLaterOnes) {
+  FakeGpu gpu;
+  FakeFont font;
+  Textures textures;
+  const TexId a = textures.add(gpu, solid(2, 2), false);
+  const TexId b = textures.add_sprite(gpu, solid(3, 3));
+  const TexId white = textures.white(gpu);
+  const TexId label = textures.text(gpu, font, "Oui", 10, {255, 255, 255});
+  const TexId material = textures.add_material_once(gpu, "m#0", solid(4, 4), formats::nitro::bmd0::Material{});
+  const std::size_t size = textures.size();
+  const TexId ids[] = {a, b, b, white, label, material, 999};
+  textures.release(gpu, ids);
+  EXPECT_EQ(gpu.released.size(), 2u);
+  EXPECT_EQ(textures.get(white).width, 1u);
+  EXPECT_EQ(textures.get(material).width, 4u);
+  EXPECT_NE(textures.get(label).handle, 0u);
+  EXPECT_EQ(textures.get(a).handle, 0u);
+  // Two new pictures take the two freed handles; a third grows the registry.
+  const TexId c = textures.add(gpu, solid(5, 5), false);
+  const TexId d = textures.add(gpu, solid(6, 6), false);
+  EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
+  EXPECT_EQ(textures.get(c).width, 5u);
+  EXPECT_EQ(textures.size(), size);
+  EXPECT_EQ(textures.add(gpu, solid(1, 1), false), size);
+}
+
 }  // namespace
 }  // namespace lumo::gfx

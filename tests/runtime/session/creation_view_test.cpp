@@ -17,6 +17,7 @@
 #include "runtime/save/save.hpp"
 #include "support/asset_tree.hpp"
 #include "support/chara_writer.hpp"
+#include "support/creation_pictures.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/nitro_animation_writer.hpp"
@@ -44,7 +45,7 @@ class BarCreationOnTheField : public ::testing::Test {
     test::write_assets(dir_.path() / "mods", test::AssetMode::Folder, mods);
     assets_.emplace(Assets::open_root(*root, dir_.path() / "mods").value());
     auto scene =
-        field::load_field_scene({gpu_, *assets_, font_, textures_, false, look_, name_, nullptr, std::nullopt});
+        field::load_field_scene({gpu_, *assets_, font_, textures_, false, look_, name_, nullptr, std::nullopt, {}});
     ASSERT_TRUE(scene) << scene.error().to_string();
     scene_ = std::move(*scene);
     // In front of character 1, who keeps the bar.
@@ -213,13 +214,16 @@ TEST_F(CreationFinale, TheFigurineStandsUntilTheFinaleThenTakesTheCarriedStartWi
   EXPECT_TRUE(fin.effect);
   ASSERT_EQ(fin.parts.size(), 2U) << "the wings' mesh, then the effect's";
 
-  // The figurine first, then the wings and the effect, in the finale's grown view.
+  // The plain backdrop (the tree has no upper-screen picture), the figurine,
+  // then the wings and the effect, in the finale's grown view.
   gfx::Frame f;
   run_->draw_3d(f, 1600, 480);
   const std::size_t figurine = run_->figure().model->gpu_.size();
-  ASSERT_EQ(f.meshes.size(), figurine + 2);
-  EXPECT_EQ(f.meshes[figurine].mesh, fin.parts[0].mesh);
-  EXPECT_EQ(f.meshes[figurine + 1].mesh, fin.parts[1].mesh);
+  ASSERT_EQ(f.meshes.size(), 1 + figurine + 2);
+  EXPECT_EQ(f.meshes[0].mesh, &*run_->creation().backdrop);
+  EXPECT_FALSE(f.meshes[0].blend);
+  EXPECT_EQ(f.meshes[1 + figurine].mesh, fin.parts[0].mesh);
+  EXPECT_EQ(f.meshes[1 + figurine + 1].mesh, fin.parts[1].mesh);
 
   // Later frames rewrite the same buffers.
   const std::size_t buffers = gpu_.meshes.size();
@@ -238,6 +242,33 @@ TEST_F(CreationFinale, AStartShorterThanTwoFramesAndMissingPiecesStillRunTheFina
   EXPECT_TRUE(run_->finale()->start);
   EXPECT_FALSE(run_->finale()->wings) << "a model that does not read leaves the wings out";
   EXPECT_EQ(run_->finale()->parts.size(), 1U);
+}
+
+// A creation's pictures go back to the registry when it closes: a second
+// creation reuses their handles and the registry does not grow.
+TEST(CreationPictures, ASecondCreationDoesNotGrowTheRegistry) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::Files files = creation_tree();
+  files.merge(test::creation_picture_files(false, "fr", 1, 1));
+  const test::TableStore store(files);
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  std::size_t first = 0;
+  for (int round = 0; round < 3; ++round) {
+    auto made = CreationRun::make(gpu, store.assets(), textures, {});
+    ASSERT_TRUE(made) << made.error().to_string();
+    const auto& screens = (*made)->creation().screens;
+    ASSERT_TRUE(screens.main_back);
+    ASSERT_TRUE(screens.main_cursor);
+    // Every page's pictures: 2 upper, 3 sex, 2 × (7 + 3 + 3) per sex, 3 × 2 colours and 7 on the
+    // name page, whose background and capital keyboard are loaded apart.
+    EXPECT_EQ(party::texture_ids(screens).size(), 44U);
+    if (round == 0) first = textures.size();
+    EXPECT_EQ(textures.size(), first) << "round " << round;
+    made->reset();
+  }
+  // Released pictures drop their GPU textures; the figurine's stay for the next creation.
+  EXPECT_EQ(gpu.released.size(), 3 * 44U);
 }
 
 }  // namespace
