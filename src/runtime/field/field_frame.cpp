@@ -169,11 +169,15 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   dt = clean_dt(dt);
   if (field.outbox().pending) return;
   if (travel_frame(field, explore, dt)) return;
+  // Back from the realm by a scene: the guide asks how it went.
+  if (std::exchange(explore.talk.realm_talk, false) && ask_realm(field, explore.talk)) return;
 
   const double before = explore.time;
   explore.time += dt;
   bool& night = field.progress().story.night;
-  if (tick_clock(explore.clock, night, field.map(), dt)) explore.recast_due = true;
+  // At nightfall and daybreak the inhabitants take their places for the new
+  // phase, unless a window is open; they are not replaced later then.
+  if (tick_clock(explore.clock, night, field.map(), dt) && !explore.talk.talk.dialogue) field.recast(false);
   field.saved().clock = explore.clock.value;
   step_bob(explore.camera, dt);
   const Vec3 hero = field.place().position;

@@ -202,7 +202,7 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
     return;
   }
   // A scene that ends a realm visit takes the party back to the temple.
-  if (outcome.realm_return) leave_realm(f, *outcome.realm_return);
+  if (outcome.realm_return && leave_realm(f, *outcome.realm_return)) explore.talk.realm_talk = outcome.realm_talk;
   const auto actions =
       scene::end_scene(area_triggers(explore.talk, f), field_context(f), f.progress(), id, ev.stage.answer);
   if (outcome.map) {

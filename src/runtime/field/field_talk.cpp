@@ -564,8 +564,12 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
     std::optional<Dialogue> closed;
     update_dialogue(t.talk.dialogue, keys, dt, field.outbox().sounds, closed);
     if (closed) {
-      FieldHost host(t, field, assets);
-      close_followups(host, *closed);
+      if (const auto state = std::exchange(t.realm_asked, std::nullopt)) {
+        answer_realm(field, *state, closed->answer);
+      } else {
+        FieldHost host(t, field, assets);
+        close_followups(host, *closed);
+      }
     }
     took = true;
   }

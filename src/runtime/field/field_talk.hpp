@@ -99,6 +99,10 @@ struct FieldTalk {
   std::optional<scene::Givers> givers;
   // Actions of the trigger records that the field does not carry out yet.
   std::vector<scene::Action> unapplied;
+  // The realm guide's question open in the window (its state), and whether
+  // the guide asks it at the next arrival.
+  std::optional<std::uint32_t> realm_asked;
+  bool realm_talk = false;
   // The field time of the frame, in seconds.
   double time = 0.0;
   JournalWriter write_journal = [](const save::SaveData& d) { return save::write(d); };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "runtime/battle/grammar.hpp"
 #include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
@@ -24,6 +25,8 @@ constexpr std::int32_t MEDAL_FACILITY = 7;
 constexpr std::array<std::int32_t, 2> VPC_FACILITIES{5, 6};
 // The online host desk, which waits with the rest.
 constexpr std::int32_t PORTAL_FACILITY = 2;
+// The realm's guide stands among the map's characters with this kind.
+constexpr std::int32_t GUIDE_KIND = 6;
 // A character that the story makes speak without placing it: a person of
 // the map who has no model, so that a door or someone absent can speak.
 constexpr std::int32_t BARE_KIND = 1;
@@ -133,6 +136,8 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
             zoom::Boarding{map::Warp::to(std::move(*code), std::pair{EXPRESS_BOARDING, 0.0F}, std::nullopt)};
         f.travel.close_menu = true;
       }
+    } else if (std::holds_alternative<scene::action::Realm>(a)) {
+      ask_realm(f, t);
     } else if (std::holds_alternative<scene::action::LeaveRealm>(a)) {
       leave_realm(f, realm::REALM_LEFT);
     } else if (const auto* shake = std::get_if<scene::action::Shake>(&a); shake && camera != nullptr) {
@@ -140,6 +145,32 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
     } else {
       t.unapplied.push_back(std::move(a));
     }
+  }
+}
+
+bool ask_realm(Field& f, FieldTalk& t) {
+  const realm::Question q =
+      realm::question(f.progress().realm_visit, f.progress().session == scene::SessionRole::Guest);
+  const auto text = battle::grammar::mem2_text(f.assets(), q.text);
+  if (!text) return false;
+  Place& p = f.place();
+  const auto& npcs = f.per_map().cast.npcs;
+  if (const auto guide = std::ranges::find(npcs, GUIDE_KIND, &map::npc::Placement::kind); guide != npcs.end()) {
+    const float dx = guide->position.x - p.position.x;
+    const float dz = guide->position.z - p.position.z;
+    if (dx != 0.0F || dz != 0.0F) p.facing = std::atan2(dx, dz);
+  }
+  open_line(t.talk, *text, f.saved().hero_name);
+  if (!t.talk.dialogue) return false;
+  t.realm_asked = q.state;
+  return true;
+}
+
+void answer_realm(Field& f, std::uint32_t state, std::int32_t answer) {
+  if (realm::answer(f.progress().realm_visit, state, answer == 0 ? 0U : 1U)) {
+    warp_to(f, realm::REALM_MAP, realm::REALM_ARRIVAL, realm::ARRIVAL_YAW);
+  } else {
+    f.progress().global.erase(realm::VISIT_FLAG);
   }
 }
 

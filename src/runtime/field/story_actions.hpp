@@ -34,6 +34,14 @@ void apply_story_actions(Field& field, FieldTalk& talk, std::vector<scene::Actio
 // nothing changes, outside a visit.
 bool leave_realm(Field& field, std::uint8_t how);
 
+// The realm guide's question, by how the last visit ended: the hero turns to
+// the guide (the first character of kind 6) and the window opens on the
+// question. False, and nothing opens, without its text.
+bool ask_realm(Field& field, FieldTalk& talk);
+// The answer to the guide's question of `state` (0 yes): a yes to a new
+// visit takes the party to the realm; anything else ends the visit.
+void answer_realm(Field& field, std::uint32_t state, std::int32_t answer);
+
 // The area number that the story's records know an added area by: -1000 - id.
 std::int32_t added_area_number(std::int32_t id);
 // The number of the first area, in list order, whose box holds the hero of

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "formats/cfgbin.hpp"
@@ -73,7 +74,8 @@ constexpr std::int32_t ABSENT = 77;
 constexpr std::uint32_t M01 = 2;
 
 // The sample's map list with the sea (10000), the sky (10100), the first
-// carriage of the express (6401) and the realm's temple (4304) added.
+// carriage of the express (6401), the realm's temple (4304) and the realm
+// (4400) added.
 void add_travel_maps(test::Files& mods) {
   auto list = formats::CfgBin::parse(test::maplist({{"m01", {1, 0}},
                                                     {"M01", {1, 2}},
@@ -82,10 +84,11 @@ void add_travel_maps(test::Files& mods) {
                                                     {"SEA", {0, 0}},
                                                     {"SKY", {0, 0}},
                                                     {"EXP", {0, 0}},
-                                                    {"TMP", {0, 0}}}))
+                                                    {"TMP", {0, 0}},
+                                                    {"RLM", {0, 0}}}))
                   .value();
-  const std::uint32_t ids[] = {10000, 10100, 6401, 4304};
-  for (std::size_t k = 0; k < 4; ++k) list.entries[4 + k].values[0] = formats::cfgbin::Int{ids[k]};
+  const std::uint32_t ids[] = {10000, 10100, 6401, 4304, 4400};
+  for (std::size_t k = 0; k < 5; ++k) list.entries[4 + k].values[0] = formats::cfgbin::Int{ids[k]};
   mods["data/map/maplist9.bin"] = list.to_bytes().value();
 }
 
@@ -286,6 +289,56 @@ TEST(StoryActions, RecastPlacesTheCastAnewBehindTheBlackScreen) {
   EXPECT_FALSE(field.per_map().recast) << "over after twice the fade";
   sample.frame({.movement = {0.0F, 1.0F}});
   EXPECT_NE(field.place().position, hero);
+}
+
+// The realm guide's questions: 0 for a new visit, 2 after one left by escape.
+test::Files realm_texts() {
+  test::Files mods = speaking();
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    test::CfgBinWriter w;
+    w.entry(103, {test::raw_int(0), test::raw_str(w.string("Partir ?"))});
+    w.entry(103, {test::raw_int(2), test::raw_str(w.string("De retour ?"))});
+    mods[fmt::format("data/menu/str_mem2.gp2/str_mem2_{}.bin", lang)] = w.build();
+  }
+  return mods;
+}
+
+// Closes the window with `answer`.
+void answer_with(test::SampleField& s, std::int32_t answer) {
+  for (int k = 0; k < 60 && s.explore().talk.talk.dialogue; ++k) {
+    s.explore().talk.talk.dialogue->answer = answer;
+    s.frame({.confirm = true});
+  }
+  ASSERT_FALSE(s.explore().talk.talk.dialogue);
+}
+
+TEST(StoryActions, TheRealmGuideAsksAndAYesStartsAVisit) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start(realm_texts()));
+  Field& field = sample.field();
+  field.progress().realm_visit = realm::REALM_KEPT;
+  apply_story_actions(field, sample.explore().talk, {act::Realm{}});
+  ASSERT_NE(page(sample), nullptr);
+  EXPECT_EQ(*page(sample), "Partir ?");
+  answer_with(sample, 0);
+  EXPECT_EQ(field.progress().realm_visit, realm::REALM_VISIT);
+  EXPECT_EQ(destination(sample), "RLM");
+  EXPECT_EQ(field.outbox().pending->arrival, realm::REALM_ARRIVAL);
+}
+
+TEST(StoryActions, AnyOtherAnswerEndsTheVisit) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start(realm_texts()));
+  Field& field = sample.field();
+  field.progress().realm_visit = realm::REALM_VISIT | realm::REALM_LEFT | realm::REALM_KEPT;
+  field.progress().global.insert(realm::VISIT_FLAG);
+  apply_story_actions(field, sample.explore().talk, {act::Realm{}});
+  ASSERT_NE(page(sample), nullptr);
+  EXPECT_EQ(*page(sample), "De retour ?");
+  answer_with(sample, 0);
+  EXPECT_EQ(field.progress().realm_visit, realm::REALM_KEPT);
+  EXPECT_FALSE(field.progress().global.contains(realm::VISIT_FLAG));
+  EXPECT_FALSE(field.outbox().pending);
 }
 
 TEST(StoryActions, AWipeOutInTheRealmBringsTheFallenBackToTheTemple) {
