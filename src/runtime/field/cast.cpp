@@ -9,7 +9,7 @@ void refresh_cast(Cast& cast, std::vector<map::npc::Placement> fresh) {
     map::npc::Placement& p = fresh[k];
     for (std::size_t o = 0; o < cast.npcs.size(); ++o) {
       const map::npc::Placement& old = cast.npcs[o];
-      if (taken[o] || old.id != p.id || old.name != p.name) continue;
+      if (taken[o] || old.id != p.id || old.kind != p.kind || old.name != p.name) continue;
       taken[o] = true;
       p.position = old.position;
       p.facing = old.facing;

@@ -12,6 +12,10 @@
 
 namespace lumo::field {
 
+// A re-placement of the cast that the story asks for fades to black in this
+// time, places the cast again, and fades back in as long.
+inline constexpr float RECAST_FADE = 15.0F / 60.0F;
+
 struct Cast {
   std::vector<map::npc::Placement> npcs;
   // The character Confirm would talk to, and the one being talked to.
@@ -22,7 +26,7 @@ struct Cast {
 };
 
 // The new cast from fresh placements: a character already on the map with
-// the same id and name keeps its place and facing (a scene may have moved
+// the same id, kind and name keeps its place and facing (a scene may have moved
 // it); each old character is claimed at most once. The talk hint is cleared
 // and `talking` follows its character, or is cleared when it left.
 void refresh_cast(Cast& cast, std::vector<map::npc::Placement> fresh);

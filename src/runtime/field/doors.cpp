@@ -6,15 +6,19 @@
 #include <set>
 #include <utility>
 
+#include <glm/geometric.hpp>
+
 namespace lumo::field {
 
 Doors doors_of(const map::MapData& map) {
   Doors d;
   d.leaves.reserve(map.doors.size());
+  d.doorways.reserve(map.doors.size());
   for (const map::Door& door : map.doors) {
     DoorLeaf leaf;
     if (door.place) leaf.placement = door.place->flags;
     d.leaves.push_back(leaf);
+    d.doorways.push_back(doorway_of(door));
   }
   return d;
 }
@@ -211,6 +215,62 @@ std::optional<std::size_t> doorway_wait_step(map::MapData& map, Doors& doors, co
   return std::nullopt;
 }
 
+namespace {
+
+// The distance from q to the segment a-b.
+float segment_distance(map::Vec3 a, map::Vec3 b, map::Vec3 q) {
+  const map::Vec3 ab = b - a;
+  const float t = std::clamp(glm::dot(q - a, ab) / std::max(glm::dot(ab, ab), 0.000001F), 0.0F, 1.0F);
+  return glm::length(a + t * ab - q);
+}
+
+// The first exit with a guarding door that is not shut and whose doorway a
+// disc of 0.22 h at the hero lies in.
+std::optional<std::size_t> doorway_crossed(const map::MapData& map, const Doors& doors, map::Vec3 p, float h) {
+  for (std::size_t i = 0; i < map.warps.size(); ++i)
+    for (const std::size_t k : exit_doors(map, i)) {
+      if (k >= doors.leaves.size() || k >= doors.doorways.size()) continue;
+      if (doors.leaves[k].state == DoorLeaf::State::Closed || !doors.doorways[k]) continue;
+      if (doorway_depth(*doors.doorways[k], p, DOORWAY_REACH * h) > 0.0F) return i;
+    }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Doorway> doorway_of(const map::Door& door) {
+  std::vector<map::Vec3> corners;
+  for (const map::Tri& t : door.collision)
+    for (const map::Vec3& v : t)
+      if (std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) corners.push_back(v);
+  if (corners.empty()) return std::nullopt;
+  Doorway d;
+  const auto flat = [](map::Vec3 v) { return map::Vec3{v.x, 0.0F, v.z}; };
+  d.a = d.b = flat(corners.front());
+  float widest = -1.0F;
+  for (std::size_t i = 0; i < corners.size(); ++i)
+    for (std::size_t j = i + 1; j < corners.size(); ++j) {
+      const float w = glm::length(flat(corners[i]) - flat(corners[j]));
+      if (w > widest) {
+        widest = w;
+        d.a = flat(corners[i]);
+        d.b = flat(corners[j]);
+      }
+    }
+  d.low = d.high = corners.front().y;
+  for (const map::Vec3& v : corners) {
+    d.low = std::min(d.low, v.y);
+    d.high = std::max(d.high, v.y);
+    d.radius = std::max(d.radius, segment_distance(d.a, d.b, flat(v)));
+  }
+  return d;
+}
+
+float doorway_depth(const Doorway& d, map::Vec3 p, float r) {
+  if (!(p.y >= d.low - 1.0F && p.y <= d.high)) return 0.0F;
+  return std::max(0.0F, r + d.radius - segment_distance(d.a, d.b, {p.x, 0.0F, p.z}));
+}
+
 std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std::optional<std::size_t>& ignore_warp,
                                      map::Vec3 position, float h, float dt, DoorKeepers* keepers) {
   if (doors.door_exit) {
@@ -222,6 +282,7 @@ std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std:
       if (i < map.warps.size()) return i;
     }
   }
+  if (const auto crossed = doorway_crossed(map, doors, position, h)) return crossed;
   std::optional<std::size_t> inside;
   for (std::size_t i = 0; i < map.warps.size(); ++i) {
     const map::Warp& w = map.warps[i];

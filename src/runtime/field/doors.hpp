@@ -25,9 +25,31 @@ inline constexpr float CONFIRM_AHEAD = 0.8F;
 inline constexpr std::uint32_t DOOR_SOUNDS = 100;
 inline constexpr std::uint32_t DOOR_SOUND_BASE = 200;
 
+// The opening a door stands in: a horizontal segment from `a` to `b` grown by
+// `radius`, between the heights `low` and `high`.
+struct Doorway {
+  map::Vec3 a{0.0F};
+  map::Vec3 b{0.0F};
+  float radius = 0.0F;
+  float low = 0.0F;
+  float high = 0.0F;
+  friend bool operator==(const Doorway&, const Doorway&) = default;
+};
+// A door's doorway is the footprint of its shut leaf: the segment between
+// the two leaf corners farthest apart across the floor, grown by the leaf's
+// thickness on either side, over the leaf's height. None for a door without
+// collision triangles, which never counts as crossed.
+std::optional<Doorway> doorway_of(const map::Door& door);
+// How deep a disc of radius `r` at `p` lies in the doorway (0 when outside,
+// or when p's height is outside [low - 1, high]).
+float doorway_depth(const Doorway& doorway, map::Vec3 p, float r);
+// The part of the hero's height whose disc crosses an open doorway.
+inline constexpr float DOORWAY_REACH = 0.22F;
+
 // The doors of the map as the field runs them.
 struct Doors {
-  std::vector<DoorLeaf> leaves;  // one per door of the map
+  std::vector<DoorLeaf> leaves;                  // one per door of the map
+  std::vector<std::optional<Doorway>> doorways;  // one per door of the map
   // The exit an opened exit door leads to, and the seconds before it is taken.
   std::optional<std::pair<std::size_t, float>> door_exit;
   // The exit whose doorway record has just spoken; tried again once its
@@ -96,7 +118,8 @@ std::optional<std::size_t> doorway_wait_step(map::MapData& map, Doors& doors, co
                                              std::vector<scene::Sound>& sounds);
 
 // The exit to take this frame, after the doors moved: a scheduled door exit
-// whose time ran out, else the first exit without a door the hero stands in.
+// whose time ran out, else the first exit with a door open whose doorway
+// the hero walks into, else the first exit without a door he stands in.
 // `ignore_warp` (the exit he arrived in) holds until he leaves it.
 std::optional<std::size_t> exit_step(const map::MapData& map, Doors& doors, std::optional<std::size_t>& ignore_warp,
                                      map::Vec3 position, float h, float dt, DoorKeepers* keepers = nullptr);

@@ -27,7 +27,36 @@ std::uint32_t occupied(const net::Register& r) {
   return static_cast<std::uint32_t>(std::ranges::count_if(r.places, [](const auto& p) { return p.has_value(); }));
 }
 
+// The characters the tables place on map `id` for the story, with the rest
+// house's guest places filled from the tag-mode register.
+std::vector<map::npc::Placement> cast_of(const Assets& assets, const std::string& area, std::int32_t id,
+                                         const Progress& progress, const std::set<std::int32_t>& global,
+                                         const net::Register& guests) {
+  return net::cast_guests(
+      map::npc::placements(assets, area, id, story_of(progress.story), unsigned_flags(global), progress.quests), guests,
+      id);
+}
+
 }  // namespace
+
+void Field::place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const {
+  const map::Ground& floor = next.ground;
+  m.sparkles = place_sparkles(
+      field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
+      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, rng);
+  m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
+}
+
+void Field::recast(bool anew) {
+  Cast& cast = per_map_.cast;
+  if (anew) {
+    cast.npcs.clear();
+    cast.talking.reset();
+    place_items(per_map_, map_, rng_);
+  }
+  refresh_cast(cast, cast_of(assets_, map::npc::area_of(map_.code), per_map_.map_id, progress_, progress_.global,
+                             saved_.rencontre.register_));
+}
 
 std::string no_ground(std::string_view code) { return fmt::format("{} : aucun sol praticable", code); }
 
@@ -92,17 +121,10 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
 
   a.area = map::npc::area_of(next.code);
   if (is_town(next.code)) a.town = next.code;
-  // The rest house's guest places are filled from the tag-mode register.
-  refresh_cast(m.cast, net::cast_guests(map::npc::placements(assets_, a.area, id, story_of(progress_.story),
-                                                             unsigned_flags(a.global), progress_.quests),
-                                        saved_.rencontre.register_, id));
+  refresh_cast(m.cast, cast_of(assets_, a.area, id, progress_, a.global, saved_.rencontre.register_));
   a.rng = rng_;
-  const map::Ground& floor = next.ground;
-  m.sparkles = place_sparkles(
-      field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
-      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, a.rng);
+  place_items(m, next, a.rng);
   m.doors = doors_of(next);
-  m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
   a.map = std::move(next);
   return a;
 }

@@ -29,6 +29,7 @@
 #include "runtime/map/map_data.hpp"
 #include "runtime/save/save_data.hpp"
 #include "runtime/scene/sound.hpp"
+#include "runtime/scene/triggers.hpp"
 
 namespace lumo::field {
 
@@ -62,6 +63,13 @@ struct FieldEnv {
   PocketItem pocket_item = [](std::uint32_t) { return false; };
 };
 
+// A re-placement of the cast asked by the story: the seconds since it began,
+// and whether the cast was placed again.
+struct Recasting {
+  double elapsed = 0.0;
+  bool done = false;
+};
+
 // The members rebuilt at each arrival.
 struct PerMap {
   std::int32_t map_id = 0;
@@ -77,6 +85,13 @@ struct PerMap {
   std::vector<Sparkle> sparkles;
   std::vector<FieldTreasure> treasures;
   Doors doors;
+  // The trigger areas the story added, the one the hero stands in, and a
+  // re-placement of the cast under way behind a black screen.
+  std::vector<scene::action::Area> areas;
+  std::optional<std::int32_t> current_area;
+  std::optional<Recasting> recast;
+  // A scene switched the map's fog off.
+  bool fog_off = false;
 };
 
 // What the game session reads after each frame.
@@ -135,6 +150,13 @@ class Field {
   std::optional<std::int32_t> pending_battle() const { return pending_battle_; }
   // The scripted battle asked for, taken when it starts.
   std::optional<std::int32_t> take_pending_battle() { return std::exchange(pending_battle_, std::nullopt); }
+  // A scripted battle the story asked for; it starts after the wipe.
+  void ask_battle(std::int32_t battle) { pending_battle_ = battle; }
+  // The cast placed again for the present story, with the rest house's
+  // guests, as an arrival places it: `anew` puts every character at its
+  // placement and the gather points and treasures too; otherwise a
+  // character that stays keeps where a scene left it.
+  void recast(bool anew);
   // The area whose trigger records are loaded, and how many loads there were.
   const std::string& triggers_area() const { return triggers_area_; }
   std::uint32_t trigger_loads() const { return trigger_loads_; }
@@ -153,6 +175,8 @@ class Field {
   struct Arrival;
   core::Result<Arrival> prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const;
   void commit(Arrival arrival);
+  // The gather points and the treasures of map `next`, placed anew.
+  void place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const;
 
   Assets assets_;
   FieldEnv env_;

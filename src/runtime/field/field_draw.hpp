@@ -20,6 +20,7 @@
 #include <glm/vec3.hpp>
 
 #include "runtime/field/camera.hpp"
+#include "runtime/field/cast.hpp"
 #include "runtime/field/top_screen.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/sprite.hpp"
@@ -30,7 +31,7 @@ namespace lumo::field::draw {
 
 // The tint of an outdoor area at night.
 inline constexpr std::array<float, 3> NIGHT_TINT = world::NIGHT_TINT;
-inline constexpr float RECAST_FADE = 15.0F / 60.0F;
+using field::RECAST_FADE;
 inline constexpr float SLEEP = 180.0F * 0.017F;
 inline constexpr float HAZARD_FLASH = 0.3F;
 // The wipe's widening: 0.4333 a frame for 18 frames, over a base of 15.

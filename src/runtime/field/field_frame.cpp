@@ -5,11 +5,15 @@
 #include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/story_actions.hpp"
 #include "runtime/field/villagers.hpp"
 #include "runtime/input/input.hpp"
 
 namespace lumo::field {
 namespace {
+
+// The sound of the beam of light that lifts the party onto the express.
+constexpr scene::sound::Se BOARDING_FLASH{162, 2};
 
 // Maps 5900 to 5903, the ship's deck, rock the camera.
 constexpr std::int32_t DECK_FIRST = 5900;
@@ -96,6 +100,37 @@ bool effect_ground(const Field& field) {
   return ground && mapfx::ground_flag(*ground);
 }
 
+// The story's re-placement of the cast: the screen fades to black, the cast
+// is placed anew, and the screen fades back in. True while it runs.
+bool recast_step(Field& field, float dt) {
+  auto& r = field.per_map().recast;
+  if (!r) return false;
+  r->elapsed += static_cast<double>(dt);
+  if (r->elapsed >= static_cast<double>(RECAST_FADE) && !r->done) {
+    r->done = true;
+    field.recast(true);
+  }
+  if (r->elapsed >= 2.0 * static_cast<double>(RECAST_FADE)) r.reset();
+  return true;
+}
+
+// The trigger areas: entering one runs its AREA records. True when they
+// started a scene or a map change.
+bool area_step(Field& field, Explore& explore, float h) {
+  PerMap& m = field.per_map();
+  const auto inside = trigger_area_at(m.areas, field.place().position, h);
+  if (inside == m.current_area) return false;
+  m.current_area = inside;
+  if (!inside) return false;
+  scene::Context c = field_context(field);
+  c.area = *inside;
+  const scene::Record* r =
+      area_triggers(explore.talk, field).find(scene::kind::AREA, c, field.progress(), scene::Ask::Run);
+  if (!r) return false;
+  apply_story_actions(field, explore.talk, scene::Triggers::run(*r, field.progress()), &explore.camera);
+  return field.outbox().pending.has_value();
+}
+
 }  // namespace
 
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
@@ -109,6 +144,13 @@ void field_frame(Field& field, Explore& explore, const FrameInput& input, float 
 
 bool travel_frame(Field& field, Explore& explore, float dt) {
   zoom::Travel& t = field.travel;
+  if (t.boarding) {
+    const TransitionStep step = t.boarding->timeline.step(dt);
+    if (step.flash) field.outbox().sounds.emplace_back(BOARDING_FLASH);
+    if (step.hide_hero) t.hero_visible = false;
+    if (step.done) field.outbox().pending = std::move(std::exchange(t.boarding, std::nullopt)->warp);
+    return true;
+  }
   std::optional<Dialogue>& dialogue = explore.talk.talk.dialogue;
   if (auto line = std::exchange(t.say, std::nullopt)) open_line(explore.talk.talk, *line, field.saved().hero_name);
   if (explore.time > 1.0 && explore.zoom_hook && zoom::claim_hook()) t.queued = zoom::hook_start(*explore.zoom_hook);
@@ -128,11 +170,15 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   dt = clean_dt(dt);
   if (field.outbox().pending) return;
   if (travel_frame(field, explore, dt)) return;
+  // Back from the realm by a scene: the guide asks how it went.
+  if (std::exchange(explore.talk.realm_talk, false) && ask_realm(field, explore.talk)) return;
 
   const double before = explore.time;
   explore.time += dt;
   bool& night = field.progress().story.night;
-  if (tick_clock(explore.clock, night, field.map(), dt)) explore.recast_due = true;
+  // At nightfall and daybreak the inhabitants take their places for the new
+  // phase, unless a window is open; they are not replaced later then.
+  if (tick_clock(explore.clock, night, field.map(), dt) && !explore.talk.talk.dialogue) field.recast(false);
   field.saved().clock = explore.clock.value;
   step_bob(explore.camera, dt);
   const Vec3 hero = field.place().position;
@@ -160,6 +206,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
 
   // The story's doorway records may refuse a door or an exit.
   FieldDoorKeepers keepers(field, explore.talk);
+  // A re-placement of the cast takes the frame while it runs.
+  if (recast_step(field, dt)) return;
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;
@@ -195,6 +243,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   PerMap& m = field.per_map();
   update_doors(field.map(), m.doors, place.position, place.facing, explore.motion.name != "stand", dt,
                field.outbox().sounds, {.people = {}, .keepers = &keepers});
+  if (area_step(field, explore, h)) return;
   // A doorway that spoke is tried again once its line is over; then the
   // door exit and the exit the hero stands in.
   if (field.outbox().pending) {

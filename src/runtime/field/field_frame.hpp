@@ -40,8 +40,6 @@ struct Explore {
   map::treasure::Rng rng;
   bool trace_walk = false;    // LUMO_DEBUG_WARP
   bool trace_camera = false;  // LUMO_DEBUG_CAM
-  // The night flag changed while the cast could not be replaced.
-  bool recast_due = false;
   // What the last Confirm on a treasure gave, for the message window.
   std::optional<Examined> examined;
   // The message window, the characters' talk and the counters they opened.

@@ -108,12 +108,21 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     drawing_.prepare(gpu, textures, field_);
     return std::nullopt;
   }
+  // Scenes play the hero with his own motions, at the characters' scale.
+  scenes_.scale = hero::hero_scale();
+  if (const auto& model = drawing_.hero()) {
+    scenes_.hero_motions = model->motions();
+    scenes_.hero_bones = model->body_objects().size();
+  }
   // A running scene takes the frame from exploration and encounters.
   if (scenes_.running())
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
   else
     encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
                     battle_keys(input), &recruiter_kit_);
+  // The gear a scene took off or gave back; the companions' models follow
+  // their looks in the drawing.
+  if (!scenes_.fx.gear_swaps.empty()) apply_gear_swaps(scenes_, field_, *tables_);
   // What a battle's story left for the field: its actions, and the hero's
   // model to rebuild after his weapon changed.
   if (!encounters_.story_actions.empty())

@@ -281,6 +281,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.view = field_view(explore.camera, map, field.place().position, field.hero_height());
   in.lighting = &lighting_;
   in.fogs = &fogs_;
+  in.fog_off = field.per_map().fog_off;
   in.clock = explore.clock.value;
   in.story_night = field.progress().story.night;
   in.outdoor = map.outdoor;
@@ -293,6 +294,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   // A zoom hides the hero while it carries him off, and shows the companions as he lands.
   in.hero_visible = field.travel.hero_visible;
   in.mates_shown = field.travel.mates_shown;
+  if (const auto& r = field.per_map().recast) in.recast = static_cast<float>(r->elapsed);
   if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
   if (hero_) {
     in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {

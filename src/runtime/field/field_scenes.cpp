@@ -1,6 +1,7 @@
 #include "runtime/field/field_scenes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/scene_start.hpp"
 #include "runtime/field/scene_steps.hpp"
+#include "runtime/field/story_actions.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/scene/event_list.hpp"
@@ -124,6 +126,9 @@ class EventRun final : public SceneRun {
     w.pending_scene = scenes_.express_next;
     w.puppets = puppets_;
     w.npcs = &field_.per_map().cast.npcs;
+    w.scale = scenes_.scale;
+    w.hero_motions = scenes_.hero_motions;
+    w.hero_bones = scenes_.hero_bones;
     return w;
   }
 
@@ -141,11 +146,14 @@ class EventRun final : public SceneRun {
       q.end_save = EndSave::Requested;
     q.pending_taken = q.pending_taken || std::exchange(st.pending_taken, false);
     if (auto m = std::exchange(st.movie, std::nullopt)) q.movie = m;
-    // The field's own effects of a scene (gear swaps, battle transition, fog)
-    // are not carried out here yet; they are taken so that they never pile up.
+    // The scene's gear swaps wait for the field's party tables; the fog
+    // switch holds until the next arrival.
+    for (const auto& swap : st.gear_swaps) scenes_.fx.gear_swaps.push_back(swap);
     st.gear_swaps.clear();
+    if (auto fog = std::exchange(st.fog, std::nullopt)) field_.per_map().fog_off = !*fog;
+    // The battle transition of a scene is not carried out here yet; it is
+    // taken so that it never piles up.
     st.battle_wipe.reset();
-    st.fog.reset();
   }
 
   FieldScenes& scenes_;
@@ -157,35 +165,19 @@ class EventRun final : public SceneRun {
   StageRequests requests_;
 };
 
-std::set<std::uint32_t> unsigned_flags(const std::set<std::int32_t>& flags) {
-  std::set<std::uint32_t> out;
-  for (const std::int32_t f : flags) out.insert(static_cast<std::uint32_t>(f));
-  return out;
-}
-
-void recast(Field& f) {
-  const StoryStage& s = f.progress().story;
-  refresh_cast(f.per_map().cast, map::npc::placements(f.assets(), map::npc::area_of(f.map().code), f.per_map().map_id,
-                                                      {s.major, s.minor, s.step, s.night},
-                                                      unsigned_flags(f.progress().global), f.progress().quests));
-}
-
-// The actions of the scene's end records: scenes and map changes here, the
-// rest kept for the field's story actions.
+// The actions of the scene's end records: a scene starts here at once, the
+// rest are the field's story actions.
 void apply_end(FieldScenes& scenes, Field& f, Explore& explore, std::vector<scene::Action> actions) {
+  std::vector<scene::Action> rest;
   for (auto& a : actions) {
     if (const auto* e = std::get_if<scene::action::Event>(&a)) {
+      apply_story_actions(f, explore.talk, std::exchange(rest, {}), &explore.camera);
       play_scene(scenes, f, explore, e->scene);
-    } else if (const auto* m = std::get_if<scene::action::Map>(&a)) {
-      if (auto code = map_code(f.assets(), m->map)) {
-        std::optional<std::pair<map::Vec3, float>> at;
-        if (m->at) at = std::pair{m->at->position, m->at->yaw};
-        f.outbox().pending = map::Warp::to(std::move(*code), at, m->event);
-      }
     } else {
-      explore.talk.unapplied.push_back(std::move(a));
+      rest.push_back(std::move(a));
     }
   }
+  apply_story_actions(f, explore.talk, std::move(rest), &explore.camera);
 }
 
 void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
@@ -209,6 +201,8 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
     play_scene(scenes, f, explore, *outcome.chain, std::move(ev).into_stage());
     return;
   }
+  // A scene that ends a realm visit takes the party back to the temple.
+  if (outcome.realm_return && leave_realm(f, *outcome.realm_return)) explore.talk.realm_talk = outcome.realm_talk;
   const auto actions =
       scene::end_scene(area_triggers(explore.talk, f), field_context(f), f.progress(), id, ev.stage.answer);
   if (outcome.map) {
@@ -218,7 +212,7 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
     }
   }
   const StoryStage& after = f.progress().story;
-  if (after.major != before.major || after.minor != before.minor || after.step != before.step) recast(f);
+  if (after.major != before.major || after.minor != before.minor || after.step != before.step) f.recast(false);
   apply_end(scenes, f, explore, actions);
   if (!scenes.event && scenes.express_next) play_scene(scenes, f, explore, *std::exchange(scenes.express_next, {}));
 }
@@ -354,12 +348,40 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
 
 std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes) {
   if (!scenes.event) return {};
-  return scene::pose_actors(scenes.event->stage, 1.0F, scenes.clock / EVENT_STEP);
+  return scene::pose_actors(scenes.event->stage, scenes.scale, scenes.clock / EVENT_STEP);
 }
 
 std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate) {
   if (!scenes.event) return std::nullopt;
   return scene::party_pose(scenes.event->stage, mate, scenes.clock / EVENT_STEP);
+}
+
+namespace {
+
+// The equipment category of each scene slot 0 to 9; none for slots 2 and 3.
+constexpr std::array<std::optional<std::uint32_t>, 10> SLOT_CATEGORY{2, 3, std::nullopt, std::nullopt, 5, 6, 4, 0,
+                                                                     1, 7};
+
+}  // namespace
+
+void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables) {
+  for (const auto& swap : std::exchange(scenes.fx.gear_swaps, {})) {
+    if (swap.member < 0 || swap.slot < 0 || static_cast<std::size_t>(swap.slot) >= SLOT_CATEGORY.size()) continue;
+    const auto category = SLOT_CATEGORY[static_cast<std::size_t>(swap.slot)];
+    if (!category) continue;
+    auto& party = field.saved().party;
+    const auto member = static_cast<std::size_t>(swap.member);
+    if (member > party.size()) continue;
+    Appearance& look = member == 0 ? field.saved().look : party[member - 1].look;
+    if (swap.restore) {
+      const auto piece = std::exchange(scenes.stashed_piece, std::nullopt);
+      // A category filled meanwhile keeps its piece; the one put aside is dropped.
+      if (piece && !party::worn_in(tables, look, *category)) party::equip(tables, look, *piece);
+    } else {
+      scenes.stashed_piece = party::unequip(tables, look, *category);
+    }
+    if (member == 0) field.outbox().hero_reload = true;
+  }
 }
 
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes) {

@@ -14,6 +14,7 @@
 #include "formats/sb2.hpp"
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/field_frame.hpp"
+#include "runtime/party/equipment.hpp"
 #include "runtime/scene/event.hpp"
 #include "runtime/scene/puppet.hpp"
 #include "runtime/scene/scene_poses.hpp"
@@ -22,8 +23,17 @@ namespace lumo::field {
 
 class Field;
 
+// A scene's changes to the party's gear, taken from its stage after each
+// step, in call order, until the field applies them.
+struct SceneFx {
+  std::vector<scene::Stage::GearSwap> gear_swaps;
+};
+
 // The field's scene records.
 struct FieldScenes {
+  // The gear swaps waiting, and the piece the last take-off put aside.
+  SceneFx fx;
+  std::optional<std::uint32_t> stashed_piece;
   // The running scene.
   std::optional<scene::Event> event;
   // Time not yet consumed by scene steps, in seconds.
@@ -43,6 +53,12 @@ struct FieldScenes {
   scene::PuppetCache puppets;
   // The meshes of the scene's models shown this frame.
   scene::SceneMeshes meshes;
+  // The hero as scenes play him: the characters' model scale, his motion
+  // table (scenes add their motions to it) and his body's bone count. The
+  // field's drawing hands them over each frame once his model is loaded.
+  float scale = 1.0F;
+  event::Motions hero_motions;
+  std::size_t hero_bones = 0;
   // LUMO_DEBUG_STORY and LUMO_TRACE.
   bool trace_story = false;
   bool trace_models = false;
@@ -82,6 +98,13 @@ std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
 // running scene plays him, between its two last steps; the field poses its
 // own model with it.
 std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate);
+
+// The scene's gear swaps, applied in order on the hero's look (member 0) or
+// on companion member - 1's: a take-off puts the piece of the slot's
+// category aside, a give-back wears it again when the category is still
+// empty. A swap on the hero marks his model for rebuilding; a companion's
+// model follows his look.
+void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables);
 
 // The message window of the running scene, while one is open.
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes);

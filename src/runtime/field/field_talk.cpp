@@ -17,6 +17,7 @@
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/party_goods.hpp"
 #include "runtime/field/shelves.hpp"
+#include "runtime/field/story_actions.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/equipment.hpp"
@@ -35,10 +36,6 @@ bool masculine(const Field& f) { return f.saved().look.face < 10; }
 constexpr std::uint32_t CHURCH_FANFARE = 59;
 constexpr std::uint32_t CONFESSION_FANFARE = 60;
 constexpr scene::sound::Se JOURNAL_SE{100, 5};
-// The story's facility numbers of the medal exchange and the mail-order shop.
-constexpr std::int32_t MEDAL_FACILITY = 7;
-constexpr std::array<std::int32_t, 2> VPC_FACILITIES{5, 6};
-
 // Whether the bag takes back every cursed piece worn: the church lifts a
 // curse only then, so that no piece is lost.
 bool curses_fit(const party::PartyTables& tables, const Appearance& look, const party::Bag& bag) {
@@ -213,24 +210,7 @@ class FieldHost final : public TalkHost {
     if (!r) return {};
     return scene::Triggers::run(*r, f_.progress());
   }
-  void apply(std::vector<scene::Action> actions) override {
-    for (auto& a : actions) {
-      if (const auto* e = std::get_if<scene::action::Event>(&a)) {
-        // A scene on this map starts through a change to the same place.
-        const Place& p = f_.place();
-        f_.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
-      } else if (const auto* fac = std::get_if<scene::action::Facility>(&a); fac && fac->service == MEDAL_FACILITY) {
-        t_.desk.medals_asked = true;
-      } else if (fac && std::ranges::find(VPC_FACILITIES, fac->service) != VPC_FACILITIES.end()) {
-        t_.desk.vpc_asked = true;
-      } else if (const auto* b = std::get_if<scene::action::Bubble>(&a)) {
-        t_.talk.bubbles[b->character] = b->kind;
-        t_.talk.hint.reset();
-      } else {
-        t_.unapplied.push_back(std::move(a));
-      }
-    }
-  }
+  void apply(std::vector<scene::Action> actions) override { apply_story_actions(f_, t_, std::move(actions)); }
   std::optional<std::string> line(const Placement& npc, std::int32_t label, TalkCounts counts) override {
     const scene::StoryStage& s = f_.progress().story;
     const app::StoryStage stage{s.major, s.minor, s.step, s.night};
@@ -584,8 +564,12 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
     std::optional<Dialogue> closed;
     update_dialogue(t.talk.dialogue, keys, dt, field.outbox().sounds, closed);
     if (closed) {
-      FieldHost host(t, field, assets);
-      close_followups(host, *closed);
+      if (const auto state = std::exchange(t.realm_asked, std::nullopt)) {
+        answer_realm(field, *state, closed->answer);
+      } else {
+        FieldHost host(t, field, assets);
+        close_followups(host, *closed);
+      }
     }
     took = true;
   }
@@ -603,6 +587,11 @@ void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets) {
   FieldHost host(t, field, assets);
   const Place& p = field.place();
   update_talk_hint(t.talk, host, talk_target(field.per_map().cast.npcs, t.talk.bubbles, p.position, p.facing));
+}
+
+void field_say(FieldTalk& t, Field& field, std::size_t index, std::int32_t label) {
+  FieldHost host(t, field, field.assets());
+  say(t.talk, host, index, label);
 }
 
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {

@@ -101,6 +101,10 @@ struct FieldTalk {
   std::optional<scene::Givers> givers;
   // Actions of the trigger records that the field does not carry out yet.
   std::vector<scene::Action> unapplied;
+  // The realm guide's question open in the window (its state), and whether
+  // the guide asks it at the next arrival.
+  std::optional<std::uint32_t> realm_asked;
+  bool realm_talk = false;
   // The field time of the frame, in seconds.
   double time = 0.0;
   JournalWriter write_journal = [](const save::SaveData& d) { return save::write(d); };
@@ -133,6 +137,8 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
                 const RecruiterKit* kit = nullptr);
 // Free exploration's part: the talk hint, and whether the talk ended.
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
+// Character `index` of the cast says its line for `label`, as in a talk.
+void field_say(FieldTalk& t, Field& field, std::size_t index, std::int32_t label);
 // Confirm with nothing nearer: talk to the target, else board the ship, else
 // read the shelf in front.
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);

@@ -46,7 +46,8 @@ bool FieldTricks::frame(Field& field, Explore& explore, const FrameInput& in, fl
     explore.motion = Motion{};
     return false;
   } else {
-    hero::update_trick(state_, **model, *assets_, male, dt, *this, std::nullopt, debug_story_, std::cerr);
+    hero::update_trick(state_, **model, *assets_, male, dt, *this, field.per_map().current_area, debug_story_,
+                       std::cerr);
   }
   explore.motion.name = trick_motion_name(state_.anim);
   explore.motion.time = state_.anim_time;

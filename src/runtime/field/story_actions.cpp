@@ -1,8 +1,16 @@
 #include "runtime/field/story_actions.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "runtime/battle/grammar.hpp"
+#include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/realm.hpp"
 
 namespace lumo::field {
 namespace {
@@ -12,6 +20,31 @@ constexpr std::int32_t OPEN_DOOR = 540;
 constexpr std::int32_t HIDE_DOOR = 585;
 // Balloon kinds run from 0 to 7.
 constexpr std::uint32_t LAST_BUBBLE = 7;
+// The story's facility numbers of the medal exchange and the mail-order shop.
+constexpr std::int32_t MEDAL_FACILITY = 7;
+constexpr std::array<std::int32_t, 2> VPC_FACILITIES{5, 6};
+// The online host desk, which waits with the rest.
+constexpr std::int32_t PORTAL_FACILITY = 2;
+// The realm's guide stands among the map's characters with this kind.
+constexpr std::int32_t GUIDE_KIND = 6;
+// A character that the story makes speak without placing it: a person of
+// the map who has no model, so that a door or someone absent can speak.
+constexpr std::int32_t BARE_KIND = 1;
+
+// The first carriage of the express and where the party boards it.
+constexpr std::int32_t EXPRESS_CARRIAGE = 6401;
+constexpr map::Vec3 EXPRESS_BOARDING{0x14CC / 4096.0F, 0x199 / 4096.0F, -1.0F};
+
+// A change to map `id` at a place, replacing any change pending; an unknown
+// map changes nothing. False then.
+bool warp_to(Field& f, std::int32_t id, map::Vec3 at, float facing) {
+  auto code = map_code(f.assets(), id);
+  if (!code) return false;
+  f.outbox().pending = map::Warp::to(std::move(*code), std::pair{at, facing}, std::nullopt);
+  return true;
+}
+
+map::Vec3 vec(const std::array<float, 3>& a) { return {a[0], a[1], a[2]}; }
 
 // Every placed character numbered `character` leaves, the others keep their order.
 void remove_characters(Field& f, Talk& talk, std::int32_t character) {
@@ -20,6 +53,20 @@ void remove_characters(Field& f, Talk& talk, std::int32_t character) {
     if (cast.npcs[k].id == character) remove_from_cast(cast, k);
   // Whoever Confirm would have talked to may be gone: the hint is asked again.
   talk.hint.reset();
+}
+
+// The first placed character numbered `character`; a bare one is added at
+// the hero's place when the map places none.
+std::size_t speaker(Field& f, std::int32_t character) {
+  auto& npcs = f.per_map().cast.npcs;
+  const auto it = std::ranges::find(npcs, character, &map::npc::Placement::id);
+  if (it != npcs.end()) return static_cast<std::size_t>(it - npcs.begin());
+  map::npc::Placement bare;
+  bare.id = character;
+  bare.kind = BARE_KIND;
+  bare.position = f.place().position;
+  npcs.push_back(std::move(bare));
+  return npcs.size() - 1;
 }
 
 }  // namespace
@@ -48,6 +95,20 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
         if (m->at) at = std::pair{m->at->position, m->at->yaw};
         f.outbox().pending = map::Warp::to(std::move(*code), at, m->event);
       }
+    } else if (const auto* talk = std::get_if<scene::action::Talk>(&a)) {
+      field_say(t, f, speaker(f, talk->character), talk->label);
+    } else if (const auto* battle = std::get_if<scene::action::Battle>(&a)) {
+      f.ask_battle(battle->battle);
+    } else if (const auto* area = std::get_if<scene::action::Area>(&a)) {
+      f.per_map().areas.push_back(*area);
+    } else if (std::holds_alternative<scene::action::Recast>(a)) {
+      f.per_map().recast = Recasting{};
+    } else if (const auto* fac = std::get_if<scene::action::Facility>(&a); fac && fac->service == MEDAL_FACILITY) {
+      t.desk.medals_asked = true;
+    } else if (fac && std::ranges::find(VPC_FACILITIES, fac->service) != VPC_FACILITIES.end()) {
+      t.desk.vpc_asked = true;
+    } else if (fac && fac->service != PORTAL_FACILITY) {
+      // No desk has that number.
     } else if (const auto* bubble = std::get_if<scene::action::Bubble>(&a)) {
       if (bubble->kind <= LAST_BUBBLE) {
         t.talk.bubbles[bubble->character] = bubble->kind;
@@ -55,14 +116,94 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
       }
     } else if (const auto* r = std::get_if<scene::action::Remove>(&a)) {
       remove_characters(f, t.talk, r->character);
+    } else if (const auto* reset = std::get_if<scene::action::ResetTalks>(&a)) {
+      if (const auto it = t.talk.counts.find(reset->character); it != t.talk.counts.end()) it->second = {};
+      t.talk.hint.reset();
     } else if (const auto* take_it = std::get_if<scene::action::Take>(&a)) {
       take(f.saved(), take_it->item, take_it->count);
+    } else if (const auto* gold = std::get_if<scene::action::Gold>(&a)) {
+      f.saved().gold = add_gold(f.saved().gold, gold->amount);
+    } else if (std::holds_alternative<scene::action::ToShip>(a)) {
+      const Ship& ship = f.saved().ship;
+      warp_to(f, OCEAN, vec(ship.place), ship.facing);
+    } else if (std::holds_alternative<scene::action::ToSky>(a)) {
+      const auto& [place, facing] = f.saved().sky_place;
+      warp_to(f, SKY_MAP, vec(place), facing);
+    } else if (std::holds_alternative<scene::action::BoardExpress>(a)) {
+      // The beam of light plays first; its end takes the party aboard.
+      if (auto code = map_code(f.assets(), EXPRESS_CARRIAGE)) {
+        f.travel.boarding =
+            zoom::Boarding{map::Warp::to(std::move(*code), std::pair{EXPRESS_BOARDING, 0.0F}, std::nullopt)};
+        f.travel.close_menu = true;
+      }
+    } else if (std::holds_alternative<scene::action::Realm>(a)) {
+      ask_realm(f, t);
+    } else if (std::holds_alternative<scene::action::LeaveRealm>(a)) {
+      leave_realm(f, realm::REALM_LEFT);
     } else if (const auto* shake = std::get_if<scene::action::Shake>(&a); shake && camera != nullptr) {
       camera->shaking = shake->on;
     } else {
       t.unapplied.push_back(std::move(a));
     }
   }
+}
+
+bool ask_realm(Field& f, FieldTalk& t) {
+  const realm::Question q =
+      realm::question(f.progress().realm_visit, f.progress().session == scene::SessionRole::Guest);
+  const auto text = battle::grammar::mem2_text(f.assets(), q.text);
+  if (!text) return false;
+  Place& p = f.place();
+  const auto& npcs = f.per_map().cast.npcs;
+  if (const auto guide = std::ranges::find(npcs, GUIDE_KIND, &map::npc::Placement::kind); guide != npcs.end()) {
+    const float dx = guide->position.x - p.position.x;
+    const float dz = guide->position.z - p.position.z;
+    if (dx != 0.0F || dz != 0.0F) p.facing = std::atan2(dx, dz);
+  }
+  open_line(t.talk, *text, f.saved().hero_name);
+  if (!t.talk.dialogue) return false;
+  t.realm_asked = q.state;
+  return true;
+}
+
+void answer_realm(Field& f, std::uint32_t state, std::int32_t answer) {
+  if (realm::answer(f.progress().realm_visit, state, answer == 0 ? 0U : 1U)) {
+    warp_to(f, realm::REALM_MAP, realm::REALM_ARRIVAL, realm::ARRIVAL_YAW);
+  } else {
+    f.progress().global.erase(realm::VISIT_FLAG);
+  }
+}
+
+bool leave_realm(Field& f, std::uint8_t how) {
+  if (!realm::leave(f.progress().realm_visit, how)) return false;
+  if ((how & realm::REALM_LOST) != 0) {
+    Saved& s = f.saved();
+    if (s.hp == 0) s.hp.reset();
+    for (auto& m : s.party)
+      if (m.hp == 0) m.hp.reset();
+  }
+  warp_to(f, realm::TEMPLE_MAP, realm::TEMPLE_ARRIVAL, realm::ARRIVAL_YAW);
+  return true;
+}
+
+std::int32_t added_area_number(std::int32_t id) {
+  constexpr std::int64_t BASE = -1000;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(BASE - id, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
+std::optional<std::int32_t> trigger_area_at(std::span<const scene::action::Area> areas, glm::vec3 hero, float h) {
+  for (const auto& a : areas) {
+    const glm::vec3 d = hero - a.center;
+    const float c = std::cos(-a.angle);
+    const float s = std::sin(-a.angle);
+    // Turned by -angle about y.
+    const float x = c * d.x + s * d.z;
+    const float z = -s * d.x + c * d.z;
+    if (std::abs(x) <= a.half.x && std::abs(z) <= a.half.z && std::abs(d.y) <= a.half.y + h)
+      return added_area_number(a.id);
+  }
+  return std::nullopt;
 }
 
 }  // namespace lumo::field

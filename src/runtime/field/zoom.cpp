@@ -46,7 +46,9 @@ void start_zoom(Travel& travel, Start start, std::vector<scene::Sound>& sounds) 
 }
 
 void start_zoom_arrival(Travel& travel) {
-  travel.zooming = Zoom{.kind = Kind::Arrival};
+  Zoom arrival;
+  arrival.kind = Kind::Arrival;
+  travel.zooming = std::move(arrival);
   travel.hero_visible = false;
   travel.mates_shown = true;
 }

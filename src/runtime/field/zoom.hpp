@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "runtime/field/transitions.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/scene/sound.hpp"
 
@@ -52,8 +53,16 @@ struct Zoom {
   float height = 0.0F;            // Ceiling: the party's height above the ground
 };
 
+// The express boarding: a beam of light lifts the party away, then the map
+// changes to the carriage.
+struct Boarding {
+  map::Warp warp;
+  Timeline timeline = Timeline::boarding();
+};
+
 // The field's members of the zoom family.
 struct Travel {
+  std::optional<Boarding> boarding;
   std::optional<Start> queued;  // starts once no menu and no window is open
   std::optional<Zoom> zooming;
   bool zoom_arrival = false;  // play the arrival after the next map change

@@ -36,6 +36,15 @@ TEST(FieldCast, RefreshKeepsMovedCharactersAndFollowsTalking) {
   EXPECT_FALSE(cast.talking) << "the character left";
 }
 
+TEST(FieldCast, AnotherKindIsAnotherCharacter) {
+  Cast cast;
+  cast.npcs = {person(1, "a", 10)};
+  map::npc::Placement other = person(1, "a", 0);
+  other.kind = 2;
+  refresh_cast(cast, {other});
+  EXPECT_EQ(cast.npcs[0].position.x, 0) << "placed anew";
+}
+
 TEST(FieldCast, RemoveShiftsTalking) {
   Cast cast;
   cast.npcs = {person(1, "a", 0), person(2, "b", 0), person(3, "c", 0)};

@@ -2,8 +2,10 @@
 // double doors, the order of two exit doors, and arriving inside an exit.
 #include "runtime/field/doors.hpp"
 
+#include <cmath>
 #include <set>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "runtime/field/movement.hpp"
@@ -238,6 +240,52 @@ TEST(Exits, ARefusedDoorwayIsWaitedForAndTakenOnceFree) {
     EXPECT_EQ(m.doors[0].state != map::DoorState::Closed, r.door_opens) << r.wait;
     EXPECT_FALSE(w.doorway_wait);
   }
+}
+
+// A leaf across the opening from x = -0.5 to 0.5 at z = 1, 0.1 thick and 2 high.
+map::Door leaf_door(std::int64_t node) {
+  map::Door d = door_at({0, 1, 1}, std::pair{node, 0U});
+  const auto quad = [&](float z) {
+    d.collision.push_back({map::Vec3{-0.5F, 0, z}, map::Vec3{0.5F, 0, z}, map::Vec3{0.5F, 2, z}});
+    d.collision.push_back({map::Vec3{-0.5F, 0, z}, map::Vec3{0.5F, 2, z}, map::Vec3{-0.5F, 2, z}});
+  };
+  quad(0.95F);
+  quad(1.05F);
+  return d;
+}
+
+TEST(Exits, TheDoorwayIsTheShutLeafsFootprint) {
+  const auto d = doorway_of(leaf_door(0x51));
+  ASSERT_TRUE(d);
+  EXPECT_NEAR(glm::length(d->b - d->a), std::sqrt(1.0F + 0.01F), 1e-5F) << "the corners farthest apart";
+  EXPECT_NEAR(d->low, 0.0F, 1e-6F);
+  EXPECT_NEAR(d->high, 2.0F, 1e-6F);
+  EXPECT_FALSE(doorway_of(door_at({0, 0, 0}))) << "no leaf, no doorway";
+  struct Row {
+    map::Vec3 p;
+    float r;
+    bool inside;
+  };
+  const Row rows[] = {
+      {{0, 0, 1}, 0.0F, true},       {{0, 0, 1.3F}, 0.22F, true},  {{0, 0, 1.4F}, 0.22F, false},
+      {{0.8F, 0, 1}, 0.22F, true},   {{0.9F, 0, 1}, 0.22F, false}, {{0, -0.9F, 1}, 0.22F, true},
+      {{0, -1.1F, 1}, 0.22F, false}, {{0, 2.1F, 1}, 0.22F, false},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(doorway_depth(*d, r.p, r.r) > 0.0F, r.inside) << r.p.x << "," << r.p.y << "," << r.p.z << " r " << r.r;
+}
+
+TEST(Exits, WalkingThroughAnOpenGuardingDoorTakesItsExit) {
+  map::MapData m;
+  m.doors.push_back(leaf_door(0x51));
+  m.warps.push_back(exit_at({0, 0, 6}, {0x51}));
+  Doors d = doors_of(m);
+  std::optional<std::size_t> ignore;
+  const map::Vec3 in_doorway{0, 0, 1.1F};
+  EXPECT_EQ(exit_step(m, d, ignore, in_doorway, 1.0F, DT), std::nullopt) << "a shut door is no way through";
+  d.leaves[0].open();
+  EXPECT_EQ(exit_step(m, d, ignore, {0, 0, 2}, 1.0F, DT), std::nullopt) << "not yet in the doorway";
+  EXPECT_EQ(exit_step(m, d, ignore, in_doorway, 1.0F, DT), 0U);
 }
 
 }  // namespace
