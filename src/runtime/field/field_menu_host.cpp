@@ -1190,6 +1190,7 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
     if (!host.bestiary) host.bestiary = town::bestiary::entries(field.assets());
     host.menu->books.push_back(
         menu_book(town::bestiary::catalogue(field.assets(), *host.bestiary, field.saved().bestiary)));
+    keep_map_tables(field, host.records);
     resort_maps(field, host.records);
     // The counter titles, then the end title once the story has ended.
     for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_gyalel"))

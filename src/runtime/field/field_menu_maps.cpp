@@ -37,8 +37,13 @@ std::string language() {
 
 bool in_grotto(const MenuRecords& r) { return r.grotto != nullptr && r.grotto->run.has_value(); }
 
+std::shared_ptr<const grotto::Tables> tables_of(const MenuRecords& r) {
+  if (r.grotto != nullptr && r.grotto->tables) return r.grotto->tables;
+  return r.tables;
+}
+
 grotto::MapTexts page_texts(const Field& field, const MenuRecords& r) {
-  return grotto::map_texts(field.assets(), r.grotto != nullptr ? r.grotto->tables : nullptr, language());
+  return grotto::map_texts(field.assets(), tables_of(r), language());
 }
 
 std::string name_of(const Field& field, const MenuRecords& r, const grotto::TreasureMap& map) {
@@ -79,6 +84,10 @@ void sort_by(Field& field, const MenuRecords& r, std::uint8_t order) {
 }
 
 }  // namespace
+
+void keep_map_tables(const Field& field, MenuRecords& records) {
+  if (!tables_of(records)) records.tables = page_texts(field, records).tables;
+}
 
 ProfileEdit profile_card(const Saved& saved) {
   ProfileEdit e;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,7 +40,14 @@ struct MenuRecords {
   std::optional<grotto::TreasureMap> pending_map;
   grotto::GrottoField* grotto = nullptr;
   std::optional<ProfileEdit> profile;
+  // The grotto tables that name the maps when the grotto code holds none,
+  // read once they are needed (`keep_map_tables`).
+  std::shared_ptr<const grotto::Tables> tables;
 };
+
+// Reads the grotto tables into `records` when neither they nor the grotto
+// code hold them yet.
+void keep_map_tables(const Field& field, MenuRecords& records);
 
 // The first bytes of the two default visiting cards.
 inline constexpr std::array<std::uint8_t, 8> DEFAULT_CARD_MALE{0xD0, 0x17, 0x01, 0x40, 0xFF, 0x59, 0x12, 0x16};
