@@ -1,5 +1,6 @@
 // lumo-runtime on the sample cartridge with the field menu opened by a key:
 // the menu's windows are drawn over the field.
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -75,12 +76,15 @@ TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
   }
   EXPECT_GT(darker, counted / 2);
 
-  // The equipment screen of the hero: no dim over the field above the item
-  // grid, and the text window's dark fill at the bottom left.
+  // The equipment screen of the hero: the map gives way to the preview (the
+  // member's model on dark brown), and the text window's dark fill at the
+  // bottom left.
   const Image equip = shot({"--keys", "5:menu,10:down,15:confirm,20:confirm"}, "equip.png");
   ASSERT_EQ(equip.width, 640U);
-  const auto sum = [](std::array<int, 3> c) { return c[0] + c[1] + c[2]; };
-  EXPECT_GT(sum(at(equip, 500, 150)), sum(at(menu, 500, 150)) + 30) << "the field shows undimmed";
+  const auto shown = at(equip, 500, 150);
+  const auto map = at(field, 500, 150);
+  const int moved = std::abs(shown[0] - map[0]) + std::abs(shown[1] - map[1]) + std::abs(shown[2] - map[2]);
+  EXPECT_GT(moved, 30) << "the map still shows: " << shown[0] << "," << shown[1] << "," << shown[2];
   const auto text_window = at(equip, 150, 410);
   EXPECT_LE(std::max({text_window[0], text_window[1], text_window[2]}), 64);
 }

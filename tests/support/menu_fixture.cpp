@@ -100,7 +100,7 @@ party::MenuData menu_fixture() {
            item(DAGGER, "Dague", 1, 0, 0b10, 2, 0),
            item(SHIELD, "Bouclier", 1, 1, 0b01, 0, 4),
            item(AMULET, "Amulette", 1, 9)};
-  d.maps = {{"◆", "Grotte A", false, {"niveau 1"}}, {"◆", "Grotte B", true, {"niveau 2"}}};
+  d.maps = {{"◆", "Grotte A", false, {"niveau 1"}, {}, "", ""}, {"◆", "Grotte B", true, {"niveau 2"}, {}, "", ""}};
   d.quests = {{"Quête 1", "à moitié"}};
   d.gold = 120;
   return d;

@@ -135,6 +135,14 @@ void add_battle_tables(RomWriter& rom) {
   put16(92, 10);
   put16(94, 3);
   put16(96, 5);
+  // Grade 3; a herb dropped once in 256 victories (class 6), no rare drop (class 7: never).
+  const auto put_sevens = [](std::vector<std::uint8_t>& b, std::uint32_t grade, std::uint32_t drop,
+                             std::uint32_t rare) {
+    const std::uint32_t v = grade | drop << 7U | rare << 14U;
+    for (std::size_t k = 0; k < 4; ++k) b[36 + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  put_sevens(fighting, 3, 6, 7);
+  put16(98, 1);
   monsters.battle(1, fighting);
   // Monster 5 leads the roaming foes of the sample map: 6 hit points, 2
   // experience, 1 gold, the same blows.
@@ -143,6 +151,9 @@ void add_battle_tables(RomWriter& rom) {
   rat[4] = 6;
   rat[8] = 2;
   rat[12] = 1;
+  // Grade 1, nothing to drop.
+  put_sevens(rat, 1, 7, 7);
+  rat[98] = 0;
   monsters.battle(5, rat);
 
   // Files inside ".gp2" folders are members of that archive; a table that

@@ -22,6 +22,9 @@ MonsterInfo monster_info(std::uint32_t species, const data::Monster& m) {
   info.defense = core::saturating_cast<std::int32_t>(v[23]);
   info.agility = core::saturating_cast<std::int32_t>(v[24]);
   info.resist = m.battle_bytes;
+  info.grade = v[16];
+  info.drop = {v[25], static_cast<std::uint8_t>(v[17])};
+  info.rare = {v[26], static_cast<std::uint8_t>(v[18])};
   return info;
 }
 

@@ -47,7 +47,9 @@ struct MonsterInfo {
 // The fighting values of a monster record. The battle table carries its
 // values unnamed; this is the one place that says which is which: +4 hit
 // points, +6 magic points, +8 experience, +12 gold, the six u16 from +24 the
-// actions, the u16 at +92, +94 and +96 attack, defence and agility.
+// actions, the u16 at +92, +94 and +96 attack, defence and agility, the u16
+// at +98 and +100 the common and the rare drop, and the first three 7-bit
+// values of +36 the grade and the two drops' chance classes.
 MonsterInfo monster_info(std::uint32_t species, const data::Monster& m);
 
 // The rule record of an action table entry: the fields the table names

@@ -7,12 +7,16 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/checked.hpp"
+#include "runtime/app/screen_state.hpp"
 #include "runtime/battle/data.hpp"
 #include "runtime/battle/flow.hpp"
+#include "runtime/battle/show_names.hpp"
 #include "runtime/battle/stage_code.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/party_goods.hpp"
 #include "runtime/field/realm.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/equipment.hpp"
@@ -104,6 +108,50 @@ void enter(Field& field, Explore& explore, Encounters& enc, const party::PartyTa
 
 }  // namespace
 
+LentWeapons lent_weapons(const Field& field, const party::PartyTables& tables) {
+  const Saved& s = field.saved();
+  LentWeapons w;
+  w.held.push_back(party::worn_in(tables, s.look, WEAPON_PLACE));
+  for (const party::Member& m : s.party) w.held.push_back(party::worn_in(tables, m.look, WEAPON_PLACE));
+  w.bag = s.bag;
+  std::vector<std::uint32_t> ids;
+  for (const auto& held : w.held)
+    if (held) ids.push_back(*held);
+  for (const auto& [id, count] : w.bag)
+    if (count > 0) ids.push_back(id);
+  for (const std::uint32_t id : ids) {
+    if (w.info.contains(id)) continue;
+    // The battle's own test of a weapon.
+    if (!battle::weapon_kind(id)) continue;
+    std::uint32_t bits = 0;
+    for (std::size_t who = 0; who < w.held.size() && who < 32; ++who)
+      if (!party::can_wear(tables, id, member_wearer(tables, s, who))) bits |= 1U << who;
+    w.wearers[id] = bits;
+    battle::Battle::WeaponInfo info;
+    info.noun = tables.item(id).value_or(battle::Noun::proper(fmt::format("#{}", id), true));
+    if (const auto values = battle::data::equipment(field.assets(), id))
+      info.power = core::saturating_cast<std::int32_t>((*values)[1]);
+    info.piece = tables.battle_piece(id);
+    // A cursed weapon does not leave the hand.
+    info.sticking = tables.cursed(id);
+    w.info.emplace(id, std::move(info));
+  }
+  return w;
+}
+
+std::map<std::uint32_t, std::uint32_t> ability_needs(std::span<const party::SkillPanel> panels) {
+  constexpr std::uint8_t LAST_GEAR_TREE = 14;
+  std::map<std::uint32_t, std::uint32_t> needs;
+  for (const party::SkillPanel& p : panels)
+    if (p.ability != 0 && p.tree >= 1 && p.tree <= LAST_GEAR_TREE) needs.emplace(p.ability, p.tree);
+  return needs;
+}
+
+std::uint32_t cheat_word(const config::Cheats& c) {
+  const auto byte = [](auto v) { return static_cast<std::uint32_t>(v) & 0xFFU; };
+  return byte(c.speed) | byte(c.encounters) << 8U | byte(c.exp) << 16U | byte(c.gold) << 24U;
+}
+
 battle::Fighter hero_fighter(const party::PartyTables& tables, const Field& field) {
   return party::fighter(tables, hero_profile(field));
 }
@@ -139,6 +187,11 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::build(const Field& 
   (*built)->set_progression(std::move(progression));
   (*built)->set_item_nouns(battle::quest_item_nouns(assets_));
   (*built)->set_stage(battle::stage_map_code(data_, scene));
+  LentWeapons weapons = lent_weapons(field, tables_);
+  (*built)->set_weapons(std::move(weapons.held), std::move(weapons.bag), std::move(weapons.wearers),
+                        std::move(weapons.info));
+  (*built)->set_ability_needs(ability_needs(tables_.panels()));
+  (*built)->set_cheats(cheat_word(app::cheats()));
   return std::unique_ptr<hero::BattleApi>(std::move(*built));
 }
 
@@ -486,9 +539,10 @@ void FieldHandOver::story(const scene::Triggers& triggers, hero::Trigger kind, s
   }
 }
 
-// Titles are judged by the title scripts, and a grotto boss is known only to
-// a grotto run: the running field holds neither yet, so there is nothing to do.
-void FieldHandOver::judge_titles(std::string_view) {}
+// The titles are judged where their table is kept, once the battle is over.
+void FieldHandOver::judge_titles(std::string_view table) { enc_.titles_due.emplace_back(table); }
+// A grotto boss is known only to a grotto run, which the running field does
+// not hold yet: there is nothing to record.
 void FieldHandOver::grotto_boss_won() {}
 // A wipe-out in the realm ends the visit as lost: the party stands healed at
 // the guide's temple.

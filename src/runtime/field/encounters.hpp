@@ -6,18 +6,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "config/settings.hpp"
 #include "core/error.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/battle_data.hpp"
+#include "runtime/battle/flow.hpp"
 #include "runtime/battle/flow_hooks.hpp"
 #include "runtime/field/battle_wipe.hpp"
 #include "runtime/field/encounter_group.hpp"
@@ -74,6 +78,26 @@ class BattleMaker {
     (void)keys;
   }
 };
+
+// What the field lends a battle it builds: per party slot (the hero first)
+// the weapon in hand, the bag's (item, count), which slots may wear each of
+// those weapons (bit n slot n) and what the battle's menus know of each.
+struct LentWeapons {
+  std::vector<std::optional<std::uint32_t>> held;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> bag;
+  std::map<std::uint32_t, std::uint32_t> wearers;
+  std::map<std::uint32_t, battle::Battle::WeaponInfo> info;
+};
+LentWeapons lent_weapons(const Field& field, const party::PartyTables& tables);
+
+// The gear an ability asks for, by action number: the class of the skill
+// tree its panel lies in (1-12 a weapon class, 13 the shield, 14 bare
+// hands); an ability of another tree asks for nothing.
+std::map<std::uint32_t, std::uint32_t> ability_needs(std::span<const party::SkillPanel> panels);
+
+// The cheat settings as the battle reads them: byte 0 speed, byte 1
+// encounters, byte 2 experience, byte 3 gold, each as stored (0 for x1).
+std::uint32_t cheat_word(const config::Cheats& cheats);
 
 // The battles of the cartridge's tables: the hero's and the companions'
 // fighters from the party's records, the foes from the battle tables.
@@ -140,6 +164,9 @@ struct Encounters {
   std::vector<scene::Action> story_actions;
   // The hero's weapon changed in battle: his model is rebuilt from the look.
   bool rebuild_hero = false;
+  // The kinds of titles a won battle asks to judge ("title_btl", ...), in
+  // order, taken by whoever holds the titles table.
+  std::vector<std::string> titles_due;
 };
 
 // On every arrival: the map's roaming foes, drawn from the field's generator.

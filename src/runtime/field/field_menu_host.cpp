@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,7 @@
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/give_take.hpp"
+#include "runtime/field/party_goods.hpp"
 #include "runtime/field/travel.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/party/equipment.hpp"
@@ -25,6 +27,7 @@
 #include "runtime/party/stats.hpp"
 #include "runtime/party/text_maps.hpp"
 #include "runtime/text/layout.hpp"
+#include "runtime/town/almanac.hpp"
 
 namespace lumo::field {
 namespace {
@@ -561,9 +564,7 @@ std::optional<std::string> discard(Ctx& c, std::uint32_t id) {
 }
 
 party::Wearer wearer_of(const Saved& s, const party::PartyTables& tables, std::size_t who) {
-  if (const party::Member* m = companion(s, who))
-    return party::wearer(tables, m->look, m->vocation, m->female, false, m->skills.trees, m->revocations);
-  return party::wearer(tables, s.look, vocation_of(s, 0), s.look.female(), true, s.skills.trees, s.hero_revocations);
+  return member_wearer(tables, s, who);
 }
 
 std::optional<std::string> equip(Ctx& c, const party::command::Equip& e) {
@@ -923,7 +924,7 @@ battle::Fighter member_fighter(const Field& field, const party::PartyTables& tab
 }
 
 party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
-                          const std::optional<party::TitleTable>* titles) {
+                          const std::optional<party::TitleTable>* titles, const MenuRecords* records) {
   const Assets& assets = field.assets();
   const Saved& s = field.saved();
   const TextMap standard = battle::data::numbered_texts(assets, STANDARD);
@@ -1014,6 +1015,7 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
   d.cheats = {config::rate_factor(cheats.speed), config::rate_factor(cheats.exp), config::rate_factor(cheats.gold),
               static_cast<std::uint32_t>(cheats.encounters)};
   d.online = s.online_unlocked;
+  std::tie(d.maps, d.map_texts) = map_entries(field, records != nullptr ? *records : MenuRecords{});
   return d;
 }
 
@@ -1083,17 +1085,50 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::Zoom>) {
           return zoom_command(c, k);
+        } else if constexpr (std::is_same_v<K, cmd::ChooseMap>) {
+          return choose_map(field, kit.records != nullptr ? *kit.records : MenuRecords{}, k.index);
+        } else if constexpr (std::is_same_v<K, cmd::StopMap>) {
+          return stop_map(field, kit.records != nullptr ? *kit.records : MenuRecords{});
+        } else if constexpr (std::is_same_v<K, cmd::DiscardMap>) {
+          MenuRecords none;
+          return discard_map(field, kit.records != nullptr ? *kit.records : none, k.index);
+        } else if constexpr (std::is_same_v<K, cmd::SortMaps>) {
+          MenuRecords none;
+          sort_maps(field, kit.records != nullptr ? *kit.records : none);
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<K, cmd::Profile>) {
+          // The editor runs over the menu on this card until it is confirmed or cancelled.
+          if (kit.records != nullptr) kit.records->profile = profile_card(field.saved());
+          return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::UseNow>) {
           if (k.item == party::EVAC_BELL) return evac_bell(c);
           // The holy water and the whistle are not carried out on this field yet: nothing is used.
           return c.say(c.tm, line::NOTHING);
         } else {
-          // Titles, screens opened from the menu and treasure maps: not
-          // carried out on this field yet; nothing changes.
+          // Online and Skills open what the menu loop runs.
           return std::nullopt;
         }
       },
       command);
+}
+
+party::MenuBook menu_book(const town::BookCatalogue& catalogue) {
+  party::MenuBook book;
+  book.title = catalogue.title;
+  book.lead = catalogue.summary;
+  for (const town::BookPage& page : catalogue.pages) {
+    party::BookEntryRow entry{page.title, std::nullopt, {}};
+    for (const town::BookRow& row : page.rows) entry.lines.push_back({row.name, row.shown, row.lines});
+    book.entries.push_back(std::move(entry));
+  }
+  return book;
+}
+
+void judge_due_titles(MenuHost& host, Field& field, const party::PartyTables& tables,
+                      const std::vector<std::string>& kinds) {
+  for (const std::string& kind : kinds)
+    for (std::string& line : judge_field_titles(field, tables, host.titles, kind))
+      host.title_news.push_back(std::move(line));
 }
 
 party::MenuView menu_view_of(const MenuHost& host) {
@@ -1138,7 +1173,7 @@ void skill_frame(MenuHost& host, Field& field, const MenuKit& kit, const input::
   }
   for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_skl"))
     host.title_news.push_back(std::move(line));
-  host.data = menu_data(field, kit.tables, &host.titles);
+  host.data = menu_data(field, kit.tables, &host.titles, &host.records);
 }
 
 }  // namespace
@@ -1147,9 +1182,16 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
   const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
   MenuKit kit = outer;
   kit.titles = &host.titles;
+  kit.records = &host.records;
   if (!host.menu) {
     if (!in.pressed(input::Action::Menu) && !in.pressed(input::Action::Start)) return false;
     host.menu = party::FieldMenu::make();
+    // The monster book first, its entries read once.
+    if (!host.bestiary) host.bestiary = town::bestiary::entries(field.assets());
+    host.menu->books.push_back(
+        menu_book(town::bestiary::catalogue(field.assets(), *host.bestiary, field.saved().bestiary)));
+    keep_map_tables(field, host.records);
+    resort_maps(field, host.records);
     // The counter titles, then the end title once the story has ended.
     for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_gyalel"))
       host.title_news.push_back(std::move(line));
@@ -1166,7 +1208,11 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
     }
     if (!field.saved().accolades.earned.empty())
       host.menu->books.push_back(titles_book(field, loaded(field, host.titles)));
-    host.data = menu_data(field, kit.tables, &host.titles);
+    // The alchemy book, once a recipe is known or a pot has been used.
+    if (const Saved& s = field.saved(); !field.progress().recipes.empty() || s.alchemies > 0)
+      host.menu->books.push_back(
+          menu_book(town::almanac::catalogue(field.assets(), field.progress().recipes, s.recipes_made, s.alchemies)));
+    host.data = menu_data(field, kit.tables, &host.titles, &host.records);
     field.outbox().sounds.push_back(menu_se);
     return true;
   }
@@ -1180,6 +1226,8 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
   if (!u.open) {
     host.menu.reset();
     host.data.reset();
+    // A received map still waiting for room is lost: the player declined to make some.
+    host.records.pending_map.reset();
     if (u.command && (std::holds_alternative<party::command::Give>(*u.command) ||
                       std::holds_alternative<party::command::Quit>(*u.command) ||
                       std::holds_alternative<party::command::Online>(*u.command)))
@@ -1202,7 +1250,7 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
       host.data.reset();
       return true;
     }
-    host.data = menu_data(field, kit.tables, &host.titles);
+    host.data = menu_data(field, kit.tables, &host.titles, &host.records);
     if (host.menu) host.menu->note = said;
   }
   return true;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/field/field.hpp"
+#include "runtime/field/field_menu_maps.hpp"
 #include "runtime/field/field_talk.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/treasure.hpp"
@@ -25,6 +26,8 @@
 #include "runtime/party/skill_menu.hpp"
 #include "runtime/party/titles.hpp"
 #include "runtime/scene/quest_entry.hpp"
+#include "runtime/town/bestiary.hpp"
+#include "runtime/town/book.hpp"
 
 namespace lumo::field {
 
@@ -38,6 +41,11 @@ struct MenuHost {
   std::vector<std::string> title_news;
   // The skill-point screen opened from the menu, over it until it is done.
   std::optional<party::SkillMenu> skills;
+  // The map list's order, a map waiting for room, the grotto code and the
+  // card editor's request.
+  MenuRecords records;
+  // The monster book's entries, read at the first opening.
+  std::optional<std::vector<town::bestiary::Entry>> bestiary;
   bool open() const { return menu.has_value(); }
 };
 
@@ -54,12 +62,16 @@ struct MenuKit {
   const JournalWriter& write_journal;
   // The titles table, when read: the titles a member may wear.
   const std::optional<party::TitleTable>* titles = nullptr;
+  // The map commands' and the Profile command's records; none: the map list
+  // is taken as it is and nothing else is kept.
+  MenuRecords* records = nullptr;
 };
 
 // The snapshot of the party, the bag, the gold and the menu's texts; the
 // wearable titles come from `titles` when it is given and read.
 party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
-                          const std::optional<party::TitleTable>* titles = nullptr);
+                          const std::optional<party::TitleTable>* titles = nullptr,
+                          const MenuRecords* records = nullptr);
 
 // One frame of the menu loop. Closed: Menu or Start opens it (the menu
 // sound plays) and the frame is taken. Open: the frame's input moves the
@@ -85,6 +97,15 @@ party::TitleFacts title_facts(Field& field, const party::PartyTables& tables);
 // titles table is read into `titles` when it is not yet.
 std::vector<std::string> judge_field_titles(Field& field, const party::PartyTables& tables,
                                             std::optional<party::TitleTable>& titles, std::string_view kind);
+
+// Judges the titles of each kind a battle asked for, in order, with the
+// host's titles table; their news joins the host's.
+void judge_due_titles(MenuHost& host, Field& field, const party::PartyTables& tables,
+                      const std::vector<std::string>& kinds);
+
+// A book of the town's catalogues as the menu's books page shows it: one
+// entry a page, one line a row, a row not yet seen shown disabled.
+party::MenuBook menu_book(const town::BookCatalogue& catalogue);
 
 // The quest journal: one (name, text) per logged quest that has texts, the
 // text of its progress (else its offer) worded with its counters.

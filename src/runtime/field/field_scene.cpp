@@ -65,6 +65,11 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   }
   in.menu_open = menu_.open();
   in.remotes = remote_models_.draw();
+  if (in.menu_open && equip_model_) {
+    const PreviewModel* model = equip_model_->model.get();
+    in.equip_preview =
+        draw::EquipPreview{hero::hero_scale(), [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t); }};
+  }
   draw::draw_field(in, frame, w, h, textures, sprites);
   // The scene's own models, posed in world space by the last scene frame.
   if (scenes_.running()) scenes_.meshes.append(frame, textures);
@@ -105,6 +110,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (!scenes_.running() && menu_frame(input, dt)) {
     // Map and Menu in one frame: the minimap toggles as the menu opens.
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
+    preview_frame(gpu, textures, dt);
     drawing_.prepare(gpu, textures, field_);
     return std::nullopt;
   }
@@ -114,6 +120,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     scenes_.hero_motions = model->motions();
     scenes_.hero_bones = model->body_objects().size();
   }
+  equip_model_.reset();
   // A running scene takes the frame from exploration and encounters.
   if (scenes_.running())
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
@@ -128,6 +135,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (!encounters_.story_actions.empty())
     apply_story_actions(field_, explore_.talk, std::exchange(encounters_.story_actions, {}), &explore_.camera);
   if (std::exchange(encounters_.rebuild_hero, false)) field_.outbox().hero_reload = true;
+  // The titles a won battle asked for; their news waits for a free field.
+  if (!encounters_.titles_due.empty())
+    judge_due_titles(menu_, field_, *tables_, std::exchange(encounters_.titles_due, {}));
   if (std::exchange(field_.outbox().hero_reload, false)) {
     // A model that fails to load keeps the one shown.
     ModelHero hero(gpu, textures);
@@ -194,8 +204,19 @@ session::CreationDrawing* FieldSceneImpl::creation() const {
   return made != nullptr ? &made->run() : nullptr;
 }
 
+void FieldSceneImpl::preview_frame(gfx::GpuDevice& gpu, gfx::Textures& textures, float dt) {
+  Preview preview;
+  if (menu_.menu && menu_.data) preview = menu_.menu->equip_preview(*menu_.data);
+  preview_time_ = preview ? preview_time_ + clean_dt(dt) : 0.0;
+  HeroPreviewLoader loader(gpu, assets_, textures);
+  update_equip_model(equip_model_, loader, *tables_, field_.saved(), preview, preview_time_, hero::hero_scale(),
+                     std::cerr);
+}
+
 std::array<double, 3> FieldSceneImpl::clear_color() const {
   if (creation() != nullptr) return {0.0, 0.0, 0.0};
+  // The preview's model stands on dark brown.
+  if (menu_.open() && equip_model_) return draw::clear_color({.equip_preview = true});
   // A battle's stage stands under the open sky.
   if (running_battle() != nullptr) return draw::clear_color({.battle = true});
   return drawing_.clear_color(field_);

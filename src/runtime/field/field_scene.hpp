@@ -13,6 +13,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_menu_host.hpp"
+#include "runtime/field/field_menu_preview.hpp"
 #include "runtime/field/field_scene_draw.hpp"
 #include "runtime/field/field_scenes.hpp"
 #include "runtime/field/field_tricks.hpp"
@@ -112,6 +113,10 @@ class FieldSceneImpl final : public session::FieldScene {
   bool menu_frame(const input::Input& input, float dt);
   // The party's group tricks, played on the hero's model.
   FieldTricks tricks_;
+  // The equipment screen's preview model, and the field time it is posed at.
+  std::optional<EquipModel> equip_model_;
+  double preview_time_ = 0.0;
+  void preview_frame(gfx::GpuDevice& gpu, gfx::Textures& textures, float dt);
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,

@@ -114,6 +114,14 @@ party::Profile hero_profile(const Saved& s) {
   return p;
 }
 
+party::Wearer member_wearer(const party::PartyTables& tables, const Saved& s, std::size_t who) {
+  if (who >= 1 && who <= s.party.size()) {
+    const party::Member& m = s.party[who - 1];
+    return party::wearer(tables, m.look, m.vocation, m.female, false, m.skills.trees, m.revocations);
+  }
+  return party::wearer(tables, s.look, hero_vocation(s), s.look.female(), true, s.skills.trees, s.hero_revocations);
+}
+
 std::int32_t best_level(const party::PartyTables& tables, const Saved& s) {
   std::uint32_t best = party::level(tables, hero_vocation(s), s.exp);
   for (const party::Member& m : s.party)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/field/field_state.hpp"
+#include "runtime/party/equipment.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/party/stats.hpp"
 #include "runtime/town/abbey.hpp"
@@ -45,6 +46,9 @@ std::uint32_t put_bought(const party::PartyTables& tables, Saved& s, std::uint32
 // The hero as a fighter is made: his vocation (none while skyborn),
 // experience, look, seeds and skills.
 party::Profile hero_profile(const Saved& s);
+// Member `who` (0 the hero, k companion k) as the wear rules see it trying a
+// piece on; past the party, the hero.
+party::Wearer member_wearer(const party::PartyTables& tables, const Saved& s, std::size_t who);
 // The highest level of the hero and of the companions still standing.
 std::int32_t best_level(const party::PartyTables& tables, const Saved& s);
 

@@ -441,11 +441,14 @@ std::optional<Details> FieldMenu::card(const MenuPage& p, const MenuData& data) 
       d.lines = {data.quests[p.cursor].progress};
       return d;
     }
+    case PageKind::Maps:
     case PageKind::MapActions: {
-      if (p.extra >= data.maps.size()) return std::nullopt;
+      const std::size_t i = p.kind == PageKind::Maps ? p.cursor : p.extra;
+      if (i >= data.maps.size()) return std::nullopt;
       Details d;
-      d.title = data.maps[p.extra].name;
-      d.lines = data.maps[p.extra].details;
+      d.title = data.maps[i].name;
+      d.lines = data.maps[i].details;
+      d.map = data.maps[i].card;
       return d;
     }
     default: return std::nullopt;
@@ -868,9 +871,15 @@ MenuView FieldMenu::view(const MenuData& data) const {
       case PageKind::MapActions:
         if (p.extra < data.maps.size()) v.panel = data.maps[p.extra].details;
         break;
-      case PageKind::MapConfirm:
-        v.panel = std::vector<std::string>{p.flag ? data.map_texts.stop_question : data.map_texts.discard_question};
+      case PageKind::MapConfirm: {
+        // The map's own question, with its name; else the page's.
+        const TreasureMapRow* m = p.extra < data.maps.size() ? &data.maps[p.extra] : nullptr;
+        const std::string* q = p.flag ? &data.map_texts.stop_question : &data.map_texts.discard_question;
+        if (m != nullptr && !(p.flag ? m->stop_question : m->discard_question).empty())
+          q = p.flag ? &m->stop_question : &m->discard_question;
+        v.panel = std::vector<std::string>{*q};
         break;
+      }
       case PageKind::System:
         if (p.cursor == 0) {
           v.panel = std::vector<std::string>{

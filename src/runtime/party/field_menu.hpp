@@ -218,6 +218,7 @@ struct Details {
   std::optional<ItemIcon> icon;
   std::optional<std::uint32_t> count;
   std::optional<std::pair<std::int32_t, std::int32_t>> power;  // attack, defense
+  std::optional<MapCardFace> map;                              // a treasure map's card
   friend bool operator==(const Details&, const Details&) = default;
 };
 

@@ -102,11 +102,27 @@ struct MenuBook {
   std::vector<BookEntryRow> entries;
 };
 
+// The full-screen card of a treasure map: its location picture, its name and
+// level, the fewest turns of a legendary boss, up to three treasures (name,
+// percent) and who discovered and conquered it.
+struct MapCardFace {
+  std::optional<std::string> picture;  // the picture's file
+  std::string name;
+  std::string second;
+  std::optional<std::int32_t> number;
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::array<std::string, 2> texts;
+  friend bool operator==(const MapCardFace&, const MapCardFace&) = default;
+};
+
 struct TreasureMapRow {
   std::string mark;
   std::string name;
   bool followed = false;
   std::vector<std::string> details;
+  MapCardFace card;
+  // The questions asked before stopping to follow it and before throwing it away.
+  std::string stop_question, discard_question;
 };
 
 struct MapTexts {

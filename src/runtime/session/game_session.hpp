@@ -136,6 +136,8 @@ class GameSession {
   std::optional<gfx::TexId> equipment_mark;
   std::map<std::uint32_t, std::string> str_sgs;
   std::array<std::optional<gfx::TexId>, 5> tmuo{};
+  // The pictures the menu's cards name (a treasure map's location), each loaded once.
+  std::map<std::string, std::optional<gfx::TexId>> menu_pictures;
   config::Controls controls;
   field::Appearance look;
   std::string hero_name;

@@ -66,6 +66,12 @@ class Painter {
   void fill(float x, float y, float w, float h, Color color) { push(skin_.black, x, y, w, h, color); }
   void white(float x, float y, float w, float h, Color color) { push(skin_.white, x, y, w, h, color); }
 
+  // A texture at its own pixel size, taken as handheld pixels.
+  void natural(gfx::TexId tex, float x, float y) {
+    const gfx::GpuTexture& t = textures_.get(tex);
+    push(tex, x, y, static_cast<float>(t.width), static_cast<float>(t.height), gfx::kWhiteColor);
+  }
+
   // Width in handheld pixels of a text at the base size.
   float width(std::string_view text) const { return font_.width(text, static_cast<float>(c_.px)) / c_.k; }
 
@@ -433,9 +439,45 @@ std::string cut(std::string_view s, std::size_t n) {
 
 constexpr Rgb BROWN{74, 46, 20};
 
-// The details card over everything: a member's card has two panes, its lines
-// and its eight pieces; any other card is a page of text.
+// A treasure map's card over the whole canvas: its location picture, the
+// name and level, the fewest turns, the treasures and who found and
+// conquered it, each on its cell.
+void draw_map_card(Painter& p, const MenuSkin& skin, const party::MapCardFace& m) {
+  const float wc = p.canvas().wc;
+  if (skin.tmap_base)
+    p.push(*skin.tmap_base, 0, 0, wc, 192, gfx::kWhiteColor);
+  else
+    p.fill(0, 0, wc, 192, {0.1F, 0.15F, 0.4F, 1.0F});
+  const float a = (wc - 256.0F) / 2.0F;
+  if (m.picture && skin.picture)
+    if (const auto tex = skin.picture(*m.picture)) p.push(*tex, a, 0, 256, 192, gfx::kWhiteColor);
+  if (skin.tmuo[0]) p.natural(*skin.tmuo[0], a + 5, 5);
+  const float name = p.text(m.name, a + 11, 6, WHITE);
+  p.text(m.second, a + 11 + name + 9, 6, WHITE);
+  if (m.number) {
+    if (skin.tmuo[2]) p.natural(*skin.tmuo[2], a + 5, 30);
+    p.text(fmt::format("{}", *m.number), a + 181, 36, WHITE);
+  }
+  if (skin.tmuo[1]) p.natural(*skin.tmuo[1], a + 106, 130);
+  for (std::size_t i = 0; i < m.rows.size() && i < 3; ++i) {
+    const float y = 143.0F + 13.0F * static_cast<float>(i);
+    const auto& [label, value] = m.rows[i];
+    p.text(label, a + 116, y, BROWN);
+    const float d = value.size() == 1 ? 125.0F : value.size() == 2 ? 120.0F : 116.0F;
+    p.text(value, a + 106 + d, y, BROWN);
+  }
+  if (skin.tmuo[3]) p.natural(*skin.tmuo[3], a, 129);
+  p.text(m.texts[0], a + 95, 149, WHITE, Align::Right);
+  p.text(m.texts[1], a + 95, 173, WHITE, Align::Right);
+}
+
+// The details card over everything: a map's card, a member's card with two
+// panes, its lines and its eight pieces, or else a page of text.
 void draw_details(Painter& p, const MenuSkin& skin, const party::Details& d) {
+  if (d.map) {
+    draw_map_card(p, skin, *d.map);
+    return;
+  }
   const float wc = p.canvas().wc;
   std::vector<std::string> lines = d.lines;
   if (d.count) lines.insert(lines.begin(), fmt::format("× {}", *d.count));

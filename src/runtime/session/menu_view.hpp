@@ -58,6 +58,12 @@ struct MenuSkin {
   // The details cards' backgrounds.
   std::optional<gfx::TexId> bg_st{};
   std::optional<gfx::TexId> bg_ii0{};
+  // The treasure-map card's background and its five cells.
+  std::optional<gfx::TexId> tmap_base{};
+  std::array<std::optional<gfx::TexId>, 5> tmuo{};
+  // A picture by its file (a map's location), through the session's cache;
+  // none (or no function): not drawn.
+  std::function<std::optional<gfx::TexId>(const std::string&)> picture{};
   // The picture of an item's icon; none (or no function): a plain cell.
   std::function<std::optional<gfx::TexId>(const party::ItemIcon&)> icon{};
 };

@@ -7,6 +7,7 @@
 #include "runtime/app/screen_state.hpp"
 #include "runtime/gfx/layout.hpp"
 #include "runtime/gfx/list_window.hpp"
+#include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/session/attitude_band.hpp"
 #include "runtime/session/game_session.hpp"
 
@@ -93,6 +94,15 @@ void draw_field_menu(GameSession& s, gfx::GpuDevice& gpu, gfx::Sprites& sprites,
   skin.corners = s.equipment_cursors;
   skin.bg_st = s.bg_st;
   skin.bg_ii0 = s.bg_ii0;
+  skin.tmap_base = s.tmap_base;
+  skin.tmuo = s.tmuo;
+  skin.picture = [&s, &gpu](const std::string& path) {
+    auto it = s.menu_pictures.find(path);
+    if (it == s.menu_pictures.end())
+      it = s.menu_pictures.emplace(path, gfx::load_pac_texture(s.assets, gpu, s.textures, path, std::nullopt, nullptr))
+               .first;
+    return it->second;
+  };
   const std::size_t first = sprites.size();
   draw_menu(sprites, s.textures, gpu, *s.font, skin, view, w, h, s.field_time, key_labels(s.controls, s.pad_in_use),
             app::touch_insets().shown());

@@ -343,6 +343,8 @@ TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
   EXPECT_TRUE(field_->saved().hp) << "the hero stands";
   EXPECT_FALSE(enc_.battle);
   EXPECT_FALSE(enc_.roaming->met()) << "the beaten rat is gone";
+  EXPECT_EQ(enc_.titles_due, (std::vector<std::string>{"title_btl", "title_skl"}))
+      << "the won battle's titles wait for the titles table";
 }
 
 // The game session's field scene: the same walk with the keys, Confirm
@@ -350,7 +352,7 @@ TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
 TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   ::setenv("LUMO_SEED", "7", 1);
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt, nullptr});
   ::unsetenv("LUMO_SEED");
   ASSERT_TRUE(scene) << scene.error().to_string();
   auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
@@ -502,6 +504,89 @@ TEST_F(Encounter, TheStoryAnswersTheEndOfAScriptedBattle) {
   EXPECT_EQ(enc_.story_actions, (std::vector<scene::Action>{scene::action::Remove{3}}));
   services.story(triggers, hero::Trigger::BattleLost, 1, hand);
   EXPECT_TRUE(global.contains(78));
+}
+
+}  // namespace
+}  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// A battle the field builds is lent the party's weapons, told what gear
+// each ability asks for and given the cheat settings.
+TEST_F(Encounter, ABattleIsLentThePartysWeaponsAndTheCheats) {
+  // A sword the sample's tables do not name, and its herb.
+  constexpr std::uint32_t SWORD = 20050;
+  constexpr std::uint32_t HERB = 1;
+  Saved& s = field_->saved();
+  s.bag = {{SWORD, 2}, {HERB, 3}};
+  const LentWeapons w = lent_weapons(*field_, *tables_);
+  EXPECT_EQ(w.held.size(), 1 + s.party.size()) << "one slot per member, the hero first";
+  EXPECT_EQ(w.bag, s.bag) << "the battle keeps the weapons of the bag itself";
+  ASSERT_TRUE(w.info.contains(SWORD));
+  EXPECT_FALSE(w.info.contains(HERB)) << "a herb is no weapon";
+  EXPECT_EQ(w.info.at(SWORD).noun.name, "#20050") << "an unnamed weapon keeps its number";
+  EXPECT_FALSE(w.info.at(SWORD).sticking);
+  ASSERT_TRUE(w.wearers.contains(SWORD));
+  EXPECT_EQ(w.wearers.at(SWORD), 1U) << "the hero may hold it, and no slot lies past the party";
+
+  battle::BattleHooks hooks;
+  hooks.seed = 7;
+  TableBattles maker(*assets_, *tables_, hooks);
+  maker.diagnostics = [](std::string_view) {};
+  auto built = maker.encounter(*field_, {{kRat, 1}}, 0);
+  ASSERT_TRUE(built) << built.error().to_string();
+  const auto& b = static_cast<const battle::Battle&>(**built);
+  EXPECT_EQ(b.bag_weapons(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{SWORD, 2}}));
+  ASSERT_NE(b.weapon_info(SWORD), nullptr);
+  EXPECT_EQ(b.held_weapons().size(), 1 + s.party.size());
+}
+
+TEST(AbilityNeeds, AnAbilityAsksForTheGearOfItsTree) {
+  const auto panel = [](std::uint32_t ability, std::uint8_t tree) {
+    party::SkillPanel p;
+    p.ability = ability;
+    p.tree = tree;
+    return p;
+  };
+  // Weapon trees 1-12, the shield (13) and bare hands (14) ask; a vocation's
+  // own tree, a panel without ability and tree 0 do not; the first panel of
+  // an ability holds.
+  const std::vector<party::SkillPanel> panels{panel(40, 1),  panel(41, 12), panel(42, 13), panel(43, 14),
+                                              panel(44, 15), panel(0, 3),   panel(45, 0),  panel(40, 5)};
+  EXPECT_EQ(ability_needs(panels), (std::map<std::uint32_t, std::uint32_t>{{40, 1}, {41, 12}, {42, 13}, {43, 14}}));
+}
+
+TEST(CheatWord, EachSettingHasItsByte) {
+  using config::EncounterRate;
+  using config::Rate;
+  const struct {
+    config::Cheats cheats;
+    std::uint32_t word;
+  } rows[] = {
+      {{}, 0},
+      {{Rate::X2, Rate::X3, Rate::X4, EncounterRate::None}, 1U | 2U << 8U | 2U << 16U | 3U << 24U},
+      {{Rate::X1, Rate::X1, Rate::X2, EncounterRate::Normal}, 1U << 24U},
+  };
+  for (const auto& r : rows) EXPECT_EQ(cheat_word(r.cheats), r.word);
+}
+
+// The sample's monsters carry the grade the "Examiner" entry compares and
+// the drops the victory draws.
+TEST_F(Encounter, TheMonsterTableGivesGradeAndDrops) {
+  const battle::AssetsBattleData data(*assets_);
+  const struct {
+    std::uint32_t species;
+    std::uint32_t grade;
+    std::pair<std::uint32_t, std::uint8_t> drop, rare;
+  } rows[] = {{1, 3, {1, 6}, {0, 7}}, {kRat, 1, {0, 7}, {0, 7}}};
+  for (const auto& r : rows) {
+    const auto m = data.monster(r.species);
+    ASSERT_TRUE(m) << r.species;
+    EXPECT_EQ(m->grade, r.grade) << r.species;
+    EXPECT_EQ(m->drop, r.drop) << r.species;
+    EXPECT_EQ(m->rare, r.rare) << r.species;
+  }
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
+#include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/grotto/map_pages.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/inventory.hpp"
+#include "runtime/town/book.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/fake_party_tables.hpp"
+#include "support/map_writer.hpp"
 #include "support/menu_fixture.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
@@ -43,6 +47,30 @@ class FieldMenuHost : public ::testing::Test {
     test::RecordingReporter report;
     ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
                                      {.unpack = true, .pack = false, .raw_fs = false}, report));
+    // The treasure-map page's texts and the map commands' messages.
+    const auto table = [](std::vector<std::pair<std::uint32_t, std::string>> texts) {
+      std::vector<formats::Entry> entries;
+      for (const auto& [id, text] : texts) entries.push_back(test::entry(1, {test::i(id), test::s(text)}));
+      return test::table_bytes(entries);
+    };
+    const auto menu = *dir_ / "out" / "assets" / "data" / "bin" / "menu";
+    std::filesystem::create_directories(menu / "tm_st.gp2");
+    std::filesystem::create_directories(menu / "tm_12.gp2");
+    ASSERT_TRUE(core::write_file(menu / "tm_st.gp2" / "tm_st_fr.bin", table({{4, "Cartes"},
+                                                                             {5, "Par etat"},
+                                                                             {6, "Par niveau"},
+                                                                             {17, "Legendes"},
+                                                                             {7, "Suivre"},
+                                                                             {8, "Ne plus suivre"},
+                                                                             {9, "Jeter"},
+                                                                             {10, "Details"},
+                                                                             {16, "Annuler"},
+                                                                             {69, "Carte"}})));
+    ASSERT_TRUE(core::write_file(menu / "tm_12.gp2" / "tm_12_fr.bin",
+                                 table({{5, "Tu suis <tmap_sec1>."},
+                                        {14, "Laisser <tmap_sec1> ?<YESNO><YES>Tu laisses <NAME>.<NO>Non"},
+                                        {7, "Jeter <tmap_sec1> ?<YESNO><YES>Tu jettes <NAME>.<NO>Non"},
+                                        {15, "Pas pendant <tmap_sec1>."}})));
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -315,9 +343,11 @@ TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
   ASSERT_EQ(d.titles.size(), 1 + worn_names.size());
   EXPECT_EQ(std::vector<std::string>(d.titles.begin() + 1, d.titles.end()), worn_names);
   EXPECT_EQ(d.worn_title, 0U);
-  // The titles book counts the titles with a name and opens on their description.
-  ASSERT_EQ(host.menu->books.size(), 1U);
-  const party::MenuBook& book = host.menu->books[0];
+  // The monster book first; the titles book counts the titles with a name
+  // and opens on their description; no recipe is known: no alchemy book.
+  ASSERT_EQ(host.menu->books.size(), 2U);
+  EXPECT_FALSE(host.menu->books[0].entries.empty()) << "the sample's monsters";
+  const party::MenuBook& book = host.menu->books[1];
   EXPECT_EQ(book.title, "Titres");
   EXPECT_EQ(book.lead, (std::vector<std::string>{fmt::format("Titres : {}", worn_names.size())}));
   ASSERT_FALSE(book.entries.empty());
@@ -379,6 +409,225 @@ TEST_F(FieldMenuHost, TheSkillScreenOpensFromMiscAndHandsTheSkillsBack) {
   EXPECT_FALSE(host.skills);
   EXPECT_TRUE(host.open());
   EXPECT_EQ(s.skills.pool, 12U);
+}
+
+}  // namespace
+}  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+grotto::TreasureMap treasure(std::uint8_t state, std::string discoverer) {
+  grotto::TreasureMap m;
+  m.state = state;
+  m.quality = 30;
+  m.seed = 77;
+  m.location = 1;
+  m.discoverer = std::move(discoverer);
+  return m;
+}
+
+// The discoverers of the list, in order, and the chosen maps' indexes.
+std::vector<std::string> finders(const Saved& s) {
+  std::vector<std::string> out;
+  for (const grotto::TreasureMap& m : s.treasure_maps.maps) out.push_back(m.discoverer);
+  return out;
+}
+std::vector<std::size_t> chosen(const Saved& s) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < s.treasure_maps.maps.size(); ++i)
+    if (s.treasure_maps.maps[i].chosen) out.push_back(i);
+  return out;
+}
+
+TEST_F(FieldMenuHost, TreasureMapCommandsKeepTheListAndTheRunInStep) {
+  Saved& s = field_->saved();
+  s.treasure_maps.maps = {treasure(3, "A"), treasure(1, "B"), treasure(2, "C"), treasure(1, "D")};
+  MenuRecords records;
+  grotto::GrottoField grotto;
+  records.grotto = &grotto;
+  kit_.records = &records;
+  // The maps are alike: one name for all, from the sample's grotto tables.
+  const std::string name =
+      grotto::treasure_map_name(grotto::map_texts(*assets_, nullptr, "fr"), s.treasure_maps.maps[0]);
+  ASSERT_FALSE(name.empty());
+  using party::command::ChooseMap;
+  using party::command::DiscardMap;
+  using party::command::SortMaps;
+  using party::command::StopMap;
+  const struct {
+    party::Command command;
+    std::optional<std::size_t> run;  // a grotto run on this map index, before the command
+    std::optional<std::string> line;
+    std::vector<std::string> list;
+    std::vector<std::size_t> chosen;
+    std::optional<std::size_t> run_after;
+  } rows[] = {
+      {ChooseMap{1}, {}, "Tu suis " + name + ".", {"A", "B", "C", "D"}, {1}, {}},
+      {ChooseMap{2}, {}, "Tu suis " + name + ".", {"A", "B", "C", "D"}, {2}, {}},
+      {ChooseMap{4}, {}, {}, {"A", "B", "C", "D"}, {2}, {}},
+      {DiscardMap{2}, {}, {}, {"A", "B", "C", "D"}, {2}, {}},
+      {DiscardMap{9}, {}, {}, {"A", "B", "C", "D"}, {2}, {}},
+      // During a run: no other map is followed; stopping is allowed.
+      {ChooseMap{0}, 2, {}, {"A", "B", "C", "D"}, {2}, 2},
+      {StopMap{}, 2, "Tu laisses " + name + ".", {"A", "B", "C", "D"}, {}, 2},
+      {StopMap{}, 2, {}, {"A", "B", "C", "D"}, {}, 2},
+      // The run's own map is never thrown away, followed or not; an earlier
+      // one is, and the run keeps its map.
+      {DiscardMap{2}, 2, {}, {"A", "B", "C", "D"}, {}, 2},
+      {DiscardMap{0}, 2, "Tu jettes " + name + ".", {"B", "C", "D"}, {}, 1},
+      {DiscardMap{2}, 1, "Tu jettes " + name + ".", {"B", "C"}, {}, 1},
+  };
+  for (const auto& r : rows) {
+    if (r.run) {
+      grotto.run.emplace();
+      grotto.run->map_index = *r.run;
+    } else {
+      grotto.run.reset();
+    }
+    SCOPED_TRACE(::testing::PrintToString(r.list));
+    EXPECT_EQ(run(r.command), r.line);
+    EXPECT_EQ(finders(s), r.list);
+    EXPECT_EQ(chosen(s), r.chosen);
+    if (r.run_after) {
+      ASSERT_TRUE(grotto.run);
+      EXPECT_EQ(grotto.run->map_index, *r.run_after);
+    }
+  }
+
+  // A received map waiting for room enters the list when one is thrown away.
+  grotto.run.reset();
+  records.pending_map = treasure(1, "E");
+  EXPECT_TRUE(run(DiscardMap{0}));
+  EXPECT_EQ(finders(s), (std::vector<std::string>{"C", "E"}));
+  EXPECT_FALSE(records.pending_map);
+
+  // The sort cycles 0, 1, 2, 0 with the menu sound; order 2 and 0 put the
+  // maps by state (legendary ones first for 2); during a run nothing moves.
+  s.treasure_maps.maps = {treasure(3, "A"), treasure(1, "B"), treasure(2, "C")};
+  const struct {
+    std::uint8_t order;
+    std::vector<std::string> list;
+  } sorts[] = {{1, {"A", "B", "C"}}, {2, {"B", "C", "A"}}, {0, {"B", "C", "A"}}};
+  for (const auto& r : sorts) {
+    field_->outbox().sounds.clear();
+    EXPECT_FALSE(run(SortMaps{}));
+    EXPECT_EQ(records.map_sort, r.order);
+    EXPECT_EQ(finders(s), r.list);
+    EXPECT_EQ(field_->outbox().sounds, (std::vector<scene::Sound>{scene::sound::Se{100, 1}}));
+  }
+  grotto.run.emplace();
+  field_->outbox().sounds.clear();
+  s.treasure_maps.maps = {treasure(3, "A"), treasure(1, "B")};
+  run(SortMaps{});
+  EXPECT_EQ(records.map_sort, 0);
+  EXPECT_EQ(finders(s), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(field_->outbox().sounds.empty());
+}
+
+TEST_F(FieldMenuHost, TheMapPageIsFollowedFromTheMenuAndShowsItsCard) {
+  Saved& s = field_->saved();
+  s.treasure_maps.maps = {treasure(2, "Ana"), treasure(1, "Bo")};
+  s.treasure_maps.maps[1].conqueror = "Cy";
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  ASSERT_TRUE(host.data);
+  const party::MenuData& d = *host.data;
+  ASSERT_EQ(d.maps.size(), 2U);
+  EXPECT_EQ(d.map_texts.title, "Cartes");
+  EXPECT_EQ(d.map_texts.count, "Par etat") << "the sort order's label";
+  EXPECT_EQ(d.map_texts.follow, "Suivre");
+  EXPECT_EQ(d.map_texts.stop, "Ne plus suivre");
+  EXPECT_EQ(d.map_texts.discard, "Jeter");
+  EXPECT_EQ(d.map_texts.details, "Details");
+  EXPECT_EQ(d.map_texts.cancel, "Annuler");
+  EXPECT_FALSE(d.map_texts.refusal) << "no run under way";
+  // The menu sorted the list by state as it opened: the new map first.
+  EXPECT_EQ(finders(s), (std::vector<std::string>{"Bo", "Ana"}));
+  EXPECT_EQ(d.maps[0].card.texts, (std::array<std::string, 2>{"Bo", "Cy"}));
+  const grotto::MapTexts texts = grotto::map_texts(*assets_, nullptr, "fr");
+  const grotto::MapTitle title = grotto::treasure_map_title(texts, s.treasure_maps.maps[1]);
+  EXPECT_EQ(d.maps[1].card.name, title.name);
+  EXPECT_EQ(d.maps[1].card.second, title.level_text);
+  EXPECT_EQ(d.maps[1].name, title.name + "  " + title.level_text);
+  const std::string name = grotto::treasure_map_name(texts, s.treasure_maps.maps[1]);
+  EXPECT_FALSE(d.maps[1].card.number) << "a grotto map shows no turns";
+  EXPECT_FALSE(d.maps[1].followed);
+  EXPECT_NE(d.maps[0].mark, d.maps[1].mark) << "new and discovered maps are told apart";
+  EXPECT_EQ(d.maps[1].discard_question, "Jeter " + name + " ?");
+
+  // Items, the bag, the map row (the fourth), the second map, Follow.
+  for (const char key : std::string_view("CDCDDDCDCC")) update_menu(host, *field_, kit_, test::frame({&key, 1}));
+  ASSERT_TRUE(host.menu);
+  ASSERT_TRUE(host.menu->note);
+  EXPECT_EQ(*host.menu->note, "Tu suis " + name + ".");
+  EXPECT_EQ(chosen(s), (std::vector<std::size_t>{1}));
+  ASSERT_TRUE(host.data);
+  EXPECT_TRUE(host.data->maps[1].followed) << "the snapshot was rebuilt";
+  // The note dismissed, the Map key opens the card of the map under the cursor.
+  update_menu(host, *field_, kit_, test::frame("C"));
+  host.menu->pages.back().cursor = 1;
+  update_menu(host, *field_, kit_, test::frame("P"));
+  const party::MenuView v = menu_view_of(host);
+  ASSERT_TRUE(v.details);
+  ASSERT_TRUE(v.details->map);
+  EXPECT_EQ(v.details->map->texts[0], "Ana");
+}
+
+TEST_F(FieldMenuHost, TheBooksPageHoldsTheTownsCatalogues) {
+  // A catalogue's pages become entries, its rows lines, an unseen row disabled.
+  town::BookCatalogue c{
+      "Monstres", {"Vaincus : 1"}, {{"Tous", {{"001 gluant", {"PV 12"}, true}, {"002 ???", {}, false}}}}};
+  const party::MenuBook b = menu_book(c);
+  EXPECT_EQ(b.title, "Monstres");
+  EXPECT_EQ(b.lead, (std::vector<std::string>{"Vaincus : 1"}));
+  ASSERT_EQ(b.entries.size(), 1U);
+  EXPECT_EQ(b.entries[0].text, "Tous");
+  ASSERT_EQ(b.entries[0].lines.size(), 2U);
+  EXPECT_EQ(b.entries[0].lines[0].help, (std::vector<std::string>{"PV 12"}));
+  EXPECT_TRUE(b.entries[0].lines[0].enabled);
+  EXPECT_FALSE(b.entries[0].lines[1].enabled);
+
+  // Opening: the monster book always; the alchemy book once a recipe is known.
+  for (const bool recipe : {false, true}) {
+    field_->progress().recipes.clear();
+    if (recipe) field_->progress().recipes.insert(1);
+    MenuHost host;
+    ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+    ASSERT_TRUE(host.menu);
+    EXPECT_EQ(host.menu->books.size(), recipe ? 2U : 1U) << "no title earned";
+    EXPECT_TRUE(host.bestiary) << "the entries are kept";
+  }
+}
+
+TEST_F(FieldMenuHost, ProfileOpensTheEditorOnTheOwnCardElseTheDefault) {
+  Saved& s = field_->saved();
+  MenuRecords records;
+  kit_.records = &records;
+  const struct {
+    std::uint8_t face;
+    std::optional<std::vector<std::uint8_t>> own;
+    std::array<std::uint8_t, 8> head;
+    bool female;
+  } rows[] = {
+      {3, {}, DEFAULT_CARD_MALE, false},
+      {12, {}, DEFAULT_CARD_FEMALE, true},
+      {3, std::vector<std::uint8_t>(123, 7), DEFAULT_CARD_MALE, false},  // too short: the default
+      {12, std::vector<std::uint8_t>(130, 9), {9, 9, 9, 9, 9, 9, 9, 9}, true},
+  };
+  for (const auto& r : rows) {
+    s.look.face = r.face;
+    s.rencontre.card.reset();
+    if (r.own) s.rencontre.card = core::json::Hex{*r.own};
+    records.profile.reset();
+    EXPECT_FALSE(run(party::command::Profile{}));
+    ASSERT_TRUE(records.profile);
+    EXPECT_EQ(records.profile->female, r.female);
+    EXPECT_TRUE(std::equal(r.head.begin(), r.head.end(), records.profile->card.begin()));
+    const bool rest_zero = std::all_of(records.profile->card.begin() + 8, records.profile->card.end(),
+                                       [](std::uint8_t b) { return b == 0; });
+    EXPECT_EQ(rest_zero, !r.own || r.own->size() < 124) << "a default card is zero past its head";
+  }
 }
 
 }  // namespace

@@ -358,6 +358,86 @@ TEST_F(MenuScreensTest, DetailsCards) {
   EXPECT_TRUE(rendered("Herbe"));
 }
 
+// Whether a sprite of `tex` (any texture when none) has its top-left corner at (x, y).
+bool drawn_at(const gfx::Sprites& s, float x, float y, std::optional<gfx::TexId> tex = std::nullopt) {
+  return std::any_of(s.begin(), s.end(), [&](const gfx::Sprite& sp) {
+    return (!tex || sp.tex == *tex) && sp.rect[0] == x && sp.rect[1] == y;
+  });
+}
+
+TEST_F(MenuScreensTest, TheTreasureMapCard) {
+  skin_up();
+  // Cells of their own sizes, drawn at those sizes.
+  for (std::size_t i = 0; i < skin_.tmuo.size(); ++i)
+    skin_.tmuo[i] = textures_->add(gpu_,
+                                   gfx::Image{10 + static_cast<std::uint32_t>(i), 4,
+                                              std::vector<std::uint8_t>(static_cast<std::size_t>(10 + i) * 16, 255)},
+                                   false);
+  const gfx::TexId place = picture();
+  std::vector<std::string> asked;
+  skin_.picture = [&](const std::string& path) -> std::optional<gfx::TexId> {
+    asked.push_back(path);
+    if (path == "lieu.pac") return place;
+    return std::nullopt;
+  };
+  FieldMenuView v;
+  v.menu.rubrics = {{"Objets", true}};
+  party::Details d;
+  d.title = "Grotte";
+  party::MapCardFace card;
+  card.picture = "lieu.pac";
+  card.name = "Grotte";  // 6 code points: 27 pixels
+  card.second = "Niv. 40";
+  card.number = 12;
+  card.rows = {{"Orbe", "7"}, {"Epee", "50"}, {"Or", "100"}};
+  card.texts = {"Ayla", "Bran"};
+  d.map = card;
+  v.menu.details = d;
+  // A canvas 300 wide: the card's left edge A = 22.
+  const gfx::Sprites s = draw_with(v, 300);
+  EXPECT_EQ(asked, (std::vector<std::string>{"lieu.pac"}));
+  EXPECT_EQ(rects_of(s, place), (std::vector<gfx::Rect>{{22, 0, 256, 192}}));
+  EXPECT_EQ(rects_of(s, *skin_.tmuo[0]), (std::vector<gfx::Rect>{{27, 5, 10, 4}}));
+  EXPECT_EQ(rects_of(s, *skin_.tmuo[2]), (std::vector<gfx::Rect>{{27, 30, 12, 4}}));
+  EXPECT_EQ(rects_of(s, *skin_.tmuo[1]), (std::vector<gfx::Rect>{{128, 130, 11, 4}}));
+  EXPECT_EQ(rects_of(s, *skin_.tmuo[3]), (std::vector<gfx::Rect>{{22, 129, 13, 4}}));
+  EXPECT_TRUE(rects_of(s, *skin_.tmuo[4]).empty());
+  // Texts: the name, the level after it, the number, the treasures with
+  // their values placed by length, and the two names right-aligned to A + 95.
+  const struct {
+    float x, y;
+    const char* what;
+  } texts[] = {
+      {33, 6, "name"},
+      {33 + 27 + 9, 6, "level"},
+      {203, 36, "number"},
+      {138, 143, "first treasure"},
+      {253, 143, "7"},
+      {248, 156, "50"},
+      {244, 169, "100"},
+      {117 - 18, 149, "discoverer"},
+      {117 - 18, 173, "conqueror"},
+  };
+  for (const auto& t : texts) EXPECT_TRUE(drawn_at(s, t.x, t.y)) << t.what;
+  EXPECT_FALSE(rendered("Select : Détails")) << "no hints under a card";
+
+  // Without the picture file, the base nor a number: the blue fill, the
+  // texts all the same, no number cell.
+  card.picture = "absent.pac";
+  card.number.reset();
+  v.menu.details->map = card;
+  const gfx::Sprites bare = draw_with(v, 300);
+  EXPECT_TRUE(rects_of(bare, place).empty());
+  EXPECT_TRUE(rects_of(bare, *skin_.tmuo[2]).empty());
+  EXPECT_FALSE(drawn_at(bare, 203, 36));
+  EXPECT_TRUE(std::any_of(bare.begin(), bare.end(), [&](const gfx::Sprite& x) {
+    return x.tex == skin_.black && x.color == gfx::Color{0.1F, 0.15F, 0.4F, 1.0F} &&
+           x.rect == gfx::Rect{0, 0, 300, 192};
+  }));
+  skin_.tmap_base = picture();
+  EXPECT_EQ(rects_of(draw_with(v, 300), *skin_.tmap_base), (std::vector<gfx::Rect>{{0, 0, 300, 192}}));
+}
+
 TEST(StoryPage, TheScreensStackOrStandSideBySide) {
   const struct {
     float w, h, pad;
