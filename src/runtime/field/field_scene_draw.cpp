@@ -273,6 +273,37 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       treasures_[i].model = std::move(*model);
     }
   }
+
+  // A broken pot or barrel plays its breaking animation on a quad turned to the eye.
+  if (!breakables_) breakables_ = gfx::breakables(gpu, assets, textures);
+  const float pixel = field.hero_height() / TREASURE_PIXELS_PER_HERO;
+  for (std::size_t i = 0; i < treasures.size() && i < treasures_.size(); ++i) {
+    PropModel& t = treasures_[i];
+    t.shards_shown = false;
+    using Type = map::treasure::Kind::Type;
+    const Type type = treasures[i].spot.kind.type;
+    if (!treasures[i].broken_at || (type != Type::Pot && type != Type::Barrel)) continue;
+    const auto& animation = breakables_->animations[type == Type::Pot ? 0 : 2];
+    if (!animation || animation->frames.empty()) continue;
+    const auto frame = break_frame(animation->frames.size(), explore.time - *treasures[i].broken_at);
+    if (!frame) continue;
+    const auto quad = map::npc::sprite_quad(treasures[i].spot.pos, eye, static_cast<float>(animation->width) * pixel,
+                                            static_cast<float>(animation->height) * pixel);
+    const auto vertices = sprite_vertices(quad);
+    if (t.shards)
+      gpu.update_mesh(*t.shards, vertices);
+    else
+      t.shards = gpu.mesh(vertices);
+    t.shard_frame = animation->frames[*frame];
+    t.shards_shown = true;
+  }
+}
+
+std::optional<std::size_t> break_frame(std::size_t frames, double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+  const double n = std::floor(seconds * BREAK_FRAMES_PER_SECOND);
+  if (n >= static_cast<double>(frames)) return std::nullopt;
+  return static_cast<std::size_t>(n);
 }
 
 draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& explore, float w, float h) const {
@@ -329,6 +360,10 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   }
   const auto& treasures = field.per_map().treasures;
   for (std::size_t i = 0; i < treasures_.size() && i < treasures.size(); ++i) {
+    if (treasures_[i].shards_shown && treasures_[i].shards) {
+      in.treasures.push_back({draw::TreasureKind::Pot, {{&*treasures_[i].shards, treasures_[i].shard_frame, false}}});
+      continue;
+    }
     if (!treasures_[i].model || treasures[i].broken_at) continue;
     using Type = map::treasure::Kind::Type;
     const Type type = treasures[i].spot.kind.type;

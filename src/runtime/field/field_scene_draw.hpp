@@ -19,6 +19,7 @@
 #include "runtime/field/villager_sprite.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/trail.hpp"
 #include "runtime/party/coffin.hpp"
@@ -50,7 +51,18 @@ struct PropModel {
   std::optional<hero::Hero> model;
   // A character without a model may be drawn from its sprite sheet.
   std::optional<VillagerSprite> sprite;
+  // A broken pot or barrel: the quad of its breaking animation's frame, while it plays.
+  std::optional<gfx::Mesh> shards;
+  gfx::TexId shard_frame = 0;
+  bool shards_shown = false;
 };
+
+// A breaking animation steps its frames at this rate from the instant of the breaking.
+inline constexpr double BREAK_FRAMES_PER_SECOND = 15.0;
+// Sprite treasures are sized at the hero's height over this many pixels.
+inline constexpr float TREASURE_PIXELS_PER_HERO = 38.0F;
+// The frame of a breaking animation of `frames` frames `seconds` after the breaking; none once it is over.
+std::optional<std::size_t> break_frame(std::size_t frames, double seconds);
 
 // The model file of a treasure of this kind in TREASURE_MODELS; none for
 // furniture, which is a part of the map.
@@ -141,6 +153,8 @@ class FieldDrawing {
   // which is not tried again.
   std::map<std::string, std::shared_ptr<const SpriteFrames>, std::less<>> sprite_sheets_;
   std::vector<PropModel> treasures_;
+  // The pots' and barrels' props, read at the first pose.
+  std::optional<gfx::Breakables> breakables_;
   std::string posed_map_;  // the map whose characters and treasures are loaded
 };
 

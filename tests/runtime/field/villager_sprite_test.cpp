@@ -113,6 +113,53 @@ TEST_F(VillagerSprites, TheQuadStandsOnThePlaceAndIsOneFrameHigh) {
   EXPECT_NEAR(low, p.position.y, 0.3F);
 }
 
+TEST(BreakFrame, StepsAtFifteenAFrameThenEnds) {
+  struct Case {
+    std::size_t frames;
+    double seconds;
+    std::optional<std::size_t> expected;
+  };
+  for (const Case& c : {Case{3, 0.0, 0}, Case{3, 0.066, 0}, Case{3, 0.07, 1}, Case{3, 0.19, 2}, Case{3, 0.2, {}},
+                        Case{3, -1.0, 0}, Case{3, NAN, 0}, Case{3, INFINITY, 0}, Case{0, 0.0, {}}})
+    EXPECT_EQ(break_frame(c.frames, c.seconds), c.expected) << c.frames << " at " << c.seconds;
+}
+
+// A pot broken on the sample map plays the frames of "tsubo_01" on a quad, then is gone.
+TEST(BrokenPot, PlaysItsBreakingFramesThenLeavesNothing) {
+  test::SampleField sample;
+  test::Files mods;
+  mods["data/scenario/treasure.nsarc/M01.bin"] =
+      test::table_bytes({test::entry(103, {test::i((1 << 16) | 0), test::i(16), test::f(2), test::f(0), test::f(-2)})});
+  test::SprWriter w;
+  for (std::uint8_t k = 1; k <= 3; ++k) w.frame({8, 8, {{.values = std::vector<std::uint8_t>(64, k)}}});
+  w.colours({0, RED, BLUE, 0x03E0});
+  mods["data/bin/icon.nsarc/tsubo_01.spr"] = w.build();
+  ASSERT_TRUE(sample.start(mods));
+  FieldDrawing drawing(sample.gpu, sample.assets(), sample.textures, nullptr, false);
+  drawing.arrive(sample.gpu, sample.assets(), sample.textures, sample.field());
+  const auto pose = [&] {
+    drawing.pose(sample.gpu, sample.textures, sample.assets(), sample.field(), sample.explore(), 0);
+    return drawing.input(sample.field(), sample.explore(), 256, 192).treasures;
+  };
+  auto& treasures = sample.field().per_map().treasures;
+  ASSERT_EQ(treasures.size(), 1U);
+  pose();
+  treasures[0].broken_at = sample.explore().time;
+  const auto colour_of = [&](const std::vector<draw::Treasure>& drawn) {
+    const auto& rgba = sample.gpu.texture(sample.textures.get(drawn.at(0).meshes.at(0).tex).handle).rgba;
+    return std::array<std::uint8_t, 3>{rgba.at(0), rgba.at(1), rgba.at(2)};
+  };
+  const auto first = pose();
+  ASSERT_EQ(first.size(), 1U);
+  EXPECT_GT(colour_of(first)[0], 200) << "frame 0, red";
+  sample.explore().time += 0.1;
+  const auto second = pose();
+  ASSERT_EQ(second.size(), 1U);
+  EXPECT_GT(colour_of(second)[2], 200) << "frame 1, blue";
+  sample.explore().time += 0.2;
+  EXPECT_TRUE(pose().empty()) << "the pot is gone once its frames have played";
+}
+
 TEST(VillagerSpriteFile, TheEndingIsAddedOnce) {
   EXPECT_EQ(sprite_file("spr01"), "data/ani/spr01.spr");
   EXPECT_EQ(sprite_file("spr01.spr"), "data/ani/spr01.spr");
