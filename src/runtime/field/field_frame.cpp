@@ -199,9 +199,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
                     .dt = dt,
                     .turned = &explore.talk.talk.turned,
                     .map_id = here.map_id,
-                    .sprite = [&assets](std::string_view name) {
-                      return !assets.is_dir(fmt::format("data/chara_sub/{}.chr", name));
-                    }});
+                    .sprite = [&assets](std::string_view name) { return !assets.is_dir(cast_model_dir(name)); }});
   }
 
   // The story's doorway records may refuse a door or an exit.

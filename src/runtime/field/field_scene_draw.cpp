@@ -92,8 +92,6 @@ std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind) 
   return std::nullopt;
 }
 
-std::string cast_model_dir(std::string_view name) { return fmt::format("{}/{}.chr", hero::CHARA_SUB, name); }
-
 FieldDrawing::FieldDrawing(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const gfx::Font* font,
                            bool trace)
     : index_(minimap::index(assets)), trace_(trace), font_(font) {
@@ -289,11 +287,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     if (!frame) continue;
     const auto quad = map::npc::sprite_quad(treasures[i].spot.pos, eye, static_cast<float>(animation->width) * pixel,
                                             static_cast<float>(animation->height) * pixel);
-    const auto vertices = sprite_vertices(quad);
-    if (t.shards)
-      gpu.update_mesh(*t.shards, vertices);
-    else
-      t.shards = gpu.mesh(vertices);
+    write_quad(gpu, t.shards, quad);
     t.shard_frame = animation->frames[*frame];
     t.shards_shown = true;
   }

@@ -68,8 +68,6 @@ std::optional<std::size_t> break_frame(std::size_t frames, double seconds);
 // furniture, which is a part of the map.
 std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind);
 inline constexpr std::string_view TREASURE_MODELS = "data/bin/icon.nsarc";
-// The model folder of a map character by its name.
-std::string cast_model_dir(std::string_view name);
 
 // The field's hero loader: the hero's model from his look, kept for the
 // drawing, and its height for the field. Without a model the hero keeps his

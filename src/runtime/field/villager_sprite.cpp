@@ -63,6 +63,14 @@ std::array<gfx::MeshVertex, 6> sprite_vertices(const std::array<map::Vec3, 4>& q
   return {corner(0), corner(1), corner(2), corner(0), corner(2), corner(3)};
 }
 
+void write_quad(gfx::GpuDevice& gpu, std::optional<gfx::Mesh>& mesh, const std::array<map::Vec3, 4>& quad) {
+  const auto vertices = sprite_vertices(quad);
+  if (mesh)
+    gpu.update_mesh(*mesh, vertices);
+  else
+    mesh = gpu.mesh(vertices);
+}
+
 void VillagerSprite::pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing, map::Vec3 eye, double time) {
   if (!frames_ || frames_->frames.empty()) return;
   const bool walking = last_ && glm::distance(*last_, position) > WALKED;
@@ -70,11 +78,7 @@ void VillagerSprite::pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing,
   const double t = std::isfinite(time) ? std::fmod(std::max(time, 0.0), STEP_CYCLE_SECONDS) : 0.0;
   slot_ = map::npc::sprite_frame(frames_->frames.size(), facing, position, eye, walking, static_cast<float>(t));
   shown_ = frames_->frames[slot_ < frames_->frames.size() ? slot_ : 0];
-  const auto vertices = sprite_vertices(map::npc::sprite_quad(position, eye, frames_->width, frames_->height));
-  if (mesh_)
-    gpu.update_mesh(*mesh_, vertices);
-  else
-    mesh_ = gpu.mesh(vertices);
+  write_quad(gpu, mesh_, map::npc::sprite_quad(position, eye, frames_->width, frames_->height));
 }
 
 }  // namespace lumo::field

@@ -38,6 +38,8 @@ core::Result<SpriteFrames> load_sprite_frames(gfx::GpuDevice& gpu, const Assets&
 // The two triangles of a quad given bottom left first and counter-clockwise,
 // the texture upright on it, white and unlit.
 std::array<gfx::MeshVertex, 6> sprite_vertices(const std::array<map::Vec3, 4>& quad);
+// Writes the quad into `mesh`, which is made at the first call and rewritten after.
+void write_quad(gfx::GpuDevice& gpu, std::optional<gfx::Mesh>& mesh, const std::array<map::Vec3, 4>& quad);
 
 // One character's sprite as drawn: its frames, its quad's mesh, the frame it
 // shows and where it stood at the last pose (it walks when it moved since).

@@ -1,8 +1,10 @@
 #include "runtime/field/villagers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <set>
+
+#include <fmt/format.h>
 
 namespace lumo::field {
 namespace {
@@ -29,6 +31,8 @@ std::uint64_t seed_of(std::int32_t map_id, std::int32_t id) {
 
 }  // namespace
 
+std::string cast_model_dir(std::string_view name) { return fmt::format("data/chara_sub/{}.chr", name); }
+
 bool near_hero(const Placement& p, Vec3 hero) {
   if (std::abs(hero.x - p.position.x) <= NEAR_REACH && std::abs(hero.z - p.position.z) <= NEAR_REACH) return true;
   for (const auto& box : p.boxes)
@@ -48,9 +52,7 @@ float turn_towards(float facing, float target, float speed, float dt, bool& arri
 }
 
 void step_villagers(std::span<Placement> npcs, Villagers& villagers, const VillagerFrame& frame) {
-  std::set<std::int32_t> present;
   for (Placement& p : npcs) {
-    present.insert(p.id);
     auto found = villagers.find(p.id);
     if (found == villagers.end()) {
       Villager fresh{map::npc::Npc(p, seed_of(frame.map_id, p.id)), p.facing, std::nullopt, false, MODEL_TURN_SPEED};
@@ -87,7 +89,10 @@ void step_villagers(std::span<Placement> npcs, Villagers& villagers, const Villa
       p.position = npc.place.position;
     if (std::isfinite(npc.facing)) p.facing = npc.facing;
   }
-  std::erase_if(villagers, [&present](const auto& entry) { return !present.contains(entry.first); });
+  // A map holds a few dozen characters: a search per villager costs less than a set built each frame.
+  std::erase_if(villagers, [npcs](const auto& entry) {
+    return std::none_of(npcs.begin(), npcs.end(), [&entry](const Placement& p) { return p.id == entry.first; });
+  });
 }
 
 }  // namespace lumo::field

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "runtime/map/npc.hpp"
@@ -38,6 +39,10 @@ struct Villager {
 };
 
 using Villagers = std::map<std::int32_t, Villager>;
+
+// The model folder of a map character by its name; a character without one
+// is drawn as a sprite.
+std::string cast_model_dir(std::string_view name);
 
 // True when the hero stands within NEAR_REACH of the character in x and in z,
 // or inside one of its talk boxes.
