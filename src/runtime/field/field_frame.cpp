@@ -43,6 +43,7 @@ FrameInput frame_input(const input::Input& input) {
           .cancel = input.pressed(input::Action::Cancel),
           .up = input.pressed(input::Action::Up),
           .down = input.pressed(input::Action::Down),
+          .run = input.held(input::Action::Run),
           .input = &input};
 }
 
@@ -55,6 +56,11 @@ Explore start_explore(const Field& field, const EnvLookup& env) {
   e.trace_camera = env("LUMO_DEBUG_CAM").has_value();
   e.talk = start_talk(env);
   e.zoom_hook = env("LUMO_ZOOM");
+  e.test_walk = TestWalk{.walk = env("LUMO_WALK"),
+                         .talk = env("LUMO_TALK"),
+                         .take_warp = env("LUMO_TAKE_WARP"),
+                         .trace = env("LUMO_DEBUG_STORY").has_value()};
+  e.autosave = env("LUMO_AUTOSAVE").has_value();
   return e;
 }
 
@@ -71,6 +77,7 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
   c.zone = std::nullopt;
   c.free = true;
   explore.motion = Motion{};
+  explore.save_pending = true;
   explore.mapfx = mapfx::load_layers(assets, field.map().code);
   // A new map: the window and the talk end; the characters' counts of
   // talks start again on this map, and in a new area altogether.
@@ -122,12 +129,7 @@ bool area_step(Field& field, Explore& explore, float h) {
   if (inside == m.current_area) return false;
   m.current_area = inside;
   if (!inside) return false;
-  scene::Context c = field_context(field);
-  c.area = *inside;
-  const scene::Record* r =
-      area_triggers(explore.talk, field).find(scene::kind::AREA, c, field.progress(), scene::Ask::Run);
-  if (!r) return false;
-  apply_story_actions(field, explore.talk, scene::Triggers::run(*r, field.progress()), &explore.camera);
+  run_area(field, explore, *inside);
   return field.outbox().pending.has_value();
 }
 
@@ -208,9 +210,20 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   if (recast_step(field, dt)) return;
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
-  if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;
+  if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) {
+    explore.story_tap = {};
+    return;
+  }
   explore.band = false;
   if (explore.tricks && explore.tricks(field, explore, input, dt)) return;
+  // A tap of Run asks for the story page, which the field menu opens.
+  if (story_tap_step(explore.story_tap, input.run, clean_movement(input.movement), dt)) {
+    explore.story_page = true;
+    return;
+  }
+  autosave_step(field, explore);
+  if (field.outbox().pending) return;
+  if (test_walk_step(field, explore, keepers)) return;
 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {

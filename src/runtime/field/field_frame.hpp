@@ -15,8 +15,10 @@
 #include "runtime/field/day_clock.hpp"
 #include "runtime/field/field_talk.hpp"
 #include "runtime/field/free_exploration.hpp"
+#include "runtime/field/free_hooks.hpp"
 #include "runtime/field/mapfx.hpp"
 #include "runtime/field/test_vars.hpp"
+#include "runtime/field/test_walk.hpp"
 #include "runtime/field/treasures.hpp"
 #include "runtime/map/treasure.hpp"
 
@@ -53,6 +55,16 @@ struct Explore {
   std::function<bool(Field&, Explore&, const FrameInput&, float)> tricks{};
   // Cancel held with no trick under way: the group gathers.
   bool band = false;
+  // A trick the test walk asked for; the group tricks start it.
+  std::optional<std::uint32_t> trick_request;
+  // The test walk (LUMO_WALK, LUMO_TALK, LUMO_TAKE_WARP).
+  TestWalk test_walk;
+  // LUMO_AUTOSAVE: the journal is written once the hero has control after an arrival.
+  bool autosave = false;
+  bool save_pending = false;
+  // Run's hold, and the story page a tap asks the field menu for.
+  StoryTap story_tap;
+  bool story_page = false;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.
@@ -65,6 +77,7 @@ struct FrameInput {
   bool cancel = false;
   bool up = false;
   bool down = false;
+  bool run = false;  // held
   // The whole input, for the counters; none in headless runs.
   const input::Input* input = nullptr;
 };

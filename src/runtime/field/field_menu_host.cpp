@@ -1178,6 +1178,52 @@ void skill_frame(MenuHost& host, Field& field, const MenuKit& kit, const input::
 
 }  // namespace
 
+namespace {
+
+// Opens `menu` over the field: the books, the map list in its order, the
+// titles' news and a fresh snapshot; the menu sound plays.
+void open_menu(MenuHost& host, Field& field, const MenuKit& kit, party::FieldMenu menu) {
+  host.menu = std::move(menu);
+  // The monster book first, its entries read once.
+  if (!host.bestiary) host.bestiary = town::bestiary::entries(field.assets());
+  host.menu->books.push_back(
+      menu_book(town::bestiary::catalogue(field.assets(), *host.bestiary, field.saved().bestiary)));
+  keep_map_tables(field, host.records);
+  resort_maps(field, host.records);
+  // The counter titles, then the end title once the story has ended.
+  for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_gyalel"))
+    host.title_news.push_back(std::move(line));
+  {
+    const auto& global = field.progress().global;
+    if (!field.saved().accolades.end_title && global.contains(END_FLAG) && !global.contains(NO_END_TITLE)) {
+      const party::TitleFacts facts = title_facts(field, kit.tables);
+      const TextMap news = battle::data::numbered_texts(field.assets(), TITLE_NEWS);
+      for (std::string& line :
+           party::judge_end_title(field.assets(), field.saved().accolades, loaded(field, host.titles),
+                                  news_wording(field, news), facts, true, false))
+        host.title_news.push_back(std::move(line));
+    }
+  }
+  if (!field.saved().accolades.earned.empty())
+    host.menu->books.push_back(titles_book(field, loaded(field, host.titles)));
+  // The alchemy book, once a recipe is known or a pot has been used.
+  if (const Saved& s = field.saved(); !field.progress().recipes.empty() || s.alchemies > 0)
+    host.menu->books.push_back(
+        menu_book(town::almanac::catalogue(field.assets(), field.progress().recipes, s.recipes_made, s.alchemies)));
+  host.data = menu_data(field, kit.tables, &host.titles, &host.records);
+  field.outbox().sounds.push_back(scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE});
+}
+
+}  // namespace
+
+void open_story_page(MenuHost& host, Field& field, const MenuKit& outer) {
+  if (host.menu) return;
+  MenuKit kit = outer;
+  kit.titles = &host.titles;
+  kit.records = &host.records;
+  open_menu(host, field, kit, party::FieldMenu::story());
+}
+
 bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input::Input& in) {
   const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
   MenuKit kit = outer;
@@ -1185,35 +1231,7 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
   kit.records = &host.records;
   if (!host.menu) {
     if (!in.pressed(input::Action::Menu) && !in.pressed(input::Action::Start)) return false;
-    host.menu = party::FieldMenu::make();
-    // The monster book first, its entries read once.
-    if (!host.bestiary) host.bestiary = town::bestiary::entries(field.assets());
-    host.menu->books.push_back(
-        menu_book(town::bestiary::catalogue(field.assets(), *host.bestiary, field.saved().bestiary)));
-    keep_map_tables(field, host.records);
-    resort_maps(field, host.records);
-    // The counter titles, then the end title once the story has ended.
-    for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_gyalel"))
-      host.title_news.push_back(std::move(line));
-    {
-      const auto& global = field.progress().global;
-      if (!field.saved().accolades.end_title && global.contains(END_FLAG) && !global.contains(NO_END_TITLE)) {
-        const party::TitleFacts facts = title_facts(field, kit.tables);
-        const TextMap news = battle::data::numbered_texts(field.assets(), TITLE_NEWS);
-        for (std::string& line :
-             party::judge_end_title(field.assets(), field.saved().accolades, loaded(field, host.titles),
-                                    news_wording(field, news), facts, true, false))
-          host.title_news.push_back(std::move(line));
-      }
-    }
-    if (!field.saved().accolades.earned.empty())
-      host.menu->books.push_back(titles_book(field, loaded(field, host.titles)));
-    // The alchemy book, once a recipe is known or a pot has been used.
-    if (const Saved& s = field.saved(); !field.progress().recipes.empty() || s.alchemies > 0)
-      host.menu->books.push_back(
-          menu_book(town::almanac::catalogue(field.assets(), field.progress().recipes, s.recipes_made, s.alchemies)));
-    host.data = menu_data(field, kit.tables, &host.titles, &host.records);
-    field.outbox().sounds.push_back(menu_se);
+    open_menu(host, field, kit, party::FieldMenu::make());
     return true;
   }
   if (!host.data) return false;

@@ -79,6 +79,9 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
 // the field back at the next frame. False when nothing is open and nothing
 // opened: free exploration goes on.
 bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in);
+// Opens the menu on its story page ("the story so far"), as a tap of Run
+// does; nothing when the menu is open.
+void open_story_page(MenuHost& host, Field& field, const MenuKit& kit);
 
 // Carries out one command for the member whose pocket holds the command's
 // item (`source`; none: the bag). Gives the line the menu shows.

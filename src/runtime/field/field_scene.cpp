@@ -108,6 +108,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   explore_.talk.desk.online_open = online_.link != nullptr;
   const bool menu_was_open = menu_.open();
   if (!scenes_.running() && menu_frame(input, dt)) {
+    explore_.story_tap = {};
     // Map and Menu in one frame: the minimap toggles as the menu opens.
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
     preview_frame(gpu, textures, dt);
@@ -127,6 +128,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   else
     encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
                     battle_keys(input), &recruiter_kit_);
+  // A tap of Run in free exploration opens the menu on the story page.
+  if (scenes_.running()) explore_.story_tap = {};
+  if (std::exchange(explore_.story_page, false))
+    open_story_page(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   // The gear a scene took off or gave back; the companions' models follow
   // their looks in the drawing.
   if (!scenes_.fx.gear_swaps.empty()) apply_gear_swaps(scenes_, field_, *tables_);

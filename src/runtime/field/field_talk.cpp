@@ -594,6 +594,11 @@ void field_say(FieldTalk& t, Field& field, std::size_t index, std::int32_t label
   say(t.talk, host, index, label);
 }
 
+void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t label) {
+  FieldHost host(t, field, field.assets());
+  talk_to(t.talk, host, index, label);
+}
+
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {
   FieldHost host(t, field, assets);
   Place& p = field.place();

@@ -139,6 +139,8 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 // Character `index` of the cast says its line for `label`, as in a talk.
 void field_say(FieldTalk& t, Field& field, std::size_t index, std::int32_t label);
+// Talks to character `index` of the cast as Confirm would, with this label.
+void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t label);
 // Confirm with nothing nearer: talk to the target, else board the ship, else
 // read the shelf in front.
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);

@@ -25,7 +25,15 @@ bool FieldTricks::frame(Field& field, Explore& explore, const FrameInput& in, fl
   if (!state_.trick) {
     const input::Input* keys = in.input;
     explore.band = keys != nullptr && keys->held(input::Action::Cancel);
-    if (!explore.band || model == nullptr || !model->has_value()) return false;
+    const auto asked = std::exchange(explore.trick_request, std::nullopt);
+    const bool posable = model != nullptr && model->has_value();
+    // The test walk's trick plays alone, whatever is held.
+    if (asked && posable) {
+      state_.next.clear();
+      state_.done.clear();
+      hero::start_trick(state_, **model, *assets_, male, *asked, *this);
+    }
+    if (!state_.trick && (!explore.band || !posable)) return false;
     const map::attitudes::Slots slots = field.saved().attitudes.value_or(map::attitudes::Slots{});
     std::array<std::int32_t, 7> row{};
     for (std::size_t k = 0; k < row.size(); ++k) row[k] = slots[k];

@@ -81,4 +81,12 @@ WalkStep talk_step(std::string_view map, std::string_view text) {
   return {std::string(map), v.value_or(-1), std::nullopt};
 }
 
+Target decode_target(std::int32_t code) {
+  if (code > -1000) return {TargetKind::Character, code};
+  if (code > -2000) return {TargetKind::Area, -1000 - code};
+  if (code > -3000) return {TargetKind::Doorway, -2000 - code};
+  // Computed wide: the lowest code is far below −3000 − i32 max.
+  return {TargetKind::Trick, static_cast<std::int32_t>(-3000 - static_cast<std::int64_t>(code))};
+}
+
 }  // namespace lumo::field
