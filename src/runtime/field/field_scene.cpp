@@ -72,7 +72,10 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   }
   draw::draw_field(in, frame, w, h, textures, sprites);
   // The scene's own models, posed in world space by the last scene frame.
-  if (scenes_.running()) scenes_.meshes.append(frame, textures);
+  if (scenes_.running()) {
+    scenes_.meshes.append(frame, textures);
+    scene::append_particles(scenes_.event->stage, frame, textures);
+  }
 }
 
 std::optional<session::MessageView> FieldSceneImpl::message_view() const {

@@ -344,6 +344,8 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
   update_doors(field.map(), field.per_map().doors, place.position, place.facing, false, dt, field.outbox().sounds,
                {.people = people, .keepers = nullptr});
   if (gpu) scenes.meshes.update(gpu->gpu, scene_poses(scenes));
+  if (gpu && scenes.event)
+    scene::step_particles(scenes.event->stage, scenes.scale, scenes.clock / EVENT_STEP, dt, gpu->gpu);
 }
 
 std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes) {

@@ -12,6 +12,7 @@
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/puppet.hpp"
 #include "runtime/scene/triggers.hpp"
+#include "runtime/world/particles.hpp"
 
 namespace lumo::scene::functions {
 
@@ -146,6 +147,11 @@ void cast(Engine& e, const EngineCall& c) {
   }
   // A slot's model stays hidden until the scene places it.
   if (slot < 0 && (existing == st.actors.end() || !existing->second.placed)) a.placed = false;
+  // The slot's particle effect follows the actor, from its beginning; the
+  // hero's and the first companion's slots have none.
+  if (slot != 0 && slot != 1)
+    if (const auto effect = st.emitters.find(slot); effect != st.emitters.end() && effect->second)
+      a.particles = std::make_shared<world::Emitter>(effect->second->fresh());
   st.actors[n] = std::move(a);
 }
 

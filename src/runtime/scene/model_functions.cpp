@@ -7,6 +7,7 @@
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/engine_functions.hpp"
 #include "runtime/scene/puppet.hpp"
+#include "runtime/world/particles.hpp"
 
 namespace lumo::scene::functions {
 
@@ -54,8 +55,17 @@ std::shared_ptr<Puppet> load(Engine& e, const std::string& folder) {
 void load_model(Engine& e, const EngineCall& c) {
   const auto folder = text(c, 0);
   if (!folder) return;
-  // Particle effects of the folder are not loaded: the slot holds the model alone.
-  if (auto p = load(e, *folder)) e.st.slots[arg_i(c.args, 1)] = std::move(p);
+  auto p = load(e, *folder);
+  if (!p) return;
+  const std::int32_t slot = arg_i(c.args, 1);
+  e.st.slots[slot] = std::move(p);
+  // The folder's particle effect goes with the model; a folder without one
+  // leaves the slot without any.
+  PuppetLoader& l = *e.world.puppets;
+  if (auto effect = world::Emitter::load(l.gpu, l.assets, l.textures, *folder))
+    e.st.emitters[slot] = std::make_shared<const world::Emitter>(std::move(*effect));
+  else
+    e.st.emitters.erase(slot);
 }
 
 void load_monster(Engine& e, const EngineCall& c) {

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 
 #include "runtime/scene/camera.hpp"
+#include "runtime/world/particles.hpp"
 
 namespace lumo::scene {
 namespace {
@@ -89,6 +90,37 @@ std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::option
     return p;
   }
   return std::nullopt;
+}
+
+namespace {
+
+bool shows_particles(const Actor& a) { return a.particles && a.visible && a.placed && finite(a.pos) && finite(a.rot); }
+
+// A placement with its scale taken out of its three axes.
+glm::mat4 without_scale(glm::mat4 m) {
+  for (int k = 0; k < 3; ++k) {
+    const glm::vec3 axis{m[k]};
+    const float len = glm::length(axis);
+    if (len > 0.0F && std::isfinite(len)) m[k] = glm::vec4(axis / len, 0.0F);
+  }
+  return m;
+}
+
+}  // namespace
+
+void step_particles(Stage& stage, float scale, float alpha, float dt, gfx::GpuDevice& gpu) {
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  for (auto& [n, a] : stage.actors) {
+    if (!shows_particles(a)) continue;
+    a.particles->place(without_scale(shown(a, scale, alpha).transform));
+    a.particles->update(dt);
+    a.particles->refresh(gpu);
+  }
+}
+
+void append_particles(const Stage& stage, gfx::Frame& frame, const gfx::Textures& textures) {
+  for (const auto& [n, a] : stage.actors)
+    if (shows_particles(a)) a.particles->draw(frame, textures);
 }
 
 void SceneMeshes::update(gfx::GpuDevice& gpu, const std::vector<ScenePose>& poses) {

@@ -49,6 +49,13 @@ std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha)
 // recruited companion k; none when the scene does not play it.
 std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::optional<std::int32_t> mate, float alpha);
 
+// The actors' particle effects for this frame: each visible, placed actor
+// that carries one places it where the actor is shown (without its scale),
+// advances it by `dt` seconds and rebuilds its quads.
+void step_particles(Stage& stage, float scale, float alpha, float dt, gfx::GpuDevice& gpu);
+// The particles of the visible, placed actors, into the frame.
+void append_particles(const Stage& stage, gfx::Frame& frame, const gfx::Textures& textures);
+
 // The meshes of the posed groups, reused from frame to frame.
 class SceneMeshes {
  public:

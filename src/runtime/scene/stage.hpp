@@ -25,6 +25,10 @@
 #include "runtime/scene/progress.hpp"
 #include "runtime/scene/sound.hpp"
 
+namespace lumo::world {
+class Emitter;
+}
+
 namespace lumo {
 class Assets;
 }
@@ -124,6 +128,9 @@ struct Actor {
   std::optional<std::pair<std::uint8_t, glm::vec3>> tint;
   // Carried by a bone of another actor: carrier number and bone name.
   std::optional<std::pair<std::int32_t, std::string>> attached;
+  // The particle effect that follows the actor: born where it is shown, the
+  // particles then live on their own.
+  std::shared_ptr<world::Emitter> particles;
   struct RadiusMove {
     float target = 0.0F;
     std::int32_t frames = 0;
@@ -294,6 +301,9 @@ struct Stage {
   EventInfo info;
   // Models loaded into numbered slots.
   std::map<std::int32_t, std::shared_ptr<Puppet>> slots;
+  // The particle effects of the slots whose folders hold one; actors cast
+  // from a slot get their own running instance.
+  std::map<std::int32_t, std::shared_ptr<const world::Emitter>> emitters;
   // Motion tables saved before the scene added motions to them (0: the
   // hero's), given back by 230.
   std::map<std::int32_t, lumo::event::MotionMap> motion_base;

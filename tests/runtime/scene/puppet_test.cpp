@@ -8,6 +8,8 @@
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/event.hpp"
 #include "runtime/scene/scene_poses.hpp"
+#include "runtime/world/particles.hpp"
+#include "support/beff_writer.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_gpu.hpp"
@@ -253,6 +255,71 @@ TEST(Puppet, AScenePlaysAModelFromItsSlot) {
   meshes.update(m.gpu, pose_actors(ev.stage, 1.0F, 0.5F));
   EXPECT_EQ(meshes.meshes(), 2U);
   EXPECT_EQ(m.gpu.meshes.size(), 2U);
+}
+
+// A folder's particle effect goes with its slot's model: the actors cast from
+// that slot carry their own running instance, placed where they are shown.
+TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
+  test::TableStore::Files files = folder();
+  formats::Beff fountain;
+  fountain.rate = {{0, 2.0F}};
+  fountain.emitter_tracks[2] = {{0, 1000.0F}};  // long-lived, still
+  files["data/chara_sub/s010.chr/glow.beff"] = test::beff_file(fountain);
+  test::TableStore store{files};
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  PuppetCache cache;
+  PuppetLoader loader{store.assets(), gpu, textures, cache};
+
+  test::Sb2Writer w;
+  w.section(1, "cast");
+  const auto cast = [&w](std::string_view folder, std::int32_t slot, std::int32_t actor) {
+    w.push_int(200).push_str(std::string(folder)).push_int(slot).engine(3);
+    w.push_int(202).push_int(actor).push_int(slot).push_int(0).engine(4);
+    w.push_int(206).push_int(actor).push_float(1).push_float(0).push_float(2).engine(5);
+  };
+  w.function("cast");
+  cast("chara_sub/s010.chr", -1, 5);
+  cast("chara_sub/s010f03.chr", -3, 6);
+  w.yield().ret();
+  EventInfo info;
+  info.id = 7;
+  info.script = "ev.stb";
+  info.sections = {0, 1, 2};
+  Event ev = Event::from_script(formats::sb2::Script::parse(w.build()).value(), info, {}, {});
+  std::vector<Sound> sounds;
+  Progress progress;
+  World world;
+  world.sounds = &sounds;
+  world.progress = &progress;
+  world.assets = &store.assets();
+  world.puppets = &loader;
+  formats::sb2::Variables game;
+  ASSERT_TRUE(ev.update(world, game, false, false));
+  ASSERT_TRUE(ev.update(world, game, false, false));
+  EXPECT_TRUE(ev.stage.emitters.contains(-1));
+  EXPECT_FALSE(ev.stage.emitters.contains(-3)) << "a folder without an effect";
+  ASSERT_TRUE(ev.stage.actors.at(5).particles);
+  EXPECT_FALSE(ev.stage.actors.at(6).particles);
+
+  // Three ticks: two particles a tick, born where actor 5 stands.
+  for (int k = 0; k < 3; ++k) step_particles(ev.stage, 2.0F, 1.0F, world::PARTICLE_TICK, gpu);
+  const auto& born = ev.stage.actors.at(5).particles->particles();
+  ASSERT_EQ(born.size(), 6U);
+  for (const world::Particle& p : born) {
+    EXPECT_NEAR(p.position[0], 1.0F, 1e-4F);
+    EXPECT_NEAR(p.position[2], 2.0F, 1e-4F);
+  }
+  gfx::Frame frame;
+  append_particles(ev.stage, frame, textures);
+  EXPECT_EQ(frame.meshes.size(), 1U);
+  // A hidden actor's effect neither runs nor draws.
+  ev.stage.actors.at(5).visible = false;
+  step_particles(ev.stage, 2.0F, 1.0F, world::PARTICLE_TICK, gpu);
+  EXPECT_EQ(ev.stage.actors.at(5).particles->particles().size(), 6U);
+  gfx::Frame hidden;
+  append_particles(ev.stage, hidden, textures);
+  EXPECT_TRUE(hidden.meshes.empty());
 }
 
 TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
