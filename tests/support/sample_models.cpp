@@ -87,6 +87,14 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     files[fmt::format("data/chara_sub/{}.chr/{}.nsbmd", who, who)] = upright_model({"root"}, 6.0F, 13.0F, {0, 31, 31});
     files[fmt::format("data/chara_sub/{}.chr/stand.nsbca", who)] = still_animation("stand", 1);
   }
+  // The ship (a long brown hull) and its wake at sea: the trail and a ripple, each with its motion "0".
+  files["data/chara_sub/s201.chr/s201.nsbmd"] = upright_model({"root"}, 40.0F, 12.0F, {18, 10, 4});
+  files["data/chara_sub/s201.chr/stand.nsbca"] = still_animation("stand", 1);
+  for (const char* effect : {"ev999993100", "ev999993110"}) {
+    const std::string dir = fmt::format("data/effect/ev99_ship.gp1/{}.chr", effect);
+    files[fmt::format("{}/{}.nsbmd", dir, effect)] = upright_model({"root"}, 8.0F, 1.0F, {28, 30, 31});
+    files[fmt::format("{}/0.nsbca", dir)] = still_animation("0", 1);
+  }
   // The coffin a fallen companion follows as: low and brown.
   files["data/bin/icon.nsarc/kanoke.nsbmd"] = upright_model({"root"}, 6.0F, 4.0F, {20, 10, 4});
   // The monsters' models: 10.78 and 7.7 units make them 0.7 and 0.5 high at

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/landing.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/map_music.hpp"
 #include "runtime/field/minimap.hpp"
@@ -225,8 +227,20 @@ core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
   auto next = maps.load(assets_, destination, 2.0F * hero_.height);
   if (!next) return std::unexpected(std::move(next).error());
   auto [p, yaw] = warp.spawn ? map::arrival_of(next->spawn) : std::pair{warp.arrival, warp.arrival_yaw};
+  // A landing puts the party ashore where the ship is tied; arriving on the
+  // ocean with the ship puts it to sea.
+  Ship ship = saved_.ship;
+  const std::int32_t arrived = map_id(assets_, next->code).value_or(0);
+  if (ship_landing) {
+    const sailing::Landing landing = sailing::land(ship, *ship_landing, arrived, *next, yaw);
+    ship = landing.ship;
+    if (landing.place) std::tie(p, yaw) = *landing.place;
+  }
+  if (arrived == OCEAN && progress_.global.contains(HAS_SHIP)) ship.at_sea = true;
   auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value());
   if (!arrival) return std::unexpected(std::move(arrival).error());
+  saved_.ship = ship;
+  ship_landing.reset();
 
   // The map has loaded and the hero has ground: now the change is made.
   saved_.rencontre.register_.rank = rank;

@@ -166,6 +166,8 @@ class Field {
 
   // During a visit to another player's world: the player's own world.
   std::optional<KeptWorld> home_world;
+  // The landing the next arrival applies, asked by the ship's landing question.
+  std::optional<std::uint8_t> ship_landing;
   // The zoom family of transitions and what the menu asked of them.
   zoom::Travel travel;
 

@@ -240,6 +240,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       if (explore.talk.talk.dialogue || explore.talk.desk.open() || field.outbox().pending) return;
     }
   }
+  // At sea the stick steers the ship.
+  if (sea_frame(field, explore, input.movement, dt)) return;
   const auto bodies = cast_bodies(field);
   const auto treasures = treasure_bodies(field.per_map().treasures);
   Place& place = field.place();

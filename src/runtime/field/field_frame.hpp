@@ -65,6 +65,8 @@ struct Explore {
   // Run's hold, and the story page a tap asks the field menu for.
   StoryTap story_tap;
   bool story_page = false;
+  // 1/60-s frames the ship has spent pushing against a shore.
+  float ship_push = 0.0F;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.

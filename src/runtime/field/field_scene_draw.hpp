@@ -16,6 +16,7 @@
 #include "runtime/field/field_draw.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/minimap.hpp"
+#include "runtime/field/ship_models.hpp"
 #include "runtime/field/villager_sprite.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
@@ -154,6 +155,7 @@ class FieldDrawing {
   // The pots' and barrels' props, read at the first pose.
   std::optional<gfx::Breakables> breakables_;
   std::string posed_map_;  // the map whose characters and treasures are loaded
+  ShipModels ships_;
 };
 
 // The names on the top screen's panels: the hero's, then the party's.

@@ -29,6 +29,9 @@
 namespace lumo::field {
 namespace {
 
+// The standard text of the ship's landing question.
+constexpr std::uint32_t LANDING_TEXT = 58;
+
 bool masculine(const Field& f) { return f.saved().look.face < 10; }
 
 // The church's care and the written journal each sound their fanfare; the
@@ -566,6 +569,8 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
     if (closed) {
       if (const auto state = std::exchange(t.realm_asked, std::nullopt)) {
         answer_realm(field, *state, closed->answer);
+      } else if (const auto landing = std::exchange(t.ship_asked, std::nullopt)) {
+        if (closed->answer == 0) land_party(field, *landing);
       } else {
         FieldHost host(t, field, assets);
         close_followups(host, *closed);
@@ -592,6 +597,23 @@ void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets) {
 void field_say(FieldTalk& t, Field& field, std::size_t index, std::int32_t label) {
   FieldHost host(t, field, field.assets());
   say(t.talk, host, index, label);
+}
+
+void ask_landing(FieldTalk& t, Field& field, std::int32_t shore_map, std::uint32_t kind) {
+  const auto texts = battle::data::numbered_texts(field.assets(), STANDARD_TEXTS);
+  const auto it = texts.find(LANDING_TEXT);
+  // The question is the text's up to its choice; the choice is always yes or no.
+  std::string question = it != texts.end() ? it->second : std::string("Débarquer ?");
+  if (const auto at = question.find("<YESNO>"); at != std::string::npos) question.resize(at);
+  open_line(t.talk, question + "<YESNO>", field.saved().hero_name);
+  if (t.talk.dialogue) t.ship_asked = sailing::landing_of(shore_map, kind);
+}
+
+void land_party(Field& field, const sailing::LandingAsked& asked) {
+  auto code = map_code(field.assets(), asked.map);
+  if (!code) return;
+  field.ship_landing = asked.kind;
+  field.outbox().pending = map::Warp::to(std::move(*code), std::nullopt, std::nullopt);
 }
 
 void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t label) {

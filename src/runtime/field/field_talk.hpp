@@ -15,6 +15,7 @@
 #include "runtime/assets.hpp"
 #include "runtime/field/balloons.hpp"
 #include "runtime/field/dialogue.hpp"
+#include "runtime/field/landing.hpp"
 #include "runtime/field/talk.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/net/canvass.hpp"
@@ -105,6 +106,8 @@ struct FieldTalk {
   // the guide asks it at the next arrival.
   std::optional<std::uint32_t> realm_asked;
   bool realm_talk = false;
+  // The ship's landing question open in the window: where a yes lands.
+  std::optional<sailing::LandingAsked> ship_asked;
   // The field time of the frame, in seconds.
   double time = 0.0;
   JournalWriter write_journal = [](const save::SaveData& d) { return save::write(d); };
@@ -139,6 +142,12 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 // Character `index` of the cast says its line for `label`, as in a talk.
 void field_say(FieldTalk& t, Field& field, std::size_t index, std::int32_t label);
+// The ship pushed against a shore that lets it land: the window asks
+// "Débarquer ?" (text 58 of the standard texts) and a yes lands the party.
+void ask_landing(FieldTalk& t, Field& field, std::int32_t shore_map, std::uint32_t kind);
+// A yes to the landing question: the change to the landing's map, whose
+// arrival ties the ship and puts the party ashore; nothing without its code.
+void land_party(Field& field, const sailing::LandingAsked& asked);
 // Talks to character `index` of the cast as Confirm would, with this label.
 void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t label);
 // Confirm with nothing nearer: talk to the target, else board the ship, else

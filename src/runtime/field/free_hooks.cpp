@@ -8,10 +8,12 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
+#include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/sailing.hpp"
 #include "runtime/field/story_actions.hpp"
 
 namespace lumo::field {
@@ -118,6 +120,16 @@ bool test_walk_step(Field& field, Explore& explore, DoorKeepers& keepers) {
     case TargetKind::Area: run_area(field, explore, target.number); break;
     case TargetKind::Character: return talk_step_to(field, explore, step, target.number);
   }
+  return true;
+}
+
+bool sea_frame(Field& field, Explore& explore, glm::vec2 movement, float dt) {
+  Ship& ship = field.saved().ship;
+  if (field.per_map().map_id != OCEAN || !ship.at_sea) return false;
+  Place& p = field.place();
+  if (const auto shore =
+          sailing::sail(ship, explore.ship_push, p.position, p.facing, field.map(), movement, explore.camera.yaw, dt))
+    ask_landing(explore.talk, field, shore->map, shore->kind);
   return true;
 }
 

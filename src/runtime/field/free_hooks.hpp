@@ -37,6 +37,11 @@ void autosave_step(Field& field, Explore& explore);
 // test walk's next step. True when the frame ends here.
 bool test_walk_step(Field& field, Explore& explore, DoorKeepers& keepers);
 
+// On the ocean with the ship at sea the stick sails it: true then, and free
+// exploration goes no further (the hero is not drawn on board). Pushing long
+// enough against a shore where it may land asks whether to land.
+bool sea_frame(Field& field, Explore& explore, glm::vec2 movement, float dt);
+
 // Enters trigger area `area`: it becomes the current one and its AREA records
 // run with it and are applied.
 void run_area(Field& field, Explore& explore, std::int32_t area);
