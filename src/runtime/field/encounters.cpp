@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <glm/geometric.hpp>
 
 #include "core/checked.hpp"
 #include "runtime/app/screen_state.hpp"
@@ -14,6 +15,7 @@
 #include "runtime/battle/show_names.hpp"
 #include "runtime/battle/stage_code.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/field_hazards.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/party_goods.hpp"
@@ -411,7 +413,15 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
       return false;
     }
   }
+  const Vec3 before = field.place().position;
   field_frame(field, explore, input, dt, kit);
+  // Floor hazards and walking regain run in free exploration only: never
+  // under a window, a counter or on the frame of a map change.
+  const bool free = !field.outbox().pending && !explore.talk.talk.dialogue && !explore.talk.desk.open();
+  if (free) {
+    const Vec3 moved = field.place().position - before;
+    hazards_frame(field, explore, tables, dt, glm::dot(moved, moved) > 1e-8F);
+  }
   if (!field.outbox().pending) update_roaming(field, explore, enc, maker, assets, dt, err);
   return false;
 }

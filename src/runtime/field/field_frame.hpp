@@ -16,6 +16,7 @@
 #include "runtime/field/field_talk.hpp"
 #include "runtime/field/free_exploration.hpp"
 #include "runtime/field/free_hooks.hpp"
+#include "runtime/field/hazards.hpp"
 #include "runtime/field/mapfx.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/field/test_walk.hpp"
@@ -67,6 +68,8 @@ struct Explore {
   bool story_page = false;
   // 1/60-s frames the ship has spent pushing against a shore.
   float ship_push = 0.0F;
+  // The floor hazards' and the walking regain's counters and the flash.
+  hazards::Steps hazards;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.

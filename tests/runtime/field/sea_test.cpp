@@ -59,6 +59,26 @@ TEST(Sea, AYesToTheShoresQuestionLandsThePartyThere) {
   }
 }
 
+// The arrival applies the landing once it succeeds; a failed change keeps it
+// for the next try and leaves the ship as it was.
+TEST(Sea, TheArrivalAppliesTheLandingOnlyWhenItSucceeds) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  Field& field = sample.field();
+  const Ship ship = field.saved().ship;
+  field.ship_landing = 1;  // the quay's place lies off D01's floor
+  const auto to_d01 = map::Warp::to("D01", std::pair{Vec3{0.5F, 0.0F, -0.5F}, 0.0F}, std::nullopt);
+  ASSERT_FALSE(field.enter(sample.maps, to_d01));
+  EXPECT_EQ(field.ship_landing, 1);
+  EXPECT_EQ(field.saved().ship, ship);
+
+  field.ship_landing = 2;  // D01 has no mooring: the warp's own place
+  ASSERT_TRUE(field.enter(sample.maps, to_d01));
+  EXPECT_FALSE(field.ship_landing);
+  EXPECT_EQ(field.saved().ship, ship);
+  EXPECT_EQ(field.place().position.x, 0.5F);
+}
+
 TEST(Sea, LandingTiesTheShipAtTheQuayOrTheNearestMooring) {
   EXPECT_EQ(sailing::landing_of(7, 1), (sailing::LandingAsked{sailing::QUAY_MAP, 1}));
   EXPECT_EQ(sailing::landing_of(7, 0), (sailing::LandingAsked{7, 2}));

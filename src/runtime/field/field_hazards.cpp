@@ -1,0 +1,89 @@
+#include "runtime/field/field_hazards.hpp"
+
+#include <optional>
+#include <vector>
+
+#include "runtime/battle/items.hpp"
+#include "runtime/field/encounters.hpp"
+#include "runtime/field/field.hpp"
+#include "runtime/field/field_frame.hpp"
+#include "runtime/field/map_list.hpp"
+#include "runtime/party/equipment.hpp"
+#include "runtime/party/stats.hpp"
+
+namespace lumo::field {
+namespace {
+
+constexpr std::string_view ITEM_BATTLE_TABLE = "data/prm/itembtlprm.nat";
+
+// The hazard kind of the ground under the hero: the low five bits of byte 2
+// of its ground record; 0 without collision, triangle or record.
+std::uint32_t ground_kind(const Field& field) {
+  const auto& col = field.map().collision;
+  if (!col) return 0;
+  const Vec3 p = field.place().position;
+  const auto hit = col->ground_below(p.x, p.z, p.y + field.hero_height());
+  if (!hit) return 0;
+  const auto ground = col->ground(hit->triangle);
+  return ground ? ground->v() & 0x1FU : 0;
+}
+
+hazards::Member member_of(const battle::Fighter& f, std::optional<std::int32_t> stored, bool poisoned,
+                          hazards::WalkEffects effects) {
+  return {.hp = f.hp,
+          .max_hp = f.max_hp,
+          .mp = f.mp,
+          .max_mp = f.max_mp,
+          .down = stored && *stored <= 0,
+          .poisoned = poisoned,
+          .effects = effects,
+          .changed = false};
+}
+
+}  // namespace
+
+void hazards_frame(Field& field, Explore& explore, const party::PartyTables& tables, float dt, bool walking) {
+  hazards::Steps& steps = explore.hazards;
+  Saved& s = field.saved();
+  const Assets& assets = field.assets();
+  const std::size_t members = s.party.size() + 1;
+  // The item table is read only when a worn list changed.
+  std::optional<std::vector<std::uint8_t>> table;
+  const auto compute = [&](const std::vector<std::uint32_t>& worn) {
+    if (!table) table = assets.read(ITEM_BATTLE_TABLE).value_or(std::vector<std::uint8_t>{});
+    const auto [hp, mp, guard] = battle::worn_piece_flags(*table, worn);
+    return hazards::WalkEffects{hp, mp, guard};
+  };
+  std::vector<hazards::Member> party;
+  party.reserve(members);
+  party.push_back(member_of(hero_fighter(tables, field), s.hp, s.hero_poisoned,
+                            hazards::effects_for(steps, members, 0, party::worn(s.look), compute)));
+  for (std::size_t k = 0; k < s.party.size(); ++k) {
+    const party::Member& m = s.party[k];
+    party.push_back(member_of(party::fighter(tables, m), m.hp, m.poisoned,
+                              hazards::effects_for(steps, members, k + 1, party::worn(m.look), compute)));
+  }
+
+  const std::int32_t map = field.per_map().map_id;
+  if (!steps.walk_regen_on || steps.walk_regen_map != map) {
+    steps.walk_regen_on = map_value(assets, map, REGAIN_SLOT) == 1;
+    steps.walk_regen_map = map;
+  }
+  const hazards::Ground ground{.map = map, .kind = ground_kind(field), .regain = *steps.walk_regen_on};
+  const std::uint32_t harms = hazards::update(steps, party, ground, dt, walking);
+  for (std::uint32_t k = 0; k < harms; ++k)
+    field.outbox().sounds.emplace_back(scene::sound::Se{HARM_ARCHIVE, HARM_SOUND});
+
+  // The figures that changed are written as known values.
+  if (party[0].changed) {
+    s.hp = party[0].hp;
+    s.mp = party[0].mp;
+  }
+  for (std::size_t k = 0; k < s.party.size(); ++k) {
+    if (!party[k + 1].changed) continue;
+    s.party[k].hp = party[k + 1].hp;
+    s.party[k].mp = party[k + 1].mp;
+  }
+}
+
+}  // namespace lumo::field
