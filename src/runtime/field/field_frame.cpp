@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/sky_flight.hpp"
 #include "runtime/field/story_actions.hpp"
 #include "runtime/field/villagers.hpp"
 #include "runtime/input/input.hpp"
@@ -78,6 +80,9 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
   c.free = true;
   explore.motion = Motion{};
   explore.save_pending = true;
+  // Every arrival on the sky map boards the express where the party arrives.
+  explore.flight.reset();
+  if (m.map_id == SKY_MAP) explore.flight = sky::Flight::make(field.place().position, field.place().facing);
   explore.mapfx = mapfx::load_layers(assets, field.map().code);
   // A new map: the window and the talk end; the characters' counts of
   // talks start again on this map, and in a new area altogether.
@@ -212,6 +217,11 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) {
     explore.story_tap = {};
+    return;
+  }
+  // The flying express takes the frame from free exploration.
+  if (explore.flight) {
+    sky_frame(field, explore, input, dt);
     return;
   }
   explore.band = false;

@@ -18,6 +18,7 @@
 #include "runtime/field/free_hooks.hpp"
 #include "runtime/field/hazards.hpp"
 #include "runtime/field/mapfx.hpp"
+#include "runtime/field/sky.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/field/test_walk.hpp"
 #include "runtime/field/treasures.hpp"
@@ -70,6 +71,8 @@ struct Explore {
   float ship_push = 0.0F;
   // The floor hazards' and the walking regain's counters and the flash.
   hazards::Steps hazards;
+  // On the sky map: the flying express, which takes free exploration's place.
+  std::optional<sky::Flight> flight;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.

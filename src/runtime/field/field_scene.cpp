@@ -10,6 +10,7 @@
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/online_start.hpp"
+#include "runtime/field/sky_flight.hpp"
 #include "runtime/field/story_actions.hpp"
 #include "runtime/session/creation_view.hpp"
 
@@ -79,6 +80,14 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
 }
 
 std::optional<session::MessageView> FieldSceneImpl::message_view() const {
+  // The flying express asks its own questions in the window.
+  if (auto sky = sky_question_view(field_, explore_)) {
+    session::MessageView v;
+    v.choice = sky->cursor;
+    v.shown = sky->text.size();
+    v.text = std::move(sky->text);
+    return v;
+  }
   const auto view = dialogue_view();
   if (!view) return std::nullopt;
   return session::MessageView{view->choice, std::string(view->text), view->shown, view->centered, view->boxless,

@@ -157,6 +157,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
 
   // The ship where it lies, and its wake at sea.
   ships_.pose(gpu, textures, assets, field, explore.time, dt);
+  express_.pose(gpu, textures, assets, field, explore.flight, explore.time);
 
   // A model the battle's stage holds is posed there, once a frame.
   if (hero_ && hero_->in_battle_) hero_->advance_wings(dt);
@@ -320,8 +321,10 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
   // A zoom hides the hero while it carries him off, and shows the companions as he lands.
-  // On board at sea the ship is drawn where the hero is.
-  in.hero_visible = field.travel.hero_visible && !(field.saved().ship.at_sea && field.per_map().map_id == OCEAN);
+  // On board at sea the ship is drawn where the hero is; in the sky, the express.
+  in.hero_visible =
+      field.travel.hero_visible && !(field.saved().ship.at_sea && field.per_map().map_id == OCEAN) && !explore.flight;
+  in.transitions = express_.meshes();
   in.ship = ships_.ship();
   in.wake = ships_.wake();
   in.mates_shown = field.travel.mates_shown;

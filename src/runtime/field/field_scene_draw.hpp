@@ -156,6 +156,7 @@ class FieldDrawing {
   std::optional<gfx::Breakables> breakables_;
   std::string posed_map_;  // the map whose characters and treasures are loaded
   ShipModels ships_;
+  ExpressModels express_;
 };
 
 // The names on the top screen's panels: the hero's, then the party's.

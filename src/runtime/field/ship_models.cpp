@@ -122,6 +122,47 @@ void ShipModels::pose_wake(gfx::GpuDevice& gpu, gfx::Textures& textures, const A
   wake_shown_ = true;
 }
 
+void ExpressModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
+                         const std::optional<sky::Flight>& flight, double time) {
+  shown_ = false;
+  if (!flight) return;
+  if (!tried_) {
+    tried_ = true;
+    const std::array<std::string_view, 6> dirs{ENGINE_MODEL_DIR,  CAR_MODEL_DIR,  CAR_MODEL_DIR,
+                                               ENGINE_SHADOW_DIR, CAR_SHADOW_DIR, CAR_SHADOW_DIR};
+    for (std::size_t k = 0; k < dirs.size(); ++k) bodies_[k] = folder_model(gpu, textures, assets, dirs[k]);
+  }
+  const float t = std::isfinite(time) ? static_cast<float>(std::fmod(time * 30.0, 1.0e6)) : 0.0F;
+  const std::array<sky::Body, 3> bodies{sky::Body{flight->pos, flight->heading}, flight->cars[0], flight->cars[1]};
+  const auto& col = field.map().collision;
+  posed_.fill(false);
+  for (std::size_t k = 0; k < bodies.size(); ++k) {
+    const Vec3 place = bodies[k].place;
+    if (!finite(place) || !std::isfinite(bodies[k].heading)) continue;
+    if (auto& body = bodies_[k]) {
+      body->pose(gpu, "stand", t, true, at(place + Vec3{0.0F, flight->bob, 0.0F}, bodies[k].heading, EXPRESS_SCALE));
+      posed_[k] = true;
+    }
+    // The shadow lies on the ground below, when there is one.
+    auto& shadow = bodies_[k + 3];
+    if (!shadow || !col) continue;
+    const auto ground = col->ground_below(place.x, place.z, EXPRESS_GROUND_FROM);
+    if (!ground) continue;
+    shadow->pose(gpu, "stand", t, true,
+                 at({place.x, ground->height, place.z}, bodies[k].heading, EXPRESS_SHADOW_SCALE));
+    posed_[k + 3] = true;
+  }
+  shown_ = true;
+}
+
+draw::MeshList ExpressModels::meshes() const {
+  draw::MeshList out;
+  if (!shown_) return out;
+  for (std::size_t k = 0; k < bodies_.size(); ++k)
+    if (posed_[k] && bodies_[k]) append(out, *bodies_[k]);
+  return out;
+}
+
 draw::MeshList ShipModels::ship() const {
   draw::MeshList out;
   if (ship_shown_ && ship_) append(out, *ship_);

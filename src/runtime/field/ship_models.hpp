@@ -1,8 +1,10 @@
-// The ship on the field: its model lying at its mooring or sailing under the
-// hero on the sea, and the wake it leaves at sea, a trail under the hull and
+// The vehicles on the field. The ship: its model lying at its mooring or
+// sailing under the hero on the sea, and the wake it leaves at sea, a trail under the hull and
 // the ripples it drops while it moves, which fade out where they were left.
+// The flying express over the sky map.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -15,6 +17,7 @@
 #include "runtime/field/landing.hpp"
 #include "runtime/field/sailing.hpp"
 #include "runtime/field/ship.hpp"
+#include "runtime/field/sky.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/hero/hero.hpp"
@@ -38,6 +41,33 @@ struct ShipPose {
   float facing = 0.0F;
 };
 std::optional<ShipPose> ship_pose(const Ship& ship, std::int32_t map_id, const map::MapData& map, Vec3 hero);
+
+// The flying express on the sky map: the engine and its two cars, each
+// bobbing over its shadow on the ground below.
+inline constexpr std::string_view ENGINE_MODEL_DIR = "data/chara_sub/s203.chr";
+inline constexpr std::string_view CAR_MODEL_DIR = "data/chara_sub/s204.chr";
+inline constexpr std::string_view ENGINE_SHADOW_DIR = "data/chara_sub/s203s.chr";
+inline constexpr std::string_view CAR_SHADOW_DIR = "data/chara_sub/s204s.chr";
+inline constexpr float EXPRESS_SCALE = 3.0F / 64.0F;
+inline constexpr float EXPRESS_SHADOW_SCALE = 75.0F / 2048.0F;
+// The shadows lie on the ground found from this height down.
+inline constexpr float EXPRESS_GROUND_FROM = 10.0F;
+
+class ExpressModels {
+ public:
+  // Each frame while the field flies: the models, read at the first flight,
+  // posed where the flight's bodies are; nothing otherwise.
+  void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
+            const std::optional<sky::Flight>& flight, double time);
+  draw::MeshList meshes() const;
+
+ private:
+  bool tried_ = false;
+  bool shown_ = false;
+  // The engine, the two cars, then their shadows in the same order.
+  std::array<std::optional<hero::Hero>, 6> bodies_;
+  std::array<bool, 6> posed_{};
+};
 
 class ShipModels {
  public:
