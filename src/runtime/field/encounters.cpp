@@ -420,7 +420,7 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
   const bool free = !field.outbox().pending && !explore.talk.talk.dialogue && !explore.talk.desk.open();
   if (free) {
     const Vec3 moved = field.place().position - before;
-    hazards_frame(field, explore, tables, dt, glm::dot(moved, moved) > 1e-8F);
+    hazards_frame(field, tables, dt, glm::dot(moved, moved) > 1e-8F);
   }
   if (!field.outbox().pending) update_roaming(field, explore, enc, maker, assets, dt, err);
   return false;

@@ -22,6 +22,7 @@
 #include "runtime/field/doors.hpp"
 #include "runtime/field/field_state.hpp"
 #include "runtime/field/gather.hpp"
+#include "runtime/field/hazards.hpp"
 #include "runtime/field/snapshot.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/field/treasures.hpp"
@@ -168,6 +169,9 @@ class Field {
   std::optional<KeptWorld> home_world;
   // The landing the next arrival applies, asked by the ship's landing question.
   std::optional<std::uint8_t> ship_landing;
+  // The floor hazards' and the walking regain's counters, the flash, and the
+  // map the hazard ward protects.
+  hazards::Steps hazards;
   // The zoom family of transitions and what the menu asked of them.
   zoom::Travel travel;
 

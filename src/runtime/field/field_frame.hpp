@@ -16,7 +16,6 @@
 #include "runtime/field/field_talk.hpp"
 #include "runtime/field/free_exploration.hpp"
 #include "runtime/field/free_hooks.hpp"
-#include "runtime/field/hazards.hpp"
 #include "runtime/field/mapfx.hpp"
 #include "runtime/field/sky.hpp"
 #include "runtime/field/test_vars.hpp"
@@ -69,8 +68,6 @@ struct Explore {
   bool story_page = false;
   // 1/60-s frames the ship has spent pushing against a shore.
   float ship_push = 0.0F;
-  // The floor hazards' and the walking regain's counters and the flash.
-  hazards::Steps hazards;
   // On the sky map: the flying express, which takes free exploration's place.
   std::optional<sky::Flight> flight;
 };

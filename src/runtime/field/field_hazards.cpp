@@ -6,7 +6,6 @@
 #include "runtime/battle/items.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/stats.hpp"
@@ -42,8 +41,8 @@ hazards::Member member_of(const battle::Fighter& f, std::optional<std::int32_t> 
 
 }  // namespace
 
-void hazards_frame(Field& field, Explore& explore, const party::PartyTables& tables, float dt, bool walking) {
-  hazards::Steps& steps = explore.hazards;
+void hazards_frame(Field& field, const party::PartyTables& tables, float dt, bool walking) {
+  hazards::Steps& steps = field.hazards;
   Saved& s = field.saved();
   const Assets& assets = field.assets();
   const std::size_t members = s.party.size() + 1;

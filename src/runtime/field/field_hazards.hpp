@@ -11,7 +11,6 @@
 namespace lumo::field {
 
 class Field;
-struct Explore;
 
 // The harm sound: archive 100, sound 120.
 inline constexpr std::uint32_t HARM_ARCHIVE = 100;
@@ -20,6 +19,6 @@ inline constexpr std::uint32_t HARM_SOUND = 120;
 inline constexpr std::size_t REGAIN_SLOT = 9;
 
 // One frame of free exploration's hazards; `walking` when the hero moved.
-void hazards_frame(Field& field, Explore& explore, const party::PartyTables& tables, float dt, bool walking);
+void hazards_frame(Field& field, const party::PartyTables& tables, float dt, bool walking);
 
 }  // namespace lumo::field

@@ -336,7 +336,7 @@ class FieldAbilities final : public party::AbilityWorld {
   bool poisoned(std::size_t who) const override { return field::poisoned(c_.field.saved(), who); }
   void cure_poison(std::size_t who) override { set_poisoned(c_.saved(), who, false); }
   std::uint32_t map_id() const override { return static_cast<std::uint32_t>(std::max(c_.field.per_map().map_id, 0)); }
-  void set_ward(std::uint32_t) override {}
+  void set_ward(std::uint32_t map) override { c_.field.hazards.safe_map = static_cast<std::int32_t>(map); }
   void play(party::AbilitySound sound) override {
     c_.field.outbox().sounds.emplace_back(scene::sound::Se{sound.archive, sound.index});
   }

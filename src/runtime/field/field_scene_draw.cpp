@@ -329,7 +329,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.wake = ships_.wake();
   in.mates_shown = field.travel.mates_shown;
   if (const auto& r = field.per_map().recast) in.recast = static_cast<float>(r->elapsed);
-  if (const auto& flash = explore.hazards.flash) in.hazard = draw::Hazard{flash->colour, flash->remaining};
+  if (const auto& flash = field.hazards.flash) in.hazard = draw::Hazard{flash->colour, flash->remaining};
   if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
   if (hero_) {
     in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {

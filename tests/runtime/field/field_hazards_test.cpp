@@ -24,26 +24,25 @@ TEST(FieldHazards, PoisonTakesOneHpEveryEightyOneWalkingSteps) {
   field.saved().hero_poisoned = true;
   const std::int32_t full = hero_fighter(tables, field).max_hp;
   ASSERT_GT(full, 2);
-  Explore& explore = sample.explore();
 
-  for (int k = 0; k < 80; ++k) hazards_frame(field, explore, tables, STEP, true);
+  for (int k = 0; k < 80; ++k) hazards_frame(field, tables, STEP, true);
   EXPECT_FALSE(field.saved().hp) << "no harm before the 81st step";
   field.outbox().sounds.clear();
-  hazards_frame(field, explore, tables, STEP, true);
+  hazards_frame(field, tables, STEP, true);
   EXPECT_EQ(field.saved().hp, full - 1);
   EXPECT_EQ(field.outbox().sounds.size(), 1U) << "the harm sound";
-  ASSERT_TRUE(explore.hazards.flash);
+  ASSERT_TRUE(field.hazards.flash);
 
   // The full counter waits while the hero stands, and harms at the first walking step.
-  for (int k = 0; k < 200; ++k) hazards_frame(field, explore, tables, STEP, k < 80);
+  for (int k = 0; k < 200; ++k) hazards_frame(field, tables, STEP, k < 80);
   EXPECT_EQ(field.saved().hp, full - 1);
-  EXPECT_FALSE(explore.hazards.flash) << "the flash is over";
-  hazards_frame(field, explore, tables, STEP, true);
+  EXPECT_FALSE(field.hazards.flash) << "the flash is over";
+  hazards_frame(field, tables, STEP, true);
   EXPECT_EQ(field.saved().hp, full - 2);
 
   // Poison never takes the last HP.
   field.saved().hp = 1;
-  for (int k = 0; k < 200; ++k) hazards_frame(field, explore, tables, STEP, true);
+  for (int k = 0; k < 200; ++k) hazards_frame(field, tables, STEP, true);
   EXPECT_EQ(field.saved().hp, 1);
 }
 
