@@ -60,6 +60,14 @@ std::string BattleData::skill_text(const formats::cfgbin::Value&) const { return
 std::uint32_t BattleData::item_kind(std::uint32_t) const { return 0; }
 std::unique_ptr<ItemParamsCache> BattleData::item_params() const { return nullptr; }
 std::optional<StockedItem> BattleData::battle_item(std::uint32_t) const { return std::nullopt; }
+std::optional<Show> BattleData::action_show(std::uint32_t) const { return std::nullopt; }
+std::optional<Show> BattleData::foe_show(std::uint32_t) const { return std::nullopt; }
+
+std::optional<Show> AssetsBattleData::action_show(std::uint32_t number) const { return Show::skill(assets_, number); }
+
+std::optional<Show> AssetsBattleData::foe_show(std::uint32_t species) const {
+  return Show::load(assets_, foe_show_path(foe_model_name(species)), true, FOE_SHOW_KIND);
+}
 
 std::optional<MonsterInfo> AssetsBattleData::monster(std::uint32_t species) const {
   const auto m = data::monster(assets_, species);

@@ -19,6 +19,7 @@
 #include "runtime/battle/items.hpp"
 #include "runtime/battle/noun.hpp"
 #include "runtime/battle/rules.hpp"
+#include "runtime/battle/show.hpp"
 #include "runtime/party/skills.hpp"
 
 namespace lumo::battle {
@@ -99,6 +100,10 @@ class BattleData {
   // What a pocket item brings into battle; none for an item without a battle
   // action, without a record of that action or without a name.
   virtual std::optional<StockedItem> battle_item(std::uint32_t id) const;
+  // The show of an action (a skill, a spell, an item's use) and a foe
+  // species' own show; none by default.
+  virtual std::optional<Show> action_show(std::uint32_t number) const;
+  virtual std::optional<Show> foe_show(std::uint32_t species) const;
 };
 
 class AssetsBattleData final : public BattleData {
@@ -114,6 +119,8 @@ class AssetsBattleData final : public BattleData {
   std::uint32_t item_kind(std::uint32_t id) const override;
   std::unique_ptr<ItemParamsCache> item_params() const override;
   std::optional<StockedItem> battle_item(std::uint32_t id) const override;
+  std::optional<Show> action_show(std::uint32_t number) const override;
+  std::optional<Show> foe_show(std::uint32_t species) const override;
 
  private:
   Assets assets_;

@@ -72,6 +72,9 @@ struct BattleCamera {
   Vec3 shake_offset{};
   bool pull_in = false;
   bool idle_spin = false;
+  // The chases planned in this battle, and those since the camera last cut.
+  std::uint32_t chases = 0;
+  std::uint32_t uncut = 0;
 
   // The opening camera: an orbit with the eye at (2.5, 4.5, 13.5), already smoothed.
   static BattleCamera opening(std::uint64_t scene_rng);

@@ -136,4 +136,6 @@ std::string foe_show_path(std::string_view model_name) {
   return fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}.bact", name, name);
 }
 
+std::string foe_model_name(std::uint32_t species) { return fmt::format("enemy/m{:03}.mon", species); }
+
 }  // namespace lumo::battle

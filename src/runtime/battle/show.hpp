@@ -41,4 +41,8 @@ struct Show {
 // last component of its model name without ".mon".
 std::string foe_show_path(std::string_view model_name);
 
+// The model name of a monster species, "enemy/m{:03}.mon": the monster
+// tables give none, so the species number names its folder.
+std::string foe_model_name(std::uint32_t species);
+
 }  // namespace lumo::battle
