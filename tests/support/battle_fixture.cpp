@@ -57,14 +57,16 @@ std::optional<battle::StockedItem> FixtureData::battle_item(std::uint32_t id) co
   return found->second;
 }
 
-std::optional<battle::Show> FixtureData::action_show(std::uint32_t number) const {
+battle::ShowRead FixtureData::action_show(std::uint32_t number) const {
   const auto found = action_shows.find(number);
   if (found == action_shows.end()) return std::nullopt;
   return found->second;
 }
 
-std::optional<battle::Show> FixtureData::foe_show(std::uint32_t species) const {
+battle::ShowRead FixtureData::foe_show(std::uint32_t species) const {
   ++show_reads[species];
+  if (broken_foe_shows.contains(species))
+    return std::unexpected(core::Error::format("spectacle m{:03} illisible", species));
   const auto found = foe_shows.find(species);
   if (found == foe_shows.end()) return std::nullopt;
   return found->second;

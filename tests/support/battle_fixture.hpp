@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,13 @@ class FixtureData final : public battle::BattleData {
 
   std::optional<battle::ActionRecord> action(std::uint32_t number) const override;
   std::optional<battle::StockedItem> battle_item(std::uint32_t id) const override;
-  std::optional<battle::Show> action_show(std::uint32_t number) const override;
-  std::optional<battle::Show> foe_show(std::uint32_t species) const override;
+  battle::ShowRead action_show(std::uint32_t number) const override;
+  battle::ShowRead foe_show(std::uint32_t species) const override;
 
   std::map<std::uint32_t, battle::MonsterInfo> monsters;
   std::map<std::uint32_t, battle::Show> action_shows;       // none at first
   std::map<std::uint32_t, battle::Show> foe_shows;          // none at first
+  std::set<std::uint32_t> broken_foe_shows;                 // species whose show is there but unreadable
   mutable std::map<std::uint32_t, std::size_t> show_reads;  // foe show reads by species
   battle::BattleTexts texts_;
   std::map<std::uint32_t, battle::ActionRecord> actions;  // none at first

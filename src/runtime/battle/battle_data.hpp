@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/abilities.hpp"
@@ -74,6 +75,8 @@ struct StockedItem {
   friend bool operator==(const StockedItem&, const StockedItem&) = default;
 };
 
+using ShowRead = core::Result<std::optional<Show>>;
+
 class BattleData {
  public:
   BattleData() = default;
@@ -101,9 +104,10 @@ class BattleData {
   // action, without a record of that action or without a name.
   virtual std::optional<StockedItem> battle_item(std::uint32_t id) const;
   // The show of an action (a skill, a spell, an item's use) and a foe
-  // species' own show; none by default.
-  virtual std::optional<Show> action_show(std::uint32_t number) const;
-  virtual std::optional<Show> foe_show(std::uint32_t species) const;
+  // species' own show: none when the cartridge has no such file (the
+  // default), an error naming the file when it is there but unreadable.
+  virtual ShowRead action_show(std::uint32_t number) const;
+  virtual ShowRead foe_show(std::uint32_t species) const;
 };
 
 class AssetsBattleData final : public BattleData {
@@ -119,8 +123,8 @@ class AssetsBattleData final : public BattleData {
   std::uint32_t item_kind(std::uint32_t id) const override;
   std::unique_ptr<ItemParamsCache> item_params() const override;
   std::optional<StockedItem> battle_item(std::uint32_t id) const override;
-  std::optional<Show> action_show(std::uint32_t number) const override;
-  std::optional<Show> foe_show(std::uint32_t species) const override;
+  ShowRead action_show(std::uint32_t number) const override;
+  ShowRead foe_show(std::uint32_t species) const override;
 
  private:
   Assets assets_;

@@ -170,10 +170,11 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   {
     std::vector<std::uint32_t> actions;
     for (const auto& [species, info] : b->species_) {
-      if (std::optional<Show> show = data.foe_show(species))
-        b->foe_shows_.emplace(species, std::make_shared<const Show>(std::move(*show)));
+      ShowRead read = data.foe_show(species);
+      if (read && *read)
+        b->foe_shows_.emplace(species, std::make_shared<const Show>(std::move(**read)));
       else
-        b->missing_show(foe_show_path(foe_model_name(species)), true);
+        b->missing_show(read, foe_show_path(foe_model_name(species)));
       actions.insert(actions.end(), info.actions.begin(), info.actions.end());
     }
     b->load_shows(data, actions);
@@ -1750,19 +1751,21 @@ void Battle::put_back() {
 
 // ---- Shows -----------------------------------------------------------------
 
-void Battle::missing_show(const std::string& what, bool always) {
-  if (!always && !hooks_.debug) return;
-  if (!shows_missing_.insert(what).second) return;
-  diag(fmt::format("combat : spectacle {} introuvable ou illisible : coup ordinaire", what));
+void Battle::missing_show(const ShowRead& read, const std::string& what) {
+  if (read && !hooks_.debug) return;
+  const std::string line = read ? fmt::format("combat : spectacle {} introuvable : coups ordinaires", what)
+                                : fmt::format("combat : {} : coups ordinaires", read.error().to_string());
+  if (shows_missing_.insert(line).second) diag(line);
 }
 
 void Battle::load_shows(const BattleData& data, std::span<const std::uint32_t> numbers) {
   for (const std::uint32_t number : numbers) {
     if (!shows_sought_.insert(number).second) continue;
-    if (std::optional<Show> show = data.action_show(number))
-      core_.effects.emplace(static_cast<std::int32_t>(number), std::make_shared<const Show>(std::move(*show)));
+    ShowRead read = data.action_show(number);
+    if (read && *read)
+      core_.effects.emplace(static_cast<std::int32_t>(number), std::make_shared<const Show>(std::move(**read)));
     else
-      missing_show(fmt::format("de l'action {}", number), false);
+      missing_show(read, fmt::format("de l'action {}", number));
   }
 }
 

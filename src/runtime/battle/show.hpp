@@ -3,6 +3,7 @@
 // before the show plays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ struct Show {
   // The show of skill or spell `number` in "data/skill/{actspl,actskl,actetc}.nsarc/spNNN".
   static std::optional<Show> skill(const Assets& assets, std::uint32_t number);
 };
+
+// Where skill or spell `number`'s show is looked for, in order.
+std::array<std::string, 3> skill_show_paths(std::uint32_t number);
 
 // A foe's own show: "data/pack_crv/enemy.gp2/{name}.mon/{name}.bact" with the
 // last component of its model name without ".mon".

@@ -60,24 +60,22 @@ TEST(BattleShows, AFoesOwnShowIsReadAtTheStartAndStagesItsBlows) {
   EXPECT_EQ(battle->party_body(who::hero()).position, (Place{0.0F, 0.0F, 4.5F})) << "everyone home";
 }
 
-TEST(BattleShows, AMissingShowIsToldOnceAndTheBlowsArePlain) {
+TEST(BattleShows, AnUnreadableShowIsToldOnceAndTheBlowsArePlain) {
   FixtureData data;
+  data.broken_foe_shows.insert(40);
   std::vector<std::string> events;
   std::vector<std::string> lines;
   BattleSetup setup = fixture_setup(events, 7, true);
   setup.diagnostics = [&lines](std::string_view line) { lines.emplace_back(line); };
-  auto battle = build(data, {{40, 3}}, std::move(setup));
+  // Bats (their show unreadable) and rats (none at all: not told).
+  auto battle = build(data, {{40, 3}, {12, 1}}, std::move(setup));
   ASSERT_TRUE(battle);
   EXPECT_FALSE(battle->has_model(40));
-  const auto told = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l ==
-           "combat : spectacle data/pack_crv/enemy.gp2/m040.mon/m040.bact introuvable ou illisible : coup "
-           "ordinaire";
-  });
-  EXPECT_EQ(told, 1);
+  EXPECT_EQ(lines, std::vector<std::string>{"combat : spectacle m040 illisible : coups ordinaires"});
   const test::DriveResult run = test::drive(*battle, {});
   EXPECT_EQ(run.outcome, hero::Outcome::Won);
   EXPECT_EQ(battle->show(), nullptr);
+  EXPECT_EQ(lines.size(), 1U);
 }
 
 TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
