@@ -495,6 +495,7 @@ bool Battle::play(bool confirm, float dt) {
     if (!show_->over()) return false;
     show_.reset();
     show_homes_.clear();
+    end_show_camera();
   }
   // The wait runs down; the frame in which it runs out goes on playing, so
   // that a message holds the queue for its own time and not a frame more.
@@ -1780,7 +1781,21 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
   for (const auto& [w, body] : party_bodies_) show_homes_[w] = body.position;
   for (std::size_t i = 0; i < foe_bodies_.size(); ++i)
     show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : foe_bodies_[i].position;
+  if (!camera_before_) camera_before_ = camera_;
   show_.emplace(std::move(show), actor, std::move(targets));
+}
+
+void Battle::end_show_camera() {
+  if (!camera_before_) return;
+  // The camera glides back to where it stood before the show; its chase
+  // counts and its generator go on.
+  BattleCamera back = *std::exchange(camera_before_, std::nullopt);
+  back.smoothed_view = camera_.smoothing ? camera_.smoothed_view : camera_.view();
+  back.smoothing = true;
+  back.chases = camera_.chases;
+  back.uncut = camera_.uncut;
+  back.scene_rng = camera_.scene_rng;
+  camera_ = back;
 }
 
 void Battle::play_hit(const HitCue& cue) {

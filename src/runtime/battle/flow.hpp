@@ -463,6 +463,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  void end_show_camera();
   // A show that could not be read is told once; one that does not exist only with LUMO_DEBUG_BATTLE.
   void missing_show(const ShowRead& read, const std::string& what);
   void add_weapon_params(const Gear& gear);
@@ -575,6 +576,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
   std::map<Who, Place> show_homes_;
+  std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   std::optional<Aside> remembered_;
   std::optional<Aside> aside_;
   std::size_t events_before_ = 0;

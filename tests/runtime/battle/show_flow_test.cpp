@@ -89,6 +89,7 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   queue.push_back(ev::Popup{who::foe(0), popup::DAMAGE, 7});
   queue.push_back(ev::Message{"after"});
 
+  const Vec3 eye_before = battle->view().eye.eye;
   std::size_t frame = 0;
   std::optional<std::size_t> numbered;
   while (frame < 120 && battle->view().lines.empty()) {
@@ -98,6 +99,7 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
       numbered = frame;
       EXPECT_NE(battle->show(), nullptr) << "the number comes with the hit, inside the show";
       EXPECT_EQ(battle->foe_body(0).motion, "damage");
+      EXPECT_NE(battle->view().eye.eye, eye_before) << "the blow's camera cut to the chase";
     }
   }
   ASSERT_TRUE(numbered);
@@ -106,6 +108,11 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_EQ(battle->show(), nullptr);
   EXPECT_EQ(battle->view().lines.front(), "after");
   EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 31}));
+  // After the show the camera glides back to where it stood.
+  for (int i = 0; i < 300; ++i) battle->update({}, DT);
+  const Vec3 eye_after = battle->view().eye.eye;
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], eye_before[k], 0.05F);
+  EXPECT_EQ(battle->camera().chases, 1U);
 }
 
 }  // namespace
