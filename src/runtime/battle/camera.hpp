@@ -85,6 +85,11 @@ struct BattleCamera {
   float to_orbit();
 };
 
+// An angle brought into −π .. π (0 for one that is not finite).
+float wrap_angle(float angle);
+// The eye of the camera's orbit about its look point, before its base moves it.
+Vec3 orbit_eye(const BattleCamera& camera);
+
 // The view the battle is drawn with; `bodies` gives the party fighters'
 // positions for LUMO_BATTLE_EYE's eighth number (0 the hero, n companion n − 1).
 EyeView battle_eye(const BattleCamera& camera, const Getenv& env, std::span<const Vec3> bodies);

@@ -1432,6 +1432,15 @@ void Battle::quest_pages(Rules& r) {
 
 std::vector<hero::BattleRequest> Battle::take_requests() { return std::exchange(requests_, {}); }
 
+std::vector<hero::BattleEffect> Battle::take_sounds() {
+  std::vector<hero::BattleEffect> out;
+  for (; sounds_taken_ < sounds_.size(); ++sounds_taken_) {
+    const auto& [archive, index] = sounds_[sounds_taken_];
+    out.push_back({core::saturating_cast<std::uint32_t>(archive), core::saturating_cast<std::uint32_t>(index)});
+  }
+  return out;
+}
+
 hero::BattleResult Battle::take_result() {
   hero::BattleResult result;
   result.exp = core_.state.exp;

@@ -202,6 +202,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // hero::BattleApi
   std::optional<hero::Outcome> update(float dt) override;
   std::vector<hero::BattleRequest> take_requests() override;
+  // The sounds played since the last call (`sounds` keeps them all).
+  std::vector<hero::BattleEffect> take_sounds() override;
   bool shared() const override { return !players_.empty(); }
   std::int32_t hero_hp() const override { return core_.state.hero.hp; }
   hero::BattleResult take_result() override;
@@ -553,6 +555,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<Defeat> defeats_;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
+  std::size_t sounds_taken_ = 0;
   std::optional<hero::Outcome> outcome_;
   std::vector<Who> hidden_;
   // How much of the used items, the loot and the thefts the field has taken,

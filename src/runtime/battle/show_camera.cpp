@@ -18,14 +18,6 @@ constexpr float PARTY_SIZE = 1.6F;
 // The chase stands this far off the line from one fighter to the other.
 constexpr float SHOULDER_TURN = 2.8274333F;
 
-float wrap(float angle) {
-  if (!std::isfinite(angle)) return 0.0F;
-  float a = std::fmod(angle, 2.0F * PI);
-  if (a > PI) a -= 2.0F * PI;
-  if (a <= -PI) a += 2.0F * PI;
-  return a;
-}
-
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 float horizontal(const Vec3& a, const Vec3& b) { return std::hypot(b[0] - a[0], b[2] - a[2]); }
@@ -139,14 +131,6 @@ Mover mover_to(const Vec3& goal, std::span<const formats::cfgbin::Value> args, s
   const float top = number_arg(args, from + 1, 1.0F);
   const float accel = number_arg(args, from + 2, 0.0F);
   return Mover{true, goal, number_arg(args, from, 0.0F), top, accel > 0.0F ? accel : top};
-}
-
-// The eye of the camera's orbit relative to its base.
-Vec3 orbit_eye(const BattleCamera& cam) {
-  const float radius =
-      std::sqrt(std::max(cam.orbit_distance * cam.orbit_distance - cam.orbit_height * cam.orbit_height, 0.0F));
-  return {cam.target[0] + std::sin(cam.orbit_angle) * radius, cam.target[1] + cam.orbit_height,
-          cam.target[2] + std::cos(cam.orbit_angle) * radius};
 }
 
 // The free eye turned into the orbit it lies on about the look point.
@@ -312,7 +296,7 @@ void camera_command(BattleCamera& camera, const ShotCast& c, std::int32_t op,
       const bool by_size = int_arg(args, 7, 0) == 2 && !c.targets.empty();
       const float b = by_size ? size_factor_b(c) : 1.0F;
       Vec3 goal{camera.orbit_angle, camera.orbit_height, camera.orbit_distance};
-      if ((parts & 1) != 0) goal[0] = camera.orbit_angle + wrap(number_arg(args, 1, 0.0F) - camera.orbit_angle);
+      if ((parts & 1) != 0) goal[0] = camera.orbit_angle + wrap_angle(number_arg(args, 1, 0.0F) - camera.orbit_angle);
       if ((parts & 2) != 0) goal[1] = number_arg(args, 2, 0.0F) * b;
       if ((parts & 4) != 0) goal[2] = number_arg(args, 3, 0.0F) * b;
       camera.orbit_mover = mover_to(goal, args, 4);
@@ -412,9 +396,9 @@ std::optional<ChasePlan> plan_chase(BattleCamera& camera, const ShotCast& c, std
     uz = (q[2] - p[2]) / apart;
   }
   const float straight = std::atan2(ux, uz);
-  const float plus = wrap(straight + SHOULDER_TURN);
-  const float minus = wrap(straight - SHOULDER_TURN);
-  const float yaw = std::abs(wrap(minus - yaw_before)) < std::abs(wrap(plus - yaw_before)) ? minus : plus;
+  const float plus = wrap_angle(straight + SHOULDER_TURN);
+  const float minus = wrap_angle(straight - SHOULDER_TURN);
+  const float yaw = std::abs(wrap_angle(minus - yaw_before)) < std::abs(wrap_angle(plus - yaw_before)) ? minus : plus;
   const float step = std::min(apart / 2.0F, 2.0F);
   set_orbit(camera, {}, 0.0F, {p[0] + ux * step, p[1], p[2] + uz * step}, yaw, plan.height, distance);
   return plan;

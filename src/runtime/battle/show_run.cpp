@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "core/checked.hpp"
-#include "core/utf8.hpp"
 #include "runtime/battle/show_camera.hpp"
 
 namespace lumo::battle {
@@ -14,7 +13,6 @@ namespace {
 
 using formats::cfgbin::Float;
 using formats::cfgbin::Int;
-using formats::cfgbin::Str;
 using Args = std::span<const formats::cfgbin::Value>;
 
 constexpr float PI = std::numbers::pi_v<float>;
@@ -22,13 +20,6 @@ constexpr float PI = std::numbers::pi_v<float>;
 constexpr float PARTY_MIDDLE = 0.8F;
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
-
-std::optional<std::string> text_arg(Args args, std::size_t i) {
-  if (i >= args.size()) return std::nullopt;
-  const auto* s = std::get_if<Str>(&args[i]);
-  if (s == nullptr || !s->bytes) return std::nullopt;
-  return core::utf8_lossy(*s->bytes);
-}
 
 bool same_place(const Vec3& a, const Vec3& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
@@ -220,7 +211,7 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
       camera_command(camera, cast, entry.id, args);
       break;
     case 18:
-      if (auto name = text_arg(args, 0)) skill_motion_ = std::move(*name);
+      if (auto name = text_at(args, 0)) skill_motion_ = std::move(*name);
       break;
     case 19:
       wait_clock_ += dt_ms;
@@ -313,7 +304,7 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
 }
 
 void ShowRun::motion_command(ShowStage& stage, Args args) {
-  const std::optional<std::string> name = text_arg(args, 1);
+  const std::optional<std::string> name = text_at(args, 1);
   if (!name) return;
   const bool once = !has_int(args, 2) || (int_arg(args, 2, 1) & 1) != 0;
   const std::int32_t options = int_arg(args, 3, 0);

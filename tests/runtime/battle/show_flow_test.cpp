@@ -113,6 +113,10 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   const Vec3 eye_after = battle->view().eye.eye;
   for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], eye_before[k], 0.05F);
   EXPECT_EQ(battle->camera().chases, 1U);
+  // The field hears the hit through the hand-over, once.
+  const std::vector<hero::BattleEffect> heard = battle->take_sounds();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 31}), heard.end());
+  EXPECT_TRUE(battle->take_sounds().empty());
 }
 
 }  // namespace
