@@ -48,6 +48,47 @@ void BM_BattleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_BattleUpdate);
 
+// One frame of an automatic battle of 8 foes whose blows play their own
+// show (line-up, shot, swing and step in, hit, wait); the battle starts over
+// when it ends.
+void BM_BattleShowUpdate(benchmark::State& state) {
+  using lumo::test::show_command;
+  using lumo::test::show_int;
+  lumo::test::FixtureData data;
+  const lumo::battle::Show show = lumo::test::show_of({
+      show_command(79, {show_int(0)}),
+      show_command(12, {show_int(6)}),
+      show_command(3, {show_int(7), lumo::test::show_text("attack1a")}),
+      show_command(5, {show_int(200), show_int(600)}),
+      show_command(85),
+      show_command(7),
+      show_command(8, {lumo::test::show_real(200.0F)}),
+      show_command(79, {show_int(1)}),
+  });
+  data.foe_shows[12] = show;
+  data.foe_shows[50] = show;
+  const auto make = [&] {
+    BattleSetup setup;
+    setup.hooks.seed = 7;
+    setup.hooks.auto_battle = true;
+    setup.diagnostics = [](std::string_view) {};
+    auto b = Battle::encounter(data, {{12, 7}, {50, 1}}, lumo::test::hero_fighter(), std::move(setup));
+    return b ? std::move(*b) : nullptr;
+  };
+  auto b = make();
+  std::size_t showing = 0;
+  for (auto _ : state) {
+    if (b->update(lumo::battle::BattleInput{}, 1.0F / 60.0F)) {
+      state.PauseTiming();
+      b = make();
+      state.ResumeTiming();
+    }
+    if (b->show() != nullptr) ++showing;
+  }
+  state.counters["show frames"] = benchmark::Counter(static_cast<double>(showing), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_BattleShowUpdate);
+
 void BM_BattleView(benchmark::State& state) {
   const lumo::test::FixtureData data;
   auto b = battle(data, 7);

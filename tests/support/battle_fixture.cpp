@@ -57,6 +57,39 @@ std::optional<battle::StockedItem> FixtureData::battle_item(std::uint32_t id) co
   return found->second;
 }
 
+battle::ShowRead FixtureData::action_show(std::uint32_t number) const {
+  const auto found = action_shows.find(number);
+  if (found == action_shows.end()) return std::nullopt;
+  return found->second;
+}
+
+battle::ShowRead FixtureData::foe_show(std::uint32_t species) const {
+  ++show_reads[species];
+  if (broken_foe_shows.contains(species))
+    return std::unexpected(core::Error::format("spectacle m{:03} illisible", species));
+  const auto found = foe_shows.find(species);
+  if (found == foe_shows.end()) return std::nullopt;
+  return found->second;
+}
+
+battle::Show show_of(std::vector<formats::Entry> commands) {
+  battle::Show show;
+  show.commands = std::move(commands);
+  return show;
+}
+
+formats::Entry show_command(std::uint16_t id, std::vector<formats::cfgbin::Value> values) {
+  return formats::Entry{id, std::move(values)};
+}
+
+formats::cfgbin::Value show_text(std::string_view text) {
+  return formats::cfgbin::Str{std::vector<std::uint8_t>(text.begin(), text.end())};
+}
+
+formats::cfgbin::Value show_int(std::int32_t value) { return formats::cfgbin::Int{static_cast<std::uint32_t>(value)}; }
+
+formats::cfgbin::Value show_real(float value) { return formats::cfgbin::Float{value}; }
+
 battle::Fighter hero_fighter() {
   battle::Fighter f;
   f.name = "Hero";

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,13 +30,26 @@ class FixtureData final : public battle::BattleData {
 
   std::optional<battle::ActionRecord> action(std::uint32_t number) const override;
   std::optional<battle::StockedItem> battle_item(std::uint32_t id) const override;
+  battle::ShowRead action_show(std::uint32_t number) const override;
+  battle::ShowRead foe_show(std::uint32_t species) const override;
 
   std::map<std::uint32_t, battle::MonsterInfo> monsters;
+  std::map<std::uint32_t, battle::Show> action_shows;       // none at first
+  std::map<std::uint32_t, battle::Show> foe_shows;          // none at first
+  std::set<std::uint32_t> broken_foe_shows;                 // species whose show is there but unreadable
+  mutable std::map<std::uint32_t, std::size_t> show_reads;  // foe show reads by species
   battle::BattleTexts texts_;
   std::map<std::uint32_t, battle::ActionRecord> actions;  // none at first
   std::map<std::uint32_t, battle::StockedItem> items;     // none at first
   mutable std::map<std::uint32_t, std::size_t> reads;     // monster reads by species
 };
+
+// A show of the given commands, each (id, integer and text arguments).
+battle::Show show_of(std::vector<formats::Entry> commands);
+formats::Entry show_command(std::uint16_t id, std::vector<formats::cfgbin::Value> values = {});
+formats::cfgbin::Value show_text(std::string_view text);
+formats::cfgbin::Value show_int(std::int32_t value);
+formats::cfgbin::Value show_real(float value);
 
 // A hero at level 10 with 80 hit points who fells a rat in one or two blows.
 battle::Fighter hero_fighter();

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "formats/cfgbin.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/col2_writer.hpp"
@@ -22,6 +23,27 @@ constexpr std::string_view kMotionDir = "data/pack_crv/chara_mp.gp2/mp0200n.chr"
 constexpr std::int32_t kPosScale = 2 * 4096;
 
 std::int16_t half_fx16(float units) { return static_cast<std::int16_t>(std::lround(units * 4096.0F / 2.0F)); }
+
+// A foe's own show: its block for kind 1 swings, steps in over 0.2–0.6 of
+// the swing, strikes at 0.7 of it and holds 200 ms before the walk home.
+std::vector<std::uint8_t> foe_blow_show() {
+  namespace cfg = formats::cfgbin;
+  const auto num = [](std::uint32_t v) { return cfg::Value{cfg::Int{v}}; };
+  const auto text = [](std::string_view t) {
+    return cfg::Value{cfg::Str{std::vector<std::uint8_t>(t.begin(), t.end())}};
+  };
+  formats::CfgBin show;
+  show.entries = {
+      {1, {num(1)}},
+      {3, {num(7), text("attack1a")}},
+      {5, {num(200), num(600)}},
+      {85, {}},
+      {7, {}},
+      {8, {cfg::Value{cfg::Float{200.0F}}}},
+      {11, {}},
+  };
+  return show.to_bytes().value();
+}
 
 }  // namespace
 
@@ -100,6 +122,7 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   // The monsters' models: 10.78 and 7.7 units make them 0.7 and 0.5 high at
   // the characters' scale of 266/4096.
   files.merge(monster_model_files("m001", 12.0F, 10.78F, {6, 28, 6}));
+  files["data/pack_crv/enemy.gp2/m001.mon/m001.bact"] = foe_blow_show();
   files.merge(monster_model_files("m005", 9.0F, 7.7F, {24, 14, 6}));
   files.merge(sample_stage_files());
   return files;

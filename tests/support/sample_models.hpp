@@ -15,7 +15,8 @@
 //   monsters  the gluant (species 1, green, 0.7 high in battle) and the rat
 //             (species 5, brown, 0.5 high) in data/pack_crv/enemy.gp2/mNNN.mon,
 //             with their battle motions "stand", "appear", "attack1a",
-//             "damage" and "death"
+//             "damage" and "death"; the gluant's own show m001.bact stages
+//             its blow (swing, step in, hit at 0.7 of the swing, walk home)
 //   stage     the battles' default stage map B01M16: nine white floor tiles
 //             over 12 × 12 units around the stage's centre, its ground at
 //             height 0, and the hidden node B01M16N0 (a tile 3 units up)

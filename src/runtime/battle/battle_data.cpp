@@ -60,6 +60,26 @@ std::string BattleData::skill_text(const formats::cfgbin::Value&) const { return
 std::uint32_t BattleData::item_kind(std::uint32_t) const { return 0; }
 std::unique_ptr<ItemParamsCache> BattleData::item_params() const { return nullptr; }
 std::optional<StockedItem> BattleData::battle_item(std::uint32_t) const { return std::nullopt; }
+ShowRead BattleData::action_show(std::uint32_t) const { return std::nullopt; }
+ShowRead BattleData::foe_show(std::uint32_t) const { return std::nullopt; }
+
+ShowRead AssetsBattleData::action_show(std::uint32_t number) const {
+  std::optional<std::string> unreadable;
+  for (const std::string& path : skill_show_paths(number)) {
+    if (!assets_.exists(path)) continue;
+    if (std::optional<Show> show = Show::load(assets_, path, false, 0)) return show;
+    if (!unreadable) unreadable = path;
+  }
+  if (unreadable) return std::unexpected(core::Error::format("spectacle {} illisible", *unreadable));
+  return std::nullopt;
+}
+
+ShowRead AssetsBattleData::foe_show(std::uint32_t species) const {
+  const std::string path = foe_show_path(foe_model_name(species));
+  if (!assets_.exists(path)) return std::nullopt;
+  if (std::optional<Show> show = Show::load(assets_, path, true, FOE_SHOW_KIND)) return show;
+  return std::unexpected(core::Error::format("spectacle {} illisible ou sans bloc de monstre", path));
+}
 
 std::optional<MonsterInfo> AssetsBattleData::monster(std::uint32_t species) const {
   const auto m = data::monster(assets_, species);

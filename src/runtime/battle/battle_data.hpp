@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/abilities.hpp"
@@ -19,6 +20,7 @@
 #include "runtime/battle/items.hpp"
 #include "runtime/battle/noun.hpp"
 #include "runtime/battle/rules.hpp"
+#include "runtime/battle/show.hpp"
 #include "runtime/party/skills.hpp"
 
 namespace lumo::battle {
@@ -73,6 +75,8 @@ struct StockedItem {
   friend bool operator==(const StockedItem&, const StockedItem&) = default;
 };
 
+using ShowRead = core::Result<std::optional<Show>>;
+
 class BattleData {
  public:
   BattleData() = default;
@@ -99,6 +103,11 @@ class BattleData {
   // What a pocket item brings into battle; none for an item without a battle
   // action, without a record of that action or without a name.
   virtual std::optional<StockedItem> battle_item(std::uint32_t id) const;
+  // The show of an action (a skill, a spell, an item's use) and a foe
+  // species' own show: none when the cartridge has no such file (the
+  // default), an error naming the file when it is there but unreadable.
+  virtual ShowRead action_show(std::uint32_t number) const;
+  virtual ShowRead foe_show(std::uint32_t species) const;
 };
 
 class AssetsBattleData final : public BattleData {
@@ -114,6 +123,8 @@ class AssetsBattleData final : public BattleData {
   std::uint32_t item_kind(std::uint32_t id) const override;
   std::unique_ptr<ItemParamsCache> item_params() const override;
   std::optional<StockedItem> battle_item(std::uint32_t id) const override;
+  ShowRead action_show(std::uint32_t number) const override;
+  ShowRead foe_show(std::uint32_t species) const override;
 
  private:
   Assets assets_;

@@ -80,17 +80,16 @@ EyeView moved_eye(const EyeView& eye, const Vec3& origin) {
 
 std::vector<StageFighter> stage_fighters(const Battle& battle) {
   std::vector<StageFighter> out;
-  const auto hero = battle.hero_body();
-  const float facing = hero ? hero->facing : PARTY_FACING;
   for (const Who& who : battle.party()) {
     const Body* body = battle.find_party_body(who);
-    if (body == nullptr || (who::is_hero(who) && battle.hides_hero())) continue;
+    if (body == nullptr || battle.is_hidden(who)) continue;
+    const float facing = std::isfinite(body->facing) ? body->facing : PARTY_FACING;
     out.push_back({who, body->position, facing, body->motion, body->time, body->once, 1.0F, 0});
   }
   const auto& foes = battle.core().state.foes;
   for (std::size_t i = 0; i < battle.foe_body_count() && i < foes.size(); ++i) {
     const Body& body = battle.foe_body(i);
-    if (!(body.fade > 0.0F) || foes[i].hidden) continue;
+    if (!(body.fade > 0.0F) || foes[i].hidden || battle.is_hidden(who::foe(i))) continue;
     out.push_back(
         {who::foe(i), body.position, 0.0F, body.motion, body.time, body.once, alpha_of(body.fade), foes[i].species});
   }
@@ -187,8 +186,10 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
       if (const auto s = motion_length(model->motions(), motion)) return *s;
     return MISSING_MOTION_SECONDS;
   };
+  // A show places its fighters itself: no plain blow starts while one plays.
+  const bool show = battle.show() != nullptr;
   blows_.advance(
-      seen, [&](const Who& actor) { return swing_target(battle, actor); }, length, dt);
+      seen, [&](const Who& actor) { return show ? std::nullopt : swing_target(battle, actor); }, length, dt);
   for (std::size_t i = 0; i < fighters.size(); ++i) fighters[i].place = blows_.place(seen[i].who, seen[i].home);
   scene::PuppetLoader loader{assets, gpu, textures, cache_};
   std::vector<gfx::MeshVertex> blocks;

@@ -27,7 +27,16 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-float wrap(float angle) {
+Vec3 rig(const BattleCamera& c, const Vec3& p) {
+  const float co = std::cos(c.rig_yaw);
+  const float si = std::sin(c.rig_yaw);
+  return {co * p[0] + si * p[2] + c.rig_offset[0], p[1] + c.rig_offset[1], co * p[2] - si * p[0] + c.rig_offset[2]};
+}
+
+}  // namespace
+
+float wrap_angle(float angle) {
+  if (!std::isfinite(angle)) return 0.0F;
   float a = std::fmod(angle, 2.0F * PI);
   if (a > PI) a -= 2.0F * PI;
   if (a <= -PI) a += 2.0F * PI;
@@ -39,14 +48,6 @@ Vec3 orbit_eye(const BattleCamera& c) {
   return {c.target[0] + std::sin(c.orbit_angle) * radius, c.target[1] + c.orbit_height,
           c.target[2] + std::cos(c.orbit_angle) * radius};
 }
-
-Vec3 rig(const BattleCamera& c, const Vec3& p) {
-  const float co = std::cos(c.rig_yaw);
-  const float si = std::sin(c.rig_yaw);
-  return {co * p[0] + si * p[2] + c.rig_offset[0], p[1] + c.rig_offset[1], co * p[2] - si * p[0] + c.rig_offset[2]};
-}
-
-}  // namespace
 
 void Mover::step(Vec3& p, float dt) {
   if (!active) return;
@@ -102,7 +103,7 @@ CameraView BattleCamera::view() const {
 
 void BattleCamera::rotate(float angle) {
   if (!free_eye) {
-    orbit_angle = wrap(orbit_angle + angle);
+    orbit_angle = wrap_angle(orbit_angle + angle);
     return;
   }
   const Vec3 d = sub(eye, target);
@@ -152,7 +153,7 @@ void BattleCamera::step(float dt) {
     rotate(spin_rate * k);
     spin_left -= 1000.0F * dt;
   }
-  if (idle_spin) orbit_angle = wrap(orbit_angle + 0.00341796875F * k);
+  if (idle_spin) orbit_angle = wrap_angle(orbit_angle + 0.00341796875F * k);
   shake_offset = {};
   if (shake_left > 0 && shake_amplitude > 0) {
     const CameraView v = view();

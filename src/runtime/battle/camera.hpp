@@ -72,6 +72,9 @@ struct BattleCamera {
   Vec3 shake_offset{};
   bool pull_in = false;
   bool idle_spin = false;
+  // The chases planned in this battle, and those since the camera last cut.
+  std::uint32_t chases = 0;
+  std::uint32_t uncut = 0;
 
   // The opening camera: an orbit with the eye at (2.5, 4.5, 13.5), already smoothed.
   static BattleCamera opening(std::uint64_t scene_rng);
@@ -81,6 +84,11 @@ struct BattleCamera {
   void rotate(float angle);
   float to_orbit();
 };
+
+// An angle brought into −π .. π (0 for one that is not finite).
+float wrap_angle(float angle);
+// The eye of the camera's orbit about its look point, before its base moves it.
+Vec3 orbit_eye(const BattleCamera& camera);
 
 // The view the battle is drawn with; `bodies` gives the party fighters'
 // positions for LUMO_BATTLE_EYE's eighth number (0 the hero, n companion n − 1).

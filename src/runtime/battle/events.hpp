@@ -16,7 +16,7 @@
 
 namespace lumo::battle {
 
-// An effect script as the flow loaded it; the rules only pass the handle on.
+// An action's show as the flow loaded it (a `Show`); the rules only pass the handle on.
 using EffectHandle = std::shared_ptr<const void>;
 
 namespace popup {

@@ -9,8 +9,6 @@
 
 namespace lumo::battle {
 
-std::string foe_model_name(std::uint32_t species) { return fmt::format("enemy/m{:03}.mon", species); }
-
 float posed_height(std::span<const scene::Posed> groups) {
   float low = std::numeric_limits<float>::infinity();
   float high = -std::numeric_limits<float>::infinity();

@@ -17,6 +17,7 @@
 
 #include "core/error.hpp"
 #include "runtime/battle/camera.hpp"
+#include "runtime/battle/show.hpp"
 #include "runtime/scene/puppet.hpp"
 
 namespace lumo::battle {
@@ -29,10 +30,6 @@ inline constexpr float EMPTY_FOE_HEIGHT = 1.0F;
 inline constexpr float MIN_MOTION_SPEED = 0.01F;
 // A motion a model lacks plays at this speed.
 inline constexpr float DEFAULT_MOTION_SPEED = 0.25F;
-
-// The model name of a monster species, "enemy/m{:03}.mon": the monster
-// tables give none, so the species number names its folder.
-std::string foe_model_name(std::uint32_t species);
 
 struct FoeModel {
   std::shared_ptr<const scene::Puppet> puppet;

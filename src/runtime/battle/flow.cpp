@@ -166,6 +166,19 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     }
     core.actions = std::move(table);
   }
+  // The foes' shows are read now, whole or not at all, so that no blow waits on a file.
+  {
+    std::vector<std::uint32_t> actions;
+    for (const auto& [species, info] : b->species_) {
+      ShowRead read = data.foe_show(species);
+      if (read && *read)
+        b->foe_shows_.emplace(species, std::make_shared<const Show>(std::move(**read)));
+      else
+        b->missing_show(read, foe_show_path(foe_model_name(species)));
+      actions.insert(actions.end(), info.actions.begin(), info.actions.end());
+    }
+    b->load_shows(data, actions);
+  }
   // Letters: a species met more than once names its foes "{} A", "{} B", ... in creation order.
   std::map<std::uint32_t, char> next_letter;
   for (std::size_t i = 0; i < core.state.foes.size(); ++i) {
@@ -389,7 +402,101 @@ void Battle::advance_bodies(float dt) {
   }
 }
 
+// The battle as a running show sees it. Foes are all of one size and width:
+// the monster records give neither.
+class Battle::ShowStageOf final : public ShowStage {
+ public:
+  explicit ShowStageOf(Battle& b) : b_(b) {}
+
+  bool exists(const Who& w) const override { return body(w) != nullptr; }
+  Vec3 position(const Who& w) const override {
+    const Body* body_of = body(w);
+    return body_of != nullptr ? body_of->position : Vec3{};
+  }
+  Vec3 home(const Who& w) const override {
+    const auto it = b_.show_homes_.find(w);
+    return it != b_.show_homes_.end() ? it->second : position(w);
+  }
+  float facing(const Who& w) const override {
+    const Body* body_of = body(w);
+    return body_of != nullptr && !who::is_foe(w) ? body_of->facing : 0.0F;
+  }
+  void place(const Who& w, const Vec3& at) override {
+    if (Body* body_of = body(w);
+        body_of != nullptr && std::isfinite(at[0]) && std::isfinite(at[1]) && std::isfinite(at[2]))
+      body_of->position = at;
+  }
+  void face(const Who& w, float facing) override {
+    if (Body* body_of = body(w); body_of != nullptr && !who::is_foe(w) && std::isfinite(facing))
+      body_of->facing = facing;
+  }
+  void set_motion(const Who& w, std::string_view name, bool once) override {
+    Body* body_of = body(w);
+    if (body_of == nullptr) return;
+    // A fallen foe keeps falling.
+    if (who::is_foe(w) && body_of->gone) return;
+    body_of->motion = std::string(name);
+    body_of->time = 0;
+    body_of->once = once;
+  }
+  float motion_seconds(const Who& w) const override {
+    return body(w) != nullptr ? DEFAULT_MOTION_FRAMES / FRAMES_PER_SECOND : MISSING_MOTION_SECONDS;
+  }
+  std::optional<float> motion_progress(const Who& w) const override {
+    const Body* body_of = body(w);
+    if (body_of == nullptr || !body_of->once) return std::nullopt;
+    return std::clamp(body_of->time / DEFAULT_MOTION_FRAMES, 0.0F, 1.0F);
+  }
+  std::vector<Who> party() const override {
+    std::vector<Who> list;
+    for (const Who& w : b_.party())
+      if (b_.party_bodies_.contains(w)) list.push_back(w);
+    return list;
+  }
+  std::vector<Who> foes(bool standing) const override {
+    std::vector<Who> list;
+    if (standing) {
+      for (const std::uint64_t i : b_.living_foes()) list.push_back(who::foe(i));
+    } else {
+      for (std::size_t i = 0; i < b_.foe_bodies_.size(); ++i) list.push_back(who::foe(i));
+    }
+    return list;
+  }
+  float size(const Who& w) const override { return who::is_foe(w) ? 1.0F : 1.6F; }
+  float width(const Who& w) const override { return who::is_foe(w) ? FOE_REACH : PARTY_REACH; }
+  std::optional<float> ground(float, float) const override { return std::nullopt; }
+  void sound(std::uint64_t archive, std::uint64_t index) override { b_.sounds_.emplace_back(archive, index); }
+  void hit(const HitCue& cue) override { b_.play_hit(cue); }
+  void set_hidden(const Who& w, bool hidden) override { b_.set_hidden(w, hidden); }
+  bool lines_pending() const override {
+    std::size_t total = 0;
+    for (const std::string& line : b_.lines_) total += characters(line);
+    return b_.revealed_ < static_cast<float>(total);
+  }
+
+ private:
+  Body* body(const Who& w) const {
+    if (who::is_foe(w)) {
+      const std::uint64_t i = who::index_of(w);
+      return i < b_.foe_bodies_.size() ? &b_.foe_bodies_[i] : nullptr;
+    }
+    const auto it = b_.party_bodies_.find(w);
+    return it != b_.party_bodies_.end() ? &it->second : nullptr;
+  }
+
+  Battle& b_;
+};
+
 bool Battle::play(bool confirm, float dt) {
+  // A show holds the queue while it plays.
+  if (show_) {
+    ShowStageOf stage(*this);
+    show_->advance(stage, camera_, dt);
+    if (!show_->over()) return false;
+    show_.reset();
+    show_homes_.clear();
+    end_show_camera();
+  }
   // The wait runs down; the frame in which it runs out goes on playing, so
   // that a message holds the queue for its own time and not a frame more.
   if (wait_ > 0) {
@@ -486,8 +593,21 @@ void Battle::apply(const BattleEvent& event) {
           if (e.outcome == outcome::FLIGHT)
             for (Body& body : foe_bodies_) body.gone = true;
           phase_ = Phase::Over;
+        } else if constexpr (std::is_same_v<E, ev::Effect>) {
+          start_show(std::static_pointer_cast<const Show>(e.script), e.actor, e.targets);
+        } else if constexpr (std::is_same_v<E, ev::Staging>) {
+          // A foe's blow staged by its own show; without one it strikes where it stands.
+          std::shared_ptr<const Show> show;
+          if (who::is_foe(e.actor) && who::index_of(e.actor) < core_.state.foes.size())
+            if (const auto it = foe_shows_.find(core_.state.foes[who::index_of(e.actor)].species);
+                it != foe_shows_.end())
+              show = it->second;
+          if (show)
+            start_show(std::move(show), e.actor, e.targets);
+          else
+            apply(ev::Motion{e.actor, "attack1a", false, false});
         }
-        // Marks, screen effects, staging and effect scripts show on the stage only.
+        // Marks and screen effects show on the stage only.
       },
       event);
 }
@@ -920,6 +1040,10 @@ void Battle::set_abilities(const BattleData& data, std::vector<std::vector<std::
     if (const std::uint32_t kind = data.item_kind(p.id); kind != 0) item_kinds_.emplace(p.id, kind);
   }
   load_spells(data);
+  std::vector<std::uint32_t> actions;
+  for (const auto& list : lists) actions.insert(actions.end(), list.begin(), list.end());
+  for (const auto& [number, info] : spells_) actions.push_back(number);
+  load_shows(data, actions);
 }
 
 // The records of the party's spells join the action table (as spells, which
@@ -1308,6 +1432,15 @@ void Battle::quest_pages(Rules& r) {
 
 std::vector<hero::BattleRequest> Battle::take_requests() { return std::exchange(requests_, {}); }
 
+std::vector<hero::BattleEffect> Battle::take_sounds() {
+  std::vector<hero::BattleEffect> out;
+  for (; sounds_taken_ < sounds_.size(); ++sounds_taken_) {
+    const auto& [archive, index] = sounds_[sounds_taken_];
+    out.push_back({core::saturating_cast<std::uint32_t>(archive), core::saturating_cast<std::uint32_t>(index)});
+  }
+  return out;
+}
+
 hero::BattleResult Battle::take_result() {
   hero::BattleResult result;
   result.exp = core_.state.exp;
@@ -1368,13 +1501,18 @@ std::optional<hero::HeroBody> Battle::hero_body() const {
   const auto body = party_bodies_.find(who::hero());
   if (body == party_bodies_.end()) return std::nullopt;
   const Place& p = body->second.position;
-  return hero::HeroBody{{p[0], p[1], p[2]}, HERO_FACING, body->second.motion, body->second.time, body->second.once};
+  return hero::HeroBody{
+      {p[0], p[1], p[2]}, body->second.facing, body->second.motion, body->second.time, body->second.once};
 }
 
 void Battle::set_hidden(const Who& who, bool hidden) {
   const auto at = std::find_if(hidden_.begin(), hidden_.end(), [&](const Who& w) { return same_fighter(w, who); });
   if (hidden && at == hidden_.end()) hidden_.push_back(who);
   if (!hidden && at != hidden_.end()) hidden_.erase(at);
+}
+
+bool Battle::is_hidden(const Who& who) const {
+  return std::any_of(hidden_.begin(), hidden_.end(), [&](const Who& w) { return same_fighter(w, who); });
 }
 
 bool Battle::hides_hero() const {
@@ -1619,6 +1757,88 @@ void Battle::put_back() {
   shares_ = std::move(aside_->shares);
   defeats_ = std::move(aside_->defeats);
   aside_.reset();
+}
+
+// ---- Shows -----------------------------------------------------------------
+
+void Battle::missing_show(const ShowRead& read, const std::string& what) {
+  if (read && !hooks_.debug) return;
+  const std::string line = read ? fmt::format("combat : spectacle {} introuvable : coups ordinaires", what)
+                                : fmt::format("combat : {} : coups ordinaires", read.error().to_string());
+  if (shows_missing_.insert(line).second) diag(line);
+}
+
+void Battle::load_shows(const BattleData& data, std::span<const std::uint32_t> numbers) {
+  for (const std::uint32_t number : numbers) {
+    if (!shows_sought_.insert(number).second) continue;
+    ShowRead read = data.action_show(number);
+    if (read && *read)
+      core_.effects.emplace(static_cast<std::int32_t>(number), std::make_shared<const Show>(std::move(**read)));
+    else
+      missing_show(read, fmt::format("de l'action {}", number));
+  }
+}
+
+void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
+                        std::vector<std::pair<Who, std::uint8_t>> targets) {
+  if (!show) {
+    // A handle that holds no show: the blow plays as a plain one.
+    apply(ev::Motion{actor, "magic", true, false});
+    return;
+  }
+  show_homes_.clear();
+  for (const auto& [w, body] : party_bodies_) show_homes_[w] = body.position;
+  for (std::size_t i = 0; i < foe_bodies_.size(); ++i)
+    show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : foe_bodies_[i].position;
+  if (!camera_before_) camera_before_ = camera_;
+  show_.emplace(std::move(show), actor, std::move(targets));
+}
+
+void Battle::end_show_camera() {
+  if (!camera_before_) return;
+  // The camera glides back to where it stood before the show; its chase
+  // counts and its generator go on.
+  BattleCamera back = *std::exchange(camera_before_, std::nullopt);
+  back.smoothed_view = camera_.smoothing ? camera_.smoothed_view : camera_.view();
+  back.smoothing = true;
+  back.chases = camera_.chases;
+  back.uncut = camera_.uncut;
+  back.scene_rng = camera_.scene_rng;
+  camera_ = back;
+}
+
+void Battle::play_hit(const HitCue& cue) {
+  // The target flinches, dodges or guards; the hit is heard with it.
+  const bool missed = cue.mark == 2;
+  const bool guarding = std::any_of(core_.defenders.begin(), core_.defenders.end(),
+                                    [&](const Who& w) { return same_fighter(w, cue.target); });
+  ShowStageOf(*this).set_motion(cue.target, missed ? "sake" : guarding ? "guard" : "damage", true);
+  if (!missed) {
+    const auto bank = cue.bank ? static_cast<std::uint64_t>(*cue.bank) : SHOW_SOUND_BANK;
+    sounds_.emplace_back(bank, 31U + 8U * std::min<std::uint64_t>(cue.mark, 1U));
+  }
+  // The target's number and hit points show on the frame of the hit, not
+  // after the show: the first of each waiting for it in this action is taken.
+  bool number = false;
+  bool points = false;
+  for (auto it = core_.events.begin(); it != core_.events.end() && !(number && points);) {
+    if (std::holds_alternative<ev::Effect>(*it) || std::holds_alternative<ev::Staging>(*it) ||
+        std::holds_alternative<ev::Clear>(*it))
+      break;
+    const auto* popup = std::get_if<ev::Popup>(&*it);
+    const auto* hp = std::get_if<ev::Hp>(&*it);
+    const bool take = (popup != nullptr && !number && same_fighter(popup->who, cue.target)) ||
+                      (hp != nullptr && !points && same_fighter(hp->who, cue.target));
+    if (!take) {
+      ++it;
+      continue;
+    }
+    (popup != nullptr ? number : points) = true;
+    BattleEvent event = std::move(*it);
+    it = core_.events.erase(it);
+    if (played_) played_(event);
+    apply(event);
+  }
 }
 
 }  // namespace lumo::battle

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,8 @@
 #include "runtime/battle/quests.hpp"
 #include "runtime/battle/replay.hpp"
 #include "runtime/battle/rules.hpp"
+#include "runtime/battle/show.hpp"
+#include "runtime/battle/show_run.hpp"
 #include "runtime/battle/turn.hpp"
 #include "runtime/hero/hand_over.hpp"
 
@@ -98,6 +101,7 @@ struct Body {
   float fade = 1;
   bool gone = false;
   Place position{};
+  float facing = 3.14159274F;  // the party's; foes never turn
 };
 
 // What the automatic battle needs to know of a spell, an ability or an item's action.
@@ -198,6 +202,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // hero::BattleApi
   std::optional<hero::Outcome> update(float dt) override;
   std::vector<hero::BattleRequest> take_requests() override;
+  // The sounds played since the last call (`sounds` keeps them all).
+  std::vector<hero::BattleEffect> take_sounds() override;
   bool shared() const override { return !players_.empty(); }
   std::int32_t hero_hp() const override { return core_.state.hero.hp; }
   hero::BattleResult take_result() override;
@@ -265,6 +271,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The fighters a running show keeps out of sight; the hero among them hides him.
   void set_hidden(const Who& who, bool hidden);
   bool hides_hero() const override;
+  bool is_hidden(const Who& who) const;
   const std::vector<std::pair<Who, Order>>& plans() const { return plans_; }
   void commit_turn();
   void flee();
@@ -399,6 +406,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
                     GoneFlags& foe_gone) override;
 
+  // Shows: whether a foe of `species` stages its blows with its own show
+  // (read whole when the battle is built), and the show playing now.
+  bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }
+  const ShowRun* show() const { return show_ ? &*show_ : nullptr; }
+  // The shows of actions `numbers` join the battle's effects, each read once.
+  void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
+
   // FoeMaker
   std::optional<Fighter> foe_fighter(std::uint32_t species) const override;
   Foe make_foe(std::uint32_t species, Fighter fighter, const Place& home) const override;
@@ -447,6 +461,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Order> to_wire(const Who& who, const Order& order) const;
   std::optional<Order> from_wire(const Order& order) const;
   void advance_bodies(float dt);
+  class ShowStageOf;
+  void start_show(std::shared_ptr<const Show> show, const Who& actor,
+                  std::vector<std::pair<Who, std::uint8_t>> targets);
+  void play_hit(const HitCue& cue);
+  void end_show_camera();
+  // A show that could not be read is told once; one that does not exist only with LUMO_DEBUG_BATTLE.
+  void missing_show(const ShowRead& read, const std::string& what);
   void add_weapon_params(const Gear& gear);
   void load_spells(const BattleData& data);
 
@@ -534,6 +555,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<Defeat> defeats_;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
+  std::size_t sounds_taken_ = 0;
   std::optional<hero::Outcome> outcome_;
   std::vector<Who> hidden_;
   // How much of the used items, the loot and the thefts the field has taken,
@@ -550,6 +572,14 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
     std::vector<Defeat> defeats;
   };
   std::string stage_;
+  // Shows: the foes' own by species, the action numbers already looked for,
+  // the run under way with the places its fighters go home to.
+  std::map<std::uint32_t, std::shared_ptr<const Show>> foe_shows_;
+  std::set<std::uint32_t> shows_sought_;
+  std::set<std::string> shows_missing_;
+  std::optional<ShowRun> show_;
+  std::map<Who, Place> show_homes_;
+  std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   std::optional<Aside> remembered_;
   std::optional<Aside> aside_;
   std::size_t events_before_ = 0;

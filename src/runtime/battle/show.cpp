@@ -124,10 +124,15 @@ std::optional<Show> Show::load(const Assets& assets, std::string_view path, bool
 }
 
 std::optional<Show> Show::skill(const Assets& assets, std::uint32_t number) {
-  for (const char* folder : {"actspl", "actskl", "actetc"}) {
-    if (auto show = load(assets, fmt::format("data/skill/{}.nsarc/sp{:03}", folder, number), false, 0)) return show;
-  }
+  for (const std::string& path : skill_show_paths(number))
+    if (auto show = load(assets, path, false, 0)) return show;
   return std::nullopt;
+}
+
+std::array<std::string, 3> skill_show_paths(std::uint32_t number) {
+  return {fmt::format("data/skill/actspl.nsarc/sp{:03}", number),
+          fmt::format("data/skill/actskl.nsarc/sp{:03}", number),
+          fmt::format("data/skill/actetc.nsarc/sp{:03}", number)};
 }
 
 std::string foe_show_path(std::string_view model_name) {
@@ -135,5 +140,7 @@ std::string foe_show_path(std::string_view model_name) {
   if (name.ends_with(".mon")) name.remove_suffix(4);
   return fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}.bact", name, name);
 }
+
+std::string foe_model_name(std::uint32_t species) { return fmt::format("enemy/m{:03}.mon", species); }
 
 }  // namespace lumo::battle

@@ -3,6 +3,7 @@
 // before the show plays.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +38,15 @@ struct Show {
   static std::optional<Show> skill(const Assets& assets, std::uint32_t number);
 };
 
+// Where skill or spell `number`'s show is looked for, in order.
+std::array<std::string, 3> skill_show_paths(std::uint32_t number);
+
 // A foe's own show: "data/pack_crv/enemy.gp2/{name}.mon/{name}.bact" with the
 // last component of its model name without ".mon".
 std::string foe_show_path(std::string_view model_name);
+
+// The model name of a monster species, "enemy/m{:03}.mon": the monster
+// tables give none, so the species number names its folder.
+std::string foe_model_name(std::uint32_t species);
 
 }  // namespace lumo::battle

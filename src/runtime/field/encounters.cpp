@@ -585,6 +585,8 @@ void FieldHandOver::sound(const hero::Sound& s) {
     out.push_back(scene::sound::BattleBgm{bgm->n});
   } else if (const auto* jingle = std::get_if<hero::Jingle>(&s)) {
     out.push_back(scene::sound::Jingle{jingle->n});
+  } else if (const auto* effect = std::get_if<hero::BattleEffect>(&s)) {
+    out.push_back(scene::sound::BattleSe{effect->archive, effect->index});
   } else {
     out.push_back(scene::sound::BattleEnd{field_.map_bgm(), std::get<hero::BattleEnd>(s).lost});
   }

@@ -174,6 +174,7 @@ bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, 
       services.sound(Jingle{std::get<Music>(r).n});
     }
   }
+  for (const BattleEffect& effect : battle.take_sounds()) services.sound(effect);
   if (const auto body = battle.hero_body()) {
     // The motion name is assigned only when it changed.
     if (body->motion != field.body.motion) field.body.motion = body->motion;

@@ -50,7 +50,13 @@ struct BattleEnd {
   bool lost = false;
   friend bool operator==(const BattleEnd&, const BattleEnd&) = default;
 };
-using Sound = std::variant<BattleBgm, Jingle, BattleEnd>;
+// A sound effect of the battle: a sequence of an archive of the battle bank.
+struct BattleEffect {
+  std::uint32_t archive = 0;
+  std::uint32_t index = 0;
+  friend bool operator==(const BattleEffect&, const BattleEffect&) = default;
+};
+using Sound = std::variant<BattleBgm, Jingle, BattleEnd, BattleEffect>;
 
 // A companion as the battle gives it back.
 struct MateResult {
@@ -114,6 +120,8 @@ class BattleApi {
   // One frame; the outcome on the frame the battle ends.
   virtual std::optional<Outcome> update(float dt) = 0;
   virtual std::vector<BattleRequest> take_requests() = 0;
+  // The battle's sound effects since the last call, in order.
+  virtual std::vector<BattleEffect> take_sounds() { return {}; }
   // Whether several players share the battle.
   virtual bool shared() const = 0;
   // The battle's own hero's hit points now.

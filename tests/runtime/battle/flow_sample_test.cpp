@@ -42,6 +42,8 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
   const std::string opening = std::get<ev::Message>((*battle)->core().events.back()).text;
   EXPECT_EQ(opening, "Un monstre approche !");
   EXPECT_EQ((*battle)->core().state.foes.at(2).name, "gluant C");
+  // The gluants stage their blows with their own show, read with the battle.
+  EXPECT_TRUE((*battle)->has_model(1));
   // The hero's ability from its skill panel: its record, its sort key and its tree's names.
   (*battle)->set_abilities(data, {{40}});
   EXPECT_EQ((*battle)->core().abilities.at(who::hero()), std::vector<std::uint32_t>{40});
