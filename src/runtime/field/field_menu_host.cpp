@@ -1258,6 +1258,7 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
     skill_frame(host, field, kit, in);
     return true;
   }
+  open_profile(host, field);
   if (host.profile) {
     profile_frame(host, field, kit, in);
     return true;
@@ -1293,7 +1294,6 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
     }
     host.data = menu_data(field, kit.tables, &host.titles, &host.records);
     if (host.menu) host.menu->note = said;
-    open_profile(host, field);
   }
   return true;
 }

@@ -103,11 +103,19 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
 
 // Applies a change to the field's live world and to the last world sent, so
 // that it is not sent back.
+// The host's numbers that index this field's own tables: a ship on a map this cartridge does not have stays where it
+// is.
+WorldChecks world_checks(const Field& f) {
+  WorldChecks checks;
+  checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
+  return checks;
+}
+
 void change_live(Online& o, Field& f, const net::Change& c) {
   const double now = f.saved().playtime;
   WorldState live = live_world(f);
   apply_change(c, live, now);
-  apply_world(f.saved(), f.progress(), live);
+  apply_world(f.saved(), f.progress(), live, world_checks(f));
   if (o.state.last) apply_change(c, *o.state.last, now);
   // The story's global flags and the rest of the world decide who stands on the map.
   const auto global = [](const auto& s) { return s.first == net::ChangeKind::Global; };
@@ -329,7 +337,7 @@ void arrive_at_host(Online& o, Field& f) {
   o.arrive = false;
   // A guest already visiting keeps the world and the place it first came from.
   if (!f.home_world) f.home_world = KeptWorld{to_save(f.saved(), f.progress(), f.place()), o.home.value_or(f.place())};
-  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt));
+  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt), world_checks(f));
   f.outbox().pending = warp_to(std::move(*code), host->presence->pos, host->presence->facing);
   o.state = {};
 }

@@ -45,7 +45,7 @@ void failed(std::ostream& err, const core::Error& e) { err << fmt::format("rése
 
 // The answers the session gave to what the counter asked: an online room's
 // code or refusal, a join's answer, or nothing after too long.
-void feed_answers(PortalDesk& p, Field& f, Online& o, float dt) {
+void feed_answers(PortalDesk& p, Online& o, float dt) {
   PortalCounter& c = p.counter;
   if (c.step() == PortalStep::WaitRelay) {
     p.waited += dt;
@@ -181,7 +181,7 @@ void update_portal_counter(FieldTalk& t, Field& f, Online* online, const input::
                            std::ostream& err) {
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
   PortalDesk& p = *t.desk.portal;
-  if (online != nullptr) feed_answers(p, f, *online, dt);
+  if (online != nullptr) feed_answers(p, *online, dt);
   // The search is over once the session holds no search any more.
   if (p.searching && (online == nullptr || !online->search)) {
     p.searching = false;

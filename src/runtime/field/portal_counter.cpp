@@ -326,9 +326,9 @@ std::optional<PortalAction> PortalCounter::answer(bool yes) {
         say(NO_HOST, std::nullopt, PortalStep::Greeting);
         return std::nullopt;
       }
-      if (!online) return PortalAction{Kind::HostLan};
+      if (!online) return PortalAction{Kind::HostLan, 0, {}};
       set_text(config::tr(CONTACTING), PortalStep::WaitRelay);
-      return PortalAction{Kind::HostOnline};
+      return PortalAction{Kind::HostOnline, 0, {}};
     case PortalStep::AskClose:
       if (!yes) {
         say(KEEP_OPEN, std::nullopt, PortalStep::Greeting);
@@ -336,7 +336,7 @@ std::optional<PortalAction> PortalCounter::answer(bool yes) {
       }
       kind = PortalKind::None;
       say(CLOSED, std::nullopt, PortalStep::Farewell);
-      return PortalAction{Kind::CloseRoom};
+      return PortalAction{Kind::CloseRoom, 0, {}};
     case PortalStep::AskLeave:
       if (!yes) {
         say(STAY, std::nullopt, PortalStep::Farewell);
@@ -344,7 +344,7 @@ std::optional<PortalAction> PortalCounter::answer(bool yes) {
       }
       kind = PortalKind::None;
       say(LEFT, std::nullopt, PortalStep::Farewell);
-      return PortalAction{Kind::LeaveRoom};
+      return PortalAction{Kind::LeaveRoom, 0, {}};
     case PortalStep::AskJoinRoom: {
       if (!yes) {
         say(BACK, std::nullopt, PortalStep::Greeting);
@@ -420,7 +420,7 @@ std::pair<bool, std::optional<PortalAction>> PortalCounter::update(const input::
   }
   if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
   if (step_ == PortalStep::Farewell) return {false, std::nullopt};
-  if (step_ == PortalStep::Search) return {true, PortalAction{PortalAction::Kind::SearchLan}};
+  if (step_ == PortalStep::Search) return {true, PortalAction{PortalAction::Kind::SearchLan, 0, {}}};
   open_step();
   return {true, std::nullopt};
 }

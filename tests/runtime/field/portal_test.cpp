@@ -10,6 +10,7 @@
 #include "config/language.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/online_start.hpp"
+#include "runtime/field/story_actions.hpp"
 #include "runtime/town/script.hpp"
 #include "support/fake_net_starter.hpp"
 #include "support/sample_field.hpp"
@@ -67,6 +68,11 @@ net::Room room(std::string host, std::string addr) {
 }
 
 TEST_F(PortalOnTheField, OpensOnTheSessionsRole) {
+  // The story's desk asks for it; the field opens it on its session.
+  apply_story_actions(sample_.field(), talk(), {scene::action::Facility{2}});
+  EXPECT_TRUE(talk().desk.portal_asked);
+  EXPECT_TRUE(talk().desk.open()) << "the field waits for the counter";
+  talk().desk.portal_asked = false;
   open_portal_counter(talk(), sample_.field(), sample_.assets(), &online_);
   ASSERT_TRUE(talk().desk.portal);
   EXPECT_EQ(talk().desk.portal->counter.kind, PortalKind::None);
