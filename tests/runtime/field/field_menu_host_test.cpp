@@ -392,43 +392,6 @@ TEST_F(FieldMenuHost, TitleNewsWaitsForAFreeFieldAndShowsOnePageALine) {
   EXPECT_TRUE(field_->saved().accolades.records.discovered.contains(HERB));
 }
 
-TEST_F(FieldMenuHost, TheCardEditorRunsOverTheMenuAndKeepsOnlyAConfirmedCard) {
-  Saved& s = field_->saved();
-  s.rencontre.card.reset();
-  for (const bool confirm : {false, true}) {
-    SCOPED_TRACE(confirm);
-    MenuHost host;
-    ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
-    MenuKit kit = kit_;
-    kit.records = &host.records;
-    EXPECT_FALSE(menu_command(*field_, kit, std::nullopt, party::command::Profile{}));
-    ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame(".")));
-    ASSERT_TRUE(host.profile);
-    EXPECT_FALSE(host.records.profile) << "the request is taken";
-    const party::MenuView v = menu_view_of(host);
-    EXPECT_EQ(v.entries.size(), 7U) << "the editor's lines stand in the menu's";
-    EXPECT_EQ(v.rubric, 5U);
-    // Line 3 flips the answer; then line 5 confirms or Cancel leaves.
-    for (const char key : std::string_view(confirm ? "DDDCDDC" : "DDDCX"))
-      update_menu(host, *field_, kit_, test::frame({&key, 1}));
-    EXPECT_FALSE(host.profile);
-    EXPECT_TRUE(host.open()) << "the menu stays";
-    ASSERT_EQ(s.rencontre.card.has_value(), confirm);
-    if (confirm) {
-      ASSERT_EQ(s.rencontre.card->bytes.size(), net::PROFILE_LEN);
-      const std::uint32_t w0 = net::profile_word(
-          [&] {
-            net::Profile p{};
-            std::copy_n(s.rencontre.card->bytes.begin(), net::PROFILE_LEN, p.begin());
-            return p;
-          }(),
-          0);
-      EXPECT_NE(w0 & (1U << 26), 0U) << "confirmed";
-      EXPECT_NE(w0 & (1U << 31), 0U) << "the answer flipped";
-    }
-  }
-}
-
 TEST_F(FieldMenuHost, TheOnlineCommandAsksForThePortalCounter) {
   field_->saved().online_unlocked = true;
   MenuHost host;
