@@ -96,7 +96,10 @@ void open_listed(map::MapData& map, Doors& doors, std::span<const std::size_t> l
     if (rung.insert(sound).second)
       sounds.emplace_back(
           scene::sound::Se{DOOR_SOUNDS, DOOR_SOUND_BASE + static_cast<std::uint32_t>(std::max(sound, 0))});
-    if (door.place) opened.push_back(k);
+    if (door.place) {
+      opened.push_back(k);
+      doors.opened_nodes.push_back(door.place->node);
+    }
   }
   if (schedule && !doors.door_exit)
     if (const auto exit = door_exit_warp(map, opened)) doors.door_exit = std::pair{*exit, DOOR_EXIT_SECONDS};

@@ -55,6 +55,9 @@ struct Doors {
   // The exit whose doorway record has just spoken; tried again once its
   // line or scene is over.
   std::optional<std::size_t> doorway_wait;
+  // The placement nodes of the doors opened here since the shared world last
+  // took them, which it sends to the other players.
+  std::vector<std::int64_t> opened_nodes;
 };
 
 // The story's say over doors and doorways. A refused doorway becomes the

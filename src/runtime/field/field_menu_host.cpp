@@ -18,6 +18,7 @@
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/give_take.hpp"
+#include "runtime/field/guest_card.hpp"
 #include "runtime/field/party_goods.hpp"
 #include "runtime/field/travel.hpp"
 #include "runtime/map/message.hpp"
@@ -1133,6 +1134,24 @@ void judge_due_titles(MenuHost& host, Field& field, const party::PartyTables& ta
 
 party::MenuView menu_view_of(const MenuHost& host) {
   party::MenuView v = host.menu->view(*host.data);
+  if (host.profile) {
+    // The editor stands in the Misc page's place; the message being typed shows as the panel.
+    const Profile& p = *host.profile;
+    v.entries.clear();
+    for (const auto& [text, on] : p.menu().rows) v.entries.push_back({text, on});
+    v.cursor = p.menu().cursor;
+    v.title = p.title();
+    v.panel.reset();
+    if (const auto keyboard = p.keyboard_view())
+      v.panel = std::vector<std::string>{keyboard->title, keyboard->typed + "_"};
+    v.rubric = 5;
+    v.details.reset();
+    v.can_detail = false;
+    v.equip.reset();
+    v.attitudes.reset();
+    v.story.reset();
+    return v;
+  }
   if (!host.skills) return v;
   // The screen stands in the Misc page's place, its details as the panel.
   const party::SkillView sv = host.skills->view();
@@ -1173,6 +1192,23 @@ void skill_frame(MenuHost& host, Field& field, const MenuKit& kit, const input::
   }
   for (std::string& line : judge_field_titles(field, kit.tables, host.titles, "title_skl"))
     host.title_news.push_back(std::move(line));
+  host.data = menu_data(field, kit.tables, &host.titles, &host.records);
+}
+
+// The editor on the card the Profile command left, this year at the top of its year list.
+void open_profile(MenuHost& host, const Field& field) {
+  auto asked = std::exchange(host.records.profile, std::nullopt);
+  if (!asked) return;
+  host.profile = Profile::open(field.assets(), asked->card, asked->female, date_of(system_seconds()).year);
+}
+
+// One frame of the card editor; a confirmed card becomes the player's own.
+void profile_frame(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in) {
+  auto done = host.profile->update(in);
+  if (!done) return;
+  host.profile.reset();
+  if (done->confirmed)
+    field.saved().rencontre.card = core::json::Hex{std::vector<std::uint8_t>(done->record.begin(), done->record.end())};
   host.data = menu_data(field, kit.tables, &host.titles, &host.records);
 }
 
@@ -1240,6 +1276,11 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
     skill_frame(host, field, kit, in);
     return true;
   }
+  open_profile(host, field);
+  if (host.profile) {
+    profile_frame(host, field, kit, in);
+    return true;
+  }
   const party::MenuUpdate u = host.menu->update(in, *host.data);
   if (!u.open) {
     host.menu.reset();
@@ -1250,6 +1291,7 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
                       std::holds_alternative<party::command::Quit>(*u.command) ||
                       std::holds_alternative<party::command::Online>(*u.command)))
       menu_command(field, kit, std::nullopt, *u.command);
+    if (u.command && std::holds_alternative<party::command::Online>(*u.command)) host.portal_asked = true;
     return true;
   }
   if (u.command && std::holds_alternative<party::command::Skills>(*u.command)) {

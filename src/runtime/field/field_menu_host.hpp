@@ -18,6 +18,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_menu_maps.hpp"
 #include "runtime/field/field_talk.hpp"
+#include "runtime/field/profile.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/treasure.hpp"
 #include "runtime/party/field_menu.hpp"
@@ -46,6 +47,10 @@ struct MenuHost {
   MenuRecords records;
   // The monster book's entries, read at the first opening.
   std::optional<std::vector<town::bestiary::Entry>> bestiary;
+  // The visiting-card editor the Profile command opened, over the menu until it is done.
+  std::optional<Profile> profile;
+  // The Online command asked for the portal counter, which the field opens once the menu has closed.
+  bool portal_asked = false;
   bool open() const { return menu.has_value(); }
 };
 

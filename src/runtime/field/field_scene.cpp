@@ -134,6 +134,17 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     scenes_.hero_bones = model->body_objects().size();
   }
   equip_model_.reset();
+  // The portal counter runs on the room of this field, before the counters' frame, which it holds.
+  if (!scenes_.running()) {
+    Desk& desk = explore_.talk.desk;
+    if (std::exchange(desk.portal_asked, false)) open_portal_counter(explore_.talk, field_, assets_, &online_);
+    if (desk.portal) update_portal_counter(explore_.talk, field_, &online_, input, dt, std::cerr);
+    // A shared change of the story's flags places the cast again once nothing holds the field.
+    if (online_.recast && !explore_.talk.talk.dialogue && !desk.open() && !encounters_.battle) {
+      online_.recast = false;
+      field_.recast(false);
+    }
+  }
   // A running scene takes the frame from exploration and encounters.
   if (scenes_.running())
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
@@ -191,6 +202,7 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
   if (show_title_news(menu_, explore_.talk.talk, field_.saved().hero_name)) return true;
   const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
   if (!update_menu(menu_, field_, kit, input)) return false;
+  if (std::exchange(menu_.portal_asked, false)) explore_.talk.desk.portal_asked = true;
   // The world stands still under the menu; the play time goes on.
   field_.saved().playtime += clean_dt(dt);
   return true;

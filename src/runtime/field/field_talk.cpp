@@ -446,7 +446,9 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
   if (!in.input) return true;
   Saved& s = f.saved();
   const party::PartyTables* tables = kit ? kit->tables : nullptr;
-  if (d.receptionist) {
+  if (d.portal || d.portal_asked) {
+    // The field runs the portal counter on its online session.
+  } else if (d.receptionist) {
     receptionist_frame(t, f, tables, *in.input, dt);
   } else if (d.inn) {
     auto [open, stay] = d.inn->update(*in.input, dt, s.hero_name, s.gold);
@@ -521,7 +523,9 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   const auto text_of = [&](const auto& counter, std::optional<std::size_t> choice = std::nullopt) {
     return ViewSource{counter.has_value(), counter ? counter_text(counter->text(), choice) : std::nullopt};
   };
-  const std::array<ViewSource, 11> sources{
+  const std::array<ViewSource, 12> sources{
+      ViewSource{d.portal.has_value(),
+                 d.portal ? counter_text(d.portal->counter.text(), choice_of(d.portal->counter.yes_no)) : std::nullopt},
       text_of(d.receptionist, d.receptionist ? choice_of(d.receptionist->yes_no) : std::nullopt),
       text_of(d.medals),
       text_of(d.church, d.church ? choice_of(d.church->yes_no) : std::nullopt),
@@ -548,6 +552,7 @@ std::optional<party::CounterMenu> field_counter_menu(const FieldTalk& t) {
                            list(d.abbey), list(d.shop), list(d.bank), list(d.inn)})
     if (menu) return *menu;
   if (d.recruiter && d.recruiter->menu && !d.recruiter->making) return d.recruiter->menu->list;
+  if (d.portal && !d.portal->counter.code_entry) return d.portal->counter.menu;
   return std::nullopt;
 }
 

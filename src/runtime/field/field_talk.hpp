@@ -16,6 +16,7 @@
 #include "runtime/field/balloons.hpp"
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/landing.hpp"
+#include "runtime/field/portal.hpp"
 #include "runtime/field/talk.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/net/canvass.hpp"
@@ -63,6 +64,10 @@ struct Desk {
   std::optional<town::alchemy::Alchemy> alchemy;
   std::optional<town::vpc::Vpc> vpc;
   std::optional<town::receptionist::Receptionist> receptionist;
+  // The portal counter, and the story's or the menu's request to open it; the
+  // field runs it on its online session (field/portal.hpp), not here.
+  std::optional<PortalDesk> portal;
+  bool portal_asked = false;
   // A counter asked for by a line that needs the party tables (a shop, the
   // abbey, the alchemy pot): it opens at the next counter frame, which has
   // them; without them (or a shop's stock) the line is said instead.
@@ -84,7 +89,7 @@ struct Desk {
   std::vector<ServiceRequest> waiting;
   bool open() const {
     return inn || bank || recruiter || church || shop || medals || abbey || alchemy || vpc || receptionist || asked ||
-           medals_asked || vpc_asked;
+           medals_asked || vpc_asked || portal || portal_asked;
   }
 };
 

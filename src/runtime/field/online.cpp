@@ -81,11 +81,6 @@ void to_instants(WorldState& w, double now) {
   for (auto& [key, ago] : w.gathered) ago = std::isfinite(now - ago) ? now - ago : now;
 }
 
-// The room-full refusal as the player reads it.
-std::string shown_reason(const std::string& reason) {
-  return reason == "salon plein" ? std::string(config::tr("Ce salon est plein.")) : reason;
-}
-
 std::string change_trace(const net::Change& c) {
   const std::string rest =
       c.rest ? fmt::format("histoire {}.{}.{}", c.rest->story[0], c.rest->story[1], c.rest->story[2]) : "non";
@@ -108,16 +103,44 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
 
 // Applies a change to the field's live world and to the last world sent, so
 // that it is not sent back.
+// The host's numbers that index this field's own tables: a ship on a map this cartridge does not have stays where it
+// is.
+WorldChecks world_checks(const Field& f) {
+  WorldChecks checks;
+  checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
+  return checks;
+}
+
 void change_live(Online& o, Field& f, const net::Change& c) {
   const double now = f.saved().playtime;
   WorldState live = live_world(f);
   apply_change(c, live, now);
-  apply_world(f.saved(), f.progress(), live);
+  apply_world(f.saved(), f.progress(), live, world_checks(f));
   if (o.state.last) apply_change(c, *o.state.last, now);
+  // The story's global flags and the rest of the world decide who stands on the map.
+  const auto global = [](const auto& s) { return s.first == net::ChangeKind::Global; };
+  if (c.rest || std::ranges::any_of(c.on, global) || std::ranges::any_of(c.off, global)) o.recast = true;
+}
+
+// Another player opened the door of `node` on this map: the first shut door placed there opens here too.
+void open_door_at(Field& f, std::int64_t node) {
+  map::MapData& map = f.map();
+  const Doors& doors = f.per_map().doors;
+  for (std::size_t k = 0; k < map.doors.size() && k < doors.leaves.size(); ++k) {
+    const auto& place = map.doors[k].place;
+    if (!place || place->node != node || doors.leaves[k].state != DoorLeaf::State::Closed) continue;
+    if (map.cells) map.cells->door_requests.emplace_back(static_cast<std::int32_t>(DoorOp::Open), node);
+    return;
+  }
 }
 
 void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
   const bool visiting = !o.host && f.home_world.has_value();
+  if (const auto* door = std::get_if<net::shared::Door>(&m)) {
+    const bool live = o.host ? !o.remotes.empty() : visiting;
+    if (live && door->map == f.per_map().map_id) open_door_at(f, door->node);
+    return;
+  }
   if (auto* c = std::get_if<net::Change>(&m)) {
     if (o.host || !o.link) {
       // A guest never rewrites the host's whole world.
@@ -314,7 +337,7 @@ void arrive_at_host(Online& o, Field& f) {
   o.arrive = false;
   // A guest already visiting keeps the world and the place it first came from.
   if (!f.home_world) f.home_world = KeptWorld{to_save(f.saved(), f.progress(), f.place()), o.home.value_or(f.place())};
-  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt));
+  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt), world_checks(f));
   f.outbox().pending = warp_to(std::move(*code), host->presence->pos, host->presence->facing);
   o.state = {};
 }
@@ -335,6 +358,8 @@ void travel_home(Online& o, Field& f) {
 
 void send_step(Online& o, Field& f, float dt) {
   // A guest says nothing before its host has welcomed it.
+  // The doors opened this frame are told only while the world is shared.
+  const std::vector<std::int64_t> opened = std::exchange(f.per_map().doors.opened_nodes, {});
   if (!o.link || (!o.host && !o.welcomed)) return;
   o.presence_clock += dt;
   if (o.presence_clock >= PRESENCE_PERIOD) {
@@ -357,6 +382,7 @@ void send_step(Online& o, Field& f, float dt) {
     }
   }
   if (!shared_live(o, f)) return;
+  for (const std::int64_t node : opened) send_shared(o, net::shared::Door{f.per_map().map_id, node});
   const auto change = o.state.step(
       dt, [&] { return live_world(f); }, f.saved().playtime, o.host);
   if (change) send_shared(o, *change);
@@ -404,6 +430,10 @@ bool gather_free(const Saved& s, const std::string& key, double now,
   const auto respawn = respawn_seconds ? respawn_seconds(key) : std::nullopt;
   if (!respawn) return it->second <= now;
   return now - it->second >= *respawn;
+}
+
+std::string shown_reason(const std::string& reason) {
+  return reason == "salon plein" ? std::string(config::tr("Ce salon est plein.")) : std::string(config::tr(reason));
 }
 
 void update_shared(Online& o, Field& f, float dt) {

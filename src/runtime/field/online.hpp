@@ -89,6 +89,8 @@ struct Online {
   bool go_home = false;
   // A visiting guest's question to its host about a gathering point.
   std::optional<std::string> gather_ask;
+  // A change of the story's flags came in: the field places its cast again once it is free.
+  bool recast = false;
   // A call into the realm addressed to this player (map 4400 only), for the field to carry out.
   std::optional<net::shared::RealmCall> realm_call;
   // A search for rooms under way; `join_found` joins the first room it finds.
@@ -122,6 +124,9 @@ bool holds_roamers(const Online& online, const Field& field);
 // at play time `now`; `respawn_seconds` gives a known point's time to come back.
 bool gather_free(const Saved& saved, const std::string& key, double now,
                  const std::function<std::optional<double>(const std::string&)>& respawn_seconds = {});
+
+// A room's refusal as the player reads it, in the interface language.
+std::string shown_reason(const std::string& reason);
 
 // One frame of the shared world: the notices' clocks, the events in order
 // (with the shared messages of the host's and the guests' worlds applied),

@@ -107,7 +107,9 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
       t.desk.medals_asked = true;
     } else if (fac && std::ranges::find(VPC_FACILITIES, fac->service) != VPC_FACILITIES.end()) {
       t.desk.vpc_asked = true;
-    } else if (fac && fac->service != PORTAL_FACILITY) {
+    } else if (fac && fac->service == PORTAL_FACILITY) {
+      t.desk.portal_asked = true;
+    } else if (fac) {
       // No desk has that number.
     } else if (const auto* bubble = std::get_if<scene::action::Bubble>(&a)) {
       if (bubble->kind <= LAST_BUBBLE) {

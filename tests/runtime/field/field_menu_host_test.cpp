@@ -392,6 +392,16 @@ TEST_F(FieldMenuHost, TitleNewsWaitsForAFreeFieldAndShowsOnePageALine) {
   EXPECT_TRUE(field_->saved().accolades.records.discovered.contains(HERB));
 }
 
+TEST_F(FieldMenuHost, TheOnlineCommandAsksForThePortalCounter) {
+  field_->saved().online_unlocked = true;
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  // The system row (the last), then its second row.
+  for (const char key : std::string_view("UCDC")) update_menu(host, *field_, kit_, test::frame({&key, 1}));
+  EXPECT_FALSE(host.open());
+  EXPECT_TRUE(host.portal_asked);
+}
+
 TEST_F(FieldMenuHost, TheSkillScreenOpensFromMiscAndHandsTheSkillsBack) {
   Saved& s = field_->saved();
   s.skills.pool = 12;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/field/doors.hpp"
 #include "runtime/field/field.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
@@ -195,6 +196,60 @@ TEST_F(OnlineField, TheHostIgnoresAGuestsRestAndOnlyTheRealmIsCalled) {
       for (const auto& on : sent->on) EXPECT_NE(on.second, 4242);
     }
   }
+}
+
+TEST_F(OnlineField, OpenedDoorsAndTheStorysFlagsAreShared) {
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  step();
+  Field& f = sample_.field();
+  map::MapData& m = f.map();
+  for (const std::int64_t node : {12, 12, 30}) {
+    map::Door d;
+    d.place = map::DoorPlace{node, {}, 0, 0, 1};
+    m.doors.push_back(std::move(d));
+  }
+  f.per_map().doors = doors_of(m);
+  const std::size_t first = m.doors.size() - 3;
+  // This player's door goes to the others.
+  std::vector<scene::Sound> sounds;
+  open_doors(m, f.per_map().doors, std::vector<std::size_t>{first + 2}, sounds);
+  step();
+  std::vector<std::int64_t> told;
+  for (const auto& body : link.shares)
+    if (const auto msg = net::shared_from_value(body))
+      if (const auto* door = std::get_if<net::shared::Door>(&*msg)) {
+        EXPECT_EQ(door->map, map());
+        told.push_back(door->node);
+      }
+  EXPECT_EQ(told, std::vector<std::int64_t>{30});
+
+  // Another's door on this map opens here, once, without being told back; one on another map does nothing.
+  m.cells->door_requests.clear();
+  const auto share = [&](std::int32_t on_map, std::int64_t node) {
+    link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::Door{on_map, node}})});
+  };
+  share(map(), 12);
+  share(map() + 1, 30);
+  share(map(), 99);
+  step();
+  EXPECT_EQ(m.cells->door_requests,
+            (std::vector<std::pair<std::int32_t, std::int64_t>>{{static_cast<std::int32_t>(DoorOp::Open), 12}}));
+  apply_door_requests(m, f.per_map().doors, sounds);
+  EXPECT_NE(f.per_map().doors.leaves[first].state, DoorLeaf::State::Closed);
+  EXPECT_TRUE(f.per_map().doors.opened_nodes.empty()) << "a door opened for another is not told back";
+
+  // A change of the story's global flags asks for the cast again; other switches do not.
+  net::Change flags;
+  flags.on = {{net::ChangeKind::Flag, 7}};
+  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{flags})});
+  step();
+  EXPECT_FALSE(online_.recast);
+  flags.off = {{net::ChangeKind::Global, 8}};
+  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{flags})});
+  step();
+  EXPECT_TRUE(online_.recast);
 }
 
 TEST_F(OnlineField, GatheringQuestionsForUnknownPointsAreRefused) {
