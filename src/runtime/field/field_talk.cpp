@@ -505,6 +505,7 @@ FieldTalk start_talk(const EnvLookup& env) {
   FieldTalk t;
   t.talk.debug_npc = env("LUMO_DEBUG_NPC").has_value();
   t.talk.auto_talk = env("LUMO_AUTO").has_value();
+  t.trace_story = env("LUMO_DEBUG_STORY").has_value();
   return t;
 }
 
