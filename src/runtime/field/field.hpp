@@ -20,6 +20,7 @@
 #include "runtime/assets.hpp"
 #include "runtime/field/cast.hpp"
 #include "runtime/field/doors.hpp"
+#include "runtime/field/express.hpp"
 #include "runtime/field/field_state.hpp"
 #include "runtime/field/gather.hpp"
 #include "runtime/field/lift.hpp"
@@ -174,6 +175,10 @@ class Field {
   std::optional<std::uint8_t> celestial;
   // Treasure maps the story gave, waiting to be announced and listed.
   std::vector<grotto::TreasureMap> map_gifts;
+  // The express desk while it is open, and the arrival scene that follows
+  // the departure scene of a trip.
+  std::optional<express::Desk> express;
+  std::optional<std::int32_t> express_arrival;
   // The royal lift's question while it is open, and the map change that
   // follows its ride scene.
   std::optional<lift::Lift> lift;

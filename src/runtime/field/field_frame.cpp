@@ -160,6 +160,42 @@ bool lift_step(Field& field, const Explore& explore, const FrameInput& input) {
   return true;
 }
 
+// The express desk takes the frame while it is open: a trip plays the
+// departure scene, and the arrival scene follows it; getting off where the
+// train stands goes to that stop's map at once, without a scene.
+bool express_step(Field& field, const Explore& explore, const FrameInput& input, float dt) {
+  if (!field.express) return false;
+  express::Desk desk = std::move(*std::exchange(field.express, std::nullopt));
+  Progress& p = field.progress();
+  const std::int32_t from = express::current_stop(p.express_stop);
+  const auto outcome =
+      desk.update({input.up, input.down, input.confirm, input.cancel}, dt, from, explore.talk.express_pick);
+  if (!outcome) {
+    field.express = std::move(desk);
+    return true;
+  }
+  std::int32_t to = 0;
+  if (const auto* trip = std::get_if<express::Trip>(&*outcome)) {
+    to = trip->stop;
+  } else if (const auto* stay = std::get_if<express::Stay>(&*outcome)) {
+    to = stay->stop;
+  } else {
+    return true;
+  }
+  if (to == from) {
+    if (auto code = map_code(field.assets(), express::arrival(to).second))
+      field.outbox().pending = map::Warp::to(std::move(*code), std::nullopt, std::nullopt);
+    return true;
+  }
+  const StoryStage& story = p.story;
+  field.express_arrival = express::arrival_scene(to, desk.mode(), {story.major, story.minor, story.step}, p.global);
+  p.express_stop = to;
+  // The departure plays here, started as a talk starts a scene.
+  const Place& here = field.place();
+  field.outbox().pending = map::Warp::to(here.map, std::pair{here.position, here.facing}, express::departure(from, to));
+  return true;
+}
+
 }  // namespace
 
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
@@ -241,6 +277,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   // A re-placement of the cast takes the frame while it runs.
   if (recast_step(field, dt)) return;
   if (lift_step(field, explore, input)) return;
+  if (express_step(field, explore, input, dt)) return;
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;

@@ -87,6 +87,8 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
 }
 
 std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
+  if (const auto& desk = field_.express; desk && desk->listing() && !desk->yes_no())
+    return session::CounterListView{desk->entries(), desk->cursor()};
   if (const auto& lift = field_.lift) {
     std::vector<std::pair<std::string, bool>> rows;
     for (const std::string& label : lift->labels) rows.emplace_back(label, true);

@@ -299,6 +299,8 @@ void play_scene(FieldScenes& scenes, Field& field, Explore& explore, std::int32_
 }
 
 void play_started(FieldScenes& scenes, Field& field, Explore& explore) {
+  // A trip on the express: its arrival scene follows the departure scene.
+  if (auto arrival = std::exchange(field.express_arrival, std::nullopt)) scenes.express_next = arrival;
   const auto id = field.started_scene();
   if (!id) {
     scenes.chained.reset();

@@ -125,6 +125,8 @@ struct FieldTalk {
   std::shared_ptr<StoryHost> story_host;
   // LUMO_DEBUG_STORY: the story's express desks and guests are traced.
   bool trace_story = false;
+  // LUMO_EXPRESS: the stop the express desk picks by itself.
+  std::optional<std::int32_t> express_pick;
 };
 
 // LUMO_DEBUG_NPC and LUMO_AUTO.

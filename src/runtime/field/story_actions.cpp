@@ -4,6 +4,11 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "runtime/battle/data.hpp"
 #include "runtime/battle/grammar.hpp"
@@ -69,6 +74,21 @@ std::size_t speaker(Field& f, std::int32_t character) {
   bare.position = f.place().position;
   npcs.push_back(std::move(bare));
   return npcs.size() - 1;
+}
+
+// The express desk opens on the conductor's greeting, with the menu's sound.
+void open_express(Field& f, const FieldTalk& t, const scene::action::Express& ex) {
+  constexpr scene::sound::Se MENU_SE{100, 1};
+  if (t.trace_story) {
+    fmt::print(stderr, "Express : mode {}, arrêts {}, arrêt courant {}\n", ex.mode, ex.stops,
+               f.progress().express_stop);
+  }
+  f.outbox().sounds.emplace_back(MENU_SE);
+  std::map<std::int32_t, std::string> texts;
+  for (auto& [n, text] : battle::data::numbered_texts(f.assets(), express::TEXTS))
+    if (n <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+      texts.emplace(static_cast<std::int32_t>(n), std::move(text));
+  f.express = express::Desk::open(std::move(texts), ex.mode, ex.stops, f.saved().hero_name);
 }
 
 // The hero's look follows the celestial state the story set.
@@ -195,6 +215,8 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
       camera->shaking = shake->on;
     } else if (const auto* cel = std::get_if<scene::action::Celestial>(&a)) {
       set_celestial(f, cel->state);
+    } else if (const auto* ex = std::get_if<scene::action::Express>(&a)) {
+      open_express(f, t, *ex);
     } else if (std::holds_alternative<scene::action::RoyalLift>(a)) {
       f.lift =
           lift::open(lift_floors(f.progress().royal_guests), battle::data::numbered_texts(f.assets(), lift::TEXTS));

@@ -312,5 +312,24 @@ TEST(StoryParty, TheLiftWithoutGuestsAsksYesOrNo) {
   EXPECT_FALSE(field.outbox().pending) << "no: nothing happens";
 }
 
+TEST(StoryParty, TheExpressDeskTakesThePartyToTheStopPicked) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  Field& field = sample.field();
+  sample.explore().talk.express_pick = 4;
+  field.outbox().sounds.clear();
+  apply_story_actions(field, sample.explore().talk, {act::Express{0, {2, 4}}});
+  ASSERT_TRUE(field.express);
+  EXPECT_EQ(field.outbox().sounds, (std::vector<scene::Sound>{scene::sound::Se{100, 1}}));
+  for (int n = 0; n < 300 && !field.outbox().pending; ++n) sample.frame({.confirm = n % 2 == 1}, 1.0F / 30.0F);
+  ASSERT_TRUE(field.outbox().pending);
+  EXPECT_FALSE(field.express);
+  // From stop 2 (the first) to 4: the departure here, the arrival after it.
+  EXPECT_EQ(field.outbox().pending->destination, field.map().code);
+  EXPECT_EQ(field.outbox().pending->event, 29500);
+  EXPECT_EQ(field.express_arrival, 29504);
+  EXPECT_EQ(field.progress().express_stop, 4);
+}
+
 }  // namespace
 }  // namespace lumo::field
