@@ -6,6 +6,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/story_actions.hpp"
+#include "runtime/field/story_party.hpp"
 #include "runtime/field/villagers.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/scene/event_list.hpp"
@@ -281,6 +282,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) return;
+  // A treasure map the story gave is announced and listed.
+  if (!field.outbox().pending && announce_map_gift(field, explore.talk.talk)) return;
   explore.band = false;
   if (explore.tricks && explore.tricks(field, explore, input, dt)) return;
 

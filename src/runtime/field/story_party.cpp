@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "config/language.hpp"
+#include "runtime/battle/data.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/shelves.hpp"
+#include "runtime/grotto/map_pages.hpp"
 #include "runtime/party/inventory.hpp"
 
 namespace lumo::field {
@@ -127,6 +131,25 @@ std::vector<std::int32_t> lift_floors(std::uint32_t royal_guests) {
   for (std::uint32_t bit = 1; bit <= LAST_ROYAL; ++bit)
     if ((royal_guests >> bit & 1U) != 0) floors.push_back(static_cast<std::int32_t>(bit));
   return floors;
+}
+
+bool announce_map_gift(Field& f, Talk& talk) {
+  constexpr std::uint32_t GIFT_LINE = 64;
+  constexpr std::string_view NAME = "<str_2>";
+  grotto::MapList& list = f.saved().treasure_maps;
+  if (f.map_gifts.empty() || talk.dialogue || list.maps.size() >= grotto::MAX_MAPS) return false;
+  grotto::TreasureMap map = std::move(f.map_gifts.front());
+  f.map_gifts.erase(f.map_gifts.begin());
+  const auto lang = config::current_language();
+  const auto code = lang < config::ALL_LANGS.size() ? config::lang_code(config::ALL_LANGS[lang]) : "fr";
+  const std::string name = grotto::treasure_map_name(grotto::map_texts(f.assets(), nullptr, code), map);
+  const auto texts = battle::data::numbered_texts(f.assets(), STANDARD_TEXTS);
+  std::string line = texts.contains(GIFT_LINE) ? texts.at(GIFT_LINE) : std::string{};
+  for (auto at = line.find(NAME); at != std::string::npos; at = line.find(NAME, at + name.size()))
+    line.replace(at, NAME.size(), name);
+  list.add(std::move(map));
+  if (!line.empty()) open_line(talk, line, f.saved().hero_name);
+  return true;
 }
 
 bool receive_guest(Field& f, StoryHost& host, std::int32_t n, bool trace) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/field/field_state.hpp"
+#include "runtime/field/talk.hpp"
 #include "runtime/grotto/treasure_map.hpp"
 #include "runtime/party/accolade_rules.hpp"
 #include "runtime/party/titles.hpp"
@@ -93,6 +94,11 @@ party::ClearFigures clear_figures(const Saved& saved, const party::TitleFacts& f
 // The royal lift's floors: 0, then each royal guest's bit, in order; none
 // without a royal guest.
 std::vector<std::int32_t> lift_floors(std::uint32_t royal_guests);
+
+// The first treasure map the story gave joins the player's list, and its
+// line opens as the window, when no window is open. While the list is full
+// the gift waits. True when a gift was announced.
+bool announce_map_gift(Field& field, Talk& talk);
 
 // Guest `n` joins the rest house's list. False, and nothing changes, when the
 // party and the list hold 15 already or the preset has no record.

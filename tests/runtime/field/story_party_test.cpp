@@ -312,6 +312,22 @@ TEST(StoryParty, TheLiftWithoutGuestsAsksYesOrNo) {
   EXPECT_FALSE(field.outbox().pending) << "no: nothing happens";
 }
 
+TEST(StoryParty, AGivenTreasureMapJoinsTheListOnceThereIsRoom) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  Field& field = sample.field();
+  sample.explore().talk.story_host = std::make_shared<test::FakeStoryHost>();
+  field.saved().treasure_maps.maps.resize(grotto::MAX_MAPS);
+  apply_story_actions(field, sample.explore().talk, {act::TreasureMap{1, 100, 777, 5}});
+  sample.frame();
+  EXPECT_EQ(field.map_gifts.size(), 1U) << "a full list keeps the gift waiting";
+  field.saved().treasure_maps.maps.pop_back();
+  sample.frame();
+  EXPECT_TRUE(field.map_gifts.empty());
+  ASSERT_EQ(field.saved().treasure_maps.maps.size(), grotto::MAX_MAPS);
+  EXPECT_EQ(field.saved().treasure_maps.maps.back().seed, 777);
+}
+
 TEST(StoryParty, TheExpressDeskTakesThePartyToTheStopPicked) {
   test::SampleField sample;
   ASSERT_TRUE(sample.start());
