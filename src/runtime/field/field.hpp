@@ -20,9 +20,11 @@
 #include "runtime/assets.hpp"
 #include "runtime/field/cast.hpp"
 #include "runtime/field/doors.hpp"
+#include "runtime/field/express.hpp"
 #include "runtime/field/field_state.hpp"
 #include "runtime/field/gather.hpp"
 #include "runtime/field/hazards.hpp"
+#include "runtime/field/lift.hpp"
 #include "runtime/field/snapshot.hpp"
 #include "runtime/field/test_vars.hpp"
 #include "runtime/field/treasures.hpp"
@@ -174,6 +176,21 @@ class Field {
   hazards::Steps hazards;
   // The zoom family of transitions and what the menu asked of them.
   zoom::Travel travel;
+  // The celestial state the story set (0 none, 1 tinted, 2 untinted); none:
+  // the story's stage decides.
+  std::optional<std::uint8_t> celestial;
+  // Treasure maps the story gave, waiting to be announced and listed.
+  std::vector<grotto::TreasureMap> map_gifts;
+  // The express desk while it is open, and the arrival scene that follows
+  // the departure scene of a trip.
+  std::optional<express::Desk> express;
+  std::optional<std::int32_t> express_arrival;
+  // The royal lift's question while it is open, and the map change that
+  // follows its ride scene.
+  std::optional<lift::Lift> lift;
+  std::optional<map::Warp> lift_warp;
+  // The treasure generator, which the story's treasure maps draw from too.
+  map::treasure::Rng& rng() { return rng_; }
 
  private:
   explicit Field(Assets assets) : assets_(std::move(assets)) {}

@@ -8,8 +8,10 @@
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/sky_flight.hpp"
 #include "runtime/field/story_actions.hpp"
+#include "runtime/field/story_party.hpp"
 #include "runtime/field/villagers.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
 namespace {
@@ -138,6 +140,70 @@ bool area_step(Field& field, Explore& explore, float h) {
   return field.outbox().pending.has_value();
 }
 
+// The royal lift's question takes the frame while it is open: a floor
+// chosen rides there, through the ride scene when it plays on this map.
+bool lift_step(Field& field, const Explore& explore, const FrameInput& input) {
+  if (!field.lift) return false;
+  lift::Answer answer = lift::update(std::move(*std::exchange(field.lift, std::nullopt)),
+                                     {input.up, input.down, input.cancel, input.confirm, explore.talk.talk.auto_talk});
+  if (auto* open = std::get_if<lift::Lift>(&answer)) {
+    field.lift = std::move(*open);
+    return true;
+  }
+  const auto* ride = std::get_if<lift::Ride>(&answer);
+  if (ride == nullptr) return true;
+  auto code = map_code(field.assets(), ride->map);
+  if (!code) return true;
+  map::Warp warp = map::Warp::to(std::move(*code), std::pair{Vec3{ride->x, 0.0F, lift::ARRIVAL_Z}, 0.0F}, std::nullopt);
+  const std::int32_t scene = lift::ride_scene(field.saved().rencontre.register_.rank);
+  const auto info = scene::event::lookup(field.assets(), scene);
+  if (info && info->map == field.per_map().map_id) {
+    // The ride plays here, started as a talk starts a scene; its end rides on.
+    field.lift_warp = std::move(warp);
+    const Place& p = field.place();
+    field.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, scene);
+  } else {
+    field.outbox().pending = std::move(warp);
+  }
+  return true;
+}
+
+// The express desk takes the frame while it is open: a trip plays the
+// departure scene, and the arrival scene follows it; getting off where the
+// train stands goes to that stop's map at once, without a scene.
+bool express_step(Field& field, const Explore& explore, const FrameInput& input, float dt) {
+  if (!field.express) return false;
+  express::Desk desk = std::move(*std::exchange(field.express, std::nullopt));
+  Progress& p = field.progress();
+  const std::int32_t from = express::current_stop(p.express_stop);
+  const auto outcome =
+      desk.update({input.up, input.down, input.confirm, input.cancel}, dt, from, explore.talk.express_pick);
+  if (!outcome) {
+    field.express = std::move(desk);
+    return true;
+  }
+  std::int32_t to = 0;
+  if (const auto* trip = std::get_if<express::Trip>(&*outcome)) {
+    to = trip->stop;
+  } else if (const auto* stay = std::get_if<express::Stay>(&*outcome)) {
+    to = stay->stop;
+  } else {
+    return true;
+  }
+  if (to == from) {
+    if (auto code = map_code(field.assets(), express::arrival(to).second))
+      field.outbox().pending = map::Warp::to(std::move(*code), std::nullopt, std::nullopt);
+    return true;
+  }
+  const StoryStage& story = p.story;
+  field.express_arrival = express::arrival_scene(to, desk.mode(), {story.major, story.minor, story.step}, p.global);
+  p.express_stop = to;
+  // The departure plays here, started as a talk starts a scene.
+  const Place& here = field.place();
+  field.outbox().pending = map::Warp::to(here.map, std::pair{here.position, here.facing}, express::departure(from, to));
+  return true;
+}
+
 }  // namespace
 
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
@@ -160,6 +226,11 @@ bool travel_frame(Field& field, Explore& explore, float dt) {
   }
   std::optional<Dialogue>& dialogue = explore.talk.talk.dialogue;
   if (auto line = std::exchange(t.say, std::nullopt)) open_line(explore.talk.talk, *line, field.saved().hero_name);
+  // The whistle's line read: the express it called boards.
+  if (t.whistle_warp && !dialogue) {
+    t.boarding = zoom::Boarding{std::move(*std::exchange(t.whistle_warp, std::nullopt))};
+    return true;
+  }
   if (explore.time > 1.0 && explore.zoom_hook && zoom::claim_hook()) t.queued = zoom::hook_start(*explore.zoom_hook);
   if (t.queued && !dialogue) zoom::start_zoom(t, *std::exchange(t.queued, std::nullopt), field.outbox().sounds);
   if (!t.zooming) return false;
@@ -213,12 +284,16 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   FieldDoorKeepers keepers(field, explore.talk);
   // A re-placement of the cast takes the frame while it runs.
   if (recast_step(field, dt)) return;
+  if (lift_step(field, explore, input)) return;
+  if (express_step(field, explore, input, dt)) return;
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) {
     explore.story_tap = {};
     return;
   }
+  // A treasure map the story gave is announced and listed.
+  if (!field.outbox().pending && announce_map_gift(field, explore.talk.talk)) return;
   // The flying express takes the frame from free exploration.
   if (explore.flight) {
     sky_frame(field, explore, input, dt);

@@ -394,6 +394,24 @@ std::optional<std::string> evac_bell(Ctx& c) {
   return joined(text, c.say(c.tm, line::NOTHING));
 }
 
+// The express whistle: its sound plays whether the express comes or not;
+// when it comes, the menu closes on the call and the express boards once
+// the call is read. It is never used up.
+std::optional<std::string> express_whistle(Ctx& c) {
+  constexpr std::uint32_t CALL = 30000;
+  c.field.outbox().sounds.emplace_back(scene::sound::Se{162, 1});
+  const battle::Noun hero = noun_of(c.fighter(0));
+  std::string call = c.say(c.tm, CALL, &hero);
+  auto answer = blow_whistle(c.field);
+  if (auto* warp = std::get_if<map::Warp>(&answer)) {
+    c.field.travel.whistle_warp = std::move(*warp);
+    c.field.travel.close_menu = true;
+    c.field.travel.say = std::move(call);
+    return std::nullopt;
+  }
+  return joined(call, c.say(c.tm, std::get<std::uint32_t>(answer), &hero));
+}
+
 // The zoom spell (a caster) or the chimaera wing (none) to zoom place `place`.
 std::optional<std::string> zoom_command(Ctx& c, const party::command::Zoom& z) {
   const bool wing = !z.caster;
@@ -1103,7 +1121,8 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::UseNow>) {
           if (k.item == party::EVAC_BELL) return evac_bell(c);
-          // The holy water and the whistle are not carried out on this field yet: nothing is used.
+          if (k.item == party::ASTER_WHISTLE) return express_whistle(c);
+          // The holy water is not carried out on this field yet: nothing is used.
           return c.say(c.tm, line::NOTHING);
         } else {
           // Online and Skills open what the menu loop runs.

@@ -1,5 +1,6 @@
 #include "runtime/field/field_scene.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -7,6 +8,8 @@
 
 #include "core/try.hpp"
 #include "runtime/battle/battle_sprites.hpp"
+#include "runtime/battle/data.hpp"
+#include "runtime/field/field_story_host.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/online_start.hpp"
@@ -44,6 +47,7 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     return std::make_unique<session::BarCreation>(std::move(run));
   };
   recruiter_kit_.tables = tables_.get();
+  explore_.talk.story_host = std::make_shared<FieldStoryHost>(*tables_, encounters_, menu_);
 }
 
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
@@ -95,6 +99,13 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
 }
 
 std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
+  if (const auto& desk = field_.express; desk && desk->listing() && !desk->yes_no())
+    return session::CounterListView{desk->entries(), desk->cursor()};
+  if (const auto& lift = field_.lift) {
+    std::vector<std::pair<std::string, bool>> rows;
+    for (const std::string& label : lift->labels) rows.emplace_back(label, true);
+    return session::CounterListView{std::move(rows), lift->cursor};
+  }
   auto menu = field_counter_menu(explore_.talk);
   if (!menu) return std::nullopt;
   return session::CounterListView{std::move(menu->rows), menu->cursor};
@@ -145,10 +156,19 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       field_.recast(false);
     }
   }
-  // A running scene takes the frame from exploration and encounters.
-  if (scenes_.running())
+  // A running scene takes the frame from exploration and encounters; the
+  // battle transition it asked for spins beside it and holds once complete,
+  // until the battle that follows starts.
+  if (scenes_.running()) {
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
-  else
+    if (const auto n = std::exchange(scenes_.fx.battle_wipe, std::nullopt)) {
+      const auto record = *n >= 0 ? battle::data::event_battle(assets_, *n) : std::nullopt;
+      const auto music =
+          record ? std::optional(static_cast<std::uint32_t>(std::max(record->extra.first, 0))) : std::nullopt;
+      scene_wipe(encounters_, *n, music, explore_.time, scenes_.trace_story, std::cerr);
+    }
+    if (encounters_.wipe && !encounters_.wipe->over()) update_wipe(field_, explore_, encounters_, *tables_, dt);
+  } else
     encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
                     battle_keys(input), &recruiter_kit_);
   // A tap of Run in free exploration opens the menu on the story page.

@@ -62,6 +62,14 @@ class FieldSceneImpl final : public session::FieldScene {
   // The text the screen draws this frame: a counter's, else the message window's.
   std::optional<DialogueView> dialogue_view() const {
     if (auto scene = scene_dialogue_view(scenes_)) return scene;
+    // The express conductor's page, with its question's cursor.
+    if (field_.express) {
+      if (const auto page = field_.express->text())
+        return DialogueView{.choice = field_.express->yes_no(), .text = page->first, .shown = page->second};
+    }
+    // The royal lift's question over its list.
+    if (field_.lift)
+      return DialogueView{.choice = std::nullopt, .text = field_.lift->question, .shown = field_.lift->question.size()};
     return field_dialogue_view(explore_.talk);
   }
   const FieldScenes& scenes() const { return scenes_; }

@@ -151,9 +151,8 @@ class EventRun final : public SceneRun {
     for (const auto& swap : st.gear_swaps) scenes_.fx.gear_swaps.push_back(swap);
     st.gear_swaps.clear();
     if (auto fog = std::exchange(st.fog, std::nullopt)) field_.per_map().fog_off = !*fog;
-    // The battle transition of a scene is not carried out here yet; it is
-    // taken so that it never piles up.
-    st.battle_wipe.reset();
+    // The battle transition, which the field plays beside the scene.
+    if (auto wipe = std::exchange(st.battle_wipe, std::nullopt)) scenes_.fx.battle_wipe = wipe;
   }
 
   FieldScenes& scenes_;
@@ -215,6 +214,9 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
   if (after.major != before.major || after.minor != before.minor || after.step != before.step) f.recast(false);
   apply_end(scenes, f, explore, actions);
   if (!scenes.event && scenes.express_next) play_scene(scenes, f, explore, *std::exchange(scenes.express_next, {}));
+  // After the lift's ride scene, the floor it rode to.
+  if (!scenes.event && !f.outbox().pending && f.lift_warp)
+    f.outbox().pending = std::exchange(f.lift_warp, std::nullopt);
 }
 
 // The hero and the map's characters where the scene plays them.
@@ -297,6 +299,8 @@ void play_scene(FieldScenes& scenes, Field& field, Explore& explore, std::int32_
 }
 
 void play_started(FieldScenes& scenes, Field& field, Explore& explore) {
+  // A trip on the express: its arrival scene follows the departure scene.
+  if (auto arrival = std::exchange(field.express_arrival, std::nullopt)) scenes.express_next = arrival;
   const auto id = field.started_scene();
   if (!id) {
     scenes.chained.reset();
@@ -333,9 +337,11 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
     scenes.save_error = end_save(field.snapshot(), map_code(field.assets(), END_SAVE_MAP), explore.talk.write_journal);
   }
   if (frame.recover) {
-    // The party's recovery from the field's story actions.
-    explore.talk.unapplied.emplace_back(
-        scene::action::Restore{frame.recover->revive, frame.recover->cure, frame.recover->amount, true});
+    // The party's recovery, as the story's action heals it.
+    apply_story_actions(
+        field, explore.talk,
+        {scene::action::Restore{frame.recover->revive, frame.recover->cure, frame.recover->amount, true}},
+        &explore.camera);
   }
   show_cast(scenes, field);
   // The doors: the scene's requests, and the scene's people push them open.

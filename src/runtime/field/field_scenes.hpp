@@ -27,6 +27,9 @@ class Field;
 // step, in call order, until the field applies them.
 struct SceneFx {
   std::vector<scene::Stage::GearSwap> gear_swaps;
+  // The transition into a battle the scene asked for, with its battle
+  // number (-1: none named); the field plays it while the scene runs.
+  std::optional<std::int32_t> battle_wipe;
 };
 
 // The field's scene records.

@@ -1,6 +1,7 @@
 #include "runtime/field/field_talk.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <map>
 
@@ -510,6 +511,13 @@ FieldTalk start_talk(const EnvLookup& env) {
   FieldTalk t;
   t.talk.debug_npc = env("LUMO_DEBUG_NPC").has_value();
   t.talk.auto_talk = env("LUMO_AUTO").has_value();
+  t.trace_story = env("LUMO_DEBUG_STORY").has_value();
+  if (const auto pick = env("LUMO_EXPRESS")) {
+    std::int32_t stop = 0;
+    const char* end = pick->data() + pick->size();
+    if (const auto r = std::from_chars(pick->data(), end, stop); r.ec == std::errc{} && r.ptr == end)
+      t.express_pick = stop;
+  }
   return t;
 }
 

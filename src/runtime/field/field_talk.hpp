@@ -41,6 +41,7 @@ class Input;
 namespace lumo::field {
 
 class Field;
+class StoryHost;
 
 // What the recruiting bar needs to run: the party tables and the creation
 // screens; without them an opened bar closes at once. The church and the
@@ -127,6 +128,13 @@ struct FieldTalk {
   // talk frame and again whenever a counter changed the party; none until
   // the party tables were at hand.
   std::optional<std::int32_t> best_level;
+  // What the story's actions reach of the party's tables and the field's
+  // other parts; without it the actions that need them wait in `unapplied`.
+  std::shared_ptr<StoryHost> story_host;
+  // LUMO_DEBUG_STORY: the story's express desks and guests are traced.
+  bool trace_story = false;
+  // LUMO_EXPRESS: the stop the express desk picks by itself.
+  std::optional<std::int32_t> express_pick;
 };
 
 // LUMO_DEBUG_NPC and LUMO_AUTO.

@@ -33,4 +33,20 @@ std::string_view shown(std::string_view line) {
   return at == std::string_view::npos ? line : line.substr(0, at);
 }
 
+Lift open(std::vector<std::int32_t> floors, const std::map<std::uint32_t, std::string>& texts) {
+  const auto line = [&texts](std::int64_t n) {
+    const auto it = n >= 0 && n <= UINT32_MAX ? texts.find(static_cast<std::uint32_t>(n)) : texts.end();
+    return it == texts.end() ? std::string{} : std::string(shown(it->second));
+  };
+  Lift lift;
+  lift.question = line(floors.empty() ? 0 : 1);
+  if (floors.empty()) {
+    lift.labels = {"Oui", "Non"};
+  } else {
+    for (const std::int32_t f : floors) lift.labels.push_back(line(std::int64_t{f} + 100));
+  }
+  lift.floors = std::move(floors);
+  return lift;
+}
+
 }  // namespace lumo::field::lift

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ inline constexpr std::string_view TEXTS = "data/bin/menu/str_ev.gp2/str_ev_<LG>.
 struct Lift {
   std::vector<std::int32_t> floors;  // empty: a yes-or-no question
   std::size_t cursor = 0;
+  // What the question shows: its line and its entries' labels.
+  std::string question;
+  std::vector<std::string> labels;
   friend bool operator==(const Lift&, const Lift&) = default;
 };
 
@@ -53,5 +57,10 @@ std::int32_t ride_scene(std::int64_t rank);
 
 // The shown part of a question or label: the text before "<YESNO>".
 std::string_view shown(std::string_view line);
+
+// The lift over `floors`, with its question and labels from the lift's
+// texts: line 1 over a list of floors (floor f labelled by line f + 100),
+// else line 0 over "Oui" and "Non".
+Lift open(std::vector<std::int32_t> floors, const std::map<std::uint32_t, std::string>& texts);
 
 }  // namespace lumo::field::lift

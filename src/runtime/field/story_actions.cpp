@@ -4,13 +4,20 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "runtime/battle/data.hpp"
 #include "runtime/battle/grammar.hpp"
 #include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/realm.hpp"
+#include "runtime/field/story_party.hpp"
 
 namespace lumo::field {
 namespace {
@@ -67,6 +74,70 @@ std::size_t speaker(Field& f, std::int32_t character) {
   bare.position = f.place().position;
   npcs.push_back(std::move(bare));
   return npcs.size() - 1;
+}
+
+// The express desk opens on the conductor's greeting, with the menu's sound.
+void open_express(Field& f, const FieldTalk& t, const scene::action::Express& ex) {
+  constexpr scene::sound::Se MENU_SE{100, 1};
+  if (t.trace_story) {
+    fmt::print(stderr, "Express : mode {}, arrêts {}, arrêt courant {}\n", ex.mode, ex.stops,
+               f.progress().express_stop);
+  }
+  f.outbox().sounds.emplace_back(MENU_SE);
+  std::map<std::int32_t, std::string> texts;
+  for (auto& [n, text] : battle::data::numbered_texts(f.assets(), express::TEXTS))
+    if (n <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+      texts.emplace(static_cast<std::int32_t>(n), std::move(text));
+  f.express = express::Desk::open(std::move(texts), ex.mode, ex.stops, f.saved().hero_name);
+}
+
+// The hero's look follows the celestial state the story set.
+void set_celestial(Field& f, std::uint8_t state) {
+  f.celestial = state;
+  const bool skyborn = state != 0;
+  if (f.saved().look.skyborn == skyborn) return;
+  f.saved().look.skyborn = skyborn;
+  f.outbox().hero_reload = true;
+}
+
+// The actions that reach the party's tables or the field's other parts
+// through the host. False when `a` is none of them; `stop` is set when a
+// failed guest drops the rest of the list.
+bool apply_hosted(Field& f, FieldTalk& t, StoryHost& host, const scene::Action& a, bool& stop) {
+  namespace act = scene::action;
+  Saved& s = f.saved();
+  if (const auto* revive = std::get_if<act::Revive>(&a)) {
+    revive_party(f, host, revive->mode);
+  } else if (const auto* r = std::get_if<act::Restore>(&a)) {
+    restore_party(f, host, r->revive, r->cure, r->amount, r->all);
+  } else if (const auto* give = std::get_if<act::Give>(&a)) {
+    // What finds no place is lost, as with any gift past 99 of a kind.
+    host.give(s, give->item, give->count);
+  } else if (const auto* strip = std::get_if<act::Strip>(&a)) {
+    if (strip_member(s, host, strip->member)) f.outbox().hero_reload = true;
+  } else if (const auto* m = std::get_if<act::TreasureMap>(&a)) {
+    const std::uint64_t draw = f.rng().next();
+    f.map_gifts.push_back(story_map(m->kind, m->a, m->b, m->location, draw, host.best_level(f), s));
+  } else if (std::holds_alternative<act::GiveItem>(a)) {
+    host.open_giving(f);
+  } else if (std::holds_alternative<act::NoRoamers>(a)) {
+    if (scene::roamers_gone(f.progress(), f.per_map().map_id)) host.clear_roamers();
+  } else if (std::holds_alternative<act::FirstClear>(a)) {
+    if (!s.accolades.first_clear)
+      party::set_first_clear(s.accolades, party::first_clear_of(clear_figures(s, host.facts(f))));
+  } else if (const auto* d = std::get_if<act::DefeatMap>(&a)) {
+    f.progress().defeat_map = host.last_battle() == d->battle ? d->map : 0;
+  } else if (const auto* g = std::get_if<act::Guest>(&a)) {
+    stop = !receive_guest(f, host, g->guest, t.trace_story);
+  } else {
+    return false;
+  }
+  // Healing and gear may change the best level a story condition reads.
+  if (std::holds_alternative<act::Revive>(a) || std::holds_alternative<act::Restore>(a) ||
+      std::holds_alternative<act::Strip>(a)) {
+    t.best_level = host.best_level(f);
+  }
+  return true;
 }
 
 }  // namespace
@@ -144,6 +215,18 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
       leave_realm(f, realm::REALM_LEFT);
     } else if (const auto* shake = std::get_if<scene::action::Shake>(&a); shake && camera != nullptr) {
       camera->shaking = shake->on;
+    } else if (const auto* cel = std::get_if<scene::action::Celestial>(&a)) {
+      set_celestial(f, cel->state);
+    } else if (const auto* ex = std::get_if<scene::action::Express>(&a)) {
+      open_express(f, t, *ex);
+    } else if (std::holds_alternative<scene::action::RoyalLift>(a)) {
+      f.lift =
+          lift::open(lift_floors(f.progress().royal_guests), battle::data::numbered_texts(f.assets(), lift::TEXTS));
+    } else if (std::holds_alternative<scene::action::TakeGiven>(a)) {
+      if (const std::int32_t given = f.progress().given_item; given >= 1)
+        take(f.saved(), static_cast<std::uint32_t>(given), 1);
+    } else if (bool stop = false; t.story_host && apply_hosted(f, t, *t.story_host, a, stop)) {
+      if (stop) break;
     } else {
       t.unapplied.push_back(std::move(a));
     }

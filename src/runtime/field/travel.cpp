@@ -1,9 +1,24 @@
 #include "runtime/field/travel.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
 namespace lumo::field {
 namespace {
 
 constexpr std::size_t MOTHER_SLOT = 1;
+
+// The field areas, where the sky is entered above the hero, scaled down six times.
+constexpr std::int32_t AREAS_FIRST = 20000;
+constexpr std::int32_t AREAS_LAST = 29999;
+constexpr float AREA_SCALE = 6.0F;
+// The towns and places where the express lands at the map's own place on the world.
+constexpr std::array<std::int32_t, 19> WORLD_PLACED{100,  198,  200,  201,  400,  1100, 1200, 1300, 1500, 1700,
+                                                    1800, 1900, 2000, 2100, 2200, 2300, 4200, 5700, 5800};
+constexpr std::int32_t WHISTLE_FLAG = 4417;
+constexpr float SKY_HEIGHT = 10.0F;
 
 }  // namespace
 
@@ -45,6 +60,27 @@ void queue_zoom(Field& field, zoom::Start start, std::string line) {
   field.travel.queued = std::move(start);
   field.travel.close_menu = true;
   field.travel.say = std::move(line);
+}
+
+std::variant<map::Warp, std::uint32_t> blow_whistle(Field& field) {
+  const PerMap& m = field.per_map();
+  const auto [x0, z0] = m.world_place.second;
+  const Vec3 hero = field.place().position;
+  float x = x0;
+  float z = z0;
+  if (m.map_id >= AREAS_FIRST && m.map_id <= AREAS_LAST) {
+    x = (hero.x + x0) / AREA_SCALE;
+    z = (hero.z + z0) / AREA_SCALE;
+  } else if (std::ranges::find(WORLD_PLACED, m.map_id) == WORLD_PLACED.end()) {
+    return WHISTLE_REFUSED;
+  }
+  if (!std::isfinite(x) || !std::isfinite(z)) return WHISTLE_REFUSED;
+  auto code = map_code(field.assets(), SKY_MAP);
+  if (!code) return WHISTLE_REFUSED;
+  const float facing = std::numbers::pi_v<float>;
+  field.progress().global.insert(WHISTLE_FLAG);
+  field.saved().sky_place = {{x, SKY_HEIGHT, z}, facing};
+  return map::Warp::to(std::move(*code), std::pair{Vec3{x, 0.0F, z}, facing}, std::nullopt);
 }
 
 }  // namespace lumo::field

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "runtime/field/field.hpp"
@@ -28,5 +29,13 @@ bool evacuate(Field& field, std::int32_t map, Vec3 place, float facing, std::str
 bool travel(Field& field, std::int32_t map, Vec3 place, float facing);
 // Queues a zoom start, closes the menu and says the departure line.
 void queue_zoom(Field& field, zoom::Start start, std::string line);
+
+// The text the express whistle answers with where the express cannot come.
+inline constexpr std::uint32_t WHISTLE_REFUSED = 30001;
+// The express whistle: where the sky map is entered from the current map and
+// the hero's place, as the warp that boards the express; the flag of the
+// whistle is set and the flight starts there. Where the express cannot come
+// (or the sky map has no code), the failure text's number and no change.
+std::variant<map::Warp, std::uint32_t> blow_whistle(Field& field);
 
 }  // namespace lumo::field

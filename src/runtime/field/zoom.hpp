@@ -63,6 +63,8 @@ struct Boarding {
 // The field's members of the zoom family.
 struct Travel {
   std::optional<Boarding> boarding;
+  // The express the whistle called: it boards once the whistle's line is read.
+  std::optional<map::Warp> whistle_warp;
   std::optional<Start> queued;  // starts once no menu and no window is open
   std::optional<Zoom> zooming;
   bool zoom_arrival = false;  // play the arrival after the next map change

@@ -18,6 +18,7 @@
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
+#include "support/sb2_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -48,6 +49,26 @@ std::vector<std::uint8_t> scene_records() {
   return w.build();
 }
 
+// Scene 11 as the sample has it, asking first for the transition into battle 12.
+std::vector<std::uint8_t> scene_11_with_battle() {
+  using formats::sb2::SCOPE_LOCAL;
+  test::Sb2Writer w;
+  w.inline_headers().section(0, "scene").section(1, "cast").section(2, "end");
+  w.function("cast").push_int(2).push_ref(SCOPE_LOCAL, 0).engine(2).ret();
+  w.function("scene", 1)
+      .push_int(547)
+      .push_int(0)
+      .push_int(12)
+      .engine(3)
+      .push_int(204)
+      .push_int(10)
+      .push_ref(SCOPE_LOCAL, 0)
+      .engine(3)
+      .ret();
+  w.function("end", 1).push_int(8).engine(1).push_var(SCOPE_LOCAL, 0).engine(1).ret();
+  return w.build();
+}
+
 class SampleScenes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -55,7 +76,9 @@ class SampleScenes : public ::testing::Test {
     test::RecordingReporter report;
     ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
                                      {.unpack = true, .pack = false, .raw_fs = false}, report));
-    test::write_assets(*dir_ / "mods", test::AssetMode::Folder, {{"data/scenario/triggerM01.bin", scene_records()}});
+    test::write_assets(*dir_ / "mods", test::AssetMode::Folder,
+                       {{"data/scenario/triggerM01.bin", scene_records()},
+                        {"data/event/ev00011.gp2/ev00011.stb", scene_11_with_battle()}});
   }
   static void TearDownTestSuite() {
     delete dir_;
@@ -135,6 +158,8 @@ TEST_F(SampleScenes, ATalkPlaysItsSceneWhichChainsAndEndsMarked) {
   EXPECT_TRUE(field_->progress().flags.contains(ENDED_FLAG));
   EXPECT_FALSE(field_->progress().flags.contains(WRONG_FLAG));
   EXPECT_FALSE(scene_dialogue_view(scenes_));
+  // Scene 11's transition into battle waits for the field, which plays it.
+  EXPECT_EQ(scenes_.fx.battle_wipe, 12);
 
   // Exploration has the frame again.
   frame();

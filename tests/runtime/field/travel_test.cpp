@@ -12,10 +12,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "formats/cfgbin.hpp"
 #include "runtime/field/field_menu_host.hpp"
 #include "runtime/field/zoom.hpp"
 #include "runtime/party/field_menu.hpp"
+#include "support/cfgbin_writer.hpp"
 #include "support/fake_party_tables.hpp"
+#include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
@@ -286,6 +289,64 @@ TEST_F(TravelOnTheSample, NoExitNoCodeNoDeparture) {
   EXPECT_TRUE(travel(field, TOWN, {1, 0, 1}, 0.5F));
   ASSERT_TRUE(field.outbox().pending);
   EXPECT_EQ(field.outbox().pending->destination, "M01");
+}
+
+// The sample's map list with the sky map (10100) as a fifth map, "SKY".
+test::Files with_sky() {
+  auto list = formats::CfgBin::parse(
+                  test::maplist({{"m01", {1, 0}}, {"M01", {1, 2}}, {"M02", {1, 0}}, {"D01", {1, 1}}, {"SKY", {0, 0}}}))
+                  .value();
+  list.entries[4].values[0] = formats::cfgbin::Int{SKY_MAP};
+  test::Files mods;
+  mods["data/map/maplist9.bin"] = list.to_bytes().value();
+  return mods;
+}
+
+TEST(ExpressWhistle, CallsTheExpressWhereItCanComeAndBoardsOnceTheCallIsRead) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start(with_sky()));
+  Field& field = sample.field();
+  test::FakePartyTables tables;
+  map::treasure::Rng rng = map::treasure::Rng::seeded(7);
+  JournalWriter writer = [](const save::SaveData&) -> core::Result<void> { return {}; };
+  const MenuKit kit{tables, rng, writer};
+  const party::Command whistle = party::command::UseNow{party::ASTER_WHISTLE};
+
+  // M01 is no place the express comes to: the menu answers, nothing is called.
+  field.outbox().sounds.clear();
+  EXPECT_TRUE(menu_command(field, kit, std::nullopt, whistle));
+  EXPECT_FALSE(field.travel.whistle_warp);
+  EXPECT_FALSE(field.progress().global.contains(4417));
+  ASSERT_EQ(field.outbox().sounds.size(), 1U) << "the whistle sounds all the same";
+  EXPECT_EQ(field.outbox().sounds[0], (scene::Sound{scene::sound::Se{162, 1}}));
+
+  // A field area: the express comes above the hero, on the world's scale.
+  field.per_map().map_id = 20001;
+  field.per_map().world_place = {0, {60.0F, -120.0F}};
+  field.place().position = {6.0F, 0.0F, 12.0F};
+  EXPECT_EQ(menu_command(field, kit, std::nullopt, whistle), std::nullopt);
+  ASSERT_TRUE(field.travel.whistle_warp);
+  EXPECT_EQ(field.travel.whistle_warp->destination, "SKY");
+  EXPECT_EQ(field.travel.whistle_warp->arrival, (Vec3{11.0F, 0.0F, -18.0F}));
+  EXPECT_TRUE(field.progress().global.contains(4417));
+  EXPECT_EQ(field.saved().sky_place.first, (std::array<float, 3>{11.0F, 10.0F, -18.0F}));
+  EXPECT_TRUE(field.travel.close_menu);
+  ASSERT_TRUE(field.travel.say);
+  // The sample has no text for the call: one stands in for it.
+  field.travel.say = "Le train arrive.";
+
+  // The call opens as the window; once it is read the beam plays, then the map changes.
+  std::optional<map::Warp> departure;
+  int read_at = -1;
+  for (int n = 0; n < 400 && !departure; ++n) {
+    sample.frame({.confirm = n % 2 == 1}, 1.0F / 30.0F);
+    if (read_at < 0 && field.travel.boarding) read_at = n;
+    departure = std::exchange(field.outbox().pending, std::nullopt);
+  }
+  ASSERT_TRUE(departure);
+  EXPECT_GE(read_at, 1) << "the express waits for the call to be read";
+  EXPECT_EQ(departure->destination, "SKY");
+  EXPECT_FALSE(field.travel.whistle_warp);
 }
 
 }  // namespace
