@@ -43,6 +43,28 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     return std::make_unique<session::BarCreation>(std::move(run));
   };
   recruiter_kit_.tables = tables_.get();
+  menu_.records.grotto = &field_.grotto;
+}
+
+void FieldSceneImpl::grotto_frame_start(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+  if (!grotto_models_) {
+    grotto_models_ = std::make_unique<GpuGrottoModels>(gpu, textures, cache_, models_);
+    grotto_ = std::make_unique<FieldGrotto>(encounters_, *battles_, *grotto_models_, std::cerr);
+    explore_.grotto = grotto_.get();
+  }
+  grotto_models_->lend(gpu, textures);
+  grotto_->time = explore_.time;
+}
+
+bool FieldSceneImpl::grotto_floor(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+  const FieldGrotto::Floor floor = grotto_->enter_floor(field_, explore_);
+  if (floor == FieldGrotto::Floor::NotAFloor) return false;
+  if (floor == FieldGrotto::Floor::Entered) {
+    drawing_.arrive(gpu, assets_, textures, field_);
+    play_started(scenes_, field_, explore_);
+    drawing_.pose(gpu, textures, assets_, field_, explore_, 0.0F);
+  }
+  return true;
 }
 
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
@@ -65,14 +87,19 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   }
   in.menu_open = menu_.open();
   in.remotes = remote_models_.draw();
+  if (field_.grotto.dig) in.grotto_dig = field_.grotto.dig->first;
   if (in.menu_open && equip_model_) {
     const PreviewModel* model = equip_model_->model.get();
     in.equip_preview =
         draw::EquipPreview{hero::hero_scale(), [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t); }};
   }
   draw::draw_field(in, frame, w, h, textures, sprites);
-  // The scene's own models, posed in world space by the last scene frame.
-  if (scenes_.running()) scenes_.meshes.append(frame, textures);
+  // The scene's own models, posed in world space by the last scene frame;
+  // else the grotto's marker or boss.
+  if (scenes_.running())
+    scenes_.meshes.append(frame, textures);
+  else if (grotto_models_ && !in.battle)
+    grotto_models_->append(frame, textures);
 }
 
 std::optional<session::MessageView> FieldSceneImpl::message_view() const {
@@ -102,6 +129,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                                                     const input::Input& input, float dt) {
   frame_gpu_ = &gpu;
   frame_textures_ = &textures;
+  grotto_frame_start(gpu, textures);
   // The room's traffic goes on whatever holds the frame.
   poll_search(online_, field_, std::cerr);
   update_shared(online_, field_, dt);
@@ -124,9 +152,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // A running scene takes the frame from exploration and encounters.
   if (scenes_.running())
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
-  else
-    encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
-                    battle_keys(input), &recruiter_kit_);
+  else if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt,
+                           std::cerr, battle_keys(input), &recruiter_kit_))
+    grotto_->battle_over(field_);
   // The gear a scene took off or gave back; the companions' models follow
   // their looks in the drawing.
   if (!scenes_.fx.gear_swaps.empty()) apply_gear_swaps(scenes_, field_, *tables_);
@@ -153,6 +181,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
   // After the field's posing: the battle poses the party's models again on its stage.
   prepare_battle(gpu, textures, dt);
+  if (grotto_floor(gpu, textures)) return std::nullopt;
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);

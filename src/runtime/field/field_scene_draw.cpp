@@ -399,6 +399,7 @@ void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sp
 std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {
   draw::ClearInput c;
   c.open_sky = field.per_map().sky;
+  c.grotto = field.grotto.run.has_value();
   return draw::clear_color(c);
 }
 
