@@ -10,8 +10,11 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
+#include "runtime/field/field_scene.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
+#include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
@@ -251,9 +254,39 @@ TEST_F(GrottoField, TheMarkerStandsAtTheSpotOfAFoundMapOnly) {
   followed().state = 2;
   frame();
   EXPECT_EQ(models_.markers, 1);
+  EXPECT_GT(gpu_models_.shown(), 0U) << "the sample's marker model is posed";
   followed().chosen = false;
   frame();
   EXPECT_EQ(models_.markers, 1) << "a map no longer followed has none";
+  EXPECT_EQ(gpu_models_.shown(), 0U);
+}
+
+// The game session's field scene: Confirm at the spot enters the first floor
+// without handing the session a warp, and the Evac bell's way out of the
+// menu leads back to the surface.
+TEST_F(GrottoField, TheSessionsFieldDigsAndEntersTheFloor) {
+  lumo::testing::FakeFont font;
+  auto scene = load_field_scene({gpu_, *assets_, font, textures_, false, look_, name_, nullptr, std::nullopt, nullptr});
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  Field& f = impl.field();
+  f.grotto.language = "fr";
+  grotto::TreasureMap m = followed();
+  m.state = 2;
+  f.saved().treasure_maps.add(m);
+  const auto g = f.map().ground.height(kSpot.x, kSpot.z, 1.0F);
+  f.place().position = {kSpot.x, g.value_or(0.0F), kSpot.z};
+  input::Input input{input::Bindings{}};
+  std::optional<session::Warp> warp;
+  for (int k = 0; k < 4 && f.map().code != "Z01M01"; ++k) {
+    input.press(input::Action::Confirm);
+    warp = (*scene)->update(gpu_, textures_, input, kDt);
+    EXPECT_FALSE(warp) << "the floor is the field's own map change";
+    input.end_frame();
+  }
+  EXPECT_EQ(f.map().code, "Z01M01");
+  ASSERT_TRUE(f.grotto.run);
+  EXPECT_EQ(impl.field().snapshot().map, "M01") << "a save resumes on the surface";
 }
 
 }  // namespace
