@@ -14,6 +14,7 @@
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/shelves.hpp"
 #include "runtime/field/talk.hpp"
+#include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/map/encounter.hpp"
 #include "runtime/party/accolade_rules.hpp"
@@ -210,9 +211,7 @@ void GpuGrottoModels::pose_marker(const Assets& assets, glm::vec3 pos, double ti
 void GpuGrottoModels::hide() { meshes_.update(*gpu_, {}); }
 
 std::optional<gfx::TexId> GpuGrottoModels::picture(const Assets& assets, std::string_view path) {
-  auto image = gfx::read_pac_file(assets, path, "");
-  if (!image) return std::nullopt;
-  return textures_->add(*gpu_, std::move(*image), false);
+  return gfx::load_pac_texture(assets, *gpu_, *textures_, path, std::nullopt);
 }
 
 bool FieldGrotto::notice(Field& field, Explore& explore, float dt) {

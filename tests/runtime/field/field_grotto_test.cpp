@@ -232,6 +232,31 @@ TEST_F(GrottoField, AFloorThatCannotBeBuiltLeavesTheFieldAsItWas) {
   EXPECT_EQ(field_->grotto.run->floor, 2);
 }
 
+// A mimic next to the hero wakes on Confirm; its battle won is no boss's, so
+// the map stays unconquered and the run goes on.
+TEST_F(GrottoField, AMimicWakesOnConfirmAndItsBattleConquersNothing) {
+  ASSERT_NO_FATAL_FAILURE(dig_in());
+  // A mimic chest beside the hero, as the floor's first chest.
+  grotto::GrottoRun& run = *field_->grotto.run;
+  const glm::vec3 at = field_->place().position + glm::vec3(0.3F, 0.0F, 0.0F);
+  run.chests.assign(1, {at, static_cast<std::uint32_t>(grotto::ChestKind::Mimic), 1});
+  map::treasure::Spot spot{.kind = {}, .key = grotto::grotto_chest_key(1, 0), .content = 0, .pos = at, .fourth = 0.0F};
+  field_->per_map().treasures.assign(1, {.spot = spot, .opened = false, .broken_at = {}, .gimmick_open = false});
+  field_->saved().seeds.by_vocation[1].fill(60);
+  frame({.confirm = true});
+  EXPECT_TRUE(enc_.wipe && enc_.wiped_battle) << err_.str();
+  EXPECT_TRUE(field_->saved().opened.contains(grotto::grotto_chest_key(1, 0)));
+  EXPECT_TRUE(field_->per_map().treasures.front().opened) << "its chest stays open";
+  std::optional<int> over;
+  for (int f = 0; f < 30 * 120 && !over; ++f)
+    if (frame()) over = f;
+  ASSERT_TRUE(over) << err_.str();
+  EXPECT_EQ(enc_.last_outcome, hero::Outcome::Won);
+  ASSERT_TRUE(field_->grotto.run);
+  EXPECT_EQ(followed().state, 2);
+  EXPECT_EQ(field_->saved().accolades.records.grottos, 0U);
+}
+
 TEST_F(GrottoField, ASaveInsideResumesOnTheSurfaceAndTheBellLeads) {
   ASSERT_NO_FATAL_FAILURE(dig_in());
   field_->saved().opened.insert(grotto::grotto_chest_key(1, 0));
