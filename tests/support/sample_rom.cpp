@@ -179,15 +179,17 @@ void add_battle_tables(RomWriter& rom) {
         numbered_text_file({{101, "une"}, {301, "des"}, {2, "l<#92>"}, {201, "les"}});
     texts[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(
         {{6, "Un monstre approche !"}, {7, "Des monstres approchent !"}, {9, "Des monstres approchent !"}});
-    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file({{1, "Oui"},
-                                                                                        {2, "Non"},
-                                                                                        {3, "Caf<'e>"},
-                                                                                        {17, "Objets"},
-                                                                                        {18, "<'E>quipement"},
-                                                                                        {19, "Statut"},
-                                                                                        {20, "Sorts"},
-                                                                                        {21, "Livres"},
-                                                                                        {22, "Divers"}});
+    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
+        numbered_text_file({{1, "Oui"},
+                            {2, "Non"},
+                            {3, "Caf<'e>"},
+                            {17, "Objets"},
+                            {18, "<'E>quipement"},
+                            {19, "Statut"},
+                            {20, "Sorts"},
+                            {21, "Livres"},
+                            {22, "Divers"},
+                            {63, "Une grotte s'ouvre ici !"}});
     CfgBinWriter results;
     results.entry(103, {raw_int(1), raw_str(results.string("Victoire !"))});
     texts[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
@@ -329,7 +331,8 @@ void add_sample_talk(RomWriter& rom) {
 }
 
 // Grotto tables in every language: maps of any quality lead to a grotto of
-// look 1 with four floors, its spot "ab" on map M01 (map 2) at (2, 0, 2);
+// look 1 with four floors, its spot "ab" on map M01 (map 2) at (-1, 0, -1.5),
+// where leaving the grotto finds ground 1.6 further on z;
 // legend 5 with its level rows (data/tmap/param.pac/p_1.dat). The base piece
 // set of look 1 (data/map/Z01M01.amdj and .ambl) and its boss map Z01M99 (a
 // floor and a spawn), and the chest contents table (randTD.bin).
@@ -344,7 +347,7 @@ void add_sample_grottoes(RomWriter& rom) {
   t.floor_ranges = {{0, 255, 4, 4}};
   t.styles = {{1, 2, 50}};
   t.rank_ranges = {{0, 255, 1, 1}};
-  t.spots = {{"ab", 2, {2.0F, 0.0F, 2.0F}}};
+  t.spots = {{"ab", 2, {-1.0F, 0.0F, -1.5F}}};
   t.place_word_ranges = {{0, 255, 1, 1}};
   for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw("Grotte ")});
   t.boss_word_ranges = {{0, 255, 1, 1}};
@@ -375,7 +378,8 @@ void add_sample_grottoes(RomWriter& rom) {
                      .triangle(flat_triangle({-32767, -32767}, {-32767, 32767}, {32767, 32767}, 0))
                      .triangle(flat_triangle({-32767, -32767}, {32767, 32767}, {32767, -32767}, 0))
                      .cell(0, {0, 1}));
-  boss.spawn(0, 0, -4, 0);
+  // The spawn on the floor, facing the boss across it.
+  boss.spawn(0, 0, -1.5F, 0);
   for (const auto& [path, bytes] : boss.files()) rom.file(path, bytes);
   // Rank-1 chests hold a herb (row kind 1, weight 100); rank-2 chests are mimics of monster 1.
   rom.file("data/scenario/treasure.nsarc/randTD.bin",

@@ -551,9 +551,11 @@ void FieldHandOver::story(const scene::Triggers& triggers, hero::Trigger kind, s
 
 // The titles are judged where their table is kept, once the battle is over.
 void FieldHandOver::judge_titles(std::string_view table) { enc_.titles_due.emplace_back(table); }
-// A grotto boss is known only to a grotto run, which the running field does
-// not hold yet: there is nothing to record.
-void FieldHandOver::grotto_boss_won() {}
+// Any encounter won ends here: only the boss battle of a grotto run marks its
+// boss beaten. The conquest and the way back follow once the battle is over.
+void FieldHandOver::grotto_boss_won() {
+  if (auto& run = field_.grotto.run; run && run->boss_fight) run->boss_won = true;
+}
 // A wipe-out in the realm ends the visit as lost: the party stands healed at
 // the guide's temple.
 void FieldHandOver::leave_realm_lost() {

@@ -247,7 +247,30 @@ core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
   progress_.requested_map = requested;
   commit(std::move(*arrival));
   started_scene_ = warp.event;
+  // Any map change but a grotto's next floor ends the run under way.
+  if (grotto.run || grotto.floor_next) {
+    grotto.run.reset();
+    grotto.floor_next.reset();
+    grotto::purge_grotto_keys(saved_.opened);
+  }
   return {};
+}
+
+core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw) {
+  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height))
+    return std::unexpected(core::Error(no_ground(next.code)));
+  auto arrival = prepare(std::move(next), p, yaw, false);
+  if (!arrival) return std::unexpected(std::move(arrival).error());
+  commit(std::move(*arrival));
+  started_scene_.reset();
+  return {};
+}
+
+Place Field::resume_place() const {
+  if (grotto.run)
+    if (auto code = map_code(assets_, grotto.run->return_map))
+      return Place{std::move(*code), grotto.run->return_pos, grotto.run->return_yaw};
+  return place_;
 }
 
 std::optional<Examined> Field::examine(double time, const ExamineStory& story) {
@@ -264,7 +287,7 @@ std::optional<Examined> Field::examine(double time, const ExamineStory& story) {
   return out;
 }
 
-save::SaveData Field::snapshot() const { return field::snapshot(saved_, progress_, place_, home_world); }
+save::SaveData Field::snapshot() const { return field::snapshot(saved_, progress_, resume_place(), home_world); }
 
 std::optional<std::uint32_t> Field::map_bgm() const {
   return map_music(assets_, music_map(per_map_.map_id, saved_.ship), progress_.story.night, progress_.global);

@@ -29,6 +29,7 @@
 #include "runtime/field/test_vars.hpp"
 #include "runtime/field/treasures.hpp"
 #include "runtime/field/zoom.hpp"
+#include "runtime/grotto/grotto_run.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/save/save_data.hpp"
 #include "runtime/scene/sound.hpp"
@@ -155,6 +156,8 @@ class Field {
   std::optional<std::int32_t> take_pending_battle() { return std::exchange(pending_battle_, std::nullopt); }
   // A scripted battle the story asked for; it starts after the wipe.
   void ask_battle(std::int32_t battle) { pending_battle_ = battle; }
+  // A scene asked on this map without a map change (a grotto's first floor).
+  void ask_scene(std::int32_t scene) { started_scene_ = scene; }
   // The cast placed again for the present story, with the rest house's
   // guests, as an arrival places it: `anew` puts every character at its
   // placement and the gather points and treasures too; otherwise a
@@ -191,6 +194,17 @@ class Field {
   std::optional<map::Warp> lift_warp;
   // The treasure generator, which the story's treasure maps draw from too.
   map::treasure::Rng& rng() { return rng_; }
+  // The treasure-map grottoes: the tables, the run under way, the dig
+  // notice and the top screen's picture. A map change other than to the
+  // run's next floor ends the run.
+  grotto::GrottoField grotto;
+  // Enters a map made here (a grotto floor) at `p` facing `yaw`, without the
+  // story's triggers or music; all or nothing, and "… : aucun sol praticable"
+  // when the hero has no ground there.
+  core::Result<void> arrive_on(map::MapData next, glm::vec3 p, float yaw);
+  // The place a save resumes at: during a grotto run where leaving it puts
+  // the hero (the surface), else where he stands.
+  Place resume_place() const;
 
  private:
   explicit Field(Assets assets) : assets_(std::move(assets)) {}

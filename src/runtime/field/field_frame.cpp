@@ -286,6 +286,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   if (recast_step(field, dt)) return;
   if (lift_step(field, explore, input)) return;
   if (express_step(field, explore, input, dt)) return;
+  // The notice of a grotto found holds the frame.
+  if (explore.grotto && explore.grotto->notice(field, explore, dt)) return;
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) {
@@ -310,11 +312,16 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   if (field.outbox().pending) return;
   if (test_walk_step(field, explore, keepers)) return;
 
+  if (explore.grotto && explore.grotto->run(field)) return;
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
-    // A treasure answers first, then the doors and exits in front.
+    // A mimic or a treasure answers first, then a grotto's spot, then the
+    // doors and exits in front.
+    if (explore.grotto && explore.grotto->chest(field)) return;
     if (auto examined = field.examine(explore.time)) {
       explore.examined = std::move(*examined);
+    } else if (explore.grotto && explore.grotto->dig(field)) {
+      return;
     } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,
                                               field.place().facing, h, field.outbox().sounds, &keepers)) {
       field.outbox().pending = field.map().warps[*exit];
@@ -338,6 +345,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
         .treasures = treasures,
         .speeds = &field.hero_body().motion_speeds},
        explore.motion, explore.camera.yaw, input.movement, dt);
+  if (explore.grotto) explore.grotto->pose(field);
   PerMap& m = field.per_map();
   update_doors(field.map(), m.doors, place.position, place.facing, explore.motion.name != "stand", dt,
                field.outbox().sounds, {.people = {}, .keepers = &keepers});

@@ -33,6 +33,24 @@ class Field;
 
 // The frame's members of the field.
 struct FrameInput;
+struct Explore;
+
+// The grotto run's part of free exploration, given by the scene that holds
+// the renderer and the battles; without it no grotto code runs.
+class GrottoStep {
+ public:
+  virtual ~GrottoStep() = default;
+  // The discovery notice after a first dig: true while it runs.
+  virtual bool notice(Field& field, Explore& explore, float dt) = 0;
+  // The boss and its battle, or the stairs: true when the frame ends.
+  virtual bool run(Field& field) = 0;
+  // Confirm, before the treasures: a mimic woken.
+  virtual bool chest(Field& field) = 0;
+  // Confirm, after the treasures: digging; true when the frame ends.
+  virtual bool dig(Field& field) = 0;
+  // The marker at the chosen map's spot and the top screen's picture.
+  virtual void pose(Field& field) = 0;
+};
 
 struct Explore {
   double time = 0.0;  // field seconds; a double, so that it never stalls
@@ -70,6 +88,8 @@ struct Explore {
   float ship_push = 0.0F;
   // On the sky map: the flying express, which takes free exploration's place.
   std::optional<sky::Flight> flight;
+  // The grotto run's steps; none: no grotto code runs.
+  GrottoStep* grotto = nullptr;
 };
 
 // The frame's input: the stick (x right, y forward), the camera actions and axis.

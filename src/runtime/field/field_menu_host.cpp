@@ -17,6 +17,7 @@
 #include "runtime/battle/quests.hpp"
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/encounters.hpp"
+#include "runtime/field/field_grotto.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/guest_card.hpp"
 #include "runtime/field/party_goods.hpp"
@@ -376,6 +377,8 @@ constexpr std::int32_t ZOOM_BUMPS = 1;
 
 // Evac, its MP spent: the exit of this map, else the spell's text and failure.
 std::optional<std::string> evac_spell(Ctx& c, const std::string& text) {
+  // Inside a grotto: back to where the run started.
+  if (FieldGrotto::leave(c.field)) return std::nullopt;
   if (const auto exit = evacuation_exit(c.field); exit && evacuate(c.field, exit->map, exit->place, exit->facing, text))
     return std::nullopt;
   return joined(text, c.say(c.tm, line::SPELL_FAILS));
@@ -387,6 +390,10 @@ std::optional<std::string> evac_bell(Ctx& c) {
   const battle::Noun hero_noun = noun_of(hero);
   const battle::Noun bell = c.item_noun(party::EVAC_BELL);
   const std::string text = c.say(c.tm, line::USE, &hero_noun, nullptr, &bell);
+  if (c.field.grotto.run && FieldGrotto::leave(c.field)) {
+    c.use_up(party::EVAC_BELL);
+    return std::nullopt;
+  }
   const auto exit = evacuation_exit(c.field);
   if (!exit) return joined(text, c.say(c.tm, line::NOTHING));
   c.use_up(party::EVAC_BELL);

@@ -48,6 +48,28 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
   };
   recruiter_kit_.tables = tables_.get();
   explore_.talk.story_host = std::make_shared<FieldStoryHost>(*tables_, encounters_, menu_);
+  menu_.records.grotto = &field_.grotto;
+}
+
+void FieldSceneImpl::grotto_frame_start(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+  if (!grotto_models_) {
+    grotto_models_ = std::make_unique<GpuGrottoModels>(gpu, textures, cache_, models_);
+    grotto_ = std::make_unique<FieldGrotto>(encounters_, *battles_, *grotto_models_, std::cerr);
+    explore_.grotto = grotto_.get();
+  }
+  grotto_models_->lend(gpu, textures);
+  grotto_->time = explore_.time;
+}
+
+bool FieldSceneImpl::grotto_floor(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+  const FieldGrotto::Floor floor = grotto_->enter_floor(field_, explore_);
+  if (floor == FieldGrotto::Floor::NotAFloor) return false;
+  if (floor == FieldGrotto::Floor::Entered) {
+    drawing_.arrive(gpu, assets_, textures, field_);
+    play_started(scenes_, field_, explore_);
+    drawing_.pose(gpu, textures, assets_, field_, explore_, 0.0F);
+  }
+  return true;
 }
 
 void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) {
@@ -70,16 +92,20 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   }
   in.menu_open = menu_.open();
   in.remotes = remote_models_.draw();
+  if (field_.grotto.dig) in.grotto_dig = field_.grotto.dig->first;
   if (in.menu_open && equip_model_) {
     const PreviewModel* model = equip_model_->model.get();
     in.equip_preview =
         draw::EquipPreview{hero::hero_scale(), [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t); }};
   }
   draw::draw_field(in, frame, w, h, textures, sprites);
-  // The scene's own models, posed in world space by the last scene frame.
+  // The scene's own models, posed in world space by the last scene frame;
+  // else the grotto's marker or boss.
   if (scenes_.running()) {
     scenes_.meshes.append(frame, textures);
     scene::append_particles(scenes_.event->stage, frame, textures);
+  } else if (grotto_models_ && !in.battle) {
+    grotto_models_->append(frame, textures);
   }
 }
 
@@ -125,6 +151,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                                                     const input::Input& input, float dt) {
   frame_gpu_ = &gpu;
   frame_textures_ = &textures;
+  grotto_frame_start(gpu, textures);
   // The room's traffic goes on whatever holds the frame.
   poll_search(online_, field_, std::cerr);
   update_shared(online_, field_, dt);
@@ -168,9 +195,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       scene_wipe(encounters_, *n, music, explore_.time, scenes_.trace_story, std::cerr);
     }
     if (encounters_.wipe && !encounters_.wipe->over()) update_wipe(field_, explore_, encounters_, *tables_, dt);
-  } else
-    encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt, std::cerr,
-                    battle_keys(input), &recruiter_kit_);
+  } else if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt,
+                             std::cerr, battle_keys(input), &recruiter_kit_)) {
+    grotto_->battle_over(field_);
+  }
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
   if (std::exchange(explore_.story_page, false))
@@ -201,6 +229,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
   // After the field's posing: the battle poses the party's models again on its stage.
   prepare_battle(gpu, textures, dt);
+  if (grotto_floor(gpu, textures)) return std::nullopt;
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
   const auto id = map_id(assets_, pending->destination);

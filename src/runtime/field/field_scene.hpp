@@ -12,6 +12,7 @@
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
+#include "runtime/field/field_grotto.hpp"
 #include "runtime/field/field_menu_host.hpp"
 #include "runtime/field/field_menu_preview.hpp"
 #include "runtime/field/field_scene_draw.hpp"
@@ -74,6 +75,8 @@ class FieldSceneImpl final : public session::FieldScene {
   }
   const FieldScenes& scenes() const { return scenes_; }
   const Encounters& encounters() const { return encounters_; }
+  // The grotto run's models (the marker or the boss), once a frame has run.
+  const GpuGrottoModels* grotto_models() const { return grotto_models_.get(); }
   std::optional<session::MessageView> message_view() const override;
   std::optional<battle::BattleScreen> battle_screen() const override;
   // The battle being fought, when one runs, and the stage map it is fought on.
@@ -125,6 +128,12 @@ class FieldSceneImpl final : public session::FieldScene {
   std::optional<EquipModel> equip_model_;
   double preview_time_ = 0.0;
   void preview_frame(gfx::GpuDevice& gpu, gfx::Textures& textures, float dt);
+  // The grotto run on the field, made with the renderer of the first frame.
+  std::unique_ptr<GpuGrottoModels> grotto_models_;
+  std::unique_ptr<FieldGrotto> grotto_;
+  void grotto_frame_start(gfx::GpuDevice& gpu, gfx::Textures& textures);
+  // A pending warp to the run's next floor, entered here; true when it was one.
+  bool grotto_floor(gfx::GpuDevice& gpu, gfx::Textures& textures);
 };
 
 // The session's `load_field`: the game of `load` on the cartridge's maps,

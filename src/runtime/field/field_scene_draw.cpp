@@ -393,6 +393,8 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     const auto& global = field.progress().global;
     top.flag = [&global](std::int32_t f) { return global.contains(f); };
     top.marks = world_marks_of(field, explore);
+    // Outside a grotto the followed treasure map's picture stands in for the area's map.
+    if (field.grotto.treasure_view) top.treasure_view = field.grotto.treasure_view->second;
     in.top_screen = std::move(top);
   }
   return in;
@@ -409,6 +411,7 @@ void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sp
 std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {
   draw::ClearInput c;
   c.open_sky = field.per_map().sky;
+  c.grotto = field.grotto.run.has_value();
   return draw::clear_color(c);
 }
 

@@ -94,6 +94,8 @@ struct GrottoRun {
   // until the hero has stepped out of reach.
   bool boss_failed = false;
   bool stairs_failed = false;
+  // The boss battle was won: the run ends once the battle is over.
+  bool boss_won = false;
 };
 
 // The field's members of the grotto code.
