@@ -23,8 +23,8 @@ struct Lift {
   std::vector<std::int32_t> floors;  // empty: a yes-or-no question
   std::size_t cursor = 0;
   // What the question shows: its line and its entries' labels.
-  std::string question;
-  std::vector<std::string> labels;
+  std::string question{};
+  std::vector<std::string> labels{};
   friend bool operator==(const Lift&, const Lift&) = default;
 };
 

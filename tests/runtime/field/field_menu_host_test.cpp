@@ -642,3 +642,26 @@ TEST_F(FieldMenuHost, ProfileOpensTheEditorOnTheOwnCardElseTheDefault) {
 
 }  // namespace
 }  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// The menu's Profile command opens the card editor over the menu at the next
+// frame; cancelled, it closes and the player's card stays as it was.
+TEST_F(FieldMenuHost, TheProfileCommandOpensTheCardEditorOverTheMenu) {
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  const auto card = field_->saved().rencontre.card;
+  MenuKit kit = kit_;
+  kit.records = &host.records;
+  EXPECT_FALSE(menu_command(*field_, kit, std::nullopt, party::command::Profile{}));
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame(".")));
+  ASSERT_TRUE(host.profile) << "the editor runs over the menu";
+  for (int k = 0; k < 20 && host.profile; ++k) update_menu(host, *field_, kit_, test::frame("X"));
+  EXPECT_FALSE(host.profile);
+  EXPECT_TRUE(host.open()) << "the menu is still there under it";
+  EXPECT_EQ(field_->saved().rencontre.card, card);
+}
+
+}  // namespace
+}  // namespace lumo::field
