@@ -105,12 +105,8 @@ namespace {
 
 // The ground flag of the screen effect under the hero.
 bool effect_ground(const Field& field) {
-  const auto& col = field.map().collision;
-  if (!col) return false;
   const Vec3 p = field.place().position;
-  const auto hit = col->ground_below(p.x, p.z, p.y + field.hero_height());
-  if (!hit) return false;
-  const auto ground = col->ground(hit->triangle);
+  const auto ground = ground_record(field.map(), p.x, p.z, p.y + field.hero_height());
   return ground && mapfx::ground_flag(*ground);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <glm/vec2.hpp>
 
@@ -88,6 +89,8 @@ struct Explore {
   float ship_push = 0.0F;
   // On the sky map: the flying express, which takes free exploration's place.
   std::optional<sky::Flight> flight;
+  // The express question last asked (its number; 0 none) and its text.
+  std::pair<std::int32_t, std::string> sky_text{0, {}};
   // The grotto run's steps; none: no grotto code runs.
   GrottoStep* grotto = nullptr;
 };

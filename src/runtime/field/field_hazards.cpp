@@ -7,6 +7,7 @@
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/movement.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/stats.hpp"
 
@@ -18,12 +19,8 @@ constexpr std::string_view ITEM_BATTLE_TABLE = "data/prm/itembtlprm.nat";
 // The hazard kind of the ground under the hero: the low five bits of byte 2
 // of its ground record; 0 without collision, triangle or record.
 std::uint32_t ground_kind(const Field& field) {
-  const auto& col = field.map().collision;
-  if (!col) return 0;
   const Vec3 p = field.place().position;
-  const auto hit = col->ground_below(p.x, p.z, p.y + field.hero_height());
-  if (!hit) return 0;
-  const auto ground = col->ground(hit->triangle);
+  const auto ground = ground_record(field.map(), p.x, p.z, p.y + field.hero_height());
   return ground ? ground->v() & 0x1FU : 0;
 }
 

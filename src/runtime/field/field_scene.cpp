@@ -111,7 +111,7 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
 
 std::optional<session::MessageView> FieldSceneImpl::message_view() const {
   // The flying express asks its own questions in the window.
-  if (auto sky = sky_question_view(field_, explore_)) {
+  if (auto sky = sky_question_view(explore_)) {
     session::MessageView v;
     v.choice = sky->cursor;
     v.shown = sky->text.size();

@@ -146,4 +146,11 @@ bool blocked_by_treasure(std::span<const TreasureSpot> treasures, Vec3 now, Vec3
   return false;
 }
 
+std::optional<formats::Ground> ground_record(const map::MapData& map, float x, float z, float from) {
+  if (!map.collision) return std::nullopt;
+  const auto hit = map.collision->ground_below(x, z, from);
+  if (!hit) return std::nullopt;
+  return map.collision->ground(hit->triangle);
+}
+
 }  // namespace lumo::field

@@ -74,4 +74,8 @@ struct TreasureSpot {
 // Whether a treasure refuses place `p` for a hero of height `h` now at `now`.
 bool blocked_by_treasure(std::span<const TreasureSpot> treasures, Vec3 now, Vec3 p, float h);
 
+// The ground record of the triangle below (x, z), searched from height
+// `from` down; none without collision, triangle or record.
+std::optional<formats::Ground> ground_record(const map::MapData& map, float x, float z, float from);
+
 }  // namespace lumo::field

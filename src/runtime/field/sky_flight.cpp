@@ -7,6 +7,7 @@
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/movement.hpp"
 #include "runtime/map/message.hpp"
 
 namespace lumo::field {
@@ -18,11 +19,7 @@ constexpr float UP_LEFT = 16085, UP_RIGHT = 9651, DOWN_LEFT = 22519, DOWN_RIGHT 
 constexpr std::int32_t CLIMB_STOP = 3;
 
 std::optional<formats::Ground> ground_under(const Field& field, glm::vec3 at) {
-  const auto& col = field.map().collision;
-  if (!col) return std::nullopt;
-  const auto hit = col->ground_below(at.x, at.z, at.y + GROUND_PROBE);
-  if (!hit) return std::nullopt;
-  return col->ground(hit->triangle);
+  return ground_record(field.map(), at.x, at.z, at.y + GROUND_PROBE);
 }
 
 // The express lands or climbs: its counters, and quest 188's.
@@ -84,6 +81,15 @@ void sky_frame(Field& field, Explore& explore, const FrameInput& in, float dt) {
   place.position = f.pos;
   place.facing = f.heading;
 
+  // A new question's text is read once, when it is asked.
+  if (f.question && f.question->text != explore.sky_text.first) {
+    const auto texts = battle::data::numbered_texts(field.assets(), EXPRESS_TEXTS);
+    std::string text;
+    if (const auto it = texts.find(static_cast<std::uint32_t>(f.question->text)); it != texts.end()) text = it->second;
+    if (const auto at = text.find("<YESNO>"); at != std::string::npos) text.resize(at);
+    explore.sky_text = {f.question->text, std::move(text)};
+  }
+
   if (f.state == sky::State::Descending && f.count >= sky::DESCENT_FRAMES) {
     f.state = sky::State::Cruising;
     f.count = 0;
@@ -104,14 +110,11 @@ void sky_frame(Field& field, Explore& explore, const FrameInput& in, float dt) {
   }
 }
 
-std::optional<SkyQuestionView> sky_question_view(const Field& field, const Explore& explore) {
+std::optional<SkyQuestionView> sky_question_view(const Explore& explore) {
   if (!explore.flight || !explore.flight->question) return std::nullopt;
   const sky::Question& q = *explore.flight->question;
-  const auto texts = battle::data::numbered_texts(field.assets(), EXPRESS_TEXTS);
-  std::string text;
-  if (const auto it = texts.find(static_cast<std::uint32_t>(q.text)); it != texts.end()) text = it->second;
-  if (const auto at = text.find("<YESNO>"); at != std::string::npos) text.resize(at);
-  return SkyQuestionView{std::move(text), q.cursor};
+  const bool read = explore.sky_text.first == q.text;
+  return SkyQuestionView{read ? explore.sky_text.second : std::string(), q.cursor};
 }
 
 }  // namespace lumo::field

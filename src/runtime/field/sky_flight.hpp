@@ -39,11 +39,11 @@ bool landing_below(const Field& field, glm::vec3 at);
 // One frame of the flight, while the field has one and no window is open.
 void sky_frame(Field& field, Explore& explore, const FrameInput& input, float dt);
 
-// The open question's text (cut before its choice) and cursor, for the window.
+// The open question's text (cut before its choice, read when it was asked) and cursor, for the window.
 struct SkyQuestionView {
   std::string text;
   std::size_t cursor = 0;
 };
-std::optional<SkyQuestionView> sky_question_view(const Field& field, const Explore& explore);
+std::optional<SkyQuestionView> sky_question_view(const Explore& explore);
 
 }  // namespace lumo::field

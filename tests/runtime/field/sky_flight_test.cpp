@@ -56,7 +56,7 @@ TEST(SkyFlight, TheExpressFliesAndClimbsAwayOverGroundWithoutLanding) {
   sample.frame({.confirm = true});
   ASSERT_TRUE(explore.flight->question);
   EXPECT_EQ(explore.flight->question->text, sky::ASK_DESCEND);
-  ASSERT_TRUE(sky_question_view(field, explore));
+  ASSERT_TRUE(sky_question_view(explore));
   const glm::vec3 held = explore.flight->pos;
   sample.frame({.movement = {0.0F, 1.0F}});
   EXPECT_EQ(explore.flight->pos, held);
