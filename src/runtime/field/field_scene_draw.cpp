@@ -1,5 +1,6 @@
 #include "runtime/field/field_scene_draw.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -273,7 +274,22 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       if (!model) continue;
       model->pose_with(gpu, "", 0.0F, false, std::nullopt, placed(treasures[i].spot.pos, 0.0F));
       treasures_[i].model = std::move(*model);
+      // A chest opened before this arrival stands open.
+      if (treasures[i].opened && treasures[i].spot.kind.type == map::treasure::Kind::Type::Chest) {
+        treasures_[i].lid = 1.0F;
+        treasures_[i].model->pose_locals(gpu, chest_locals(treasures_[i].model->body_objects(), 1.0F),
+                                         placed(treasures[i].spot.pos, 0.0F));
+      }
     }
+  }
+
+  // A chest opened now lifts its lid over its opening frames.
+  for (std::size_t i = 0; i < treasures.size() && i < treasures_.size(); ++i) {
+    PropModel& t = treasures_[i];
+    if (!t.model || !treasures[i].opened || t.lid >= 1.0F) continue;
+    if (treasures[i].spot.kind.type != map::treasure::Kind::Type::Chest) continue;
+    t.lid = lid_step(t.lid, dt);
+    t.model->pose_locals(gpu, chest_locals(t.model->body_objects(), t.lid), placed(treasures[i].spot.pos, 0.0F));
   }
 
   // A broken pot or barrel plays its breaking animation on a quad turned to the eye.
@@ -295,6 +311,28 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     t.shard_frame = animation->frames[*frame];
     t.shards_shown = true;
   }
+}
+
+float lid_step(float lid, float dt) {
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  if (!std::isfinite(lid) || lid < 0.0F) lid = 0.0F;
+  return std::min(lid + dt * 30.0F / LID_OPEN_FRAMES, 1.0F);
+}
+
+std::optional<std::size_t> lid_node(std::span<const formats::nitro::bmd0::Object> nodes) {
+  if (nodes.size() < 2) return std::nullopt;
+  return nodes.size() - 1;
+}
+
+std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object> nodes, float lid) {
+  std::vector<glm::mat4> locals;
+  locals.reserve(nodes.size());
+  for (const auto& node : nodes) locals.push_back(node.local);
+  if (const auto n = lid_node(nodes)) {
+    const float angle = -LID_OPEN_ANGLE * std::clamp(lid, 0.0F, 1.0F);
+    locals[*n] = locals[*n] * glm::rotate(glm::mat4(1.0F), angle, glm::vec3(1.0F, 0.0F, 0.0F));
+  }
+  return locals;
 }
 
 std::optional<std::size_t> break_frame(std::size_t frames, double seconds) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,21 @@ struct PropModel {
   std::optional<gfx::Mesh> shards;
   gfx::TexId shard_frame = 0;
   bool shards_shown = false;
+  // A chest's lid: how far it has opened, from 0 (shut) to 1 (open).
+  float lid = 0.0F;
 };
+
+// A chest's lid opens over this many frames at 30 a second, turning this far about its hinge.
+inline constexpr float LID_OPEN_FRAMES = 25.0F;
+inline constexpr float LID_OPEN_ANGLE = 1.9F;
+// The lid's opening after `dt` more seconds of opening, never past 1.
+float lid_step(float lid, float dt);
+// The node of a chest's model that is its lid: the last one, the box being
+// the root; none for a model of one node, which has nothing to open.
+std::optional<std::size_t> lid_node(std::span<const formats::nitro::bmd0::Object> nodes);
+// The chest's nodes at rest, with the lid turned `lid` of its way open about
+// its hinge (the lid node's origin, its x axis), front edge up.
+std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object> nodes, float lid);
 
 // A breaking animation steps its frames at this rate from the instant of the breaking.
 inline constexpr double BREAK_FRAMES_PER_SECOND = 15.0;

@@ -6,12 +6,15 @@
 #include <numbers>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "runtime/field/camera.hpp"
 #include "runtime/field/field_scene_draw.hpp"
+#include "support/bmd0_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
+#include "support/skinned_model.hpp"
 #include "support/spr_writer.hpp"
 
 namespace lumo::field {
@@ -158,6 +161,64 @@ TEST(BrokenPot, PlaysItsBreakingFramesThenLeavesNothing) {
   EXPECT_GT(colour_of(second)[2], 200) << "frame 1, blue";
   sample.explore().time += 0.2;
   EXPECT_TRUE(pose().empty()) << "the pot is gone once its frames have played";
+}
+
+TEST(ChestLid, OpensOverItsFramesAndStopsOpen) {
+  struct Case {
+    float lid;
+    float dt;
+    float expected;
+  };
+  for (const Case& c : {Case{0, 1.0F / 30, 1.0F / 25}, Case{0, 25.0F / 30, 1}, Case{0.9F, 1, 1}, Case{0.5F, -1, 0.5F},
+                        Case{0.5F, NAN, 0.5F}, Case{NAN, 0, 0}})
+    EXPECT_NEAR(lid_step(c.lid, c.dt), c.expected, 1e-6) << c.lid << " + " << c.dt;
+
+  // The lid's front edge rises about the hinge; a model of one node has no lid.
+  formats::nitro::bmd0::Object box;
+  formats::nitro::bmd0::Object lid;
+  lid.local = glm::translate(glm::mat4(1.0F), glm::vec3(0, 1, -0.5F));
+  const std::vector nodes{box, lid};
+  const glm::vec4 front(0, 0, 1, 1);
+  EXPECT_NEAR((chest_locals(nodes, 0)[1] * front).y, 1.0F, 1e-6);
+  const glm::vec4 open = chest_locals(nodes, 1)[1] * front;
+  EXPECT_NEAR(open.y, 1.0F + std::sin(LID_OPEN_ANGLE), 1e-5);
+  EXPECT_NEAR(open.z, -0.5F + std::cos(LID_OPEN_ANGLE), 1e-5);
+  EXPECT_EQ(chest_locals(nodes, 1)[0], glm::mat4(1.0F)) << "the box stays";
+  EXPECT_FALSE(lid_node(std::span(nodes).first(1)));
+}
+
+// A chest opened on the sample map lifts its lid frame by frame, then lies open.
+TEST(ChestLid, AChestOpenedOnTheMapIsPosedOpening) {
+  test::SampleField sample;
+  test::Files mods;
+  mods["data/scenario/treasure.nsarc/M01.bin"] =
+      test::table_bytes({test::entry(103, {test::i(5), test::i(0), test::f(2), test::f(0), test::f(-2)})});
+  mods["data/bin/icon.nsarc/T00GDS01.nsbmd"] = test::bmd0_file({test::skinned_model(3, 8)});
+  ASSERT_TRUE(sample.start(mods));
+  FieldDrawing drawing(sample.gpu, sample.assets(), sample.textures, nullptr, false);
+  drawing.arrive(sample.gpu, sample.assets(), sample.textures, sample.field());
+  const auto vertices = [&](float dt) {
+    drawing.pose(sample.gpu, sample.textures, sample.assets(), sample.field(), sample.explore(), dt);
+    const auto treasures = drawing.input(sample.field(), sample.explore(), 256, 192).treasures;
+    std::vector<gfx::MeshVertex> all;
+    for (const auto& item : treasures.at(0).meshes) {
+      const auto& v = sample.gpu.meshes.at(item.mesh->handle - 1).vertices;
+      all.insert(all.end(), v.begin(), v.end());
+    }
+    return all;
+  };
+  auto& treasures = sample.field().per_map().treasures;
+  ASSERT_EQ(treasures.size(), 1U);
+  const auto shut = vertices(0.1F);
+  EXPECT_EQ(vertices(0.1F), shut) << "a shut chest stays still";
+  treasures[0].opened = true;
+  const auto opening = vertices(0.1F);
+  EXPECT_NE(opening, shut);
+  EXPECT_EQ(drawing.treasure_models().at(0).lid, lid_step(0, 0.1F));
+  const auto open = vertices(1.0F);
+  EXPECT_NE(open, opening);
+  EXPECT_EQ(drawing.treasure_models().at(0).lid, 1.0F);
+  EXPECT_EQ(vertices(0.1F), open) << "an open chest stays open";
 }
 
 TEST(VillagerSpriteFile, TheEndingIsAddedOnce) {
