@@ -1,6 +1,8 @@
 #include "support/sample_models.hpp"
 
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -116,6 +118,14 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     const std::string dir = fmt::format("data/effect/ev99_ship.gp1/{}.chr", effect);
     files[fmt::format("{}/{}.nsbmd", dir, effect)] = upright_model({"root"}, 8.0F, 1.0F, {28, 30, 31});
     files[fmt::format("{}/0.nsbca", dir)] = still_animation("0", 1);
+  }
+  // The flying express: a red engine, blue cars, and their flat dark shadows.
+  for (const auto& [name, width, height, rgb] : {std::tuple{"s203", 12.0F, 8.0F, std::array<unsigned, 3>{28, 4, 4}},
+                                                 std::tuple{"s204", 12.0F, 6.0F, std::array<unsigned, 3>{4, 8, 28}},
+                                                 std::tuple{"s203s", 12.0F, 0.5F, std::array<unsigned, 3>{2, 2, 2}},
+                                                 std::tuple{"s204s", 12.0F, 0.5F, std::array<unsigned, 3>{2, 2, 2}}}) {
+    files[fmt::format("data/chara_sub/{}.chr/{}.nsbmd", name, name)] = upright_model({"root"}, width, height, rgb);
+    files[fmt::format("data/chara_sub/{}.chr/stand.nsbca", name)] = still_animation("stand", 1);
   }
   // The marker standing on a followed treasure map's spot: orange.
   files["data/chara_sub/s202.chr/s202.nsbmd"] = upright_model({"root"}, 6.0F, 13.0F, {31, 16, 0});

@@ -172,6 +172,8 @@ class Field {
 
   // During a visit to another player's world: the player's own world.
   std::optional<KeptWorld> home_world;
+  // The player visits another player's world.
+  bool is_guest() const { return home_world.has_value(); }
   // The landing the next arrival applies, asked by the ship's landing question.
   std::optional<std::uint8_t> ship_landing;
   // The floor hazards' and the walking regain's counters, the flash, and the

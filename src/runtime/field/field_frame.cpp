@@ -48,6 +48,8 @@ FrameInput frame_input(const input::Input& input) {
           .up = input.pressed(input::Action::Up),
           .down = input.pressed(input::Action::Down),
           .run = input.held(input::Action::Run),
+          .tap = input.pointer().start,
+          .touch = input.pointer().down ? std::optional(input.pointer().pos) : std::nullopt,
           .input = &input};
 }
 

@@ -106,6 +106,11 @@ struct FrameInput {
   bool up = false;
   bool down = false;
   bool run = false;  // held
+  // The pointer: where a touch started this frame, where one is held, and the
+  // drawn screen's size in the same pixels (0 when unknown: no touch is read).
+  std::optional<glm::vec2> tap{};
+  std::optional<glm::vec2> touch{};
+  glm::vec2 screen{0.0F, 0.0F};
   // The whole input, for the counters; none in headless runs.
   const input::Input* input = nullptr;
 };

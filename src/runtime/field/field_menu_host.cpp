@@ -988,7 +988,8 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
             std::string(config::tr("L'histoire jusqu'ici…")),
             std::string(config::tr("Paramètres de profil")),
             std::string(config::tr("Enregistrer le journal"))};
-  d.quests = quest_journal(assets, field.progress().quest_log);
+  // A guest in another player's world reads no quest journal and no story page.
+  if (!field.is_guest()) d.quests = quest_journal(assets, field.progress().quest_log);
   d.misc_help = {t(4020),
                  t(4022),
                  t(4023),
@@ -1036,7 +1037,7 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
   if (s.attitudes)
     for (std::size_t i = 0; i < d.attitudes.slots.size(); ++i)
       d.attitudes.slots[i] = static_cast<std::uint8_t>(std::max<std::int8_t>((*s.attitudes)[i], 0));
-  d.story = story_page(field);
+  if (!field.is_guest()) d.story = story_page(field);
   const config::Cheats cheats = app::cheats();
   d.cheats = {config::rate_factor(cheats.speed), config::rate_factor(cheats.exp), config::rate_factor(cheats.gold),
               static_cast<std::uint32_t>(cheats.encounters)};

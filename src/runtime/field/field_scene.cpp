@@ -147,6 +147,15 @@ std::optional<std::array<std::uint32_t, 4>> FieldSceneImpl::attitude_band() cons
   return draw::attitude_band(explore_.band, idle, numbers);
 }
 
+namespace {
+// The frame's input with the size of the screen its touches are on.
+FrameInput sized_input(const input::Input& input, const gfx::GpuDevice& gpu) {
+  FrameInput in = frame_input(input);
+  in.screen = {static_cast<float>(gpu.size().width), static_cast<float>(gpu.size().height)};
+  return in;
+}
+}  // namespace
+
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
   frame_gpu_ = &gpu;
@@ -195,7 +204,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       scene_wipe(encounters_, *n, music, explore_.time, scenes_.trace_story, std::cerr);
     }
     if (encounters_.wipe && !encounters_.wipe->over()) update_wipe(field_, explore_, encounters_, *tables_, dt);
-  } else if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, frame_input(input), dt,
+  } else if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, sized_input(input, gpu), dt,
                              std::cerr, battle_keys(input), &recruiter_kit_)) {
     grotto_->battle_over(field_);
   }

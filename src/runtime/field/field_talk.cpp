@@ -694,7 +694,7 @@ BalloonScene balloon_scene(const FieldTalk& t, const Field& field, double time) 
   w.npcs = field.per_map().cast.npcs;
   w.bubbles = &t.talk.bubbles;
   w.hint = t.talk.hint;
-  w.guest = field.home_world.has_value();
+  w.guest = field.is_guest();
   w.furniture = field.map().furniture_zones;
   w.shelves = field.map().shelves;
   const Ship& ship = field.saved().ship;

@@ -9,6 +9,7 @@
 
 #include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/sky_flight.hpp"
 
 namespace lumo::field {
 namespace {
@@ -122,6 +123,13 @@ void ShipModels::pose_wake(gfx::GpuDevice& gpu, gfx::Textures& textures, const A
   wake_shown_ = true;
 }
 
+std::optional<float> shadow_height(const map::MapData& map, float x, float z) {
+  const auto ground = map.ground.height(x, z, EXPRESS_GROUND_FROM);
+  const auto water = map.water.height(x, z, EXPRESS_GROUND_FROM);
+  if (ground && water) return std::max(*ground, *water);
+  return ground ? ground : water;
+}
+
 void ExpressModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
                          const std::optional<sky::Flight>& flight, double time) {
   shown_ = false;
@@ -134,7 +142,7 @@ void ExpressModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Ass
   }
   const float t = std::isfinite(time) ? static_cast<float>(std::fmod(time * 30.0, 1.0e6)) : 0.0F;
   const std::array<sky::Body, 3> bodies{sky::Body{flight->pos, flight->heading}, flight->cars[0], flight->cars[1]};
-  const auto& col = field.map().collision;
+  const float alpha = landing_below(field, flight->pos) ? EXPRESS_SHADOW_LANDING : EXPRESS_SHADOW_ALPHA;
   posed_.fill(false);
   for (std::size_t k = 0; k < bodies.size(); ++k) {
     const Vec3 place = bodies[k].place;
@@ -145,11 +153,11 @@ void ExpressModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Ass
     }
     // The shadow lies on the ground below, when there is one.
     auto& shadow = bodies_[k + 3];
-    if (!shadow || !col) continue;
-    const auto ground = col->ground_below(place.x, place.z, EXPRESS_GROUND_FROM);
-    if (!ground) continue;
-    shadow->pose(gpu, "stand", t, true,
-                 at({place.x, ground->height, place.z}, bodies[k].heading, EXPRESS_SHADOW_SCALE));
+    if (!shadow) continue;
+    const auto height = shadow_height(field.map(), place.x, place.z);
+    if (!height) continue;
+    shadow->alpha_ = alpha;
+    shadow->pose(gpu, "stand", t, true, at({place.x, *height, place.z}, bodies[k].heading, EXPRESS_SHADOW_SCALE));
     posed_[k + 3] = true;
   }
   shown_ = true;
@@ -158,8 +166,14 @@ void ExpressModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Ass
 draw::MeshList ExpressModels::meshes() const {
   draw::MeshList out;
   if (!shown_) return out;
-  for (std::size_t k = 0; k < bodies_.size(); ++k)
-    if (posed_[k] && bodies_[k]) append(out, *bodies_[k]);
+  for (std::size_t k = 0; k < bodies_.size(); ++k) {
+    if (!posed_[k] || !bodies_[k]) continue;
+    const std::size_t first = out.size();
+    append(out, *bodies_[k]);
+    // The shadows are see-through.
+    if (k >= 3)
+      for (std::size_t i = first; i < out.size(); ++i) out[i].blend = true;
+  }
   return out;
 }
 

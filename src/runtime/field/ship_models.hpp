@@ -52,6 +52,12 @@ inline constexpr float EXPRESS_SCALE = 3.0F / 64.0F;
 inline constexpr float EXPRESS_SHADOW_SCALE = 75.0F / 2048.0F;
 // The shadows lie on the ground found from this height down.
 inline constexpr float EXPRESS_GROUND_FROM = 10.0F;
+// The shadows' opacity over ground the express may land on, and elsewhere.
+inline constexpr float EXPRESS_SHADOW_LANDING = 20.0F / 31.0F;
+inline constexpr float EXPRESS_SHADOW_ALPHA = 12.0F / 31.0F;
+// The express's shadow: the higher of the ground and water heights under
+// (x, z), searched from EXPRESS_GROUND_FROM; none where neither has one.
+std::optional<float> shadow_height(const map::MapData& map, float x, float z);
 
 class ExpressModels {
  public:

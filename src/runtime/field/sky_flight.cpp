@@ -1,9 +1,14 @@
 #include "runtime/field/sky_flight.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+
+#include <glm/geometric.hpp>
 
 #include "runtime/battle/data.hpp"
+#include "runtime/field/camera.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/map_list.hpp"
@@ -52,6 +57,36 @@ std::optional<float> stick_heading(float x, float y) {
   return a / 4096.0F;
 }
 
+std::optional<glm::vec2> screen_point(const glm::mat4& view_proj, glm::vec3 at, glm::vec2 screen) {
+  const glm::vec4 clip = view_proj * glm::vec4(at, 1.0F);
+  if (!(clip.w > 0.0F)) return std::nullopt;
+  const glm::vec2 p{(clip.x / clip.w + 1.0F) * 0.5F * screen.x, (1.0F - clip.y / clip.w) * 0.5F * screen.y};
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  return p;
+}
+
+std::optional<std::int32_t> tap_question(glm::vec2 tap, std::optional<glm::vec2> engine,
+                                         std::optional<glm::vec2> ground, float screen_h) {
+  const auto distance = [&](const std::optional<glm::vec2>& p) {
+    return p ? glm::length(tap - *p) : std::numeric_limits<float>::infinity();
+  };
+  const float to_engine = distance(engine), to_ground = distance(ground);
+  if (!(std::min(to_engine, to_ground) <= TAP_REACH * screen_h)) return std::nullopt;
+  return to_ground < to_engine ? sky::ASK_DESCEND : sky::ASK_CARRIAGE;
+}
+
+std::optional<float> touch_heading(glm::vec2 touch, glm::vec2 engine, glm::vec3 eye, glm::vec3 target) {
+  const glm::vec2 d = touch - engine;
+  if (!(glm::length(d) >= TOUCH_DEAD_ZONE)) return std::nullopt;
+  glm::vec2 f{target.x - eye.x, target.z - eye.z};
+  const float len = glm::length(f);
+  if (!(len > 0.0F) || !std::isfinite(len)) return std::nullopt;
+  f /= len;
+  const float y = -(d.x * f.y + d.y * f.x), x = d.x * f.x - d.y * f.y;
+  if (!(std::hypot(x, y) > 0.0001F)) return std::nullopt;
+  return std::atan2(y, x);
+}
+
 bool landing_below(const Field& field, glm::vec3 at) {
   const auto ground = ground_under(field, at);
   return ground && ground->landing() != 0;
@@ -74,8 +109,29 @@ void sky_frame(Field& field, Explore& explore, const FrameInput& in, float dt) {
             map::Warp::to(std::move(*code), std::pair{CARRIAGE_ARRIVAL, CARRIAGE_YAW}, std::nullopt);
     }
   }
-  const auto turn = stick_heading(in.movement.x, in.movement.y);
-  f.step(turn.has_value(), explore.camera.yaw + turn.value_or(0.0F), dt);
+  // The screen: a tap asks about the engine or the ground below it, a held
+  // touch steers towards itself.
+  const bool screen = in.screen.x > 0.0F && in.screen.y > 0.0F;
+  std::optional<glm::vec2> engine;
+  const View view = field_view(explore.camera, field.map(), field.place().position, field.hero_height());
+  if (screen) engine = screen_point(view_proj(view, 0.0F, 1.0F, in.screen.x, in.screen.y), f.pos, in.screen);
+  if (screen && in.tap && !f.question && f.state == sky::State::Cruising) {
+    const glm::vec3 hero = field.place().position;
+    auto height = field.map().ground.height(hero.x, hero.z, sky::CRUISE_HEIGHT);
+    if (!height) height = field.map().water.height(hero.x, hero.z, sky::CRUISE_HEIGHT);
+    std::optional<glm::vec2> ground;
+    if (height)
+      ground =
+          screen_point(view_proj(view, 0.0F, 1.0F, in.screen.x, in.screen.y), {hero.x, *height, hero.z}, in.screen);
+    if (const auto text = tap_question(*in.tap, engine, ground, in.screen.y)) f.question = sky::Question{0, *text};
+  }
+  f.touch_time = in.touch && std::isfinite(dt) && dt > 0.0F ? f.touch_time + 30.0F * dt : 0.0F;
+  std::optional<float> target;
+  if (screen && in.touch && engine && !f.question && f.touch_time > TOUCH_FRAMES)
+    target = touch_heading(*in.touch, *engine, view.eye, view.target);
+  // A pushed stick overrides the touch.
+  if (const auto turn = stick_heading(in.movement.x, in.movement.y)) target = explore.camera.yaw + *turn;
+  f.step(target.has_value(), target.value_or(f.heading), dt);
   field.saved().sky_place = {{f.pos.x, f.pos.y, f.pos.z}, f.heading};
   Place& place = field.place();
   place.position = f.pos;

@@ -454,6 +454,8 @@ void Hero::pose_with(gfx::GpuDevice& gpu, std::string_view anim, float t, bool l
     const std::optional<event::Tint> used = tint_ ? tint_ : own;
     const gfx::ModelAsset& asset = g.asset == 0 ? body_ : parts_[g.asset - 1].first;
     if (used && event::paletted(asset.model.materials[g.material])) event::tint(g.vertices, *used);
+    if (alpha_)
+      for (gfx::MeshVertex& v : g.vertices) v.color[3] *= *alpha_;
     gpu.update_mesh(gpu_[i].mesh, g.vertices);
   }
 }

@@ -166,6 +166,8 @@ class Hero {
   bool in_battle_ = false;
   std::optional<event::Tint> skyborn_tint_;
   std::optional<event::Tint> tint_;
+  // The opacity the posed vertices are given (a shadow's); none keeps the model's own.
+  std::optional<float> alpha_;
   std::optional<std::pair<std::size_t, event::Motions>> wings_;
   float wing_clock_ = 0.0f;
   std::optional<std::uint32_t> chara_;

@@ -357,6 +357,15 @@ TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
   ASSERT_EQ(d.quests.size(), 1U);
   EXPECT_EQ(d.quests[0].name, "Les rats du cellier");
   EXPECT_EQ(d.quests[0].progress, "2 rats chassés sur 99.");
+  // A guest in another player's world reads neither the journal nor the story page.
+  field_->home_world = KeptWorld{};
+  field_->progress().summary = 0;
+  const party::MenuData guest = menu_data(*field_, tables_, &host.titles);
+  EXPECT_TRUE(guest.quests.empty());
+  EXPECT_TRUE(guest.story.summary.empty());
+  EXPECT_TRUE(guest.story.place.empty());
+  EXPECT_FALSE(guest.titles.empty()) << "the other pages are filled";
+  field_->home_world.reset();
   // Flag 3076 teaches attitude 1.
   EXPECT_NE(d.attitudes.known & 1U, 0U);
   EXPECT_EQ(known_attitudes({}) & 1U, 0U);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/sky_flight.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
@@ -87,6 +88,31 @@ TEST(ShipModels, TheSamplesShipSailsWithItsWake) {
   ships.pose(sample.gpu, sample.textures, sample.assets(), field, time, DT);
   EXPECT_TRUE(ships.ship().empty());
   EXPECT_TRUE(ships.wake().empty());
+}
+
+// The express over the sky: its engine and cars, and their see-through
+// shadows on the ground below, fainter where it may not land.
+TEST(ExpressModels, TheShadowsLieBelowSeeThrough) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  Field& field = sample.field();
+  field.per_map().map_id = SKY_MAP;
+  arrive_explore(sample.explore(), field, sample.assets());
+  ASSERT_TRUE(sample.explore().flight);
+  ExpressModels express;
+  express.pose(sample.gpu, sample.textures, sample.assets(), field, sample.explore().flight, 0.0);
+  const draw::MeshList meshes = express.meshes();
+  ASSERT_GT(meshes.size(), 3U) << "the engine, two cars and the shadows under those over the map's ground";
+  for (std::size_t k = 0; k < meshes.size(); ++k) {
+    EXPECT_EQ(meshes[k].blend, k >= 3) << k;
+    const auto& vertices = sample.gpu.meshes.at(meshes[k].mesh->handle - 1).vertices;
+    ASSERT_FALSE(vertices.empty());
+    if (k >= 3) {
+      EXPECT_NEAR(vertices[0].color[3], EXPRESS_SHADOW_ALPHA, 1e-6) << "no landing ground below";
+      EXPECT_LT(vertices[0].position[1], sky::CRUISE_HEIGHT - 1.0F) << "on the ground";
+    }
+  }
+  EXPECT_FALSE(ExpressModels{}.meshes().size()) << "nothing before a flight is posed";
 }
 
 }  // namespace
