@@ -6,13 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/field/field_scene.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_field.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -21,18 +19,10 @@ namespace {
 // The sample cartridge extracted once for the suite.
 class FieldSceneDraw : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    assets_.emplace(Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods").value());
+    const auto& root = test::sample_assets();
+    ASSERT_TRUE(root);
+    assets_.emplace(Assets::open_root(*root, mods_.path()).value());
     auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, battle_});
     ASSERT_TRUE(scene) << scene.error().to_string();
     scene_ = std::move(*scene);
@@ -62,7 +52,7 @@ class FieldSceneDraw : public ::testing::Test {
   }
   const FieldSceneImpl& impl_const() const { return dynamic_cast<const FieldSceneImpl&>(*scene_); }
 
-  static test::TempDir* dir_;
+  test::TempDir mods_;
   std::optional<Assets> assets_;
   lumo::testing::FakeGpu gpu_;
   gfx::Textures textures_;
@@ -72,7 +62,6 @@ class FieldSceneDraw : public ::testing::Test {
   std::unique_ptr<session::FieldScene> scene_;
   std::optional<std::int32_t> battle_;
 };
-test::TempDir* FieldSceneDraw::dir_ = nullptr;
 
 // The same field entered with the sample's first scripted battle.
 class FieldSceneBattle : public FieldSceneDraw {

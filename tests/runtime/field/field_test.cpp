@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
-#include "extract/extract.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene.hpp"
 #include "runtime/field/give_take.hpp"
@@ -16,8 +15,7 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_field.hpp"
 #include "support/save_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -26,18 +24,10 @@ namespace {
 
 class SampleField : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    const auto& root = test::sample_assets();
+    ASSERT_TRUE(root);
+    auto opened = Assets::open_root(*root, mods_.path());
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
   }
@@ -46,7 +36,7 @@ class SampleField : public ::testing::Test {
     return Field::load(*assets_, maps_, hero_, env, how);
   }
 
-  static test::TempDir* dir_;
+  test::TempDir mods_;
   std::optional<Assets> assets_;
   lumo::testing::FakeGpu gpu_;
   gfx::Textures textures_;
@@ -57,7 +47,6 @@ class SampleField : public ::testing::Test {
   const Appearance look_ = Appearance::initial();
   const std::string name_ = "Ayla";
 };
-test::TempDir* SampleField::dir_ = nullptr;
 
 // A loader that refuses every map, or gives maps without ground.
 class BrokenMaps final : public MapLoader {
@@ -249,7 +238,7 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
   v[8] = formats::cfgbin::Int{2};
   v[10] = formats::cfgbin::Int{3};
   const auto bytes = formats::CfgBin{{formats::Entry{0x66, v}}}.to_bytes().value();
-  const auto path = *dir_ / "out" / "assets" / "data" / "scenario" / "flditem.pac" / "F07flditem.bin";
+  const auto path = mods_ / "data" / "scenario" / "flditem.pac" / "F07flditem.bin";
   std::filesystem::create_directories(path.parent_path());
   ASSERT_TRUE(core::write_file(path, bytes));
 

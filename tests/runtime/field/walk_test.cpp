@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "core/fnv.hpp"
-#include "extract/extract.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/field_scene.hpp"
@@ -23,8 +22,7 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_field.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_room.hpp"
 
@@ -43,18 +41,10 @@ class RoomMaps final : public MapLoader {
 
 class Walk : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    const auto& root = test::sample_assets();
+    ASSERT_TRUE(root);
+    auto opened = Assets::open_root(*root, mods_.path());
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
   }
@@ -67,14 +57,13 @@ class Walk : public ::testing::Test {
     return std::move(*field);
   }
 
-  static test::TempDir* dir_;
+  test::TempDir mods_;
   std::optional<Assets> assets_;
   RoomMaps maps_;
   test::FakeHero hero_{1.0F};
   const Appearance look_ = Appearance::initial();
   const std::string name_ = "Ayla";
 };
-test::TempDir* Walk::dir_ = nullptr;
 
 // A key script of `frames` frames from a seed: every 20 frames a new stick
 // direction among eight (or none), pushed fully or half, and a camera turn.
