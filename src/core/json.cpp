@@ -54,15 +54,18 @@ class Builder final : public nlohmann::json_sax<Json> {
   std::optional<Error>& error() { return error_; }
   Value& root() { return root_; }
 
-  bool null() override { return put(Value{}, false); }
+  bool null() override {
+    slot(false);
+    return true;
+  }
   bool boolean(bool b) override {
-    Value v;
+    Value& v = slot(false);
     v.kind = Value::Kind::Bool;
     v.boolean = b;
-    return put(std::move(v), false);
+    return true;
   }
   bool number_integer(number_integer_t n) override {
-    Value v;
+    Value& v = slot(true);
     if (n >= 0) {
       // "-0" is the only non-negative value reported here.
       v.kind = Value::Kind::Unsigned;
@@ -71,26 +74,26 @@ class Builder final : public nlohmann::json_sax<Json> {
       v.kind = Value::Kind::Signed;
       v.signed_value = n;
     }
-    return put(std::move(v), true);
+    return true;
   }
   bool number_unsigned(number_unsigned_t n) override {
-    Value v;
+    Value& v = slot(true);
     v.kind = Value::Kind::Unsigned;
     v.unsigned_value = n;
-    return put(std::move(v), true);
+    return true;
   }
   bool number_float(number_float_t f, const string_t&) override {
     if (!std::isfinite(f)) return fail("number out of range", here(true));
-    Value v;
+    Value& v = slot(true);
     v.kind = Value::Kind::Float;
     v.float_value = f;
-    return put(std::move(v), true);
+    return true;
   }
   bool string(string_t& s) override {
-    Value v;
+    Value& v = slot(false);
     v.kind = Value::Kind::String;
     v.text = std::move(s);
-    return put(std::move(v), false);
+    return true;
   }
   bool binary(binary_t&) override { return fail("expected value", here(false)); }
   bool start_object(std::size_t) override { return open(Value::Kind::Object); }
@@ -145,11 +148,19 @@ class Builder final : public nlohmann::json_sax<Json> {
     return false;
   }
 
-  // Places a finished scalar in its container, or as the root.
-  bool put(Value v, bool number) {
-    v.pos = here(number);
-    attach(std::move(v), std::move(pending_key_), pending_key_pos_);
-    return true;
+  // The place of a new scalar: the next element or member of the open
+  // container, or the root. It is made there, never moved.
+  Value& slot(bool number) {
+    Value* v = &root_;
+    if (!stack_.empty()) {
+      Value& parent = stack_.back();
+      if (parent.kind == Value::Kind::Array)
+        v = &parent.items.emplace_back();
+      else
+        v = &parent.members.emplace_back(Member{std::move(pending_key_), pending_key_pos_, Value{}}).value;
+    }
+    v->pos = here(number);
+    return *v;
   }
 
   void attach(Value v, std::string key, Pos key_pos) {
@@ -303,14 +314,21 @@ Error error_at(std::string_view message, Pos pos) {
   return Error::format("{} at line {} column {}", message, pos.line, pos.column);
 }
 
-Value tree(Value v) {
+namespace {
+// The tree form made in place, each value where it lies.
+void make_tree(Value& v) {
   v.pos = Pos{};
-  for (Value& item : v.items) item = tree(std::move(item));
+  for (Value& item : v.items) make_tree(item);
   if (!v.members.empty()) {
     std::vector<Member> members = std::move(v.members);
-    for (Member& m : members) m.value = tree(std::move(m.value));
+    for (Member& m : members) make_tree(m.value);
     v = detail::make_object(std::move(members));
   }
+}
+}  // namespace
+
+Value tree(Value v) {
+  make_tree(v);
   return v;
 }
 
@@ -822,7 +840,6 @@ bool Pull::open(char bracket) {
 }
 
 bool Pull::value(Value& out) {
-  out = Value{};
   switch (peek()) {
     case 'n': return null();
     case 't':

@@ -560,7 +560,8 @@ class Pull {
   // '[' or '{', one level deeper; `close` when its closing bracket is taken.
   bool open(char bracket);
   void close() { --depth_; }
-  // Any value as a tree without places: for records that read themselves, and members skipped.
+  // Any value as a tree without places, into a fresh `out`: for records that
+  // read themselves, members skipped and messages read before their records.
   bool value(Value& out);
 
  private:

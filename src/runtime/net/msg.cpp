@@ -75,16 +75,16 @@ core::Result<Presence> read_presence(const json::Value& v) {
 struct Slot {
   std::string_view key;
   bool required;
-  std::function<core::Result<void>(const json::Value&)> take;
+  std::function<core::Result<void>(json::Value&)> take;
 };
 
 // Binds an object's members to slots with the record rules: unknown keys
 // skipped, a repeated key an error, a missing required key an error.
-core::Result<void> bind(const json::Value& v, std::string_view type, std::initializer_list<Slot> slots) {
+core::Result<void> bind(json::Value& v, std::string_view type, std::initializer_list<Slot> slots) {
   if (v.kind != json::Value::Kind::Object)
     return std::unexpected(json::invalid_type(v, fmt::format("struct {}", type)));
   std::array<bool, 4> seen{};
-  for (const json::Member& m : v.members) {
+  for (json::Member& m : v.members) {
     std::size_t i = 0;
     for (const Slot& s : slots) {
       if (s.key == m.key) break;
@@ -109,19 +109,20 @@ Slot typed(std::string_view key, T& out) {
 }
 
 Slot tree(std::string_view key, json::Value& out) {
-  return Slot{key, true, [&out](const json::Value& v) -> core::Result<void> {
-                out = json::tree(v);
+  // The value is taken over: a world or a share body is not copied.
+  return Slot{key, true, [&out](json::Value& v) -> core::Result<void> {
+                out = json::tree(std::move(v));
                 return {};
               }};
 }
 
-core::Result<Player> read_player(const json::Value& v) {
+core::Result<Player> read_player(json::Value& v) {
   Player p;
   LUMO_TRY(bind(v, "Player", {typed("id", p.id), typed("name", p.name), tree("look", p.look)}));
   return p;
 }
 
-core::Result<Msg> read_body(std::string_view name, const json::Value& data, const json::Value& whole, json::Pos at) {
+core::Result<Msg> read_body(std::string_view name, json::Value& data, const json::Value& whole, json::Pos at) {
   if (name == "Hello") {
     msg::Hello m;
     LUMO_TRY(bind(data, "Hello", {typed("version", m.version), typed("name", m.name), tree("look", m.look)}));
@@ -130,11 +131,11 @@ core::Result<Msg> read_body(std::string_view name, const json::Value& data, cons
   if (name == "Welcome") {
     msg::Welcome m;
     LUMO_TRY(bind(data, "Welcome",
-                  {typed("id", m.id), Slot{"players", true, [&m](const json::Value& list) -> core::Result<void> {
+                  {typed("id", m.id), Slot{"players", true, [&m](json::Value& list) -> core::Result<void> {
                                              if (list.kind != json::Value::Kind::Array)
                                                return std::unexpected(json::invalid_type(list, "a sequence"));
                                              m.players.reserve(list.items.size());  // backed by parsed values
-                                             for (const json::Value& p : list.items) {
+                                             for (json::Value& p : list.items) {
                                                LUMO_TRY_ASSIGN(Player player, read_player(p));
                                                m.players.push_back(std::move(player));
                                              }
@@ -190,7 +191,7 @@ core::Result<Msg> read_body(std::string_view name, const json::Value& data, cons
       at));
 }
 
-core::Result<Msg> read_msg_value(const json::Value& v) {
+core::Result<Msg> read_msg_value(json::Value& v) {
   if (v.kind == json::Value::Kind::String) {
     if (v.text == "Closed") return msg::Closed{};
     if (std::find(NAMES.begin(), NAMES.end(), v.text) != NAMES.end())
@@ -201,7 +202,7 @@ core::Result<Msg> read_msg_value(const json::Value& v) {
   }
   if (v.kind != json::Value::Kind::Object || v.members.size() != 1)
     return std::unexpected(json::invalid_type(v, "enum Msg"));
-  const json::Member& m = v.members[0];
+  json::Member& m = v.members[0];
   return read_body(m.key, m.value, v, m.key_pos);
 }
 
@@ -332,6 +333,15 @@ core::Result<std::string> encode_frame(const Msg& m) {
 core::Result<Msg> parse_msg(std::string_view body) {
   if (!within_node_limit(body))
     return std::unexpected(core::Error::format("message réseau : plus de {} valeurs JSON", MAX_MSG_NODES));
+  // The quick way first: a tree read straight from the text, without the
+  // places that only an error needs. A text that does not read that way is
+  // read again through `parse`, whose errors name the place.
+  {
+    json::Value quick;
+    json::detail::Pull in(body);
+    if (in.value(quick) && in.at_end())
+      if (auto m = read_msg_value(quick)) return m;
+  }
   auto v = json::parse(body);
   if (!v) return std::unexpected(wire_error(v.error()));
   auto m = read_msg_value(*v);
