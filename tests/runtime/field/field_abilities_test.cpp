@@ -224,5 +224,29 @@ TEST(StealthClock, ItsEndIsSaidWhenTheHeroHasControl) {
   }
 }
 
+// The question's window on the field: a "yes" read to its end digs the new
+// pit, a "no" keeps the old one.
+TEST(PitQuestion, TheWindowsAnswerDigsOrKeeps) {
+  for (const bool yes : {true, false}) {
+    test::SampleField sample;
+    ASSERT_TRUE(sample.start());
+    Field& field = sample.field();
+    const glm::vec3 old{-1.0F, 0.0F, 0.0F};
+    field.per_map().pit = old;
+    field.saved().mp = 20;
+    field.pit_asked = PitAsked{0, 30, 17};
+    open_line(sample.explore().talk.talk, "Creuser ?<YESNO><YES>Un trou.<NO>Non.", "Ayla");
+    ASSERT_TRUE(sample.explore().talk.talk.dialogue);
+    // Cancel pages on like Confirm, and on the question answers "no".
+    for (int k = 0; k < 200 && sample.explore().talk.talk.dialogue; ++k)
+      sample.frame({.confirm = yes && k % 2 == 0, .cancel = !yes && k % 2 == 0});
+    EXPECT_FALSE(sample.explore().talk.talk.dialogue) << yes;
+    EXPECT_FALSE(field.pit_asked) << yes;
+    ASSERT_TRUE(field.per_map().pit) << yes;
+    EXPECT_EQ(*field.per_map().pit, yes ? field.place().position : old) << yes;
+    EXPECT_EQ(field.saved().mp, yes ? 17 : 20) << yes;
+  }
+}
+
 }  // namespace
 }  // namespace lumo::field
