@@ -119,6 +119,8 @@ void add_battle_tables(RomWriter& rom) {
   actions.damage('a', 1 | (10U << 8), 30 | (30U << 10) | (40U << 20));
   // Action 40, the skill panel's ability: a strike on one foe.
   actions.action('a', "Taillade", {0, 40, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+  // Action 217, Invisibility: 2 magic points, usable outside battle.
+  actions.action('a', "Invisibilit<'e>", {0, 217, 2 | field_bits(1, 10), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   MonsterTablesWriter monsters;
   monsters.name({.id = 1, .name = "gluant", .plural = "gluants", .extra = "Un gluant bleu.", .article_code = 1});
   // The monster's fighting values: 12 hit points, 3 experience, 2 gold, six
@@ -189,7 +191,18 @@ void add_battle_tables(RomWriter& rom) {
                             {20, "Sorts"},
                             {21, "Livres"},
                             {22, "Divers"},
-                            {63, "Une grotte s'ouvre ici !"}});
+                            {63, "Une grotte s'ouvre ici !"},
+                            // The whistle's call and its silence, the ends of Invisibility and the holy water.
+                            {38, "<ACTOR> siffle dans ses doigts."},
+                            {39, "Rien ne r<'e>pond."},
+                            {50, "<HERO> redevient visible."},
+                            {51, "L'eau b<'e>nite n'agit plus."}});
+    // The trap pit's lines: dug, the question before a new one, refused.
+    CfgBinWriter pit;
+    pit.entry(103, {raw_int(0), raw_str(pit.string("Un trou est creus<'e>."))});
+    pit.entry(103, {raw_int(1), raw_str(pit.string("L'ancien trou sera rebouch<'e>. Creuser ?<YESNO>"))});
+    pit.entry(103, {raw_int(2), raw_str(pit.string("Impossible de creuser ici."))});
+    texts[fmt::format("data/bin/str_pit.gp2/str_pit_{}.bin", lang)] = pit.build();
     CfgBinWriter results;
     results.entry(103, {raw_int(1), raw_str(results.string("Victoire !"))});
     texts[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
@@ -269,6 +282,9 @@ void add_sample_map(RomWriter& rom) {
                     .cell(0, {0, 1})
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
+  // The flying express's landing region: centre (1.5, 0, -1), facing 1, radius 2.
+  map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
+      .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
   // Two chests off the floor's edge, where no walk reaches them: item 5, and 120 gold.

@@ -262,16 +262,19 @@ void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker
     enc.seen.refresh = POWER_REFRESH;
   }
   map::Roaming& roaming = *enc.roaming;
+  // Invisibility or holy water in force: no foe spots the hero.
+  roaming.unseen = field.stealth.has_value();
   const map::encounter::Member hero{p, field.place().facing, moving, static_cast<float>(enc.seen.power)};
   const auto contact = roaming.update(hero, {}, field.hero_height(), field.progress().story.night, dt);
   for (std::uint32_t k = 0; k < roaming.alerts; ++k)
     field.outbox().sounds.push_back(scene::sound::Se{ALERT_ARCHIVE, ALERT_INDEX});
   roaming.alerts = 0;
   // A foe that walks into the hero's pit falls in and is fought; the frame ends there.
-  if (enc.pit && enc.pit->first == field.map().code && !roaming.mirrored) {
-    if (const auto fell = roaming.fall_into(enc.pit->second, field.hero_height())) {
+  std::optional<glm::vec3>& pit = field.per_map().pit;
+  if (pit && !roaming.mirrored) {
+    if (const auto fell = roaming.fall_into(*pit, field.hero_height())) {
       if (contact) roaming.release();
-      enc.pit.reset();
+      pit.reset();
       meet(field, explore, enc, maker, assets, fell->leader, fell->zone, std::pair{fell->pos, field.place().facing},
            err);
       return;
@@ -421,8 +424,11 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
   if (free) {
     const Vec3 moved = field.place().position - before;
     hazards_frame(field, tables, dt, glm::dot(moved, moved) > 1e-8F);
+    // The whistle's answer comes after the hazards and before the roaming foes.
+    update_whistle(field, explore, enc, maker, assets, dt, err);
   }
-  if (!field.outbox().pending) update_roaming(field, explore, enc, maker, assets, dt, err);
+  // A group the whistle called this frame is met alone.
+  if (!field.outbox().pending && !enc.wiped_battle) update_roaming(field, explore, enc, maker, assets, dt, err);
   return false;
 }
 
@@ -501,7 +507,6 @@ void write_back(const hero::HandOver& hand, Field& field, Explore& explore, Enco
   enc.walkers = hand.walkers;
   enc.walkers_of = hand.walkers_of;
   enc.seen.last = place.position;
-  enc.battle_id = -1;
   enc.revived = false;
   if (hand.pending && !field.outbox().pending) {
     if (map_id(assets, *hand.pending))

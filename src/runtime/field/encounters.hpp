@@ -142,12 +142,12 @@ struct Encounters {
   RoamSeen seen;
   // Where the touching foe stood and faced; taken when the battle is entered.
   std::optional<std::pair<glm::vec3, float>> meeting;
-  // The pit the field ability dug: (map code, place).
-  std::optional<std::pair<std::string, glm::vec3>> pit;
   std::optional<BattleWipe> wipe;
   std::unique_ptr<hero::BattleApi> wiped_battle;
   std::optional<std::uint32_t> wipe_music;
   std::unique_ptr<hero::BattleApi> battle;
+  // The number of the last battle started: a scripted battle's, or -1 for
+  // an encounter. It outlives the battle, for the story's defeat map.
   std::int32_t battle_id = -1;
   // The hand-over's view of the field while a battle runs.
   hero::HandOver hand;

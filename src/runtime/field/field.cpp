@@ -9,6 +9,7 @@
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/map_music.hpp"
 #include "runtime/field/minimap.hpp"
+#include "runtime/field/sky_landing.hpp"
 
 namespace lumo::field {
 
@@ -236,11 +237,22 @@ core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
     ship = landing.ship;
     if (landing.place) std::tie(p, yaw) = *landing.place;
   }
+  // After a descent the party lands in the map's landing region below the express.
+  if (sky_landing) {
+    const auto regions = sky::landing_regions(next->regions);
+    const float x0 = map_number(assets_, arrived, sky::WORLD_X_SLOT).value_or(0.0F);
+    const float z0 = map_number(assets_, arrived, sky::WORLD_Z_SLOT).value_or(0.0F);
+    if (const auto k = sky::landing_region(regions, sky::onto_map(*sky_landing, x0, z0))) {
+      p = regions[*k].centre;
+      yaw = regions[*k].facing;
+    }
+  }
   if (arrived == OCEAN && progress_.global.contains(HAS_SHIP)) ship.at_sea = true;
   auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value());
   if (!arrival) return std::unexpected(std::move(arrival).error());
   saved_.ship = ship;
   ship_landing.reset();
+  sky_landing.reset();
 
   // The map has loaded and the hero has ground: now the change is made.
   saved_.rencontre.register_.rank = rank;

@@ -22,6 +22,7 @@
 #include "runtime/field/doors.hpp"
 #include "runtime/field/express.hpp"
 #include "runtime/field/field_state.hpp"
+#include "runtime/field/frame_rules.hpp"
 #include "runtime/field/gather.hpp"
 #include "runtime/field/hazards.hpp"
 #include "runtime/field/lift.hpp"
@@ -96,6 +97,18 @@ struct PerMap {
   std::optional<Recasting> recast;
   // A scene switched the map's fog off.
   bool fog_off = false;
+  // The field spells that do not follow the party: the pit the trap ability
+  // dug on this map, and the treasure marks on its minimap.
+  std::optional<glm::vec3> pit;
+  bool treasure_marks = false;
+};
+
+// The replace-the-pit question open in the window: who casts, and the HP and
+// MP that a yes writes for that member.
+struct PitAsked {
+  std::size_t caster = 0;
+  std::int32_t hp = 0;
+  std::int32_t mp = 0;
 };
 
 // What the game session reads after each frame.
@@ -176,6 +189,19 @@ class Field {
   bool is_guest() const { return home_world.has_value(); }
   // The landing the next arrival applies, asked by the ship's landing question.
   std::optional<std::uint8_t> ship_landing;
+  // The place in the sky the express descended from; the next arrival puts
+  // the party at the map's landing region nearest below it.
+  std::optional<glm::vec3> sky_landing;
+  // The field spells' follow-ups: the whistle's answer counting down, the
+  // pit question open in the window, invisibility or holy water in force,
+  // and the minimap the treasure marks ask to show.
+  std::optional<float> whistle;
+  std::optional<PitAsked> pit_asked;
+  std::optional<Stealth> stealth;
+  bool show_minimap = false;
+  // The vocation change a member's ability asked for: the abbey opens for
+  // that member with the line, once the menu has closed.
+  std::optional<std::pair<std::size_t, std::string>> abbey_asked;
   // The floor hazards' and the walking regain's counters, the flash, and the
   // map the hazard ward protects.
   hazards::Steps hazards;

@@ -3,11 +3,16 @@
 #include <optional>
 #include <vector>
 
+#include "core/checked.hpp"
+#include "runtime/battle/data.hpp"
 #include "runtime/battle/items.hpp"
+#include "runtime/field/arrival_rules.hpp"
 #include "runtime/field/encounters.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/movement.hpp"
+#include "runtime/field/talk.hpp"
+#include "runtime/map/encounter.hpp"
 #include "runtime/party/equipment.hpp"
 #include "runtime/party/stats.hpp"
 
@@ -15,6 +20,7 @@ namespace lumo::field {
 namespace {
 
 constexpr std::string_view ITEM_BATTLE_TABLE = "data/prm/itembtlprm.nat";
+constexpr std::string_view WHISTLE_TEXTS = "data/bin/strstd.gp2/strstd_<LG>.nat";
 
 // The hazard kind of the ground under the hero: the low five bits of byte 2
 // of its ground record; 0 without collision, triangle or record.
@@ -80,6 +86,40 @@ void hazards_frame(Field& field, const party::PartyTables& tables, float dt, boo
     s.party[k].hp = party[k + 1].hp;
     s.party[k].mp = party[k + 1].mp;
   }
+}
+
+void update_whistle(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets, float dt,
+                    std::ostream& err) {
+  std::optional<float>& whistle = field.whistle;
+  if (!whistle) return;
+  *whistle -= dt;
+  if (*whistle > 0.0F || explore.talk.talk.dialogue) return;
+  whistle.reset();
+
+  if (field.per_map().map_id == OCEAN) {
+    // Every monster of the ocean's zones may answer, by its weight.
+    struct Caller {
+      std::uint32_t leader;
+      std::uint32_t zone;
+    };
+    std::vector<Caller> callers;
+    std::vector<std::int64_t> weights;
+    const auto zones = map::encounter::zones(assets, static_cast<std::uint32_t>(OCEAN));
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+      for (const map::encounter::Slot& slot : zones[z].slots) {
+        callers.push_back({slot.id, static_cast<std::uint32_t>(z)});
+        weights.push_back(core::saturating_cast<std::int64_t>(slot.weight));
+      }
+    }
+    if (const auto k = hazards::whistle_pick(weights, explore.rng))
+      meet(field, explore, enc, maker, assets, callers[*k].leader, callers[*k].zone, std::nullopt, err);
+    return;
+  }
+  if (answer_whistle(field, explore, enc, maker, assets, err)) return;
+  const auto texts = battle::data::numbered_texts(assets, WHISTLE_TEXTS);
+  const auto it = texts.find(WHISTLE_UNANSWERED);
+  open_line(explore.talk.talk, it == texts.end() ? std::string_view{} : std::string_view(it->second),
+            field.saved().hero_name);
 }
 
 }  // namespace lumo::field

@@ -17,6 +17,7 @@
 #include "runtime/battle/quests.hpp"
 #include "runtime/field/dialogue.hpp"
 #include "runtime/field/encounters.hpp"
+#include "runtime/field/field_abilities.hpp"
 #include "runtime/field/field_grotto.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/guest_card.hpp"
@@ -82,6 +83,8 @@ constexpr std::uint32_t HP_GAINED = 569;
 constexpr std::uint32_t MP_GAINED = 571;
 constexpr std::uint32_t CURSED_WORN = 11004;
 constexpr std::uint32_t CURSED_ON = 11005;
+constexpr std::uint32_t UNSEEN_HERE = 30030;
+constexpr std::uint32_t UNSEEN_FAILS = 30031;
 }  // namespace line
 
 constexpr std::uint32_t WORLD_TREE_LEAF = 22013;
@@ -110,6 +113,8 @@ constexpr std::uint32_t HEAL_HP_KIND = 2;
 constexpr std::uint32_t HEAL_MP_KIND = 26;
 // The evacuation spell, handled with the travel commands below.
 constexpr std::uint32_t EVAC_SPELL = 205;
+// Invisibility: the roaming foes do not see the party for a while.
+constexpr std::uint32_t INVISIBILITY_SPELL = 217;
 // The casting sound, and the spells cast without it.
 constexpr std::uint32_t CAST_SE = 100;
 constexpr std::array<std::uint32_t, 2> SILENT_SPELLS{207, 210};
@@ -323,45 +328,6 @@ std::optional<std::string> use(Ctx& c, const party::command::Use& u) {
   return joined(opening, said);
 }
 
-// The AbilityWorld over the running field.
-class FieldAbilities final : public party::AbilityWorld {
- public:
-  explicit FieldAbilities(Ctx& c) : c_(c) {}
-  std::size_t party_size() const override { return c_.field.saved().party.size() + 1; }
-  party::AbilityFighter fighter(std::size_t who) const override {
-    const battle::Fighter f = c_.fighter(who);
-    return {f.name, !f.masculine, f.hp, f.max_hp, f.mp, f.mending};
-  }
-  void set_hp_mp(std::size_t who, std::int32_t hp, std::int32_t mp) override {
-    field::set_hp_mp(c_.saved(), who, hp, mp);
-  }
-  bool poisoned(std::size_t who) const override { return field::poisoned(c_.field.saved(), who); }
-  void cure_poison(std::size_t who) override { set_poisoned(c_.saved(), who, false); }
-  std::uint32_t map_id() const override { return static_cast<std::uint32_t>(std::max(c_.field.per_map().map_id, 0)); }
-  void set_ward(std::uint32_t map) override { c_.field.hazards.safe_map = static_cast<std::int32_t>(map); }
-  void play(party::AbilitySound sound) override {
-    c_.field.outbox().sounds.emplace_back(scene::sound::Se{sound.archive, sound.index});
-  }
-  void start_whistle(float) override {}
-  std::vector<party::AbilityTreasure> treasures() const override { return {}; }
-  bool treasure_marks() const override { return false; }
-  void mark_treasures() override {}
-  std::optional<std::int64_t> map_value(std::uint32_t) const override { return std::nullopt; }
-  std::optional<std::int64_t> stage_value(std::uint32_t, std::uint32_t) const override { return std::nullopt; }
-  std::optional<std::uint32_t> battle_stage() const override { return std::nullopt; }
-  bool has_pit() const override { return false; }
-  void dig_pit(std::size_t, std::uint32_t) override {}
-  void ask_pit(std::size_t, std::uint32_t) override {}
-  void close_menu_saying(std::string line) override { closing = std::move(line); }
-  void open_abbey(std::size_t, std::string line) override { closing = std::move(line); }
-  std::uint32_t below(std::uint32_t n) override { return c_.below(n); }
-
-  std::optional<std::string> closing;
-
- private:
-  Ctx& c_;
-};
-
 // ---- Travel: the zoom, the chimaera wing, the evacuation and its bell ----
 namespace travel_line {
 constexpr std::uint32_t WING_TEXT = 31000;
@@ -417,6 +383,18 @@ std::optional<std::string> express_whistle(Ctx& c) {
     return std::nullopt;
   }
   return joined(call, c.say(c.tm, std::get<std::uint32_t>(answer), &hero));
+}
+
+// The holy water (or any other item used at once): the party is unseen for a
+// while, except where stealth cannot hold, where it is kept.
+std::optional<std::string> holy_water(Ctx& c, std::uint32_t item) {
+  const battle::Noun hero = noun_of(c.fighter(0));
+  const battle::Noun noun = c.item_noun(item);
+  const std::string text = c.say(c.tm, line::USE, &hero, nullptr, &noun);
+  if (stealth_refused(c.field.per_map().map_id)) return joined(text, c.say(c.tm, line::UNSEEN_FAILS));
+  if (!c.use_up(item)) return joined(text, c.say(c.tm, line::NOTHING));
+  c.field.stealth = Stealth{STEALTH_TIME, true};
+  return text;
 }
 
 // The zoom spell (a caster) or the chimaera wing (none) to zoom place `place`.
@@ -492,12 +470,26 @@ std::optional<std::string> cast(Ctx& c, const party::command::Cast& k) {
     return evac_spell(c, text);
   }
   if (std::find(party::ABILITY_SPELLS.begin(), party::ABILITY_SPELLS.end(), k.spell) != party::ABILITY_SPELLS.end()) {
-    FieldAbilities world(c);
+    FieldAbilities world(
+        c.field, [&c](std::size_t who) { return c.fighter(who); }, c.kit.rng);
     const party::AbilityTexts texts = party::ability_texts(c.assets());
     const auto said = party::field_ability(world, texts, k.caster, k.spell, k.target, *action);
+    // Handled without a line: the menu closed on a window or for the abbey.
     if (!said) return std::nullopt;
-    if (*said) return *said;
-    return world.closing;
+    return *said;
+  }
+  if (k.spell == INVISIBILITY_SPELL) {
+    // Where stealth cannot hold the MP stay with the caster.
+    if (stealth_refused(c.field.per_map().map_id)) {
+      battle::grammar::Context ctx;
+      ctx.actor = &caster_noun;
+      ctx.solo = c.field.saved().party.empty();
+      const std::string tried = spaced(text::clean(battle::grammar::render(text_of(c.tm, line::UNSEEN_HERE), ctx)));
+      return joined(tried, c.say(c.tm, line::UNSEEN_FAILS));
+    }
+    set_hp_mp(c.saved(), k.caster, caster.hp, caster.mp - static_cast<std::int32_t>(action->mp));
+    c.field.stealth = Stealth{STEALTH_TIME, false};
+    return text;
   }
   if (action->kind != HEAL_HP_KIND && action->kind != HEAL_MP_KIND) return joined(text, c.say(c.tm, line::NOTHING));
   const bool hp = action->kind == HEAL_HP_KIND;
@@ -1130,8 +1122,7 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
         } else if constexpr (std::is_same_v<K, cmd::UseNow>) {
           if (k.item == party::EVAC_BELL) return evac_bell(c);
           if (k.item == party::ASTER_WHISTLE) return express_whistle(c);
-          // The holy water is not carried out on this field yet: nothing is used.
-          return c.say(c.tm, line::NOTHING);
+          return holy_water(c, k.item);
         } else {
           // Online and Skills open what the menu loop runs.
           return std::nullopt;

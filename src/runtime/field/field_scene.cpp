@@ -9,6 +9,7 @@
 #include "core/try.hpp"
 #include "runtime/battle/battle_sprites.hpp"
 #include "runtime/battle/data.hpp"
+#include "runtime/field/desk_frames.hpp"
 #include "runtime/field/field_story_host.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
@@ -165,11 +166,19 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   poll_search(online_, field_, std::cerr);
   update_shared(online_, field_, dt);
   explore_.talk.desk.online_open = online_.link != nullptr;
+  // Invisibility and holy water run out in real time, battles and scenes
+  // included; their end is said only when the hero has control.
+  if (!field_.outbox().pending) {
+    const bool quiet = !explore_.talk.talk.dialogue && !explore_.talk.desk.open() && !scenes_.running() &&
+                       !encounters_.battle && !menu_.open();
+    stealth_frame(field_, explore_.talk.talk, clean_dt(dt), quiet);
+  }
   const bool menu_was_open = menu_.open();
   if (!scenes_.running() && menu_frame(input, dt)) {
     explore_.story_tap = {};
     // Map and Menu in one frame: the minimap toggles as the menu opens.
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
+    if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
     preview_frame(gpu, textures, dt);
     drawing_.prepare(gpu, textures, field_);
     return std::nullopt;
@@ -181,6 +190,13 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     scenes_.hero_bones = model->body_objects().size();
   }
   equip_model_.reset();
+  // The treasure marks show the minimap; a vocation change cast from the
+  // menu opens the abbey for its caster.
+  if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
+  if (field_.abbey_asked && !scenes_.running()) {
+    auto [who, said] = *std::exchange(field_.abbey_asked, std::nullopt);
+    open_abbey(explore_.talk, field_, assets_, *tables_, Reconversion{who, std::move(said)});
+  }
   // The portal counter runs on the room of this field, before the counters' frame, which it holds.
   if (!scenes_.running()) {
     Desk& desk = explore_.talk.desk;

@@ -428,6 +428,11 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     top.black = black_;
     top.white = white_;
     top.people = {field.place().position};
+    // The treasure marks point at the chests still shut.
+    std::vector<topscreen::ChestView> chests;
+    for (const FieldTreasure& t : field.per_map().treasures)
+      chests.push_back({t.spot.pos, t.spot.kind.type == map::treasure::Kind::Type::Chest, t.opened, t.spot.kind.blue});
+    top.chests = topscreen::marked_chests(field.per_map().treasure_marks, chests);
     const auto& global = field.progress().global;
     top.flag = [&global](std::int32_t f) { return global.contains(f); };
     top.marks = world_marks_of(field, explore);

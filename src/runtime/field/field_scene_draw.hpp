@@ -137,6 +137,7 @@ class FieldDrawing {
 
   // The Map action while no menu is open: the top screen hides or shows.
   void toggle_minimap() { minimap_shown_ = !minimap_shown_; }
+  void show_minimap() { minimap_shown_ = true; }
 
   const std::optional<Minimap>& minimap() const { return minimap_; }
   const std::optional<Minimap>& world_map() const { return world_map_; }

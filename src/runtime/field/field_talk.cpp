@@ -13,6 +13,7 @@
 #include "runtime/battle/data.hpp"
 #include "runtime/field/desk_frames.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/field_abilities.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/guest_card.hpp"
 #include "runtime/field/map_list.hpp"
@@ -584,6 +585,8 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
         answer_realm(field, *state, closed->answer);
       } else if (const auto landing = std::exchange(t.ship_asked, std::nullopt)) {
         if (closed->answer == 0) land_party(field, *landing);
+      } else if (answer_pit(field, closed->answer)) {
+        // The trap pit's question: a yes dug the new pit.
       } else {
         FieldHost host(t, field, assets);
         close_followups(host, *closed);

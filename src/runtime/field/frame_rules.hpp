@@ -1,19 +1,21 @@
-// The field frame's small rules: the stealth effect's end, the text beep, the
-// dialogue's sound cues, the inn's price and the pickup icon's life.
+// The field frame's small rules: the stealth effect's clock and end, the
+// inn's price and the pickup icon's life. (The text beep and the dialogue's
+// cues are the message window's, in field/dialogue.hpp.)
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace lumo::field {
 
-inline constexpr float BEEP_GAP = 1.0F / 15.0F;
+class Field;
+struct Talk;
+
 inline constexpr double PICKUP_FRAMES = 60.0;
 inline constexpr std::uint32_t HOLY_WATER_TEXT = 51;
 inline constexpr std::uint32_t INVISIBLE_TEXT = 50;
+// Seconds of real time that Invisibility and the holy water last.
+inline constexpr float STEALTH_TIME = 300.0F;
 
 struct Stealth {
   float left = 0.0F;  // seconds of real time
@@ -27,32 +29,11 @@ bool stealth_refused(std::int32_t map_id);
 // One frame of the stealth effect; on its end, the number of its line in the
 // standard texts (the caller shows it when nothing else runs).
 std::optional<std::uint32_t> tick_stealth(std::optional<Stealth>& stealth, float dt, std::int32_t map_id);
-
-// The text window shown this frame, as the beep and the cues read it.
-struct ShownText {
-  std::string_view text;
-  std::uint32_t shown = 0;  // code points shown
-  bool silent = false;
-  std::int32_t voice = 0;
-};
-
-struct Beep {
-  std::string text;
-  std::uint32_t shown = 0;
-  float since = 1.0F;
-};
-
-// The beep of a frame: the sound index of archive 100 (12 low, 11 high, 10
-// normal) when characters appeared, at most one each 1/15 s. Counts code points.
-std::optional<std::uint32_t> beep_text(Beep& beep, const std::optional<ShownText>& window, float dt);
-
-struct CuesFired {
-  std::string text;
-  std::uint32_t fired = 0;
-};
-
-// The cues of a page reached by the shown count this frame, in text order.
-std::vector<std::uint32_t> fire_cues(CuesFired& fired, const std::optional<ShownText>& window);
+// One frame of the field's stealth clock. On its end, while the hero has
+// control (`quiet`: no window, scene, battle or menu), its line of the
+// standard texts opens as the window; otherwise, or without the text, the
+// end passes silently.
+void stealth_frame(Field& field, Talk& talk, float dt, bool quiet);
 
 // The gold left after paying `price`: never below 0.
 std::uint32_t pay(std::uint32_t gold, std::uint32_t price);

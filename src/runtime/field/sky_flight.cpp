@@ -152,6 +152,8 @@ void sky_frame(Field& field, Explore& explore, const FrameInput& in, float dt) {
     // The ground below names the map the express lands on; without one it cruises on.
     if (const auto ground = ground_under(field, f.pos)) {
       if (auto code = map_code(field.assets(), static_cast<std::int32_t>(ground->sky_region()))) {
+        // The arrival sets the party down in the landing region below.
+        field.sky_landing = f.pos;
         field.outbox().pending = map::Warp::to(std::move(*code), std::nullopt, std::nullopt);
         count(field);
       }

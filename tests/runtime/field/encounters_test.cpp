@@ -241,13 +241,13 @@ TEST_F(Encounter, AFoeInThePitIsMetWithTheHerosFacingAndTheWhistleCallsOne) {
   rat.pos = p.position + glm::vec3{3.0F, 0.0F, 0.0F};  // out of touch
   rat.facing = 1.0F;
   enc_.roaming->roamers().push_back(rat);
-  enc_.pit = std::pair{std::string("M02"), rat.pos};
+  field_->per_map().pit = rat.pos + glm::vec3{0.0F, 0.0F, 4.0F};
   update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
-  EXPECT_TRUE(maker.met.empty()) << "a pit on another map";
-  enc_.pit = std::pair{field_->map().code, rat.pos};
+  EXPECT_TRUE(maker.met.empty()) << "a pit where no foe stands";
+  field_->per_map().pit = rat.pos;
   update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
   ASSERT_EQ(maker.met.size(), 1U);
-  EXPECT_FALSE(enc_.pit) << "the pit is filled";
+  EXPECT_FALSE(field_->per_map().pit) << "the pit is filled";
   ASSERT_TRUE(enc_.meeting);
   EXPECT_EQ(enc_.meeting->second, p.facing) << "met with the hero's facing";
   EXPECT_TRUE(enc_.wipe);
@@ -289,6 +289,7 @@ TEST_F(PendingBattle, AScriptedBattleStartsOnArrivalAndAnUnreadableOneCountsAsWo
     EXPECT_EQ(enc_.battle_id, 1);
     EXPECT_TRUE(frame(maker));
     EXPECT_EQ(field_->saved().accolades.records.victories, 1U);
+    EXPECT_EQ(enc_.battle_id, 1) << "the last battle started, for the story's defeat map";
   }
   SetUp();
   test::FakeBattleMaker maker;
@@ -587,6 +588,64 @@ TEST_F(Encounter, TheMonsterTableGivesGradeAndDrops) {
     EXPECT_EQ(m->drop, r.drop) << r.species;
     EXPECT_EQ(m->rare, r.rare) << r.species;
   }
+}
+
+// The whistle's answer on the sample map: frozen while a window is open,
+// after its second a roaming foe is met with no meeting place; without foes
+// text 39 opens; at sea, with no zones, nothing answers and nothing is said.
+TEST_F(Encounter, TheWhistleIsAnsweredAfterItsSecond) {
+  test::FakeBattleMaker maker;
+  field_->whistle = 1.0F;
+  open_line(explore_.talk.talk, "Ayla siffle.", "Ayla");
+  for (int k = 0; k < 45; ++k) {
+    ASSERT_TRUE(explore_.talk.talk.dialogue);
+    frame(maker);
+  }
+  EXPECT_TRUE(maker.met.empty()) << "frozen under the window";
+  explore_.talk.talk.dialogue.reset();
+  for (int k = 0; k < 29; ++k) frame(maker);
+  EXPECT_TRUE(maker.met.empty()) << "the second is not over";
+  for (int k = 0; k < 3 && maker.met.empty(); ++k) frame(maker);
+  ASSERT_EQ(maker.met.size(), 1U);
+  EXPECT_FALSE(field_->whistle);
+  EXPECT_FALSE(enc_.meeting) << "no meeting place";
+  EXPECT_TRUE(enc_.wiped_battle);
+
+  const struct {
+    const char* name;
+    bool sea;
+    std::optional<std::string> said;
+  } rows[] = {
+      {"no roaming foes", false, "Rien ne r\xC3\xA9pond."},
+      {"at sea", true, std::nullopt},
+  };
+  for (const auto& r : rows) {
+    enc_ = Encounters{};
+    SetUp();
+    test::FakeBattleMaker none;
+    enc_.roaming.reset();
+    if (r.sea) field_->per_map().map_id = OCEAN;
+    field_->whistle = 0.01F;
+    frame(none);
+    EXPECT_TRUE(none.met.empty()) << r.name;
+    EXPECT_FALSE(field_->whistle) << r.name;
+    const auto& d = explore_.talk.talk.dialogue;
+    ASSERT_EQ(d.has_value(), r.said.has_value()) << r.name;
+    if (d) {
+      EXPECT_EQ(*d->current(), *r.said) << r.name;
+    }
+  }
+}
+
+// Invisibility or holy water in force: the roaming foes do not see the hero.
+TEST_F(Encounter, StealthHidesTheHeroFromTheFoes) {
+  test::FakeBattleMaker maker;
+  field_->stealth = Stealth{STEALTH_TIME, true};
+  update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
+  EXPECT_TRUE(enc_.roaming->unseen);
+  field_->stealth.reset();
+  update_roaming(*field_, explore_, enc_, maker, *assets_, kDt, err_);
+  EXPECT_FALSE(enc_.roaming->unseen);
 }
 
 }  // namespace

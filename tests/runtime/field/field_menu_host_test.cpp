@@ -674,3 +674,42 @@ TEST_F(FieldMenuHost, TheProfileCommandOpensTheCardEditorOverTheMenu) {
 
 }  // namespace
 }  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// Invisibility and the holy water make the party unseen for 300 s, except on
+// the maps where stealth cannot hold: there the MP stay and the water is kept.
+TEST_F(FieldMenuHost, InvisibilityAndHolyWaterHideThePartyWhereStealthHolds) {
+  tables_.level_rows[0] = {battle::data::LevelRow{0, 10, 10, 10, 10, 10, 10, 50, 60, 20, 0}};
+  Saved& s = field_->saved();
+  const struct {
+    const char* name;
+    std::int32_t map;
+    bool hidden;
+  } rows[] = {{"on the village", 2, true}, {"on the ocean", 10000, false}, {"in the express car", 6401, false}};
+  for (const auto& r : rows) {
+    field_->per_map().map_id = r.map;
+    field_->stealth.reset();
+    s.mp = 20;
+    EXPECT_TRUE(run(party::command::Cast{0, 217, std::nullopt})) << r.name;
+    EXPECT_EQ(member_fighter(*field_, tables_, 0).mp, r.hidden ? 18 : 20) << r.name;
+    EXPECT_EQ(field_->stealth.has_value(), r.hidden) << r.name;
+    if (field_->stealth) {
+      EXPECT_EQ(field_->stealth->left, STEALTH_TIME) << r.name;
+      EXPECT_FALSE(field_->stealth->holy_water) << r.name;
+    }
+
+    field_->stealth.reset();
+    s.bag = {{party::HOLY_WATER, 1}};
+    EXPECT_TRUE(run(party::command::UseNow{party::HOLY_WATER})) << r.name;
+    EXPECT_EQ(held(party::HOLY_WATER), r.hidden ? 0U : 1U) << r.name;
+    ASSERT_EQ(field_->stealth.has_value(), r.hidden) << r.name;
+    if (field_->stealth) {
+      EXPECT_TRUE(field_->stealth->holy_water) << r.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumo::field
