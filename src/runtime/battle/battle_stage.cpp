@@ -228,11 +228,22 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
   }
   foe_meshes_.update(gpu, poses);
   write_blocks(gpu, textures, blocks, blend);
+  // Effects tied to a fighter follow it where it is drawn, hidden or not.
+  const FighterPosition position = [&](const Who& who) {
+    for (const StageFighter& f : fighters)
+      if (f.who == who) return f.place;
+    if (who::is_foe(who))
+      return who::index_of(who) < battle.foe_body_count() ? battle.foe_body(who::index_of(who)).position : Vec3{};
+    const Body* body = battle.find_party_body(who);
+    return body != nullptr ? body->position : Vec3{};
+  };
+  effects_.prepare(loader, battle, origin, position, dt, err);
 }
 
 void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
   for (const hero::Hero* model : party_) model->draw(frame, textures, false);
   foe_meshes_.append(frame, textures);
+  effects_.draw(frame, textures);
   if (!made_ || blocks_.count == 0) return;
   frame.meshes.push_back(gfx::MeshDraw{&blocks_, &textures.get(white_), blend_});
 }
@@ -240,6 +251,7 @@ void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
 void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   party_.clear();
   blows_.clear();
+  effects_.clear();
   foes_ = FoeModels{};
   if (party.hero != nullptr && party.hero->in_battle_) party.hero->leave_battle(assets);
   for (hero::Hero* m : party.mates)

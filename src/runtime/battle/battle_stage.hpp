@@ -15,6 +15,7 @@
 #include "runtime/battle/fighter_models.hpp"
 #include "runtime/battle/flow.hpp"
 #include "runtime/battle/screen_view.hpp"
+#include "runtime/battle/stage_effects.hpp"
 #include "runtime/battle/staging.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
@@ -81,8 +82,9 @@ class BattleStage {
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, std::string* err = nullptr);
   // The same, `dt` seconds after the last frame: the plain blows step in
-  // and walk back (BlowStaging), and everyone stands on `ground` (the
-  // stage's, in the stage's own frame) where it has ground.
+  // and walk back (BlowStaging), everyone stands on `ground` (the stage's,
+  // in the stage's own frame) where it has ground, and the shows' effects
+  // play where they stand.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, float dt, const GroundAt& ground,
                std::string* err = nullptr);
@@ -100,6 +102,8 @@ class BattleStage {
   std::size_t party_posed() const { return party_.size(); }
   const scene::SceneMeshes& foe_meshes() const { return foe_meshes_; }
   std::uint32_t block_vertices() const { return blocks_.count; }
+  // The shows' effects on the stage.
+  const StageEffects& effects() const { return effects_; }
 
  private:
   void write_blocks(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<gfx::MeshVertex>& vertices,
@@ -114,6 +118,7 @@ class BattleStage {
   scene::SceneMeshes foe_meshes_;
   std::vector<const hero::Hero*> party_;
   BlowStaging blows_;
+  StageEffects effects_;
 };
 
 // The fighter a party fighter's swing starting now strikes: the first foe
