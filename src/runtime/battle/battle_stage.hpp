@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,6 +90,10 @@ class BattleStage {
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, float dt, const GroundAt& ground,
                std::string* err = nullptr);
+  // The lengths of the motions of the models posed so far that the battle
+  // has not been given yet, handed to it (each model's once): its one-shot
+  // motions then last as long as the models play them.
+  void lend_motions(Battle& battle);
   // The fighters into the frame (blocks blended while a foe fades).
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
   // After the battle: the party's models take their field motions back; the
@@ -119,7 +125,14 @@ class BattleStage {
   std::vector<const hero::Hero*> party_;
   BlowStaging blows_;
   StageEffects effects_;
+  std::optional<Battle::MotionTicks> party_ticks_;
+  bool party_lent_ = false;
+  std::map<std::uint32_t, Battle::MotionTicks> foe_ticks_;
+  std::set<std::uint32_t> foes_lent_;
 };
+
+// The lengths of a model's motions in ticks of 17 ms.
+Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions);
 
 // The fighter a party fighter's swing starting now strikes: the first foe
 // named by the next events the battle plays (its number, its hit points, its

@@ -338,6 +338,7 @@ void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures
   battle::GroundAt ground;
   if (stage_map_.loaded()) ground = [this](float x, float z) { return stage_map_.ground(x, z); };
   stage_.prepare(gpu, textures, assets_, *b, *stage_origin_, battle_party(), dt, ground, &failed);
+  if (auto* fought = dynamic_cast<battle::Battle*>(encounters_.battle.get())) stage_.lend_motions(*fought);
   if (!failed.empty()) std::cerr << fmt::format("combat : {}\n", failed);
 }
 
