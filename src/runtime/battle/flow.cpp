@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "runtime/battle/condition.hpp"
 #include "runtime/battle/menus.hpp"
 #include "runtime/battle/shared_steps.hpp"
+#include "runtime/battle/show_camera.hpp"
 #include "runtime/battle/show_names.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -535,6 +537,12 @@ bool Battle::play(bool confirm, float dt) {
       return true;
     }
     phase_ = std::exchange(menu_.menu_return, false) ? Phase::TacticsMenu : Phase::TopMenu;
+    // While orders are given the camera circles the party.
+    std::vector<Vec3> places;
+    for (const Who& w : party())
+      if (const auto it = party_bodies_.find(w); it != party_bodies_.end()) places.push_back(it->second.position);
+    camera_before_.reset();
+    idle_view(camera_, places);
     commander_ = 0;
     command_cursor_ = 0;
     plans_.clear();
@@ -1706,6 +1714,21 @@ std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const {
   f.agility = info.agility;
   f.resist = info.resist;
   return f;
+}
+
+void Battle::set_foe_stats(std::size_t foe, const std::array<std::uint32_t, 7>& stats) {
+  if (foe >= core_.state.foes.size()) return;
+  const auto i32 = [&](std::size_t k) {
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(stats[k], static_cast<std::uint32_t>(INT32_MAX)));
+  };
+  Foe& f = core_.state.foes[foe];
+  f.stats = FoeStats{i32(0), i32(1), i32(2), i32(3), i32(4), stats[5], stats[6]};
+  f.hp = f.max_hp = i32(0);
+  f.fighter.hp = f.fighter.max_hp = i32(0);
+  f.fighter.mp = f.fighter.max_mp = i32(1);
+  f.fighter.attack = i32(2);
+  f.fighter.defense = i32(3);
+  f.fighter.agility = i32(4);
 }
 
 Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {

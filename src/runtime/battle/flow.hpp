@@ -217,6 +217,12 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The party side stands in one row before the foes.
   void line_up();
 
+  // A grotto boss's own figures: foe `foe`'s maximum hit points, magic
+  // points, attack, defence, agility, experience and gold, its current and
+  // maximum hit points the first. Values beyond the signed range stand at
+  // its top; a foe that does not exist is left alone.
+  void set_foe_stats(std::size_t foe, const std::array<std::uint32_t, 7>& stats);
+
   // Shared battles: the roster (Who, player number), the outbox, the received plans, the fingerprints.
   // The roster: the party's formation follows the player numbers, so that
   // every player's battle walks the fighters in the same order.

@@ -22,6 +22,11 @@ bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) &
 
 }  // namespace
 
+std::string special_model_folder(std::string_view name) {
+  if (name.ends_with(".chr")) return std::string(name);
+  return fmt::format("chara/{}.chr", name);
+}
+
 std::optional<std::string> fallback_effect_folder(std::string_view name) {
   if (!name.starts_with(EFFECT_HEAD)) return std::nullopt;
   return fmt::format("{}{}", EFFECT_FALLBACK, name.substr(EFFECT_HEAD.size()));
@@ -81,6 +86,18 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
     run->emitter.place(glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])));
     run->emitter.update(dt);
     run->emitter.refresh(loader.gpu);
+  }
+  if (const auto& special = battle.special_model()) {
+    const Loaded& l = load(loader, special_model_folder(special->model), err);
+    Vec3 at = special->anchor ? position(*special->anchor) : Vec3{};
+    for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
+    if (l.puppet && finite(at)) {
+      const std::string_view motion = special->motion.empty() ? std::string_view("stand") : special->motion;
+      const auto m = l.puppet->motion(motion);
+      const float frame = motion_frame(special->time, m ? m->speed : DEFAULT_MOTION_SPEED);
+      poses.push_back(
+          scene::ScenePose{-1, l.puppet->posed(motion, frame, special->motion.empty(), party_matrix(at, 0.0F, scale))});
+    }
   }
   meshes_.update(loader.gpu, poses);
 }

@@ -23,6 +23,10 @@
 
 namespace lumo::battle {
 
+// The folder of a show's special model: its name when it names a ".chr"
+// folder, else "chara/{name}.chr".
+std::string special_model_folder(std::string_view name);
+
 // The folder an effect model is read from in second place: "effect/x.chr" → "bin/btarc.nsarc/x.chr".
 std::optional<std::string> fallback_effect_folder(std::string_view name);
 
