@@ -344,10 +344,10 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   }
   EXPECT_GT(green, 200u) << "the foes' models";
   EXPECT_EQ(red, 0u) << "no foe is left a block";
-  // The hero's magenta model stands in front, on the left of the middle, above the menus.
+  // The hero's magenta model stands right of the middle, seen from the idle view's side.
   std::size_t hero = 0;
-  for (std::uint32_t y = 280; y < 350; ++y)
-    for (std::uint32_t x = 160; x < 300; ++x)
+  for (std::uint32_t y = 200; y < 320; ++y)
+    for (std::uint32_t x = 320; x < 460; ++x)
       if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
   EXPECT_GT(hero, 300u) << "the hero's model";
 }
