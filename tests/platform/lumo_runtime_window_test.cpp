@@ -344,10 +344,10 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   }
   EXPECT_GT(green, 200u) << "the foes' models";
   EXPECT_EQ(red, 0u) << "no foe is left a block";
-  // The hero's magenta model stands in front, on the left of the middle, above the menus.
+  // The hero's magenta model stands right of the middle, seen from the idle view's side.
   std::size_t hero = 0;
-  for (std::uint32_t y = 280; y < 350; ++y)
-    for (std::uint32_t x = 160; x < 300; ++x)
+  for (std::uint32_t y = 200; y < 320; ++y)
+    for (std::uint32_t x = 320; x < 460; ++x)
       if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
   EXPECT_GT(hero, 300u) << "the hero's model";
 }
@@ -387,7 +387,8 @@ int worst_block_colour(std::string a, std::string b) {
 
 // The sample battle's screenshot at frame 60 against its golden: the block
 // colours of a reference run (the sky, the stage's white floor B01M16 below
-// the fighters, the three gluants, the hero, the windows). Each block's
+// the fighters, the three gluants, the hero, the windows), the menus open
+// and the camera on its idle view about the party. Each block's
 // channels may differ by BATTLE_TOLERANCE, for the rasteriser's rounding.
 // After a change that moves what the battle shows, the failure prints the
 // new blocks to put here.
@@ -395,12 +396,12 @@ constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
     "8698ac3c4650768ba0adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
     "95aec87c90a691abc7adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
-    "adcef1b6d7ecbed9f3bcd7f4b7d6f0a6d8d9b3d1f2b0d0f1adcef1adcef1 "
-    "eaf2fbdefcdef7fef7fffffffefffef4fef4ffffffffffffc3fac3f7fafe "
-    "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff "
-    "f4f4f4ececececececf884f8ffffffffffffffffffffffffffffffffffff "
-    "92928f3d40451f252fb094b5ffffffffffffffffffffffffffffffffffff "
-    "6f7e8d595f672e343c9ba9b7d9e9f9e1edfae8f1fbeff5fcf6fafdfdfeff ";
+    "abd0ecaccef0adcef1a6d3e0aad1e8b0d0f1b2d1f2a7d5dfadcef1adcef1 "
+    "cef8d3ecfaf1fafcfef4fdf6fbfffbffe6fffef1fee7fde7f1f6fdd8e7f8 "
+    "ffffffffffffffffffffffffffffffffacffffd8ffffffffffffffffffff "
+    "f4f4f4ececececececedf2f7eaf2fbe3eefaddeaf9d6e7f8d0e3f7c9dff6 "
+    "77828a3d40451f252f7d93acadcef1adcef1adcef1adcef1adcef1adcef1 "
+    "6a7b8c595f672e343c839ab3adcef1adcef1adcef1adcef1adcef1adcef1 ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,15 @@ class FakeShowStage final : public battle::ShowStage {
   std::vector<battle::HitCue> hits;
   std::vector<std::pair<battle::Who, std::string>> motions;
   std::vector<std::pair<battle::Who, bool>> hidden;
+  // The show's effects, special model and light; the effect models and the
+  // lent characters (and their cut-in motions) the stage knows.
+  battle::SceneEffects scene_effects;
+  std::optional<battle::SpecialModel> special_model;
+  battle::SceneLight scene_light;
+  std::optional<bool> menu_hold;
+  std::set<std::string, std::less<>> loaded;
+  std::set<std::string, std::less<>> folders;
+  std::set<std::string, std::less<>> cut_motions;
 
   void add(const battle::Who& w, battle::Vec3 at) {
     fighters[w].place = at;
@@ -90,6 +100,13 @@ class FakeShowStage final : public battle::ShowStage {
   void hit(const battle::HitCue& cue) override { hits.push_back(cue); }
   void set_hidden(const battle::Who& w, bool hide) override { hidden.emplace_back(w, hide); }
   bool lines_pending() const override { return lines; }
+  battle::SceneEffects* effects() override { return &scene_effects; }
+  bool effect_loaded(std::string_view name) const override { return loaded.contains(name); }
+  std::optional<battle::SpecialModel>* special() override { return &special_model; }
+  battle::SceneLight* light() override { return &scene_light; }
+  void set_menu_hold(bool hold) override { menu_hold = hold; }
+  bool motion_folder_known(std::string_view name) const override { return folders.contains(name); }
+  bool has_cut_motion(std::string_view name) const override { return cut_motions.contains(name); }
 
  private:
   Fighter get(const battle::Who& w) const {

@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "formats/beff.hpp"
 #include "formats/cfgbin.hpp"
+#include "support/beff_writer.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/col2_writer.hpp"
@@ -27,7 +29,8 @@ constexpr std::int32_t kPosScale = 2 * 4096;
 std::int16_t half_fx16(float units) { return static_cast<std::int16_t>(std::lround(units * 4096.0F / 2.0F)); }
 
 // A foe's own show: its block for kind 1 swings, steps in over 0.2–0.6 of
-// the swing, strikes at 0.7 of it and holds 200 ms before the walk home.
+// the swing, strikes at 0.7 of it with a spark (effect 1000001) at the
+// target's middle and holds 200 ms before the spark is cut and the walk home.
 std::vector<std::uint8_t> foe_blow_show() {
   namespace cfg = formats::cfgbin;
   const auto num = [](std::uint32_t v) { return cfg::Value{cfg::Int{v}}; };
@@ -40,8 +43,12 @@ std::vector<std::uint8_t> foe_blow_show() {
       {3, {num(7), text("attack1a")}},
       {5, {num(200), num(600)}},
       {85, {}},
+      {30, {num(5), num(SAMPLE_SPARK)}},
+      {21, {num(5), num(26)}},
+      {42, {num(26), num(11)}},
       {7, {}},
       {8, {cfg::Value{cfg::Float{200.0F}}}},
+      {40, {num(26)}},
       {11, {}},
   };
   return show.to_bytes().value();
@@ -136,6 +143,20 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   // the characters' scale of 266/4096.
   files.merge(monster_model_files("m001", 12.0F, 10.78F, {6, 28, 6}));
   files["data/pack_crv/enemy.gp2/m001.mon/m001.bact"] = foe_blow_show();
+  // The spark of the gluant's blow: a small yellow model with its motion "0"
+  // and a few particles rising from it.
+  {
+    const std::string dir = "data/effect/em0001.chr";
+    files[dir + "/em0001.nsbmd"] = upright_model({"root"}, 4.0F, 4.0F, {31, 31, 8});
+    files[dir + "/0.nsbca"] = still_animation("0", 1);
+    formats::Beff sparks;
+    sparks.rate = {{0, 1.0F}};
+    sparks.duration = 12;
+    sparks.emitter_tracks[1] = {{0, 0.02F}};  // speed
+    sparks.emitter_tracks[2] = {{0, 20.0F}};  // lifetime
+    sparks.size_keys = {{0, 0.08F, 0.08F, 0.0F}};
+    files[dir + "/em0001.beff"] = beff_file(sparks);
+  }
   files.merge(monster_model_files("m005", 9.0F, 7.7F, {24, 14, 6}));
   files.merge(sample_stage_files());
   return files;

@@ -16,7 +16,10 @@
 //             (species 5, brown, 0.5 high) in data/pack_crv/enemy.gp2/mNNN.mon,
 //             with their battle motions "stand", "appear", "attack1a",
 //             "damage" and "death"; the gluant's own show m001.bact stages
-//             its blow (swing, step in, hit at 0.7 of the swing, walk home)
+//             its blow (swing, step in, hit at 0.7 of the swing with a
+//             spark, walk home)
+//   effects   the spark data/effect/em0001.chr: a small yellow model and
+//             its particles
 //   stage     the battles' default stage map B01M16: nine white floor tiles
 //             over 12 × 12 units around the stage's centre, its ground at
 //             height 0, and the hidden node B01M16N0 (a tile 3 units up)
@@ -38,6 +41,8 @@ inline constexpr std::array<std::uint8_t, 3> SAMPLE_HERO_RGB{255, 0, 255};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_CAST_RGB{0, 255, 255};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_GLUANT_RGB{49, 231, 49};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_RAT_RGB{198, 115, 49};
+// The effect number of the spark of the gluant's blow, "effect/em0001.chr".
+inline constexpr std::uint32_t SAMPLE_SPARK = 1'000'001;
 
 // An upright model of `nodes` named nodes (the first the root) drawing two
 // crossed quads of `width` × `height` model units (at most 16 units high),

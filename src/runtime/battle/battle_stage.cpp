@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace lumo::battle {
@@ -203,6 +204,8 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
     if (!finite(at)) continue;
     if (who::is_foe(f.who)) {
       if (const FoeModel* model = foes_.get(loader, f.species, scale, err)) {
+        if (model->puppet->motions && foes_lent_.insert(f.species).second)
+          foe_ticks_[f.species] = motion_ticks_of(*model->puppet->motions);
         const auto motion = model->puppet->motion(f.motion);
         const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
         const auto key = std::tuple{f.species, f.motion, frame, !f.once};
@@ -217,6 +220,10 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
       }
     } else if (hero::Hero* model = party.of(f.who)) {
       if (!model->in_battle_) model->enter_battle(assets);
+      if (!party_lent_ && who::is_hero(f.who) && model->motions()) {
+        party_lent_ = true;
+        party_ticks_ = motion_ticks_of(*model->motions());
+      }
       const float frame = motion_frame(f.time, model->motion_speed(f.motion));
       model->pose(gpu, f.motion, frame, !f.once, party_matrix(at, f.facing, scale));
       party_.push_back(model);
@@ -228,11 +235,35 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
   }
   foe_meshes_.update(gpu, poses);
   write_blocks(gpu, textures, blocks, blend);
+  // Effects tied to a fighter follow it where it is drawn, hidden or not.
+  const FighterPosition position = [&](const Who& who) {
+    for (const StageFighter& f : fighters)
+      if (f.who == who) return f.place;
+    if (who::is_foe(who))
+      return who::index_of(who) < battle.foe_body_count() ? battle.foe_body(who::index_of(who)).position : Vec3{};
+    const Body* body = battle.find_party_body(who);
+    return body != nullptr ? body->position : Vec3{};
+  };
+  effects_.prepare(loader, battle, origin, position, dt, err);
+}
+
+Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions) {
+  constexpr float TICKS_PER_SECOND = 1000.0F / 17.0F;
+  Battle::MotionTicks out;
+  for (const auto& [name, m] : motions) out.emplace(name, motion_seconds(m.duration(), m.speed) * TICKS_PER_SECOND);
+  return out;
+}
+
+void BattleStage::lend_motions(Battle& battle) {
+  if (party_ticks_) battle.set_party_motions(*std::exchange(party_ticks_, std::nullopt));
+  for (auto& [species, ticks] : foe_ticks_) battle.set_foe_motions(species, std::move(ticks));
+  foe_ticks_.clear();
 }
 
 void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
   for (const hero::Hero* model : party_) model->draw(frame, textures, false);
   foe_meshes_.append(frame, textures);
+  effects_.draw(frame, textures);
   if (!made_ || blocks_.count == 0) return;
   frame.meshes.push_back(gfx::MeshDraw{&blocks_, &textures.get(white_), blend_});
 }
@@ -240,6 +271,11 @@ void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
 void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   party_.clear();
   blows_.clear();
+  effects_.clear();
+  party_ticks_.reset();
+  party_lent_ = false;
+  foe_ticks_.clear();
+  foes_lent_.clear();
   foes_ = FoeModels{};
   if (party.hero != nullptr && party.hero->in_battle_) party.hero->leave_battle(assets);
   for (hero::Hero* m : party.mates)

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "runtime/battle/fighter_models.hpp"
 #include "runtime/battle/flow.hpp"
 #include "runtime/battle/screen_view.hpp"
+#include "runtime/battle/stage_effects.hpp"
 #include "runtime/battle/staging.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
@@ -81,11 +84,16 @@ class BattleStage {
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, std::string* err = nullptr);
   // The same, `dt` seconds after the last frame: the plain blows step in
-  // and walk back (BlowStaging), and everyone stands on `ground` (the
-  // stage's, in the stage's own frame) where it has ground.
+  // and walk back (BlowStaging), everyone stands on `ground` (the stage's,
+  // in the stage's own frame) where it has ground, and the shows' effects
+  // play where they stand.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, float dt, const GroundAt& ground,
                std::string* err = nullptr);
+  // The lengths of the motions of the models posed so far that the battle
+  // has not been given yet, handed to it (each model's once): its one-shot
+  // motions then last as long as the models play them.
+  void lend_motions(Battle& battle);
   // The fighters into the frame (blocks blended while a foe fades).
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
   // After the battle: the party's models take their field motions back; the
@@ -100,6 +108,8 @@ class BattleStage {
   std::size_t party_posed() const { return party_.size(); }
   const scene::SceneMeshes& foe_meshes() const { return foe_meshes_; }
   std::uint32_t block_vertices() const { return blocks_.count; }
+  // The shows' effects on the stage.
+  const StageEffects& effects() const { return effects_; }
 
  private:
   void write_blocks(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<gfx::MeshVertex>& vertices,
@@ -114,7 +124,15 @@ class BattleStage {
   scene::SceneMeshes foe_meshes_;
   std::vector<const hero::Hero*> party_;
   BlowStaging blows_;
+  StageEffects effects_;
+  std::optional<Battle::MotionTicks> party_ticks_;
+  bool party_lent_ = false;
+  std::map<std::uint32_t, Battle::MotionTicks> foe_ticks_;
+  std::set<std::uint32_t> foes_lent_;
 };
+
+// The lengths of a model's motions in ticks of 17 ms.
+Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions);
 
 // The fighter a party fighter's swing starting now strikes: the first foe
 // named by the next events the battle plays (its number, its hit points, its

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -12,6 +13,8 @@
 #include "runtime/battle/condition.hpp"
 #include "runtime/battle/menus.hpp"
 #include "runtime/battle/shared_steps.hpp"
+#include "runtime/battle/show_camera.hpp"
+#include "runtime/battle/show_names.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
@@ -24,7 +27,7 @@ constexpr std::size_t MAX_POPUPS = 16;
 constexpr float POPUP_LIFE = 37.0F;
 // A motion's frames run at 1000 / 17 a second; one missing from the tables lasts 20 frames.
 constexpr float FRAMES_PER_SECOND = 1000.0F / 17.0F;
-constexpr float DEFAULT_MOTION_FRAMES = 20.0F;
+constexpr float DEFAULT_MOTION_FRAMES = DEFAULT_MOTION_TICKS;
 constexpr float MAX_MOTION_WAIT = 1.5F;
 
 constexpr std::uint8_t FOLLOW_ORDERS = 5;
@@ -171,9 +174,10 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     std::vector<std::uint32_t> actions;
     for (const auto& [species, info] : b->species_) {
       ShowRead read = data.foe_show(species);
-      if (read && *read)
+      if (read && *read) {
+        b->know_effects(**read);
         b->foe_shows_.emplace(species, std::make_shared<const Show>(std::move(**read)));
-      else
+      } else
         b->missing_show(read, foe_show_path(foe_model_name(species)));
       actions.insert(actions.end(), info.actions.begin(), info.actions.end());
     }
@@ -337,6 +341,9 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
   const bool confirm = in.confirm || tick;
   camera_.step(dt);
   advance_bodies(dt);
+  effects_.advance(dt);
+  light_.advance(dt);
+  if (special_ && !special_->motion.empty()) special_->time += dt * FRAMES_PER_SECOND;
   clock_ += dt;
   std::size_t total = 0;
   for (const std::string& line : lines_) total += characters(line);
@@ -386,19 +393,20 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
 
 void Battle::advance_bodies(float dt) {
   const float frames = dt * FRAMES_PER_SECOND;
-  const auto settle = [&](Body& body, bool standing) {
+  // A motion played once turns back to "stand" at its own end.
+  const auto settle = [&](const Who& who, Body& body, bool standing) {
     body.time += frames;
-    if (body.once && body.time >= DEFAULT_MOTION_FRAMES && standing)
-      body = Body{"stand", 0, false, body.fade, body.gone, body.position};
+    if (body.once && body.time >= motion_ticks(who, body.motion) && standing)
+      body = Body{"stand", 0, false, body.fade, body.gone, body.position, body.facing};
   };
   for (std::size_t i = 0; i < foe_bodies_.size(); ++i) {
     Body& body = foe_bodies_[i];
-    settle(body, core_.state.foes[i].hp > 0 && !body.gone);
+    settle(who::foe(i), body, core_.state.foes[i].hp > 0 && !body.gone);
     if (body.gone) body.fade = std::max(body.fade - 2.0F * dt, 0.0F);
   }
   for (auto& [w, body] : party_bodies_) {
     const Fighter* f = core_.member(w);
-    settle(body, f == nullptr || f->hp > 0);
+    settle(w, body, f == nullptr || f->hp > 0);
   }
 }
 
@@ -440,12 +448,13 @@ class Battle::ShowStageOf final : public ShowStage {
     body_of->once = once;
   }
   float motion_seconds(const Who& w) const override {
-    return body(w) != nullptr ? DEFAULT_MOTION_FRAMES / FRAMES_PER_SECOND : MISSING_MOTION_SECONDS;
+    const Body* body_of = body(w);
+    return body_of != nullptr ? b_.motion_ticks(w, body_of->motion) / FRAMES_PER_SECOND : MISSING_MOTION_SECONDS;
   }
   std::optional<float> motion_progress(const Who& w) const override {
     const Body* body_of = body(w);
     if (body_of == nullptr || !body_of->once) return std::nullopt;
-    return std::clamp(body_of->time / DEFAULT_MOTION_FRAMES, 0.0F, 1.0F);
+    return std::clamp(body_of->time / b_.motion_ticks(w, body_of->motion), 0.0F, 1.0F);
   }
   std::vector<Who> party() const override {
     std::vector<Who> list;
@@ -473,6 +482,11 @@ class Battle::ShowStageOf final : public ShowStage {
     for (const std::string& line : b_.lines_) total += characters(line);
     return b_.revealed_ < static_cast<float>(total);
   }
+  SceneEffects* effects() override { return &b_.effects_; }
+  bool effect_loaded(std::string_view name) const override { return b_.known_effects_.contains(name); }
+  std::optional<SpecialModel>* special() override { return &b_.special_; }
+  SceneLight* light() override { return &b_.light_; }
+  void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
 
  private:
   Body* body(const Who& w) const {
@@ -523,6 +537,12 @@ bool Battle::play(bool confirm, float dt) {
       return true;
     }
     phase_ = std::exchange(menu_.menu_return, false) ? Phase::TacticsMenu : Phase::TopMenu;
+    // While orders are given the camera circles the party.
+    std::vector<Vec3> places;
+    for (const Who& w : party())
+      if (const auto it = party_bodies_.find(w); it != party_bodies_.end()) places.push_back(it->second.position);
+    camera_before_.reset();
+    idle_view(camera_, places);
     commander_ = 0;
     command_cursor_ = 0;
     plans_.clear();
@@ -1696,6 +1716,21 @@ std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const {
   return f;
 }
 
+void Battle::set_foe_stats(std::size_t foe, const std::array<std::uint32_t, 7>& stats) {
+  if (foe >= core_.state.foes.size()) return;
+  const auto i32 = [&](std::size_t k) {
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(stats[k], static_cast<std::uint32_t>(INT32_MAX)));
+  };
+  Foe& f = core_.state.foes[foe];
+  f.stats = FoeStats{i32(0), i32(1), i32(2), i32(3), i32(4), stats[5], stats[6]};
+  f.hp = f.max_hp = i32(0);
+  f.fighter.hp = f.fighter.max_hp = i32(0);
+  f.fighter.mp = f.fighter.max_mp = i32(1);
+  f.fighter.attack = i32(2);
+  f.fighter.defense = i32(3);
+  f.fighter.agility = i32(4);
+}
+
 Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {
   Foe foe;
   foe.species = species;
@@ -1772,11 +1807,33 @@ void Battle::load_shows(const BattleData& data, std::span<const std::uint32_t> n
   for (const std::uint32_t number : numbers) {
     if (!shows_sought_.insert(number).second) continue;
     ShowRead read = data.action_show(number);
-    if (read && *read)
+    if (read && *read) {
+      know_effects(**read);
       core_.effects.emplace(static_cast<std::int32_t>(number), std::make_shared<const Show>(std::move(**read)));
-    else
+    } else {
       missing_show(read, fmt::format("de l'action {}", number));
+    }
   }
+}
+
+void Battle::know_effects(const Show& show) {
+  if (known_effects_.empty())
+    for (std::int64_t id = 1; id <= 36; ++id)
+      if (auto file = status_effect_file(id)) known_effects_.insert(std::move(*file));
+  known_effects_.insert(show.effects.begin(), show.effects.end());
+}
+
+float Battle::motion_ticks(const Who& who, std::string_view motion) const {
+  const MotionTicks* table = &party_motions_;
+  if (who::is_foe(who)) {
+    const std::uint64_t i = who::index_of(who);
+    if (i >= core_.state.foes.size()) return DEFAULT_MOTION_TICKS;
+    const auto it = foe_motions_.find(core_.state.foes[i].species);
+    if (it == foe_motions_.end()) return DEFAULT_MOTION_TICKS;
+    table = &it->second;
+  }
+  const auto it = table->find(motion);
+  return it != table->end() && std::isfinite(it->second) ? std::max(it->second, 1.0F) : DEFAULT_MOTION_TICKS;
 }
 
 void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
@@ -1791,7 +1848,10 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
   for (std::size_t i = 0; i < foe_bodies_.size(); ++i)
     show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : foe_bodies_[i].position;
   if (!camera_before_) camera_before_ = camera_;
-  show_.emplace(std::move(show), actor, std::move(targets));
+  const bool guarded =
+      !targets.empty() && std::any_of(core_.defenders.begin(), core_.defenders.end(),
+                                      [&](const Who& w) { return same_fighter(w, targets.front().first); });
+  show_.emplace(std::move(show), actor, std::move(targets), guarded);
 }
 
 void Battle::end_show_camera() {

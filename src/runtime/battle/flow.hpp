@@ -32,6 +32,7 @@
 #include "runtime/battle/quests.hpp"
 #include "runtime/battle/replay.hpp"
 #include "runtime/battle/rules.hpp"
+#include "runtime/battle/scene_effects.hpp"
 #include "runtime/battle/show.hpp"
 #include "runtime/battle/show_run.hpp"
 #include "runtime/battle/turn.hpp"
@@ -139,6 +140,9 @@ struct Champion {
   bool back = false;
 };
 
+// A motion whose length the battle was not given lasts this many ticks of 17 ms.
+inline constexpr float DEFAULT_MOTION_TICKS = 20.0F;
+
 // Most companions a battle holds, and most entries a champion's lists bring in from the network.
 inline constexpr std::size_t MAX_MATES = 3;
 inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
@@ -212,6 +216,12 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void surprise(std::uint8_t meeting) override;
   // The party side stands in one row before the foes.
   void line_up();
+
+  // A grotto boss's own figures: foe `foe`'s maximum hit points, magic
+  // points, attack, defence, agility, experience and gold, its current and
+  // maximum hit points the first. Values beyond the signed range stand at
+  // its top; a foe that does not exist is left alone.
+  void set_foe_stats(std::size_t foe, const std::array<std::uint32_t, 7>& stats);
 
   // Shared battles: the roster (Who, player number), the outbox, the received plans, the fingerprints.
   // The roster: the party's formation follows the player numbers, so that
@@ -410,6 +420,23 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // (read whole when the battle is built), and the show playing now.
   bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }
   const ShowRun* show() const { return show_ ? &*show_ : nullptr; }
+  // What the shows set going on the stage: their particle effects, the
+  // special model, the scene's brightness and light colour, and whether the
+  // menus are held (a show's command 119).
+  const SceneEffects& scene_effects() const { return effects_; }
+  const std::optional<SpecialModel>& special_model() const { return special_; }
+  const SceneLight& scene_light() const { return light_; }
+  bool menu_hold() const { return menu_hold_; }
+  // The effect models the battle's shows name (and the built-in status
+  // effects): a show starts only these.
+  const std::set<std::string, std::less<>>& known_effects() const { return known_effects_; }
+  // The lengths of the fighters' motions in ticks of 17 ms, as their models
+  // play them: the party's by motion name, the foes' by species. A motion
+  // not given lasts DEFAULT_MOTION_TICKS.
+  using MotionTicks = std::map<std::string, float, std::less<>>;
+  void set_party_motions(MotionTicks ticks) { party_motions_ = std::move(ticks); }
+  void set_foe_motions(std::uint32_t species, MotionTicks ticks) { foe_motions_[species] = std::move(ticks); }
+  float motion_ticks(const Who& who, std::string_view motion) const;
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
 
@@ -579,6 +606,14 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
   std::map<Who, Place> show_homes_;
+  SceneEffects effects_;
+  std::optional<SpecialModel> special_;
+  SceneLight light_;
+  bool menu_hold_ = false;
+  std::set<std::string, std::less<>> known_effects_;
+  MotionTicks party_motions_;
+  std::map<std::uint32_t, MotionTicks> foe_motions_;
+  void know_effects(const Show& show);
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   std::optional<Aside> remembered_;
   std::optional<Aside> aside_;

@@ -172,6 +172,33 @@ void reset_camera(BattleCamera& camera) {
   camera.fixed = false;
 }
 
+void idle_view(BattleCamera& camera, std::span<const Vec3> party) {
+  Vec3 c{};
+  std::size_t n = 0;
+  for (const Vec3& p : party) {
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    for (std::size_t k = 0; k < 3; ++k) c[k] += p[k];
+    ++n;
+  }
+  if (n > 0)
+    for (float& v : c) v /= static_cast<float>(n);
+  const CameraView from = camera.smoothing ? camera.smoothed_view : camera.view();
+  const float fov = camera.half_fov;
+  reset_camera(camera);
+  camera.half_fov = fov;
+  const float e = 12.0F - std::hypot(c[0], c[2]);
+  const float pull = e < 8.0F ? e / 8.0F : 1.0F;
+  camera.target = {c[0] * pull, c[1] * pull + 0.5F, c[2] * pull};
+  camera.orbit_distance = e < 8.0F ? 12.0F : e;
+  camera.orbit_angle = IDLE_YAW;
+  camera.orbit_height = IDLE_RISE;
+  camera.rig_offset = {};
+  camera.rig_yaw = 0;
+  camera.idle_spin = true;
+  camera.smoothing = true;
+  camera.smoothed_view = from;
+}
+
 void take_shot(BattleCamera& camera, const ShotCast& c, std::int32_t shot, float r, float s) {
   if (shot == 10) {
     // Keep the view as it is, as an orbit about the world's origin.

@@ -20,6 +20,13 @@ namespace lumo::battle {
 // pull-in nor idle turn, no smoothing, the view angle 15.
 void reset_camera(BattleCamera& camera);
 
+// The view while orders are given: an orbit about the party's mean place
+// (pulled toward the stage's centre when the party stands far out), turning
+// slowly. The view glides there from where the camera is.
+inline constexpr float IDLE_YAW = -0.599853515625F;
+inline constexpr float IDLE_RISE = 1.0F;
+void idle_view(BattleCamera& camera, std::span<const Vec3> party);
+
 // The fighters a show's camera reads: its actor and targets, and the stage.
 struct ShotCast {
   const ShowStage& stage;

@@ -18,6 +18,26 @@ std::optional<std::string> effect_model(std::int64_t number) {
   return fmt::format("effect/{}{:0{}}.chr", k.prefix, number % 1'000'000, k.digits);
 }
 
+std::optional<std::string> status_effect_file(std::int64_t id) {
+  static constexpr std::array<std::pair<std::int64_t, std::string_view>, 12> files{{
+      {1, "bin/btarc.nsarc/eb0000.chr"},
+      {2, "bin/btarc.nsarc/eb0100.chr"},
+      {3, "bin/btarc.nsarc/eb0010.chr"},
+      {14, "bin/btarc.nsarc/eb0280.chr"},
+      {25, "effect/ex0910.chr"},
+      {26, "effect/z053221.chr"},
+      {27, "effect/eb0060.chr"},
+      {31, "effect/et2860.chr"},
+      {32, "effect/et0710.chr"},
+      {34, "effect/eb0001.chr"},
+      {35, "effect/et1240.chr"},
+      {36, "effect/eb0011.chr"},
+  }};
+  for (const auto& [n, file] : files)
+    if (n == id) return std::string(file);
+  return std::nullopt;
+}
+
 std::optional<std::string> ms_model_name(std::string_view path) {
   constexpr std::string_view head = "chara/";
   constexpr std::string_view tail = ".chr";

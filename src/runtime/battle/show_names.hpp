@@ -14,6 +14,10 @@ namespace lumo::battle {
 // 1,000,012 → "effect/em0012.chr", 4,000,345 → "effect/b000345.chr"; none below 1,000,000 or from 6,000,000.
 std::optional<std::string> effect_model(std::int64_t number);
 
+// The built-in status effects by id (1 → "bin/btarc.nsarc/eb0000.chr", 25 →
+// "effect/ex0910.chr", ...); none for an id without one.
+std::optional<std::string> status_effect_file(std::int64_t id);
+
 // "chara/ms12_a.chr" → "ms12_a"; a path without digits-underscore-rest after "ms" gives none.
 std::optional<std::string> ms_model_name(std::string_view path);
 

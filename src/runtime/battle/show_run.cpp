@@ -1,11 +1,13 @@
 #include "runtime/battle/show_run.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
 #include "core/checked.hpp"
 #include "runtime/battle/show_camera.hpp"
+#include "runtime/battle/show_names.hpp"
 
 namespace lumo::battle {
 
@@ -54,9 +56,11 @@ float fraction_arg(Args args, std::size_t i, float fallback) {
 
 bool has_int(Args args, std::size_t i) { return i < args.size() && std::holds_alternative<Int>(args[i]); }
 
-ShowRun::ShowRun(std::shared_ptr<const Show> show, Who actor, std::vector<std::pair<Who, std::uint8_t>> targets)
+ShowRun::ShowRun(std::shared_ptr<const Show> show, Who actor, std::vector<std::pair<Who, std::uint8_t>> targets,
+                 bool guarded)
     : show_(std::move(show)), actor_(std::move(actor)), targets_(std::move(targets)) {
   if (!show_) done_ = true;
+  if (guarded) hit_pair_[0] = GUARDED_HIT;
 }
 
 std::vector<Who> ShowRun::selected(const ShowStage& stage, std::int32_t selector) const {
@@ -138,7 +142,15 @@ void ShowRun::advance(ShowStage& stage, BattleCamera& camera, float dt) {
         const Vec3 b = middle(targets_.front().first);
         const float speed = number_arg(entry.values, 1, 0.2F);
         const float distance = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
-        wait = distance / (speed > 0 ? speed : 0.2F) * 0.017F * 1000.0F;
+        const float seconds = finite_or(distance / (speed > 0 ? speed : 0.2F) * 0.017F, 0.0F);
+        wait = seconds * 1000.0F;
+        // The projectile flies the same time; one not loaded still takes it.
+        const std::int64_t number = std::int64_t{int_arg(entry.values, 0, 0)} + FIRST_EFFECT_NUMBER;
+        const auto named =
+            number <= INT32_MAX ? effect_names_.find(static_cast<std::int32_t>(number)) : effect_names_.end();
+        if (SceneEffects* effects = stage.effects();
+            effects != nullptr && named != effect_names_.end() && stage.effect_loaded(named->second))
+          effects->start(named->second, "0", FlightPlace{a, b, 0.0F, seconds});
         return ShowStep::Wait;
       }
       return command(stage, camera, entry, dt_ms);
@@ -213,6 +225,64 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
     case 18:
       if (auto name = text_at(args, 0)) skill_motion_ = std::move(*name);
       break;
+    case 20: name_effect(stage, int_arg(args, 0, -1), text_at(args, 1)); break;
+    case 21: start_effect(stage, args); break;
+    case 30:
+      if (has_int(args, 1) || (args.size() > 1 && std::holds_alternative<Float>(args[1])))
+        name_effect(stage, int_arg(args, 0, -1), effect_model(int_arg(args, 1, 0)));
+      break;
+    case 33: dress(stage, args); break;
+    case 34:
+      if (auto* special = stage.special())
+        if (auto model = text_at(args, 0)) *special = SpecialModel{std::move(*model), {}, 0.0F, std::nullopt};
+      break;
+    case 35:
+      // The camera keeps no saved view apart from the show's own return.
+      if (auto* special = stage.special()) special->reset();
+      break;
+    case 40:
+      if (const std::int32_t slot = int_arg(args, 0, 0); slot < 34) {
+        const auto& held = slots_[slot < 27 ? 0 : static_cast<std::size_t>(slot - 26)];
+        if (SceneEffects* effects = stage.effects(); effects != nullptr && held && held->first == 1)
+          effects->cut(held->second);
+      }
+      break;
+    case 41:
+      if (SceneEffect* e = slot_effect(stage, int_arg(args, 0, 0))) {
+        const FighterPosition at = [&](const Who& w) { return stage.position(w); };
+        e->place = FixedPlace{effect_position(e->place, at), effect_angle(e->place)};
+      }
+      break;
+    case 42: place_effect(stage, int_arg(args, 0, 0), int_arg(args, 1, 0)); break;
+    case 55: hit_pair_ = {int_arg(args, 0, 0), int_arg(args, 1, -2)}; break;
+    case 66:
+      hit_.value = has_int(args, 0) || (!args.empty() && std::holds_alternative<Float>(args[0]))
+                       ? std::optional<std::int32_t>(int_arg(args, 0, 0))
+                       : std::nullopt;
+      break;
+    case 67: {
+      const SceneEffects* effects = stage.effects();
+      effect_clock_ += dt_ms;
+      if (effects != nullptr && effects->playing() && effect_clock_ <= EFFECT_WAIT_MS) return ShowStep::Retry;
+      effect_clock_ = 0;
+      break;
+    }
+    case 68: hit_.flag = int_arg(args, 0, 0) == 1; break;
+    case 80: hit_.pair_values = {number_arg(args, 0, 0.0F), number_arg(args, 1, 0.0F)}; break;
+    case 96:
+      dimmed_ = true;
+      if (SceneLight* light = stage.light()) light->fade(number_arg(args, 0, 1.0F), number_arg(args, 1, 0.0F));
+      break;
+    case 116:
+      if (SceneLight* light = stage.light())
+        light->color = {number_arg(args, 0, 1.0F), number_arg(args, 1, 0.0F), number_arg(args, 2, 0.0F)};
+      break;
+    case 117: hit_.kind = std::tuple{int_arg(args, 0, 0), number_arg(args, 1, 1.0F), number_arg(args, 2, 0.0F)}; break;
+    case 118:
+      hit_.quad = std::tuple{int_arg(args, 0, 0), number_arg(args, 1, 0.0F), number_arg(args, 2, 0.0F),
+                             number_arg(args, 3, 0.0F)};
+      break;
+    case 119: stage.set_menu_hold(!args.empty() && int_arg(args, 0, 1) == 0); break;
     case 19:
       wait_clock_ += dt_ms;
       if (stage.lines_pending() && wait_clock_ <= MESSAGE_WAIT_MS) return ShowStep::Retry;
@@ -238,6 +308,13 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
       break;
     case 26: {
       if (motion_started_) return ShowStep::Retry;
+      if (int_arg(args, 0, 7) == 25) {
+        const auto* special = stage.special();
+        if (special != nullptr && *special && !(*special)->motion.empty() &&
+            (*special)->time / SPECIAL_MOTION_FRAMES < fraction_arg(args, 1, 1.0F))
+          return ShowStep::Retry;
+        break;
+      }
       const std::vector<Who> set = selected(stage, int_arg(args, 0, 7));
       const Who& w = set.empty() ? actor_ : set.front();
       const auto progress = stage.motion_progress(w);
@@ -250,6 +327,13 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
       break;
     case 31: return ShowStep::Yield;
     case 39:
+      if (auto* special = stage.special(); special != nullptr && *special) {
+        const std::vector<Who> set = selected(stage, int_arg(args, 0, 7));
+        (*special)->anchor = set.empty() ? std::nullopt : std::optional<Who>(set.front());
+        break;
+      }
+      camera_command(camera, cast, entry.id, args);
+      break;
     case 48:
     case 49:
     case 50:
@@ -262,10 +346,10 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
     case 127: camera_command(camera, cast, entry.id, args); break;
     case 61: clear_hits(); break;
     case 62: queue_hits(stage); break;
-    case 63: hit_floats_[3] = number_arg(args, 0, 0.0F); break;
-    case 64: hit_floats_[0] = number_arg(args, 0, 0.0F); break;
-    case 65: hit_floats_[2] = number_arg(args, 0, 0.0F); break;
-    case 72: hit_floats_[1] = number_arg(args, 0, 0.0F); break;
+    case 63: hit_.floats[3] = number_arg(args, 0, 0.0F); break;
+    case 64: hit_.floats[0] = number_arg(args, 0, 0.0F); break;
+    case 65: hit_.floats[2] = number_arg(args, 0, 0.0F); break;
+    case 72: hit_.floats[1] = number_arg(args, 0, 0.0F); break;
     case 69: {
       const std::int32_t bank = int_arg(args, 0, -1);
       sound_bank_ = bank >= 0 ? std::optional<std::int64_t>(bank) : std::nullopt;
@@ -296,7 +380,7 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
       if (progress && *progress < (who::is_foe(actor_) ? 1.0F : 0.7F)) return ShowStep::Retry;
       break;
     }
-    case 93: hit_flags_ = int_arg(args, 0, 0); break;
+    case 93: hit_.flags = int_arg(args, 0, 0); break;
     case 129: stage.sound(SHOW_SOUND_BANK, who::is_foe(actor_) ? 8 : 7); break;
     default: break;
   }
@@ -308,23 +392,120 @@ void ShowRun::motion_command(ShowStage& stage, Args args) {
   if (!name) return;
   const bool once = !has_int(args, 2) || (int_arg(args, 2, 1) & 1) != 0;
   const std::int32_t options = int_arg(args, 3, 0);
-  for (const Who& w : selected(stage, int_arg(args, 0, 7))) {
+  const std::int32_t selector = int_arg(args, 0, 7);
+  if (selector == 25) {
+    // The special model's own motion; nothing else happens.
+    if (auto* special = stage.special(); special != nullptr && *special) {
+      (*special)->motion = *name;
+      (*special)->time = 0;
+    }
+    return;
+  }
+  for (const Who& w : selected(stage, selector)) {
     const bool skill = skill_motion_ && *name == "skill" && !who::is_foe(w) && !who::is_ally(w);
-    stage.set_motion(w, skill ? *skill_motion_ : *name, once);
+    stage.set_motion(w, dressed(stage, w, skill ? *skill_motion_ : *name), once);
   }
   if (name->size() >= 5 && name->starts_with("magic") && (options & 1) == 0) stage.sound(SHOW_SOUND_BANK, 100);
+  if ((options & 2) == 0) {
+    if (SceneLight* light = stage.light()) {
+      if (!dimmed_) light->fade(SHOW_DIM, SHOW_DIM_MS);
+      if (name->starts_with("magic")) light->fade(CAST_DIM, CAST_DIM_MS);
+    }
+    dimmed_ = true;
+  }
   motion_started_ = true;
 }
 
 void ShowRun::clear_hits() {
   hit_bank_.reset();
-  hit_floats_ = {};
-  hit_flags_ = 0;
+  hit_ = HitSettings{};
 }
 
 void ShowRun::queue_hits(ShowStage& stage) {
-  if ((hit_flags_ & 2) != 0) return;
-  for (const auto& [target, mark] : targets_) stage.hit(HitCue{target, mark, hit_bank_, hit_floats_});
+  if ((hit_.flags & 2) != 0) return;
+  hit_.pair = hit_pair_;
+  for (const auto& [target, mark] : targets_) stage.hit(HitCue{target, mark, hit_bank_, hit_});
+}
+
+void ShowRun::name_effect(const ShowStage& stage, std::int32_t number, std::optional<std::string> name) {
+  if (!name || !stage.effect_loaded(*name)) return;
+  if (number < 0) number = next_number_ < INT32_MAX ? next_number_++ : next_number_;
+  effect_names_[number] = std::move(*name);
+}
+
+void ShowRun::start_effect(ShowStage& stage, Args args) {
+  const std::int32_t number = int_arg(args, 0, -1);
+  const std::int32_t slot = int_arg(args, 1, 0);
+  SceneEffects* effects = stage.effects();
+  if (effects == nullptr || slot >= 34) return;
+  std::optional<std::string> name;
+  if (const auto it = effect_names_.find(number); it != effect_names_.end())
+    name = it->second;
+  else
+    name = status_effect_file(number);
+  if (!name || !stage.effect_loaded(*name)) return;
+  const std::string part = text_at(args, 2).value_or("");
+  const std::uint64_t serial = effects->start(*name, part, TiedPlace{actor_, {}});
+  slots_[slot < 27 ? 0 : static_cast<std::size_t>(slot - 26)] = std::pair<std::uint64_t, std::uint64_t>{1, serial};
+}
+
+SceneEffect* ShowRun::slot_effect(ShowStage& stage, std::int32_t slot) {
+  SceneEffects* effects = stage.effects();
+  if (effects == nullptr || slot >= 34) return nullptr;
+  const auto& held = slots_[slot < 27 ? 0 : static_cast<std::size_t>(slot - 26)];
+  return held ? effects->find(held->second) : nullptr;
+}
+
+void ShowRun::place_effect(ShowStage& stage, std::int32_t slot, std::int32_t mode) {
+  SceneEffect* e = slot_effect(stage, slot);
+  if (e == nullptr) return;
+  const Who& first = targets_.empty() ? actor_ : targets_.front().first;
+  const auto raised = [&](const Who& w) {
+    Vec3 p = stage.position(w);
+    p[1] += who::is_foe(w) ? (stage.exists(w) ? stage.size(w) : 1.0F) * 0.5F : PARTY_MIDDLE;
+    return p;
+  };
+  // Before or behind a fighter's side of the stage, keeping the angle.
+  const auto side_point = [&](const Who& w, bool before) {
+    const bool foe = who::is_foe(w);
+    const float z = (before != foe) ? 2.5F : -2.5F;
+    const float angle = before ? (foe ? 0.0F : PI) : (foe ? PI : 0.0F);
+    return FixedPlace{{0.0F, 0.0F, z}, angle};
+  };
+  switch (mode) {
+    case 0: e->place = FixedPlace{}; break;
+    case 1: e->place = side_point(actor_, true); break;
+    case 2: e->place = side_point(first, true); break;
+    case 4:
+    case 7: e->place = FixedPlace{stage.position(first), 0.0F}; break;
+    case 5: e->place = side_point(actor_, false); break;
+    case 6: e->place = side_point(first, false); break;
+    case 10: e->place = FixedPlace{raised(actor_), 0.0F}; break;
+    case 11: e->place = FixedPlace{raised(first), 0.0F}; break;
+    default: e->place = FixedPlace{stage.position(actor_), 0.0F}; break;
+  }
+}
+
+void ShowRun::dress(ShowStage& stage, Args args) {
+  auto folder = text_at(args, 1);
+  if (!folder) return;
+  // "chara/<name>.chr" names the character whose motions are lent.
+  std::string name = *folder;
+  if (name.starts_with("chara/") && name.ends_with(".chr") && name.size() > 10) name = name.substr(6, name.size() - 10);
+  if (!stage.motion_folder_known(name)) return;
+  for (const Who& w : selected(stage, int_arg(args, 0, 7))) {
+    std::erase_if(dressing_, [&](const auto& d) { return d.first == w; });
+    dressing_.emplace_back(w, name);
+  }
+}
+
+std::string ShowRun::dressed(const ShowStage& stage, const Who& w, const std::string& name) const {
+  for (const auto& [who, folder] : dressing_) {
+    if (!(who == w)) continue;
+    std::string cut = folder + "/" + name;
+    if (stage.has_cut_motion(cut)) return cut;
+  }
+  return name;
 }
 
 void ShowRun::go_home(ShowStage& stage, bool walk) {
@@ -394,6 +575,10 @@ void ShowRun::meet(ShowStage& stage, bool turn) {
 void ShowRun::finish(ShowStage& stage) {
   done_ = true;
   go_home(stage, true);
+  // The show's effects stop, the scene's light comes back and its special model goes.
+  if (SceneEffects* effects = stage.effects()) effects->cut_all();
+  if (SceneLight* light = stage.light()) light->fade(1.0F, 0.0F);
+  if (auto* special = stage.special()) special->reset();
 }
 
 }  // namespace lumo::battle

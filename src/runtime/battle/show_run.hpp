@@ -8,16 +8,19 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "formats/cfgbin.hpp"
 #include "runtime/battle/camera.hpp"
+#include "runtime/battle/scene_effects.hpp"
 #include "runtime/battle/show.hpp"
 #include "runtime/battle/staging.hpp"
 #include "runtime/battle/who.hpp"
@@ -26,11 +29,26 @@ namespace lumo::battle {
 
 // A blow landing on one target, queued by the show for the battle to play
 // (the target's flinch, the hit sound, its number) on the frame it is due.
+// The show's hit settings, copied into every cue it queues.
+struct HitSettings {
+  std::optional<std::int32_t> value;                                  // command 66
+  std::optional<std::tuple<std::int32_t, float, float>> kind;         // command 117
+  std::array<float, 2> pair_values{};                                 // command 80
+  std::optional<std::tuple<std::int32_t, float, float, float>> quad;  // command 118
+  std::array<std::int64_t, 2> pair{0, -2};                            // command 55's pair, when the hits were queued
+  std::array<float, 4> floats{};  // the show's four hit values, in their command order 64, 72, 65, 63
+  std::int32_t flags = 0;         // command 93
+  bool flag = false;              // command 68
+  friend bool operator==(const HitSettings&, const HitSettings&) = default;
+};
+
+// A blow landing on one target, queued by the show for the battle to play
+// (the target's flinch, the hit sound, its number) on the frame it is due.
 struct HitCue {
   Who target;
   std::uint8_t mark = 0;             // the target's code from the rules (2: nothing landed)
   std::optional<std::int64_t> bank;  // the sound archive of the hit, when the show names one
-  std::array<float, 4> settings{};   // the show's four hit values, in their command order 64, 72, 65, 63
+  HitSettings settings;
   friend bool operator==(const HitCue&, const HitCue&) = default;
 };
 
@@ -68,6 +86,20 @@ class ShowStage {
   virtual void set_hidden(const Who& who, bool hidden) = 0;
   // Whether the message window still has lines to show.
   virtual bool lines_pending() const = 0;
+
+  // What the show sets going besides the fighters; a stage without them
+  // shows none (null).
+  virtual SceneEffects* effects() { return nullptr; }
+  // Whether effect model `name` ("….chr") can be started.
+  virtual bool effect_loaded(std::string_view /*name*/) const { return false; }
+  virtual std::optional<SpecialModel>* special() { return nullptr; }
+  virtual SceneLight* light() { return nullptr; }
+  // The battle's menus wait (false) or open when the turn is played (true).
+  virtual void set_menu_hold(bool /*hold*/) {}
+  // Whether character `name`'s motions ("chara/<name>.chr") are lent to the
+  // battle, and whether the lent set has motion "<name>/<motion>".
+  virtual bool motion_folder_known(std::string_view /*name*/) const { return false; }
+  virtual bool has_cut_motion(std::string_view /*name*/) const { return false; }
 };
 
 // How a frame's command tells the run to go on.
@@ -79,6 +111,21 @@ inline constexpr float MAX_SHOW_STEP_MS = 50.0F;
 inline constexpr float MESSAGE_WAIT_MS = 1000.0F;
 // The sounds of the battle bank a show plays.
 inline constexpr std::uint64_t SHOW_SOUND_BANK = 101;
+// The most a show waits for its effects to play out (command 67), in milliseconds.
+inline constexpr float EFFECT_WAIT_MS = 3000.0F;
+// The number of the first effect a show names without one (commands 20 and 30).
+inline constexpr std::int32_t FIRST_EFFECT_NUMBER = 100;
+// The hit pair's first value when the first target guards this turn.
+inline constexpr std::int64_t GUARDED_HIT = 31;
+// The scene's brightness while a show plays a motion, and while it casts.
+inline constexpr float SHOW_DIM = 0.6F;
+inline constexpr float SHOW_DIM_MS = 300.0F;
+inline constexpr float CAST_DIM = 0.3F;
+inline constexpr float CAST_DIM_MS = 1000.0F;
+// A special model's motion length in ticks: its model is known only to the stage.
+inline constexpr float SPECIAL_MOTION_FRAMES = 20.0F;
+// The effect slots a show addresses by the numbers 26 to 33.
+inline constexpr std::size_t EFFECT_SLOTS = 8;
 
 // Argument readers of show commands: a missing or wrongly typed argument
 // gives the default. Integers from floats truncate and saturate (NaN is 0);
@@ -90,7 +137,9 @@ bool has_int(std::span<const formats::cfgbin::Value> args, std::size_t i);
 
 class ShowRun {
  public:
-  ShowRun(std::shared_ptr<const Show> show, Who actor, std::vector<std::pair<Who, std::uint8_t>> targets);
+  // `guarded`: the first target guards this turn.
+  ShowRun(std::shared_ptr<const Show> show, Who actor, std::vector<std::pair<Who, std::uint8_t>> targets,
+          bool guarded = false);
 
   // Plays `dt` seconds: the moves under way go on, then the commands run
   // until one holds the frame. The first call plans the camera's chase.
@@ -107,10 +156,23 @@ class ShowRun {
 
   // The fighters of selector `selector` of a command.
   std::vector<Who> selected(const ShowStage& stage, std::int32_t selector) const;
+  // The effects named by number so far, the slots' (kind, serial) and the dressing of the fighters.
+  const std::map<std::int32_t, std::string>& effect_names() const { return effect_names_; }
+  const std::array<std::optional<std::pair<std::uint64_t, std::uint64_t>>, EFFECT_SLOTS>& slots() const {
+    return slots_;
+  }
+  std::span<const std::pair<Who, std::string>> dressing() const { return dressing_; }
+  const HitSettings& hit_settings() const { return hit_; }
 
  private:
   ShowStep command(ShowStage& stage, BattleCamera& camera, const formats::Entry& entry, float dt_ms);
   void motion_command(ShowStage& stage, std::span<const formats::cfgbin::Value> args);
+  void name_effect(const ShowStage& stage, std::int32_t number, std::optional<std::string> name);
+  void start_effect(ShowStage& stage, std::span<const formats::cfgbin::Value> args);
+  void place_effect(ShowStage& stage, std::int32_t slot, std::int32_t mode);
+  SceneEffect* slot_effect(ShowStage& stage, std::int32_t slot);
+  void dress(ShowStage& stage, std::span<const formats::cfgbin::Value> args);
+  std::string dressed(const ShowStage& stage, const Who& w, const std::string& name) const;
   void queue_hits(ShowStage& stage);
   void clear_hits();
   void line_up(ShowStage& stage);
@@ -134,9 +196,15 @@ class ShowRun {
   // Hit settings copied into every cue.
   std::optional<std::int64_t> sound_bank_;
   std::optional<std::int64_t> hit_bank_;
-  std::array<float, 4> hit_floats_{};
-  std::int32_t hit_flags_ = 0;
+  HitSettings hit_;
+  std::array<std::int64_t, 2> hit_pair_{0, -2};
   std::vector<Move> moves_;
+  // Effects by number, the next number given, the slots' (kind, serial).
+  std::map<std::int32_t, std::string> effect_names_;
+  std::int32_t next_number_ = FIRST_EFFECT_NUMBER;
+  std::array<std::optional<std::pair<std::uint64_t, std::uint64_t>>, EFFECT_SLOTS> slots_{};
+  float effect_clock_ = 0;
+  bool dimmed_ = false;
 };
 
 }  // namespace lumo::battle

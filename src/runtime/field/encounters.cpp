@@ -238,6 +238,10 @@ void TableBattles::press(hero::BattleApi& battle, const BattleKeys& keys) {
   static_cast<battle::Battle&>(battle).press({keys.up, keys.down, keys.left, keys.right, keys.confirm, keys.cancel});
 }
 
+void TableBattles::set_foe_stats(hero::BattleApi& battle, std::size_t foe, const std::array<std::uint32_t, 7>& stats) {
+  static_cast<battle::Battle&>(battle).set_foe_stats(foe, stats);
+}
+
 void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets, std::uint64_t& rng) {
   const PerMap& m = field.per_map();
   enc.roaming = map::Roaming::create(assets, static_cast<std::uint32_t>(std::max(m.map_id, 0)), field.map().code, rng);

@@ -4,6 +4,7 @@
 // given back to the party.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +78,13 @@ class BattleMaker {
     (void)battle;
     (void)keys;
   }
+  // A grotto boss's seven figures (hit points, magic points, attack,
+  // defence, agility, experience, gold) for foe `foe` of a battle it built.
+  virtual void set_foe_stats(hero::BattleApi& battle, std::size_t foe, const std::array<std::uint32_t, 7>& stats) {
+    (void)battle;
+    (void)foe;
+    (void)stats;
+  }
 };
 
 // What the field lends a battle it builds: per party slot (the hero first)
@@ -111,6 +119,7 @@ class TableBattles final : public BattleMaker {
   std::optional<FoeGroups> prepared(std::uint32_t n) override;
   std::int32_t hero_power(const Field& field) override;
   void press(hero::BattleApi& battle, const BattleKeys& keys) override;
+  void set_foe_stats(hero::BattleApi& battle, std::size_t foe, const std::array<std::uint32_t, 7>& stats) override;
 
   // Each battle's diagnostics; none: the error output.
   std::function<void(std::string_view)> diagnostics;

@@ -120,6 +120,8 @@ class Services final : public grotto::GrottoServices {
     auto battle = maker_->encounter(f_, {{b.monster, 1}}, static_cast<std::int32_t>(b.stage));
     if (!battle) return std::unexpected(std::move(battle).error());
     if (!*battle) return std::unexpected(core::Error("aucun combat"));
+    // A legendary boss fights with the figures of its level.
+    if (b.stats) maker_->set_foe_stats(**battle, 0, *b.stats);
     enc_->meeting.reset();
     enc_->wipe = BattleWipe::make(static_cast<std::uint32_t>(std::max(b.music, 0)), true);
     enc_->wiped_battle = std::move(*battle);

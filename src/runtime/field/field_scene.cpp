@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include <fmt/format.h>
@@ -81,7 +82,11 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
     const battle::EyeView eye = battle::moved_eye(b->view().eye, *stage_origin_);
     in.view = View{{eye.eye[0], eye.eye[1], eye.eye[2]}, {eye.target[0], eye.target[1], eye.target[2]}, eye.fov};
     in.hero_visible = false;
-    in.battle = draw::BattleView{[this, parts = in.parts](gfx::Frame& f, const gfx::Textures& t) {
+    // A show dims the stage while it plays.
+    const float light =
+        std::isfinite(b->scene_light().brightness) ? std::clamp(b->scene_light().brightness, 0.0F, 1.0F) : 1.0F;
+    in.battle = draw::BattleView{[this, parts = in.parts, light](gfx::Frame& f, const gfx::Textures& t) {
+      for (float& c : f.tint) c *= light;
       if (stage_map_.loaded()) {
         stage_map_.draw(f, t);
       } else {
@@ -363,6 +368,7 @@ void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures
   battle::GroundAt ground;
   if (stage_map_.loaded()) ground = [this](float x, float z) { return stage_map_.ground(x, z); };
   stage_.prepare(gpu, textures, assets_, *b, *stage_origin_, battle_party(), dt, ground, &failed);
+  if (auto* fought = dynamic_cast<battle::Battle*>(encounters_.battle.get())) stage_.lend_motions(*fought);
   if (!failed.empty()) std::cerr << fmt::format("combat : {}\n", failed);
 }
 

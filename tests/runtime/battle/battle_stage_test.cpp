@@ -11,6 +11,8 @@
 
 #include "runtime/battle/fighter_models.hpp"
 #include "support/battle_fixture.hpp"
+#include "support/beff_writer.hpp"
+#include "support/chara_writer.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/sample_models.hpp"
 #include "support/table_store.hpp"
@@ -248,6 +250,99 @@ TEST(BattleStage, APlainBlowCarriesTheHeroToItsTargetAndBack) {
   EXPECT_NEAR(hero[44][2], home[2], 1e-4F) << "home again";
   EXPECT_NEAR(hero[44][0], home[0], 1e-4F);
   EXPECT_FALSE(stage.blows().moving());
+}
+
+// A rat's show starts the built-in status effect 25 on itself, holds it
+// for 300 ms and cuts it: the stage draws its model (read from the
+// "bin/btarc.nsarc/" fallback folder) and its particles while it plays.
+TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
+  test::FixtureData data;
+  data.foe_shows[12] = test::show_of({test::show_command(21, {test::show_int(25), test::show_int(26)}),
+                                      test::show_command(8, {test::show_real(300.0F)}),
+                                      test::show_command(40, {test::show_int(26)}), test::show_command(11)});
+  std::vector<std::string> events;
+  auto made = Battle::encounter(data, {{12, 3}}, test::hero_fighter(), test::fixture_setup(events, 7, true));
+  ASSERT_TRUE(made);
+  Battle& battle = **made;
+  EXPECT_TRUE(battle.known_effects().contains("effect/ex0910.chr"));
+
+  TableStore::Files files = monster_files();
+  const std::string dir = "data/bin/btarc.nsarc/ex0910.chr";
+  files[dir + "/ex0910.nsbmd"] = test::upright_model({"root"}, 4.0F, 4.0F, {31, 31, 0});
+  files[dir + "/0.nsbca"] = test::still_animation("0", 1);
+  formats::Beff sparks;
+  sparks.rate = {{0, 2.0F}};
+  sparks.emitter_tracks[2] = {{0, 100.0F}};
+  files[dir + "/ex0910.beff"] = test::beff_file(sparks);
+  TableStore store(std::move(files));
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  BattleStage stage;
+  const float dt = 1.0F / 30.0F;
+  bool drawn = false;
+  std::uint64_t serial = 0;
+  std::size_t frames = 0;
+  for (; frames < 3000 && !drawn; ++frames) {
+    battle.update(BattleInput{}, dt);
+    std::string err;
+    stage.prepare(gpu, textures, store.assets(), battle, {0, 0, 0}, {}, dt, {}, &err);
+    EXPECT_EQ(err, "");
+    if (battle.scene_effects().list().empty()) continue;
+    drawn = true;
+    serial = battle.scene_effects().list().front().serial;
+    EXPECT_EQ(stage.effects().models_shown(), 1U);
+    EXPECT_EQ(stage.effects().emitters(), 1U);
+  }
+  ASSERT_TRUE(drawn) << "a rat's blow plays its show";
+  // The effect's particles rise over the frames it plays.
+  for (int i = 0; i < 3; ++i) {
+    battle.update(BattleInput{}, dt);
+    stage.prepare(gpu, textures, store.assets(), battle, {0, 0, 0}, {}, dt, {});
+  }
+  gfx::Frame frame;
+  stage.draw(frame, textures);
+  EXPECT_FALSE(frame.meshes.empty());
+  // Cut after 300 ms and gone half a second later, its emitter with it
+  // (the next rat's blow may have started its own).
+  for (int i = 0; i < 30; ++i) {
+    battle.update(BattleInput{}, dt);
+    stage.prepare(gpu, textures, store.assets(), battle, {0, 0, 0}, {}, dt, {});
+  }
+  EXPECT_EQ(battle.scene_effects().find(serial), nullptr);
+  EXPECT_EQ(stage.effects().emitters(), battle.scene_effects().list().size());
+  EXPECT_EQ(stage.effects().folders(), 1U) << "the folder is read once";
+}
+
+// The stage hands the battle its models' motion lengths; a one-shot motion
+// then turns back to "stand" at its own end, not after a fixed 20 ticks.
+TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
+  const test::FixtureData data;
+  const auto battle = rats_and_a_bat(data);
+  ASSERT_TRUE(battle);
+  EXPECT_FLOAT_EQ(battle->motion_ticks(who::foe(0), "attack1a"), DEFAULT_MOTION_TICKS);
+  TableStore store(monster_files());
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  BattleStage stage;
+  stage.prepare(gpu, textures, store.assets(), *battle, {0, 0, 0}, {});
+  stage.lend_motions(*battle);
+  // The rats' still motions have 4 frames: 3 frames at the bca0's speed.
+  const float rat = battle->motion_ticks(who::foe(0), "attack1a");
+  EXPECT_LT(rat, DEFAULT_MOTION_TICKS);
+  EXPECT_FLOAT_EQ(battle->motion_ticks(who::foe(2), "attack1a"), DEFAULT_MOTION_TICKS) << "the bat has no model";
+
+  Battle::MotionTicks longer{{"attack1a", 45.0F}};
+  battle->set_foe_motions(12, longer);
+  battle->core().events.clear();
+  battle->core().events.emplace_back(ev::Motion{who::foe(0), "attack1a", false, false});
+  const float dt = 1.0F / 60.0F;  // about one tick of 17 ms
+  std::size_t ticks = 0;
+  battle->update(BattleInput{}, dt);
+  while (battle->foe_body(0).motion == "attack1a" && ticks < 200) {
+    battle->update(BattleInput{}, dt);
+    ++ticks;
+  }
+  EXPECT_NEAR(static_cast<float>(ticks + 1) * dt * 1000.0F / 17.0F, 45.0F, 1.5F);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/battle/flow.hpp"
+#include "runtime/battle/show_camera.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace lumo::battle {
@@ -108,15 +109,82 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_EQ(battle->show(), nullptr);
   EXPECT_EQ(battle->view().lines.front(), "after");
   EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 31}));
-  // After the show the camera glides back to where it stood.
+  // After the show the camera glides away from the chase, and once the
+  // menus open it circles the party on the idle view.
   for (int i = 0; i < 300; ++i) battle->update({}, DT);
+  ASSERT_EQ(battle->view().phase, Phase::TopMenu);
+  EXPECT_TRUE(battle->camera().idle_spin);
   const Vec3 eye_after = battle->view().eye.eye;
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], eye_before[k], 0.05F);
+  const Vec3 idle = battle->camera().view().eye;
+  // The shown eye trails the turning a little.
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], idle[k], 1.0F);
   EXPECT_EQ(battle->camera().chases, 1U);
   // The field hears the hit through the hand-over, once.
   const std::vector<hero::BattleEffect> heard = battle->take_sounds();
   EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 31}), heard.end());
   EXPECT_TRUE(battle->take_sounds().empty());
+}
+
+TEST(BattleBoss, ALegendaryBossFightsWithTheFiguresItIsGiven) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, true));
+  ASSERT_TRUE(battle);
+  const Foe before = battle->core().state.foes[0];
+  battle->set_foe_stats(0, {600, 4'000'000'000U, 55, 44, 33, 1234, 567});
+  const Foe& boss = battle->core().state.foes[0];
+  EXPECT_EQ(boss.stats, (FoeStats{600, 2147483647, 55, 44, 33, 1234, 567})) << "beyond the signed range: its top";
+  EXPECT_EQ(boss.hp, 600);
+  EXPECT_EQ(boss.max_hp, 600);
+  EXPECT_EQ(boss.fighter.hp, 600);
+  EXPECT_EQ(boss.fighter.attack, 55);
+  EXPECT_EQ(boss.fighter.defense, 44);
+  EXPECT_EQ(boss.fighter.agility, 33);
+  EXPECT_EQ(boss.species, before.species);
+  battle->set_foe_stats(1, {1, 1, 1, 1, 1, 1, 1});  // no second foe: nothing changes
+  EXPECT_EQ(battle->core().state.foes.size(), 1U);
+
+  // Felled, it gives its own experience and gold.
+  battle->set_foe_stats(0, {3, 0, 1, 0, 1, 1234, 567});
+  const test::DriveResult run = test::drive(*battle, {});
+  EXPECT_EQ(run.outcome, hero::Outcome::Won);
+  EXPECT_EQ(run.exp, 1234U);
+  EXPECT_EQ(run.gold, 567U);
+}
+
+// Between turns the camera circles the party: the idle view is taken when
+// the menus open and turns slowly while they are open.
+TEST(BattleCameraIdle, TheMenusOpenOnTheIdleView) {
+  BattleCamera cam = BattleCamera::opening(3);
+  const std::vector<Vec3> near{{0.0F, 0.0F, 4.5F}};
+  idle_view(cam, near);
+  // |c| = 4.5: e = 7.5 < 8, so the look point is pulled in by 7.5 / 8 and the distance is 12.
+  EXPECT_FLOAT_EQ(cam.target[2], 4.5F * 7.5F / 8.0F);
+  EXPECT_FLOAT_EQ(cam.target[1], 0.5F);
+  EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F);
+  EXPECT_FLOAT_EQ(cam.orbit_angle, IDLE_YAW);
+  EXPECT_FLOAT_EQ(cam.orbit_height, IDLE_RISE);
+  EXPECT_TRUE(cam.idle_spin);
+  EXPECT_TRUE(cam.smoothing) << "the view glides there";
+  const std::vector<Vec3> centre{{-1.0F, 0.0F, 1.0F}, {1.0F, 0.0F, 2.0F}};
+  idle_view(cam, centre);
+  EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F - 1.5F);
+  EXPECT_FLOAT_EQ(cam.target[2], 1.5F);
+  idle_view(cam, {});  // no party: the stage's centre
+  EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F);
+  EXPECT_FLOAT_EQ(cam.target[0], 0.0F);
+
+  // In a battle: when the top menu opens the camera turns on its own.
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  for (int frame = 0; frame < 2000 && battle->view().phase != Phase::TopMenu; ++frame) battle->update({}, DT);
+  ASSERT_EQ(battle->view().phase, Phase::TopMenu);
+  EXPECT_TRUE(battle->camera().idle_spin);
+  const float yaw = battle->camera().orbit_angle;
+  battle->update({}, DT);
+  EXPECT_NEAR(battle->camera().orbit_angle - yaw, 0.00341796875F, 1e-6F);
 }
 
 }  // namespace
