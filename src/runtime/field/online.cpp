@@ -24,6 +24,8 @@ constexpr float EASE_PER_SECOND = 12.0F;
 constexpr float JUMP_DISTANCE = 8.0F;
 // The day's length on the clock, in seconds.
 constexpr float DAY_SECONDS = 420.0F;
+// The express's stops: 0 before the first journey, then 1 to 4 and the realm's, 5.
+constexpr std::int32_t LAST_EXPRESS_STOP = 5;
 
 const std::string& name_of(const Online& o, std::uint8_t id) {
   static const std::string unknown = "?";
@@ -101,15 +103,19 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
   *o.log << fmt::format("monde commun : {}{} : {}\n", incoming ? "reçu" : "envoyé", sender, body);
 }
 
-// Applies a change to the field's live world and to the last world sent, so
-// that it is not sent back.
-// The host's numbers that index this field's own tables: a ship on a map this cartridge does not have stays where it
-// is.
+// The host's numbers that index this field's own tables: a ship on a map
+// this cartridge does not have stays where it is; an express stop the desk
+// does not know, or a companion that names no attendant, keeps the guest's.
 WorldChecks world_checks(const Field& f) {
   WorldChecks checks;
   checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
+  checks.express_stop = [](std::int32_t stop) { return stop >= 0 && stop <= LAST_EXPRESS_STOP; };
+  checks.companion = [](std::int32_t companion) { return companion >= 0; };
   return checks;
 }
+
+// Applies a change to the field's live world and to the last world sent, so
+// that it is not sent back.
 
 void change_live(Online& o, Field& f, const net::Change& c) {
   const double now = f.saved().playtime;
@@ -470,6 +476,14 @@ void update_shared(Online& o, Field& f, float dt) {
   }
   send_step(o, f, dt);
   for (Remote& r : o.remotes) ease(r, dt);
+}
+
+void ask_gather(Online& o, const Field& f, std::size_t i) {
+  const auto& sparkles = f.per_map().sparkles;
+  if (o.gather_ask || !o.link || i >= sparkles.size()) return;
+  std::string key = gather_key(f.place().map, sparkles[i].point.id);
+  send_shared(o, net::SharedMsg{std::in_place_index<net::shared_index::GATHER_ASK>, key});
+  o.gather_ask = std::move(key);
 }
 
 void send_shared(Online& o, const net::SharedMsg& msg) {
