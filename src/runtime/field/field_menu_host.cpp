@@ -1285,10 +1285,8 @@ void open_menu(MenuHost& host, Field& field, const MenuKit& kit, party::FieldMen
 
 void open_card_editor(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;
-  MenuKit kit = outer;
-  kit.titles = &host.titles;
-  kit.records = &host.records;
-  open_menu(host, field, kit, party::FieldMenu::make());
+  // Any page of the menu serves: the editor covers it, and the menu closes with it.
+  open_story_page(host, field, outer);
   host.records.profile = profile_card(field.saved());
   host.editor_only = true;
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "config/tr.hpp"
 #include "runtime/field/arrival_rules.hpp"
@@ -97,8 +98,21 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
   if (k == net::shared_index::TIME || std::holds_alternative<net::shared::Roamers>(m) ||
       std::holds_alternative<net::shared::BattlePlans>(m) || std::holds_alternative<net::shared::BattlePrint>(m))
     return;
-  const std::string body =
-      std::holds_alternative<net::Change>(m) ? change_trace(std::get<net::Change>(m)) : net::shared_debug(m);
+  std::string body;
+  if (const auto* c = std::get_if<net::Change>(&m)) {
+    body = change_trace(*c);
+  } else if (const auto* j = std::get_if<net::shared::BattleJoin>(&m)) {
+    body = fmt::format("rejoint le combat {}:{} (joueur {})", j->map, j->id, j->champion.player);
+  } else if (const auto* r = std::get_if<net::shared::BattleRoster>(&m)) {
+    std::vector<unsigned> players;
+    for (const net::Champion& c : r->champions) players.push_back(c.player);
+    body = fmt::format("combat, héros {}, tour {}", fmt::join(players, ", "), r->state.turn);
+  } else if (const auto* g = std::get_if<net::shared::BattleGear>(&m)) {
+    body = fmt::format("arme du joueur {} en combat : {} (attaque {})", g->player,
+                       g->weapon ? fmt::format("{}", *g->weapon) : std::string("aucune"), g->attack);
+  } else {
+    body = net::shared_debug(m);
+  }
   const std::string sender = incoming ? fmt::format(" de {}", from) : std::string();
   *o.log << fmt::format("monde commun : {}{} : {}\n", incoming ? "reçu" : "envoyé", sender, body);
 }

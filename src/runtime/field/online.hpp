@@ -74,6 +74,7 @@ struct MyFight {
   // The master's queue of the others' fingerprints, and how many of its own it sent.
   std::vector<std::tuple<std::uint32_t, std::uint8_t, std::uint64_t>> prints;
   std::size_t prints_sent = 0;
+  std::size_t gear_sent = 0;  // the own weapon changes already told
 };
 
 // The shared battles of the room, as this player knows them.

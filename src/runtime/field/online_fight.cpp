@@ -56,6 +56,21 @@ class RealFight final : public FightBattle {
   }
   std::vector<std::pair<std::uint32_t, battle::Order>> take_plans() override { return b_.take_plans_out(); }
   std::vector<std::pair<std::uint32_t, std::uint64_t>> prints() const override { return b_.prints(); }
+  std::size_t gear_changes() const override {
+    const auto& changes = b_.weapon_changes();
+    return static_cast<std::size_t>(
+        std::count_if(changes.begin(), changes.end(), [](const auto& c) { return c.first == 0; }));
+  }
+  net::shared::BattleGear own_gear() const override {
+    const battle::Fighter& hero = b_.core().state.hero;
+    net::shared::BattleGear g;
+    g.player = 0;
+    g.attack = hero.attack;
+    g.gear = hero.gear;
+    for (const auto& [slot, weapon] : b_.weapon_changes())
+      if (slot == 0) g.weapon = weapon;
+    return g;
+  }
 
  private:
   battle::Battle& b_;
@@ -270,6 +285,15 @@ void update_fight(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
     for (std::size_t k = fight.prints_sent; k < prints.size(); ++k)
       send(o, net::shared::BattlePrint{fight.key.map, fight.key.id, prints[k].first, me, prints[k].second});
   fight.prints_sent = prints.size();
+  // The own hero's new weapon reaches the others' battles.
+  if (const std::size_t changes = battle->gear_changes(); changes > fight.gear_sent) {
+    fight.gear_sent = changes;
+    net::shared::BattleGear gear = battle->own_gear();
+    gear.map = fight.key.map;
+    gear.id = fight.key.id;
+    gear.player = me;
+    send(o, std::move(gear));
+  }
   (void)f;
 }
 

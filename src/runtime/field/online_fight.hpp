@@ -56,6 +56,9 @@ class FightBattle {
   virtual std::optional<std::pair<std::string, bool>> restore(const battle::BattleState& state) = 0;
   virtual std::vector<std::pair<std::uint32_t, battle::Order>> take_plans() = 0;
   virtual std::vector<std::pair<std::uint32_t, std::uint64_t>> prints() const = 0;
+  // How often the own hero changed weapon in the battle's menus, and his gear now.
+  virtual std::size_t gear_changes() const = 0;
+  virtual net::shared::BattleGear own_gear() const = 0;
 };
 
 // The battle the field holds as a shared battle; none when it is not a real battle.

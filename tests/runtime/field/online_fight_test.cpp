@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "runtime/field/field.hpp"
@@ -38,6 +39,8 @@ class FakeFight final : public FightBattle {
     std::vector<std::pair<std::uint32_t, std::uint64_t>> prints;
     std::vector<std::string> restore_failures;  // given in order, then none
     int restores = 0;
+    std::size_t gear_changes = 0;
+    std::vector<std::pair<std::uint8_t, std::int32_t>> gear_set;  // (player, attack)
   };
   explicit FakeFight(Log& log) : log_(log) {}
   std::uint32_t turn() const override { return log_.turn; }
@@ -56,7 +59,9 @@ class FakeFight final : public FightBattle {
     std::erase(log_.players, player);
   }
   void receive(battle::RemotePlan plan) override { log_.plans.push_back(std::move(plan)); }
-  void set_gear(std::uint8_t, std::int32_t, battle::Gear) override {}
+  void set_gear(std::uint8_t player, std::int32_t attack, battle::Gear) override {
+    log_.gear_set.emplace_back(player, attack);
+  }
   battle::BattleState state() const override { return {}; }
   std::optional<std::pair<std::string, bool>> restore(const battle::BattleState&) override {
     ++log_.restores;
@@ -67,6 +72,8 @@ class FakeFight final : public FightBattle {
   }
   std::vector<std::pair<std::uint32_t, battle::Order>> take_plans() override { return std::exchange(log_.out, {}); }
   std::vector<std::pair<std::uint32_t, std::uint64_t>> prints() const override { return log_.prints; }
+  std::size_t gear_changes() const override { return log_.gear_changes; }
+  net::shared::BattleGear own_gear() const override { return {0, 0, 0, 42, {}, 20007}; }
 
  private:
   Log& log_;
@@ -294,6 +301,9 @@ TEST_F(OnlineFight, RemoteOrdersAreTakenOncePerPlayerForTheNextTurnOnly) {
 
 TEST_F(OnlineFight, AGuestJoinsTheHostsFightAndFollowsItsState) {
   open_guest(1);
+  std::ostringstream trace;  // LUMO_DEBUG_NET
+  online_.trace = true;
+  online_.log = &trace;
   present(0, 40.0F);
   enc_.roaming->roamers() = {roamer(4, field().place().position + map::Vec3{0.2F, 0.0F, 0.0F})};
   receive(1, net::Opening{map(), 4, 0, {{7, 1}}, 31});  // in the host's name from a guest: ignored
@@ -309,6 +319,9 @@ TEST_F(OnlineFight, AGuestJoinsTheHostsFightAndFollowsItsState) {
   EXPECT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Frozen);
   frame();
   EXPECT_EQ(sent_of<net::shared::BattleJoin>().size(), 1U) << "one request at a time";
+  EXPECT_NE(trace.str().find(fmt::format("monde commun : envoyé : rejoint le combat {}:4 (joueur 1)", map())),
+            std::string::npos)
+      << trace.str();
 
   net::shared::BattleRoster roster{map(), 4, {champion(0), champion(1)}, {}};
   receive(0, roster);
@@ -342,6 +355,19 @@ TEST_F(OnlineFight, AGuestJoinsTheHostsFightAndFollowsItsState) {
   frame();
   ASSERT_EQ(sent_of<net::shared::BattlePrint>().size(), 1U);
   EXPECT_EQ(sent_of<net::shared::BattlePrint>()[0].print, 9U);
+
+  // A new weapon in hand is told once; the master's reaches this battle, another's name does not.
+  log_.gear_changes = 1;
+  frame();
+  frame();
+  const auto gear = sent_of<net::shared::BattleGear>();
+  ASSERT_EQ(gear.size(), 1U);
+  EXPECT_EQ(gear[0].player, 1);
+  EXPECT_EQ(gear[0].attack, 42);
+  receive(0, net::shared::BattleGear{map(), 4, 0, 55, {}, std::nullopt});
+  receive(0, net::shared::BattleGear{map(), 4, 2, 66, {}, std::nullopt});
+  frame();
+  EXPECT_EQ(log_.gear_set, (std::vector<std::pair<std::uint8_t, std::int32_t>>{{0, 55}}));
 }
 
 TEST_F(OnlineFight, ADepartedMasterIsReplacedAndNoFighterWaitsForIt) {
