@@ -179,6 +179,9 @@ void add_battle_tables(RomWriter& rom) {
     GameFiles texts;
     texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] =
         numbered_text_file({{101, "une"}, {301, "des"}, {2, "l<#92>"}, {201, "les"}});
+    // The gathering's message at a sparkle.
+    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
+        numbered_text_file({{56, "<HERO> ramasse <VAL_1> objet(s)."}});
     texts[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(
         {{6, "Un monstre approche !"}, {7, "Des monstres approchent !"}, {9, "Des monstres approchent !"}});
     texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =

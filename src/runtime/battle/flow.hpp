@@ -236,6 +236,14 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void join_player(Champion champion);
   // A champion's changed equipment; a player without a companion in the roster is ignored.
   void set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear);
+  // Shared battles, for the field's online side: the roster's players, and
+  // a player who left the room, whose fighter no longer waits for orders
+  // (it acts on its own, as a fighter without a roster entry does).
+  const std::vector<std::pair<Who, std::uint8_t>>& players() const { return players_; }
+  void release_player(std::uint8_t player) {
+    std::erase_if(players_, [player](const auto& entry) { return entry.second == player; });
+    core_.state.party = party();
+  }
 
   // Lists of the party side.
   std::vector<Who> party() const;

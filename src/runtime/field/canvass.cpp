@@ -86,7 +86,7 @@ void receptionist_frame(FieldTalk& t, Field& f, const party::PartyTables* tables
       case Kind::Canvass: d.canvassing = true; break;
       case Kind::Move: (void)set_suite(reg, effect->card, effect->royal); break;
       case Kind::SendAway: send_away(reg, effect->card); break;
-      case Kind::Leave: break;
+      case Kind::Leave: d.card_editor_asked = true; break;
     }
   }
   if (!open) d.receptionist.reset();

@@ -269,7 +269,7 @@ void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker
   // Invisibility or holy water in force: no foe spots the hero.
   roaming.unseen = field.stealth.has_value();
   const map::encounter::Member hero{p, field.place().facing, moving, static_cast<float>(enc.seen.power)};
-  const auto contact = roaming.update(hero, {}, field.hero_height(), field.progress().story.night, dt);
+  const auto contact = roaming.update(hero, enc.others, field.hero_height(), field.progress().story.night, dt);
   for (std::uint32_t k = 0; k < roaming.alerts; ++k)
     field.outbox().sounds.push_back(scene::sound::Se{ALERT_ARCHIVE, ALERT_INDEX});
   roaming.alerts = 0;
@@ -351,6 +351,8 @@ void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, c
   // The transition holds the field until the battle is entered.
   enc.wipe = BattleWipe::make(ENCOUNTER_MUSIC, true);
   enc.wiped_battle = std::move(*battle);
+  // A roaming foe met: the online side may open the battle to the others.
+  if (enc.roaming && enc.roaming->met()) enc.opened = Encounters::Opened{*enc.roaming->met(), groups, scene};
 }
 
 void scene_wipe(Encounters& enc, std::int32_t n, std::optional<std::uint32_t> battle_music, double time, bool debug,
@@ -587,6 +589,8 @@ std::optional<std::string> FieldHandOver::map_code(std::uint32_t map) const {
 std::string FieldHandOver::last_town() const { return field_.last_town(); }
 
 void FieldHandOver::roaming_battle_over(bool fled) {
+  if (enc_.roaming && enc_.roaming->mirrored && enc_.roaming->met())
+    enc_.mirrored_done = std::pair{*enc_.roaming->met(), fled};
   if (enc_.roaming) enc_.roaming->battle_over(fled);
 }
 

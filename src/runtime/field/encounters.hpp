@@ -176,6 +176,19 @@ struct Encounters {
   // The kinds of titles a won battle asks to judge ("title_btl", ...), in
   // order, taken by whoever holds the titles table.
   std::vector<std::string> titles_due;
+
+  // Shared world, read and filled by the field's online side: the other
+  // players as the roaming foes see them; the roaming foe met this frame
+  // (its id, groups and stage); the end of a fight against a foe that
+  // another player runs (its id, fled).
+  struct Opened {
+    std::uint32_t id = 0;
+    FoeGroups groups;
+    std::int32_t scene = 0;
+  };
+  std::vector<map::encounter::Member> others;
+  std::optional<Opened> opened;
+  std::optional<std::pair<std::uint32_t, bool>> mirrored_done;
 };
 
 // On every arrival: the map's roaming foes, drawn from the field's generator.

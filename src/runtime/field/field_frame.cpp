@@ -1,5 +1,8 @@
 #include "runtime/field/field_frame.hpp"
 
+#include <cmath>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "runtime/field/arrival_rules.hpp"
@@ -104,6 +107,16 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
 }
 
 namespace {
+
+// The sparkle a Confirm gathers at: the first within 0.7 of the hero in x and in z.
+constexpr float GATHER_REACH = 0.7F;
+std::optional<std::size_t> sparkle_at(const Field& field) {
+  const Vec3 p = field.place().position;
+  const auto& sparkles = field.per_map().sparkles;
+  for (std::size_t k = 0; k < sparkles.size(); ++k)
+    if (std::abs(sparkles[k].pos.x - p.x) < GATHER_REACH && std::abs(sparkles[k].pos.z - p.z) < GATHER_REACH) return k;
+  return std::nullopt;
+}
 
 // The ground flag of the screen effect under the hero.
 bool effect_ground(const Field& field) {
@@ -323,6 +336,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,
                                               field.place().facing, h, field.outbox().sounds, &keepers)) {
       field.outbox().pending = field.map().warps[*exit];
+      return;
+    } else if (const auto sparkle = sparkle_at(field); sparkle && explore.gather) {
+      explore.gather(field, explore, *sparkle);
       return;
     } else {
       // Nothing nearer took the press: a character, the ship, a shelf.

@@ -64,6 +64,9 @@ struct Explore {
   bool trace_camera = false;  // LUMO_DEBUG_CAM
   // What the last Confirm on a treasure gave, for the message window.
   std::optional<Examined> examined;
+  // Confirm at a sparkle (its index): the field scene gathers there, or asks
+  // the host first during a visit; none leaves the sparkles alone.
+  std::function<void(Field&, Explore&, std::size_t)> gather;
   // The message window, the characters' talk and the counters they opened.
   FieldTalk talk;
   // The area whose talk counters are kept.

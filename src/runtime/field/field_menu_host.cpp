@@ -1227,6 +1227,11 @@ void profile_frame(MenuHost& host, Field& field, const MenuKit& kit, const input
   host.profile.reset();
   if (done->confirmed)
     field.saved().rencontre.card = core::json::Hex{std::vector<std::uint8_t>(done->record.begin(), done->record.end())};
+  if (std::exchange(host.editor_only, false)) {
+    host.menu.reset();
+    host.data.reset();
+    return;
+  }
   host.data = menu_data(field, kit.tables, &host.titles, &host.records);
 }
 
@@ -1269,6 +1274,14 @@ void open_menu(MenuHost& host, Field& field, const MenuKit& kit, party::FieldMen
 }
 
 }  // namespace
+
+void open_card_editor(MenuHost& host, Field& field, const MenuKit& outer) {
+  if (host.menu) return;
+  // Any page of the menu serves: the editor covers it, and the menu closes with it.
+  open_story_page(host, field, outer);
+  host.records.profile = profile_card(field.saved());
+  host.editor_only = true;
+}
 
 void open_story_page(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;

@@ -51,6 +51,8 @@ struct MenuHost {
   std::optional<Profile> profile;
   // The Online command asked for the portal counter, which the field opens once the menu has closed.
   bool portal_asked = false;
+  // The editor was opened by the guest-room keeper, not by a command: the menu closes with it.
+  bool editor_only = false;
   bool open() const { return menu.has_value(); }
 };
 
@@ -87,6 +89,10 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::
 // Opens the menu on its story page ("the story so far"), as a tap of Run
 // does; nothing when the menu is open.
 void open_story_page(MenuHost& host, Field& field, const MenuKit& kit);
+
+// The visiting-card editor on the player's own card (or the default card of
+// the hero's sex), opened over a menu that closes with it.
+void open_card_editor(MenuHost& host, Field& field, const MenuKit& kit);
 
 // Carries out one command for the member whose pocket holds the command's
 // item (`source`; none: the bag). Gives the line the menu shows.

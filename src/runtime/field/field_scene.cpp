@@ -14,6 +14,7 @@
 #include "runtime/field/field_story_host.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/online_fight.hpp"
 #include "runtime/field/online_start.hpp"
 #include "runtime/field/sky_flight.hpp"
 #include "runtime/field/story_actions.hpp"
@@ -37,6 +38,13 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     return tricks_.frame(f, e, in, dt);
   };
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
+  // A sparkle is gathered at once, or during a visit once the host said yes.
+  explore_.gather = [this](Field& f, Explore& e, std::size_t i) {
+    if (!online_.host && online_.link && f.home_world)
+      ask_gather(online_, f, i);
+    else
+      gather_sparkle(f, e, *tables_, i);
+  };
   play_started(scenes_, field_, explore_);
   // A new companion is made on the creation screen, with the renderer of the running frame.
   recruiter_kit_.create = [this](std::int32_t vocation, bool female,
@@ -207,6 +215,8 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     Desk& desk = explore_.talk.desk;
     if (std::exchange(desk.portal_asked, false)) open_portal_counter(explore_.talk, field_, assets_, &online_);
     if (desk.portal) update_portal_counter(explore_.talk, field_, &online_, input, dt, std::cerr);
+    if (std::exchange(desk.card_editor_asked, false))
+      open_card_editor(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
     // A shared change of the story's flags places the cast again once nothing holds the field.
     if (online_.recast && !explore_.talk.talk.dialogue && !desk.open() && !encounters_.battle) {
       online_.recast = false;
@@ -225,9 +235,13 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       scene_wipe(encounters_, *n, music, explore_.time, scenes_.trace_story, std::cerr);
     }
     if (encounters_.wipe && !encounters_.wipe->over()) update_wipe(field_, explore_, encounters_, *tables_, dt);
-  } else if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, sized_input(input, gpu), dt,
-                             std::cerr, battle_keys(input), &recruiter_kit_)) {
-    grotto_->battle_over(field_);
+  } else {
+    // The shared world's roamers and battles around the encounters of the frame.
+    before_encounters(online_, field_, encounters_);
+    if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, sized_input(input, gpu), dt,
+                        std::cerr, battle_keys(input), &recruiter_kit_))
+      grotto_->battle_over(field_);
+    after_encounters(online_, field_, explore_, encounters_, {*battles_, *tables_, std::cerr, fight_trace_}, dt);
   }
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
@@ -405,6 +419,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
 void FieldSceneImpl::start_online(std::shared_ptr<net::NetStarter> net, const EnvLookup& env) {
   online_.net = std::move(net);
   online_.trace = env("LUMO_DEBUG_NET").has_value();
+  fight_trace_ = env("LUMO_FIGHT").has_value();
   online_.log = &std::cerr;
   if (const auto value = env("LUMO_NET")) apply_net_request(online_, field_, parse_net_request(*value), std::cerr);
 }

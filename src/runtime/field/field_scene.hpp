@@ -94,6 +94,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Explore explore_;
   Online online_;
   RemoteModels remote_models_;
+  bool fight_trace_ = false;  // LUMO_FIGHT: the shared battles' fingerprints traced
   FieldScenes scenes_;
   FieldDrawing drawing_;
   map::MapTextures cache_;

@@ -85,6 +85,8 @@ struct Desk {
   bool canvass_closed = false;
   // A room of online play is open (the keeper speaks of it).
   bool online_open = false;
+  // The keeper's offer to make a visiting card was taken: the card editor opens over the menu.
+  bool card_editor_asked = false;
   // The failed journal write of this church visit, said once the church closes.
   std::optional<std::string> journal_error;
   std::vector<ServiceRequest> waiting;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "config/tr.hpp"
 #include "runtime/field/arrival_rules.hpp"
@@ -24,6 +25,8 @@ constexpr float EASE_PER_SECOND = 12.0F;
 constexpr float JUMP_DISTANCE = 8.0F;
 // The day's length on the clock, in seconds.
 constexpr float DAY_SECONDS = 420.0F;
+// The express's stops: 0 before the first journey, then 1 to 4 and the realm's, 5.
+constexpr std::int32_t LAST_EXPRESS_STOP = 5;
 
 const std::string& name_of(const Online& o, std::uint8_t id) {
   static const std::string unknown = "?";
@@ -95,21 +98,38 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
   if (k == net::shared_index::TIME || std::holds_alternative<net::shared::Roamers>(m) ||
       std::holds_alternative<net::shared::BattlePlans>(m) || std::holds_alternative<net::shared::BattlePrint>(m))
     return;
-  const std::string body =
-      std::holds_alternative<net::Change>(m) ? change_trace(std::get<net::Change>(m)) : net::shared_debug(m);
+  std::string body;
+  if (const auto* c = std::get_if<net::Change>(&m)) {
+    body = change_trace(*c);
+  } else if (const auto* j = std::get_if<net::shared::BattleJoin>(&m)) {
+    body = fmt::format("rejoint le combat {}:{} (joueur {})", j->map, j->id, j->champion.player);
+  } else if (const auto* r = std::get_if<net::shared::BattleRoster>(&m)) {
+    std::vector<unsigned> players;
+    for (const net::Champion& c : r->champions) players.push_back(c.player);
+    body = fmt::format("combat, héros {}, tour {}", fmt::join(players, ", "), r->state.turn);
+  } else if (const auto* g = std::get_if<net::shared::BattleGear>(&m)) {
+    body = fmt::format("arme du joueur {} en combat : {} (attaque {})", g->player,
+                       g->weapon ? fmt::format("{}", *g->weapon) : std::string("aucune"), g->attack);
+  } else {
+    body = net::shared_debug(m);
+  }
   const std::string sender = incoming ? fmt::format(" de {}", from) : std::string();
   *o.log << fmt::format("monde commun : {}{} : {}\n", incoming ? "reçu" : "envoyé", sender, body);
 }
 
-// Applies a change to the field's live world and to the last world sent, so
-// that it is not sent back.
-// The host's numbers that index this field's own tables: a ship on a map this cartridge does not have stays where it
-// is.
+// The host's numbers that index this field's own tables: a ship on a map
+// this cartridge does not have stays where it is; an express stop the desk
+// does not know, or a companion that names no attendant, keeps the guest's.
 WorldChecks world_checks(const Field& f) {
   WorldChecks checks;
   checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
+  checks.express_stop = [](std::int32_t stop) { return stop >= 0 && stop <= LAST_EXPRESS_STOP; };
+  checks.companion = [](std::int32_t companion) { return companion >= 0; };
   return checks;
 }
+
+// Applies a change to the field's live world and to the last world sent, so
+// that it is not sent back.
 
 void change_live(Online& o, Field& f, const net::Change& c) {
   const double now = f.saved().playtime;
@@ -470,6 +490,14 @@ void update_shared(Online& o, Field& f, float dt) {
   }
   send_step(o, f, dt);
   for (Remote& r : o.remotes) ease(r, dt);
+}
+
+void ask_gather(Online& o, const Field& f, std::size_t i) {
+  const auto& sparkles = f.per_map().sparkles;
+  if (o.gather_ask || !o.link || i >= sparkles.size()) return;
+  std::string key = gather_key(f.place().map, sparkles[i].point.id);
+  send_shared(o, net::SharedMsg{std::in_place_index<net::shared_index::GATHER_ASK>, key});
+  o.gather_ask = std::move(key);
 }
 
 void send_shared(Online& o, const net::SharedMsg& msg) {

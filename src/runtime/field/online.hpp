@@ -52,6 +52,41 @@ struct Notice {
   float left = NOTICE_SECONDS;
 };
 
+// A shared battle is named by the map and the roaming monster it is fought against.
+struct FightKey {
+  std::int32_t map = 0;
+  std::uint32_t id = 0;
+  friend bool operator==(const FightKey&, const FightKey&) = default;
+};
+
+// The shared battle this player is in.
+struct MyFight {
+  FightKey key;
+  std::uint8_t master = 0;
+  std::vector<net::Champion> roster;   // every player's champion, the master's first
+  std::vector<net::Champion> joiners;  // asked to join, not in the roster yet (the master's)
+  // The master's last roster with its battle state, not applied yet.
+  std::optional<net::shared::BattleRoster> master_state;
+  // Whether the battle of this fight is held and was told the own number.
+  bool entered = false;
+  // (turn, player) of the orders already handed to the battle.
+  std::vector<std::pair<std::uint32_t, std::uint8_t>> orders;
+  // The master's queue of the others' fingerprints, and how many of its own it sent.
+  std::vector<std::tuple<std::uint32_t, std::uint8_t, std::uint64_t>> prints;
+  std::size_t prints_sent = 0;
+  std::size_t gear_sent = 0;  // the own weapon changes already told
+};
+
+// The shared battles of the room, as this player knows them.
+struct SharedFights {
+  std::vector<net::Opening> open;  // opened by the others
+  std::optional<MyFight> fight;
+  // A request to join a fight, forgotten after `FIGHT_ASK_SECONDS`.
+  std::optional<FightKey> ask;
+  float ask_age = 0.0F;
+  float roam_clock = 0.0F;  // the roamers' views go out every `ROAMERS_PERIOD`
+};
+
 // The answer to a join, for the portal counter.
 enum class JoinState : std::uint8_t { None, Admitted, Refused };
 
@@ -91,6 +126,8 @@ struct Online {
   std::optional<std::string> gather_ask;
   // A change of the story's flags came in: the field places its cast again once it is free.
   bool recast = false;
+  // Shared battles and the views of the roamers.
+  SharedFights fights;
   // A call into the realm addressed to this player (map 4400 only), for the field to carry out.
   std::optional<net::shared::RealmCall> realm_call;
   // A search for rooms under way; `join_found` joins the first room it finds.
@@ -132,6 +169,10 @@ std::string shown_reason(const std::string& reason);
 // (with the shared messages of the host's and the guests' worlds applied),
 // the arrival at the host, the easing, then the sending step.
 void update_shared(Online& online, Field& field, float dt);
+
+// A visiting guest asks its host for sparkle `i` of the map ("{map code}:{point}"):
+// nothing while a question is pending.
+void ask_gather(Online& online, const Field& field, std::size_t i);
 
 // Sends a shared-world message: the host to every guest, a guest to its host.
 void send_shared(Online& online, const net::SharedMsg& msg);

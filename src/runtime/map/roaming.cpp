@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -466,6 +467,90 @@ void Roaming::battle_over(bool fled) {
   }
   met_.reset();
   invulnerable_ = INVULNERABLE_SECONDS;
+}
+
+}  // namespace lumo::map
+
+// ---- Shared world: the holder's views and the mirrored copy ----------------
+
+namespace lumo::map {
+
+std::vector<RoamView> Roaming::views() const {
+  std::vector<RoamView> out;
+  out.reserve(roamers_.size());
+  for (const Roamer& r : roamers_) {
+    const bool flag = r.state == RoamState::Teleport ? r.moved : r.state == RoamState::FleeVanish && r.fading > 0.0F;
+    const float alpha = r.state == RoamState::FleeVanish ? 1.0F - r.fading : r.alpha;
+    out.push_back({r.id, r.monster, r.zone, r.scale, r.pos, r.facing, alpha, r.state, flag, r.timer});
+  }
+  return out;
+}
+
+void Roaming::apply_views(std::span<const RoamView> views) {
+  const auto named = [&](std::uint32_t id) {
+    return std::any_of(views.begin(), views.end(), [id](const RoamView& v) { return v.id == id; });
+  };
+  std::erase_if(roamers_, [&](const Roamer& r) { return r.id != met_ && !named(r.id); });
+  // Only kinds this map's zones can bring: the holder plays the same cartridge.
+  const auto known_kind = [&](std::uint32_t kind) {
+    return std::any_of(zones.begin(), zones.end(), [kind](const encounter::Zone& z) {
+      return std::any_of(z.slots.begin(), z.slots.end(), [kind](const encounter::Slot& s) { return s.id == kind; });
+    });
+  };
+  std::uint32_t top = 0;
+  for (const RoamView& v : views) {
+    top = std::max(top, v.id);
+    const auto same = [&](const Roamer& r) { return r.id == v.id; };
+    if (const auto it = std::find_if(roamers_.begin(), roamers_.end(), same); it != roamers_.end()) {
+      Roamer& r = *it;
+      if (r.id == met_) continue;
+      r.pos = v.pos;
+      r.facing = v.facing;
+      r.alpha = v.alpha;
+      r.timer = v.state_seconds;
+      const bool flag = r.state == RoamState::Teleport ? r.moved : r.state == RoamState::FleeVanish && r.fading > 0.0F;
+      if (r.state != v.state || flag != v.flag) {
+        r.previous = r.state;
+        r.state = v.state;
+      }
+      r.moved = v.state == RoamState::Teleport && v.flag;
+      r.fading = v.state == RoamState::FleeVanish ? std::clamp(1.0F - v.alpha, 0.0F, 1.0F) : 0.0F;
+      continue;
+    }
+    if (roamers_.size() >= MAX_ROAMERS || !known_kind(v.monster)) continue;
+    Roamer r;
+    r.id = v.id;
+    r.monster = v.monster;
+    r.zone = v.zone;
+    r.scale = v.scale;
+    if (const auto m = monsters.find(static_cast<std::int32_t>(v.monster)); m != monsters.end())
+      r.power = static_cast<float>(m->second.value_5_6);
+    r.pos = v.pos;
+    r.facing = v.facing;
+    r.alpha = v.alpha;
+    r.timer = v.state_seconds;
+    r.state = r.previous = v.state;
+    r.moved = v.state == RoamState::Teleport && v.flag;
+    r.fading = v.state == RoamState::FleeVanish ? std::clamp(1.0F - v.alpha, 0.0F, 1.0F) : 0.0F;
+    r.frame = static_cast<float>(v.id % 30);
+    roamers_.push_back(r);
+  }
+  const std::uint32_t after = top == std::numeric_limits<std::uint32_t>::max() ? top : top + 1;
+  next_id_ = std::max({next_id_, after, 1U});
+}
+
+void Roaming::fight_ended(std::uint32_t id, bool fled) {
+  if (!fled) {
+    std::erase_if(roamers_, [id](const Roamer& r) { return r.id == id; });
+    return;
+  }
+  for (Roamer& r : roamers_) {
+    if (r.id != id) continue;
+    r.previous = r.state;
+    r.state = RoamState::Rest;
+    r.timer = 0.0F;
+    return;
+  }
 }
 
 }  // namespace lumo::map

@@ -71,6 +71,10 @@ struct Roamer {
   float fading = 0.0F;  // FleeVanish: 0 to 1
   float frame = 0.0F;   // motion frame
   std::uint32_t spots = 0;
+  // Shared world: the state before the last one a holder's view gave, and
+  // the opacity the holder shows.
+  RoamState previous = RoamState::Appear;
+  float alpha = 1.0F;
 
   // Whether the roamer's contact radius covers `hero`.
   bool touches(Vec3 hero) const;
@@ -81,6 +85,21 @@ struct Contact {
   std::uint32_t zone = 0;
   Vec3 pos{0.0F};
   float facing = 0.0F;
+};
+
+// One roamer as the player who holds the map's roamers shows it to the
+// others: its state with the flag of Teleport (moved) or FleeVanish (fading).
+struct RoamView {
+  std::uint32_t id = 0;
+  std::uint32_t monster = 0;
+  std::uint32_t zone = 0;
+  float scale = 1.0F;
+  Vec3 pos{0.0F};
+  float facing = 0.0F;
+  float alpha = 1.0F;
+  RoamState state = RoamState::Appear;
+  bool flag = false;
+  float state_seconds = 0.0F;
 };
 
 class Roaming {
@@ -114,6 +133,18 @@ class Roaming {
   const PathGraph& graph() const { return graph_; }
   std::optional<std::size_t> hero_node() const { return hero_node_; }
   std::uint32_t draws_made() const { return drawn_; }
+
+  // Shared world. The holder's views of its roamers, and a mirrored copy
+  // set from them: a roamer named in no view goes (except the one met), a
+  // known one takes the view's place, opacity, state time and state, a new
+  // one is made when its kind is one this map's zones name. Ids drawn later
+  // come after every id seen.
+  std::vector<RoamView> views() const;
+  void apply_views(std::span<const RoamView> views);
+  // A battle against a roamer of this player ended in another player's game:
+  // fled, the first of that id rests; else every roamer of that id goes.
+  // Unlike `battle_over`, `met` stays and no invulnerability starts.
+  void fight_ended(std::uint32_t id, bool fled);
 
   std::vector<encounter::Zone> zones;
   encounter::Battles battles;

@@ -29,6 +29,7 @@ constexpr float DT = 0.5F;
 // The keeper's lines, in every language.
 void add_keeper_lines(test::Files& files) {
   const std::map<std::uint32_t, std::string> texts = {{42, "Autre chose ?"},
+                                                      {44, "Une carte ?<YESNO><NO>Bien.<YES>Voici.<END>"},
                                                       {51, "Voyons qui est venu."},
                                                       {53, "Des invités sont arrivés."},
                                                       {54, "Personne."},
@@ -91,6 +92,22 @@ class Canvass : public ::testing::Test {
   std::vector<save::SaveData> journals_;
   std::optional<std::string> journal_error_;
 };
+
+// Without a card of her own and no room open, the keeper offers to make one:
+// a yes closes her counter and asks for the card editor.
+TEST_F(Canvass, TheKeepersOfferOpensTheCardEditor) {
+  frame({Action::Confirm});
+  frame();
+  ASSERT_TRUE(desk().receptionist && desk().receptionist->menu);
+  desk().receptionist->menu->cursor = 1;
+  frame({Action::Confirm});
+  for (int n = 0; n < 10 && desk().receptionist && !desk().receptionist->yes_no; ++n) frame({Action::Confirm});
+  ASSERT_TRUE(desk().receptionist && desk().receptionist->yes_no) << "the question";
+  EXPECT_FALSE(desk().card_editor_asked);
+  frame({Action::Confirm});
+  EXPECT_TRUE(desk().card_editor_asked);
+  EXPECT_FALSE(desk().receptionist) << "her counter closes";
+}
 
 TEST_F(Canvass, TwoCardsThatAnswerBecomeGuestsOfTheRooms) {
   tag_->hold();

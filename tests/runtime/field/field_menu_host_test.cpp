@@ -672,6 +672,18 @@ TEST_F(FieldMenuHost, TheProfileCommandOpensTheCardEditorOverTheMenu) {
   EXPECT_EQ(field_->saved().rencontre.card, card);
 }
 
+// The guest-room keeper's editor: over a menu of its own, which closes with it.
+TEST_F(FieldMenuHost, TheKeepersCardEditorClosesWithItsMenu) {
+  MenuHost host;
+  open_card_editor(host, *field_, kit_);
+  ASSERT_TRUE(host.open());
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame(".")));
+  ASSERT_TRUE(host.profile) << "the editor runs at once";
+  for (int k = 0; k < 20 && host.profile; ++k) update_menu(host, *field_, kit_, test::frame("X"));
+  EXPECT_FALSE(host.profile);
+  EXPECT_FALSE(host.open()) << "no menu is left behind";
+}
+
 }  // namespace
 }  // namespace lumo::field
 

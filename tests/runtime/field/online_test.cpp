@@ -13,6 +13,7 @@
 
 #include "runtime/field/doors.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/snapshot.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
 #include "support/sample_field.hpp"
@@ -116,6 +117,26 @@ TEST_F(OnlineField, TheHostSendsItsWorldToANewcomerAndItsChangesToAll) {
   const auto& change = std::get<net::Change>(*msg);
   EXPECT_NE(std::find(change.on.begin(), change.on.end(), std::pair{net::ChangeKind::Global, std::int64_t{4321}}),
             change.on.end());
+}
+
+// The host's numbers that index the guest's own tables are checked: an
+// express stop or a companion the guest's game cannot have keeps its own.
+TEST_F(OnlineField, AHostsUnknownIndexesKeepTheGuestsOwn) {
+  auto& link = open(false);
+  Field& f = sample_.field();
+  f.progress().express_stop = 2;
+  f.progress().companion = 1;
+  net::WorldState w = world_state(to_save(f.saved(), f.progress(), f.place()));
+  w.express_stop = 99;
+  w.companion = -3;
+  online_.arrive = true;
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  link.events.push_back(net::event::Presence{0, at(map(), 1.0F)});
+  link.events.push_back(net::event::World{net::json::to_value(w)});
+  step();
+  ASSERT_TRUE(f.home_world) << "the guest arrived";
+  EXPECT_EQ(f.progress().express_stop, 2);
+  EXPECT_EQ(f.progress().companion, 1);
 }
 
 TEST_F(OnlineField, BadNumbersMoveNothing) {

@@ -214,5 +214,94 @@ TEST(Roaming, DebugLines) {
   EXPECT_NE(err.find(" ; membre au nœud "), std::string::npos);
 }
 
+// ---- The mirrored copy of another player's roamers -------------------------
+
+RoamView view(std::uint32_t id, std::uint32_t kind, RoamState state = RoamState::Walk, bool flag = false) {
+  return RoamView{id, kind, 0, 1.5F, {1.0F, 0.0F, 2.0F}, 0.5F, 0.75F, state, flag, 0.25F};
+}
+
+TEST(Roaming, ViewsMakeTheMirroredCopy) {
+  Roaming r(one_zone(), ring(), 1);
+  const std::vector<RoamView> first{view(3, 5), view(9, 6, RoamState::Teleport, true), view(4, 77)};
+  r.apply_views(first);
+  ASSERT_EQ(r.roamers().size(), 2U) << "kind 77 is named by no zone of the map: no roamer";
+  const Roamer& a = r.roamers()[0];
+  EXPECT_EQ(a.id, 3U);
+  EXPECT_EQ(a.monster, 5U);
+  EXPECT_EQ(a.scale, 1.5F);
+  EXPECT_EQ(a.pos, (Vec3{1.0F, 0.0F, 2.0F}));
+  EXPECT_EQ(a.alpha, 0.75F);
+  EXPECT_EQ(a.timer, 0.25F);
+  EXPECT_EQ(a.previous, RoamState::Walk) << "a new roamer's previous state is its state";
+  EXPECT_EQ(a.frame, 3.0F) << "its motion starts at its id modulo 30";
+  EXPECT_TRUE(r.roamers()[1].moved);
+  // The views come back as they went.
+  const auto back = r.views();
+  ASSERT_EQ(back.size(), 2U);
+  EXPECT_EQ(back[1].state, RoamState::Teleport);
+  EXPECT_TRUE(back[1].flag);
+}
+
+TEST(Roaming, ViewsOfKnownRoamers) {
+  struct Case {
+    const char* what;
+    RoamView next;
+    RoamState state;
+    RoamState previous;
+  };
+  for (const Case& c : {
+           Case{"an equal state keeps the previous one", view(3, 5, RoamState::Walk), RoamState::Walk,
+                RoamState::Appear},
+           Case{"a new state", view(3, 5, RoamState::Chase), RoamState::Chase, RoamState::Walk},
+           Case{"a teleport whose flag differs", view(3, 5, RoamState::Teleport, true), RoamState::Teleport,
+                RoamState::Teleport},
+       }) {
+    Roaming r(one_zone(), ring(), 1);
+    r.apply_views(std::vector{view(3, 5, c.state == RoamState::Teleport ? RoamState::Teleport : RoamState::Walk)});
+    r.roamers()[0].previous = RoamState::Appear;
+    RoamView next = c.next;
+    next.monster = 6;  // kind, zone and scale never change
+    next.scale = 3.0F;
+    r.apply_views(std::vector{next});
+    ASSERT_EQ(r.roamers().size(), 1U) << c.what;
+    EXPECT_EQ(r.roamers()[0].state, c.state) << c.what;
+    EXPECT_EQ(r.roamers()[0].previous, c.previous) << c.what;
+    EXPECT_EQ(r.roamers()[0].monster, 5U) << c.what;
+    EXPECT_EQ(r.roamers()[0].scale, 1.5F) << c.what;
+  }
+}
+
+TEST(Roaming, AnEmptyListKeepsOnlyTheRoamerMet) {
+  Roaming r(one_zone(), ring(), 1);
+  r.apply_views(std::vector{view(3, 5), view(8, 6)});
+  // The hero touches a roamer of the copy.
+  r.mirrored = true;
+  const Vec3 near = r.roamers()[0].pos + Vec3{0.2F, 0.0F, 0.0F};
+  ASSERT_TRUE(r.update({near, 0.0F, true, 1.0F}, {}, 1.0F, false, 0.0F).has_value());
+  const auto met = r.met();
+  ASSERT_TRUE(met.has_value());
+  RoamView moved = view(*met, 5);
+  moved.pos = {30.0F, 0.0F, 30.0F};
+  r.apply_views(std::vector{moved});
+  ASSERT_EQ(r.roamers().size(), 1U);
+  EXPECT_NE(r.roamers()[0].pos, moved.pos) << "the roamer being fought is left as it is";
+  r.apply_views({});
+  ASSERT_EQ(r.roamers().size(), 1U);
+  EXPECT_EQ(r.roamers()[0].id, *met);
+}
+
+TEST(Roaming, FightsEndedElsewhere) {
+  Roaming r(one_zone(), ring(), 1);
+  r.apply_views(std::vector{view(3, 5, RoamState::Frozen), view(4, 5, RoamState::Frozen)});
+  r.fight_ended(3, true);
+  EXPECT_EQ(r.roamers()[0].state, RoamState::Rest) << "fled: the roamer rests";
+  EXPECT_EQ(r.roamers()[0].previous, RoamState::Frozen);
+  EXPECT_EQ(r.roamers()[0].timer, 0.0F);
+  r.fight_ended(4, false);
+  ASSERT_EQ(r.roamers().size(), 1U) << "beaten: it goes";
+  r.fight_ended(99, false);
+  EXPECT_EQ(r.roamers().size(), 1U) << "an unknown id changes nothing";
+}
+
 }  // namespace
 }  // namespace lumo::map
