@@ -12,9 +12,6 @@
 namespace lumo::scene {
 namespace {
 
-// Frames of an actor's motion: 30 when it has none.
-constexpr double NO_MOTION_FRAMES = 30.0;
-
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 glm::mat4 placement(glm::vec3 pos, glm::vec3 rot, glm::vec3 scale) {
@@ -25,24 +22,20 @@ glm::mat4 placement(glm::vec3 pos, glm::vec3 rot, glm::vec3 scale) {
   return glm::scale(m, scale);
 }
 
-double motion_frames(const Actor& a) {
-  if (!a.puppet) return NO_MOTION_FRAMES;
-  const auto m = a.puppet->motion(a.anim);
-  return m ? static_cast<double>(m->duration()) : NO_MOTION_FRAMES;
-}
-
 bool jumped(const Actor& a) { return a.has_prev && glm::length(a.pos - a.prev_pos) > JUMP; }
 
-}  // namespace
-
-float motion_place(const Actor& a, double elapsed) {
-  if (!std::isfinite(elapsed)) elapsed = 0.0;
-  if (!a.reverse) return static_cast<float>(elapsed);
-  const double len = motion_frames(a);
-  if (a.once) return static_cast<float>(len - std::min(elapsed, len));
-  if (len <= 0.0) return 0.0F;
-  return static_cast<float>(len - std::fmod(elapsed, len));
+// A model's groups at place `at`, blended with the previous animation while
+// a fade runs.
+std::vector<Posed> posed(const Actor& a, float at, float alpha, const glm::mat4& transform) {
+  const auto w = a.blend_weight(alpha);
+  if (!w) return a.puppet->posed(a.anim, at, !a.once, transform);
+  const auto locals = lumo::event::pose_locals(*a.puppet->motions, a.puppet->model().asset.model.objects, a.anim, at,
+                                               !a.once, a.fade(*w));
+  if (!locals) return a.puppet->posed_with(std::nullopt, a.anim, at, !a.once, transform);
+  return a.puppet->posed_with(std::span<const glm::mat4>(*locals), a.anim, at, !a.once, transform);
 }
+
+}  // namespace
 
 Shown shown(const Actor& a, float scale, float alpha) {
   const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
@@ -60,8 +53,8 @@ std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha)
   for (const auto& [n, a] : stage.actors) {
     if (!a.puppet || !a.visible || !a.placed || !finite(a.pos) || !finite(a.rot)) continue;
     const Shown s = shown(a, scale, alpha);
-    const float at = motion_place(a, s.frame);
-    ScenePose pose{n, a.puppet->posed(a.anim, at, !a.once, s.transform)};
+    const float at = a.at(s.frame);
+    ScenePose pose{n, posed(a, at, alpha, s.transform)};
     if (a.tint) {
       const lumo::event::Tint t{a.tint->first, a.tint->second};
       for (Posed& g : pose.groups)
@@ -84,8 +77,9 @@ std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::option
     p.anim = a.anim;
     const bool same = a.prev_anim == a.anim && a.frame >= a.prev_frame;
     const double frame = between && same ? a.prev_frame + (a.frame - a.prev_frame) * static_cast<double>(k) : a.frame;
-    p.at = motion_place(a, frame);
+    p.at = a.at(frame);
     p.looping = !a.once;
+    if (const auto w = a.blend_weight(alpha)) p.fade = a.fade(*w);
     p.visible = a.visible && a.placed;
     return p;
   }

@@ -38,10 +38,6 @@ struct Shown {
 };
 Shown shown(const Actor& actor, float scale, float alpha);
 
-// The place in the actor's motion of `elapsed` frames: reversed motions
-// count back from their end.
-float motion_place(const Actor& actor, double elapsed);
-
 // The scene's visible, placed models, posed in actor order.
 std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha);
 
