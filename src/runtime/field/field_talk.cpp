@@ -19,6 +19,7 @@
 #include "runtime/field/party_goods.hpp"
 #include "runtime/field/shelves.hpp"
 #include "runtime/field/story_actions.hpp"
+#include "runtime/field/story_party.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/equipment.hpp"
@@ -584,6 +585,9 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
         answer_realm(field, *state, closed->answer);
       } else if (const auto landing = std::exchange(t.ship_asked, std::nullopt)) {
         if (closed->answer == 0) land_party(field, *landing);
+      } else if (auto gift = std::exchange(field.map_gift_asked, std::nullopt)) {
+        FieldHost host(t, field, assets);
+        map_gift_closed(field, host, std::move(*gift), closed->answer);
       } else {
         FieldHost host(t, field, assets);
         close_followups(host, *closed);

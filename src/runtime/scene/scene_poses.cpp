@@ -6,6 +6,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec3.hpp>
 
+#include "runtime/map/npc.hpp"
 #include "runtime/scene/camera.hpp"
 #include "runtime/world/particles.hpp"
 
@@ -61,6 +62,46 @@ std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha)
         if (a.puppet->tints(g.texture)) lumo::event::tint(g.vertices, t);
     }
     out.push_back(std::move(pose));
+  }
+  return out;
+}
+
+namespace {
+
+// The quad of a sprite of size (w, h) standing at p, facing the eye and
+// leaning toward a plunging camera.
+std::vector<gfx::MeshVertex> sprite_quad(glm::vec3 p, glm::vec3 eye, glm::vec2 size) {
+  const auto unit = [](glm::vec3 v, glm::vec3 fallback) {
+    const float len = glm::length(v);
+    return len > 1e-6F && std::isfinite(len) ? v / len : fallback;
+  };
+  const glm::vec3 to_cam = unit({eye.x - p.x, 0.0F, eye.z - p.z}, {0.0F, 0.0F, 1.0F});
+  const glm::vec3 right = unit(glm::cross(glm::vec3{0.0F, 1.0F, 0.0F}, to_cam), {1.0F, 0.0F, 0.0F});
+  const glm::vec3 up = unit(glm::cross(unit(eye - p, to_cam), right), {0.0F, 1.0F, 0.0F});
+  const auto corner = [&](float dx, float dy, float u, float v) {
+    const glm::vec3 c = p + right * (size.x / 2.0F) * dx + up * size.y * dy;
+    return gfx::MeshVertex::make({c.x, c.y, c.z}, {0.0F, 0.0F, 0.0F}, {u, v}, {1.0F, 1.0F, 1.0F, 1.0F});
+  };
+  return {corner(-1, 1, 0, 0), corner(1, 1, 1, 0), corner(1, 0, 1, 1),
+          corner(-1, 1, 0, 0), corner(1, 0, 1, 1), corner(-1, 0, 0, 1)};
+}
+
+}  // namespace
+
+std::vector<ScenePose> pose_sprites(const Stage& stage, glm::vec3 eye, float alpha) {
+  std::vector<ScenePose> out;
+  const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
+  for (const auto& [n, a] : stage.actors) {
+    if (a.body.kind != BodyKind::Sprite || !a.sprite || a.sprite->frames.empty()) continue;
+    if (!a.visible || !a.placed || !finite(a.pos) || !finite(a.rot)) continue;
+    const Shown s = shown(a, 1.0F, alpha);
+    const glm::vec3 p{s.transform[3]};
+    const float facing = a.has_prev ? a.prev_rot.y + (shortest(a.prev_rot.y, a.rot.y) - a.prev_rot.y) * k : a.rot.y;
+    const double time = s.frame / 30.0 * static_cast<double>(a.gait.value_or(1.0F));
+    const auto& frames = a.sprite->frames;
+    std::size_t i = map::npc::sprite_frame(frames.size(), facing, p, eye, a.gait.has_value(), static_cast<float>(time));
+    if (i >= frames.size()) i = 0;
+    out.push_back({n, {Posed{frames[i], false, sprite_quad(p, eye, a.sprite->size), gfx::Faces{}}}});
   }
   return out;
 }

@@ -41,6 +41,10 @@ Shown shown(const Actor& actor, float scale, float alpha);
 // The scene's visible, placed models, posed in actor order.
 std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha);
 
+// The scene's visible, placed sprites as quads turned to `eye`, each showing
+// the frame of its facing and gait as the map's villagers do.
+std::vector<ScenePose> pose_sprites(const Stage& stage, glm::vec3 eye, float alpha);
+
 // The pose of the party member the scene plays: the hero (no index) or
 // recruited companion k; none when the scene does not play it.
 std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::optional<std::int32_t> mate, float alpha);
