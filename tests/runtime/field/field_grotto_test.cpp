@@ -119,7 +119,7 @@ class GrottoField : public ::testing::Test {
   }
   grotto::TreasureMap& followed() { return field_->saved().treasure_maps.maps.front(); }
   // The last music asked of the field: its number, 0 for silence; none without any.
-  std::optional<std::uint32_t> last_music() const {
+  std::optional<std::uint32_t> last_music() {
     const auto& sounds = field_->outbox().sounds;
     for (auto it = sounds.rbegin(); it != sounds.rend(); ++it) {
       if (const auto* b = std::get_if<scene::sound::Bgm>(&*it)) return b->track;
