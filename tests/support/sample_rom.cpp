@@ -199,7 +199,9 @@ void add_battle_tables(RomWriter& rom) {
                             {38, "<ACTOR> siffle dans ses doigts."},
                             {39, "Rien ne r<'e>pond."},
                             {50, "<HERO> redevient visible."},
-                            {51, "L'eau b<'e>nite n'agit plus."}});
+                            {51, "L'eau b<'e>nite n'agit plus."},
+                            {64, "Vous recevez <str_2> !"},
+                            {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"}});
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
     pit.entry(103, {raw_int(0), raw_str(pit.string("Un trou est creus<'e>."))});
@@ -234,9 +236,17 @@ void add_battle_tables(RomWriter& rom) {
   // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
   // M01 plays music 12 (its slot 6).
   // The zoom may leave M01 (slot 17 = 2); in the dungeon D01 (map 4) it bumps its ceiling (1).
-  formats::CfgBin list =
-      formats::CfgBin::parse(maplist({{"m01", {1, 0}}, {"M01", {1, 2}}, {"M02", {1, 0}}, {"D01", {1, 1}}})).value();
+  // The grotto floors of look 1 (maps 5 and 6) play music 20, and its boss floor 21.
+  formats::CfgBin list = formats::CfgBin::parse(maplist({{"m01", {1, 0}},
+                                                         {"M01", {1, 2}},
+                                                         {"M02", {1, 0}},
+                                                         {"D01", {1, 1}},
+                                                         {"Z01M01", {1, 0}},
+                                                         {"Z01M99", {1, 0}}}))
+                             .value();
   list.entries[1].values[6] = formats::cfgbin::Int{12};
+  list.entries[4].values[6] = formats::cfgbin::Int{20};
+  list.entries[5].values[6] = formats::cfgbin::Int{21};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }

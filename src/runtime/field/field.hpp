@@ -212,6 +212,11 @@ class Field {
   std::optional<std::uint8_t> celestial;
   // Treasure maps the story gave, waiting to be announced and listed.
   std::vector<grotto::TreasureMap> map_gifts;
+  // A gift's window is open; it holds the map when the list was full and
+  // the player is asked whether to let it go.
+  std::optional<std::optional<grotto::TreasureMap>> map_gift_asked;
+  // The menu's treasure-map page is to open: a gift waits for room.
+  bool map_list_asked = false;
   // The express desk while it is open, and the arrival scene that follows
   // the departure scene of a trip.
   std::optional<express::Desk> express;

@@ -84,6 +84,13 @@ class Services final : public grotto::GrottoServices {
     auto arrived = f_.arrive_on(std::move(*std::exchange(next_, std::nullopt)), pos, yaw);
     if (!arrived) return arrived;
     if (const auto& run = f_.grotto.run) f_.per_map().treasures = chest_treasures(*run, f_.saved().opened);
+    // Floors arrive without the map's story, but with its music: the map
+    // list's music of the floor's map, silence when it gives none. Leaving
+    // the grotto is a map change, which plays the surface's own again.
+    if (const auto music = f_.map_bgm())
+      f_.outbox().sounds.emplace_back(scene::sound::Bgm{*music});
+    else
+      f_.outbox().sounds.emplace_back(scene::sound::StopBgm{0});
     return {};
   }
   void start_roaming(std::uint32_t code, map::GrottoPaths paths) override {

@@ -1291,6 +1291,16 @@ void open_story_page(MenuHost& host, Field& field, const MenuKit& outer) {
   open_menu(host, field, kit, party::FieldMenu::story());
 }
 
+void open_maps_page(MenuHost& host, Field& field, const MenuKit& outer) {
+  if (host.menu) return;
+  MenuKit kit = outer;
+  kit.titles = &host.titles;
+  kit.records = &host.records;
+  party::FieldMenu menu;
+  menu.pages.push_back(party::MenuPage{.kind = party::PageKind::Maps});
+  open_menu(host, field, kit, std::move(menu));
+}
+
 bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input::Input& in) {
   const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
   MenuKit kit = outer;

@@ -89,6 +89,9 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::
 // Opens the menu on its story page ("the story so far"), as a tap of Run
 // does; nothing when the menu is open.
 void open_story_page(MenuHost& host, Field& field, const MenuKit& kit);
+// Opens the menu on the treasure-map list, where a received map waits for
+// room; nothing when the menu is open.
+void open_maps_page(MenuHost& host, Field& field, const MenuKit& kit);
 
 // The visiting-card editor on the player's own card (or the default card of
 // the hero's sex), opened over a menu that closes with it.

@@ -18,6 +18,7 @@
 #include "runtime/field/online_start.hpp"
 #include "runtime/field/sky_flight.hpp"
 #include "runtime/field/story_actions.hpp"
+#include "runtime/field/villager_sprite.hpp"
 #include "runtime/session/creation_view.hpp"
 
 namespace lumo::field {
@@ -59,6 +60,14 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
   recruiter_kit_.tables = tables_.get();
   explore_.talk.story_host = std::make_shared<FieldStoryHost>(*tables_, encounters_, menu_);
   menu_.records.grotto = &field_.grotto;
+  // The scenes' sprites are read as the map's villagers are.
+  scenes_.load_sprite = [this](gfx::GpuDevice& gpu, gfx::Textures& textures,
+                               std::string_view name) -> std::shared_ptr<const scene::SpriteBody> {
+    auto frames = load_sprite_frames(gpu, assets_, textures, name);
+    if (!frames) return nullptr;
+    return std::make_shared<const scene::SpriteBody>(
+        scene::SpriteBody{std::move(frames->frames), {frames->width, frames->height}});
+  };
 }
 
 void FieldSceneImpl::grotto_frame_start(gfx::GpuDevice& gpu, gfx::Textures& textures) {
@@ -247,6 +256,8 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (scenes_.running()) explore_.story_tap = {};
   if (std::exchange(explore_.story_page, false))
     open_story_page(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
+  if (std::exchange(field_.map_list_asked, false))
+    open_maps_page(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   // The gear a scene took off or gave back; the companions' models follow
   // their looks in the drawing.
   if (!scenes_.fx.gear_swaps.empty()) apply_gear_swaps(scenes_, field_, *tables_);

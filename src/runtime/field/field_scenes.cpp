@@ -75,17 +75,36 @@ const scene::Actor* hero_actor(const scene::Stage& st) {
   return nullptr;
 }
 
+// The scene's sprite sheets, each read once a field.
+class SceneSprites final : public scene::SpriteLoader {
+ public:
+  SceneSprites(FieldScenes& scenes, SceneGpu gpu) : scenes_(scenes), gpu_(gpu) {}
+
+  std::shared_ptr<const scene::SpriteBody> load(std::string_view name) override {
+    if (const auto it = scenes_.sprites.find(name); it != scenes_.sprites.end()) return it->second;
+    auto sprite = scenes_.load_sprite ? scenes_.load_sprite(gpu_.gpu, gpu_.textures, name) : nullptr;
+    scenes_.sprites.emplace(std::string(name), sprite);
+    return sprite;
+  }
+
+ private:
+  FieldScenes& scenes_;
+  SceneGpu gpu_;
+};
+
 // The running scene as the step loop drives it: each step lends the field as
 // the World and moves the stage's requests into the loop's record.
 class EventRun final : public SceneRun {
  public:
-  EventRun(FieldScenes& scenes, Field& field, Explore& explore, std::int32_t face_buttons, scene::PuppetLoader* puppets)
+  EventRun(FieldScenes& scenes, Field& field, Explore& explore, std::int32_t face_buttons, scene::PuppetLoader* puppets,
+           scene::SpriteLoader* sprites)
       : scenes_(scenes),
         field_(field),
         explore_(explore),
         face_buttons_(face_buttons),
         lang_(game_lang()),
-        puppets_(puppets) {}
+        puppets_(puppets),
+        sprites_(sprites) {}
 
   core::Result<void> step(bool confirm, bool nav) override {
     scene::Event& ev = *scenes_.event;
@@ -125,6 +144,7 @@ class EventRun final : public SceneRun {
     for (const auto& m : s.party) w.mates_down.push_back(m.hp == 0);
     w.pending_scene = scenes_.express_next;
     w.puppets = puppets_;
+    w.sprites = sprites_;
     w.npcs = &field_.per_map().cast.npcs;
     w.scale = scenes_.scale;
     w.hero_motions = scenes_.hero_motions;
@@ -161,6 +181,7 @@ class EventRun final : public SceneRun {
   std::int32_t face_buttons_ = 0;
   std::string lang_;
   scene::PuppetLoader* puppets_ = nullptr;
+  scene::SpriteLoader* sprites_ = nullptr;
   StageRequests requests_;
 };
 
@@ -323,7 +344,10 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
   const bool nav = input.up || input.down;
   std::optional<scene::PuppetLoader> loader;
   if (gpu) loader.emplace(field.assets(), gpu->gpu, gpu->textures, scenes.puppets, scenes.trace_models);
-  EventRun run(scenes, field, explore, held_buttons(input.input), loader ? &*loader : nullptr);
+  std::optional<SceneSprites> sprites;
+  if (gpu) sprites.emplace(scenes, *gpu);
+  EventRun run(scenes, field, explore, held_buttons(input.input), loader ? &*loader : nullptr,
+               sprites ? &*sprites : nullptr);
   Saved& saved = field.saved();
   std::optional<std::int32_t> movie;
   std::optional<std::pair<float, float>> bob = explore.camera.bob;
@@ -349,7 +373,15 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
   const Place& place = field.place();
   update_doors(field.map(), field.per_map().doors, place.position, place.facing, false, dt, field.outbox().sounds,
                {.people = people, .keepers = nullptr});
-  if (gpu) scenes.meshes.update(gpu->gpu, scene_poses(scenes));
+  if (gpu) {
+    std::vector<scene::ScenePose> poses = scene_poses(scenes);
+    if (scenes.event) {
+      const glm::vec3 eye = field_camera(field, explore).first;
+      for (auto& p : scene::pose_sprites(scenes.event->stage, eye, scenes.clock / EVENT_STEP))
+        poses.push_back(std::move(p));
+    }
+    scenes.meshes.update(gpu->gpu, poses);
+  }
   if (gpu && scenes.event)
     scene::step_particles(scenes.event->stage, scenes.scale, scenes.clock / EVENT_STEP, dt, gpu->gpu);
 }

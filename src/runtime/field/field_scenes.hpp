@@ -7,8 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/sb2.hpp"
@@ -54,6 +58,13 @@ struct FieldScenes {
   std::optional<std::string> save_error;
   // The scenes' models, shared while a scene holds them.
   scene::PuppetCache puppets;
+  // Reads a scene's sprite sheet (its textures registered); installed by the
+  // field's scene, none in runs without a renderer.
+  std::function<std::shared_ptr<const scene::SpriteBody>(gfx::GpuDevice&, gfx::Textures&, std::string_view)>
+      load_sprite;
+  // The sheets read, by name as the scripts give it (none: it did not load),
+  // so that replays register no texture again.
+  std::map<std::string, std::shared_ptr<const scene::SpriteBody>, std::less<>> sprites;
   // The meshes of the scene's models shown this frame.
   scene::SceneMeshes meshes;
   // The hero as scenes play him: the characters' model scale, his motion

@@ -16,7 +16,11 @@ constexpr std::uint32_t GUEST_VOCATION = 1;
 
 Vitals FieldStoryHost::vitals(const Field& field, std::size_t who) {
   const battle::Fighter f = member_fighter(field, tables_, who);
-  return {.hp = f.hp, .max_hp = f.max_hp, .mp = f.mp, .max_mp = f.max_mp};
+  Vitals v{.hp = f.hp, .max_hp = f.max_hp, .mp = f.mp, .max_mp = f.max_mp};
+  // The hero's battle figures stand him up at 1 hit point; the story must
+  // see him down, or nothing would ever raise him.
+  if (const auto& hp = field.saved().hp; who == 0 && hp && *hp <= 0) v.hp = 0;
+  return v;
 }
 
 std::int32_t FieldStoryHost::best_level(const Field& field) { return field::best_level(tables_, field.saved()); }

@@ -20,6 +20,7 @@
 #include "runtime/field/party_goods.hpp"
 #include "runtime/field/shelves.hpp"
 #include "runtime/field/story_actions.hpp"
+#include "runtime/field/story_party.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/equipment.hpp"
@@ -585,6 +586,9 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
         answer_realm(field, *state, closed->answer);
       } else if (const auto landing = std::exchange(t.ship_asked, std::nullopt)) {
         if (closed->answer == 0) land_party(field, *landing);
+      } else if (auto gift = std::exchange(field.map_gift_asked, std::nullopt)) {
+        FieldHost host(t, field, assets);
+        map_gift_closed(field, host, std::move(*gift), closed->answer);
       } else if (answer_pit(field, closed->answer)) {
         // The trap pit's question: a yes dug the new pit.
       } else {

@@ -142,7 +142,24 @@ bool apply_hosted(Field& f, FieldTalk& t, StoryHost& host, const scene::Action& 
 
 }  // namespace
 
+void apply_nodes(Field& f) {
+  map::MapData& m = f.map();
+  if (!m.cells) return;
+  const std::int32_t id = f.per_map().map_id;
+  for (const auto& [key, shown] : f.progress().nodes) {
+    if (key.first != id) continue;
+    // The story's 32-bit node numbers meet the map's 64-bit ones sign-extended.
+    const auto node = static_cast<std::int64_t>(key.second);
+    if (shown)
+      m.cells->hidden.erase(node);
+    else
+      m.cells->hidden.insert(node);
+  }
+}
+
 void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> actions, FieldCamera* camera) {
+  // The story's node states come first, whether or not anything follows.
+  apply_nodes(f);
   auto& blocked = f.per_map().blocked_doorways;
   auto* cells = f.map().cells ? &*f.map().cells : nullptr;
   for (auto& a : actions) {

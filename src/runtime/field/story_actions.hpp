@@ -23,8 +23,13 @@ namespace lumo::field {
 
 class Field;
 
-// Carries out `actions` in order. `camera` takes the shaking; none: the
-// shaking waits with the rest.
+// The story's shown and hidden nodes of the current map put on the map's
+// hidden set, in key order.
+void apply_nodes(Field& field);
+
+// Carries out `actions` in order, after the story's nodes are put on the map
+// (`apply_nodes`). `camera` takes the shaking; none: the shaking waits with
+// the rest.
 void apply_story_actions(Field& field, FieldTalk& talk, std::vector<scene::Action> actions,
                          FieldCamera* camera = nullptr);
 

@@ -1,6 +1,7 @@
 #include "runtime/field/story_party.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -133,23 +134,59 @@ std::vector<std::int32_t> lift_floors(std::uint32_t royal_guests) {
   return floors;
 }
 
+namespace {
+
+// Line `n` of the standard texts with every `key` replaced by `name`; empty
+// when the line is missing.
+std::string named_line(const std::map<std::uint32_t, std::string>& texts, std::uint32_t n, std::string_view key,
+                       const std::string& name) {
+  std::string line = texts.contains(n) ? texts.at(n) : std::string{};
+  for (auto at = line.find(key); at != std::string::npos; at = line.find(key, at + name.size()))
+    line.replace(at, key.size(), name);
+  return line;
+}
+
+}  // namespace
+
 bool announce_map_gift(Field& f, Talk& talk) {
   constexpr std::uint32_t GIFT_LINE = 64;
-  constexpr std::string_view NAME = "<str_2>";
+  constexpr std::uint32_t FULL_LINE = 65;
   grotto::MapList& list = f.saved().treasure_maps;
-  if (f.map_gifts.empty() || talk.dialogue || list.maps.size() >= grotto::MAX_MAPS) return false;
+  if (f.map_gifts.empty() || talk.dialogue || f.map_gift_asked) return false;
   grotto::TreasureMap map = std::move(f.map_gifts.front());
   f.map_gifts.erase(f.map_gifts.begin());
   const auto lang = config::current_language();
   const auto code = lang < config::ALL_LANGS.size() ? config::lang_code(config::ALL_LANGS[lang]) : "fr";
   const std::string name = grotto::treasure_map_name(grotto::map_texts(f.assets(), nullptr, code), map);
   const auto texts = battle::data::numbered_texts(f.assets(), STANDARD_TEXTS);
-  std::string line = texts.contains(GIFT_LINE) ? texts.at(GIFT_LINE) : std::string{};
-  for (auto at = line.find(NAME); at != std::string::npos; at = line.find(NAME, at + name.size()))
-    line.replace(at, NAME.size(), name);
-  list.add(std::move(map));
-  if (!line.empty()) open_line(talk, line, f.saved().hero_name);
+  const std::string line = named_line(texts, GIFT_LINE, "<str_2>", name);
+  if (list.maps.size() < grotto::MAX_MAPS) {
+    list.add(std::move(map));
+    if (!line.empty()) open_line(talk, line, f.saved().hero_name);
+    if (talk.dialogue) f.map_gift_asked.emplace();
+    return true;
+  }
+  // The list is full: the question always ends on a yes or no, even when a
+  // translation dropped it, so that the window can be answered.
+  std::string question = named_line(texts, FULL_LINE, "<str_1>", name);
+  if (question.empty()) question = fmt::format("La liste des cartes est pleine. Laisser {} ?", name);
+  if (const auto at = question.find("<YESNO>"); at != std::string::npos) question.resize(at);
+  question += "<YESNO>";
+  open_line(talk, line.empty() ? question : fmt::format("{}<PAGE>{}", line, question), f.saved().hero_name);
+  if (talk.dialogue)
+    f.map_gift_asked = std::move(map);
+  else
+    f.map_gifts.insert(f.map_gifts.begin(), std::move(map));
   return true;
+}
+
+void map_gift_closed(Field& f, TalkHost& host, std::optional<grotto::TreasureMap> held, std::int32_t answer) {
+  if (held && answer != 0) {
+    f.map_gifts.insert(f.map_gifts.begin(), std::move(*held));
+    f.map_list_asked = true;
+    return;
+  }
+  host.apply(host.run_kind(scene::kind::TREASURE_MAP, host.context(-1, 0)));
 }
 
 bool receive_guest(Field& f, StoryHost& host, std::int32_t n, bool trace) {

@@ -95,10 +95,16 @@ party::ClearFigures clear_figures(const Saved& saved, const party::TitleFacts& f
 // without a royal guest.
 std::vector<std::int32_t> lift_floors(std::uint32_t royal_guests);
 
-// The first treasure map the story gave joins the player's list, and its
-// line opens as the window, when no window is open. While the list is full
-// the gift waits. True when a gift was announced.
+// The first treasure map the story gave is announced when no window is
+// open: it joins the player's list with its line; while the list is full the
+// line asks whether to let it go, and the window holds it. True when a gift
+// was announced.
 bool announce_map_gift(Field& field, Talk& talk);
+// The gift's window closed with `answer` (0 the first choice). A map held
+// because the list was full is let go on 0; another answer puts it back at
+// the head of the gifts and asks for the menu's map list, where the player
+// makes room. Otherwise the story's TREASURE_MAP records run.
+void map_gift_closed(Field& field, TalkHost& host, std::optional<grotto::TreasureMap> held, std::int32_t answer);
 
 // Guest `n` joins the rest house's list. False, and nothing changes, when the
 // party and the list hold 15 already or the preset has no record.

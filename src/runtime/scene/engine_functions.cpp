@@ -93,6 +93,14 @@ void cast(Engine& e, const EngineCall& c) {
   const std::int32_t type = arg_i(c.args, 2);
   Stage& st = e.st;
   const auto existing = st.actors.find(n);
+  // A sprite of the zone's object places, hidden until the scene places it.
+  if (const auto zone = st.zone_sprites.find(slot); type == 2 && zone != st.zone_sprites.end()) {
+    Actor a = sprite_actor(zone->second);
+    a.zone = slot;
+    st.alias.erase(n);
+    st.actors[n] = std::move(a);
+    return;
+  }
   if (type == 2 && slot >= 0) {
     // A double of a party member that the script moves while the member stays.
     Actor marker;
@@ -121,10 +129,12 @@ void cast(Engine& e, const EngineCall& c) {
   bool known_place = false;
   if (slot == 0) {
     a.body = {BodyKind::Hero, 0};
+    a.motions = e.world.hero_motions;
     std::tie(place, facing) = e.world.hero_place;
     known_place = true;
   } else if (slot >= 1 && static_cast<std::size_t>(slot - 1) < e.world.mates.size()) {
     a.body = {BodyKind::Mate, slot - 1};
+    a.motions = e.world.hero_motions;
     std::tie(place, facing) = e.world.mates[static_cast<std::size_t>(slot - 1)];
     known_place = true;
   } else if (slot >= 1 && e.world.companion) {
@@ -275,6 +285,36 @@ void anim_command(Engine& e, const EngineCall& c) {
 void animating(Engine& e, const EngineCall& c) {
   const Actor* a = e.st.actor(arg_i(c.args, 0));
   answer(c, 1, a && a->animating() ? 1 : 0);
+}
+
+void zone_visibility(Engine& e, const EngineCall& c) {
+  Actor* a = e.st.actor(arg_i(c.args, 0));
+  if (a && a->zone) a->visible = arg_i(c.args, 1) != 0;
+}
+
+void zone_sprite(Engine& e, const EngineCall& c) {
+  Stage& st = e.st;
+  std::int32_t place = 0;
+  while (place < ZONE_PLACES && st.zone_sprites.contains(place)) ++place;
+  if (place == ZONE_PLACES) return;
+  answer(c, 1, place);
+  // A sheet that does not load leaves the place free, already answered.
+  const auto name = text(c, 0);
+  if (!name || !e.world.sprites) return;
+  if (auto sprite = e.world.sprites->load(*name)) st.zone_sprites[place] = std::move(sprite);
+}
+
+void drop_zone_sprite(Engine& e, const EngineCall& c) {
+  Stage& st = e.st;
+  std::optional<std::int32_t> place;
+  if (c.number == 522) {
+    place = arg_i(c.args, 0);
+  } else if (const Actor* a = st.actor(arg_i(c.args, 0))) {
+    place = a->zone;
+  }
+  if (!place) return;
+  st.zone_sprites.erase(*place);
+  std::erase_if(st.actors, [&](const auto& entry) { return entry.second.zone == place; });
 }
 
 void visibility(Engine& e, const EngineCall& c) {

@@ -1,7 +1,10 @@
 // The handlers of the engine functions, by family; the engine table names them.
 #pragma once
 
+#include <memory>
+
 #include "runtime/scene/engine_table.hpp"
+#include "runtime/scene/stage.hpp"
 
 namespace lumo::scene::functions {
 
@@ -36,6 +39,13 @@ void turn(Engine& e, const EngineCall& c);
 void anim_command(Engine& e, const EngineCall& c);
 void animating(Engine& e, const EngineCall& c);
 void visibility(Engine& e, const EngineCall& c);
+// The zone's object sprites: 223 shows or hides an actor showing one, 521
+// loads one into the lowest free place, 522 and 573 remove a place and its actors.
+void zone_visibility(Engine& e, const EngineCall& c);
+void zone_sprite(Engine& e, const EngineCall& c);
+void drop_zone_sprite(Engine& e, const EngineCall& c);
+// A new sprite actor of that body at the origin, unplaced.
+Actor sprite_actor(std::shared_ptr<const SpriteBody> sprite);
 void face_other(Engine& e, const EngineCall& c);
 void scale(Engine& e, const EngineCall& c);
 void tint(Engine& e, const EngineCall& c);

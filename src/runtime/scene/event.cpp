@@ -71,6 +71,7 @@ void Event::inherit(Stage p) {
   s.camera = std::move(p.camera);
   s.top = p.top;
   s.actors = std::move(p.actors);
+  s.zone_sprites = std::move(p.zone_sprites);
   s.slots = std::move(p.slots);
   s.motion_base = std::move(p.motion_base);
   s.mask = p.mask;
@@ -105,6 +106,7 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     a.prev_scale = a.scale;
     a.prev_anim = a.anim;
     a.prev_frame = a.frame;
+    a.prev_blend = a.blend ? std::optional<float>(a.blend->remaining / BLEND_MS) : std::nullopt;
     a.has_prev = true;
   }
   stage.cut = false;

@@ -32,6 +32,12 @@ Actor new_actor(Body body, glm::vec3 pos, float facing, std::shared_ptr<Puppet> 
   return a;
 }
 
+// A party member's actor searches the hero's motion table.
+Actor with_motions(Actor a, const Engine& e) {
+  a.motions = e.world.hero_motions;
+  return a;
+}
+
 void put(Stage& st, std::int32_t n, Actor a) {
   st.alias.erase(n);
   st.actors[n] = std::move(a);
@@ -117,6 +123,13 @@ void restore_motions(Engine& e, const EngineCall& c) {
   st.motion_base.erase(it);
 }
 
+Actor sprite_actor(std::shared_ptr<const SpriteBody> sprite) {
+  Actor a = new_actor({BodyKind::Sprite, 0}, glm::vec3{0.0F}, 0.0F);
+  a.sprite = std::move(sprite);
+  a.placed = false;
+  return a;
+}
+
 void cast_npc(Engine& e, std::int32_t placement, std::int32_t n) {
   if (!e.world.npcs) return;
   const auto& npcs = *e.world.npcs;
@@ -146,7 +159,7 @@ void cast_kind(Engine& e, const EngineCall& c) {
     case 1:
     case 9:
       if (st.actors.contains(n)) return;
-      put(st, n, new_actor({BodyKind::Hero, 0}, hero_pos, hero_facing));
+      put(st, n, with_motions(new_actor({BodyKind::Hero, 0}, hero_pos, hero_facing), e));
       st.party[0] = n;
       return;
     case 10:
@@ -159,7 +172,7 @@ void cast_kind(Engine& e, const EngineCall& c) {
       const auto k = static_cast<std::size_t>(kind - 11);
       if (k >= e.world.mates.size() || st.actors.contains(n)) return;
       const auto [pos, facing] = e.world.mates[k];
-      put(st, n, new_actor({BodyKind::Mate, kind - 11}, pos, facing));
+      put(st, n, with_motions(new_actor({BodyKind::Mate, kind - 11}, pos, facing), e));
       st.party[kind - 10] = n;
       return;
     }
@@ -175,9 +188,13 @@ void cast_kind(Engine& e, const EngineCall& c) {
     }
     case 4:
     case 5: cast_npc(e, arg_i(c.args, 1), arg_i(c.args, 2)); return;
-    default:
-      // Sprites (kind 3) wait for the sprite loader; other kinds do nothing.
+    case 3: {
+      const auto name = text(c, 1);
+      if (!name || !e.world.sprites) return;
+      if (auto sprite = e.world.sprites->load(*name)) put(st, arg_i(c.args, 2), sprite_actor(std::move(sprite)));
       return;
+    }
+    default: return;
   }
 }
 

@@ -6,14 +6,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec3.hpp>
 
+#include "runtime/map/npc.hpp"
 #include "runtime/scene/camera.hpp"
 #include "runtime/world/particles.hpp"
 
 namespace lumo::scene {
 namespace {
-
-// Frames of an actor's motion: 30 when it has none.
-constexpr double NO_MOTION_FRAMES = 30.0;
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -25,24 +23,20 @@ glm::mat4 placement(glm::vec3 pos, glm::vec3 rot, glm::vec3 scale) {
   return glm::scale(m, scale);
 }
 
-double motion_frames(const Actor& a) {
-  if (!a.puppet) return NO_MOTION_FRAMES;
-  const auto m = a.puppet->motion(a.anim);
-  return m ? static_cast<double>(m->duration()) : NO_MOTION_FRAMES;
-}
-
 bool jumped(const Actor& a) { return a.has_prev && glm::length(a.pos - a.prev_pos) > JUMP; }
 
-}  // namespace
-
-float motion_place(const Actor& a, double elapsed) {
-  if (!std::isfinite(elapsed)) elapsed = 0.0;
-  if (!a.reverse) return static_cast<float>(elapsed);
-  const double len = motion_frames(a);
-  if (a.once) return static_cast<float>(len - std::min(elapsed, len));
-  if (len <= 0.0) return 0.0F;
-  return static_cast<float>(len - std::fmod(elapsed, len));
+// A model's groups at place `at`, blended with the previous animation while
+// a fade runs.
+std::vector<Posed> posed(const Actor& a, float at, float alpha, const glm::mat4& transform) {
+  const auto w = a.blend_weight(alpha);
+  if (!w) return a.puppet->posed(a.anim, at, !a.once, transform);
+  const auto locals = lumo::event::pose_locals(*a.puppet->motions, a.puppet->model().asset.model.objects, a.anim, at,
+                                               !a.once, a.fade(*w));
+  if (!locals) return a.puppet->posed_with(std::nullopt, a.anim, at, !a.once, transform);
+  return a.puppet->posed_with(std::span<const glm::mat4>(*locals), a.anim, at, !a.once, transform);
 }
+
+}  // namespace
 
 Shown shown(const Actor& a, float scale, float alpha) {
   const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
@@ -60,14 +54,54 @@ std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha)
   for (const auto& [n, a] : stage.actors) {
     if (!a.puppet || !a.visible || !a.placed || !finite(a.pos) || !finite(a.rot)) continue;
     const Shown s = shown(a, scale, alpha);
-    const float at = motion_place(a, s.frame);
-    ScenePose pose{n, a.puppet->posed(a.anim, at, !a.once, s.transform)};
+    const float at = a.at(s.frame);
+    ScenePose pose{n, posed(a, at, alpha, s.transform)};
     if (a.tint) {
       const lumo::event::Tint t{a.tint->first, a.tint->second};
       for (Posed& g : pose.groups)
         if (a.puppet->tints(g.texture)) lumo::event::tint(g.vertices, t);
     }
     out.push_back(std::move(pose));
+  }
+  return out;
+}
+
+namespace {
+
+// The quad of a sprite of size (w, h) standing at p, facing the eye and
+// leaning toward a plunging camera.
+std::vector<gfx::MeshVertex> sprite_quad(glm::vec3 p, glm::vec3 eye, glm::vec2 size) {
+  const auto unit = [](glm::vec3 v, glm::vec3 fallback) {
+    const float len = glm::length(v);
+    return len > 1e-6F && std::isfinite(len) ? v / len : fallback;
+  };
+  const glm::vec3 to_cam = unit({eye.x - p.x, 0.0F, eye.z - p.z}, {0.0F, 0.0F, 1.0F});
+  const glm::vec3 right = unit(glm::cross(glm::vec3{0.0F, 1.0F, 0.0F}, to_cam), {1.0F, 0.0F, 0.0F});
+  const glm::vec3 up = unit(glm::cross(unit(eye - p, to_cam), right), {0.0F, 1.0F, 0.0F});
+  const auto corner = [&](float dx, float dy, float u, float v) {
+    const glm::vec3 c = p + right * (size.x / 2.0F) * dx + up * size.y * dy;
+    return gfx::MeshVertex::make({c.x, c.y, c.z}, {0.0F, 0.0F, 0.0F}, {u, v}, {1.0F, 1.0F, 1.0F, 1.0F});
+  };
+  return {corner(-1, 1, 0, 0), corner(1, 1, 1, 0), corner(1, 0, 1, 1),
+          corner(-1, 1, 0, 0), corner(1, 0, 1, 1), corner(-1, 0, 0, 1)};
+}
+
+}  // namespace
+
+std::vector<ScenePose> pose_sprites(const Stage& stage, glm::vec3 eye, float alpha) {
+  std::vector<ScenePose> out;
+  const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
+  for (const auto& [n, a] : stage.actors) {
+    if (a.body.kind != BodyKind::Sprite || !a.sprite || a.sprite->frames.empty()) continue;
+    if (!a.visible || !a.placed || !finite(a.pos) || !finite(a.rot)) continue;
+    const Shown s = shown(a, 1.0F, alpha);
+    const glm::vec3 p{s.transform[3]};
+    const float facing = a.has_prev ? a.prev_rot.y + (shortest(a.prev_rot.y, a.rot.y) - a.prev_rot.y) * k : a.rot.y;
+    const double time = s.frame / 30.0 * static_cast<double>(a.gait.value_or(1.0F));
+    const auto& frames = a.sprite->frames;
+    std::size_t i = map::npc::sprite_frame(frames.size(), facing, p, eye, a.gait.has_value(), static_cast<float>(time));
+    if (i >= frames.size()) i = 0;
+    out.push_back({n, {Posed{frames[i], false, sprite_quad(p, eye, a.sprite->size), gfx::Faces{}}}});
   }
   return out;
 }
@@ -84,8 +118,9 @@ std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::option
     p.anim = a.anim;
     const bool same = a.prev_anim == a.anim && a.frame >= a.prev_frame;
     const double frame = between && same ? a.prev_frame + (a.frame - a.prev_frame) * static_cast<double>(k) : a.frame;
-    p.at = motion_place(a, frame);
+    p.at = a.at(frame);
     p.looping = !a.once;
+    if (const auto w = a.blend_weight(alpha)) p.fade = a.fade(*w);
     p.visible = a.visible && a.placed;
     return p;
   }

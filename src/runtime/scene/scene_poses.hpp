@@ -38,12 +38,12 @@ struct Shown {
 };
 Shown shown(const Actor& actor, float scale, float alpha);
 
-// The place in the actor's motion of `elapsed` frames: reversed motions
-// count back from their end.
-float motion_place(const Actor& actor, double elapsed);
-
 // The scene's visible, placed models, posed in actor order.
 std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha);
+
+// The scene's visible, placed sprites as quads turned to `eye`, each showing
+// the frame of its facing and gait as the map's villagers do.
+std::vector<ScenePose> pose_sprites(const Stage& stage, glm::vec3 eye, float alpha);
 
 // The pose of the party member the scene plays: the hero (no index) or
 // recruited companion k; none when the scene does not play it.

@@ -14,6 +14,8 @@ namespace lumo::scene {
 namespace {
 
 constexpr float STEP_SECONDS = 1.0F / 30.0F;
+// Frames of an animation without a motion.
+constexpr double NO_MOTION_FRAMES = 30.0;
 
 // The angle reached from `from` toward `to`: the shorter way, or always
 // increasing or decreasing.
@@ -49,21 +51,82 @@ void Actor::warn_full() {
                ACTOR_QUEUE_MAX);
 }
 
+const lumo::event::MotionMap* Actor::table() const {
+  if (puppet) return puppet->motions.get();
+  if (body.kind == BodyKind::Hero || body.kind == BodyKind::Mate) return motions.get();
+  return nullptr;
+}
+
+std::optional<lumo::event::Motion> Actor::motion() const {
+  if (anim.empty()) return std::nullopt;
+  if (puppet) return puppet->motion(anim);
+  const lumo::event::MotionMap* t = table();
+  return t ? lumo::event::find_motion(*t, anim) : std::nullopt;
+}
+
+double Actor::anim_frames() const {
+  const auto m = motion();
+  return m ? static_cast<double>(m->duration()) : NO_MOTION_FRAMES;
+}
+
+float Actor::at(double elapsed) const {
+  if (!std::isfinite(elapsed)) elapsed = 0.0;
+  if (!reverse) return static_cast<float>(elapsed);
+  const double len = anim_frames();
+  if (once) return static_cast<float>(len - std::min(elapsed, len));
+  if (len <= 0.0) return 0.0F;
+  return static_cast<float>(len - std::fmod(elapsed, len));
+}
+
 void Actor::set_anim(const std::string& name, std::uint32_t flags) {
   if (name.empty()) return;
-  // A model without that motion goes on with its animation; a play-once
-  // request counts as ended, so that nothing waits for it forever.
-  if (puppet && !puppet->motions->contains(name)) {
-    if ((flags & ANIM_ONCE) != 0) stopped = true;
-    return;
+  // A table without that motion leaves the animation as it is; a play-once
+  // request counts as ended, so that nothing waits for it forever. Without
+  // a table any name is taken, as a motion that cannot fade.
+  bool own = false;
+  if (const lumo::event::MotionMap* t = table()) {
+    const auto it = t->find(name);
+    if (it == t->end()) {
+      if ((flags & ANIM_ONCE) != 0) stopped = true;
+      return;
+    }
+    own = it->second.own;
   }
   const bool rev = (flags & ANIM_REVERSE) != 0;
   if ((flags & ANIM_RESTART) == 0 && name == anim && rev == reverse) return;
+  // A whole animation may fade from the one playing; a second fade while one
+  // runs cuts it instead.
+  if (own && (flags & ANIM_FADE) != 0) {
+    if (blend)
+      blend.reset();
+    else if (!anim.empty())
+      blend = Blend{anim, at(frame), !once, BLEND_MS};
+  }
   anim = name;
   frame = 0.0;
   once = (flags & ANIM_ONCE) != 0;
   reverse = rev;
   stopped = false;
+  if (own && blend && blend->anim == name) blend.reset();
+}
+
+void Actor::stop_anim() {
+  anim.clear();
+  frame = 0.0;
+  blend.reset();
+}
+
+std::optional<float> Actor::blend_weight(float alpha) const {
+  if (!blend) return std::nullopt;
+  const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
+  const float now = blend->remaining / BLEND_MS;
+  const float before = prev_blend.value_or(1.0F);
+  return before + (now - before) * k;
+}
+
+std::optional<lumo::event::Fade> Actor::fade(float weight) const {
+  if (!blend) return std::nullopt;
+  return lumo::event::Fade{blend->anim, blend->at, blend->looping, weight};
 }
 
 void Actor::step(const SceneMap* map) {
@@ -95,25 +158,25 @@ void Actor::step(const SceneMap* map) {
       ++waited;
       break;
     }
-    anim.clear();  // Stop
-    frame = 0.0;
+    stop_anim();  // Stop
     anims.pop_front();
   }
-  // A model's motion advances at its speed and a play-once motion holds on
-  // its last frame. Without motion tables an animation counts one frame a
-  // step, and a play-once animation of unknown length ends at once.
-  if (!anim.empty()) {
-    if (const auto m = puppet ? puppet->motion(anim) : std::nullopt) {
-      const float speed = std::isfinite(m->speed) ? m->speed : 1.0F;
-      frame += static_cast<double>(speed * lumo::event::TICKS_PER_STEP);
-      const auto len = static_cast<double>(m->duration());
-      if (once && frame >= len) {
-        frame = len;
-        stopped = true;
-      }
-    } else {
-      frame += 1.0;
-      if (once) stopped = true;
+  // While a fade runs the new animation holds its first frame. A motion
+  // advances at its speed and a play-once motion holds on its last frame.
+  // Without a motion an animation counts one frame a step over 30 frames.
+  if (blend) {
+    if (blend->remaining < STEP_MS)
+      blend.reset();
+    else
+      blend->remaining -= STEP_MS;
+  } else if (!anim.empty()) {
+    const auto m = motion();
+    const float speed = m && std::isfinite(m->speed) ? m->speed : 1.0F;
+    frame += m ? static_cast<double>(speed * lumo::event::TICKS_PER_STEP) : 1.0;
+    const double len = anim_frames();
+    if (once && frame >= len) {
+      frame = len;
+      stopped = true;
     }
   }
   // The front turn.

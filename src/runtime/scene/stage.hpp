@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <glm/vec3.hpp>
 
 #include "runtime/event/motion.hpp"
+#include "runtime/gfx/sprite.hpp"
 #include "runtime/map/placement.hpp"
 #include "runtime/scene/camera.hpp"
 #include "runtime/scene/event_list.hpp"
@@ -48,6 +50,29 @@ struct Body {
   std::int32_t index = 0;
   friend bool operator==(const Body&, const Body&) = default;
 };
+
+// A sprite a scene character shows: its frames in the villagers' direction
+// order (else in sheet order) and its size in world units.
+struct SpriteBody {
+  std::vector<gfx::TexId> frames;
+  glm::vec2 size{0.0F};
+};
+
+// The places of the zone's object sprites that scenes load (521).
+inline constexpr std::int32_t ZONE_PLACES = 32;
+
+// The fade from the previous animation: its pose frozen where it was, shown
+// with less weight each step until `remaining` runs out.
+struct Blend {
+  std::string anim;
+  float at = 0.0F;
+  bool looping = false;
+  float remaining = 0.0F;
+};
+
+// Length of an animation fade and the milliseconds a scene step takes from it.
+inline constexpr float BLEND_MS = 200.0F;
+inline constexpr float STEP_MS = 33.0F;
 
 // A move along a spline through points; t is the fraction done.
 struct Path {
@@ -90,6 +115,7 @@ struct AnimCmd {
 inline constexpr std::uint32_t ANIM_ONCE = 1;
 inline constexpr std::uint32_t ANIM_REVERSE = 4;
 inline constexpr std::uint32_t ANIM_RESTART = 8;
+inline constexpr std::uint32_t ANIM_FADE = 0x10;
 
 // The most entries an actor's move, turn or animation queue holds: a script
 // that queues without end is cut off there (with one warning).
@@ -99,6 +125,8 @@ struct Actor {
   Body body;
   // The model a Model body shows (shared with its slot and other actors).
   std::shared_ptr<Puppet> puppet;
+  // The hero's motion table, for the hero and the companions.
+  lumo::event::Motions motions;
   // The walking speed of a map character or sprite walking on the spot.
   std::optional<float> gait;
   glm::vec3 pos{0.0F};
@@ -106,6 +134,11 @@ struct Actor {
   bool visible = true;
   bool placed = true;
   std::string anim = "stand";
+  // The fade from the previous animation, while it runs.
+  std::optional<Blend> blend;
+  // The frames and size of a Sprite body; the zone place it shows (521).
+  std::shared_ptr<const SpriteBody> sprite;
+  std::optional<std::int32_t> zone;
   // Kept in double: a looping animation counts for hours.
   double frame = 0.0;
   bool once = false;
@@ -144,6 +177,8 @@ struct Actor {
   glm::vec3 prev_scale{1.0F};
   std::string prev_anim;
   double prev_frame = 0.0;
+  // The previous animation's weight at the previous step, while a fade ran.
+  std::optional<float> prev_blend;
   // A previous step was recorded (prev_pos and prev_rot hold it).
   bool has_prev = false;
   bool warned = false;
@@ -157,6 +192,23 @@ struct Actor {
   bool busy() const;
   // A play-once animation has not reached its end, or one waits in the queue.
   bool animating() const;
+  // The animation removed: the rest pose, no fade.
+  void stop_anim();
+  // The motion table searched for the actor's animations: a model's own, the
+  // hero's for the hero and companions; none for other bodies.
+  const lumo::event::MotionMap* table() const;
+  // The current motion (with the table's fallbacks); none without one.
+  std::optional<lumo::event::Motion> motion() const;
+  // The current motion's length in animation frames, 30 without one.
+  double anim_frames() const;
+  // The place in the current motion `elapsed` frames after it started:
+  // reversed motions count back from their end.
+  float at(double elapsed) const;
+  // The previous animation's weight shown at `alpha` of the step; none
+  // without a fade.
+  std::optional<float> blend_weight(float alpha) const;
+  // The running fade as posing takes it, with the given weight.
+  std::optional<lumo::event::Fade> fade(float weight) const;
   // Appends to a queue unless it is full; false (and one warning) when full.
   template <class Q, class T>
   bool enqueue(Q& queue, T&& item) {
@@ -309,6 +361,8 @@ struct Stage {
   std::map<std::int32_t, lumo::event::MotionMap> motion_base;
   std::unordered_map<std::uint32_t, std::string> text;
   std::map<std::int32_t, Actor> actors;
+  // The zone's object sprites the scene loaded, by place 0 to 31.
+  std::map<std::int32_t, std::shared_ptr<const SpriteBody>> zone_sprites;
   std::optional<Message> message;
   Outcome outcome;
   std::int32_t answer = 0;
@@ -422,6 +476,14 @@ class SceneMap {
   virtual std::optional<float> ground(float x, float z, float top) const = 0;
 };
 
+// Reads the sprite sheet "data/ani/<name>" (".spr" added when missing) as a
+// sprite body; none when it is missing or unreadable.
+class SpriteLoader {
+ public:
+  virtual ~SpriteLoader() = default;
+  virtual std::shared_ptr<const SpriteBody> load(std::string_view name) = 0;
+};
+
 // What the field lends the scene for one step.
 struct World {
   SceneMap* map = nullptr;
@@ -448,6 +510,8 @@ struct World {
   std::optional<std::int32_t> pending_scene;
   // Loads the scene's models; none: no model loads (headless runs).
   PuppetLoader* puppets = nullptr;
+  // Loads the scene's sprites; none: no sprite loads.
+  SpriteLoader* sprites = nullptr;
   // The hero's motion table, shared with the field and the companions, and
   // his model's bone count.
   lumo::event::Motions hero_motions;

@@ -272,12 +272,11 @@ inline const glm::vec3 EXPRESS_BOARDING{0x14CC / 4096.0F, 0x199 / 4096.0F, -1.0F
 // Actions without effect for a guest.
 inline constexpr std::array<std::int32_t, 10> GUEST_SKIPS{107, 110, 114, 115, 116, 144, 206, 208, 216, 231};
 
-// The record kinds that the field asks for (every declared kind but the
-// treasure map's, which is declared and never asked).
-inline constexpr std::array<std::int32_t, 14> KINDS_ASKED{
-    kind::CHARACTER, kind::TALK,       kind::AREA,           kind::ARRIVAL,   kind::EVERY_FRAME,
-    kind::EVENT_END, kind::BATTLE_WON, kind::BATTLE_LOST,    kind::DOORWAY,   kind::TRICK,
-    kind::AREAS,     kind::ITEM_GIVEN, kind::EXAMINE_OBJECT, kind::MAP_LOADED};
+// The record kinds that the field asks for: every declared kind.
+inline constexpr std::array<std::int32_t, 15> KINDS_ASKED{
+    kind::CHARACTER, kind::TALK,       kind::AREA,           kind::ARRIVAL,      kind::EVERY_FRAME,
+    kind::EVENT_END, kind::BATTLE_WON, kind::BATTLE_LOST,    kind::DOORWAY,      kind::TRICK,
+    kind::AREAS,     kind::ITEM_GIVEN, kind::EXAMINE_OBJECT, kind::TREASURE_MAP, kind::MAP_LOADED};
 
 // A condition code that `holds` tests; fixed when its answer reads neither
 // the context nor the progress.

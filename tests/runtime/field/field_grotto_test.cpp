@@ -118,6 +118,15 @@ class GrottoField : public ::testing::Test {
     field_->place().position = {p.x, g.value_or(p.y), p.z};
   }
   grotto::TreasureMap& followed() { return field_->saved().treasure_maps.maps.front(); }
+  // The last music asked of the field: its number, 0 for silence; none without any.
+  std::optional<std::uint32_t> last_music() {
+    const auto& sounds = field_->outbox().sounds;
+    for (auto it = sounds.rbegin(); it != sounds.rend(); ++it) {
+      if (const auto* b = std::get_if<scene::sound::Bgm>(&*it)) return b->track;
+      if (std::holds_alternative<scene::sound::StopBgm>(*it)) return 0U;
+    }
+    return std::nullopt;
+  }
   // Confirm at the spot of a found map: the run opens and floor 1 is entered.
   void dig_in() {
     followed().state = 2;
@@ -180,8 +189,10 @@ TEST_F(GrottoField, AWalkDownToTheBossComesBackWithTheMapConquered) {
   EXPECT_EQ(run->floor, 1);
   EXPECT_EQ(field_->map().code, "Z01M01");
   EXPECT_EQ(field_->per_map().treasures.size(), run->chests.size()) << "the floor's chests are its treasures";
+  EXPECT_EQ(last_music(), 20U) << "the floor's music";
   for (std::uint8_t f = 2; f <= kFloors; ++f) ASSERT_NO_FATAL_FAILURE(take_stairs());
   EXPECT_EQ(field_->map().code, "Z01M99");
+  EXPECT_EQ(last_music(), 21U) << "the boss floor's music";
   EXPECT_FALSE(enc_.roaming) << "no roaming monsters on the boss floor";
 
   // Next to the boss its battle begins, fought automatically by a hero
@@ -204,6 +215,7 @@ TEST_F(GrottoField, AWalkDownToTheBossComesBackWithTheMapConquered) {
   field_->outbox().pending.reset();
   ASSERT_TRUE(field_->enter(maps_, back));
   EXPECT_EQ(field_->map().code, "M01");
+  EXPECT_EQ(last_music(), 12U) << "back to the surface's music";
 }
 
 TEST_F(GrottoField, AFloorThatCannotBeBuiltLeavesTheFieldAsItWas) {

@@ -312,20 +312,56 @@ TEST(StoryParty, TheLiftWithoutGuestsAsksYesOrNo) {
   EXPECT_FALSE(field.outbox().pending) << "no: nothing happens";
 }
 
-TEST(StoryParty, AGivenTreasureMapJoinsTheListOnceThereIsRoom) {
-  test::SampleField sample;
-  ASSERT_TRUE(sample.start());
-  Field& field = sample.field();
-  sample.explore().talk.story_host = std::make_shared<test::FakeStoryHost>();
-  field.saved().treasure_maps.maps.resize(grotto::MAX_MAPS);
-  apply_story_actions(field, sample.explore().talk, {act::TreasureMap{1, 100, 777, 5}});
-  sample.frame();
-  EXPECT_EQ(field.map_gifts.size(), 1U) << "a full list keeps the gift waiting";
-  field.saved().treasure_maps.maps.pop_back();
-  sample.frame();
-  EXPECT_TRUE(field.map_gifts.empty());
-  ASSERT_EQ(field.saved().treasure_maps.maps.size(), grotto::MAX_MAPS);
-  EXPECT_EQ(field.saved().treasure_maps.maps.back().seed, 777);
+// Reads the window to its end and answers its question: yes, or no.
+void answer_window(test::SampleField& sample, bool yes) {
+  for (int k = 0; k < 400 && sample.explore().talk.talk.dialogue; ++k) {
+    const Dialogue& d = *sample.explore().talk.talk.dialogue;
+    if (!yes && d.cursor == 0U)
+      sample.frame({.down = true});
+    else
+      sample.frame({.confirm = true});
+  }
+}
+
+TEST(StoryParty, AGivenTreasureMapToAFullListAsksWhetherToLetItGo) {
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    test::SampleField sample;
+    ASSERT_TRUE(sample.start());
+    Field& field = sample.field();
+    sample.explore().talk.story_host = std::make_shared<test::FakeStoryHost>();
+    field.saved().treasure_maps.maps.resize(grotto::MAX_MAPS);
+    apply_story_actions(field, sample.explore().talk, {act::TreasureMap{1, 100, 777, 5}});
+    sample.frame();
+    // The gift's line, then the question on a page of its own.
+    ASSERT_TRUE(sample.explore().talk.talk.dialogue);
+    const Dialogue& d = *sample.explore().talk.talk.dialogue;
+    ASSERT_EQ(d.pages.size(), 2U);
+    EXPECT_TRUE(d.pages[0].starts_with("Vous recevez ")) << d.pages[0];
+    EXPECT_TRUE(d.pages[1].starts_with("Votre liste de cartes est pleine.")) << d.pages[1];
+    EXPECT_TRUE(d.choice);
+    ASSERT_TRUE(field.map_gift_asked && *field.map_gift_asked);
+    EXPECT_TRUE(field.map_gifts.empty());
+    answer_window(sample, yes);
+    ASSERT_FALSE(sample.explore().talk.talk.dialogue);
+    EXPECT_FALSE(field.map_gift_asked);
+    EXPECT_EQ(field.saved().treasure_maps.maps.size(), grotto::MAX_MAPS);
+    if (yes) {
+      EXPECT_TRUE(field.map_gifts.empty()) << "let go";
+      EXPECT_FALSE(field.map_list_asked);
+      continue;
+    }
+    // No: the map waits while the player makes room in the menu's list.
+    EXPECT_TRUE(field.map_list_asked);
+    ASSERT_EQ(field.map_gifts.size(), 1U);
+    field.saved().treasure_maps.maps.pop_back();
+    sample.frame();
+    EXPECT_TRUE(field.map_gifts.empty());
+    ASSERT_EQ(field.saved().treasure_maps.maps.size(), grotto::MAX_MAPS);
+    EXPECT_EQ(field.saved().treasure_maps.maps.back().seed, 777);
+    ASSERT_TRUE(sample.explore().talk.talk.dialogue);
+    EXPECT_EQ(sample.explore().talk.talk.dialogue->pages.size(), 1U);
+  }
 }
 
 TEST(StoryParty, TheExpressDeskTakesThePartyToTheStopPicked) {

@@ -213,7 +213,7 @@ TEST_F(SampleAudit, WritesTheInventory) {
   EXPECT_NE(doc.find("soit 2 appels (22 %)"), std::string::npos);
   EXPECT_NE(doc.find("| 1 | 2 | 1 | 1 (2) |"), std::string::npos);
   EXPECT_NE(doc.find("| 1 | **non** | 2 | 1 | 1 | 10 |  |"), std::string::npos);
-  EXPECT_NE(doc.find("ne demande pas** : 27."), std::string::npos);
+  EXPECT_NE(doc.find("ne demande pas** : aucun."), std::string::npos);
   EXPECT_NE(doc.find("`m.stb`"), std::string::npos);
   EXPECT_EQ(doc, read_text("tests/runtime/scene/audit_sample.md"));
 }

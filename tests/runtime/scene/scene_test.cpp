@@ -6,6 +6,7 @@
 
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/event.hpp"
+#include "runtime/scene/scene_poses.hpp"
 #include "support/fake_scene_map.hpp"
 #include "support/sb2_writer.hpp"
 
@@ -223,17 +224,7 @@ TEST(EngineTable, RowsStayWithinTheFamiliesAndAnswersAreFixed) {
       return Handled;
     return std::nullopt;
   };
-  // What the engine does not answer yet: the zone sprites (they need the
-  // sprite loader).
-  const std::set<std::int32_t> not_yet{223, 521, 522, 573};
-  for (std::int32_t n = -5; n <= 1005; ++n) {
-    const auto t = engine_treatment(n);
-    if (not_yet.contains(n)) {
-      EXPECT_FALSE(t) << n;
-      continue;
-    }
-    EXPECT_EQ(t, armed(n)) << n;
-  }
+  for (std::int32_t n = -5; n <= 1005; ++n) EXPECT_EQ(engine_treatment(n), armed(n)) << n;
   // Fixed answers and inert numbers are all in the table.
   for (std::int32_t n : {2, 507, 560, 595, 598, 814, 836, 840}) EXPECT_EQ(engine_treatment(n), Treatment::Fixed) << n;
   for (std::int32_t n : {8, 9, 418, 420, 502, 503, 506, 508, 559, 569, 587, 591, 703, 716, 724, 734, 802, 841, 844})
@@ -748,6 +739,132 @@ TEST(SceneState, JumpTraceAndFieldQueries) {
   const Stage& st = run.event.stage;
   EXPECT_TRUE(st.hides_npc(0, 7));
   EXPECT_TRUE(st.shadow_spots().empty());  // the field draws the hero's shadow
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+// Sprite sheets by name: every name loads but "absent"; the names asked are kept.
+struct FakeSprites final : SpriteLoader {
+  std::vector<std::string> asked;
+  std::shared_ptr<const SpriteBody> load(std::string_view name) override {
+    asked.emplace_back(name);
+    if (name == "absent") return nullptr;
+    return std::make_shared<const SpriteBody>(SpriteBody{{7, 8}, {0.5F, 0.625F}});
+  }
+};
+
+TEST(ZoneSprites, PlacesActorsAndRemoval) {
+  Sb2Writer w;
+  FakeSprites sprites;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    for (const char* name : {"a", "b", "c"}) s.push_int(521).push_str(name).push_ref(SCOPE_LOCAL, 0).engine(3);
+    // A sheet that does not load is answered its place, which stays free.
+    s.push_int(521).push_str("absent").push_ref(SCOPE_LOCAL, 0).engine(3);
+    s.push_int(538).push_var(SCOPE_LOCAL, 0).engine(2);
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);  // the hero
+    s.push_int(202).push_int(5).push_int(1).push_int(2).engine(4);  // two actors showing place 1
+    s.push_int(202).push_int(6).push_int(1).push_int(2).engine(4);
+    s.push_int(202).push_int(7).push_int(3).push_int(2).engine(4);  // place 3 is free: a marker
+    s.push_int(202).push_int(8).push_int(2).push_int(2).engine(4);
+    s.push_int(223).push_int(5).push_int(0).engine(3);  // hides a zone sprite only
+    s.push_int(223).push_int(1).push_int(0).engine(3);
+    s.push_int(566).push_int(3).push_str("d").push_int(9).engine(4);  // a sprite cast by kind
+    s.yield();
+    s.push_int(522).push_int(1).engine(2);
+    s.push_int(573).push_int(8).engine(2);
+    s.push_int(573).push_int(1).engine(2);
+  });
+  run.world.sprites = &sprites;
+  ASSERT_TRUE(run.step());
+  Stage& st = run.event.stage;
+  EXPECT_EQ(st.outcome.chain, 3);
+  EXPECT_EQ(sprites.asked, (std::vector<std::string>{"a", "b", "c", "absent", "d"}));
+  EXPECT_EQ(st.zone_sprites.size(), 3U);
+  const Actor& shown = st.actors.at(5);
+  EXPECT_EQ(shown.body.kind, BodyKind::Sprite);
+  EXPECT_EQ(shown.zone, 1);
+  EXPECT_FALSE(shown.placed);  // hidden until the scene places it
+  EXPECT_FALSE(shown.visible);
+  ASSERT_TRUE(shown.sprite);
+  EXPECT_EQ(shown.sprite->frames, (std::vector<gfx::TexId>{7, 8}));
+  EXPECT_TRUE(st.actors.at(6).visible);
+  EXPECT_EQ(st.actors.at(7).body.kind, BodyKind::Marker);
+  EXPECT_TRUE(st.actors.at(1).visible);
+  EXPECT_EQ(st.actors.at(9).body.kind, BodyKind::Sprite);
+  EXPECT_FALSE(st.actors.at(9).zone);
+
+  // 522 removes place 1 and both its actors; 573 the place of actor 8.
+  ASSERT_TRUE(run.step());
+  EXPECT_FALSE(st.actors.contains(5));
+  EXPECT_FALSE(st.actors.contains(6));
+  EXPECT_FALSE(st.zone_sprites.contains(1));
+  EXPECT_FALSE(st.actors.contains(8));
+  EXPECT_FALSE(st.zone_sprites.contains(2));
+  EXPECT_TRUE(st.actors.contains(1));  // the hero shows no place: 573 leaves him
+  EXPECT_TRUE(st.zone_sprites.contains(0));
+  EXPECT_TRUE(st.actors.contains(9));
+}
+
+TEST(ZoneSprites, AllPlacesTakenAnswerNothing) {
+  Sb2Writer w;
+  FakeSprites sprites;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(521).push_str("e").push_ref(SCOPE_LOCAL, 0).engine(3);
+    s.push_int(538).push_var(SCOPE_LOCAL, 0).engine(2);
+  });
+  run.world.sprites = &sprites;
+  for (std::int32_t k = 0; k < ZONE_PLACES; ++k) run.event.stage.zone_sprites[k] = nullptr;
+  ASSERT_TRUE(run.step());
+  EXPECT_TRUE(sprites.asked.empty());
+  EXPECT_FALSE(run.event.stage.outcome.chain);  // the reference kept its 0
+}
+
+TEST(SceneActors, AnAnimationFadesFromThePreviousOne) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) {
+    s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+    s.push_int(210).push_int(1).push_str("walk").push_int(0x10).engine(4);
+  });
+  auto table = std::make_shared<lumo::event::MotionMap>();
+  (*table)["stand"] = lumo::event::Motion{nullptr, 0.0F, 30.0F, 1.0F, true};
+  (*table)["walk"] = lumo::event::Motion{nullptr, 0.0F, 30.0F, 1.0F, true};
+  (*table)["cut"] = lumo::event::Motion{nullptr, 0.0F, 30.0F, 1.0F, false};
+  run.world.hero_motions = table;
+  ASSERT_TRUE(run.step());
+  Actor& hero = run.event.stage.actors.at(1);
+  ASSERT_TRUE(hero.blend);
+  EXPECT_EQ(hero.blend->anim, "stand");
+  EXPECT_EQ(hero.anim, "walk");
+  // The previous pose is shown with less weight in six steps in a row, and
+  // the new animation starts moving only once the fade is over.
+  std::vector<float> weights;
+  for (int k = 0; k < 7; ++k) {
+    if (const auto pose = party_pose(run.event.stage, std::nullopt, 0.5F); pose && pose->fade)
+      weights.push_back(pose->fade->weight);
+    EXPECT_EQ(hero.frame, 0.0) << k;
+    ASSERT_TRUE(run.step());
+  }
+  ASSERT_EQ(weights.size(), 6U);
+  EXPECT_FLOAT_EQ(weights[0], 1.0F + (167.0F / 200.0F - 1.0F) * 0.5F);
+  EXPECT_TRUE(std::ranges::is_sorted(weights, std::greater<>()));
+  EXPECT_FALSE(hero.blend);
+  ASSERT_TRUE(run.step());
+  EXPECT_GT(hero.frame, 0.0);
+  // A fade needs the fade flag and a whole animation; a second fade cuts the first.
+  hero.set_anim("cut", 0x10);
+  EXPECT_FALSE(hero.blend);
+  hero.set_anim("walk", 0x10);
+  EXPECT_TRUE(hero.blend);
+  hero.set_anim("stand", 0x10);
+  EXPECT_FALSE(hero.blend);
+  // A name the table lacks leaves the animation; a play-once one counts as ended.
+  hero.set_anim("absent", 1);
+  EXPECT_EQ(hero.anim, "stand");
+  EXPECT_TRUE(hero.stopped);
 }
 
 }  // namespace
