@@ -335,6 +335,33 @@ std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object
   return locals;
 }
 
+void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                const map::Roaming* roaming) {
+  std::vector<scene::ScenePose> poses;
+  if (roaming != nullptr) {
+    scene::PuppetLoader loader{assets, gpu, textures, roam_cache_};
+    const float characters = hero::hero_scale();
+    for (const map::Roamer& r : roaming->roamers()) {
+      const float scale = r.scale * characters;
+      if (!std::isfinite(scale) || !(scale > 0.0F) || !std::isfinite(r.facing) || !std::isfinite(r.frame)) continue;
+      if (!std::isfinite(r.pos.x) || !std::isfinite(r.pos.y) || !std::isfinite(r.pos.z)) continue;
+      std::string err;
+      const battle::FoeModel* model = roam_models_.get(loader, r.monster, scale, trace_ ? &err : nullptr);
+      if (!err.empty()) std::cerr << fmt::format("monstre errant {} : {}\n", r.monster, err);
+      if (model == nullptr) continue;
+      const std::string_view motion = r.speed > 0.0F ? "run" : "stand";
+      glm::mat4 at = glm::translate(glm::mat4(1.0F), r.pos);
+      at = glm::rotate(at, r.facing, glm::vec3(0.0F, 1.0F, 0.0F));
+      at = glm::scale(at, glm::vec3(scale));
+      scene::ScenePose pose{static_cast<std::int32_t>(r.id), model->puppet->posed(motion, r.frame, true, at)};
+      // A roamer vanishing as it flees, or shown faint by the player who holds it, fades.
+      battle::fade_groups(pose.groups, std::clamp((1.0F - r.fading) * r.alpha, 0.0F, 1.0F));
+      poses.push_back(std::move(pose));
+    }
+  }
+  roam_meshes_.update(gpu, poses);
+}
+
 std::optional<std::size_t> break_frame(std::size_t frames, double seconds) {
   if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
   const double n = std::floor(seconds * BREAK_FRAMES_PER_SECOND);
@@ -414,6 +441,10 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
                                                               : draw::TreasureKind::Pot;
     in.treasures.push_back({kind, mesh_list(*treasures_[i].model)});
   }
+
+  roam_meshes_.each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
+    in.roaming.push_back({&mesh, tex, blend});
+  });
 
   if (minimap_ && minimap_shown_) {
     topscreen::Input top;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/battle/fighter_models.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/field_draw.hpp"
 #include "runtime/field/field_frame.hpp"
@@ -24,8 +25,10 @@
 #include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/trail.hpp"
+#include "runtime/map/roaming.hpp"
 #include "runtime/party/coffin.hpp"
 #include "runtime/party/member.hpp"
+#include "runtime/scene/scene_poses.hpp"
 #include "runtime/world/lighting.hpp"
 #include "runtime/world/shadows.hpp"
 
@@ -126,6 +129,10 @@ class FieldDrawing {
   // the treasures at rest. Failed loads are told once on `err` with `trace`.
   void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
             const Explore& explore, float dt);
+  // Each frame: the map's roaming foes in their monster models, "run" while
+  // they move and "stand" otherwise; none without roamers.
+  void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const map::Roaming* roaming);
+  const scene::SceneMeshes& roamer_meshes() const { return roam_meshes_; }
   const std::vector<WalkerModel>& walkers() const { return walkers_; }
   const std::vector<PropModel>& cast_models() const { return cast_; }
   const std::vector<PropModel>& treasure_models() const { return treasures_; }
@@ -168,6 +175,9 @@ class FieldDrawing {
   // which is not tried again.
   std::map<std::string, std::shared_ptr<const SpriteFrames>, std::less<>> sprite_sheets_;
   std::vector<PropModel> treasures_;
+  battle::FoeModels roam_models_;
+  scene::PuppetCache roam_cache_;
+  scene::SceneMeshes roam_meshes_;
   // The pots' and barrels' props, read at the first pose.
   std::optional<gfx::Breakables> breakables_;
   std::string posed_map_;  // the map whose characters and treasures are loaded

@@ -105,7 +105,7 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
     body = fmt::format("rejoint le combat {}:{} (joueur {})", j->map, j->id, j->champion.player);
   } else if (const auto* r = std::get_if<net::shared::BattleRoster>(&m)) {
     std::vector<unsigned> players;
-    for (const net::Champion& c : r->champions) players.push_back(c.player);
+    for (const net::Champion& champion : r->champions) players.push_back(champion.player);
     body = fmt::format("combat, héros {}, tour {}", fmt::join(players, ", "), r->state.turn);
   } else if (const auto* g = std::get_if<net::shared::BattleGear>(&m)) {
     body = fmt::format("arme du joueur {} en combat : {} (attaque {})", g->player,

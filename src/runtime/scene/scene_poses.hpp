@@ -65,6 +65,11 @@ class SceneMeshes {
   void append(gfx::Frame& frame, const gfx::Textures& textures) const;
   std::size_t shown() const { return shown_.size(); }
   std::size_t meshes() const { return meshes_.size(); }
+  // Each mesh written by the last update, with its texture and blend flag.
+  template <typename F>
+  void each(F&& f) const {
+    for (const Shown& s : shown_) f(meshes_[s.mesh], s.texture, s.blend);
+  }
 
  private:
   struct Shown {

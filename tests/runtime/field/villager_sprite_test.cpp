@@ -221,6 +221,39 @@ TEST(ChestLid, AChestOpenedOnTheMapIsPosedOpening) {
   EXPECT_EQ(vertices(0.1F), open) << "an open chest stays open";
 }
 
+// The map's roaming foes are drawn in their monster models where they stand,
+// fading as they vanish; a foe whose model does not load is left out.
+TEST(RoamerModels, TheRoamingFoesAreDrawnInTheirMonsterModels) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  FieldDrawing drawing(sample.gpu, sample.assets(), sample.textures, nullptr, false);
+  map::Roaming roaming({}, {}, 1);
+  map::Roamer near;
+  near.id = 1;
+  near.monster = 1;  // the sample's m001
+  near.pos = {1.0F, 0.0F, -1.0F};
+  map::Roamer unknown = near;
+  unknown.id = 2;
+  unknown.monster = 999;
+  roaming.roamers() = {near, unknown};
+  drawing.pose_roamers(sample.gpu, sample.textures, sample.assets(), &roaming);
+  const auto drawn = drawing.input(sample.field(), sample.explore(), 256, 192).roaming;
+  ASSERT_FALSE(drawn.empty());
+  const auto& vertices = sample.gpu.meshes.at(drawn[0].mesh->handle - 1).vertices;
+  ASSERT_FALSE(vertices.empty());
+  EXPECT_NEAR(vertices[0].position[0], 1.0F, 1.0F) << "at the roamer's place";
+  EXPECT_FALSE(drawn[0].blend);
+
+  roaming.roamers()[0].fading = 0.5F;
+  drawing.pose_roamers(sample.gpu, sample.textures, sample.assets(), &roaming);
+  const auto faded = drawing.input(sample.field(), sample.explore(), 256, 192).roaming;
+  ASSERT_FALSE(faded.empty());
+  EXPECT_TRUE(faded[0].blend) << "half gone";
+
+  drawing.pose_roamers(sample.gpu, sample.textures, sample.assets(), nullptr);
+  EXPECT_TRUE(drawing.input(sample.field(), sample.explore(), 256, 192).roaming.empty());
+}
+
 TEST(VillagerSpriteFile, TheEndingIsAddedOnce) {
   EXPECT_EQ(sprite_file("spr01"), "data/ani/spr01.spr");
   EXPECT_EQ(sprite_file("spr01.spr"), "data/ani/spr01.spr");
