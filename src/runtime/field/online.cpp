@@ -155,7 +155,7 @@ void open_door_at(Field& f, std::int64_t node) {
 }
 
 void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
-  const bool visiting = !o.host && f.home_world.has_value();
+  const bool visiting = visits_host(o, f);
   if (const auto* door = std::get_if<net::shared::Door>(&m)) {
     const bool live = o.host ? !o.remotes.empty() : visiting;
     if (live && door->map == f.per_map().map_id) open_door_at(f, door->node);
@@ -428,6 +428,8 @@ std::uint8_t my_player(const Online& o) {
   if (o.host) return 0;
   return o.welcomed ? o.my_id : UNKNOWN_PLAYER;
 }
+
+bool visits_host(const Online& o, const Field& f) { return !o.host && f.is_guest(); }
 
 bool shared_live(const Online& o, const Field& f) {
   if (!o.link) return false;

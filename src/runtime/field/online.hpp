@@ -150,6 +150,9 @@ void add_remote(Online& online, net::Player player);
 // This player's number in the room: the host 0, a guest its welcomed id, else 255.
 std::uint8_t my_player(const Online& online);
 
+// This player is a guest in its host's world.
+bool visits_host(const Online& online, const Field& field);
+
 // Whether the world is shared now: a host with a guest, or a guest visiting its host.
 bool shared_live(const Online& online, const Field& field);
 

@@ -86,8 +86,6 @@ battle::Champion to_battle(const net::Champion& c) {
   return out;
 }
 
-bool visiting(const Online& o, const Field& f) { return !o.host && f.home_world.has_value(); }
-
 bool has_player(const std::vector<net::Champion>& list, std::uint8_t player) {
   return std::any_of(list.begin(), list.end(), [player](const net::Champion& c) { return c.player == player; });
 }
@@ -483,7 +481,7 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
   }
   for (auto& [from, m] : std::exchange(o.received, {})) {
     if (const auto* answer = std::get_if<net::shared::GatherAnswer>(&m)) {
-      if (answer->ok && visiting(o, f)) gather_answered(f, explore, kit, answer->key);
+      if (answer->ok && visits_host(o, f)) gather_answered(f, explore, kit, answer->key);
       continue;
     }
     handle_roamers(o, f, enc, from, m);
