@@ -235,6 +235,37 @@ struct JobGuard {
   }
 };
 
+// The job's thread, joined when the next job starts or when the program ends
+// after the job, so that its last steps (its captures going, the parallel
+// library's storage of the thread) never race with the program's exit. A job
+// still running when the program ends is left to the end of the process.
+class JobThread {
+ public:
+  ~JobThread() {
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) return;
+    if (job_running.load())
+      thread_.detach();
+    else
+      thread_.join();
+  }
+  // The job before has released the guard already: its thread is ending.
+  void start(std::thread thread) {
+    std::lock_guard lock(mutex_);
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::move(thread);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::thread thread_;
+};
+
+JobThread& job_thread() {
+  static JobThread thread;
+  return thread;
+}
+
 }  // namespace
 
 bool import_job_running() { return job_running.load(); }
@@ -245,17 +276,18 @@ std::shared_ptr<ImportState> start_import_job(std::optional<RomFile> rom, std::f
   if (!job_running.compare_exchange_strong(expected, true)) return nullptr;
   auto state = std::make_shared<ImportState>(std::move(notify));
   try {
-    std::thread([state, rom = std::move(rom), assets_dir = std::move(assets_dir),
-                 converter = std::move(converter)]() mutable {
-      JobGuard guard{state, std::nullopt};
-      try {
-        ImportReporter reporter(state);
-        guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
-      } catch (const std::exception& e) {
-        guard.result = ImportFailure{fmt::format("L'import s'est interrompu : {}", e.what())};
-      } catch (...) {
-      }
-    }).detach();
+    JobThread& owner = job_thread();
+    owner.start(std::thread(
+        [state, rom = std::move(rom), assets_dir = std::move(assets_dir), converter = std::move(converter)]() mutable {
+          JobGuard guard{state, std::nullopt};
+          try {
+            ImportReporter reporter(state);
+            guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
+          } catch (const std::exception& e) {
+            guard.result = ImportFailure{fmt::format("L'import s'est interrompu : {}", e.what())};
+          } catch (...) {
+          }
+        }));
   } catch (const std::system_error&) {
     state->finish(ImportFailure{"L'import n'a pas pu démarrer."});
     job_running.store(false);
