@@ -362,6 +362,18 @@ void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, co
   roam_meshes_.update(gpu, poses);
 }
 
+void FieldDrawing::pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                    const Field& field) {
+  scene::PuppetLoader loader{assets, gpu, textures, transition_cache_};
+  std::vector<EffectPlace> mates;
+  mates.reserve(walkers_.size());
+  for (const WalkerModel& w : walkers_) mates.push_back({w.trail.pos, w.trail.facing});
+  std::string err;
+  transition_fx_.pose(loader, field.travel, {field.place().position, field.place().facing}, mates,
+                      trace_ ? &err : nullptr);
+  if (!err.empty()) std::cerr << fmt::format("transition : {}\n", err);
+}
+
 std::optional<std::size_t> break_frame(std::size_t frames, double seconds) {
   if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
   const double n = std::floor(seconds * BREAK_FRAMES_PER_SECOND);
@@ -390,6 +402,9 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.hero_visible =
       field.travel.hero_visible && !(field.saved().ship.at_sea && field.per_map().map_id == OCEAN) && !explore.flight;
   in.transitions = express_.meshes();
+  transition_fx_.meshes().each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
+    in.transitions.push_back({&mesh, tex, blend});
+  });
   in.ship = ships_.ship();
   in.wake = ships_.wake();
   in.mates_shown = field.travel.mates_shown;

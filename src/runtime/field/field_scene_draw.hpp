@@ -19,6 +19,7 @@
 #include "runtime/field/field_frame.hpp"
 #include "runtime/field/minimap.hpp"
 #include "runtime/field/ship_models.hpp"
+#include "runtime/field/transition_effects.hpp"
 #include "runtime/field/villager_sprite.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
@@ -133,6 +134,10 @@ class FieldDrawing {
   // they move and "stand" otherwise; none without roamers.
   void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const map::Roaming* roaming);
   const scene::SceneMeshes& roamer_meshes() const { return roam_meshes_; }
+  // Each frame: the effect of a boarding or a zoom under way at the hero and
+  // his companions; none while no transition plays.
+  void pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field);
+  const scene::SceneMeshes& transition_meshes() const { return transition_fx_.meshes(); }
   const std::vector<WalkerModel>& walkers() const { return walkers_; }
   const std::vector<PropModel>& cast_models() const { return cast_; }
   const std::vector<PropModel>& treasure_models() const { return treasures_; }
@@ -183,6 +188,8 @@ class FieldDrawing {
   std::string posed_map_;  // the map whose characters and treasures are loaded
   ShipModels ships_;
   ExpressModels express_;
+  TransitionEffects transition_fx_;
+  scene::PuppetCache transition_cache_;
 };
 
 // The names on the top screen's panels: the hero's, then the party's.
