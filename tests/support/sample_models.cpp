@@ -158,13 +158,13 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     files[dir + "/em0001.beff"] = beff_file(sparks);
   }
   files.merge(monster_model_files("m005", 9.0F, 7.7F, {24, 14, 6}));
-  // The lights of the transitions: the express's beam (pale yellow), the zoom's and the evacuation's (white
+  // The lights of the transitions: the express's beam (pale blue), the zoom's and the evacuation's (gold
   // and green), tall thin columns each with its motion "0".
-  for (const auto& [name, rgb] : {std::pair{"ev999993400", std::array<unsigned, 3>{31, 31, 20}},
-                                  std::pair{"em1810", std::array<unsigned, 3>{31, 31, 31}},
-                                  std::pair{"em1800", std::array<unsigned, 3>{16, 31, 16}}}) {
+  for (const auto& [name, rgb] : {std::pair{"ev999993400", std::array<unsigned, 3>{20, 24, 31}},
+                                  std::pair{"em1810", std::array<unsigned, 3>{31, 24, 4}},
+                                  std::pair{"em1800", std::array<unsigned, 3>{8, 28, 8}}}) {
     const std::string dir = fmt::format("data/effect/{}.chr", name);
-    files[fmt::format("{}/{}.nsbmd", dir, name)] = upright_model({"root"}, 3.0F, 30.0F, rgb);
+    files[fmt::format("{}/{}.nsbmd", dir, name)] = upright_model({"root"}, 3.0F, 15.0F, rgb);
     files[dir + "/0.nsbca"] = still_animation("0", 1);
   }
   files.merge(sample_stage_files());
