@@ -50,6 +50,34 @@ void Field::place_items(PerMap& m, const map::MapData& next, map::treasure::Rng&
   m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
 }
 
+void Field::sync_sparkles() {
+  const std::string& code = map_.code;
+  const auto back = [&](const GatherPoint& p) {
+    const auto found = saved_.gathered.find(gather_key(code, p.id));
+    return is_back(found == saved_.gathered.end() ? std::nullopt : std::optional(found->second), p.minutes,
+                   saved_.playtime);
+  };
+  auto& sparkles = per_map_.sparkles;
+  std::erase_if(sparkles, [&](const Sparkle& s) { return !back(s.point); });
+  std::vector<GatherPoint> missing;
+  for (GatherPoint& p : field_items(assets_, code)) {
+    const bool shown = std::ranges::any_of(sparkles, [&](const Sparkle& s) { return s.point.id == p.id; });
+    if (!shown && back(p)) missing.push_back(std::move(p));
+  }
+  // The generator is drawn only when a point comes back.
+  if (missing.empty()) return;
+  const map::Ground& floor = map_.ground;
+  auto fresh = place_sparkles(
+      missing, code, saved_.gathered, saved_.playtime,
+      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, rng_);
+  sparkles.insert(sparkles.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+void Field::sync_opened() {
+  for (FieldTreasure& t : per_map_.treasures)
+    if (!t.opened && saved_.opened.contains(t.spot.key)) t.opened = true;
+}
+
 void Field::recast(bool anew) {
   Cast& cast = per_map_.cast;
   if (anew) {

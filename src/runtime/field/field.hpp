@@ -176,6 +176,12 @@ class Field {
   // placement and the gather points and treasures too; otherwise a
   // character that stays keeps where a scene left it.
   void recast(bool anew);
+  // After the gatherings changed elsewhere (another player of the shared
+  // world): the sparkles of points no longer back go, and points back
+  // without a sparkle get one at a drawn place.
+  void sync_sparkles();
+  // After the opened set changed elsewhere: the map's treasures in it stand open.
+  void sync_opened();
   // The area whose trigger records are loaded, and how many loads there were.
   const std::string& triggers_area() const { return triggers_area_; }
   std::uint32_t trigger_loads() const { return trigger_loads_; }

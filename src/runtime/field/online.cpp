@@ -14,6 +14,7 @@
 #include "runtime/field/gather.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/snapshot.hpp"
+#include "runtime/field/story_actions.hpp"
 #include "runtime/net/relay.hpp"
 
 namespace lumo::field {
@@ -140,6 +141,11 @@ void change_live(Online& o, Field& f, const net::Change& c) {
   // The story's global flags and the rest of the world decide who stands on the map.
   const auto global = [](const auto& s) { return s.first == net::ChangeKind::Global; };
   if (c.rest || std::ranges::any_of(c.on, global) || std::ranges::any_of(c.off, global)) o.recast = true;
+  // What the map shows follows at once: its nodes, its chests, its sparkles.
+  const std::int32_t here = f.per_map().map_id;
+  if (std::ranges::any_of(c.nodes, [here](const auto& n) { return std::get<0>(n) == here; })) apply_nodes(f);
+  f.sync_opened();
+  f.sync_sparkles();
 }
 
 // Another player opened the door of `node` on this map: the first shut door placed there opens here too.

@@ -13,6 +13,7 @@
 
 #include "runtime/field/doors.hpp"
 #include "runtime/field/field.hpp"
+#include "runtime/field/gather.hpp"
 #include "runtime/field/snapshot.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
@@ -182,6 +183,34 @@ TEST_F(OnlineField, BadSharedMessagesAreDroppedWithALine) {
   const std::string lines = log.str();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
   EXPECT_NE(lines.find("réseau : message du joueur 1 ignoré ("), std::string::npos) << lines;
+}
+
+TEST_F(OnlineField, AChangeFromAnotherPlayerShowsOnTheMapAtOnce) {
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  step();
+  Field& f = sample_.field();
+  ASSERT_FALSE(f.per_map().treasures.empty());
+  ASSERT_TRUE(f.map().cells);
+  const FieldTreasure chest = f.per_map().treasures.front();
+  ASSERT_FALSE(chest.opened);
+  GatherPoint point;
+  point.id = 3;
+  point.minutes = 60;
+  f.per_map().sparkles = {Sparkle{{0, 0, 0}, point, 0.0F}};
+  const std::string key = gather_key(f.place().map, 3);
+
+  net::Change c;
+  c.on = {{net::ChangeKind::Opened, chest.spot.key}};
+  c.nodes = {{map(), 77, false}, {map() + 1, 78, false}};
+  c.gathered = {{key, 0.0}};
+  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{c})});
+  step();
+  EXPECT_TRUE(f.per_map().treasures.front().opened) << "the chest another opened stands open";
+  EXPECT_TRUE(f.map().cells->hidden.contains(77)) << "the node of this map is hidden";
+  EXPECT_FALSE(f.map().cells->hidden.contains(78)) << "another map's node is not";
+  EXPECT_TRUE(f.per_map().sparkles.empty()) << "the point another gathered has no sparkle";
 }
 
 TEST_F(OnlineField, TheHostIgnoresAGuestsRestAndOnlyTheRealmIsCalled) {
