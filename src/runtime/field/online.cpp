@@ -245,6 +245,10 @@ void handle(Online& o, Field& f, net::NetEvent e) {
           }
           notice(o, fmt::format("{} rejoint la partie.", ev.player.name));
           add_remote(o, std::move(ev.player));
+          // The newcomer has heard nothing said before it came: the own
+          // presence and look go out again at their next period, even unchanged.
+          o.last_sent.reset();
+          o.last_look.reset();
         } else if constexpr (std::is_same_v<T, net::event::Left>) {
           if (!find(o, ev.id)) return;
           notice(o, fmt::format("{} quitte la partie.", name_of(o, ev.id)));

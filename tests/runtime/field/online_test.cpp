@@ -185,6 +185,17 @@ TEST_F(OnlineField, BadSharedMessagesAreDroppedWithALine) {
   EXPECT_NE(lines.find("réseau : message du joueur 1 ignoré ("), std::string::npos) << lines;
 }
 
+TEST_F(OnlineField, ANewcomerHearsWhereTheHostStandsThoughItStandsStill) {
+  auto& link = open(true);
+  for (int n = 0; n < 30; ++n) step();
+  ASSERT_EQ(link.presences.size(), 1U) << "said once, then unchanged";
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  for (int n = 0; n < 30; ++n) step();
+  ASSERT_EQ(link.presences.size(), 2U) << "said again for the newcomer, once";
+  EXPECT_EQ(link.presences[1], link.presences[0]);
+}
+
 TEST_F(OnlineField, AChangeFromAnotherPlayerShowsOnTheMapAtOnce) {
   auto& link = open(true);
   link.players = {{1, "Bea", {}}};
