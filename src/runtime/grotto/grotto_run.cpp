@@ -430,6 +430,15 @@ void pose_grotto_marker(GrottoWorld& w) {
   w.services.hide_marker();
 }
 
+std::uint8_t legend_end_byte(std::optional<bool> answer) {
+  if (!answer) return LEGEND_UNANSWERED;
+  return *answer ? std::uint8_t{1} : std::uint8_t{0};
+}
+
+void keep_legend_end(GrottoField& grotto, std::optional<bool> answer) {
+  if (grotto.run && grotto.run->boss_fight) grotto.run->legend_end = legend_end_byte(answer);
+}
+
 std::optional<std::size_t> run_map(const GrottoField& grotto, const MapList& maps) {
   if (!grotto.run || grotto.run->map_index >= maps.maps.size()) return std::nullopt;
   return grotto.run->map_index;

@@ -109,7 +109,7 @@ class GrottoField : public ::testing::Test {
   // One frame with the battles; true when a battle ended on it.
   bool frame(FrameInput input = {}) {
     const bool over = encounter_frame(*field_, explore_, enc_, *maker_, *assets_, *tables_, input, kDt, err_);
-    if (over) grotto_->battle_over(*field_);
+    if (over) grotto_->battle_over(*field_, enc_.hand.legend_end);
     return over;
   }
   // The hero at a place, on the ground there.

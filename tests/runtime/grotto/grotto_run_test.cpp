@@ -569,6 +569,27 @@ TEST(GrottoRun, LegendaryBossesTakeTheirLevelRow) {
   EXPECT_FALSE(f.services.battles[1].stats);
 }
 
+// The run keeps the answer to a legendary battle's question only while its
+// boss fight is on.
+TEST(GrottoRun, TheRunKeepsTheLegendaryAnswerOfItsBossFight) {
+  struct Case {
+    bool fight;
+    std::optional<bool> answer;
+    std::uint8_t kept;
+  };
+  for (const Case& c : {Case{true, true, 1}, Case{true, false, 0}, Case{true, std::nullopt, LEGEND_UNANSWERED},
+                        Case{false, true, LEGEND_UNANSWERED}}) {
+    GrottoField g;
+    g.run.emplace();
+    g.run->boss_fight = c.fight;
+    keep_legend_end(g, c.answer);
+    EXPECT_EQ(g.run->legend_end, c.kept) << c.fight << " " << c.answer.value_or(false);
+  }
+  GrottoField none;
+  keep_legend_end(none, true);  // without a run nothing is kept
+  EXPECT_FALSE(none.run);
+}
+
 TEST(GrottoRun, TheRunsMapStaysThroughSortsAndCannotBeDiscarded) {
   RunField f;
   TreasureMap low = found_map(3);
