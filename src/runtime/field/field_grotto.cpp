@@ -333,6 +333,7 @@ void conquer_run_map(Field& field) {
     grotto::TreasureMap& m = saved.treasure_maps.maps[*index];
     m.state = 3;
     if (m.conqueror.empty()) m.conqueror = saved.hero_name;
+    if (const auto raised = grotto::raised_legend_level(*run)) m.legend_level = *raised;
   }
   // The drops, the last first, each against its chance with one draw; the
   // generator follows from the game's seed and the play time, so that a

@@ -256,6 +256,10 @@ std::uint8_t legend_end_byte(std::optional<bool> answer);
 // At the end of a battle while the run's boss fight is on, the run keeps the
 // battle's legendary outcome byte.
 void keep_legend_end(GrottoField& grotto, std::optional<bool> answer);
+// The legend level a conquered legendary map takes when its battle's
+// question was answered yes (fight the legend again, stronger): one above
+// the run's, at most 99. None otherwise: the map keeps its level.
+std::optional<std::uint8_t> raised_legend_level(const GrottoRun& run);
 
 // The map a won boss battle conquers: the run's map, while it still lies in the list.
 std::optional<std::size_t> run_map(const GrottoField& grotto, const MapList& maps);
