@@ -136,8 +136,8 @@ class BattleStage {
   std::map<std::uint32_t, Battle::MotionTicks> foe_ticks_;
   std::set<std::uint32_t> foes_lent_;
   struct CharaMotions {
-    event::MotionMap cut;        // "<name>/<motion>"
-    Battle::MotionTicks ticks;   // by the character's own motion names
+    event::MotionMap cut;       // "<name>/<motion>"
+    Battle::MotionTicks ticks;  // by the character's own motion names
   };
   std::map<std::pair<std::string, std::size_t>, CharaMotions> charas_;  // by (name, skeleton's objects)
   std::vector<std::pair<std::string, Battle::MotionTicks>> chara_ticks_;

@@ -88,7 +88,7 @@ struct GrottoRun {
   std::uint16_t seed = 0;
   std::uint8_t legend_level = 0;
   std::uint8_t legend_end = LEGEND_UNANSWERED;  // the legendary battle's outcome byte once it ends
-  std::uint8_t floor = 0;       // 0 until the first floor is entered
+  std::uint8_t floor = 0;                       // 0 until the first floor is entered
   bool legendary = false;
   bool has_boss_model = false;
   bool boss_fight = false;

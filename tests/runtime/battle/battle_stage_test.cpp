@@ -352,7 +352,8 @@ TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
 TEST(BattleStage, TheShowsCharactersLendTheirMotionsToTheParty) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::FixtureData data;
-  data.foe_shows[12] = test::show_of({test::show_command(33, {test::show_int(7), test::show_text("chara/ms05_b.chr")})});
+  data.foe_shows[12] =
+      test::show_of({test::show_command(33, {test::show_int(7), test::show_text("chara/ms05_b.chr")})});
   data.foe_shows[12].charas = {"chara/ms05_b.chr"};
   const auto battle = rats_and_a_bat(data);
   ASSERT_TRUE(battle);

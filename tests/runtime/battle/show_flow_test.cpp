@@ -131,8 +131,8 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
 // motion otherwise.
 TEST(BattleShows, ADressedFighterPlaysTheCharactersMotionOnceItIsLent) {
   Show dressed = test::show_of({show_command(33, {show_int(7), show_text("chara/ms05_b.chr")}),
-                                      show_command(3, {show_int(7), show_text("attack1a")}), show_command(85),
-                                      show_command(7), show_command(11)});
+                                show_command(3, {show_int(7), show_text("attack1a")}), show_command(85),
+                                show_command(7), show_command(11)});
   dressed.charas = {"chara/ms05_b.chr"};
   for (const bool lent : {true, false}) {
     SCOPED_TRACE(lent ? "lent" : "not lent");

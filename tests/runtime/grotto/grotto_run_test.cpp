@@ -580,11 +580,10 @@ TEST(GrottoRun, TheRunKeepsTheLegendaryAnswerOfItsBossFight) {
     std::uint8_t kept;
     std::optional<std::uint8_t> raised;
   };
-  for (const Case& c : {Case{true, true, 7, true, 1, 8}, Case{true, true, 99, true, 1, 99},
-                        Case{true, true, 7, false, 0, std::nullopt},
-                        Case{true, true, 7, std::nullopt, LEGEND_UNANSWERED, std::nullopt},
-                        Case{false, true, 7, true, LEGEND_UNANSWERED, std::nullopt},
-                        Case{true, false, 0, true, 1, std::nullopt}}) {
+  for (const Case& c :
+       {Case{true, true, 7, true, 1, 8}, Case{true, true, 99, true, 1, 99}, Case{true, true, 7, false, 0, std::nullopt},
+        Case{true, true, 7, std::nullopt, LEGEND_UNANSWERED, std::nullopt},
+        Case{false, true, 7, true, LEGEND_UNANSWERED, std::nullopt}, Case{true, false, 0, true, 1, std::nullopt}}) {
     GrottoField g;
     g.run.emplace();
     g.run->boss_fight = c.fight;
