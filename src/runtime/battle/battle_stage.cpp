@@ -8,6 +8,10 @@
 #include <utility>
 #include <variant>
 
+#include <fmt/format.h>
+
+#include "runtime/event/motion.hpp"
+
 namespace lumo::battle {
 
 namespace {
@@ -220,6 +224,7 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
       }
     } else if (hero::Hero* model = party.of(f.who)) {
       if (!model->in_battle_) model->enter_battle(assets);
+      dress(assets, battle, *model, who::is_hero(f.who));
       if (!party_lent_ && who::is_hero(f.who) && model->motions()) {
         party_lent_ = true;
         party_ticks_ = motion_ticks_of(*model->motions());
@@ -254,8 +259,34 @@ Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions) {
   return out;
 }
 
+std::string chara_folder(std::string_view name) { return fmt::format("data/chara/{}.chr", name); }
+
+void BattleStage::dress(const Assets& assets, const Battle& battle, const hero::Hero& model, bool hero) {
+  const event::Motions& table = model.motions();
+  if (!table) return;
+  const std::size_t nodes = model.body_objects().size();
+  for (const std::string& name : battle.charas()) {
+    auto it = charas_.find(std::pair{name, nodes});
+    if (it == charas_.end()) {
+      event::MotionMap own;
+      event::load_motions(assets, chara_folder(name), nodes, own);
+      CharaMotions motions{{}, motion_ticks_of(own)};
+      for (auto& [motion, m] : own) motions.cut.emplace(fmt::format("{}/{}", name, motion), std::move(m));
+      it = charas_.emplace(std::pair{name, nodes}, std::move(motions)).first;
+    }
+    for (const auto& [key, m] : it->second.cut) table->try_emplace(key, m);
+    if (hero && !battle.chara_lent(name) && charas_lent_.insert(name).second)
+      chara_ticks_.emplace_back(name, it->second.ticks);
+  }
+}
+
 void BattleStage::lend_motions(Battle& battle) {
-  if (party_ticks_) battle.set_party_motions(*std::exchange(party_ticks_, std::nullopt));
+  if (party_ticks_) {
+    battle.lend_cut_motions(*party_ticks_);
+    battle.set_party_motions(*std::exchange(party_ticks_, std::nullopt));
+  }
+  for (const auto& [name, ticks] : chara_ticks_) battle.lend_chara_motions(name, ticks);
+  chara_ticks_.clear();
   for (auto& [species, ticks] : foe_ticks_) battle.set_foe_motions(species, std::move(ticks));
   foe_ticks_.clear();
 }
@@ -276,6 +307,9 @@ void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   party_lent_ = false;
   foe_ticks_.clear();
   foes_lent_.clear();
+  charas_.clear();
+  chara_ticks_.clear();
+  charas_lent_.clear();
   foes_ = FoeModels{};
   if (party.hero != nullptr && party.hero->in_battle_) party.hero->leave_battle(assets);
   for (hero::Hero* m : party.mates)

@@ -92,7 +92,9 @@ class BattleStage {
                std::string* err = nullptr);
   // The lengths of the motions of the models posed so far that the battle
   // has not been given yet, handed to it (each model's once): its one-shot
-  // motions then last as long as the models play them.
+  // motions then last as long as the models play them. The hero's motions
+  // and the characters' motions the party's models took join the battle's
+  // cut-in motions.
   void lend_motions(Battle& battle);
   // The fighters into the frame (blocks blended while a foe fades).
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
@@ -114,6 +116,10 @@ class BattleStage {
  private:
   void write_blocks(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<gfx::MeshVertex>& vertices,
                     bool blend);
+  // The motions of the characters the battle's shows dress fighters in join
+  // the model's table as "<name>/<motion>" (each folder read once per
+  // skeleton); those the hero's model took are lent to the battle.
+  void dress(const Assets& assets, const Battle& battle, const hero::Hero& model, bool hero);
 
   gfx::Mesh blocks_;
   bool made_ = false;
@@ -129,7 +135,17 @@ class BattleStage {
   bool party_lent_ = false;
   std::map<std::uint32_t, Battle::MotionTicks> foe_ticks_;
   std::set<std::uint32_t> foes_lent_;
+  struct CharaMotions {
+    event::MotionMap cut;       // "<name>/<motion>"
+    Battle::MotionTicks ticks;  // by the character's own motion names
+  };
+  std::map<std::pair<std::string, std::size_t>, CharaMotions> charas_;  // by (name, skeleton's objects)
+  std::vector<std::pair<std::string, Battle::MotionTicks>> chara_ticks_;
+  std::set<std::string, std::less<>> charas_lent_;
 };
+
+// The folder of a character's motions under `data/`.
+std::string chara_folder(std::string_view name);
 
 // The lengths of a model's motions in ticks of 17 ms.
 Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions);

@@ -43,16 +43,6 @@ Order attack(std::uint64_t foe) {
   return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
 }
 
-// Party slot: 0 the hero, k + 1 companion k.
-std::optional<std::uint8_t> slot_of(const Who& w) {
-  if (who::is_hero(w)) return 0;
-  if (who::is_mate(w) && who::index_of(w) < 255) return static_cast<std::uint8_t>(who::index_of(w) + 1);
-  return std::nullopt;
-}
-
-// Matches Mates by kind and index, the others by kind.
-bool same_fighter(const Who& a, const Who& b) { return a.index() == b.index() && who::index_of(a) == who::index_of(b); }
-
 std::uint32_t add_saturated(std::uint32_t a, std::uint64_t b) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b, UINT32_MAX));
 }
@@ -487,6 +477,8 @@ class Battle::ShowStageOf final : public ShowStage {
   std::optional<SpecialModel>* special() override { return &b_.special_; }
   SceneLight* light() override { return &b_.light_; }
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
+  bool motion_folder_known(std::string_view name) const override { return b_.chara_lent(name); }
+  bool has_cut_motion(std::string_view name) const override { return b_.cut_motions_.contains(name); }
 
  private:
   Body* body(const Who& w) const {
@@ -1480,6 +1472,7 @@ hero::BattleResult Battle::take_result() {
   result.tactics = tactics_;
   result.back_line = core_.back_line;
   for (const auto& [slot, weapon] : weapon_changes_) result.weapon_changes.emplace_back(slot, weapon);
+  result.legend_end = legend_end_;
   return result;
 }
 
@@ -1821,6 +1814,28 @@ void Battle::know_effects(const Show& show) {
     for (std::int64_t id = 1; id <= 36; ++id)
       if (auto file = status_effect_file(id)) known_effects_.insert(std::move(*file));
   known_effects_.insert(show.effects.begin(), show.effects.end());
+  for (const std::string& path : show.charas)
+    if (auto name = chara_name(path)) charas_.insert(std::move(*name));
+}
+
+void Battle::set_party_motions(MotionTicks ticks) {
+  for (const auto& [name, length] : chara_ticks_) ticks.try_emplace(name, length);
+  party_motions_ = std::move(ticks);
+}
+
+void Battle::lend_cut_motions(const MotionTicks& motions) {
+  for (const auto& [name, length] : motions) cut_motions_.insert(name);
+}
+
+void Battle::lend_chara_motions(std::string_view name, const MotionTicks& motions) {
+  lent_charas_.emplace(name);
+  MotionTicks cut;
+  for (const auto& [motion, length] : motions) cut.emplace(fmt::format("{}/{}", name, motion), length);
+  for (const auto& [key, length] : cut) {
+    chara_ticks_.insert_or_assign(key, length);
+    party_motions_.insert_or_assign(key, length);
+  }
+  lend_cut_motions(cut);
 }
 
 float Battle::motion_ticks(const Who& who, std::string_view motion) const {

@@ -348,7 +348,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void open_gear(std::size_t slot);
   void equip(std::size_t slot, std::uint32_t item);
   // The question a battle asks at its end: (names, the first foe's line, byte); its answer, none until given.
-  void set_question(std::vector<std::string> names, std::uint16_t line, std::uint8_t byte) {
+  void set_question(std::vector<std::string> names, std::uint16_t line, std::uint8_t byte) override {
     question_ = Question{std::move(names), line, byte};
   }
   std::optional<bool> legend_end() const { return legend_end_; }
@@ -442,7 +442,20 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // play them: the party's by motion name, the foes' by species. A motion
   // not given lasts DEFAULT_MOTION_TICKS.
   using MotionTicks = std::map<std::string, float, std::less<>>;
-  void set_party_motions(MotionTicks ticks) { party_motions_ = std::move(ticks); }
+  // The party's motions; those of the characters lent so far stay.
+  void set_party_motions(MotionTicks ticks);
+  // The cut-in motions: what a show may play in place of a fighter's own
+  // motion once it dressed the fighter in a character's motions (its command
+  // 33 with "chara/<name>.chr"). The motions given join the cut-in set.
+  void lend_cut_motions(const MotionTicks& motions);
+  // The motions of character `name`, by their own names: as "<name>/<motion>"
+  // they join the party's motions and the cut-in set, and the character
+  // becomes one a show may dress fighters in.
+  void lend_chara_motions(std::string_view name, const MotionTicks& motions);
+  // The characters the battle's shows dress fighters in, lent or not.
+  const std::set<std::string, std::less<>>& charas() const { return charas_; }
+  bool chara_lent(std::string_view name) const { return lent_charas_.contains(name); }
+  const std::set<std::string, std::less<>>& cut_motions() const { return cut_motions_; }
   void set_foe_motions(std::uint32_t species, MotionTicks ticks) { foe_motions_[species] = std::move(ticks); }
   float motion_ticks(const Who& who, std::string_view motion) const;
   // The shows of actions `numbers` join the battle's effects, each read once.
@@ -621,6 +634,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::set<std::string, std::less<>> known_effects_;
   MotionTicks party_motions_;
   std::map<std::uint32_t, MotionTicks> foe_motions_;
+  std::set<std::string, std::less<>> charas_;
+  std::set<std::string, std::less<>> lent_charas_;
+  std::set<std::string, std::less<>> cut_motions_;
+  MotionTicks chara_ticks_;  // the lent characters' motions, "<name>/<motion>"
   void know_effects(const Show& show);
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   std::optional<Aside> remembered_;

@@ -40,14 +40,6 @@ void step_paged(std::size_t& cursor, std::size_t n, const BattleInput& in) {
   }
 }
 
-std::optional<std::uint8_t> slot_of(const Who& w) {
-  if (who::is_hero(w)) return 0;
-  if (who::is_mate(w) && who::index_of(w) < 255) return static_cast<std::uint8_t>(who::index_of(w) + 1);
-  return std::nullopt;
-}
-
-bool same_fighter(const Who& a, const Who& b) { return a.index() == b.index() && who::index_of(a) == who::index_of(b); }
-
 Order action_order(bool ability, std::uint32_t number, Target aim) {
   if (ability) return Order{std::in_place_index<order::ABILITY>, ActionOrder{number, std::move(aim)}};
   return Order{std::in_place_index<order::SPELL>, ActionOrder{number, std::move(aim)}};

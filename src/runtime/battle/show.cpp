@@ -66,10 +66,9 @@ void list_models(Show& show) {
   for (const formats::Entry& c : show.commands) {
     switch (c.id) {
       case 33:
-        if (const auto s = text_of(c, 1);
-            s && c.values.size() >= 2 && s->starts_with("chara/") && s->ends_with(".chr")) {
-          const std::string_view name = std::string_view(*s).substr(6, s->size() - 10);
-          if (!name.empty() && !name.starts_with("mp")) add_once(show.charas, *s);
+        if (const auto s = text_of(c, 1); s && c.values.size() >= 2) {
+          // The companions' own models ("mp…") lend nothing.
+          if (const auto name = chara_name(*s); name && !name->starts_with("mp")) add_once(show.charas, *s);
         }
         break;
       case 34:
@@ -133,6 +132,14 @@ std::array<std::string, 3> skill_show_paths(std::uint32_t number) {
   return {fmt::format("data/skill/actspl.nsarc/sp{:03}", number),
           fmt::format("data/skill/actskl.nsarc/sp{:03}", number),
           fmt::format("data/skill/actetc.nsarc/sp{:03}", number)};
+}
+
+std::optional<std::string> chara_name(std::string_view path) {
+  constexpr std::string_view FOLDER = "chara/";
+  constexpr std::string_view EXTENSION = ".chr";
+  if (!path.starts_with(FOLDER) || !path.ends_with(EXTENSION) || path.size() <= FOLDER.size() + EXTENSION.size())
+    return std::nullopt;
+  return std::string(path.substr(FOLDER.size(), path.size() - FOLDER.size() - EXTENSION.size()));
 }
 
 std::string foe_show_path(std::string_view model_name) {

@@ -38,6 +38,9 @@ struct Show {
   static std::optional<Show> skill(const Assets& assets, std::uint32_t number);
 };
 
+// The character a "chara/<name>.chr" path names; none for another path or an empty name.
+std::optional<std::string> chara_name(std::string_view path);
+
 // Where skill or spell `number`'s show is looked for, in order.
 std::array<std::string, 3> skill_show_paths(std::uint32_t number);
 

@@ -490,8 +490,7 @@ void ShowRun::dress(ShowStage& stage, Args args) {
   auto folder = text_at(args, 1);
   if (!folder) return;
   // "chara/<name>.chr" names the character whose motions are lent.
-  std::string name = *folder;
-  if (name.starts_with("chara/") && name.ends_with(".chr") && name.size() > 10) name = name.substr(6, name.size() - 10);
+  const std::string name = chara_name(*folder).value_or(*folder);
   if (!stage.motion_folder_known(name)) return;
   for (const Who& w : selected(stage, int_arg(args, 0, 7))) {
     std::erase_if(dressing_, [&](const auto& d) { return d.first == w; });

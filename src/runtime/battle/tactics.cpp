@@ -62,13 +62,6 @@ std::int32_t stat_amount(const ActionRecord& a, std::int32_t stat) {
       trunc(per * static_cast<float>(static_cast<std::int64_t>(stat) - a.stat_low)));
 }
 
-// The order slot of a party fighter: 0 the hero, 1 + i companion i; none for the ally.
-std::optional<std::uint8_t> slot_of(const Who& who) {
-  if (who::is_hero(who)) return 0;
-  if (who::is_mate(who) && who::index_of(who) < 255) return static_cast<std::uint8_t>(who::index_of(who) + 1);
-  return std::nullopt;
-}
-
 Target friend_target(const Who& who) {
   if (const std::optional<std::uint8_t> slot = slot_of(who)) return Target{std::in_place_index<target::FRIEND>, *slot};
   return Target{FriendsTarget{}};

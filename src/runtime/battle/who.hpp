@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,6 +49,17 @@ inline std::uint64_t index_of(const Who& w) {
   return 0;
 }
 }  // namespace who
+
+// The same fighter: Mates and Foes by kind and index, the others by kind.
+inline bool same_fighter(const Who& a, const Who& b) {
+  return a.index() == b.index() && who::index_of(a) == who::index_of(b);
+}
+// The party slot of a fighter: 0 the hero, k + 1 companion k; none for the others.
+inline std::optional<std::uint8_t> slot_of(const Who& w) {
+  if (who::is_hero(w)) return 0;
+  if (who::is_mate(w) && who::index_of(w) < 255) return static_cast<std::uint8_t>(who::index_of(w) + 1);
+  return std::nullopt;
+}
 
 // Hero 0, Mate(i) i, Ally 1000, Foe(i) 2000 + i (saturated).
 std::uint64_t rank(const Who& w);

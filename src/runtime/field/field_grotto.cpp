@@ -129,6 +129,8 @@ class Services final : public grotto::GrottoServices {
     if (!*battle) return std::unexpected(core::Error("aucun combat"));
     // A legendary boss fights with the figures of its level.
     if (b.stats) maker_->set_foe_stats(**battle, 0, *b.stats);
+    // A legendary boss asks at its end whether to fight it again, stronger.
+    if (b.legend) (*battle)->set_question(b.legend->actions, b.legend->seed, b.legend->level);
     enc_->meeting.reset();
     enc_->wipe = BattleWipe::make(static_cast<std::uint32_t>(std::max(b.music, 0)), true);
     enc_->wiped_battle = std::move(*battle);
@@ -300,7 +302,8 @@ FieldGrotto::Floor FieldGrotto::enter_floor(Field& field, Explore& explore) {
   return Floor::Entered;
 }
 
-void FieldGrotto::battle_over(Field& field) {
+void FieldGrotto::battle_over(Field& field, std::optional<bool> legend_end) {
+  grotto::keep_legend_end(field.grotto, legend_end);
   auto& run = field.grotto.run;
   if (!run || !run->boss_fight) return;
   run->boss_fight = false;
@@ -330,6 +333,7 @@ void conquer_run_map(Field& field) {
     grotto::TreasureMap& m = saved.treasure_maps.maps[*index];
     m.state = 3;
     if (m.conqueror.empty()) m.conqueror = saved.hero_name;
+    if (const auto raised = grotto::raised_legend_level(*run)) m.legend_level = *raised;
   }
   // The drops, the last first, each against its chance with one draw; the
   // generator follows from the game's seed and the play time, so that a

@@ -100,9 +100,10 @@ class FieldGrotto final : public GrottoStep {
   // entered leaves the field as it was and says why on the error output.
   enum class Floor : std::uint8_t { NotAFloor, Failed, Entered };
   Floor enter_floor(Field& field, Explore& explore);
-  // After a battle: a won boss ends the run (back to the surface); a boss
-  // fled from or not beaten waits until the hero has stepped away.
-  void battle_over(Field& field);
+  // After a battle: the run keeps a boss battle's answer to its legendary
+  // question; a won boss ends the run (back to the surface); a boss fled
+  // from or not beaten waits until the hero has stepped away.
+  void battle_over(Field& field, std::optional<bool> legend_end);
   // The Evac bell or spell inside a grotto: back to where the run started.
   static bool leave(Field& field);
 

@@ -249,7 +249,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     before_encounters(online_, field_, encounters_);
     if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, sized_input(input, gpu), dt,
                         std::cerr, battle_keys(input), &recruiter_kit_))
-      grotto_->battle_over(field_);
+      grotto_->battle_over(field_, encounters_.hand.legend_end);
     after_encounters(online_, field_, explore_, encounters_, {*battles_, *tables_, std::cerr, fight_trace_}, dt);
   }
   // A tap of Run in free exploration opens the menu on the story page.

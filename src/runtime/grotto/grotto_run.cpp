@@ -430,6 +430,22 @@ void pose_grotto_marker(GrottoWorld& w) {
   w.services.hide_marker();
 }
 
+std::uint8_t legend_end_byte(std::optional<bool> answer) {
+  if (!answer) return LEGEND_UNANSWERED;
+  return *answer ? std::uint8_t{1} : std::uint8_t{0};
+}
+
+void keep_legend_end(GrottoField& grotto, std::optional<bool> answer) {
+  if (grotto.run && grotto.run->boss_fight) grotto.run->legend_end = legend_end_byte(answer);
+}
+
+std::optional<std::uint8_t> raised_legend_level(const GrottoRun& run) {
+  constexpr std::uint8_t TOP_LEVEL = 99;
+  if (!run.legendary || run.legend_end != legend_end_byte(true)) return std::nullopt;
+  return std::min<std::uint8_t>(static_cast<std::uint8_t>(std::min<std::uint8_t>(run.legend_level, TOP_LEVEL) + 1),
+                                TOP_LEVEL);
+}
+
 std::optional<std::size_t> run_map(const GrottoField& grotto, const MapList& maps) {
   if (!grotto.run || grotto.run->map_index >= maps.maps.size()) return std::nullopt;
   return grotto.run->map_index;

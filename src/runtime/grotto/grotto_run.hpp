@@ -70,6 +70,9 @@ inline constexpr float BOSS_REACH = 2.5F;
 inline constexpr float CHEST_REACH = 0.45F;  // plus the hero's height
 inline constexpr float RETURN_SHIFT_Z = 1.6F;
 
+// The run's legendary outcome byte until a legendary battle ends.
+inline constexpr std::uint8_t LEGEND_UNANSWERED = 2;
+
 struct GrottoRun {
   GrottoInfo info;
   std::vector<GrottoChest> chests;  // of the current floor
@@ -84,8 +87,8 @@ struct GrottoRun {
   float return_yaw = 0.0F;
   std::uint16_t seed = 0;
   std::uint8_t legend_level = 0;
-  std::uint8_t legend_end = 2;  // the legendary battle's outcome byte once it ends
-  std::uint8_t floor = 0;       // 0 until the first floor is entered
+  std::uint8_t legend_end = LEGEND_UNANSWERED;  // the legendary battle's outcome byte once it ends
+  std::uint8_t floor = 0;                       // 0 until the first floor is entered
   bool legendary = false;
   bool has_boss_model = false;
   bool boss_fight = false;
@@ -245,6 +248,18 @@ bool leave_grotto(GrottoWorld& w);
 void pose_grotto_marker(GrottoWorld& w);
 // The top screen's treasure picture, remade only when its key changes.
 void refresh_treasure_view(GrottoWorld& w);
+
+// The outcome byte the run keeps of a battle's answer to its legendary
+// question: 1 yes (the legend is to be fought again at its next level), 0
+// no, LEGEND_UNANSWERED when the battle asked nothing or was not won.
+std::uint8_t legend_end_byte(std::optional<bool> answer);
+// At the end of a battle while the run's boss fight is on, the run keeps the
+// battle's legendary outcome byte.
+void keep_legend_end(GrottoField& grotto, std::optional<bool> answer);
+// The legend level a conquered legendary map takes when its battle's
+// question was answered yes (fight the legend again, stronger): one above
+// the run's, at most 99. None otherwise: the map keeps its level.
+std::optional<std::uint8_t> raised_legend_level(const GrottoRun& run);
 
 // The map a won boss battle conquers: the run's map, while it still lies in the list.
 std::optional<std::size_t> run_map(const GrottoField& grotto, const MapList& maps);

@@ -234,6 +234,7 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
   const bool lost = outcome == Outcome::Lost;
   field.fled = outcome == Outcome::Fled;
   field.outcome = outcome;
+  field.legend_end = result.legend_end;
   change_weapons(field, result, services);
   if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
   field.last_battle_turns = result.turns;

@@ -103,6 +103,9 @@ struct BattleResult {
   std::vector<bool> poisoned;
   std::vector<std::uint8_t> tactics;
   std::vector<bool> back_line;
+  // The answer to a legendary battle's closing question: yes to fight the
+  // legend again at its next level; none when no question was answered.
+  std::optional<bool> legend_end;
 };
 
 // An item a fighter carries into battle: (fighter, id, count), 0 the hero.
@@ -147,6 +150,13 @@ class BattleApi {
   // An action shows another fighter alone.
   virtual bool hides_hero() const { return false; }
   virtual BattleSpoils take_spoils() { return {}; }
+  // The question a legendary battle asks at its end: the actions its boss
+  // learns at the next level, the map's seed and the legend level.
+  virtual void set_question(std::vector<std::string> names, std::uint16_t line, std::uint8_t byte) {
+    (void)names;
+    (void)line;
+    (void)byte;
+  }
 };
 
 enum class Trigger : std::uint8_t { BattleWon, BattleLost };
@@ -190,6 +200,7 @@ struct HandOver {
   std::vector<CarriedItem> carried;                   // the pockets and worn pieces lent to the battle
   std::vector<std::vector<std::uint32_t>> abilities;  // learned abilities per fighter, the hero first
   std::optional<Outcome> outcome;                     // how the last battle ended
+  std::optional<bool> legend_end;                     // the last battle's answer to its legendary question
 };
 
 // The field's own operations the hand-over calls.

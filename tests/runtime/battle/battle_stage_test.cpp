@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "runtime/battle/fighter_models.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/beff_writer.hpp"
@@ -343,6 +344,41 @@ TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
     ++ticks;
   }
   EXPECT_NEAR(static_cast<float>(ticks + 1) * dt * 1000.0F / 17.0F, 45.0F, 1.5F);
+}
+
+// The characters a show dresses fighters in lend their motions to the
+// party's models as "<name>/<motion>", and to the battle once, with the
+// hero's own motions as cut-in motions.
+TEST(BattleStage, TheShowsCharactersLendTheirMotionsToTheParty) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::FixtureData data;
+  data.foe_shows[12] =
+      test::show_of({test::show_command(33, {test::show_int(7), test::show_text("chara/ms05_b.chr")})});
+  data.foe_shows[12].charas = {"chara/ms05_b.chr"};
+  const auto battle = rats_and_a_bat(data);
+  ASSERT_TRUE(battle);
+  auto files = test::hero_fixture("fr");
+  files[chara_folder("ms05_b") + "/magic.nsbca"] = test::still_animation("magic", 8);
+  TableStore store(files);
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  field::Appearance look;
+  look.worn = {15800};
+  auto hero = hero::Hero::load(gpu, store.assets(), textures, look);
+  ASSERT_TRUE(hero) << hero.error().to_string();
+  BattleStage stage;
+  for (int frame = 0; frame < 2; ++frame) {
+    stage.prepare(gpu, textures, store.assets(), *battle, {0, 0, 0}, PartyModels{&*hero, {}});
+    ASSERT_TRUE(hero->motions());
+    EXPECT_TRUE(hero->motions()->contains("ms05_b/magic"));
+    stage.lend_motions(*battle);
+  }
+  EXPECT_TRUE(battle->chara_lent("ms05_b"));
+  EXPECT_TRUE(battle->cut_motions().contains("ms05_b/magic"));
+  EXPECT_TRUE(battle->cut_motions().contains("stand")) << "the hero's own motions";
+  EXPECT_LT(battle->motion_ticks(who::hero(), "ms05_b/magic"), DEFAULT_MOTION_TICKS) << "as the model plays it";
+  stage.finish(store.assets(), PartyModels{&*hero, {}});
+  EXPECT_FALSE(hero->motions()->contains("ms05_b/magic")) << "the field's motions come back without them";
 }
 
 }  // namespace

@@ -393,7 +393,8 @@ TEST(BattleQuestion, TheVictoryWaitsForTheAnswerWhichTheTickNeverGives) {
   auto built = Battle::encounter(data, {{12, 1}}, test::hero_fighter(), std::move(setup));
   ASSERT_TRUE(built);
   Battle& b = **built;
-  b.set_question({"Ann", "Bob"}, 400, 2);
+  // The field hands the question over as it starts a legendary battle.
+  static_cast<hero::BattleApi&>(b).set_question({"Ann", "Bob"}, 400, 2);
   for (int f = 0; f < 5000 && b.phase() != Phase::YesNo && b.phase() != Phase::Over; ++f) b.update({}, kDt);
   ASSERT_EQ(b.phase(), Phase::YesNo);
   for (int f = 0; f < 60; ++f) b.update({}, kDt);
@@ -414,6 +415,7 @@ TEST(BattleQuestion, TheVictoryWaitsForTheAnswerWhichTheTickNeverGives) {
   std::optional<hero::Outcome> outcome;
   for (int f = 0; f < 5000 && !outcome; ++f) outcome = b.update({}, kDt);
   EXPECT_EQ(outcome, hero::Outcome::Won);
+  EXPECT_EQ(b.take_result().legend_end, std::optional<bool>(true)) << "the answer goes back to the field";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // played for its blows, the number shown on the hit's frame, an action's
 // show played from its event, and a missing show told once.
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,41 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   const std::vector<hero::BattleEffect> heard = battle->take_sounds();
   EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 31}), heard.end());
   EXPECT_TRUE(battle->take_sounds().empty());
+}
+
+// A show that dresses its actor in a character's motions plays that
+// character's motion once the character's motions are lent, and its own
+// motion otherwise.
+TEST(BattleShows, ADressedFighterPlaysTheCharactersMotionOnceItIsLent) {
+  Show dressed = test::show_of({show_command(33, {show_int(7), show_text("chara/ms05_b.chr")}),
+                                show_command(3, {show_int(7), show_text("attack1a")}), show_command(85),
+                                show_command(7), show_command(11)});
+  dressed.charas = {"chara/ms05_b.chr"};
+  for (const bool lent : {true, false}) {
+    SCOPED_TRACE(lent ? "lent" : "not lent");
+    FixtureData data;
+    data.foe_shows[12] = dressed;
+    std::vector<std::string> events;
+    auto battle = build(data, {{12, 3}}, fixture_setup(events, 7, true));
+    ASSERT_TRUE(battle);
+    EXPECT_EQ(battle->charas(), (std::set<std::string, std::less<>>{"ms05_b"})) << "named by the foe's show";
+    if (lent) {
+      battle->lend_chara_motions("ms05_b", {{"attack1a", 30.0F}});
+      // The party's motions given later keep the character's.
+      battle->set_party_motions({{"stand", 40.0F}});
+      EXPECT_FLOAT_EQ(battle->motion_ticks(who::hero(), "ms05_b/attack1a"), 30.0F);
+      EXPECT_TRUE(battle->cut_motions().contains("ms05_b/attack1a"));
+    }
+    std::set<std::string> played;
+    std::optional<hero::Outcome> outcome;
+    for (std::size_t frame = 0; frame < 20'000 && !outcome; ++frame) {
+      outcome = battle->update({}, DT);
+      for (std::size_t i = 0; i < battle->foe_body_count(); ++i) played.insert(battle->foe_body(i).motion);
+    }
+    EXPECT_EQ(outcome, hero::Outcome::Won);
+    EXPECT_EQ(played.contains("ms05_b/attack1a"), lent);
+    EXPECT_EQ(played.contains("attack1a"), !lent);
+  }
 }
 
 TEST(BattleBoss, ALegendaryBossFightsWithTheFiguresItIsGiven) {

@@ -107,9 +107,9 @@ class GrottoField : public ::testing::Test {
   }
 
   // One frame with the battles; true when a battle ended on it.
-  bool frame(FrameInput input = {}) {
-    const bool over = encounter_frame(*field_, explore_, enc_, *maker_, *assets_, *tables_, input, kDt, err_);
-    if (over) grotto_->battle_over(*field_);
+  bool frame(FrameInput input = {}, const BattleKeys& keys = {}) {
+    const bool over = encounter_frame(*field_, explore_, enc_, *maker_, *assets_, *tables_, input, kDt, err_, keys);
+    if (over) grotto_->battle_over(*field_, enc_.hand.legend_end);
     return over;
   }
   // The hero at a place, on the ground there.
@@ -216,6 +216,40 @@ TEST_F(GrottoField, AWalkDownToTheBossComesBackWithTheMapConquered) {
   ASSERT_TRUE(field_->enter(maps_, back));
   EXPECT_EQ(field_->map().code, "M01");
   EXPECT_EQ(last_music(), 12U) << "back to the surface's music";
+}
+
+// A legendary boss asks at its end whether to face it again: a yes leaves
+// its map conquered one legend level higher.
+TEST_F(GrottoField, ALegendaryBossAnsweredYesComesBackOneLevelHigher) {
+  grotto::TreasureMap& m = followed();
+  m.kind = 2;
+  m.quality = 5;
+  m.legend_level = 3;
+  m.state = 2;
+  stand(kSpot);
+  frame({.confirm = true});
+  ASSERT_TRUE(field_->outbox().pending);
+  EXPECT_EQ(field_->outbox().pending->destination, "Z01M99") << "a legend's grotto is its boss floor alone";
+  ASSERT_EQ(grotto_->enter_floor(*field_, explore_), FieldGrotto::Floor::Entered) << err_.str();
+  ASSERT_TRUE(field_->grotto.run && field_->grotto.run->legendary);
+
+  field_->saved().seeds.by_vocation[1].fill(60);
+  stand(field_->grotto.run->boss_pos);
+  std::optional<int> over;
+  bool asked = false;
+  for (int f = 0; f < 30 * 120 && !over; ++f) {
+    // The automatic battle never answers the question: Confirm does, on yes.
+    const auto* b = dynamic_cast<const battle::Battle*>(enc_.battle.get());
+    asked = asked || (b != nullptr && b->phase() == battle::Phase::YesNo);
+    if (frame({}, BattleKeys{.confirm = asked})) over = f;
+  }
+  ASSERT_TRUE(over) << err_.str();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(enc_.last_outcome, hero::Outcome::Won);
+  EXPECT_EQ(enc_.hand.legend_end, std::optional<bool>(true));
+  EXPECT_FALSE(field_->grotto.run);
+  EXPECT_EQ(followed().state, 3);
+  EXPECT_EQ(followed().legend_level, 4);
 }
 
 TEST_F(GrottoField, AFloorThatCannotBeBuiltLeavesTheFieldAsItWas) {

@@ -569,6 +569,36 @@ TEST(GrottoRun, LegendaryBossesTakeTheirLevelRow) {
   EXPECT_FALSE(f.services.battles[1].stats);
 }
 
+// The run keeps the answer to a legendary battle's question only while its
+// boss fight is on; a yes raises the conquered legend's level, at most to 99.
+TEST(GrottoRun, TheRunKeepsTheLegendaryAnswerOfItsBossFight) {
+  struct Case {
+    bool fight;
+    bool legendary;
+    std::uint8_t level;
+    std::optional<bool> answer;
+    std::uint8_t kept;
+    std::optional<std::uint8_t> raised;
+  };
+  for (const Case& c :
+       {Case{true, true, 7, true, 1, 8}, Case{true, true, 99, true, 1, 99}, Case{true, true, 7, false, 0, std::nullopt},
+        Case{true, true, 7, std::nullopt, LEGEND_UNANSWERED, std::nullopt},
+        Case{false, true, 7, true, LEGEND_UNANSWERED, std::nullopt}, Case{true, false, 0, true, 1, std::nullopt}}) {
+    GrottoField g;
+    g.run.emplace();
+    g.run->boss_fight = c.fight;
+    g.run->legendary = c.legendary;
+    g.run->legend_level = c.level;
+    keep_legend_end(g, c.answer);
+    SCOPED_TRACE(testing::Message() << c.fight << " " << c.legendary << " " << int(c.level));
+    EXPECT_EQ(g.run->legend_end, c.kept);
+    EXPECT_EQ(raised_legend_level(*g.run), c.raised);
+  }
+  GrottoField none;
+  keep_legend_end(none, true);  // without a run nothing is kept
+  EXPECT_FALSE(none.run);
+}
+
 TEST(GrottoRun, TheRunsMapStaysThroughSortsAndCannotBeDiscarded) {
   RunField f;
   TreasureMap low = found_map(3);

@@ -81,7 +81,10 @@ TEST(HandOver, EncounterOutcomes) {
     f.victories = MAX_VICTORIES;
     f.exp = 0xFFFFFFF0;
     FakeField field;
-    apply_outcome(f, Outcome::Won, won_result(), field);
+    BattleResult r = won_result();
+    r.legend_end = false;
+    apply_outcome(f, Outcome::Won, r, field);
+    EXPECT_EQ(f.legend_end, std::optional<bool>(false)) << "the legendary answer is kept for the grotto run";
     EXPECT_EQ(f.victories, MAX_VICTORIES);
     EXPECT_EQ(f.exp, 0xFFFFFFFFU) << "saturates instead of wrapping";
   }
