@@ -112,6 +112,9 @@ void add_battle_tables(RomWriter& rom) {
   items.name({.id = 17000, .name = "epee", .plural = "epees", .article_code = 0});
   items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
   items.battle_params(17000, {-10, 5});
+  // Item 5, a seed found in a chest of M01, with the icon sheet d_b001.
+  items.item({.id = 5, .bits = 8, .equipment = 1 | (std::uint32_t{'b'} << 20), .sell = 2, .price_code = 0xFFFF});
+  items.name({.id = 5, .name = "graine", .plural = "graines", .article_code = 0});
   ActionTablesWriter actions;
   // Action 12: 3 magic points, usable outside battle, damage entry 1, heals hit points.
   actions.action('a', "Soin",
@@ -201,7 +204,11 @@ void add_battle_tables(RomWriter& rom) {
                             {50, "<HERO> redevient visible."},
                             {51, "L'eau b<'e>nite n'agit plus."},
                             {64, "Vous recevez <str_2> !"},
-                            {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"}});
+                            {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
+                            // A chest opened, and what it held.
+                            {43, "<ACTOR> ouvre le coffre."},
+                            {84, "<ACTOR> trouve <I_NAME> !"},
+                            {1012, "<LEADER> trouve <VAL_1> pieces d'or."}});
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
     pit.entry(103, {raw_int(0), raw_str(pit.string("Un trou est creus<'e>."))});
