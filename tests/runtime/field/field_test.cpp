@@ -11,6 +11,7 @@
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
@@ -259,6 +260,25 @@ TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   ASSERT_TRUE(e.pickup);
   EXPECT_EQ(e.pickup->state, Pickup::State::NoIcon);
   EXPECT_EQ(asked.size(), 1U);
+}
+
+TEST_F(SampleField, TheSceneDrawsTheFoundItemsIconFromItsSheet) {
+  lumo::testing::FakeFont font;
+  auto loaded = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  auto& scene = dynamic_cast<FieldSceneImpl&>(**loaded);
+  scene.field().place().position = {6, 0, 5};
+  scene.field().place().facing = 0.0F;
+  input::Input input{input::Bindings{}};
+  input.press(input::Action::Confirm);
+  scene.update(gpu_, textures_, input, 1.0F / 30.0F);
+  input.end_frame();
+  scene.update(gpu_, textures_, input, 1.0F / 30.0F);
+  const auto pickup = scene.drawing().input(scene.field(), scene.explore(), 256.0F, 192.0F).pickup;
+  ASSERT_TRUE(pickup) << "d_b001's first image, 16 x 16";
+  EXPECT_EQ(pickup->icon_size, glm::vec2(16.0F, 16.0F));
+  EXPECT_EQ(textures_.get(pickup->icon).width, 16U);
+  EXPECT_EQ(pickup->style, draw::PickupStyle::Chest);
 }
 
 // A loader of flat maps: one floor 20 units wide at height 0.
