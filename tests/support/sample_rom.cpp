@@ -112,6 +112,9 @@ void add_battle_tables(RomWriter& rom) {
   items.name({.id = 17000, .name = "epee", .plural = "epees", .article_code = 0});
   items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
   items.battle_params(17000, {-10, 5});
+  // Item 5, a seed found in a chest of M01, with the icon sheet d_b001.
+  items.item({.id = 5, .bits = 8, .equipment = 1 | (std::uint32_t{'b'} << 20), .sell = 2, .price_code = 0xFFFF});
+  items.name({.id = 5, .name = "graine", .plural = "graines", .article_code = 0});
   ActionTablesWriter actions;
   // Action 12: 3 magic points, usable outside battle, damage entry 1, heals hit points.
   actions.action('a', "Soin",
@@ -201,7 +204,11 @@ void add_battle_tables(RomWriter& rom) {
                             {50, "<HERO> redevient visible."},
                             {51, "L'eau b<'e>nite n'agit plus."},
                             {64, "Vous recevez <str_2> !"},
-                            {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"}});
+                            {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
+                            // A chest opened, and what it held.
+                            {43, "<ACTOR> ouvre le coffre."},
+                            {84, "<ACTOR> trouve <I_NAME> !"},
+                            {1012, "<LEADER> trouve <VAL_1> pieces d'or."}});
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
     pit.entry(103, {raw_int(0), raw_str(pit.string("Un trou est creus<'e>."))});
@@ -242,11 +249,16 @@ void add_battle_tables(RomWriter& rom) {
                                                          {"M02", {1, 0}},
                                                          {"D01", {1, 1}},
                                                          {"Z01M01", {1, 0}},
-                                                         {"Z01M99", {1, 0}}}))
+                                                         {"Z01M99", {1, 0}},
+                                                         {"S01", {1, 0}},
+                                                         {"F01", {1, 0}}}))
                              .value();
   list.entries[1].values[6] = formats::cfgbin::Int{12};
   list.entries[4].values[6] = formats::cfgbin::Int{20};
   list.entries[5].values[6] = formats::cfgbin::Int{21};
+  // The sky S01 (map 10100) and the field F01 (map 20101) the express lands on.
+  list.entries[6].values[0] = formats::cfgbin::Int{10100};
+  list.entries[7].values[0] = formats::cfgbin::Int{20101};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
@@ -344,6 +356,35 @@ void add_sample_travel(RomWriter& rom) {
     rom.file(fmt::format("data/map/loola.gp2/loola_{}.bin", lang),
              table_bytes({entry(103, {i(3), i(0), s("Village"), i(0), i(2), i(0), f(0.5F), f(0.0F), f(-0.5F)})}));
   rom.file("data/map/riremito.bin", table_bytes({entry(102, {i(4), i(0), i(2), f(1.0F), f(0.5F), f(0.0F), f(1.5F)})}));
+}
+
+// The sky S01 (map 10100), a floor whose ground lets the flying express land
+// and names map 20101 below it; and that map, the field F01, a floor with one
+// landing region, centred on (1, 0, -1.5), facing 0.5, radius 1.
+void add_sample_sky(RomWriter& rom) {
+  struct Floor {
+    std::string code;
+    std::uint16_t first = 0;
+    std::uint16_t second = 0;
+  };
+  // The sky's ground, word 1: 20000 + 100 x 1 + 10 x 0 + 1; word 2: landing allowed (bits 5-9).
+  const Floor floors[] = {{"S01", 1 | (1U << 10), 1U << 5}, {"F01", 0x0443, 0}};
+  for (const Floor& floor : floors) {
+    MapWriter m(floor.code);
+    const std::string node = floor.code + "M01F0";
+    m.node(0, 1, -1, node, {0, 0, 0}).model(0, node);
+    m.collision(Col2Writer()
+                    .grid(1, 1)
+                    .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
+                    .triangle(flat_triangle({-8192, -8192}, {8192, 8192}, {8192, -8192}, 0))
+                    .cell(0, {0, 1})
+                    .ground(floor.first, floor.second));
+    m.spawn(0, 0, 0, 0);
+    if (floor.code == "F01")
+      m.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
+          .zone_entry(entry(116, {f(1.0F), f(0), f(-1.5F), f(0.5F), f(1.0F)}));
+    for (const auto& [path, bytes] : m.files()) rom.file(path, bytes);
+  }
 }
 
 // Character 2 of map M01, standing at (-1, 0, 1), says a two-page line that
@@ -768,6 +809,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_game_font(rom);
   add_sample_map(rom);
   add_sample_travel(rom);
+  add_sample_sky(rom);
   add_sample_talk(rom);
   add_movies(rom);
   add_sample_grottoes(rom);

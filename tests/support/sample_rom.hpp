@@ -36,8 +36,9 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 
 // The sample with texts and with small battle data tables in every language:
 // items 1 (a herb) and 17000 (a sword) with their names, articles, look and
-// resistances, the healing action 12 with its damage entry, monster 1, the
-// levels and spells of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
+// resistances, item 5 (a seed, its icon sheet data/ani/d_b001.spr), the
+// healing action 12 with its damage entry, monster 1, the levels and spells
+// of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
 // result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
 // game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters);
 // the map M01 (map 2, music 12): a floor, a door, a wall, an exit to M02

@@ -424,15 +424,16 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
   }
   const Vec3 before = field.place().position;
   field_frame(field, explore, input, dt, kit);
-  // Floor hazards and walking regain run in free exploration only: never
-  // under a window, a counter or on the frame of a map change.
-  const bool free = !field.outbox().pending && !explore.talk.talk.dialogue && !explore.talk.desk.open();
-  if (free) {
-    const Vec3 moved = field.place().position - before;
-    hazards_frame(field, tables, dt, glm::dot(moved, moved) > 1e-8F);
-    // The whistle's answer comes after the hazards and before the roaming foes.
-    update_whistle(field, explore, enc, maker, assets, dt, err);
-  }
+  // Floor hazards, walking regain, the whistle's answer and the roaming foes
+  // run in free exploration only: they stand still under a window, a counter
+  // or a transition, and on the frame of a map change.
+  const bool free =
+      explore.explored && !field.outbox().pending && !explore.talk.talk.dialogue && !explore.talk.desk.open();
+  if (!free) return false;
+  const Vec3 moved = field.place().position - before;
+  hazards_frame(field, tables, dt, glm::dot(moved, moved) > 1e-8F);
+  // The whistle's answer comes after the hazards and before the roaming foes.
+  update_whistle(field, explore, enc, maker, assets, dt, err);
   // A group the whistle called this frame is met alone.
   if (!field.outbox().pending && !enc.wiped_battle) update_roaming(field, explore, enc, maker, assets, dt, err);
   return false;

@@ -21,6 +21,7 @@
 
 #include "runtime/field/camera.hpp"
 #include "runtime/field/cast.hpp"
+#include "runtime/field/frame_rules.hpp"
 #include "runtime/field/top_screen.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/sprite.hpp"
@@ -91,7 +92,7 @@ struct BattleView {
   DrawInto draw;
 };
 
-enum class PickupStyle : std::uint8_t { Chest, Rise, Gather };
+using field::PickupStyle;
 struct Pickup {
   gfx::TexId icon = 0;
   glm::vec2 icon_size{0.0F};

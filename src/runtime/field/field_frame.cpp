@@ -118,6 +118,21 @@ std::optional<std::size_t> sparkle_at(const Field& field) {
   return std::nullopt;
 }
 
+// What a treasure gave comes up: a found item's icon rises from it (lifted
+// out of a chest), found gold rises without icon, and its lines open as the
+// message window.
+void show_examined(Field& field, Explore& explore, const Examined& examined) {
+  const PickupStyle style = examined.from_chest ? PickupStyle::Chest : PickupStyle::Rise;
+  if (const auto* item = std::get_if<map::treasure::Item>(&examined.found)) {
+    explore.pickup = show_pickup(pickup_sheet(field.assets(), item->id), examined.at, explore.time, style);
+  } else if (std::holds_alternative<map::treasure::Gold>(examined.found)) {
+    explore.pickup = show_pickup(std::nullopt, examined.at, explore.time, style);
+  }
+  const Saved& saved = field.saved();
+  const std::string message = treasure_message(field.assets(), examined.lines, saved.hero_name, saved.look.female());
+  if (!message.empty()) open_line(explore.talk.talk, message, saved.hero_name);
+}
+
 // The ground flag of the screen effect under the hero.
 bool effect_ground(const Field& field) {
   const Vec3 p = field.place().position;
@@ -257,6 +272,7 @@ bool travel_frame(Field& field, Explore& explore, float dt) {
 
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
+  explore.explored = false;
   if (field.outbox().pending) return;
   if (travel_frame(field, explore, dt)) return;
   // Back from the realm by a scene: the guide asks how it went.
@@ -264,6 +280,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
 
   const double before = explore.time;
   explore.time += dt;
+  sync_pickup(explore.pickup, explore.time, explore.load_icon);
   bool& night = field.progress().story.night;
   // At nightfall and daybreak the inhabitants take their places for the new
   // phase, unless a window is open; they are not replaced later then.
@@ -293,6 +310,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
 
   // The story's doorway records may refuse a door or an exit.
   FieldDoorKeepers keepers(field, explore.talk);
+  // The lift's and the express's desks hold the frame as modes of their own.
+  explore.explored = !field.lift && !field.express;
   // A re-placement of the cast takes the frame while it runs.
   if (recast_step(field, dt)) return;
   if (lift_step(field, explore, input)) return;
@@ -330,7 +349,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     // doors and exits in front.
     if (explore.grotto && explore.grotto->chest(field)) return;
     if (auto examined = field.examine(explore.time)) {
+      show_examined(field, explore, *examined);
       explore.examined = std::move(*examined);
+      return;
     } else if (explore.grotto && explore.grotto->dig(field)) {
       return;
     } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,

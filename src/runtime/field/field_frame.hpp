@@ -15,6 +15,7 @@
 #include "runtime/field/camera.hpp"
 #include "runtime/field/day_clock.hpp"
 #include "runtime/field/field_talk.hpp"
+#include "runtime/field/frame_rules.hpp"
 #include "runtime/field/free_exploration.hpp"
 #include "runtime/field/free_hooks.hpp"
 #include "runtime/field/mapfx.hpp"
@@ -62,8 +63,16 @@ struct Explore {
   map::treasure::Rng rng;
   bool trace_walk = false;    // LUMO_DEBUG_WARP
   bool trace_camera = false;  // LUMO_DEBUG_CAM
-  // What the last Confirm on a treasure gave, for the message window.
+  // What the last Confirm on a treasure gave; its lines open as the message window.
   std::optional<Examined> examined;
+  // The icon of an item just obtained, and how the scene, which holds the
+  // renderer, loads an icon sheet (none: every pickup goes without icon).
+  std::optional<Pickup> pickup;
+  LoadPickupIcon load_icon;
+  // Whether free exploration had this frame (no transition, lift or express
+  // desk took it): only then may the roaming foes, the floor hazards and the
+  // whistle's answer move on.
+  bool explored = false;
   // Confirm at a sparkle (its index): the field scene gathers there, or asks
   // the host first during a visit; none leaves the sparkles alone.
   std::function<void(Field&, Explore&, std::size_t)> gather;

@@ -47,6 +47,15 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
       gather_sparkle(f, e, *tables_, i);
   };
   play_started(scenes_, field_, explore_);
+  // The icon of an item obtained: its sheet's first image, read once per
+  // sheet with the renderer of the running frame.
+  explore_.load_icon = [this](const PickupSheet& sheet) -> std::optional<PickupIcon> {
+    if (frame_gpu_ == nullptr || frame_textures_ == nullptr) return std::nullopt;
+    const auto tex = gfx::d_sheet(icon_sheets_, assets_, *frame_gpu_, *frame_textures_, sheet.letter, sheet.number);
+    if (!tex) return std::nullopt;
+    const gfx::GpuTexture& t = frame_textures_->get(*tex);
+    return PickupIcon{*tex, {static_cast<float>(t.width), static_cast<float>(t.height)}};
+  };
   // A new companion is made on the creation screen, with the renderer of the running frame.
   recruiter_kit_.create = [this](std::int32_t vocation, bool female,
                                  const std::string& name) -> core::Result<std::unique_ptr<party::CreationScreen>> {

@@ -20,6 +20,7 @@
 #include "runtime/field/field_tricks.hpp"
 #include "runtime/field/online.hpp"
 #include "runtime/field/online_draw.hpp"
+#include "runtime/gfx/anchored_sprites.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
 #include "runtime/session/scenes.hpp"
@@ -108,6 +109,8 @@ class FieldSceneImpl final : public session::FieldScene {
   // The renderer and textures of the running frame, which a recruit's creation screen is made with.
   gfx::GpuDevice* frame_gpu_ = nullptr;
   gfx::Textures* frame_textures_ = nullptr;
+  // The item icons' sheets read for the pickups.
+  gfx::SheetCache icon_sheets_;
   // The running battle's drawing: its fighters, the number sprites (read at
   // the first battle) and where on the map its stage stands.
   battle::BattleStage stage_;

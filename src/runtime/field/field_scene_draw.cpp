@@ -410,6 +410,9 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.mates_shown = field.travel.mates_shown;
   if (const auto& r = field.per_map().recast) in.recast = static_cast<float>(r->elapsed);
   if (const auto& flash = field.hazards.flash) in.hazard = draw::Hazard{flash->colour, flash->remaining};
+  // The icon of an item just obtained, once its sheet has loaded.
+  if (const auto& p = explore.pickup; p && p->state == Pickup::State::Loaded)
+    in.pickup = draw::Pickup{p->icon.texture, p->icon.size, p->from, p->start, p->style};
   if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
   if (hero_) {
     in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {

@@ -1,5 +1,6 @@
 #include "runtime/field/frame_rules.hpp"
 
+#include <cctype>
 #include <cmath>
 
 #include "runtime/battle/data.hpp"
@@ -33,5 +34,36 @@ void stealth_frame(Field& field, Talk& talk, float dt, bool quiet) {
 std::uint32_t pay(std::uint32_t gold, std::uint32_t price) { return gold > price ? gold - price : 0; }
 
 bool pickup_over(double time, double start) { return (time - start) * 30.0 > PICKUP_FRAMES; }
+
+std::optional<PickupSheet> pickup_sheet(const Assets& assets, std::uint32_t item) {
+  const auto look = battle::data::equipment(assets, item);
+  if (!look) return std::nullopt;
+  const auto letter = static_cast<unsigned char>((*look)[0]);
+  if (letter >= 0x80 || std::isalnum(letter) == 0) return std::nullopt;
+  const std::uint32_t number = (*look)[1] == ITEM_NO_MODEL ? (*look)[2] : (*look)[1];
+  return PickupSheet{static_cast<char>(letter), number};
+}
+
+Pickup show_pickup(std::optional<PickupSheet> sheet, glm::vec3 from, double time, PickupStyle style) {
+  Pickup p;
+  p.state = sheet ? Pickup::State::ToLoad : Pickup::State::NoIcon;
+  p.sheet = sheet;
+  p.from = from;
+  p.start = time;
+  p.style = style;
+  return p;
+}
+
+void sync_pickup(std::optional<Pickup>& pickup, double time, const LoadPickupIcon& load) {
+  if (!pickup) return;
+  if (pickup_over(time, pickup->start)) {
+    pickup.reset();
+    return;
+  }
+  if (pickup->state != Pickup::State::ToLoad) return;
+  const auto icon = pickup->sheet && load ? load(*pickup->sheet) : std::nullopt;
+  pickup->state = icon ? Pickup::State::Loaded : Pickup::State::NoIcon;
+  if (icon) pickup->icon = *icon;
+}
 
 }  // namespace lumo::field

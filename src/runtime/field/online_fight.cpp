@@ -450,6 +450,8 @@ void gather_sparkle(Field& f, Explore& explore, const party::PartyTables& tables
   party::Bag bag = party::Bag::from_pairs(f.saved().bag);
   (void)bag.put(point.item, count);
   f.saved().bag = bag.pairs();
+  explore.pickup =
+      show_pickup(pickup_sheet(f.assets(), point.item), f.place().position, explore.time, PickupStyle::Gather);
   f.outbox().sounds.push_back(scene::sound::Se{GATHER_SOUND_ARCHIVE, GATHER_SOUND});
   f.saved().gathered[gather_key(f.place().map, point.id)] = f.saved().playtime;
   const auto texts = battle::data::numbered_texts(f.assets(), GATHER_TEXTS);

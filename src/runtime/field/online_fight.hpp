@@ -85,8 +85,9 @@ bool take_remote_order(MyFight& fight, FightBattle& battle, std::uint8_t me, con
 
 // The hero gathers at sparkle `i` (one the host said yes to during a visit):
 // the sparkle goes, least to most of its item go into the bag (99 of a kind
-// at most), the pickup sound plays, the point is kept as gathered now, and
-// text 56 of the menu's gathering texts opens with the item and the count.
+// at most), the item's icon rises from the hero's place, the pickup sound
+// plays, the point is kept as gathered now, and text 56 of the menu's
+// gathering texts opens with the item and the count.
 void gather_sparkle(Field& field, Explore& explore, const party::PartyTables& tables, std::size_t i);
 
 // What the field's online side needs of the frame besides the field.

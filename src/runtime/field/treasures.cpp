@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "runtime/battle/data.hpp"
+#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/noun.hpp"
 #include "runtime/field/give_take.hpp"
 #include "runtime/party/inventory.hpp"
 
@@ -17,6 +20,7 @@ constexpr float POT_RADIUS = 0.25F;
 constexpr float FURNITURE_REACH = 1.2F;
 constexpr float FRONT_DOT = 0.3F;
 constexpr float HEIGHT_REACH = 1.5F;
+constexpr std::string_view LINE_TEXTS = "data/bin/strstd.gp2/strstd_<LG>.nat";
 
 scene::Sound se(std::uint32_t index) { return scene::sound::Se{TREASURE_SOUNDS, index}; }
 
@@ -119,6 +123,7 @@ std::optional<Examined> examine_treasure(FieldTreasure& t, Saved& saved, map::tr
 
   rng = next;
   out.found = found;
+  out.at = t.spot.pos;
   out.from_chest = chest;
   const bool first = !t.opened;
   t.opened = true;
@@ -146,6 +151,32 @@ std::optional<Examined> examine_treasure(FieldTreasure& t, Saved& saved, map::tr
     out.lines.push_back({TEXT_FOUND_GOLD, 0, gold->amount});
   } else {
     out.lines.push_back({TEXT_NOTHING, 0, 0});
+  }
+  return out;
+}
+
+std::string treasure_message(const Assets& assets, std::span<const TreasureLine> lines, std::string_view hero,
+                             bool female) {
+  const auto texts = battle::data::numbered_texts(assets, LINE_TEXTS);
+  const battle::Noun who = battle::Noun::proper(hero, !female);
+  std::string out;
+  for (const TreasureLine& line : lines) {
+    const auto text = texts.find(line.text);
+    if (text == texts.end()) continue;
+    const std::optional<battle::Noun> item =
+        line.text == TEXT_FOUND_ITEM ? battle::data::item(assets, line.item) : std::nullopt;
+    battle::grammar::Context c;
+    c.hero = &who;
+    if (line.text == TEXT_FOUND_GOLD) {
+      c.leader = &who;
+      c.solo = true;
+      c.values = {line.gold, 0, 0, 0};
+    } else {
+      c.actor = &who;
+    }
+    if (item) c.item = &*item;
+    if (!out.empty()) out += "<PAGE>";
+    out += battle::grammar::render(text->second, c);
   }
   return out;
 }

@@ -8,8 +8,11 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "runtime/assets.hpp"
 #include "runtime/field/field_state.hpp"
 #include "runtime/field/movement.hpp"
 #include "runtime/map/map_data.hpp"
@@ -82,7 +85,16 @@ struct Examined {
   bool by_story = false;
   // A found item the bag has no room for: nothing was opened, drawn or changed.
   bool bag_full = false;
+  // The treasure's place, where a found item's icon rises from.
+  Vec3 at{0.0F};
 };
+
+// The message of an examined treasure: each line's text of the standard
+// texts rendered with the hero as its actor (the chest opened, the item
+// found), the found item, and for gold the hero as a lone leader with the
+// amount; the lines joined as pages. A line whose text is missing is left out; empty without any.
+std::string treasure_message(const Assets& assets, std::span<const TreasureLine> lines, std::string_view hero,
+                             bool female);
 
 // The story's answer to a pot or barrel examined: true when a record of its
 // object number (the key's low 16 bits) ran.

@@ -18,6 +18,7 @@
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/field/map_list.hpp"
 #include "runtime/field/realm.hpp"
+#include "runtime/field/talk.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/member.hpp"
@@ -257,6 +258,34 @@ TEST_F(Encounter, AFoeInThePitIsMetWithTheHerosFacingAndTheWhistleCallsOne) {
   EXPECT_TRUE(answer_whistle(*field_, explore_, enc_, called, *assets_, err_));
   ASSERT_EQ(called.met.size(), 1U);
   EXPECT_FALSE(enc_.meeting) << "no meeting place: no surprise";
+}
+
+TEST_F(Encounter, TheFoesStandStillUnlessFreeExplorationHasTheFrame) {
+  test::FakeBattleMaker maker;
+  map::Roamer rat;
+  rat.id = 99;
+  rat.monster = kRat;
+  rat.state = map::RoamState::Rest;
+  rat.timer = -100.0F;
+  rat.pos = field_->place().position + glm::vec3{3.0F, 0.0F, 0.0F};
+  enc_.roaming->roamers().push_back(rat);
+  // A foe over the hero's pit falls in as soon as the foes move.
+  field_->per_map().pit = rat.pos;
+  const std::function<void()> holds[] = {
+      [this] { open_line(explore_.talk.talk, "Bonjour.", name_); },
+      [this] { field_->travel.boarding = zoom::Boarding{map::Warp::to("M01", std::nullopt, std::nullopt)}; },
+  };
+  for (const auto& hold : holds) {
+    hold();
+    for (int f = 0; f < 3; ++f) frame(maker);
+    EXPECT_TRUE(maker.met.empty());
+    EXPECT_EQ(maker.power_reads, 0U) << "the foes did not even look";
+    explore_.talk.talk.dialogue.reset();
+    field_->travel.boarding.reset();
+    field_->outbox().pending.reset();
+  }
+  frame(maker);
+  EXPECT_EQ(maker.met.size(), 1U) << "free again, the foe falls into the pit";
 }
 
 TEST_F(Encounter, TheFoesReadTheHerosPowerOnceASecond) {

@@ -11,6 +11,7 @@
 #include "runtime/field/give_take.hpp"
 #include "runtime/field/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
@@ -215,6 +216,69 @@ TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
   again->place().position = {6, 0, 5};
   again->place().facing = 0.0F;
   EXPECT_FALSE(again->examine(0.0)) << "the journal keeps the chest opened";
+}
+
+TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
+  EXPECT_EQ(pickup_sheet(*assets_, 5), (PickupSheet{'b', 1})) << "the seed's look: letter b, model 1";
+  EXPECT_EQ(pickup_sheet(*assets_, 17000), std::nullopt) << "a look without a letter";
+  EXPECT_EQ(pickup_sheet(*assets_, 4242), std::nullopt) << "no record";
+
+  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  Explore e = start_explore(*field, [](std::string_view) { return std::optional<std::string>{}; });
+  std::vector<PickupSheet> asked;
+  e.load_icon = [&asked](const PickupSheet& sheet) {
+    asked.push_back(sheet);
+    return std::optional(PickupIcon{3, {16.0F, 16.0F}});
+  };
+  field->place().position = {6, 0, 5};
+  field->place().facing = 0.0F;
+  world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
+  const auto& window = e.talk.talk.dialogue;
+  ASSERT_TRUE(window) << "the chest's lines open as the message window";
+  EXPECT_EQ(window->pages, (PageList{"Ayla ouvre le coffre.", "Ayla trouve graine !"}));
+  ASSERT_TRUE(e.pickup);
+  EXPECT_EQ(e.pickup->style, PickupStyle::Chest);
+  EXPECT_EQ(e.pickup->from, field->per_map().treasures[0].spot.pos);
+  EXPECT_EQ(e.pickup->state, Pickup::State::ToLoad);
+
+  // The window holds the frame; the icon loads beside it, once, and goes after 60 frames.
+  for (int f = 0; f < 30; ++f) world_frame(*field, e, {}, 1.0F / 30.0F);
+  ASSERT_TRUE(e.pickup);
+  EXPECT_EQ(e.pickup->state, Pickup::State::Loaded);
+  EXPECT_EQ(e.pickup->icon, (PickupIcon{3, {16.0F, 16.0F}}));
+  EXPECT_EQ(asked, (std::vector<PickupSheet>{PickupSheet{'b', 1}}));
+  for (int f = 0; f < 31; ++f) world_frame(*field, e, {}, 1.0F / 30.0F);
+  EXPECT_FALSE(e.pickup);
+
+  // Gold rises without icon, and its line names the amount.
+  e.talk.talk.dialogue.reset();
+  field->place().position = {-6, 0, 5};
+  world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->pages, (PageList{"Ayla ouvre le coffre.", "Ayla trouve 120 pieces d'or."}));
+  ASSERT_TRUE(e.pickup);
+  EXPECT_EQ(e.pickup->state, Pickup::State::NoIcon);
+  EXPECT_EQ(asked.size(), 1U);
+}
+
+TEST_F(SampleField, TheSceneDrawsTheFoundItemsIconFromItsSheet) {
+  lumo::testing::FakeFont font;
+  auto loaded = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  auto& scene = dynamic_cast<FieldSceneImpl&>(**loaded);
+  scene.field().place().position = {6, 0, 5};
+  scene.field().place().facing = 0.0F;
+  input::Input input{input::Bindings{}};
+  input.press(input::Action::Confirm);
+  scene.update(gpu_, textures_, input, 1.0F / 30.0F);
+  input.end_frame();
+  scene.update(gpu_, textures_, input, 1.0F / 30.0F);
+  const auto pickup = scene.drawing().input(scene.field(), scene.explore(), 256.0F, 192.0F).pickup;
+  ASSERT_TRUE(pickup) << "d_b001's first image, 16 x 16";
+  EXPECT_EQ(pickup->icon_size, glm::vec2(16.0F, 16.0F));
+  EXPECT_EQ(textures_.get(pickup->icon).width, 16U);
+  EXPECT_EQ(pickup->style, draw::PickupStyle::Chest);
 }
 
 // A loader of flat maps: one floor 20 units wide at height 0.

@@ -28,5 +28,45 @@ TEST(FrameRules, InnAndPickup) {
   EXPECT_TRUE(pickup_over(1e6 + 2.01, 1e6)) << "a long game still ends the icon";
 }
 
+TEST(FrameRules, PickupLoadsItsIconOnceAndLivesSixtyFrames) {
+  int loads = 0;
+  const LoadPickupIcon load = [&loads](const PickupSheet& sheet) -> std::optional<PickupIcon> {
+    ++loads;
+    if (sheet.letter != 'b') return std::nullopt;
+    return PickupIcon{7, {16.0F, 24.0F}};
+  };
+  std::optional<Pickup> p = show_pickup(PickupSheet{'b', 1}, {1, 2, 3}, 10.0, PickupStyle::Chest);
+  EXPECT_EQ(p->state, Pickup::State::ToLoad);
+  sync_pickup(p, 10.0, load);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->state, Pickup::State::Loaded);
+  EXPECT_EQ(p->icon, (PickupIcon{7, {16.0F, 24.0F}}));
+  sync_pickup(p, 12.0, load);
+  EXPECT_TRUE(p) << "shown for 60 frames exactly";
+  sync_pickup(p, 12.01, load);
+  EXPECT_FALSE(p);
+  EXPECT_EQ(loads, 1);
+
+  // A sheet that does not load: tried once, no icon, the same life.
+  p = show_pickup(PickupSheet{'z', 9}, {}, 0.0, PickupStyle::Rise);
+  sync_pickup(p, 0.5, load);
+  sync_pickup(p, 1.0, load);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->state, Pickup::State::NoIcon);
+  EXPECT_EQ(loads, 2);
+  sync_pickup(p, 2.01, load);
+  EXPECT_FALSE(p);
+
+  // Found gold has no sheet; without a loader an icon is never shown.
+  for (const auto& [sheet, loader] : {std::pair{std::optional<PickupSheet>{}, load},
+                                      std::pair{std::optional(PickupSheet{'b', 1}), LoadPickupIcon{}}}) {
+    p = show_pickup(sheet, {}, 0.0, PickupStyle::Gather);
+    sync_pickup(p, 0.1, loader);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->state, Pickup::State::NoIcon);
+  }
+  EXPECT_EQ(loads, 2);
+}
+
 }  // namespace
 }  // namespace lumo::field

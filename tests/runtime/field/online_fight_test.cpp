@@ -409,7 +409,7 @@ TEST_F(OnlineFight, AYesToAGatheringGathersThePoint) {
   open_guest(1);
   GatherPoint point;
   point.id = 3;
-  point.item = 1001;
+  point.item = 5;
   point.count = {2, 2};
   field().per_map().sparkles = {Sparkle{{0, 0, 0}, point, 0.0F}};
   const std::string key = gather_key(field().place().map, 3);
@@ -418,9 +418,14 @@ TEST_F(OnlineFight, AYesToAGatheringGathersThePoint) {
   EXPECT_TRUE(field().per_map().sparkles.empty());
   EXPECT_EQ(field().saved().gathered.at(key), field().saved().playtime);
   const auto& bag = field().saved().bag;
-  EXPECT_NE(std::find(bag.begin(), bag.end(), std::pair<std::uint32_t, std::uint32_t>{1001, 2}), bag.end());
+  EXPECT_NE(std::find(bag.begin(), bag.end(), std::pair<std::uint32_t, std::uint32_t>{5, 2}), bag.end());
   ASSERT_TRUE(sample_.explore().talk.talk.dialogue.has_value()) << "the gathering's message";
   EXPECT_NE(sample_.explore().talk.talk.dialogue->pages.at(0).find("ramasse 2 objet"), std::string::npos);
+  const auto& pickup = sample_.explore().pickup;
+  ASSERT_TRUE(pickup) << "the item's icon rises from the hero";
+  EXPECT_EQ(pickup->style, PickupStyle::Gather);
+  EXPECT_EQ(pickup->from, field().place().position);
+  EXPECT_EQ(pickup->sheet, (PickupSheet{'b', 1}));
 }
 
 // Two fields through a loop room: the host's roamers appear in the visiting

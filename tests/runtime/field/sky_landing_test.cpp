@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/field/sky.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field::sky {
@@ -73,6 +74,39 @@ TEST(SkyLanding, TheArrivalAfterADescentLandsInTheRegionBelow) {
   ASSERT_TRUE(field.enter(sample.maps, map::Warp::to("M01", std::nullopt, std::nullopt)));
   EXPECT_FLOAT_EQ(field.place().position.x, 0.0F);
   EXPECT_FLOAT_EQ(field.place().position.z, 1.0F);
+}
+
+// The sample's sky S01 lies over ground that lets the express land and names
+// map 20101, the field F01, whose one landing region is centred on
+// (1, 0, -1.5), facing 0.5.
+TEST(SkyLanding, AFlightDescendsOntoTheLandingRegionOfTheMapBelow) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  field::Field& field = sample.field();
+  field::Explore& explore = sample.explore();
+  ASSERT_TRUE(field.enter(sample.maps, map::Warp::to("S01", std::pair{glm::vec3{0.0F}, 0.0F}, std::nullopt)));
+  ASSERT_EQ(field.per_map().map_id, SKY_MAP);
+  field::arrive_explore(explore, field, sample.assets());
+  ASSERT_TRUE(explore.flight) << "the arrival on the sky boards the express";
+
+  for (int k = 0; k < 10; ++k) sample.frame({.movement = {0.0F, 1.0F}});
+  EXPECT_NE(explore.flight->pos.z, 0.0F) << "it flies";
+  sample.frame({.confirm = true});
+  ASSERT_TRUE(explore.flight->question);
+  EXPECT_EQ(explore.flight->question->text, ASK_DESCEND);
+  sample.frame({.confirm = true});
+  EXPECT_EQ(explore.flight->state, State::Descending) << "the ground below lets it land";
+  for (int k = 0; k < 60 && !field.outbox().pending; ++k) sample.frame();
+  ASSERT_TRUE(field.outbox().pending);
+  EXPECT_EQ(field.outbox().pending->destination, "F01");
+  EXPECT_EQ(field.progress().express_landings, 1);
+
+  ASSERT_TRUE(field.enter(sample.maps, *std::exchange(field.outbox().pending, std::nullopt)));
+  field::arrive_explore(explore, field, sample.assets());
+  EXPECT_EQ(field.per_map().map_id, 20101);
+  EXPECT_FALSE(explore.flight) << "landed, the party walks";
+  EXPECT_EQ(field.place().position, (glm::vec3{1.0F, 0.0F, -1.5F}));
+  EXPECT_FLOAT_EQ(field.place().facing, 0.5F);
 }
 
 }  // namespace
