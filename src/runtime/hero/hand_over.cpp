@@ -267,7 +267,10 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
   std::size_t own = 0;
   std::size_t with_models = 0;
   for (const MateResult& mate : result.mates) {
-    if (mate.owner) continue;
+    if (mate.owner) {
+      services.give_back_model(*mate.owner);
+      continue;
+    }
     const std::size_t i = own++;
     if (i >= field.party.size()) continue;
     MemberState& member = field.party[i];

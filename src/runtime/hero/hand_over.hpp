@@ -207,6 +207,8 @@ class FieldServices {
   virtual std::optional<std::string> map_code(std::uint32_t map) const = 0;
   virtual std::string last_town() const = 0;
   virtual void roaming_battle_over(bool fled) = 0;
+  // Another player's hero fought as a companion: its model goes back to that player.
+  virtual void give_back_model(std::uint32_t owner) = 0;
   virtual void sound(const Sound& s) = 0;
   // The bag: how many were taken; put.
   virtual std::uint32_t bag_take(std::uint32_t id, std::uint32_t n) = 0;

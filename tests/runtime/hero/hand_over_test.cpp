@@ -1,5 +1,6 @@
 #include "runtime/hero/hand_over.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -85,6 +86,22 @@ TEST(HandOver, EncounterOutcomes) {
     EXPECT_EQ(f.victories, MAX_VICTORIES);
     EXPECT_EQ(f.exp, 0xFFFFFFFFU) << "saturates instead of wrapping";
   }
+}
+
+// Another player's hero fought beside the party's companion: its model goes
+// back to that player, and the companion keeps its own place and share.
+TEST(HandOver, AnotherPlayersHeroGoesBackToItsPlayer) {
+  HandOver f = party_of(1);
+  BattleResult r = won_result();
+  r.mates = {{std::uint32_t{2}, 9, 9, true}, {std::nullopt, 5, 6, true}};
+  FakeField field;
+  apply_outcome(f, Outcome::Won, r, field);
+  EXPECT_EQ(f.party[0].hp, 5U);
+  EXPECT_EQ(f.party[0].exp, 20U) << "the first companion's share";
+  EXPECT_EQ(f.walkers, 1U);
+  EXPECT_EQ(f.walkers_of, f.party_key);
+  EXPECT_EQ(field.calls.front(), "model back 2");
+  EXPECT_EQ(std::count(field.calls.begin(), field.calls.end(), "model back 2"), 1);
 }
 
 TEST(HandOver, ScriptedLossRunsTheTriggerBeforeTheWipeOut) {
