@@ -15,6 +15,7 @@
 
 #include "runtime/field/field.hpp"
 #include "runtime/field/gather.hpp"
+#include "runtime/field/online_draw.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fake_room_link.hpp"
@@ -525,6 +526,35 @@ TEST_F(OnlineFight, TheLeaveHookLeavesTheRoomInTheMiddleOfTheFight) {
   EXPECT_FALSE(online_.fights.fight) << "the battle goes on alone";
 }
 
+// The field's model of another player fights in the battle and comes back;
+// a look that cannot be built gives its failure and no model.
+TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
+  open_host();
+  const net::json::Value look = net::json::to_value(field().saved().look);
+  online_.remotes[0].player.look = look;
+  present(1);
+  RemoteModels models;
+  const auto pose = [&] {
+    models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false);
+  };
+  pose();
+  ASSERT_TRUE(models.draw()) << "the other player is drawn on the map";
+  EXPECT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
+  models.fights_as(1, 1);
+  pose();
+  EXPECT_FALSE(models.draw()) << "its model is in the battle";
+  EXPECT_EQ(models.fighting(0), nullptr);
+  ASSERT_NE(models.fighting(1), nullptr);
+  models.give_back(sample_.assets(), 1);
+  EXPECT_EQ(models.lent(), 0U);
+  pose();
+  EXPECT_TRUE(models.draw()) << "back on the map";
+
+  const auto failed = models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 2, net::json::Value{});
+  EXPECT_TRUE(failed && !failed->empty());
+  EXPECT_EQ(models.lent(), 0U);
+}
+
 TEST_F(OnlineFight, AHostileFightIsNeverOpened) {
   open_guest(1);
   net::Opening crowd{map(), 4, 0, {{7, 200}}, 31};
@@ -605,6 +635,7 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
   EXPECT_EQ(guest_enc.roaming->roamers()[0].id, 21U);
   EXPECT_EQ(guest_enc.roaming->roamers()[0].pos, (map::Vec3{4.0F, 0.0F, 4.0F}));
 
+  ASSERT_TRUE(guest_enc.roaming->meet_near(g.place().position, 1000.0F)) << "the guest touches it";
   guest_enc.opened = Encounters::Opened{21, {{kind, 1}}, 31};
   both(2);
   EXPECT_EQ(host_enc.roaming->roamers()[0].state, map::RoamState::Frozen) << "held by the guest's battle";
@@ -612,7 +643,8 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
   EXPECT_EQ(host.fights.open[0].master, guest.my_id);
   ASSERT_TRUE(guest.fights.fight);
 
-  guest_enc.mirrored_done = std::pair{21U, false};
+  // The guest's battle is won: the foe of the host's world is reported ended.
+  FieldHandOver(g, guest_enc, maker, visiting.assets(), tables).roaming_battle_over(false);
   both(2);
   EXPECT_TRUE(host_enc.roaming->roamers().empty()) << "beaten on the guest's side, gone on the host's";
 }
