@@ -1479,7 +1479,6 @@ hero::BattleResult Battle::take_result() {
   result.poisoned = poisoned();
   result.tactics = tactics_;
   result.back_line = core_.back_line;
-  for (const auto& [slot, weapon] : weapon_changes_) result.weapon_changes.emplace_back(slot, weapon);
   return result;
 }
 
@@ -1509,6 +1508,10 @@ hero::BattleSpoils Battle::take_spoils() {
   if (std::all_of(s.skill_gains.begin(), s.skill_gains.end(), [](std::uint32_t g) { return g == 0; }))
     s.skill_gains.clear();
   s.quest_news = std::exchange(quest_news_, std::nullopt);
+  // The menus' weapon changes stay listed (the shared battle counts the hero's); each is handed once.
+  for (std::size_t i = std::min(weapon_changes_taken_, weapon_changes_.size()); i < weapon_changes_.size(); ++i)
+    s.weapon_changes.emplace_back(weapon_changes_[i].first, weapon_changes_[i].second);
+  weapon_changes_taken_ = weapon_changes_.size();
   for (const auto& [species, count] : core_.state.defeated_species) {
     std::uint32_t& taken = defeated_taken_[species];
     if (count > taken) s.defeated.emplace_back(species, count - taken);

@@ -280,9 +280,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // the record of its battle action, read from the data the battle was built
   // from; with no such data, an item given by `set_skills` is stocked bare.
   void stock_pockets(const std::vector<hero::CarriedItem>& entries) override;
-  // What the battle hands the field since the last call: the items used and
-  // stolen by the party's own fighters (another player's are removed on their
-  // side), the loot and the foes felled by species.
+  // What the battle hands the field since the last call: the weapons changed
+  // in the menus, the items used and stolen by the party's own fighters
+  // (another player's are removed on their side), the loot and the foes
+  // felled by species.
   hero::BattleSpoils take_spoils() override;
   // The hero's body as the battle shows it, facing the foes.
   std::optional<hero::HeroBody> hero_body() const override;
@@ -598,6 +599,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t used_taken_ = 0;
   std::size_t loot_taken_ = 0;
   std::size_t stolen_taken_ = 0;
+  std::size_t weapon_changes_taken_ = 0;
   std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
   // The replay check's copies of what the turn changes beside the state.

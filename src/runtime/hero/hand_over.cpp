@@ -32,10 +32,11 @@ float between(float a, float b) {
   return std::min(d, kTurn - d);
 }
 
-// Weapons changed in battle. The new weapon is worn only when the bag gave
-// one: two fighters choosing the bag's last sword would otherwise make two.
-void change_weapons(HandOver& field, const BattleResult& result, FieldServices& services) {
-  for (const auto& [fighter, weapon] : result.weapon_changes) {
+// Weapons changed in battle, as the battle makes them: the hero's model is
+// rebuilt at once. The new weapon is worn only when the bag gave one: two
+// fighters choosing the bag's last sword would otherwise make two.
+void change_weapons(HandOver& field, const BattleSpoils& spoils, FieldServices& services) {
+  for (const auto& [fighter, weapon] : spoils.weapon_changes) {
     if (fighter > field.party.size()) continue;
     if (weapon && services.bag_take(*weapon, 1) == 0) continue;
     const auto old = services.unequip_weapon(fighter);
@@ -207,6 +208,7 @@ std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldSe
 
 void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services) {
   const std::size_t fighters = 1 + field.party.size();
+  change_weapons(field, spoils, services);
   for (const auto& [species, count] : spoils.defeated) services.record_defeated(species, count);
   for (std::size_t k = 0; k < spoils.skill_gains.size() && k < fighters; ++k)
     if (spoils.skill_gains[k] != 0) services.earn_skill_points(k, spoils.skill_gains[k]);
@@ -234,7 +236,6 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
   const bool lost = outcome == Outcome::Lost;
   field.fled = outcome == Outcome::Fled;
   field.outcome = outcome;
-  change_weapons(field, result, services);
   if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
   field.last_battle_turns = result.turns;
 

@@ -155,14 +155,23 @@ TEST(HandOver, TwoFightersSwitchingToTheOnlySword) {
   field.bag[20010] = 1;
   field.weapons[0] = 20004;
   field.weapons[1] = 20005;
-  BattleResult r = won_result();
-  r.weapon_changes = {{0, 20010}, {1, 20010}};
-  apply_outcome(f, Outcome::Won, r, field);
+  // The changes are made on the frame they come, before the battle ends.
+  FakeBattle battle;
+  battle.frames = {std::nullopt, Outcome::Won};
+  battle.result = won_result();
+  BattleSpoils changes;
+  changes.weapon_changes = {{0, 20010}, {1, 20010}};
+  battle.spoils = {changes};
+  EXPECT_FALSE(update_battle(f, battle, field, 0.016f));
+  EXPECT_EQ(field.calls, (std::vector<std::string>{"rebuild"})) << "the hero's model shows the new weapon at once";
   EXPECT_EQ(field.weapons[0], 20010U);
   EXPECT_EQ(field.weapons[1], 20005U) << "the second keeps its weapon";
   EXPECT_EQ(field.bag[20010], 0U) << "one sword in all";
   EXPECT_EQ(field.bag[20004], 1U);
   EXPECT_EQ(field.bag[20005], 0U);
+  EXPECT_TRUE(update_battle(f, battle, field, 0.016f));
+  EXPECT_EQ(field.weapons[0], 20010U) << "the outcome changes nothing more";
+  EXPECT_EQ(field.bag[20004], 1U);
 }
 
 TEST(HandOver, BattleFrames) {
