@@ -636,6 +636,24 @@ TEST(BattleShared, TheOutcomeIsEachPlayersOwn) {
   EXPECT_NE(std::find(a_field.calls.begin(), a_field.calls.end(), "model back 2"), a_field.calls.end());
 }
 
+// A player who left in mid-fight no longer gives orders, yet its fighter
+// stays its own: its items and thefts are not the party's, its model goes back.
+TEST(BattleShared, ADepartedPlayersFighterStaysTheirs) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 5);
+  p.a->release_player(2);
+  EXPECT_TRUE(p.a->plans_ready()) << "nobody to wait for";
+  p.a->core().used = {{who::mate(0), 1001}};
+  p.a->core().stolen = {{1, 1003}};
+  const hero::BattleSpoils spoils = p.a->take_spoils();
+  EXPECT_TRUE(spoils.used.empty());
+  ASSERT_EQ(spoils.stolen.size(), 1U);
+  EXPECT_FALSE(spoils.stolen[0].first) << "no thief of the party's own";
+  const hero::BattleResult result = p.a->take_result();
+  ASSERT_EQ(result.mates.size(), 1U);
+  EXPECT_EQ(result.mates[0].owner, 2U);
+}
+
 TEST(BattleShared, ChampionsJoin) {
   FixtureData data;
   std::vector<std::string> events;
