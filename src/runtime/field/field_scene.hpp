@@ -95,7 +95,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Explore explore_;
   Online online_;
   RemoteModels remote_models_;
-  bool fight_trace_ = false;  // LUMO_FIGHT: the shared battles' fingerprints traced
+  bool fight_trace_ = false;             // LUMO_FIGHT: the shared battles' fingerprints traced
   std::optional<FightHook> fight_hook_;  // LUMO_FIGHT's value: "open", "join" or "leave"
   FieldScenes scenes_;
   FieldDrawing drawing_;

@@ -363,11 +363,11 @@ void hook_before(Online& o, Field& f, Explore& explore, Encounters& enc, const F
     const auto near = enc.roaming->meet_near(f.place().position, HOOK_OPEN_DISTANCE);
     if (!near) return;
     sf.hook_done = true;
-    meet(f, explore, enc, kit.maker, f.assets(), near->leader, near->zone, std::pair{near->pos, near->facing},
-         kit.err);
+    meet(f, explore, enc, kit.maker, f.assets(), near->leader, near->zone, std::pair{near->pos, near->facing}, kit.err);
     return;
   }
-  const auto offered = std::find_if(sf.open.begin(), sf.open.end(), [&](const net::Opening& op) { return op.map == map; });
+  const auto offered =
+      std::find_if(sf.open.begin(), sf.open.end(), [&](const net::Opening& op) { return op.map == map; });
   if (offered == sf.open.end()) return;
   sf.hook_done = true;
   send(o, net::shared::BattleJoin{map, offered->id, own_champion(o, f, kit.tables)});

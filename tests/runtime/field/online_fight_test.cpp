@@ -534,9 +534,7 @@ TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
   online_.remotes[0].player.look = look;
   present(1);
   RemoteModels models;
-  const auto pose = [&] {
-    models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false);
-  };
+  const auto pose = [&] { models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false); };
   pose();
   ASSERT_TRUE(models.draw()) << "the other player is drawn on the map";
   EXPECT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
