@@ -33,7 +33,12 @@ class LentModels final : public ChampionModels {
   std::optional<std::string> build(std::uint8_t player, const net::json::Value& look) override {
     return models_.lend(gpu_, textures_, assets_, online_, player, look);
   }
-  void fights_as(std::uint8_t player, std::size_t mate) override { models_.fights_as(player, mate); }
+  void fights_as(std::uint8_t player, std::optional<std::size_t> mate) override {
+    if (mate)
+      models_.fights_as(player, *mate);
+    else
+      models_.give_back(assets_, player);
+  }
 
  private:
   gfx::GpuDevice& gpu_;

@@ -79,9 +79,9 @@ std::optional<std::string> RemoteModels::lend(gfx::GpuDevice& gpu, gfx::Textures
     return std::nullopt;
   }
   auto appearance = core::json::from_value<Appearance>(look);
-  if (!appearance) return appearance.error().message();
+  if (!appearance) return appearance.error().to_string();
   auto model = hero::Hero::load(gpu, assets, textures, *appearance);
-  if (!model) return model.error().message();
+  if (!model) return model.error().to_string();
   lent_.push_back(Lent{player, std::nullopt, std::move(*model)});
   return std::nullopt;
 }

@@ -103,8 +103,7 @@ bool join_champion(FightBattle& battle, const net::Champion& c, const FightKit& 
     }
   }
   battle.join(to_battle(c));
-  if (kit.models != nullptr)
-    if (const auto mate = battle.mate_of(c.player)) kit.models->fights_as(c.player, *mate);
+  if (kit.models != nullptr) kit.models->fights_as(c.player, battle.mate_of(c.player));
   return true;
 }
 

@@ -98,8 +98,9 @@ class ChampionModels {
   virtual ~ChampionModels() = default;
   // Builds `player`'s hero model from the look its champion carries; the failure's text.
   virtual std::optional<std::string> build(std::uint8_t player, const net::json::Value& look) = 0;
-  // The model built for `player` fights as companion `mate` of the battle.
-  virtual void fights_as(std::uint8_t player, std::size_t mate) = 0;
+  // The model built for `player` fights as companion `mate` of the battle;
+  // none: the champion was not taken, and the model goes back.
+  virtual void fights_as(std::uint8_t player, std::optional<std::size_t> mate) = 0;
 };
 
 // LUMO_FIGHT's test hook: open a shared fight with a roaming foe near the

@@ -91,14 +91,14 @@ class FakeFight final : public FightBattle {
 class FakeModels final : public ChampionModels {
  public:
   std::map<std::uint8_t, int> failing;
-  std::vector<std::pair<std::uint8_t, std::size_t>> fighting;
+  std::vector<std::pair<std::uint8_t, std::optional<std::size_t>>> fighting;
   std::optional<std::string> build(std::uint8_t player, const net::json::Value&) override {
     const auto it = failing.find(player);
     if (it == failing.end() || it->second == 0) return std::nullopt;
     --it->second;
     return std::string("pièce absente");
   }
-  void fights_as(std::uint8_t player, std::size_t mate) override { fighting.emplace_back(player, mate); }
+  void fights_as(std::uint8_t player, std::optional<std::size_t> mate) override { fighting.emplace_back(player, mate); }
 };
 
 std::size_t count_of(const std::string& text, const std::string& line) {
@@ -451,7 +451,7 @@ TEST_F(OnlineFight, APlayerWhoseModelFailsJoinsWithTheNextMastersState) {
   receive(0, state);
   frame();
   EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{0, 2}));
-  EXPECT_EQ(models_.fighting, (std::vector<std::pair<std::uint8_t, std::size_t>>{{0, 0}, {2, 1}}));
+  EXPECT_EQ(models_.fighting, (std::vector<std::pair<std::uint8_t, std::optional<std::size_t>>>{{0, 0}, {2, 1}}));
   EXPECT_EQ(count_of(err_.str(), "combat commun : joueur 2 :"), 1U);
 }
 
