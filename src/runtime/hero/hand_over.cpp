@@ -162,6 +162,8 @@ std::uint8_t meeting(float hero_x, float hero_z, float hero_facing, float foe_x,
 
 bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, float dt) {
   std::optional<Outcome> outcome = battle.update(dt);
+  // A flight stays a flight for the foe, even when the downed hero makes it a defeat.
+  const bool fled = outcome == Outcome::Fled;
   if (outcome && battle.shared() && battle.hero_hp() <= 0) outcome = Outcome::Lost;
   for (const BattleRequest& r : battle.take_requests()) {
     if (const auto* theme = std::get_if<Theme>(&r)) {
@@ -187,7 +189,7 @@ bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, 
   field.hero_visible = outcome.has_value() || !battle.hides_hero();
   take_spoils(field, battle.take_spoils(), services);
   if (!outcome) return false;
-  apply_outcome(field, *outcome, battle.take_result(), services);
+  apply_outcome(field, *outcome, battle.take_result(), services, fled);
   return true;
 }
 
@@ -231,10 +233,10 @@ void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services) 
   }
 }
 
-void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services) {
+void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services, bool fled) {
   const bool won = outcome == Outcome::Won;
   const bool lost = outcome == Outcome::Lost;
-  field.fled = outcome == Outcome::Fled;
+  field.fled = fled || outcome == Outcome::Fled;
   field.outcome = outcome;
   if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
   field.last_battle_turns = result.turns;

@@ -280,8 +280,9 @@ std::uint8_t meeting(float hero_x, float hero_z, float hero_facing, float foe_x,
 // over and its results are applied.
 bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, float dt);
 
-// Applies an outcome and the battle's results to the field.
-void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services);
+// Applies an outcome and the battle's results to the field; `fled`: the
+// party fled, though the outcome counts as another (a shared battle's downed hero).
+void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services, bool fled = false);
 
 // A quest script's flag number as a global flag: below 0x400 itself, else
 // moved past the story's own flags.

@@ -198,6 +198,17 @@ TEST(HandOver, BattleFrames) {
   EXPECT_TRUE(update_battle(shared, fight, other, 0.016f));
   EXPECT_EQ(shared.victories, 0U);
   EXPECT_EQ(shared.wipeouts, 1U);
+  // Fled with the local hero down: a defeat, yet the foe stays for a flight.
+  HandOver downed = party_of(0);
+  FakeBattle flight;
+  flight.frames = {Outcome::Fled};
+  flight.is_shared = true;
+  flight.own_hp = 0;
+  FakeField third;
+  EXPECT_TRUE(update_battle(downed, flight, third, 0.016f));
+  EXPECT_EQ(downed.outcome, Outcome::Lost);
+  EXPECT_EQ(downed.wipeouts, 1U);
+  EXPECT_EQ(third.calls.front(), "roam fled");
 }
 
 TEST(HandOver, StartingABattle) {
