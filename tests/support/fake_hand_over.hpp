@@ -101,6 +101,7 @@ class FakeField : public hero::FieldServices {
   }
   std::string last_town() const override { return "T00"; }
   void roaming_battle_over(bool fled) override { calls.push_back(fled ? "roam fled" : "roam over"); }
+  void give_back_model(std::uint32_t owner) override { calls.push_back(fmt::format("model back {}", owner)); }
   void sound(const hero::Sound& s) override { sounds.push_back(s); }
   std::uint32_t bag_take(std::uint32_t id, std::uint32_t n) override {
     const std::uint32_t taken = std::min(bag[id], n);

@@ -248,8 +248,16 @@ std::optional<Who> Battle::champion_of(std::uint8_t player) const {
   return std::nullopt;
 }
 
+std::optional<std::uint8_t> Battle::owner_of(const Who& w) const {
+  if (!who::is_mate(w)) return std::nullopt;
+  const auto it = mate_owners_.find(who::index_of(w));
+  return it == mate_owners_.end() ? std::nullopt : std::optional(it->second);
+}
+
 void Battle::set_players(std::vector<std::pair<Who, std::uint8_t>> players) {
   players_ = std::move(players);
+  for (const auto& [w, player] : players_)
+    if (who::is_mate(w)) mate_owners_[who::index_of(w)] = player;
   core_.state.party = party();
 }
 
@@ -1000,6 +1008,7 @@ void Battle::join_player(Champion champion) {
       std::find_if(core_.state.party.begin(), core_.state.party.end(), [](const Who& w) { return who::is_ally(w); });
   core_.state.party.insert(ally, mate);
   players_.emplace_back(mate, champion.player);
+  mate_owners_[k] = champion.player;
   core_.state.party = party();
   line_up();
   // The champion's spells join the action table.
@@ -1464,14 +1473,13 @@ hero::BattleResult Battle::take_result() {
     hero::MateResult mate;
     mate.hp = core_.state.companions[i].hp;
     mate.mp = core_.state.companions[i].mp;
-    mate.owner = player_of(who::mate(i));
+    mate.owner = owner_of(who::mate(i));
     result.mates.push_back(mate);
   }
   result.turns = core_.state.turn;
   result.poisoned = poisoned();
   result.tactics = tactics_;
   result.back_line = core_.back_line;
-  for (const auto& [slot, weapon] : weapon_changes_) result.weapon_changes.emplace_back(slot, weapon);
   result.legend_end = legend_end_;
   return result;
 }
@@ -1482,7 +1490,7 @@ hero::BattleSpoils Battle::take_spoils() {
   // for another player's champion.
   const auto own = [&](const Who& w) -> std::optional<std::size_t> {
     const std::optional<std::uint8_t> slot = slot_of(w);
-    if (!slot || (who::is_mate(w) && player_of(w))) return std::nullopt;
+    if (!slot || owner_of(w)) return std::nullopt;
     return *slot;
   };
   const auto& used = core_.used;
@@ -1502,6 +1510,10 @@ hero::BattleSpoils Battle::take_spoils() {
   if (std::all_of(s.skill_gains.begin(), s.skill_gains.end(), [](std::uint32_t g) { return g == 0; }))
     s.skill_gains.clear();
   s.quest_news = std::exchange(quest_news_, std::nullopt);
+  // The menus' weapon changes stay listed (the shared battle counts the hero's); each is handed once.
+  for (std::size_t i = std::min(weapon_changes_taken_, weapon_changes_.size()); i < weapon_changes_.size(); ++i)
+    s.weapon_changes.emplace_back(weapon_changes_[i].first, weapon_changes_[i].second);
+  weapon_changes_taken_ = weapon_changes_.size();
   for (const auto& [species, count] : core_.state.defeated_species) {
     std::uint32_t& taken = defeated_taken_[species];
     if (count > taken) s.defeated.emplace_back(species, count - taken);

@@ -238,7 +238,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void set_remote_gear(std::uint8_t player, std::int32_t attack, Gear gear);
   // Shared battles, for the field's online side: the roster's players, and
   // a player who left the room, whose fighter no longer waits for orders
-  // (it acts on its own, as a fighter without a roster entry does).
+  // (it acts on its own, as a fighter without a roster entry does; it stays
+  // that player's: what it uses or steals and its model are never the party's).
   const std::vector<std::pair<Who, std::uint8_t>>& players() const { return players_; }
   void release_player(std::uint8_t player) {
     std::erase_if(players_, [player](const auto& entry) { return entry.second == player; });
@@ -280,9 +281,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // the record of its battle action, read from the data the battle was built
   // from; with no such data, an item given by `set_skills` is stocked bare.
   void stock_pockets(const std::vector<hero::CarriedItem>& entries) override;
-  // What the battle hands the field since the last call: the items used and
-  // stolen by the party's own fighters (another player's are removed on their
-  // side), the loot and the foes felled by species.
+  // What the battle hands the field since the last call: the weapons changed
+  // in the menus, the items used and stolen by the party's own fighters
+  // (another player's are removed on their side), the loot and the foes
+  // felled by species.
   hero::BattleSpoils take_spoils() override;
   // The hero's body as the battle shows it, facing the foes.
   std::optional<hero::HeroBody> hero_body() const override;
@@ -505,6 +507,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<std::uint64_t> living_foes() const;
   std::uint64_t first_standing_foe() const;
   std::optional<std::uint8_t> player_of(const Who& who) const;
+  // The player a companion belongs to, also after that player left; none for the party's own.
+  std::optional<std::uint8_t> owner_of(const Who& who) const;
   std::optional<Who> champion_of(std::uint8_t player) const;
   std::optional<Order> to_wire(const Who& who, const Order& order) const;
   std::optional<Order> from_wire(const Order& order) const;
@@ -593,6 +597,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
 
   // Shared battles.
   std::vector<std::pair<Who, std::uint8_t>> players_;
+  std::map<std::uint64_t, std::uint8_t> mate_owners_;  // companion index -> its player, kept after a departure
   std::vector<std::pair<std::uint32_t, Order>> plans_out_;
   std::vector<RemotePlan> remote_plans_;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> prints_;
@@ -611,6 +616,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t used_taken_ = 0;
   std::size_t loot_taken_ = 0;
   std::size_t stolen_taken_ = 0;
+  std::size_t weapon_changes_taken_ = 0;
   std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
   // The replay check's copies of what the turn changes beside the state.

@@ -595,6 +595,11 @@ void FieldHandOver::roaming_battle_over(bool fled) {
   if (enc_.roaming) enc_.roaming->battle_over(fled);
 }
 
+void FieldHandOver::give_back_model(std::uint32_t owner) {
+  // Player numbers are bytes on the wire; a larger owner names nobody.
+  if (owner <= 0xFFU) enc_.models_back.push_back(static_cast<std::uint8_t>(owner));
+}
+
 void FieldHandOver::sound(const hero::Sound& s) {
   auto& out = field_.outbox().sounds;
   if (const auto* bgm = std::get_if<hero::BattleBgm>(&s)) {

@@ -189,6 +189,9 @@ struct Encounters {
   std::vector<map::encounter::Member> others;
   std::optional<Opened> opened;
   std::optional<std::pair<std::uint32_t, bool>> mirrored_done;
+  // The other players whose heroes fought in the battle that ended: their
+  // models go back to the field's drawing of those players, in order.
+  std::vector<std::uint8_t> models_back;
 };
 
 // On every arrival: the map's roaming foes, drawn from the field's generator.
@@ -257,6 +260,7 @@ class FieldHandOver final : public hero::FieldServices {
   std::optional<std::string> map_code(std::uint32_t map) const override;
   std::string last_town() const override;
   void roaming_battle_over(bool fled) override;
+  void give_back_model(std::uint32_t owner) override;
   void sound(const hero::Sound& s) override;
   std::uint32_t bag_take(std::uint32_t id, std::uint32_t n) override;
   void bag_put(std::uint32_t id, std::uint32_t n) override;

@@ -22,6 +22,33 @@
 #include "runtime/session/creation_view.hpp"
 
 namespace lumo::field {
+namespace {
+
+// The other players' hero models for the held battle, made with the frame's renderer.
+class LentModels final : public ChampionModels {
+ public:
+  LentModels(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Online& online,
+             RemoteModels& models)
+      : gpu_(gpu), textures_(textures), assets_(assets), online_(online), models_(models) {}
+  std::optional<std::string> build(std::uint8_t player, const net::json::Value& look) override {
+    return models_.lend(gpu_, textures_, assets_, online_, player, look);
+  }
+  void fights_as(std::uint8_t player, std::optional<std::size_t> mate) override {
+    if (mate)
+      models_.fights_as(player, *mate);
+    else
+      models_.give_back(assets_, player);
+  }
+
+ private:
+  gfx::GpuDevice& gpu_;
+  gfx::Textures& textures_;
+  const Assets& assets_;
+  const Online& online_;
+  RemoteModels& models_;
+};
+
+}  // namespace
 
 FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env, FieldDrawing drawing)
     : field_(std::move(field)),
@@ -259,7 +286,12 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     if (encounter_frame(field_, explore_, encounters_, *battles_, assets_, *tables_, sized_input(input, gpu), dt,
                         std::cerr, battle_keys(input), &recruiter_kit_))
       grotto_->battle_over(field_, encounters_.hand.legend_end);
-    after_encounters(online_, field_, explore_, encounters_, {*battles_, *tables_, std::cerr, fight_trace_}, dt);
+    LentModels lent(gpu, textures, assets_, online_, remote_models_);
+    after_encounters(online_, field_, explore_, encounters_,
+                     {*battles_, *tables_, std::cerr, fight_trace_, {}, &lent, fight_hook_}, dt);
+    // The other players' heroes of a battle that ended go back to their players.
+    for (const std::uint8_t player : std::exchange(encounters_.models_back, {}))
+      remote_models_.give_back(assets_, player);
   }
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
@@ -412,6 +444,12 @@ battle::PartyModels FieldSceneImpl::battle_party() {
   battle::PartyModels party;
   if (auto& hero = drawing_.hero_model()) party.hero = &*hero;
   for (WalkerModel& w : drawing_.walker_models()) party.mates.push_back(w.model ? &*w.model : nullptr);
+  // Another player's hero fights in its own model, lent by the field's drawing of that player.
+  if (const battle::Battle* b = running_battle(); b != nullptr && !b->players().empty()) {
+    party.mates.resize(std::max(party.mates.size(), b->core().state.companions.size()), nullptr);
+    for (std::size_t k = 0; k < party.mates.size(); ++k)
+      if (hero::Hero* model = remote_models_.fighting(k)) party.mates[k] = model;
+  }
   return party;
 }
 
@@ -441,7 +479,9 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
 void FieldSceneImpl::start_online(std::shared_ptr<net::NetStarter> net, const EnvLookup& env) {
   online_.net = std::move(net);
   online_.trace = env("LUMO_DEBUG_NET").has_value();
-  fight_trace_ = env("LUMO_FIGHT").has_value();
+  const auto fight = env("LUMO_FIGHT");
+  fight_trace_ = fight.has_value();
+  fight_hook_ = fight ? fight_hook(*fight) : std::nullopt;
   online_.log = &std::cerr;
   if (const auto value = env("LUMO_NET")) apply_net_request(online_, field_, parse_net_request(*value), std::cerr);
 }

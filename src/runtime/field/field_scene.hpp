@@ -20,6 +20,7 @@
 #include "runtime/field/field_tricks.hpp"
 #include "runtime/field/online.hpp"
 #include "runtime/field/online_draw.hpp"
+#include "runtime/field/online_fight.hpp"
 #include "runtime/gfx/anchored_sprites.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/party/item_data.hpp"
@@ -95,7 +96,8 @@ class FieldSceneImpl final : public session::FieldScene {
   Explore explore_;
   Online online_;
   RemoteModels remote_models_;
-  bool fight_trace_ = false;  // LUMO_FIGHT: the shared battles' fingerprints traced
+  bool fight_trace_ = false;             // LUMO_FIGHT: the shared battles' fingerprints traced
+  std::optional<FightHook> fight_hook_;  // LUMO_FIGHT's value: "open", "join" or "leave"
   FieldScenes scenes_;
   FieldDrawing drawing_;
   map::MapTextures cache_;

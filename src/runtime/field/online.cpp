@@ -41,13 +41,6 @@ Remote* find(Online& o, std::uint8_t id) {
   return it == o.remotes.end() ? nullptr : &*it;
 }
 
-// A value's compact text: two values are the same when their texts are.
-std::string value_text(const net::json::Value& v) {
-  net::json::Writer w(net::json::Writer::Style::Compact);
-  net::json::write_value(w, v);
-  return std::string(w.text());
-}
-
 void notice(Online& o, std::string text) { o.notices.push_back({std::move(text), NOTICE_SECONDS}); }
 
 void trace(const Online& o, std::string_view line) {
@@ -426,6 +419,12 @@ void send_step(Online& o, Field& f, float dt) {
 }
 
 }  // namespace
+
+std::string value_text(const net::json::Value& v) {
+  net::json::Writer w(net::json::Writer::Style::Compact);
+  net::json::write_value(w, v);
+  return std::string(w.text());
+}
 
 void add_remote(Online& o, net::Player player) {
   if (find(o, player.id)) return;

@@ -85,6 +85,7 @@ struct SharedFights {
   std::optional<FightKey> ask;
   float ask_age = 0.0F;
   float roam_clock = 0.0F;  // the roamers' views go out every `ROAMERS_PERIOD`
+  bool hook_done = false;   // LUMO_FIGHT's test hook has acted
 };
 
 // The answer to a join, for the portal counter.
@@ -186,6 +187,9 @@ void end_session(Online& online);
 // Installs a room just opened or joined in place of the current one, whose
 // link is closed without notices.
 void install_session(Online& online, std::unique_ptr<net::RoomLink> link, bool host);
+
+// A value's compact text: two values are the same when their texts are.
+std::string value_text(const net::json::Value& v);
 
 // The others on map `map_id`, as the field draws them.
 std::vector<const Remote*> remotes_on(const Online& online, std::int32_t map_id);

@@ -65,6 +65,48 @@ void RemoteModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   if (built) rebuild_clock_ = 0.0F;
 }
 
+std::optional<std::string> RemoteModels::lend(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                              const Online& online, std::uint8_t player,
+                                              const core::json::Value& look) {
+  std::erase_if(lent_, [player](const Lent& l) { return l.player == player; });
+  const auto remote = std::ranges::find(online.remotes, player, [](const Remote& r) { return r.player.id; });
+  const auto shown = std::ranges::find(models_, player, &Model::id);
+  if (remote != online.remotes.end() && !remote->look_changed && shown != models_.end() && shown->hero &&
+      value_text(remote->player.look) == value_text(look)) {
+    lent_.push_back(Lent{player, std::nullopt, std::move(*shown->hero)});
+    shown->hero.reset();
+    shown->shown = false;
+    return std::nullopt;
+  }
+  auto appearance = core::json::from_value<Appearance>(look);
+  if (!appearance) return appearance.error().to_string();
+  auto model = hero::Hero::load(gpu, assets, textures, *appearance);
+  if (!model) return model.error().to_string();
+  lent_.push_back(Lent{player, std::nullopt, std::move(*model)});
+  return std::nullopt;
+}
+
+void RemoteModels::fights_as(std::uint8_t player, std::size_t mate) {
+  for (Lent& l : lent_)
+    if (l.player == player) l.mate = mate;
+}
+
+hero::Hero* RemoteModels::fighting(std::size_t mate) {
+  const auto it = std::ranges::find(lent_, std::optional(mate), &Lent::mate);
+  return it == lent_.end() ? nullptr : &it->hero;
+}
+
+void RemoteModels::give_back(const Assets& assets, std::uint8_t player) {
+  const auto it = std::ranges::find(lent_, player, &Lent::player);
+  if (it == lent_.end()) return;
+  hero::Hero model = std::move(it->hero);
+  lent_.erase(it);
+  const auto shown = std::ranges::find(models_, player, &Model::id);
+  if (shown == models_.end() || shown->hero) return;
+  if (model.in_battle_) model.leave_battle(assets);
+  shown->hero = std::move(model);
+}
+
 draw::DrawInto RemoteModels::draw() const {
   if (std::none_of(models_.begin(), models_.end(), [](const Model& m) { return m.shown; })) return {};
   return [this](gfx::Frame& f, const gfx::Textures& t) {

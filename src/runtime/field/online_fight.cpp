@@ -10,6 +10,7 @@
 #include "runtime/battle/grammar.hpp"
 #include "runtime/battle/snapshot.hpp"
 #include "runtime/battle/state.hpp"
+#include "runtime/battle/who.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/gather.hpp"
 #include "runtime/field/talk.hpp"
@@ -43,6 +44,11 @@ class RealFight final : public FightBattle {
     b_.line_up();
   }
   void join(battle::Champion champion) override { b_.join_player(std::move(champion)); }
+  std::optional<std::size_t> mate_of(std::uint8_t player) const override {
+    for (const auto& [who, owner] : b_.players())
+      if (owner == player && battle::who::is_mate(who)) return static_cast<std::size_t>(battle::who::index_of(who));
+    return std::nullopt;
+  }
   void release(std::uint8_t player) override { b_.release_player(player); }
   void receive(battle::RemotePlan plan) override { b_.receive(std::move(plan)); }
   void set_gear(std::uint8_t player, std::int32_t attack, battle::Gear gear) override {
@@ -84,6 +90,21 @@ battle::Champion to_battle(const net::Champion& c) {
   out.poisoned = c.poisoned;
   out.back = c.back;
   return out;
+}
+
+// Another player's champion joins the battle with its hero's model. A model
+// that cannot be built is said; the champion then joins without one (shown
+// as a block) only when `regardless`, else it is left out this time.
+bool join_champion(FightBattle& battle, const net::Champion& c, const FightKit& kit, bool regardless) {
+  if (kit.models != nullptr) {
+    if (const auto failed = kit.models->build(c.player, c.look)) {
+      kit.err << fmt::format("combat commun : joueur {} : {}\n", c.player, *failed);
+      if (!regardless) return false;
+    }
+  }
+  battle.join(to_battle(c));
+  if (kit.models != nullptr) kit.models->fights_as(c.player, battle.mate_of(c.player));
+  return true;
 }
 
 bool has_player(const std::vector<net::Champion>& list, std::uint8_t player) {
@@ -243,7 +264,8 @@ void apply_master_state(MyFight& fight, FightBattle& battle, std::uint8_t me, co
   const std::vector<std::uint8_t> owners = battle.players();
   for (const net::Champion& c : state.champions) {
     if (c.player == me || std::find(owners.begin(), owners.end(), c.player) != owners.end()) continue;
-    battle.join(to_battle(c));
+    // A player whose model cannot be built is tried again with the next state.
+    join_champion(battle, c, kit, false);
   }
   auto failed = battle.restore(state.state);
   // Species still to load are loaded by the battle's next frame: one more try.
@@ -266,8 +288,9 @@ void update_fight(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
   drop_departed(o, fight, *battle, kit);
   if (fight.master == me) {
     if (!fight.joiners.empty()) {
+      // The master's battle is every player's: a joiner without a model still fights.
       for (net::Champion& c : std::exchange(fight.joiners, {})) {
-        battle->join(to_battle(c));
+        join_champion(*battle, c, kit, true);
         fight.roster.push_back(std::move(c));
       }
       send(o, net::shared::BattleRoster{fight.key.map, fight.key.id, fight.roster, battle->state()});
@@ -327,6 +350,42 @@ void touch_fight(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
   sf.ask_age = 0.0F;
 }
 
+// LUMO_FIGHT "open" and "join", once each: a shared fight opened with the
+// nearest roaming foe this player runs, or the fight offered on this map joined.
+void hook_before(Online& o, Field& f, Explore& explore, Encounters& enc, const FightKit& kit) {
+  SharedFights& sf = o.fights;
+  if (!kit.hook || *kit.hook == FightHook::Leave || sf.hook_done || sf.fight || sf.ask) return;
+  if (enc.battle || enc.wipe || enc.wiped_battle || !shared_live(o, f)) return;
+  const std::int32_t map = f.per_map().map_id;
+  if (*kit.hook == FightHook::Open) {
+    if (!enc.roaming || enc.roaming->mirrored || !holds_roamers(o, f)) return;
+    const auto near = enc.roaming->meet_near(f.place().position, HOOK_OPEN_DISTANCE);
+    if (!near) return;
+    sf.hook_done = true;
+    meet(f, explore, enc, kit.maker, f.assets(), near->leader, near->zone, std::pair{near->pos, near->facing}, kit.err);
+    return;
+  }
+  const auto offered =
+      std::find_if(sf.open.begin(), sf.open.end(), [&](const net::Opening& op) { return op.map == map; });
+  if (offered == sf.open.end()) return;
+  sf.hook_done = true;
+  send(o, net::shared::BattleJoin{map, offered->id, own_champion(o, f, kit.tables)});
+  sf.ask = FightKey{map, offered->id};
+  sf.ask_age = 0.0F;
+}
+
+// LUMO_FIGHT "leave", once: this player leaves the room in the middle of its shared fight.
+bool hook_leave(Online& o, Encounters& enc, const FightKit& kit) {
+  SharedFights& sf = o.fights;
+  if (kit.hook != FightHook::Leave || sf.hook_done || !sf.fight || !sf.fight->entered) return false;
+  const auto battle = view_of(kit, enc.battle.get());
+  if (!battle || battle->turn() < HOOK_LEAVE_TURNS) return false;
+  kit.err << "combat commun (essai) : départ de la partie en plein combat\n";
+  sf.hook_done = true;
+  end_session(o);
+  return true;
+}
+
 void send_roamers(Online& o, Field& f, Encounters& enc, float dt) {
   SharedFights& sf = o.fights;
   sf.roam_clock += dt;
@@ -339,6 +398,13 @@ void send_roamers(Online& o, Field& f, Encounters& enc, float dt) {
 }
 
 }  // namespace
+
+std::optional<FightHook> fight_hook(std::string_view value) {
+  if (value == "open") return FightHook::Open;
+  if (value == "join") return FightHook::Join;
+  if (value == "leave") return FightHook::Leave;
+  return std::nullopt;
+}
 
 std::unique_ptr<FightBattle> fight_battle(hero::BattleApi* battle) {
   auto* b = dynamic_cast<battle::Battle*>(battle);
@@ -493,9 +559,11 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
     sf.ask_age += dt;
     if (sf.ask_age >= FIGHT_ASK_SECONDS) sf.ask.reset();
   }
+  hook_before(o, f, explore, enc, kit);
   open_met(o, f, enc, kit);
   touch_fight(o, f, enc, kit);
   update_fight(o, f, enc, kit);
+  if (hook_leave(o, enc, kit)) return;
   // The battle of the fight ended: the master closes it for everyone.
   if (sf.fight && sf.fight->entered && !enc.battle) {
     if (sf.fight->master == my_player(o)) send(o, net::shared::BattleClose{sf.fight->key.map, sf.fight->key.id});

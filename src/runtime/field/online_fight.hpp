@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,8 @@ class FightBattle {
   virtual void enter_as(std::uint8_t me) = 0;
   // Another player's champion joins; one already present is ignored.
   virtual void join(battle::Champion champion) = 0;
+  // The companion index of `player`'s champion; none when it does not fight here.
+  virtual std::optional<std::size_t> mate_of(std::uint8_t player) const = 0;
   // A player who left: its fighter no longer waits for orders.
   virtual void release(std::uint8_t player) = 0;
   virtual void receive(battle::RemotePlan plan) = 0;
@@ -90,6 +93,28 @@ bool take_remote_order(MyFight& fight, FightBattle& battle, std::uint8_t me, con
 // gathering texts opens with the item and the count.
 void gather_sparkle(Field& field, Explore& explore, const party::PartyTables& tables, std::size_t i);
 
+// Where the other players' hero models are made for the held battle.
+class ChampionModels {
+ public:
+  virtual ~ChampionModels() = default;
+  // Builds `player`'s hero model from the look its champion carries; the failure's text.
+  virtual std::optional<std::string> build(std::uint8_t player, const net::json::Value& look) = 0;
+  // The model built for `player` fights as companion `mate` of the battle;
+  // none: the champion was not taken, and the model goes back.
+  virtual void fights_as(std::uint8_t player, std::optional<std::size_t> mate) = 0;
+};
+
+// LUMO_FIGHT's test hook: open a shared fight with a roaming foe near the
+// hero that this player runs, join the fight offered on this map, or leave
+// the room in the middle of the fight. Each acts once.
+enum class FightHook : std::uint8_t { Open, Join, Leave };
+// "open", "join" or "leave"; none for any other value.
+std::optional<FightHook> fight_hook(std::string_view value);
+// How near the hero a foe must stand for the "open" hook.
+inline constexpr float HOOK_OPEN_DISTANCE = 20.0F;
+// The "leave" hook leaves once the fight has played this many turns.
+inline constexpr std::uint32_t HOOK_LEAVE_TURNS = 1;
+
 // What the field's online side needs of the frame besides the field.
 struct FightKit {
   BattleMaker& maker;
@@ -99,6 +124,10 @@ struct FightKit {
   bool fight_trace = false;
   // How the held battle is seen as a shared one; none: `fight_battle`.
   std::function<std::unique_ptr<FightBattle>(hero::BattleApi*)> battle_view = {};
+  // The other players' hero models; none: they fight without one.
+  ChampionModels* models = nullptr;
+  // LUMO_FIGHT's test hook, when its value names one.
+  std::optional<FightHook> hook = std::nullopt;
 };
 
 // Before the encounters of the frame: whether this player runs the map's

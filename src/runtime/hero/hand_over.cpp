@@ -32,10 +32,11 @@ float between(float a, float b) {
   return std::min(d, kTurn - d);
 }
 
-// Weapons changed in battle. The new weapon is worn only when the bag gave
-// one: two fighters choosing the bag's last sword would otherwise make two.
-void change_weapons(HandOver& field, const BattleResult& result, FieldServices& services) {
-  for (const auto& [fighter, weapon] : result.weapon_changes) {
+// Weapons changed in battle, as the battle makes them: the hero's model is
+// rebuilt at once. The new weapon is worn only when the bag gave one: two
+// fighters choosing the bag's last sword would otherwise make two.
+void change_weapons(HandOver& field, const BattleSpoils& spoils, FieldServices& services) {
+  for (const auto& [fighter, weapon] : spoils.weapon_changes) {
     if (fighter > field.party.size()) continue;
     if (weapon && services.bag_take(*weapon, 1) == 0) continue;
     const auto old = services.unequip_weapon(fighter);
@@ -161,6 +162,8 @@ std::uint8_t meeting(float hero_x, float hero_z, float hero_facing, float foe_x,
 
 bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, float dt) {
   std::optional<Outcome> outcome = battle.update(dt);
+  // A flight stays a flight for the foe, even when the downed hero makes it a defeat.
+  const bool fled = outcome == Outcome::Fled;
   if (outcome && battle.shared() && battle.hero_hp() <= 0) outcome = Outcome::Lost;
   for (const BattleRequest& r : battle.take_requests()) {
     if (const auto* theme = std::get_if<Theme>(&r)) {
@@ -186,7 +189,7 @@ bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, 
   field.hero_visible = outcome.has_value() || !battle.hides_hero();
   take_spoils(field, battle.take_spoils(), services);
   if (!outcome) return false;
-  apply_outcome(field, *outcome, battle.take_result(), services);
+  apply_outcome(field, *outcome, battle.take_result(), services, fled);
   return true;
 }
 
@@ -207,6 +210,7 @@ std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldSe
 
 void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services) {
   const std::size_t fighters = 1 + field.party.size();
+  change_weapons(field, spoils, services);
   for (const auto& [species, count] : spoils.defeated) services.record_defeated(species, count);
   for (std::size_t k = 0; k < spoils.skill_gains.size() && k < fighters; ++k)
     if (spoils.skill_gains[k] != 0) services.earn_skill_points(k, spoils.skill_gains[k]);
@@ -229,13 +233,12 @@ void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services) 
   }
 }
 
-void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services) {
+void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services, bool fled) {
   const bool won = outcome == Outcome::Won;
   const bool lost = outcome == Outcome::Lost;
-  field.fled = outcome == Outcome::Fled;
+  field.fled = fled || outcome == Outcome::Fled;
   field.outcome = outcome;
   field.legend_end = result.legend_end;
-  change_weapons(field, result, services);
   if (won) field.victories = add_capped(field.victories, 1, MAX_VICTORIES);
   field.last_battle_turns = result.turns;
 
@@ -268,7 +271,10 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
   std::size_t own = 0;
   std::size_t with_models = 0;
   for (const MateResult& mate : result.mates) {
-    if (mate.owner) continue;
+    if (mate.owner) {
+      services.give_back_model(*mate.owner);
+      continue;
+    }
     const std::size_t i = own++;
     if (i >= field.party.size()) continue;
     MemberState& member = field.party[i];

@@ -86,6 +86,8 @@ struct BattleSpoils {
   std::optional<battle::QuestNews> quest_news;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> defeated;  // (species, count)
   std::vector<std::uint32_t> skill_gains;                         // skill points per fighter
+  // (fighter, new weapon or none) made in the battle's menus: 0 the hero, k the k-th companion.
+  std::vector<std::pair<std::size_t, std::optional<std::uint32_t>>> weapon_changes;
 };
 
 // What the battle returns on its outcome frame.
@@ -96,8 +98,6 @@ struct BattleResult {
   std::int32_t hero_mp = 0;
   std::vector<std::uint32_t> shares;  // experience per fighter of the party, the hero first
   std::vector<MateResult> mates;
-  // (fighter, new weapon or none): 0 the hero, k the k-th companion.
-  std::vector<std::pair<std::size_t, std::optional<std::uint32_t>>> weapon_changes;
   std::uint32_t turns = 0;
   // Per fighter of the party, the hero first; empty when the battle keeps none.
   std::vector<bool> poisoned;
@@ -218,6 +218,8 @@ class FieldServices {
   virtual std::optional<std::string> map_code(std::uint32_t map) const = 0;
   virtual std::string last_town() const = 0;
   virtual void roaming_battle_over(bool fled) = 0;
+  // Another player's hero fought as a companion: its model goes back to that player.
+  virtual void give_back_model(std::uint32_t owner) = 0;
   virtual void sound(const Sound& s) = 0;
   // The bag: how many were taken; put.
   virtual std::uint32_t bag_take(std::uint32_t id, std::uint32_t n) = 0;
@@ -289,16 +291,17 @@ std::uint8_t meeting(float hero_x, float hero_z, float hero_facing, float foe_x,
 // over and its results are applied.
 bool update_battle(HandOver& field, BattleApi& battle, FieldServices& services, float dt);
 
-// Applies an outcome and the battle's results to the field.
-void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services);
+// Applies an outcome and the battle's results to the field; `fled`: the
+// party fled, though the outcome counts as another (a shared battle's downed hero).
+void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldServices& services, bool fled = false);
 
 // A quest script's flag number as a global flag: below 0x400 itself, else
 // moved past the story's own flags.
 std::int32_t quest_flag(std::int32_t flag);
 // Applies the quest news of a battle; returns the scenes to play after it.
 std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldServices& services);
-// Applies what a battle handed over this frame (items used, loot, stolen
-// items, quest news, the bestiary and skill points).
+// Applies what a battle handed over this frame (weapons changed, items used,
+// loot, stolen items, quest news, the bestiary and skill points).
 void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services);
 
 // A new treasure map won from a grotto boss: its quality from the boss's

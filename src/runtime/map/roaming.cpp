@@ -441,6 +441,23 @@ std::optional<std::uint32_t> Roaming::touched_frozen(Vec3 hero) const {
   return std::nullopt;
 }
 
+std::optional<Contact> Roaming::meet_near(Vec3 hero, float distance) {
+  if (met_) return std::nullopt;
+  const Roamer* nearest = nullptr;
+  float best = distance;
+  for (const Roamer& r : roamers_) {
+    if (r.state == RoamState::Frozen || r.state == RoamState::FleeVanish) continue;
+    const float d = glm::length(r.pos - hero);
+    if (d <= best) {
+      best = d;
+      nearest = &r;
+    }
+  }
+  if (nearest == nullptr) return std::nullopt;
+  met_ = nearest->id;
+  return Contact{nearest->monster, nearest->zone, nearest->pos, nearest->facing};
+}
+
 std::optional<Contact> Roaming::fall_into(Vec3 pit, float hero_height) {
   for (auto it = roamers_.begin(); it != roamers_.end(); ++it) {
     if (horizontal(it->pos, pit) < hero_height * 0.5F && std::fabs(it->pos.y - pit.y) < hero_height) {

@@ -125,6 +125,9 @@ class Roaming {
   std::optional<Contact> fall_into(Vec3 pit, float hero_height);
   void battle_over(bool fled);
   void release() { met_.reset(); }
+  // The nearest roamer within `distance` of the hero that is neither frozen
+  // nor vanishing is met as by a touch; none while a roamer is met.
+  std::optional<Contact> meet_near(Vec3 hero, float distance);
   // The lead monster and zone of a whistle at `hero`.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> pick_leader(Vec3 hero);
 

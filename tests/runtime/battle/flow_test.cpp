@@ -1,6 +1,7 @@
 // Whole battles from construction to outcome, headless.
 #include "runtime/battle/flow.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -600,6 +601,57 @@ TEST(BattleShared, NeverWaitsForever) {
   SharedPair q = shared_pair(data, 5);
   q.a->set_players({{who::hero(), 1}});
   EXPECT_TRUE(q.a->plans_ready());
+}
+
+// Player 1's hero is down from the start while player 2's wins the fight:
+// player 1 loses, player 2 wins; what player 2's hero used or stole stays on
+// player 2's side.
+TEST(BattleShared, TheOutcomeIsEachPlayersOwn) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 11);
+  p.a->core().state.hero.hp = 0;
+  p.b->core().state.companions[0].hp = 0;
+  p.a->core().used = {{who::mate(0), 1001}, {who::hero(), 1002}};
+  p.a->core().stolen = {{1, 1003}, {0, 1004}};
+  hero::HandOver a_hand, b_hand;
+  a_hand.gold = 9;
+  test::FakeField a_field, b_field;
+  a_field.bag = {{1001, 1}, {1002, 1}};
+  bool a_over = false, b_over = false;
+  for (std::size_t frame = 0; frame < 40'000 && !(a_over && b_over); ++frame) {
+    if (!a_over) a_over = hero::update_battle(a_hand, *p.a, a_field, 1.0F / 30.0F);
+    if (!b_over) b_over = hero::update_battle(b_hand, *p.b, b_field, 1.0F / 30.0F);
+    exchange(p);
+  }
+  ASSERT_TRUE(a_over && b_over);
+  EXPECT_EQ(b_hand.outcome, hero::Outcome::Won);
+  EXPECT_EQ(a_hand.outcome, hero::Outcome::Lost) << "the others won, the own hero is down";
+  EXPECT_EQ(a_hand.wipeouts, 1U);
+  EXPECT_EQ(a_hand.gold, 4U);
+  EXPECT_EQ(a_field.bag[1001], 1U) << "the other player's item is removed on its side";
+  EXPECT_EQ(a_field.bag[1002], 0U);
+  EXPECT_EQ((a_field.pockets[{0, 1004}]), 1U);
+  EXPECT_FALSE(a_field.pockets.contains({1, 1003})) << "the other player's theft is not given here";
+  EXPECT_FALSE(a_field.pockets.contains({0, 1003}));
+  EXPECT_NE(std::find(a_field.calls.begin(), a_field.calls.end(), "model back 2"), a_field.calls.end());
+}
+
+// A player who left in mid-fight no longer gives orders, yet its fighter
+// stays its own: its items and thefts are not the party's, its model goes back.
+TEST(BattleShared, ADepartedPlayersFighterStaysTheirs) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 5);
+  p.a->release_player(2);
+  EXPECT_TRUE(p.a->plans_ready()) << "nobody to wait for";
+  p.a->core().used = {{who::mate(0), 1001}};
+  p.a->core().stolen = {{1, 1003}};
+  const hero::BattleSpoils spoils = p.a->take_spoils();
+  EXPECT_TRUE(spoils.used.empty());
+  ASSERT_EQ(spoils.stolen.size(), 1U);
+  EXPECT_FALSE(spoils.stolen[0].first) << "no thief of the party's own";
+  const hero::BattleResult result = p.a->take_result();
+  ASSERT_EQ(result.mates.size(), 1U);
+  EXPECT_EQ(result.mates[0].owner, 2U);
 }
 
 TEST(BattleShared, ChampionsJoin) {

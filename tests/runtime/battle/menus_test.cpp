@@ -356,7 +356,9 @@ TEST(BattleMenus, WeaponsArePutOnTakenOffAndStick) {
   EXPECT_EQ(said[said.size() - 3], "T#20 a=Hero x=Maudite");
   EXPECT_EQ(said[said.size() - 2], "T#36 a=Hero x=Maudite");
   EXPECT_EQ(said.back(), "T#37 a=Hero x=Maudite");
-  EXPECT_EQ(b->take_result().weapon_changes.size(), 3U);
+  EXPECT_EQ(b->take_spoils().weapon_changes.size(), 3U);
+  EXPECT_TRUE(b->take_spoils().weapon_changes.empty()) << "each change is handed once";
+  EXPECT_EQ(b->weapon_changes().size(), 3U);
 }
 
 TEST(BattleMenus, ExamineNamesEachFoesConditionOrTheStrongestFoe) {

@@ -7,6 +7,7 @@
 #include "runtime/field/online_fight.hpp"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 
 #include "runtime/field/field.hpp"
 #include "runtime/field/gather.hpp"
+#include "runtime/field/online_draw.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fake_room_link.hpp"
@@ -54,6 +56,12 @@ class FakeFight final : public FightBattle {
     log_.joined.push_back(c.player);
     log_.players.push_back(c.player);
   }
+  // The own hero first, then the others in joining order.
+  std::optional<std::size_t> mate_of(std::uint8_t player) const override {
+    const auto at = std::find(log_.players.begin(), log_.players.end(), player);
+    if (at == log_.players.end() || at == log_.players.begin()) return std::nullopt;
+    return static_cast<std::size_t>(at - log_.players.begin() - 1);
+  }
   void release(std::uint8_t player) override {
     log_.released.push_back(player);
     std::erase(log_.players, player);
@@ -78,6 +86,26 @@ class FakeFight final : public FightBattle {
  private:
   Log& log_;
 };
+
+// The other players' models: a player listed in `failing` cannot be built that many times.
+class FakeModels final : public ChampionModels {
+ public:
+  std::map<std::uint8_t, int> failing;
+  std::vector<std::pair<std::uint8_t, std::optional<std::size_t>>> fighting;
+  std::optional<std::string> build(std::uint8_t player, const net::json::Value&) override {
+    const auto it = failing.find(player);
+    if (it == failing.end() || it->second == 0) return std::nullopt;
+    --it->second;
+    return std::string("pièce absente");
+  }
+  void fights_as(std::uint8_t player, std::optional<std::size_t> mate) override { fighting.emplace_back(player, mate); }
+};
+
+std::size_t count_of(const std::string& text, const std::string& line) {
+  std::size_t n = 0;
+  for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
 
 net::Presence at(std::int32_t map, float x) {
   net::Presence p;
@@ -136,10 +164,16 @@ class OnlineFight : public ::testing::Test {
   // One frame around the encounters, with the battle seen through the fake.
   void frame(float dt = DT) {
     before_encounters(online_, field(), enc_);
-    FightKit kit{maker_, tables_, err_, true, [this](hero::BattleApi* b) -> std::unique_ptr<FightBattle> {
+    FightKit kit{maker_,
+                 tables_,
+                 err_,
+                 true,
+                 [this](hero::BattleApi* b) -> std::unique_ptr<FightBattle> {
                    if (b == nullptr) return nullptr;
                    return std::make_unique<FakeFight>(log_);
-                 }};
+                 },
+                 &models_,
+                 hook_};
     after_encounters(online_, field(), sample_.explore(), enc_, kit, dt);
   }
   // The shared messages sent, read back.
@@ -166,6 +200,8 @@ class OnlineFight : public ::testing::Test {
   test::FakePartyTables tables_;
   std::ostringstream err_;
   FakeFight::Log log_;
+  FakeModels models_;
+  std::optional<FightHook> hook_;
 };
 
 map::Roamer roamer(std::uint32_t id, map::Vec3 pos) {
@@ -254,8 +290,10 @@ TEST_F(OnlineFight, AMasterOpensItsFightTakesAJoinerAndClosesIt) {
   receive(1, net::shared::BattleJoin{map(), 9, champion(1)});  // another fight: ignored
   receive(1, net::shared::BattleJoin{map(), 4, champion(1)});
   receive(1, net::shared::BattleJoin{map(), 4, champion(1)});  // twice: once
+  models_.failing[1] = 1;
   frame();
-  EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{1}));
+  EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{1})) << "in the master's battle even without a model";
+  EXPECT_EQ(count_of(err_.str(), "combat commun : joueur 1 : pièce absente"), 1U);
   const auto rosters = sent_of<net::shared::BattleRoster>();
   ASSERT_EQ(rosters.size(), 1U);
   EXPECT_EQ(rosters[0].champions.size(), 2U);
@@ -393,6 +431,128 @@ TEST_F(OnlineFight, ADepartedMasterIsReplacedAndNoFighterWaitsForIt) {
   EXPECT_FALSE(online_.fights.fight);
 }
 
+TEST_F(OnlineFight, APlayerWhoseModelFailsJoinsWithTheNextMastersState) {
+  open_guest(1);
+  add_remote(online_, {2, "Cid", {}});
+  const net::shared::BattleRoster state{map(), 4, {champion(0), champion(1), champion(2)}, {}};
+  MyFight fight;
+  fight.key = {map(), 4};
+  fight.master = 0;
+  fight.roster = {champion(0), champion(1)};
+  fight.master_state = state;
+  online_.fights.fight = fight;
+  models_.failing[2] = 1;
+  hold_battle();
+  frame();
+  EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{0})) << "the own entry is never a mate";
+  EXPECT_EQ(count_of(err_.str(), "combat commun : joueur 2 : pièce absente"), 1U) << err_.str();
+  frame();
+  EXPECT_EQ(log_.joined.size(), 1U) << "no new state, no new try";
+  receive(0, state);
+  frame();
+  EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{0, 2}));
+  EXPECT_EQ(models_.fighting, (std::vector<std::pair<std::uint8_t, std::optional<std::size_t>>>{{0, 0}, {2, 1}}));
+  EXPECT_EQ(count_of(err_.str(), "combat commun : joueur 2 :"), 1U);
+}
+
+TEST_F(OnlineFight, TheFightHookReadsItsThreeWords) {
+  EXPECT_EQ(fight_hook("open"), FightHook::Open);
+  EXPECT_EQ(fight_hook("join"), FightHook::Join);
+  EXPECT_EQ(fight_hook("leave"), FightHook::Leave);
+  for (const std::string_view other : {"", "1", "Open", "open "}) EXPECT_FALSE(fight_hook(other)) << other;
+}
+
+TEST_F(OnlineFight, TheOpenHookMeetsTheNearestFoeOnce) {
+  open_host();
+  present(1, 40.0F);
+  const map::Vec3 hero = field().place().position;
+  map::Roamer frozen = roamer(6, hero + map::Vec3{2.0F, 0.0F, 0.0F});
+  frozen.state = map::RoamState::Frozen;
+  enc_.roaming->roamers() = {roamer(4, hero + map::Vec3{30.0F, 0.0F, 0.0F}),
+                             roamer(5, hero + map::Vec3{0.0F, 0.0F, 12.0F}), frozen};
+  frame();
+  EXPECT_TRUE(maker_.met.empty()) << "no hook asked";
+  hook_ = FightHook::Open;
+  frame();
+  ASSERT_EQ(maker_.met.size(), 1U);
+  EXPECT_EQ(enc_.roaming->met(), 5U) << "the nearest within 20 that is not frozen";
+  EXPECT_TRUE(enc_.wipe && enc_.wiped_battle);
+  const auto openings = sent_of<net::Opening>();
+  ASSERT_EQ(openings.size(), 1U);
+  EXPECT_EQ(openings[0].id, 5U);
+  // The fight is over and forgotten: the hook does not open another.
+  enc_.wipe.reset();
+  enc_.wiped_battle.reset();
+  enc_.roaming->release();
+  online_.fights.fight.reset();
+  frame();
+  EXPECT_EQ(maker_.met.size(), 1U);
+}
+
+TEST_F(OnlineFight, TheJoinHookAsksForTheFightOfferedHereOnce) {
+  open_guest(1);
+  present(0, 40.0F);
+  enc_.roaming->roamers().clear();
+  hook_ = FightHook::Join;
+  receive(0, net::Opening{map() + 1, 3, 0, {{7, 1}}, 31});  // another map's
+  frame();
+  EXPECT_TRUE(sent_of<net::shared::BattleJoin>().empty());
+  receive(0, net::Opening{map(), 4, 0, {{7, 1}}, 31});
+  frame();
+  const auto joins = sent_of<net::shared::BattleJoin>();
+  ASSERT_EQ(joins.size(), 1U) << "without touching its foe";
+  EXPECT_EQ(joins[0].id, 4U);
+  online_.fights.ask.reset();
+  frame();
+  EXPECT_EQ(sent_of<net::shared::BattleJoin>().size(), 1U);
+}
+
+TEST_F(OnlineFight, TheLeaveHookLeavesTheRoomInTheMiddleOfTheFight) {
+  open_guest(1);
+  MyFight fight;
+  fight.key = {map(), 4};
+  fight.master = 0;
+  fight.roster = {champion(0), champion(1)};
+  online_.fights.fight = fight;
+  hook_ = FightHook::Leave;
+  hold_battle();
+  frame();
+  ASSERT_TRUE(online_.link) << "before the first turn is played";
+  log_.turn = HOOK_LEAVE_TURNS;
+  frame();
+  EXPECT_FALSE(online_.link);
+  EXPECT_EQ(count_of(err_.str(), "combat commun (essai) : départ de la partie en plein combat\n"), 1U) << err_.str();
+  frame();
+  EXPECT_FALSE(online_.fights.fight) << "the battle goes on alone";
+}
+
+// The field's model of another player fights in the battle and comes back;
+// a look that cannot be built gives its failure and no model.
+TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
+  open_host();
+  const net::json::Value look = net::json::to_value(field().saved().look);
+  online_.remotes[0].player.look = look;
+  present(1);
+  RemoteModels models;
+  const auto pose = [&] { models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false); };
+  pose();
+  ASSERT_TRUE(models.draw()) << "the other player is drawn on the map";
+  EXPECT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
+  models.fights_as(1, 1);
+  pose();
+  EXPECT_FALSE(models.draw()) << "its model is in the battle";
+  EXPECT_EQ(models.fighting(0), nullptr);
+  ASSERT_NE(models.fighting(1), nullptr);
+  models.give_back(sample_.assets(), 1);
+  EXPECT_EQ(models.lent(), 0U);
+  pose();
+  EXPECT_TRUE(models.draw()) << "back on the map";
+
+  const auto failed = models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 2, net::json::Value{});
+  EXPECT_TRUE(failed && !failed->empty());
+  EXPECT_EQ(models.lent(), 0U);
+}
+
 TEST_F(OnlineFight, AHostileFightIsNeverOpened) {
   open_guest(1);
   net::Opening crowd{map(), 4, 0, {{7, 200}}, 31};
@@ -478,6 +638,7 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
   EXPECT_EQ(guest_enc.roaming->roamers()[0].id, 21U);
   EXPECT_EQ(guest_enc.roaming->roamers()[0].pos, (map::Vec3{4.0F, 0.0F, 4.0F}));
 
+  ASSERT_TRUE(guest_enc.roaming->meet_near(g.place().position, 1000.0F)) << "the guest touches it";
   guest_enc.opened = Encounters::Opened{21, {{kind, 1}}, 31};
   both(2);
   EXPECT_EQ(host_enc.roaming->roamers()[0].state, map::RoamState::Frozen) << "held by the guest's battle";
@@ -485,7 +646,8 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
   EXPECT_EQ(host.fights.open[0].master, guest.my_id);
   ASSERT_TRUE(guest.fights.fight);
 
-  guest_enc.mirrored_done = std::pair{21U, false};
+  // The guest's battle is won: the foe of the host's world is reported ended.
+  FieldHandOver(g, guest_enc, maker, visiting.assets(), tables).roaming_battle_over(false);
   both(2);
   EXPECT_TRUE(host_enc.roaming->roamers().empty()) << "beaten on the guest's side, gone on the host's";
 }

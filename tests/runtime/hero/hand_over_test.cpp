@@ -1,5 +1,6 @@
 #include "runtime/hero/hand_over.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -90,6 +91,22 @@ TEST(HandOver, EncounterOutcomes) {
   }
 }
 
+// Another player's hero fought beside the party's companion: its model goes
+// back to that player, and the companion keeps its own place and share.
+TEST(HandOver, AnotherPlayersHeroGoesBackToItsPlayer) {
+  HandOver f = party_of(1);
+  BattleResult r = won_result();
+  r.mates = {{std::uint32_t{2}, 9, 9, true}, {std::nullopt, 5, 6, true}};
+  FakeField field;
+  apply_outcome(f, Outcome::Won, r, field);
+  EXPECT_EQ(f.party[0].hp, 5U);
+  EXPECT_EQ(f.party[0].exp, 20U) << "the first companion's share";
+  EXPECT_EQ(f.walkers, 1U);
+  EXPECT_EQ(f.walkers_of, f.party_key);
+  EXPECT_EQ(field.calls.front(), "model back 2");
+  EXPECT_EQ(std::count(field.calls.begin(), field.calls.end(), "model back 2"), 1);
+}
+
 TEST(HandOver, ScriptedLossRunsTheTriggerBeforeTheWipeOut) {
   HandOver f = party_of(1);
   f.battle_id = 26;
@@ -141,14 +158,23 @@ TEST(HandOver, TwoFightersSwitchingToTheOnlySword) {
   field.bag[20010] = 1;
   field.weapons[0] = 20004;
   field.weapons[1] = 20005;
-  BattleResult r = won_result();
-  r.weapon_changes = {{0, 20010}, {1, 20010}};
-  apply_outcome(f, Outcome::Won, r, field);
+  // The changes are made on the frame they come, before the battle ends.
+  FakeBattle battle;
+  battle.frames = {std::nullopt, Outcome::Won};
+  battle.result = won_result();
+  BattleSpoils changes;
+  changes.weapon_changes = {{0, 20010}, {1, 20010}};
+  battle.spoils = {changes};
+  EXPECT_FALSE(update_battle(f, battle, field, 0.016f));
+  EXPECT_EQ(field.calls, (std::vector<std::string>{"rebuild"})) << "the hero's model shows the new weapon at once";
   EXPECT_EQ(field.weapons[0], 20010U);
   EXPECT_EQ(field.weapons[1], 20005U) << "the second keeps its weapon";
   EXPECT_EQ(field.bag[20010], 0U) << "one sword in all";
   EXPECT_EQ(field.bag[20004], 1U);
   EXPECT_EQ(field.bag[20005], 0U);
+  EXPECT_TRUE(update_battle(f, battle, field, 0.016f));
+  EXPECT_EQ(field.weapons[0], 20010U) << "the outcome changes nothing more";
+  EXPECT_EQ(field.bag[20004], 1U);
 }
 
 TEST(HandOver, BattleFrames) {
@@ -175,6 +201,17 @@ TEST(HandOver, BattleFrames) {
   EXPECT_TRUE(update_battle(shared, fight, other, 0.016f));
   EXPECT_EQ(shared.victories, 0U);
   EXPECT_EQ(shared.wipeouts, 1U);
+  // Fled with the local hero down: a defeat, yet the foe stays for a flight.
+  HandOver downed = party_of(0);
+  FakeBattle flight;
+  flight.frames = {Outcome::Fled};
+  flight.is_shared = true;
+  flight.own_hp = 0;
+  FakeField third;
+  EXPECT_TRUE(update_battle(downed, flight, third, 0.016f));
+  EXPECT_EQ(downed.outcome, Outcome::Lost);
+  EXPECT_EQ(downed.wipeouts, 1U);
+  EXPECT_EQ(third.calls.front(), "roam fled");
 }
 
 TEST(HandOver, StartingABattle) {
