@@ -313,7 +313,7 @@ Place Field::resume_place() const {
   return place_;
 }
 
-std::optional<Examined> Field::examine(double time, const ExamineStory& story) {
+std::optional<Examined> Field::examine(double time, const ExamineStory& story, const PocketGive& pocket) {
   auto& treasures = per_map_.treasures;
   const auto k = treasure_in_front(treasures, place_.position, place_.facing, hero_.height);
   if (!k) return std::nullopt;
@@ -321,7 +321,7 @@ std::optional<Examined> Field::examine(double time, const ExamineStory& story) {
   const DrawContents draw = [&assets](const map::treasure::Spot& s, map::treasure::Rng& r) {
     return map::treasure::contents(assets, s, r);
   };
-  auto out = examine_treasure(treasures[*k], saved_, rng_, time, draw, story);
+  auto out = examine_treasure(treasures[*k], saved_, rng_, time, draw, story, pocket);
   if (out)
     for (const auto& s : out->sounds) outbox_.sounds.push_back(s);
   return out;

@@ -146,7 +146,7 @@ class Field {
   std::optional<std::uint32_t> map_bgm() const;
   // The hero examines the treasure in front of him at field time `time`;
   // none when no treasure answers. Its sounds join the outbox.
-  std::optional<Examined> examine(double time, const ExamineStory& story = {});
+  std::optional<Examined> examine(double time, const ExamineStory& story = {}, const PocketGive& pocket = {});
 
   const Assets& assets() const { return assets_; }
   const map::MapData& map() const { return map_; }

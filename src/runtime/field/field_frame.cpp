@@ -9,11 +9,13 @@
 #include "runtime/field/doorways.hpp"
 #include "runtime/field/field.hpp"
 #include "runtime/field/map_list.hpp"
+#include "runtime/field/party_goods.hpp"
 #include "runtime/field/sky_flight.hpp"
 #include "runtime/field/story_actions.hpp"
 #include "runtime/field/story_party.hpp"
 #include "runtime/field/villagers.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/party/inventory.hpp"
 #include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
@@ -348,7 +350,13 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     // A mimic or a treasure answers first, then a grotto's spot, then the
     // doors and exits in front.
     if (explore.grotto && explore.grotto->chest(field)) return;
-    if (auto examined = field.examine(explore.time)) {
+    // A common item found goes to the hero's free item slots, as any given item.
+    PocketGive pocket;
+    if (kit != nullptr && kit->tables != nullptr)
+      pocket = [tables = kit->tables](Saved& s, std::uint32_t item) {
+        return goes_to_pocket(*tables, item) && party::into_pocket(s.pocket, item, 1, true, false) == 1;
+      };
+    if (auto examined = field.examine(explore.time, {}, pocket)) {
       show_examined(field, explore, *examined);
       explore.examined = std::move(*examined);
       return;

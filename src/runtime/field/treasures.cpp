@@ -88,7 +88,8 @@ std::optional<std::size_t> treasure_in_front(std::span<const FieldTreasure> trea
 }
 
 std::optional<Examined> examine_treasure(FieldTreasure& t, Saved& saved, map::treasure::Rng& rng, double time,
-                                         const DrawContents& draw, const ExamineStory& story) {
+                                         const DrawContents& draw, const ExamineStory& story,
+                                         const PocketGive& pocket) {
   Examined out;
   const Kind::Type type = t.spot.kind.type;
   if (t.breakable() && story && story(t.spot.key & 0xFFFFU)) {
@@ -112,9 +113,13 @@ std::optional<Examined> examine_treasure(FieldTreasure& t, Saved& saved, map::tr
   // The bag's pair of the found item (the bag holds at most 99 of a kind);
   // the field library reads the saved pairs without the bag's own module.
   auto held = saved.bag.end();
+  bool pocketed = false;
   if (const auto* item = std::get_if<map::treasure::Item>(&found)) {
     held = std::ranges::find_if(saved.bag, [id = item->id](const auto& p) { return p.first == id; });
-    if (item->id == 0 || (held != saved.bag.end() && held->second >= party::BAG_KIND_MAX)) {
+    // Nothing below refuses once the item has a place: the hero's free slot
+    // may be taken here.
+    pocketed = item->id != 0 && pocket && pocket(saved, item->id);
+    if (item->id == 0 || (!pocketed && held != saved.bag.end() && held->second >= party::BAG_KIND_MAX)) {
       Examined full;
       full.bag_full = true;
       return full;
@@ -139,10 +144,12 @@ std::optional<Examined> examine_treasure(FieldTreasure& t, Saved& saved, map::tr
   }
 
   if (const auto* item = std::get_if<map::treasure::Item>(&found)) {
-    if (held != saved.bag.end())
+    if (pocketed) {
+    } else if (held != saved.bag.end()) {
       ++held->second;
-    else
+    } else {
       saved.bag.emplace_back(item->id, 1);
+    }
     out.sounds.push_back(se(SE_FOUND));
     out.lines.push_back({TEXT_FOUND_ITEM, item->id, 0});
   } else if (const auto* gold = std::get_if<map::treasure::Gold>(&found)) {

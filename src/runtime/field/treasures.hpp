@@ -102,10 +102,16 @@ using ExamineStory = std::function<bool(std::uint32_t object)>;
 // The contents of a spot; the generator advances as the treasure module says.
 using DrawContents = std::function<map::treasure::Content(const map::treasure::Spot&, map::treasure::Rng&)>;
 
+// Puts one found item among the hero's free item slots when it is an item
+// that lives there and a slot is free; false leaves it for the bag.
+using PocketGive = std::function<bool(Saved&, std::uint32_t item)>;
+
 // What the hero examining treasure `t` does to it and to the saved records.
 // None when the treasure does not answer (a chest already opened). A found
-// item goes into the bag, found gold saturates at the gold cap.
+// item goes to the hero's free item slots through `pocket` when it takes it,
+// else into the bag; found gold saturates at the gold cap.
 std::optional<Examined> examine_treasure(FieldTreasure& t, Saved& saved, map::treasure::Rng& rng, double time,
-                                         const DrawContents& draw, const ExamineStory& story);
+                                         const DrawContents& draw, const ExamineStory& story,
+                                         const PocketGive& pocket = {});
 
 }  // namespace lumo::field

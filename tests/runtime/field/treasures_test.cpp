@@ -90,6 +90,33 @@ TEST(ExamineTreasure, FullBagRefusesBeforeAnythingChanges) {
   EXPECT_FALSE(chest.opened);
 }
 
+TEST(ExamineTreasure, AnItemTheHerosSlotsTakeStaysOutOfTheBag) {
+  FieldTreasure chest = treasure(Kind::Type::Chest, {0, 0, 1});
+  Saved saved;
+  saved.bag = {{12, 99}};  // full for the bag, yet the slot takes it
+  std::vector<std::uint32_t> slotted;
+  const PocketGive pocket = [&](Saved&, std::uint32_t item) {
+    slotted.push_back(item);
+    return true;
+  };
+  auto rng = map::treasure::Rng::seeded(7);
+  const auto out = examine_treasure(chest, saved, rng, 1.0, gives(map::treasure::Item{12}), {}, pocket);
+  ASSERT_TRUE(out);
+  EXPECT_FALSE(out->bag_full);
+  EXPECT_EQ(slotted, std::vector<std::uint32_t>{12});
+  EXPECT_EQ(saved.bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 99}}));
+  EXPECT_EQ(out->lines.back(), (TreasureLine{TEXT_FOUND_ITEM, 12, 0}));
+  EXPECT_TRUE(chest.opened);
+
+  // A pocket that has no room leaves the item for the bag.
+  FieldTreasure other = treasure(Kind::Type::Chest, {0, 0, 1}, 2);
+  saved.bag.clear();
+  const auto bagged = examine_treasure(other, saved, rng, 1.0, gives(map::treasure::Item{12}), {},
+                                       [](Saved&, std::uint32_t) { return false; });
+  ASSERT_TRUE(bagged);
+  EXPECT_EQ(saved.bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 1}}));
+}
+
 TEST(ExamineTreasure, GoldSaturatesAtTheCap) {
   FieldTreasure chest = treasure(Kind::Type::Chest, {0, 0, 1});
   Saved saved;
