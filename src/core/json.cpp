@@ -427,6 +427,17 @@ Error missing_field(std::string_view key, const Value& object) {
 Error duplicate_field(const Member& m) { return error_at(fmt::format("duplicate field `{}`", m.key), m.key_pos); }
 
 Value make_object(std::vector<Member> members) {
+  // Most objects come with their keys already in byte order, each once (our
+  // own writers and peers speaking the compact form): they are kept as they are.
+  bool ordered = true;
+  for (std::size_t i = 1; i < members.size() && ordered; ++i) ordered = members[i - 1].key < members[i].key;
+  if (ordered) {
+    Value v;
+    v.kind = Value::Kind::Object;
+    for (Member& m : members) m.key_pos = Pos{};
+    v.members = std::move(members);
+    return v;
+  }
   // Sorted by key, and among equal keys in written order, so that the last one wins.
   std::vector<std::size_t> order(members.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
