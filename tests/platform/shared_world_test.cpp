@@ -4,6 +4,7 @@
 // side and its victory takes it off the host's map; the guest leaving is
 // noticed and the host goes on alone.
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "runtime/field/online_fight.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
+#include "support/fault_proxy.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
@@ -43,9 +45,12 @@ class SharedWorld : public ::testing::Test {
     ASSERT_TRUE(host_.enc.roaming && guest_.enc.roaming);
     auto room = platform::start_host(service_, "Salon de Hugo", net::Player{0, "Hugo", {}}, 0, "127.0.0.1");
     ASSERT_TRUE(room) << room.error().to_string();
-    const std::uint16_t port = (*room)->port();
+    port_ = (*room)->port();
     host_.online.link = std::move(*room);
     host_.online.host = true;
+  }
+  // The guest joins the room at `port` (the room's own, or a proxy's before it).
+  void join(std::uint16_t port) {
     guest_.online.link = platform::join_room(service_, "127.0.0.1", port, "Bea", {});
     guest_.online.arrive = true;
     guest_.online.home = guest_.field().place();
@@ -69,6 +74,7 @@ class SharedWorld : public ::testing::Test {
   }
 
   platform::NetService service_;
+  std::uint16_t port_ = 0;
   Side host_, guest_;
   test::FakeBattleMaker maker_;
   test::FakePartyTables tables_;
@@ -77,6 +83,7 @@ class SharedWorld : public ::testing::Test {
 };
 
 TEST_F(SharedWorld, AGuestMeetsTheHostsRoamerOverARealRoomAndLeaves) {
+  join(port_);
   const std::uint32_t kind = host_.enc.roaming->zones.at(0).slots.at(0).id;
   map::Roamer r;
   r.id = 21;
@@ -108,6 +115,56 @@ TEST_F(SharedWorld, AGuestMeetsTheHostsRoamerOverARealRoomAndLeaves) {
   ASSERT_TRUE(until([&] { return host_.online.remotes.empty(); })) << "the host notices the guest gone";
   for (int n = 0; n < 30; ++n) frame(host_);
   EXPECT_TRUE(host_.online.link) << "and goes on with its room";
+}
+
+// The same room through a proxy that drops, delays and duplicates frames, then
+// sends hostile ones: the guest is still admitted and follows the host, the
+// host drops the hostile sender and both go on, and neither game changes.
+TEST_F(SharedWorld, SpoiledAndHostileFramesCrashNothingAndChangeNoGame) {
+  test::FaultProxy proxy(port_, test::Faults{});
+  ASSERT_NE(proxy.port(), 0);
+  join(proxy.port());
+  const Saved host_saved = host_.field().saved();
+  const Saved guest_saved = guest_.field().saved();
+  ASSERT_TRUE(until([&] { return guest_.field().home_world.has_value() && !host_.online.remotes.empty(); }))
+      << "admitted through the faults";
+  // The host walks: its presences reach the guest though some are lost, late or doubled.
+  const auto host_at = [&] {
+    const auto remotes = remotes_on(guest_.online, guest_.field().per_map().map_id);
+    return remotes.empty() ? NAN : remotes.front()->drawn[0];
+  };
+  for (int step = 1; step <= 6; ++step) {
+    host_.field().place().position.x = 0.5F * static_cast<float>(step);
+    const float want = host_.field().place().position.x;
+    // It keeps stirring, so that a presence lost on the way is followed by another.
+    ASSERT_TRUE(until([&] {
+      host_.field().place().position.z += 0.001F;
+      return std::abs(host_at() - want) < 0.05F;
+    })) << "step "
+        << step;
+  }
+  EXPECT_GT(proxy.dropped(), 0);
+  EXPECT_GT(proxy.duplicated(), 0);
+
+  proxy.send_hostile();
+  ASSERT_TRUE(until([&] { return host_.online.remotes.empty(); })) << "the host drops the hostile sender";
+  ASSERT_TRUE(until([&] { return !guest_.online.link; })) << "and the guest learns its room has ended";
+  for (int n = 0; n < 30; ++n) frame(host_);
+  EXPECT_TRUE(host_.online.link) << "the host's room goes on";
+  EXPECT_EQ(host_.field().saved(), host_saved) << "nothing a peer sent changed the host's game";
+  ASSERT_TRUE(until([&] { return !guest_.field().home_world; })) << "the guest goes home";
+  EXPECT_EQ(guest_.field().saved(), guest_saved) << "with its own game whole";
+}
+
+TEST_F(SharedWorld, AFrameCutInHalfEndsTheRoomForTheGuestAlone) {
+  test::FaultProxy proxy(port_, test::Faults{});
+  join(proxy.port());
+  ASSERT_TRUE(until([&] { return !host_.online.remotes.empty(); }));
+  proxy.cut();
+  host_.field().place().position.x = 2.0F;  // a presence to cut
+  ASSERT_TRUE(until([&] { return !guest_.online.link && host_.online.remotes.empty(); }));
+  for (int n = 0; n < 30; ++n) frame(host_);
+  EXPECT_TRUE(host_.online.link);
 }
 
 }  // namespace
