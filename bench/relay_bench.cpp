@@ -19,11 +19,16 @@
 // still includes both clients' stacks and the loopback: it bounds the relay's
 // own share from above.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <exception>
 #include <latch>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <boost/asio.hpp>
@@ -157,9 +162,12 @@ Await<void> write_control(Ws& ws, std::string text) {
   co_await ws.async_write(asio::buffer(text), asio::use_awaitable);
 }
 
+// GCC 12 at -O1 (the sanitizer build) takes this coroutine's frame for one freed by a mismatched
+// operator delete; the frame's operator new and delete are Asio's own matched pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // Opens a room, joins it and pairs the two links, as the host's and the guest's programs do.
-Await<void> pair_room(ClientSide& side, tcp::endpoint at) {
-  auto room = std::make_unique<PairedRoom>();
+Await<void> pair_room(PairedRoom* room, tcp::endpoint at) {
   room->control = co_await connect(at);
   // Each message is named before its wait: this compiler mishandles temporaries inside a co_await expression.
   const std::string open = net::open_message("Salon");
@@ -172,9 +180,8 @@ Await<void> pair_room(ClientSide& side, tcp::endpoint at) {
   co_await write_control(*room->guest.ws, join);
   const auto guest = co_await read_control(*room->control, "guest");
   const net::json::Value* slot = guest.find("slot");
-  if (!slot) throw std::runtime_error("guest without slot");
   room->host.ws = co_await connect(at);
-  const std::string accept = net::accept_message(code, secret, *slot);
+  const std::string accept = net::accept_message(code, secret, slot ? *slot : net::json::Value{});
   co_await write_control(*room->host.ws, accept);
   co_await read_control(*room->host.ws, "linked");
   co_await read_control(*room->guest.ws, "linked");
@@ -182,8 +189,8 @@ Await<void> pair_room(ClientSide& side, tcp::endpoint at) {
   room->guest.partner = &room->host;
   room->host.ws->binary(true);
   room->guest.ws->binary(true);
-  side.rooms.push_back(std::move(room));
 }
+#pragma GCC diagnostic pop
 
 // Answers the relay's pings on a link that carries nothing else.
 Await<void> keep_open(Ws& ws) {
@@ -271,7 +278,8 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
     asio::co_spawn(
         side.io,
         [&side, at, share]() -> Await<void> {
-          for (std::int64_t i = 0; i < share; ++i) co_await pair_room(side, at);
+          for (std::int64_t i = 0; i < share; ++i)
+            co_await pair_room(side.rooms.emplace_back(std::make_unique<PairedRoom>()).get(), at);
           for (auto& r : side.rooms) asio::co_spawn(side.io, keep_open(*r->control), asio::detached);
         },
         [&side, &paired](std::exception_ptr e) {
@@ -286,7 +294,9 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
     for (auto& s : sides) s->thread.join();
   };
   std::size_t held = 0;
-  for (auto& s : sides) held += 2 * s->rooms.size();
+  for (auto& s : sides)
+    held +=
+        2 * static_cast<std::size_t>(std::ranges::count_if(s->rooms, [](const auto& r) { return r->host.partner; }));
   if (std::ranges::any_of(sides, [](const auto& s) { return s->failure != nullptr; })) {
     stop();
     state.counters["peers"] = static_cast<double>(held);
@@ -333,6 +343,13 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
   state.counters["lost"] = static_cast<double>(sent - std::min(sent, latencies.size()));
 }
 // One measuring window per run: the relay is set up once and every peer sends for the whole window.
-BENCHMARK(BM_RelayHoldsPeers)->Arg(1000)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RelayHoldsPeers)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(4000)
+    ->Arg(5000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
