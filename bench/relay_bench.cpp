@@ -61,12 +61,16 @@ std::size_t take(net::RoomLink& link, std::size_t n) {
   return got;
 }
 
-void BM_RelayForwardsPresences(benchmark::State& state) {
-  // Every link comes from this machine: the per-address limits are lifted.
+// A relay for links that all come from this machine: the per-address limits are lifted.
+core::Result<std::unique_ptr<platform::RelayServer>> loopback_relay() {
   platform::RelayConfig config;
   config.links_per_ip = 1'000'000;
   config.joins_per_minute = 1'000'000;
-  auto server = platform::RelayServer::start(config);
+  return platform::RelayServer::start(config);
+}
+
+void BM_RelayForwardsPresences(benchmark::State& state) {
+  auto server = loopback_relay();
   if (!server) {
     state.SkipWithError("relay");
     return;
@@ -258,10 +262,7 @@ double percentile(const std::vector<double>& sorted, double share) {
 }
 
 void BM_RelayHoldsPeers(benchmark::State& state) {
-  platform::RelayConfig config;
-  config.links_per_ip = 1'000'000;
-  config.joins_per_minute = 1'000'000;
-  auto server = platform::RelayServer::start(config);
+  auto server = loopback_relay();
   if (!server) {
     state.SkipWithError("relay");
     return;

@@ -40,23 +40,22 @@ std::vector<map::npc::Placement> cast_of(const Assets& assets, const std::string
       id);
 }
 
+// The height of the ground of a map under a point, searched down from `max_y`.
+GroundAt ground_of(const map::Ground& floor) {
+  return [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); };
+}
+
 }  // namespace
 
 void Field::place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const {
-  const map::Ground& floor = next.ground;
-  m.sparkles = place_sparkles(
-      field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
-      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, rng);
+  m.sparkles = place_sparkles(field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
+                              ground_of(next.ground), rng);
   m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
 }
 
 void Field::sync_sparkles() {
   const std::string& code = map_.code;
-  const auto back = [&](const GatherPoint& p) {
-    const auto found = saved_.gathered.find(gather_key(code, p.id));
-    return is_back(found == saved_.gathered.end() ? std::nullopt : std::optional(found->second), p.minutes,
-                   saved_.playtime);
-  };
+  const auto back = [&](const GatherPoint& p) { return point_back(p, code, saved_.gathered, saved_.playtime); };
   auto& sparkles = per_map_.sparkles;
   std::erase_if(sparkles, [&](const Sparkle& s) { return !back(s.point); });
   std::vector<GatherPoint> missing;
@@ -66,10 +65,7 @@ void Field::sync_sparkles() {
   }
   // The generator is drawn only when a point comes back.
   if (missing.empty()) return;
-  const map::Ground& floor = map_.ground;
-  auto fresh = place_sparkles(
-      missing, code, saved_.gathered, saved_.playtime,
-      [&floor](float x, float z, float max_y) { return floor.height(x, z, max_y); }, rng_);
+  auto fresh = place_sparkles(missing, code, saved_.gathered, saved_.playtime, ground_of(map_.ground), rng_);
   sparkles.insert(sparkles.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 

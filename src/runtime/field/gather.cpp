@@ -77,6 +77,12 @@ std::uint32_t gather_count(const GatherPoint& point, map::treasure::Rng& rng) {
   return least + draw_below(rng, most - least + 1);
 }
 
+bool point_back(const GatherPoint& p, std::string_view code, const std::map<std::string, double>& gathered,
+                double playtime) {
+  const auto found = gathered.find(gather_key(code, p.id));
+  return is_back(found == gathered.end() ? std::nullopt : std::optional(found->second), p.minutes, playtime);
+}
+
 std::vector<Sparkle> place_sparkles(const std::vector<GatherPoint>& points, std::string_view code,
                                     const std::map<std::string, double>& gathered, double playtime,
                                     const GroundAt& ground, map::treasure::Rng& rng) {
@@ -84,8 +90,7 @@ std::vector<Sparkle> place_sparkles(const std::vector<GatherPoint>& points, std:
   for (std::size_t i = 0; i < points.size(); ++i) {
     const GatherPoint& p = points[i];
     if (p.places.empty()) continue;
-    const auto found = gathered.find(gather_key(code, p.id));
-    if (!is_back(found == gathered.end() ? std::nullopt : std::optional(found->second), p.minutes, playtime)) continue;
+    if (!point_back(p, code, gathered, playtime)) continue;
     const glm::vec3 at = p.places[draw_below(rng, static_cast<std::uint32_t>(p.places.size()))];
     const float y = ground(at.x, at.z, at.y + 1.0F).value_or(at.y);
     out.push_back({.pos = {at.x, y + 0.1F, at.z}, .point = p, .phase = static_cast<float>((i * 5) % 13)});

@@ -52,6 +52,9 @@ std::string gather_key(std::string_view code, std::int32_t id);
 // Whether a point gathered at `gathered_at` is back at `playtime`; the delay
 // is computed in double so that no count of minutes wraps.
 bool is_back(std::optional<double> gathered_at, std::uint32_t minutes, double playtime);
+// Whether point `p` of map `code` is back, by the gatherings kept.
+bool point_back(const GatherPoint& p, std::string_view code, const std::map<std::string, double>& gathered,
+                double playtime);
 // How many items a gathering gives.
 std::uint32_t gather_count(const GatherPoint& point, map::treasure::Rng& rng);
 

@@ -137,8 +137,10 @@ void change_live(Online& o, Field& f, const net::Change& c) {
   // What the map shows follows at once: its nodes, its chests, its sparkles.
   const std::int32_t here = f.per_map().map_id;
   if (std::ranges::any_of(c.nodes, [here](const auto& n) { return std::get<0>(n) == here; })) apply_nodes(f);
-  f.sync_opened();
-  f.sync_sparkles();
+  const auto opened = [](const auto& s) { return s.first == net::ChangeKind::Opened; };
+  if (c.rest || std::ranges::any_of(c.on, opened)) f.sync_opened();
+  // Reading the map's gather points waits for a change of the gatherings.
+  if (c.rest || !c.gathered.empty()) f.sync_sparkles();
 }
 
 // Another player opened the door of `node` on this map: the first shut door placed there opens here too.

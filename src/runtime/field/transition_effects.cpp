@@ -45,13 +45,14 @@ void TransitionEffects::pose(scene::PuppetLoader& loader, const zoom::Travel& tr
   if (const auto effect = transition_effect(travel)) {
     auto it = loaded_.find(effect->folder);
     if (it == loaded_.end()) {
-      auto puppet = scene::Puppet::load(loader, effect->folder);
-      if (!puppet && err != nullptr) *err = fmt::format("effet {} introuvable", effect->folder);
-      it = loaded_.emplace(std::string(effect->folder), std::move(puppet)).first;
+      Loaded l{scene::Puppet::load(loader, effect->folder), {}};
+      if (!l.puppet && err != nullptr) *err = fmt::format("effet {} introuvable", effect->folder);
+      if (l.puppet)
+        if (const auto names = l.puppet->motion_names(); !names.empty()) l.motion = names.front();
+      it = loaded_.emplace(std::string(effect->folder), std::move(l)).first;
     }
-    if (const scene::Puppet* puppet = it->second.get()) {
-      const auto names = puppet->motion_names();
-      const std::string motion = names.empty() ? std::string() : names.front();
+    if (const scene::Puppet* puppet = it->second.puppet.get()) {
+      const std::string& motion = it->second.motion;
       const float scale = hero::hero_scale();
       std::vector<EffectPlace> places{hero};
       if (!effect->hero_only) places.insert(places.end(), mates.begin(), mates.end());

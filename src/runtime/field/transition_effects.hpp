@@ -55,8 +55,12 @@ class TransitionEffects {
   const scene::SceneMeshes& meshes() const { return meshes_; }
 
  private:
+  struct Loaded {
+    std::shared_ptr<scene::Puppet> puppet;  // none when the folder has no model
+    std::string motion;                     // the folder's first motion, played
+  };
   // Each folder is read once, loaded or not.
-  std::map<std::string, std::shared_ptr<scene::Puppet>, std::less<>> loaded_;
+  std::map<std::string, Loaded, std::less<>> loaded_;
   scene::SceneMeshes meshes_;
 };
 
