@@ -59,7 +59,7 @@ void BM_EnterGrottoFloor(benchmark::State& state) {
     f.grotto.floor_next = floor;
     f.outbox().pending = map::Warp::to("Z01M01", std::nullopt, std::nullopt);
     if (grotto.enter_floor(f, explore) != field::FieldGrotto::Floor::Entered) {
-      state.SkipWithError(err.str());
+      state.SkipWithError(err.str().c_str());
       return;
     }
     f.outbox().sounds.clear();
