@@ -11,8 +11,8 @@
 #include "config/language.hpp"
 #include "core/file.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "support/battle_tables_writer.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "runtime/battle/battle_screen.hpp"
-#include "runtime/battle/battle_stage.hpp"
+#include "runtime/battle/draw/battle_screen.hpp"
+#include "runtime/battle/draw/battle_stage.hpp"
 #include "support/asset_tree.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/bmd0_writer.hpp"

@@ -2,7 +2,7 @@
 // standard rules), one frame of a battle playing its events, and its view.
 #include <benchmark/benchmark.h>
 
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace {

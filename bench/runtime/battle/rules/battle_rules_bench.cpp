@@ -3,7 +3,7 @@
 // the same with a replay check (copy, resolve twice, compare); and raw draws.
 #include <benchmark/benchmark.h>
 
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace {

@@ -2,8 +2,8 @@
 // and twice by the replay check, and the quest scripts run after a battle.
 #include <benchmark/benchmark.h>
 
-#include "runtime/battle/quests.hpp"
-#include "runtime/battle/state.hpp"
+#include "runtime/battle/state/quests.hpp"
+#include "runtime/battle/state/state.hpp"
 #include "support/fake_battle.hpp"
 #include "support/sb2_writer.hpp"
 

@@ -6,9 +6,9 @@
 #include <fmt/format.h>
 
 #include "extract/extract.hpp"
-#include "runtime/field/field_draw.hpp"
-#include "runtime/field/field_scene.hpp"
-#include "runtime/field/minimap.hpp"
+#include "runtime/field/draw/field_draw.hpp"
+#include "runtime/field/draw/minimap.hpp"
+#include "runtime/field/session/field_scene.hpp"
 #include "runtime/party/member.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"

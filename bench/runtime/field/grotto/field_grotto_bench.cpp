@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "extract/extract.hpp"
-#include "runtime/field/field_grotto.hpp"
-#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/grotto/field_grotto.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"

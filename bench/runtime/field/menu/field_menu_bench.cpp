@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "config/language.hpp"
-#include "runtime/party/field_menu.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 #include "runtime/session/menu_view.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"

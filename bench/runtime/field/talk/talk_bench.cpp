@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/field/balloons.hpp"
+#include "runtime/field/talk/balloons.hpp"
 
 namespace {
 

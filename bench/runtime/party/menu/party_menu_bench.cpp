@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "config/language.hpp"
-#include "runtime/party/field_menu.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 #include "support/menu_fixture.hpp"
 
 namespace {

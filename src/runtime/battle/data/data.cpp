@@ -1,4 +1,4 @@
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -14,7 +14,7 @@
 #include "formats/bytes.hpp"
 #include "formats/text.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/translation.hpp"
 
 namespace lumo::battle::data {

@@ -24,7 +24,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 
 namespace lumo::battle::data {
 

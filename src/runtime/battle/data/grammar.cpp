@@ -1,4 +1,4 @@
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 
 #include <algorithm>
 #include <span>
@@ -11,7 +11,7 @@
 #include "core/utf8.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::battle::grammar {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 
 namespace lumo {
 class Assets;

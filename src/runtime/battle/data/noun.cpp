@@ -1,4 +1,4 @@
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/battle_screen.hpp"
+#include "runtime/battle/draw/battle_screen.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "runtime/battle/screen_view.hpp"
+#include "runtime/battle/draw/screen_view.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/sprite.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/battle/battle_sprites.hpp"
+#include "runtime/battle/draw/battle_sprites.hpp"
 
 #include <fmt/format.h>
 

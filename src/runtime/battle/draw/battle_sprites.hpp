@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/battle/battle_screen.hpp"
+#include "runtime/battle/draw/battle_screen.hpp"
 
 namespace lumo {
 class Assets;

@@ -1,4 +1,4 @@
-#include "runtime/battle/battle_stage.hpp"
+#include "runtime/battle/draw/battle_stage.hpp"
 
 #include <algorithm>
 #include <cmath>

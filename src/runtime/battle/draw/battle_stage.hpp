@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/fighter_models.hpp"
-#include "runtime/battle/flow.hpp"
-#include "runtime/battle/screen_view.hpp"
-#include "runtime/battle/stage_effects.hpp"
-#include "runtime/battle/staging.hpp"
+#include "runtime/battle/draw/fighter_models.hpp"
+#include "runtime/battle/draw/screen_view.hpp"
+#include "runtime/battle/draw/stage_effects.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/staging.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"

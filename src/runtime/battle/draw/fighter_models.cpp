@@ -1,4 +1,4 @@
-#include "runtime/battle/fighter_models.hpp"
+#include "runtime/battle/draw/fighter_models.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include <glm/mat4x4.hpp>
 
 #include "core/error.hpp"
-#include "runtime/battle/camera.hpp"
-#include "runtime/battle/show.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/flow/show.hpp"
 #include "runtime/scene/puppet.hpp"
 
 namespace lumo::battle {

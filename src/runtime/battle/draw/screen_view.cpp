@@ -1,4 +1,4 @@
-#include "runtime/battle/screen_view.hpp"
+#include "runtime/battle/draw/screen_view.hpp"
 
 #include <cstdlib>
 
@@ -6,8 +6,8 @@
 
 #include "config/language.hpp"
 #include "config/tr.hpp"
-#include "runtime/battle/menus.hpp"
-#include "runtime/battle/tactics.hpp"
+#include "runtime/battle/flow/menus.hpp"
+#include "runtime/battle/rules/tactics.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {

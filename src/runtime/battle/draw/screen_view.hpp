@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/battle/camera.hpp"
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/flow/flow.hpp"
 
 namespace lumo::battle {
 

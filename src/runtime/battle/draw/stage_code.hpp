@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/battle/battle_data.hpp"
+#include "runtime/battle/flow/battle_data.hpp"
 
 namespace lumo::battle {
 

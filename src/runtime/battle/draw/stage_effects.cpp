@@ -1,4 +1,4 @@
-#include "runtime/battle/stage_effects.hpp"
+#include "runtime/battle/draw/stage_effects.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "runtime/battle/fighter_models.hpp"
+#include "runtime/battle/draw/fighter_models.hpp"
 #include "runtime/hero/hero.hpp"
 
 namespace lumo::battle {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/battle/stage_map.hpp"
+#include "runtime/battle/draw/stage_map.hpp"
 
 #include <cmath>
 

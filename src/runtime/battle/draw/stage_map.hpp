@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
-#include "runtime/battle/stage_code.hpp"
+#include "runtime/battle/draw/stage_code.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/map/map_data.hpp"

@@ -1,8 +1,8 @@
-#include "runtime/battle/battle_data.hpp"
+#include "runtime/battle/flow/battle_data.hpp"
 
 #include "core/checked.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {

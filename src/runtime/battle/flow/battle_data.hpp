@@ -15,12 +15,12 @@
 #include "core/error.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/abilities.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/items.hpp"
-#include "runtime/battle/noun.hpp"
-#include "runtime/battle/rules.hpp"
-#include "runtime/battle/show.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/noun.hpp"
+#include "runtime/battle/flow/show.hpp"
+#include "runtime/battle/rules/abilities.hpp"
+#include "runtime/battle/rules/items.hpp"
+#include "runtime/battle/rules/rules.hpp"
 #include "runtime/party/skills.hpp"
 
 namespace lumo::battle {

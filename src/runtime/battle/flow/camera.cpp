@@ -1,4 +1,4 @@
-#include "runtime/battle/camera.hpp"
+#include "runtime/battle/flow/camera.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/utf8.hpp"
-#include "runtime/battle/rng.hpp"
+#include "runtime/battle/state/rng.hpp"
 
 namespace lumo::battle {
 

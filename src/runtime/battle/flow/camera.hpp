@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/flow_hooks.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/flow/flow_hooks.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/condition.hpp"
+#include "runtime/battle/flow/condition.hpp"
 
 #include <algorithm>
 

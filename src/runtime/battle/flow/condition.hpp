@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/battle/quests.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/rules.hpp"
+#include "runtime/battle/state/quests.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,11 +10,11 @@
 
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
-#include "runtime/battle/condition.hpp"
-#include "runtime/battle/menus.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/show_camera.hpp"
-#include "runtime/battle/show_names.hpp"
+#include "runtime/battle/flow/condition.hpp"
+#include "runtime/battle/flow/menus.hpp"
+#include "runtime/battle/flow/show_camera.hpp"
+#include "runtime/battle/flow/show_names.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {

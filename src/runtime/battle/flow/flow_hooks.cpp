@@ -1,4 +1,4 @@
-#include "runtime/battle/flow_hooks.hpp"
+#include "runtime/battle/flow/flow_hooks.hpp"
 
 #include <cstdlib>
 #include <limits>

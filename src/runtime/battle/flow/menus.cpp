@@ -1,14 +1,14 @@
-#include "runtime/battle/menus.hpp"
+#include "runtime/battle/flow/menus.hpp"
 
 #include <algorithm>
 
 #include "config/tr.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/flow.hpp"
-#include "runtime/battle/items.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/show_names.hpp"
-#include "runtime/battle/tactics.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/show_names.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/items.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/tactics.hpp"
 #include "runtime/party/listpage.hpp"
 #include "runtime/text/layout.hpp"
 

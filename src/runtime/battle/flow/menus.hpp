@@ -9,8 +9,8 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/battle/rules.hpp"
-#include "runtime/battle/status.hpp"
+#include "runtime/battle/rules/rules.hpp"
+#include "runtime/battle/state/status.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/scene_effects.hpp"
+#include "runtime/battle/flow/scene_effects.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/battle/camera.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

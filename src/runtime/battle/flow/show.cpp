@@ -1,4 +1,4 @@
-#include "runtime/battle/show.hpp"
+#include "runtime/battle/flow/show.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
-#include "runtime/battle/show_names.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 #include "runtime/translation.hpp"
 
 namespace lumo::battle {

@@ -1,11 +1,11 @@
-#include "runtime/battle/show_camera.hpp"
+#include "runtime/battle/flow/show_camera.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
 
-#include "runtime/battle/rng.hpp"
+#include "runtime/battle/state/rng.hpp"
 
 namespace lumo::battle {
 

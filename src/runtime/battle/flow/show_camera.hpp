@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/camera.hpp"
-#include "runtime/battle/show_run.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/flow/show_run.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/show_names.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "runtime/battle/show_run.hpp"
+#include "runtime/battle/flow/show_run.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -6,8 +6,8 @@
 #include <numbers>
 
 #include "core/checked.hpp"
-#include "runtime/battle/show_camera.hpp"
-#include "runtime/battle/show_names.hpp"
+#include "runtime/battle/flow/show_camera.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 
 namespace lumo::battle {
 

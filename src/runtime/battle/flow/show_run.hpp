@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/camera.hpp"
-#include "runtime/battle/scene_effects.hpp"
-#include "runtime/battle/show.hpp"
-#include "runtime/battle/staging.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/flow/scene_effects.hpp"
+#include "runtime/battle/flow/show.hpp"
+#include "runtime/battle/flow/staging.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

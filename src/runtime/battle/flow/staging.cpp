@@ -1,4 +1,4 @@
-#include "runtime/battle/staging.hpp"
+#include "runtime/battle/flow/staging.hpp"
 
 #include <algorithm>
 #include <array>

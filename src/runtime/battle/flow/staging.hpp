@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/camera.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

@@ -1,17 +1,17 @@
-#include "runtime/battle/abilities.hpp"
+#include "runtime/battle/rules/abilities.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/checked.hpp"
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_steps.hpp"
-#include "runtime/battle/gear.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
+#include "runtime/battle/rules/gear.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

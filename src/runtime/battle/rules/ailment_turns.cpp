@@ -1,10 +1,10 @@
-#include "runtime/battle/ailment_turns.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/conditions.hpp"
+#include "runtime/battle/rules/conditions.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -1,12 +1,12 @@
-#include "runtime/battle/coups.hpp"
+#include "runtime/battle/rules/coups.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/foe_steps.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/party_actions.hpp"
-#include "runtime/battle/targets.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
+#include "runtime/battle/rules/targets.hpp"
 
 namespace lumo::battle {
 

@@ -1,8 +1,8 @@
-#include "runtime/battle/effects.hpp"
+#include "runtime/battle/rules/effects.hpp"
 
 #include <algorithm>
 
-#include "runtime/battle/conditions.hpp"
+#include "runtime/battle/rules/conditions.hpp"
 
 namespace lumo::battle {
 

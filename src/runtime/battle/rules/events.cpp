@@ -1,4 +1,4 @@
-#include "runtime/battle/events.hpp"
+#include "runtime/battle/rules/events.hpp"
 
 #include <fmt/format.h>
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

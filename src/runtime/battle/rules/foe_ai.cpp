@@ -1,10 +1,10 @@
-#include "runtime/battle/foe_ai.hpp"
+#include "runtime/battle/rules/foe_ai.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
 
 namespace lumo::battle {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

@@ -1,14 +1,14 @@
-#include "runtime/battle/foe_attacks.hpp"
+#include "runtime/battle/rules/foe_attacks.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/targets.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/targets.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

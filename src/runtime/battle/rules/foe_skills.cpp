@@ -1,13 +1,13 @@
-#include "runtime/battle/foe_skills.hpp"
+#include "runtime/battle/rules/foe_skills.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_attacks.hpp"
-#include "runtime/battle/targets.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_attacks.hpp"
+#include "runtime/battle/rules/targets.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

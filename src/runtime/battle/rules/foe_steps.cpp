@@ -1,15 +1,15 @@
-#include "runtime/battle/foe_steps.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_ai.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/targets.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_ai.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/targets.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

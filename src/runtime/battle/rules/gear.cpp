@@ -1,11 +1,11 @@
-#include "runtime/battle/gear.hpp"
+#include "runtime/battle/rules/gear.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/status_spells.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/status_spells.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/hooks.hpp"
+#include "runtime/battle/rules/hooks.hpp"
 
 #include <algorithm>
 #include <charconv>

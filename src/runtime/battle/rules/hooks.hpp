@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

@@ -1,13 +1,13 @@
-#include "runtime/battle/host.hpp"
+#include "runtime/battle/rules/host.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_attacks.hpp"
-#include "runtime/battle/party_actions.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_attacks.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
 
 namespace lumo::battle {
 

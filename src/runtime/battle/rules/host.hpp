@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/rage.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/rage.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

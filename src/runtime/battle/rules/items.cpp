@@ -1,16 +1,16 @@
-#include "runtime/battle/items.hpp"
+#include "runtime/battle/rules/items.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
 #include "formats/bytes.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_steps.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/party_actions.hpp"
-#include "runtime/battle/shared_steps.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
 
 namespace lumo::battle {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rules.hpp"
+#include "runtime/battle/state/fighter.hpp"
 
 namespace lumo::battle {
 

@@ -1,10 +1,10 @@
-#include "runtime/battle/lists.hpp"
+#include "runtime/battle/rules/lists.hpp"
 
 #include <algorithm>
 #include <limits>
 
 #include "config/tr.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 
 namespace lumo::battle {
 

@@ -1,23 +1,23 @@
-#include "runtime/battle/party_actions.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "core/checked.hpp"
-#include "runtime/battle/abilities.hpp"
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/coups.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_steps.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/status_spells.hpp"
-#include "runtime/battle/targets.hpp"
-#include "runtime/battle/theft.hpp"
-#include "runtime/battle/turn.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/abilities.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/coups.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/status_spells.hpp"
+#include "runtime/battle/rules/targets.hpp"
+#include "runtime/battle/rules/theft.hpp"
+#include "runtime/battle/rules/turn.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

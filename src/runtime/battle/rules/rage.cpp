@@ -1,4 +1,4 @@
-#include "runtime/battle/rage.hpp"
+#include "runtime/battle/rules/rage.hpp"
 
 #include <utility>
 

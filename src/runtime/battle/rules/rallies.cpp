@@ -1,12 +1,12 @@
-#include "runtime/battle/rallies.hpp"
+#include "runtime/battle/rules/rallies.hpp"
 
 #include <algorithm>
 #include <vector>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_steps.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 
 namespace lumo::battle {
 

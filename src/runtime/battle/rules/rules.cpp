@@ -1,8 +1,8 @@
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 #include <algorithm>
 
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 
 namespace lumo::battle {
 

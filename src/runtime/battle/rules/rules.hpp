@@ -16,15 +16,15 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/events.hpp"
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/noun.hpp"
-#include "runtime/battle/quests.hpp"
-#include "runtime/battle/rng.hpp"
-#include "runtime/battle/snapshot.hpp"
-#include "runtime/battle/state.hpp"
-#include "runtime/battle/status.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/data/noun.hpp"
+#include "runtime/battle/rules/events.hpp"
+#include "runtime/battle/state/fighter.hpp"
+#include "runtime/battle/state/quests.hpp"
+#include "runtime/battle/state/rng.hpp"
+#include "runtime/battle/state/snapshot.hpp"
+#include "runtime/battle/state/state.hpp"
+#include "runtime/battle/state/status.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

@@ -1,13 +1,13 @@
-#include "runtime/battle/shared_steps.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/rage.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/rage.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

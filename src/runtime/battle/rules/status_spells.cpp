@@ -1,14 +1,14 @@
-#include "runtime/battle/status_spells.hpp"
+#include "runtime/battle/rules/status_spells.hpp"
 
 #include <algorithm>
 #include <tuple>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/targets.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/targets.hpp"
 
 namespace lumo::battle {
 

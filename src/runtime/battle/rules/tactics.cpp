@@ -1,13 +1,13 @@
-#include "runtime/battle/tactics.hpp"
+#include "runtime/battle/rules/tactics.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <compare>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/party_actions.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
 
 namespace lumo::battle {
 

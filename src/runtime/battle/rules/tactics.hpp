@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

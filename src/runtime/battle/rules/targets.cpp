@@ -1,9 +1,9 @@
-#include "runtime/battle/targets.hpp"
+#include "runtime/battle/rules/targets.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
+#include "runtime/battle/rules/conditions.hpp"
 
 namespace lumo::battle {
 

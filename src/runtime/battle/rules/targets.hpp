@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

@@ -1,9 +1,9 @@
-#include "runtime/battle/theft.hpp"
+#include "runtime/battle/rules/theft.hpp"
 
 #include <algorithm>
 
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/foe_steps.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 
 namespace lumo::battle {
 

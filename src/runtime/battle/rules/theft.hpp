@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/turn.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,23 +7,23 @@
 #include <map>
 
 #include "core/checked.hpp"
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_ai.hpp"
-#include "runtime/battle/foe_attacks.hpp"
-#include "runtime/battle/foe_skills.hpp"
-#include "runtime/battle/foe_steps.hpp"
-#include "runtime/battle/items.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/party_actions.hpp"
-#include "runtime/battle/rage.hpp"
-#include "runtime/battle/rallies.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/status_spells.hpp"
-#include "runtime/battle/tactics.hpp"
-#include "runtime/battle/targets.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_ai.hpp"
+#include "runtime/battle/rules/foe_attacks.hpp"
+#include "runtime/battle/rules/foe_skills.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
+#include "runtime/battle/rules/items.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
+#include "runtime/battle/rules/rage.hpp"
+#include "runtime/battle/rules/rallies.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/status_spells.hpp"
+#include "runtime/battle/rules/tactics.hpp"
+#include "runtime/battle/rules/targets.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 namespace lumo::battle {
 

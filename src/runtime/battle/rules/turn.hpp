@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/hooks.hpp"
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/hooks.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rules.hpp"
+#include "runtime/battle/state/fighter.hpp"
 
 namespace lumo::battle {
 

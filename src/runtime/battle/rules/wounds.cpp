@@ -1,9 +1,9 @@
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 
 #include <algorithm>
 
 #include "core/checked.hpp"
-#include "runtime/battle/conditions.hpp"
+#include "runtime/battle/rules/conditions.hpp"
 
 namespace lumo::battle {
 

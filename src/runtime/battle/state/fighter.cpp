@@ -1,4 +1,4 @@
-#include "runtime/battle/fighter.hpp"
+#include "runtime/battle/state/fighter.hpp"
 
 namespace lumo::battle {
 

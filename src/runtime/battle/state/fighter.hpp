@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/quests.hpp"
+#include "runtime/battle/state/quests.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -9,7 +9,7 @@
 
 #include "core/checked.hpp"
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::battle {
 

@@ -19,7 +19,7 @@
 
 #include "formats/sb2.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/scene/quest_entry.hpp"
 
 namespace lumo::battle {

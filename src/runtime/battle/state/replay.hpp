@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/snapshot.hpp"
+#include "runtime/battle/state/fighter.hpp"
+#include "runtime/battle/state/snapshot.hpp"
 
 namespace lumo::battle {
 

@@ -14,10 +14,10 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/state.hpp"
-#include "runtime/battle/status.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/state/fighter.hpp"
+#include "runtime/battle/state/state.hpp"
+#include "runtime/battle/state/status.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

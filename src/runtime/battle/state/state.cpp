@@ -1,4 +1,4 @@
-#include "runtime/battle/state.hpp"
+#include "runtime/battle/state/state.hpp"
 
 namespace lumo::battle {
 

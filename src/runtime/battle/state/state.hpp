@@ -16,9 +16,9 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/status.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/state/fighter.hpp"
+#include "runtime/battle/state/status.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

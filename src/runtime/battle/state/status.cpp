@@ -1,4 +1,4 @@
-#include "runtime/battle/status.hpp"
+#include "runtime/battle/state/status.hpp"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/json.hpp"
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/battle/who.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/field_draw.hpp"
+#include "runtime/field/draw/field_draw.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -19,10 +19,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "runtime/field/camera.hpp"
-#include "runtime/field/cast.hpp"
-#include "runtime/field/frame_rules.hpp"
-#include "runtime/field/top_screen.hpp"
+#include "runtime/field/draw/top_screen.hpp"
+#include "runtime/field/game/cast.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/frame_rules.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/gfx/textures.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/field/minimap.hpp"
+#include "runtime/field/draw/minimap.hpp"
 
 #include <algorithm>
 #include <cmath>

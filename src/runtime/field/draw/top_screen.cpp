@@ -1,4 +1,4 @@
-#include "runtime/field/top_screen.hpp"
+#include "runtime/field/draw/top_screen.hpp"
 
 #include <algorithm>
 #include <cmath>

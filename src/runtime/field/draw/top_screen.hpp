@@ -16,7 +16,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "runtime/field/minimap.hpp"
+#include "runtime/field/draw/minimap.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/gfx/textures.hpp"
 

@@ -1,4 +1,4 @@
-#include "runtime/field/encounters.hpp"
+#include "runtime/field/encounter/encounters.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,19 +10,19 @@
 
 #include "core/checked.hpp"
 #include "runtime/app/screen_state.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/flow.hpp"
-#include "runtime/battle/show_names.hpp"
-#include "runtime/battle/stage_code.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_hazards.hpp"
-#include "runtime/field/give_take.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/party_goods.hpp"
-#include "runtime/field/realm.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/draw/stage_code.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/show_names.hpp"
+#include "runtime/field/encounter/field_hazards.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/give_take.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/realm.hpp"
+#include "runtime/field/talk/party_goods.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/stats.hpp"
 
 namespace lumo::field {
 namespace {

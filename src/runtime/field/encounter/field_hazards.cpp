@@ -1,20 +1,20 @@
-#include "runtime/field/field_hazards.hpp"
+#include "runtime/field/encounter/field_hazards.hpp"
 
 #include <optional>
 #include <vector>
 
 #include "core/checked.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/items.hpp"
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/encounters.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/movement.hpp"
-#include "runtime/field/talk.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/rules/items.hpp"
+#include "runtime/field/encounter/encounters.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/talk/talk.hpp"
+#include "runtime/field/walk/movement.hpp"
 #include "runtime/map/encounter.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/stats.hpp"
 
 namespace lumo::field {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 namespace lumo::field {
 

@@ -1,9 +1,9 @@
-#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/field/map_list.hpp"
+#include "runtime/field/game/map_list.hpp"
 
 namespace lumo::field {
 

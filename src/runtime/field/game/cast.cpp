@@ -1,4 +1,4 @@
-#include "runtime/field/cast.hpp"
+#include "runtime/field/game/cast.hpp"
 
 namespace lumo::field {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/field/villagers.hpp"
+#include "runtime/field/walk/villagers.hpp"
 #include "runtime/map/placement.hpp"
 
 namespace lumo::field {

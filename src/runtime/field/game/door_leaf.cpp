@@ -1,4 +1,4 @@
-#include "runtime/field/door_leaf.hpp"
+#include "runtime/field/game/door_leaf.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/field/doors.hpp"
+#include "runtime/field/game/doors.hpp"
 
 #include <algorithm>
 #include <cmath>

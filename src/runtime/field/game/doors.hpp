@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "runtime/field/door_leaf.hpp"
+#include "runtime/field/game/door_leaf.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/scene/sound.hpp"
 

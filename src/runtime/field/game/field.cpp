@@ -1,15 +1,15 @@
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/landing.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/map_music.hpp"
-#include "runtime/field/minimap.hpp"
-#include "runtime/field/sky_landing.hpp"
+#include "runtime/field/draw/minimap.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/landing.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/map_music.hpp"
+#include "runtime/field/game/sky_landing.hpp"
 
 namespace lumo::field {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/gather.hpp"
+#include "runtime/field/game/gather.hpp"
 
 #include <algorithm>
 

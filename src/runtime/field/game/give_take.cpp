@@ -1,4 +1,4 @@
-#include "runtime/field/give_take.hpp"
+#include "runtime/field/game/give_take.hpp"
 
 #include <algorithm>
 

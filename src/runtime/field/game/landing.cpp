@@ -1,4 +1,4 @@
-#include "runtime/field/landing.hpp"
+#include "runtime/field/game/landing.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/field/map_list.hpp"
+#include "runtime/field/game/map_list.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::field {

@@ -1,9 +1,9 @@
-#include "runtime/field/map_music.hpp"
+#include "runtime/field/game/map_music.hpp"
 
 #include <variant>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/field/map_list.hpp"
+#include "runtime/field/game/map_list.hpp"
 
 namespace lumo::field {
 

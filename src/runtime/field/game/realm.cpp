@@ -1,4 +1,4 @@
-#include "runtime/field/realm.hpp"
+#include "runtime/field/game/realm.hpp"
 
 namespace lumo::field::realm {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/sky_landing.hpp"
+#include "runtime/field/game/sky_landing.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "runtime/field/snapshot.hpp"
+#include "runtime/field/game/snapshot.hpp"
 
 #include <algorithm>
 #include <ranges>

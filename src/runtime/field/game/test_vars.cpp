@@ -1,4 +1,4 @@
-#include "runtime/field/test_vars.hpp"
+#include "runtime/field/game/test_vars.hpp"
 
 #include <charconv>
 #include <cmath>

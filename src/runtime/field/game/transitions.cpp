@@ -1,4 +1,4 @@
-#include "runtime/field/transitions.hpp"
+#include "runtime/field/game/transitions.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "runtime/field/travel.hpp"
+#include "runtime/field/game/travel.hpp"
 
 #include <algorithm>
 #include <array>

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/zoom.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/zoom.hpp"
 
 namespace lumo::field {
 

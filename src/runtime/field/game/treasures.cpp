@@ -1,13 +1,13 @@
-#include "runtime/field/treasures.hpp"
+#include "runtime/field/game/treasures.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/battle/noun.hpp"
-#include "runtime/field/give_take.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/battle/data/noun.hpp"
+#include "runtime/field/game/give_take.hpp"
+#include "runtime/party/gear/inventory.hpp"
 
 namespace lumo::field {
 

@@ -14,7 +14,7 @@
 
 #include "runtime/assets.hpp"
 #include "runtime/field/field_state.hpp"
-#include "runtime/field/movement.hpp"
+#include "runtime/field/walk/movement.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/map/treasure.hpp"
 #include "runtime/scene/sound.hpp"

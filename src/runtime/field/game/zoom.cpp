@@ -1,4 +1,4 @@
-#include "runtime/field/zoom.hpp"
+#include "runtime/field/game/zoom.hpp"
 
 #include <cmath>
 

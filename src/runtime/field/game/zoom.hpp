@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/field/transitions.hpp"
+#include "runtime/field/game/transitions.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/scene/sound.hpp"
 

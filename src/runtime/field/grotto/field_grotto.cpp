@@ -1,4 +1,4 @@
-#include "runtime/field/field_grotto.hpp"
+#include "runtime/field/grotto/field_grotto.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,16 +9,16 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "core/checked.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/fighter_models.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/shelves.hpp"
-#include "runtime/field/talk.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/draw/fighter_models.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/talk/shelves.hpp"
+#include "runtime/field/talk/talk.hpp"
 #include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/map/encounter.hpp"
-#include "runtime/party/accolade_rules.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/menu/accolade_rules.hpp"
 
 namespace lumo::field {
 namespace {

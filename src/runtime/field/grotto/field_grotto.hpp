@@ -17,9 +17,9 @@
 #include <glm/vec3.hpp>
 
 #include "core/error.hpp"
-#include "runtime/field/encounters.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
+#include "runtime/field/encounter/encounters.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "runtime/grotto/grotto_map.hpp"
 #include "runtime/grotto/grotto_run.hpp"
 #include "runtime/map/map_load.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/field/field_menu_maps.hpp"
+#include "runtime/field/menu/field_menu_maps.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/grotto/map_sort.hpp"
 #include "runtime/map/message.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::field {

@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 #include "runtime/grotto/grotto_run.hpp"
 #include "runtime/grotto/treasure_map.hpp"
 #include "runtime/net/rencontre.hpp"
-#include "runtime/party/field_menu.hpp"
-#include "runtime/party/menu_data.hpp"
+#include "runtime/party/menu/field_menu.hpp"
+#include "runtime/party/menu/menu_data.hpp"
 
 namespace lumo::field {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/field_menu_preview.hpp"
+#include "runtime/field/menu/field_menu_preview.hpp"
 
 #include <cmath>
 
@@ -6,8 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "runtime/hero/hero.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/inventory.hpp"
 
 namespace lumo::field {
 

@@ -19,7 +19,7 @@
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 namespace lumo::field {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/profile.hpp"
+#include "runtime/field/menu/profile.hpp"
 
 #include <algorithm>
 

@@ -16,8 +16,8 @@
 #include "runtime/assets.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/net/rencontre.hpp"
-#include "runtime/party/counter.hpp"
 #include "runtime/party/keyboard.hpp"
+#include "runtime/party/town/counter.hpp"
 
 namespace lumo::field {
 

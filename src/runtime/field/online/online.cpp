@@ -1,4 +1,4 @@
-#include "runtime/field/online.hpp"
+#include "runtime/field/online/online.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +9,12 @@
 #include <fmt/ranges.h>
 
 #include "config/tr.hpp"
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/gather.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/snapshot.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/gather.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/snapshot.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 #include "runtime/net/relay.hpp"
 
 namespace lumo::field {

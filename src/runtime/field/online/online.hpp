@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/field/world_state.hpp"
+#include "runtime/field/walk/world_state.hpp"
 #include "runtime/net/link.hpp"
 #include "runtime/net/records.hpp"
 #include "runtime/net/shared.hpp"

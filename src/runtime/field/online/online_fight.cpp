@@ -1,4 +1,4 @@
-#include "runtime/field/online_fight.hpp"
+#include "runtime/field/online/online_fight.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,17 +6,17 @@
 
 #include <fmt/format.h>
 
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/battle/snapshot.hpp"
-#include "runtime/battle/state.hpp"
-#include "runtime/battle/who.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/gather.hpp"
-#include "runtime/field/talk.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/inventory.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/battle/state/snapshot.hpp"
+#include "runtime/battle/state/state.hpp"
+#include "runtime/battle/state/who.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/gather.hpp"
+#include "runtime/field/talk/talk.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::field {

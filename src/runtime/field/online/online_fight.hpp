@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/flow.hpp"
-#include "runtime/field/encounters.hpp"
-#include "runtime/field/online.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/field/encounter/encounters.hpp"
+#include "runtime/field/online/online.hpp"
 #include "runtime/map/roaming.hpp"
 #include "runtime/net/shared.hpp"
 

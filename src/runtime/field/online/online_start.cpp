@@ -1,4 +1,4 @@
-#include "runtime/field/online_start.hpp"
+#include "runtime/field/online/online_start.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 
 namespace lumo::field {
 namespace {

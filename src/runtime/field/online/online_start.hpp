@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "core/error.hpp"
-#include "runtime/field/online.hpp"
+#include "runtime/field/online/online.hpp"
 
 namespace lumo::field {
 

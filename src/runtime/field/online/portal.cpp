@@ -1,4 +1,4 @@
-#include "runtime/field/portal.hpp"
+#include "runtime/field/online/portal.hpp"
 
 #include <ostream>
 #include <string>
@@ -7,10 +7,10 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_talk.hpp"
-#include "runtime/field/online.hpp"
-#include "runtime/field/online_start.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/online/online.hpp"
+#include "runtime/field/online/online_start.hpp"
+#include "runtime/field/talk/field_talk.hpp"
 
 namespace lumo::field {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/field/portal_counter.hpp"
+#include "runtime/field/talk/portal_counter.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/net/msg.hpp"
 

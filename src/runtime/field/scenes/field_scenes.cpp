@@ -1,4 +1,4 @@
-#include "runtime/field/field_scenes.hpp"
+#include "runtime/field/scenes/field_scenes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,14 +8,14 @@
 
 #include "config/language.hpp"
 #include "core/checked.hpp"
-#include "runtime/field/camera.hpp"
-#include "runtime/field/doors.hpp"
-#include "runtime/field/doorways.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/scene_start.hpp"
-#include "runtime/field/scene_steps.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/game/doors.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/doorways.hpp"
+#include "runtime/field/walk/scene_start.hpp"
+#include "runtime/field/walk/scene_steps.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/scene/event_list.hpp"

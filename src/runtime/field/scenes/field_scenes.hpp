@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "formats/sb2.hpp"
-#include "runtime/field/dialogue.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/party/equipment.hpp"
+#include "runtime/field/talk/dialogue.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/party/gear/equipment.hpp"
 #include "runtime/scene/event.hpp"
 #include "runtime/scene/puppet.hpp"
 #include "runtime/scene/scene_poses.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/field/field_scene.hpp"
+#include "runtime/field/session/field_scene.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -8,17 +8,17 @@
 #include <fmt/format.h>
 
 #include "core/try.hpp"
-#include "runtime/battle/battle_sprites.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/field/desk_frames.hpp"
-#include "runtime/field/field_story_host.hpp"
-#include "runtime/field/gpu_maps.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/online_fight.hpp"
-#include "runtime/field/online_start.hpp"
-#include "runtime/field/sky_flight.hpp"
-#include "runtime/field/story_actions.hpp"
-#include "runtime/field/villager_sprite.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/draw/battle_sprites.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/online/online_fight.hpp"
+#include "runtime/field/online/online_start.hpp"
+#include "runtime/field/session/field_story_host.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/session/villager_sprite.hpp"
+#include "runtime/field/talk/desk_frames.hpp"
+#include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
 #include "runtime/session/creation_view.hpp"
 
 namespace lumo::field {

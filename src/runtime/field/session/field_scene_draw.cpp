@@ -1,4 +1,4 @@
-#include "runtime/field/field_scene_draw.hpp"
+#include "runtime/field/session/field_scene_draw.hpp"
 
 #include <algorithm>
 #include <cmath>

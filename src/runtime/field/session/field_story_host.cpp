@@ -1,9 +1,9 @@
-#include "runtime/field/field_story_host.hpp"
+#include "runtime/field/session/field_story_host.hpp"
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/party_goods.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/party_goods.hpp"
 #include "runtime/map/guests.hpp"
-#include "runtime/party/equipment.hpp"
+#include "runtime/party/gear/equipment.hpp"
 
 namespace lumo::field {
 namespace {

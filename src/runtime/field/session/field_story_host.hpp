@@ -3,9 +3,9 @@
 // last battle and the giving window come from the field's other parts.
 #pragma once
 
-#include "runtime/field/encounters.hpp"
-#include "runtime/field/field_menu_host.hpp"
-#include "runtime/field/story_party.hpp"
+#include "runtime/field/encounter/encounters.hpp"
+#include "runtime/field/menu/field_menu_host.hpp"
+#include "runtime/field/talk/story_party.hpp"
 
 namespace lumo::field {
 

@@ -1,9 +1,9 @@
-#include "runtime/field/field_tricks.hpp"
+#include "runtime/field/session/field_tricks.hpp"
 
 #include <iostream>
 
-#include "runtime/field/doorways.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/walk/doorways.hpp"
 #include "runtime/map/attitudes.hpp"
 
 namespace lumo::field {

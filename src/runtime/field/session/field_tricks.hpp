@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "runtime/assets.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/tricks.hpp"
 

@@ -2,7 +2,7 @@
 // through a texture cache that outlives it.
 #pragma once
 
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 #include "runtime/map/map_load.hpp"
 
 namespace lumo::field {

@@ -1,4 +1,4 @@
-#include "runtime/field/online_draw.hpp"
+#include "runtime/field/session/online_draw.hpp"
 
 #include <algorithm>
 #include <iostream>

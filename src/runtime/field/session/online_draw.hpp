@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/field/field_draw.hpp"
-#include "runtime/field/online.hpp"
+#include "runtime/field/draw/field_draw.hpp"
+#include "runtime/field/online/online.hpp"
 #include "runtime/hero/hero.hpp"
 
 namespace lumo::field {

@@ -1,4 +1,4 @@
-#include "runtime/field/ship_models.hpp"
+#include "runtime/field/session/ship_models.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/sky_flight.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
 
 namespace lumo::field {
 namespace {

@@ -13,11 +13,11 @@
 #include <glm/mat4x4.hpp>
 
 #include "runtime/assets.hpp"
-#include "runtime/field/field_draw.hpp"
-#include "runtime/field/landing.hpp"
-#include "runtime/field/sailing.hpp"
+#include "runtime/field/draw/field_draw.hpp"
+#include "runtime/field/game/landing.hpp"
 #include "runtime/field/ship.hpp"
-#include "runtime/field/sky.hpp"
+#include "runtime/field/walk/sailing.hpp"
+#include "runtime/field/walk/sky.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/hero/hero.hpp"

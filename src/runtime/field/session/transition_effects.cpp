@@ -1,4 +1,4 @@
-#include "runtime/field/transition_effects.hpp"
+#include "runtime/field/session/transition_effects.hpp"
 
 #include <cmath>
 #include <vector>

@@ -14,7 +14,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "runtime/field/zoom.hpp"
+#include "runtime/field/game/zoom.hpp"
 #include "runtime/scene/puppet.hpp"
 #include "runtime/scene/scene_poses.hpp"
 

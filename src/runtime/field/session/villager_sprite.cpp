@@ -1,4 +1,4 @@
-#include "runtime/field/villager_sprite.hpp"
+#include "runtime/field/session/villager_sprite.hpp"
 
 #include <cmath>
 

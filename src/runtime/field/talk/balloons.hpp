@@ -11,7 +11,7 @@
 
 #include <glm/mat4x4.hpp>
 
-#include "runtime/field/talk.hpp"
+#include "runtime/field/talk/talk.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/map/map_data.hpp"

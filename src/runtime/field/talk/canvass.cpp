@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
-#include "runtime/field/desk_frames.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/guest_card.hpp"
-#include "runtime/field/guest_register.hpp"
-#include "runtime/field/tag_card.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/desk_frames.hpp"
+#include "runtime/field/talk/guest_card.hpp"
+#include "runtime/field/talk/guest_register.hpp"
+#include "runtime/field/talk/tag_card.hpp"
 
 namespace lumo::field {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/field/desk_frames.hpp"
+#include "runtime/field/talk/desk_frames.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 #include <fmt/format.h>
 
 #include "config/language.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/give_take.hpp"
-#include "runtime/field/guest_register.hpp"
-#include "runtime/field/party_goods.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/give_take.hpp"
+#include "runtime/field/talk/guest_register.hpp"
+#include "runtime/field/talk/party_goods.hpp"
 #include "runtime/grotto/map_pages.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/inventory.hpp"
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/gear/stats.hpp"
 
 namespace lumo::field {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/field/field_talk.hpp"
+#include "runtime/field/talk/field_talk.hpp"
 
 namespace lumo::field {
 

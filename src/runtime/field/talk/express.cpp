@@ -1,4 +1,4 @@
-#include "runtime/field/express.hpp"
+#include "runtime/field/talk/express.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "runtime/field/field_abilities.hpp"
+#include "runtime/field/talk/field_abilities.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "runtime/field/map_list.hpp"
+#include "runtime/field/game/map_list.hpp"
 #include "runtime/scene/sound.hpp"
 
 namespace lumo::field {

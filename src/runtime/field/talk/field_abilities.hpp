@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/battle/fighter.hpp"
-#include "runtime/field/field.hpp"
+#include "runtime/battle/state/fighter.hpp"
+#include "runtime/field/game/field.hpp"
 #include "runtime/map/treasure.hpp"
-#include "runtime/party/field_ability.hpp"
+#include "runtime/party/menu/field_ability.hpp"
 
 namespace lumo::field {
 

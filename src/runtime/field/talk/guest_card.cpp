@@ -1,9 +1,9 @@
-#include "runtime/field/guest_card.hpp"
+#include "runtime/field/talk/guest_card.hpp"
 
 #include <chrono>
 #include <cmath>
 
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 
 namespace lumo::field {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/field/talk.hpp"
+#include "runtime/field/talk/talk.hpp"
 #include "runtime/grotto/treasure_map.hpp"
 
 namespace lumo::field {

@@ -1,4 +1,4 @@
-#include "runtime/field/guest_register.hpp"
+#include "runtime/field/talk/guest_register.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runtime/field/lift.hpp"
+#include "runtime/field/talk/lift.hpp"
 
 namespace lumo::field::lift {
 

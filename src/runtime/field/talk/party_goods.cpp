@@ -1,11 +1,11 @@
-#include "runtime/field/party_goods.hpp"
+#include "runtime/field/talk/party_goods.hpp"
 
 #include <algorithm>
 #include <array>
 #include <limits>
 
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/party/member.hpp"
 #include "runtime/town/service.hpp"
 

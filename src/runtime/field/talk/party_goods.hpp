@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "runtime/field/field_state.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/item_data.hpp"
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/item_data.hpp"
+#include "runtime/party/gear/stats.hpp"
 #include "runtime/town/abbey.hpp"
 
 namespace lumo::field {

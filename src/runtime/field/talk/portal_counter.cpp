@@ -1,4 +1,4 @@
-#include "runtime/field/portal_counter.hpp"
+#include "runtime/field/talk/portal_counter.hpp"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 
 #include "config/tr.hpp"
 #include "core/utf8.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/net/relay.hpp"
 #include "runtime/party/listpage.hpp"
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/net/msg.hpp"
-#include "runtime/party/counter.hpp"
+#include "runtime/party/town/counter.hpp"
 #include "runtime/town/service.hpp"
 
 namespace lumo::field {

@@ -1,11 +1,11 @@
-#include "runtime/field/shelves.hpp"
+#include "runtime/field/talk/shelves.hpp"
 
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "core/utf8.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/map/cfg_value.hpp"
 
 namespace lumo::field {

@@ -13,7 +13,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/scene/progress.hpp"
 

@@ -1,4 +1,4 @@
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +10,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/give_take.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/realm.hpp"
-#include "runtime/field/story_party.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/give_take.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/realm.hpp"
+#include "runtime/field/talk/story_party.hpp"
 
 namespace lumo::field {
 namespace {

@@ -15,8 +15,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "runtime/field/camera.hpp"
-#include "runtime/field/field_talk.hpp"
+#include "runtime/field/talk/field_talk.hpp"
+#include "runtime/field/walk/camera.hpp"
 #include "runtime/scene/triggers.hpp"
 
 namespace lumo::field {

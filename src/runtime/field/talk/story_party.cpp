@@ -1,4 +1,4 @@
-#include "runtime/field/story_party.hpp"
+#include "runtime/field/talk/story_party.hpp"
 
 #include <algorithm>
 #include <map>
@@ -6,11 +6,11 @@
 #include <fmt/format.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/shelves.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/shelves.hpp"
 #include "runtime/grotto/map_pages.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 
 namespace lumo::field {
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "runtime/field/field_state.hpp"
-#include "runtime/field/talk.hpp"
+#include "runtime/field/talk/talk.hpp"
 #include "runtime/grotto/treasure_map.hpp"
-#include "runtime/party/accolade_rules.hpp"
-#include "runtime/party/titles.hpp"
+#include "runtime/party/menu/accolade_rules.hpp"
+#include "runtime/party/menu/titles.hpp"
 
 namespace lumo::field {
 

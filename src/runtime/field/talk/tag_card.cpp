@@ -1,10 +1,10 @@
-#include "runtime/field/tag_card.hpp"
+#include "runtime/field/talk/tag_card.hpp"
 
 #include <algorithm>
 
 #include "formats/text.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/stats.hpp"
 #include "runtime/save/dssave.hpp"
 
 namespace lumo::field {

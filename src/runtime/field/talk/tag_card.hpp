@@ -8,7 +8,7 @@
 #include "runtime/field/field_state.hpp"
 #include "runtime/grotto/treasure_map.hpp"
 #include "runtime/net/own_card.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 namespace lumo::field {
 

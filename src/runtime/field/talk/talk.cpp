@@ -1,4 +1,4 @@
-#include "runtime/field/talk.hpp"
+#include "runtime/field/talk/talk.hpp"
 
 #include <bit>
 #include <cmath>

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/field/dialogue.hpp"
-#include "runtime/field/shelves.hpp"
+#include "runtime/field/talk/dialogue.hpp"
+#include "runtime/field/talk/shelves.hpp"
 #include "runtime/map/placement.hpp"
 #include "runtime/scene/givers.hpp"
 #include "runtime/scene/triggers.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/field/battle_wipe.hpp"
+#include "runtime/field/walk/battle_wipe.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/field/camera.hpp"
+#include "runtime/field/walk/camera.hpp"
 
 #include <algorithm>
 #include <cmath>

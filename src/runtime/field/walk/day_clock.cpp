@@ -1,4 +1,4 @@
-#include "runtime/field/day_clock.hpp"
+#include "runtime/field/walk/day_clock.hpp"
 
 #include <array>
 #include <cmath>

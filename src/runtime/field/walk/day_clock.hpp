@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/map/map_data.hpp"
 
 namespace lumo::field {

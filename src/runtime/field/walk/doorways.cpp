@@ -1,9 +1,9 @@
-#include "runtime/field/doorways.hpp"
+#include "runtime/field/walk/doorways.hpp"
 
 #include <algorithm>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 
 namespace lumo::field {
 

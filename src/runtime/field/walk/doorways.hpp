@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/field/doors.hpp"
-#include "runtime/field/field_talk.hpp"
+#include "runtime/field/game/doors.hpp"
+#include "runtime/field/talk/field_talk.hpp"
 
 namespace lumo::field {
 

@@ -1,10 +1,10 @@
-#include "runtime/field/encounter_group.hpp"
+#include "runtime/field/walk/encounter_group.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "core/checked.hpp"
-#include "runtime/field/map_list.hpp"
+#include "runtime/field/game/map_list.hpp"
 
 namespace lumo::field::encounter {
 namespace {

@@ -1,21 +1,21 @@
-#include "runtime/field/field_frame.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 
 #include <cmath>
 #include <optional>
 
 #include <fmt/format.h>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/doorways.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/party_goods.hpp"
-#include "runtime/field/sky_flight.hpp"
-#include "runtime/field/story_actions.hpp"
-#include "runtime/field/story_party.hpp"
-#include "runtime/field/villagers.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/talk/party_goods.hpp"
+#include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/talk/story_party.hpp"
+#include "runtime/field/walk/doorways.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
+#include "runtime/field/walk/villagers.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {

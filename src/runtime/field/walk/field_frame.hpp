@@ -12,17 +12,17 @@
 #include <glm/vec2.hpp>
 
 #include "runtime/assets.hpp"
-#include "runtime/field/camera.hpp"
-#include "runtime/field/day_clock.hpp"
-#include "runtime/field/field_talk.hpp"
-#include "runtime/field/frame_rules.hpp"
-#include "runtime/field/free_exploration.hpp"
-#include "runtime/field/free_hooks.hpp"
-#include "runtime/field/mapfx.hpp"
-#include "runtime/field/sky.hpp"
-#include "runtime/field/test_vars.hpp"
-#include "runtime/field/test_walk.hpp"
-#include "runtime/field/treasures.hpp"
+#include "runtime/field/game/test_vars.hpp"
+#include "runtime/field/game/treasures.hpp"
+#include "runtime/field/talk/field_talk.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/day_clock.hpp"
+#include "runtime/field/walk/frame_rules.hpp"
+#include "runtime/field/walk/free_exploration.hpp"
+#include "runtime/field/walk/free_hooks.hpp"
+#include "runtime/field/walk/mapfx.hpp"
+#include "runtime/field/walk/sky.hpp"
+#include "runtime/field/walk/test_walk.hpp"
 #include "runtime/map/treasure.hpp"
 
 namespace lumo::input {

@@ -1,4 +1,4 @@
-#include "runtime/field/field_modes.hpp"
+#include "runtime/field/walk/field_modes.hpp"
 
 #include <array>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "runtime/field/frame_rules.hpp"
+#include "runtime/field/walk/frame_rules.hpp"
 
 #include <cctype>
 #include <cmath>
 
-#include "runtime/battle/data.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/talk.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/talk.hpp"
 
 namespace lumo::field {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/free_exploration.hpp"
+#include "runtime/field/walk/free_exploration.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "core/checked.hpp"
-#include "runtime/field/camera.hpp"
+#include "runtime/field/walk/camera.hpp"
 
 namespace lumo::field {
 namespace {

@@ -12,7 +12,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "runtime/field/movement.hpp"
+#include "runtime/field/walk/movement.hpp"
 
 namespace lumo::field {
 

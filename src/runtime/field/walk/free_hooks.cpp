@@ -1,4 +1,4 @@
-#include "runtime/field/free_hooks.hpp"
+#include "runtime/field/walk/free_hooks.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/doorways.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/sailing.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/walk/doorways.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/field/walk/sailing.hpp"
 
 namespace lumo::field {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/field/hazards.hpp"
+#include "runtime/field/walk/hazards.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/field/mapfx.hpp"
+#include "runtime/field/walk/mapfx.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/field/movement.hpp"
+#include "runtime/field/walk/movement.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "runtime/field/sailing.hpp"
+#include "runtime/field/walk/sailing.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "core/checked.hpp"
-#include "runtime/field/camera.hpp"
-#include "runtime/field/free_exploration.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/free_exploration.hpp"
 
 namespace lumo::field::sailing {
 namespace {

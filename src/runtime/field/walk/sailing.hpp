@@ -10,7 +10,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "runtime/field/landing.hpp"
+#include "runtime/field/game/landing.hpp"
 #include "runtime/field/ship.hpp"
 #include "runtime/map/map_data.hpp"
 

@@ -1,4 +1,4 @@
-#include "runtime/field/scene_start.hpp"
+#include "runtime/field/walk/scene_start.hpp"
 
 namespace lumo::field {
 

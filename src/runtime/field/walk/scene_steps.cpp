@@ -1,4 +1,4 @@
-#include "runtime/field/scene_steps.hpp"
+#include "runtime/field/walk/scene_steps.hpp"
 
 #include <algorithm>
 #include <cmath>

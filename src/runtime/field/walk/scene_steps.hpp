@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "core/error.hpp"
-#include "runtime/field/day_clock.hpp"
+#include "runtime/field/walk/day_clock.hpp"
 #include "runtime/map/map_data.hpp"
 #include "runtime/save/save_data.hpp"
 

@@ -1,4 +1,4 @@
-#include "runtime/field/sky.hpp"
+#include "runtime/field/walk/sky.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "runtime/field/camera.hpp"
-#include "runtime/field/free_exploration.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/free_exploration.hpp"
 
 namespace lumo::field::sky {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/field/sky_flight.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,12 @@
 
 #include <glm/geometric.hpp>
 
-#include "runtime/battle/data.hpp"
-#include "runtime/field/camera.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/movement.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/field/walk/movement.hpp"
 #include "runtime/map/message.hpp"
 
 namespace lumo::field {

@@ -12,7 +12,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "runtime/field/sky.hpp"
+#include "runtime/field/walk/sky.hpp"
 
 namespace lumo::field {
 

@@ -1,4 +1,4 @@
-#include "runtime/field/test_walk.hpp"
+#include "runtime/field/walk/test_walk.hpp"
 
 #include <charconv>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "runtime/field/villagers.hpp"
+#include "runtime/field/walk/villagers.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "runtime/field/world_state.hpp"
+#include "runtime/field/walk/world_state.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
 
 namespace lumo::field {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/party/coffin.hpp"
+#include "runtime/party/draw/coffin.hpp"
 
 #include <cmath>
 #include <string>

@@ -1,9 +1,9 @@
-#include "runtime/party/creation.hpp"
+#include "runtime/party/draw/creation.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::party {
 

@@ -13,8 +13,8 @@
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
-#include "runtime/party/charamake.hpp"
-#include "runtime/party/creation_screens.hpp"
+#include "runtime/party/draw/creation_screens.hpp"
+#include "runtime/party/town/charamake.hpp"
 
 namespace lumo::party {
 

@@ -1,4 +1,4 @@
-#include "runtime/party/creation_screens.hpp"
+#include "runtime/party/draw/creation_screens.hpp"
 
 #include <algorithm>
 

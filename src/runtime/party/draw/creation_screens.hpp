@@ -14,7 +14,7 @@
 #include "runtime/assets.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/textures.hpp"
-#include "runtime/party/menu_screens.hpp"
+#include "runtime/party/draw/menu_screens.hpp"
 
 namespace lumo::party {
 

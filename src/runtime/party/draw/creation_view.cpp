@@ -1,4 +1,4 @@
-#include "runtime/party/creation_view.hpp"
+#include "runtime/party/draw/creation_view.hpp"
 
 #include <algorithm>
 #include <cmath>

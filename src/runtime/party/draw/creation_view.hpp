@@ -7,7 +7,7 @@
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/gfx/textures.hpp"
-#include "runtime/party/creation.hpp"
+#include "runtime/party/draw/creation.hpp"
 
 namespace lumo::party {
 

@@ -1,4 +1,4 @@
-#include "runtime/party/menu_screens.hpp"
+#include "runtime/party/draw/menu_screens.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "runtime/party/equipment.hpp"
+#include "runtime/party/gear/equipment.hpp"
 
 #include <algorithm>
 #include <map>

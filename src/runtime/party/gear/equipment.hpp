@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "runtime/field/appearance.hpp"
-#include "runtime/party/inventory.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/party/member.hpp"
 
 namespace lumo::party {

@@ -1,4 +1,4 @@
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 
 #include <algorithm>
 #include <variant>
@@ -9,9 +9,9 @@
 #include "core/utf8.hpp"
 #include "formats/bytes.hpp"
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::party {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/field/give_take.hpp"
+#include "runtime/field/game/give_take.hpp"
 #include "runtime/party/member.hpp"
 
 namespace lumo::party {

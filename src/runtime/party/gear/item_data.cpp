@@ -1,11 +1,11 @@
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 #include <map>
 #include <string>
 #include <tuple>
 
 #include "core/checked.hpp"
-#include "runtime/battle/items.hpp"
+#include "runtime/battle/rules/items.hpp"
 #include "runtime/hero/outfit.hpp"
 #include "runtime/translation.hpp"
 

@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/fighter.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/state/fighter.hpp"
 #include "runtime/map/companion.hpp"
 #include "runtime/party/skills.hpp"
 

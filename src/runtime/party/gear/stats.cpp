@@ -1,9 +1,9 @@
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/stats.hpp"
 
 #include <algorithm>
 #include <vector>
 
-#include "runtime/party/equipment.hpp"
+#include "runtime/party/gear/equipment.hpp"
 
 namespace lumo::party {
 

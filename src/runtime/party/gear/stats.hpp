@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "runtime/battle/fighter.hpp"
+#include "runtime/battle/state/fighter.hpp"
 #include "runtime/field/appearance.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/party/member.hpp"
 #include "runtime/party/skills.hpp"
 

@@ -1,4 +1,4 @@
-#include "runtime/party/accolade_rules.hpp"
+#include "runtime/party/menu/accolade_rules.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "runtime/party/field_ability.hpp"
+#include "runtime/party/menu/field_ability.hpp"
 
 #include <algorithm>
 #include <variant>
 
 #include "core/checked.hpp"
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::party {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/noun.hpp"
 
 namespace lumo::party {
 

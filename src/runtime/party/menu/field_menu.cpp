@@ -1,4 +1,4 @@
-#include "runtime/party/field_menu.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "config/language.hpp"
 #include "config/tr.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/party/listpage.hpp"
 
 namespace lumo::party {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/input/input.hpp"
-#include "runtime/party/menu_data.hpp"
+#include "runtime/party/menu/menu_data.hpp"
 
 namespace lumo::party {
 

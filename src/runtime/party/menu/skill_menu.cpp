@@ -1,4 +1,4 @@
-#include "runtime/party/skill_menu.hpp"
+#include "runtime/party/menu/skill_menu.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -8,7 +8,7 @@
 #include "config/tr.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/map/cfg_value.hpp"
-#include "runtime/party/equipment.hpp"
+#include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/text_maps.hpp"
 
 namespace lumo::party {

@@ -1,4 +1,4 @@
-#include "runtime/party/titles.hpp"
+#include "runtime/party/menu/titles.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::party {

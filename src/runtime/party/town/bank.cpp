@@ -1,10 +1,10 @@
-#include "runtime/party/bank.hpp"
+#include "runtime/party/town/bank.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/party/listpage.hpp"
 
 namespace lumo::party::bank {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "runtime/field/give_take.hpp"
+#include "runtime/field/game/give_take.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/counter.hpp"
+#include "runtime/party/town/counter.hpp"
 
 namespace lumo::party::bank {
 

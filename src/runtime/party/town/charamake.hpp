@@ -25,9 +25,9 @@
 #include "runtime/field/appearance.hpp"
 #include "runtime/gfx/frame.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/counter.hpp"
 #include "runtime/party/keyboard.hpp"
-#include "runtime/party/recruiter.hpp"
+#include "runtime/party/town/counter.hpp"
+#include "runtime/party/town/recruiter.hpp"
 #include "runtime/scene/sound.hpp"
 
 namespace lumo::party::charamake {

@@ -1,4 +1,4 @@
-#include "runtime/party/counter.hpp"
+#include "runtime/party/town/counter.hpp"
 
 #include <algorithm>
 #include <cstdlib>

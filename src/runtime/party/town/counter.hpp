@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/input/input.hpp"
 
 namespace lumo::party {

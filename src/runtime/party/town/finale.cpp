@@ -1,4 +1,4 @@
-#include "runtime/party/finale.hpp"
+#include "runtime/party/town/finale.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/input/input.hpp"
-#include "runtime/party/counter.hpp"
+#include "runtime/party/town/counter.hpp"
 
 namespace lumo::party::inn {
 

@@ -1,14 +1,14 @@
-#include "runtime/party/recruiter.hpp"
+#include "runtime/party/town/recruiter.hpp"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/noun.hpp"
+#include "runtime/party/gear/stats.hpp"
 #include "runtime/party/listpage.hpp"
-#include "runtime/party/stats.hpp"
 #include "runtime/party/text_maps.hpp"
 #include "runtime/text/layout.hpp"
 

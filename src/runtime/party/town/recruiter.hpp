@@ -17,9 +17,9 @@
 #include "runtime/assets.hpp"
 #include "runtime/field/appearance.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/counter.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/party/member.hpp"
+#include "runtime/party/town/counter.hpp"
 #include "runtime/scene/sound.hpp"
 
 namespace lumo::party {

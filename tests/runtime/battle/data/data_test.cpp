@@ -1,4 +1,4 @@
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 #include <gtest/gtest.h>
 

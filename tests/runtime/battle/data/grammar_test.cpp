@@ -1,4 +1,4 @@
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/table_store.hpp"

@@ -1,6 +1,6 @@
 // The battle's windows as sprite lists: the numbers, the status windows, the
 // command lists and the message window, with the screen view of a real battle.
-#include "runtime/battle/battle_screen.hpp"
+#include "runtime/battle/draw/battle_screen.hpp"
 
 #include <cmath>
 
@@ -8,8 +8,8 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
-#include "runtime/battle/battle_sprites.hpp"
-#include "runtime/battle/battle_stage.hpp"
+#include "runtime/battle/draw/battle_sprites.hpp"
+#include "runtime/battle/draw/battle_stage.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"

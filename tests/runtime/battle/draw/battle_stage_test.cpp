@@ -1,6 +1,6 @@
 // The fighters' models on the battle's stage: the foes' monster models by
 // species, their height, the posing arithmetic and the stage's meshes.
-#include "runtime/battle/battle_stage.hpp"
+#include "runtime/battle/draw/battle_stage.hpp"
 
 #include <cmath>
 #include <map>
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/fighter_models.hpp"
+#include "runtime/battle/draw/fighter_models.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/beff_writer.hpp"
 #include "support/chara_writer.hpp"

@@ -1,6 +1,6 @@
 // The battle's own stage: which map a scene names, the nodes it keeps
 // hidden, and the map loaded whole or not at all, drawn and stood on.
-#include "runtime/battle/stage_map.hpp"
+#include "runtime/battle/draw/stage_map.hpp"
 
 #include <cmath>
 #include <map>

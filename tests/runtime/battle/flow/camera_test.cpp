@@ -1,5 +1,5 @@
 // The battle camera's view, movers, pull-in, shake and eye override.
-#include "runtime/battle/camera.hpp"
+#include "runtime/battle/flow/camera.hpp"
 
 #include <gtest/gtest.h>
 

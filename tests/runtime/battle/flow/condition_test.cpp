@@ -1,5 +1,5 @@
 // The condition word: one row per bit.
-#include "runtime/battle/condition.hpp"
+#include "runtime/battle/flow/condition.hpp"
 
 #include <functional>
 

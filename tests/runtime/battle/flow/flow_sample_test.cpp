@@ -4,7 +4,7 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"

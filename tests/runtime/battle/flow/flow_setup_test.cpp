@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/battle_rules_fakes.hpp"
 #include "support/battle_tables_writer.hpp"

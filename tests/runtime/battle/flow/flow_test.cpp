@@ -1,5 +1,5 @@
 // Whole battles from construction to outcome, headless.
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/rng.hpp"
+#include "runtime/battle/state/rng.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/fake_hand_over.hpp"
 

@@ -1,13 +1,13 @@
 // The battle's command menus: aiming rules, the spell, ability and item
 // lists with their targets, the tactics menu, formation and weapons, the
 // examine entry and the end-of-battle question, driven by key scripts.
-#include "runtime/battle/menus.hpp"
+#include "runtime/battle/flow/menus.hpp"
 
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/flow.hpp"
-#include "runtime/battle/screen_view.hpp"
+#include "runtime/battle/draw/screen_view.hpp"
+#include "runtime/battle/flow/flow.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace lumo::battle {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/flow.hpp"
-#include "runtime/battle/show_camera.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/show_camera.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace lumo::battle {

@@ -1,5 +1,5 @@
 // Effect model paths, special character names, weapon kinds and yes/no questions.
-#include "runtime/battle/show_names.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 
 #include <gtest/gtest.h>
 

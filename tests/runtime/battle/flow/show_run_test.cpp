@@ -2,7 +2,7 @@
 // frames (the step in timed on the swing, the hit at its moment, the wait,
 // the walk home), labels, the line-up and the meeting, and the camera's
 // shots and chase.
-#include "runtime/battle/show_run.hpp"
+#include "runtime/battle/flow/show_run.hpp"
 
 #include <cmath>
 #include <map>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/show_camera.hpp"
+#include "runtime/battle/flow/show_camera.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/fake_show_stage.hpp"
 

@@ -1,6 +1,6 @@
 // Shows: the block of a `.bact` table picked for its use, the models it
 // names, and where the battle finds a skill's or a foe's show.
-#include "runtime/battle/show.hpp"
+#include "runtime/battle/flow/show.hpp"
 
 #include <cmath>
 #include <string>

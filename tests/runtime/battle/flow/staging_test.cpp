@@ -1,6 +1,6 @@
 // Staging on the battle's stage: the timeline of a blow's step toward its
 // target and the walk back, the line-up, the foes' row and the meeting.
-#include "runtime/battle/staging.hpp"
+#include "runtime/battle/flow/staging.hpp"
 
 #include <cmath>
 #include <map>

@@ -2,8 +2,8 @@
 // points, gold, drops from the species' tables, a theft's item and the end.
 #include <gtest/gtest.h>
 
-#include "runtime/battle/flow.hpp"
-#include "runtime/battle/rng.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/state/rng.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/battle_rules_fakes.hpp"
 

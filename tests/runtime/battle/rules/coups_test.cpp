@@ -1,10 +1,10 @@
 // Coup effects and theft.
-#include "runtime/battle/coups.hpp"
+#include "runtime/battle/rules/coups.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/tactics.hpp"
-#include "runtime/battle/theft.hpp"
+#include "runtime/battle/rules/tactics.hpp"
+#include "runtime/battle/rules/theft.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

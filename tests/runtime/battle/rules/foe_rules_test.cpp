@@ -2,10 +2,10 @@
 // start of a turn, the confused turn and instant death.
 #include <gtest/gtest.h>
 
-#include "runtime/battle/ailment_turns.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/foe_ai.hpp"
-#include "runtime/battle/targets.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/foe_ai.hpp"
+#include "runtime/battle/rules/targets.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

@@ -1,15 +1,15 @@
 // The foes' actions by kind: skills, healing, calls and merges, status
 // spells, rallies and the shared support steps.
-#include "runtime/battle/foe_steps.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/foe_skills.hpp"
-#include "runtime/battle/rallies.hpp"
-#include "runtime/battle/shared_steps.hpp"
-#include "runtime/battle/status_spells.hpp"
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/foe_skills.hpp"
+#include "runtime/battle/rules/rallies.hpp"
+#include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/status_spells.hpp"
+#include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

@@ -1,11 +1,11 @@
 // Battle items: using them on the party and the foes, and the item battle table.
-#include "runtime/battle/items.hpp"
+#include "runtime/battle/rules/items.hpp"
 
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/table_store.hpp"

@@ -1,14 +1,14 @@
 // The party's spells and abilities: the executor's prologue and kinds,
 // abilities and their strikes, the weapon's effects and party casting.
-#include "runtime/battle/party_actions.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/abilities.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/gear.hpp"
-#include "runtime/battle/hooks.hpp"
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/abilities.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/gear.hpp"
+#include "runtime/battle/rules/hooks.hpp"
+#include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/lists.hpp"
-#include "runtime/battle/rage.hpp"
-#include "runtime/battle/wounds.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/lists.hpp"
+#include "runtime/battle/rules/rage.hpp"
+#include "runtime/battle/rules/wounds.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

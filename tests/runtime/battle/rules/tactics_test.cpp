@@ -1,5 +1,5 @@
 // Companion tactics: the order a fighter without a command gives itself.
-#include "runtime/battle/tactics.hpp"
+#include "runtime/battle/rules/tactics.hpp"
 
 #include <gtest/gtest.h>
 

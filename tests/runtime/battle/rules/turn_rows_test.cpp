@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/conditions.hpp"
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

@@ -1,11 +1,11 @@
 // Foe blows and whole turns.
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/turn.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/battle/effects.hpp"
-#include "runtime/battle/foe_ai.hpp"
-#include "runtime/battle/foe_attacks.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_ai.hpp"
+#include "runtime/battle/rules/foe_attacks.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {

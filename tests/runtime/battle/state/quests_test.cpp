@@ -1,4 +1,4 @@
-#include "runtime/battle/quests.hpp"
+#include "runtime/battle/state/quests.hpp"
 
 #include <climits>
 #include <cstdio>

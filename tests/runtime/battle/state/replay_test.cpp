@@ -1,4 +1,4 @@
-#include "runtime/battle/replay.hpp"
+#include "runtime/battle/state/replay.hpp"
 
 #include <cstdio>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "runtime/battle/snapshot.hpp"
+#include "runtime/battle/state/snapshot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Encounters in the running field on the sample cartridge's map M01: a met
 // group waits for the transition, the battle entered through the hand-over
 // runs to its outcome and the outcome reaches the party's records.
-#include "runtime/field/encounters.hpp"
+#include "runtime/field/encounter/encounters.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,13 +12,13 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
-#include "runtime/battle/flow.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_scene.hpp"
-#include "runtime/field/gpu_maps.hpp"
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/realm.hpp"
-#include "runtime/field/talk.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/realm.hpp"
+#include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/talk/talk.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/member.hpp"

@@ -1,11 +1,11 @@
 // The hazards in the running field, on the sample map: a poisoned hero
 // walking loses 1 HP every 81 steps of 1/30 s, with the flash and the harm
 // sound; standing still the harm waits; the figures are written back.
-#include "runtime/field/field_hazards.hpp"
+#include "runtime/field/encounter/field_hazards.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/encounters.hpp"
+#include "runtime/field/encounter/encounters.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/sample_field.hpp"
 

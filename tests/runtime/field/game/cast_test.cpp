@@ -1,6 +1,6 @@
 // The cast across a refresh and a removal: characters keep their places and
 // the talk indexes follow them.
-#include "runtime/field/cast.hpp"
+#include "runtime/field/game/cast.hpp"
 
 #include <gtest/gtest.h>
 

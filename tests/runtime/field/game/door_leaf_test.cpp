@@ -1,6 +1,6 @@
 // The door leaf's operations from each state, its animation, the push and the
 // choice of the exit that opened doors lead to.
-#include "runtime/field/door_leaf.hpp"
+#include "runtime/field/game/door_leaf.hpp"
 
 #include <gtest/gtest.h>
 

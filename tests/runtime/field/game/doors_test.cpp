@@ -1,6 +1,6 @@
 // Doors and exits in the frame, on maps built in code: pushes, the door exit,
 // double doors, the order of two exit doors, and arriving inside an exit.
-#include "runtime/field/doors.hpp"
+#include "runtime/field/game/doors.hpp"
 
 #include <cmath>
 #include <set>
@@ -8,7 +8,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/field/movement.hpp"
+#include "runtime/field/walk/movement.hpp"
 
 namespace lumo::field {
 namespace {

@@ -1,15 +1,15 @@
 // The field over the sample cartridge's map M01: a new game arrives, its cast
 // is placed, its snapshot goes through the journal and loads again; and map
 // changes that fail leave the field as it was.
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/field_scene.hpp"
-#include "runtime/field/give_take.hpp"
-#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/game/give_take.hpp"
+#include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/save/save.hpp"

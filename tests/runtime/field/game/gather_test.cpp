@@ -1,6 +1,6 @@
 // Gather points: their table, their return after a delay, their counts and
 // where their sparkles appear.
-#include "runtime/field/gather.hpp"
+#include "runtime/field/game/gather.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Gold and items given and taken by the story.
-#include "runtime/field/give_take.hpp"
+#include "runtime/field/game/give_take.hpp"
 
 #include <limits>
 

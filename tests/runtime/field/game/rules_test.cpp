@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/test_vars.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/test_vars.hpp"
 
 namespace lumo::field {
 namespace {

@@ -1,13 +1,13 @@
 // Where the express sets the party down: the landing regions read from the
 // zone file's raw regions, the region chosen for a sky point, and the
 // arrival on the sample map after a descent.
-#include "runtime/field/sky_landing.hpp"
+#include "runtime/field/game/sky_landing.hpp"
 
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/sky.hpp"
+#include "runtime/field/walk/sky.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field::sky {

@@ -1,6 +1,6 @@
 // A saved game applied over a fresh field and taken back as a snapshot, with
 // the journal's own reader and writer in between.
-#include "runtime/field/snapshot.hpp"
+#include "runtime/field/game/snapshot.hpp"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "runtime/field/map_list.hpp"
-#include "runtime/field/map_music.hpp"
+#include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/map_music.hpp"
 #include "runtime/map/fixtures.hpp"
 #include "runtime/translation.hpp"
 #include "support/map_writer.hpp"

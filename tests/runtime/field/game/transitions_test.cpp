@@ -1,5 +1,5 @@
 // The boarding and teleport timelines at the frame rate and in long frames.
-#include "runtime/field/transitions.hpp"
+#include "runtime/field/game/transitions.hpp"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // long frame; the test hook; and, on the sample cartridge, the chimaera
 // wing to a town reached and the evacuation bell out of a dungeon, through
 // the field's own map change.
-#include "runtime/field/travel.hpp"
+#include "runtime/field/game/travel.hpp"
 
 #include <string>
 #include <utility>
@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/field/field_menu_host.hpp"
-#include "runtime/field/zoom.hpp"
-#include "runtime/party/field_menu.hpp"
+#include "runtime/field/game/zoom.hpp"
+#include "runtime/field/menu/field_menu_host.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/map_writer.hpp"

@@ -1,10 +1,10 @@
 // Treasures on the field: which one the hero examines, what opening it gives
 // and changes, and how they stand in his way.
-#include "runtime/field/treasures.hpp"
+#include "runtime/field/game/treasures.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/give_take.hpp"
+#include "runtime/field/game/give_take.hpp"
 
 namespace lumo::field {
 namespace {

@@ -2,7 +2,7 @@
 // followed map's spot on M01, the floors down to the boss, the boss battle
 // fought automatically, and the way back with the map conquered; a floor
 // that cannot be built, the Evac bell and a save inside the grotto.
-#include "runtime/field/field_grotto.hpp"
+#include "runtime/field/grotto/field_grotto.hpp"
 
 #include <sstream>
 
@@ -10,8 +10,8 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
-#include "runtime/field/field_scene.hpp"
-#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "support/fake_font.hpp"

@@ -1,7 +1,7 @@
 // The field menu on the sample cartridge's map M01: Menu opens it, keys move
 // it, and each command changes the party's records only as it says, moving
 // items without creating or losing any.
-#include "runtime/field/field_menu_host.hpp"
+#include "runtime/field/menu/field_menu_host.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -9,11 +9,11 @@
 #include "config/language.hpp"
 #include "core/file.hpp"
 #include "extract/extract.hpp"
-#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/grotto/map_pages.hpp"
-#include "runtime/party/equipment.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/town/book.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"

@@ -1,13 +1,13 @@
 // The equipment screen's preview: the model is made again only when the
 // member or what it wears changes, the figurine first and the field body
 // when the figurine cannot be made, and it is posed every frame.
-#include "runtime/field/field_menu_preview.hpp"
+#include "runtime/field/menu/field_menu_preview.hpp"
 
 #include <sstream>
 
 #include <gtest/gtest.h>
 
-#include "runtime/party/equipment.hpp"
+#include "runtime/party/gear/equipment.hpp"
 #include "support/fake_party_tables.hpp"
 
 namespace lumo::field {

@@ -1,7 +1,7 @@
 // The visiting-card editor as key scripts on texts made here: its pages and
 // value lists, the record's bits each choice sets, and the message typed on
 // the computer keyboard and stored as game text.
-#include "runtime/field/profile.hpp"
+#include "runtime/field/menu/profile.hpp"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // a battle that another player joins, orders and fingerprints go between the
 // players, departures never leave a battle waiting, and a peer's messages in
 // another's name or beyond a battle's room change nothing.
-#include "runtime/field/online_fight.hpp"
+#include "runtime/field/online/online_fight.hpp"
 
 #include <algorithm>
 #include <map>
@@ -13,9 +13,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/gather.hpp"
-#include "runtime/field/online_draw.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/gather.hpp"
+#include "runtime/field/session/online_draw.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fake_room_link.hpp"

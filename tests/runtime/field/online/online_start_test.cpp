@@ -1,14 +1,14 @@
 // Rooms from the field: what `LUMO_NET` asks for, the addresses a join
 // takes, and each request carried out on a fake network (a failure printed as
 // "réseau : …" while the field goes on alone).
-#include "runtime/field/online_start.hpp"
+#include "runtime/field/online/online_start.hpp"
 
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 #include "support/fake_net_starter.hpp"
 #include "support/sample_field.hpp"
 

@@ -2,7 +2,7 @@
 // fake link: the others come, move and go; the host sends its world to a
 // newcomer; the own presence and world changes go out; a peer's bad numbers
 // move nothing.
-#include "runtime/field/online.hpp"
+#include "runtime/field/online/online.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/doors.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/gather.hpp"
-#include "runtime/field/snapshot.hpp"
+#include "runtime/field/game/doors.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/gather.hpp"
+#include "runtime/field/game/snapshot.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
 #include "support/sample_field.hpp"

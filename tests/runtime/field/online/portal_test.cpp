@@ -1,16 +1,16 @@
 // The portal counter on the field: each choice carried out on a fake
 // network, the session's answers fed back to the counter, and a join or an
 // online room that never answers given up.
-#include "runtime/field/portal.hpp"
+#include "runtime/field/online/portal.hpp"
 
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/online_start.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/online/online_start.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 #include "runtime/town/script.hpp"
 #include "support/fake_net_starter.hpp"
 #include "support/sample_field.hpp"

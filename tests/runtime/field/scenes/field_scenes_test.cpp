@@ -2,15 +2,15 @@
 // character 2 plays scene 10 through a map change that carries it; its
 // message shows in the window, Confirm closes it, scene 10 chains scene 11,
 // and the end of scene 11 runs its EVENT_END record.
-#include "runtime/field/field_scenes.hpp"
+#include "runtime/field/scenes/field_scenes.hpp"
 
 #include <gtest/gtest.h>
 
 #include "extract/extract.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/gpu_maps.hpp"
-#include "runtime/field/scene_steps.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/field/walk/scene_steps.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"

@@ -3,7 +3,7 @@
 // until the next arrival.
 #include <gtest/gtest.h>
 
-#include "runtime/field/field_scenes.hpp"
+#include "runtime/field/scenes/field_scenes.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/sample_field.hpp"
 

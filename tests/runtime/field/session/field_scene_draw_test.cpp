@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/field_scene.hpp"
+#include "runtime/field/session/field_scene.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"

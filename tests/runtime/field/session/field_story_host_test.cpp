@@ -1,15 +1,15 @@
 // The story's actions carried out through the running field's own host, over
 // the sample cartridge's party tables, and the story's nodes on the map.
-#include "runtime/field/field_story_host.hpp"
+#include "runtime/field/session/field_story_host.hpp"
 
 #include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/story_actions.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/story_actions.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

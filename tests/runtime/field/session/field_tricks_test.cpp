@@ -2,7 +2,7 @@
 // pressed play the attitudes set for that direction on the hero's model, one
 // after the other, while the hero stays where he is; the chain's end gives
 // the frame back to free exploration.
-#include "runtime/field/field_tricks.hpp"
+#include "runtime/field/session/field_tricks.hpp"
 
 #include <optional>
 

@@ -1,15 +1,15 @@
 // The ship on the field: where it is drawn (at sea under the hero, at its
 // mooring on its own map, nowhere else), and the sample's ship and wake
 // models posed at sea.
-#include "runtime/field/ship_models.hpp"
+#include "runtime/field/session/ship_models.hpp"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/sky_flight.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

@@ -1,8 +1,8 @@
-#include "runtime/field/transition_effects.hpp"
+#include "runtime/field/session/transition_effects.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/field_scene_draw.hpp"
+#include "runtime/field/session/field_scene_draw.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

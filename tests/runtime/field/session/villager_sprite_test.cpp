@@ -1,6 +1,6 @@
 // A map character without a model folder is drawn from its sprite sheet: the
 // frame of its facing as seen from the eye, on a quad standing on its place.
-#include "runtime/field/villager_sprite.hpp"
+#include "runtime/field/session/villager_sprite.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -9,8 +9,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/field/camera.hpp"
-#include "runtime/field/field_scene_draw.hpp"
+#include "runtime/field/session/field_scene_draw.hpp"
+#include "runtime/field/walk/camera.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"

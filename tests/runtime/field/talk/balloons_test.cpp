@@ -1,4 +1,4 @@
-#include "runtime/field/balloons.hpp"
+#include "runtime/field/talk/balloons.hpp"
 
 #include <numbers>
 

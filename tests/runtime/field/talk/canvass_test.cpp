@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/net/rencontre.hpp"
 #include "support/cfgbin_writer.hpp"

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/party_goods.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/party_goods.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/inventory.hpp"
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/gear/stats.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/sample_field.hpp"
 

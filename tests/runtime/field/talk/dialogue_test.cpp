@@ -1,4 +1,4 @@
-#include "runtime/field/dialogue.hpp"
+#include "runtime/field/talk/dialogue.hpp"
 
 #include <map>
 

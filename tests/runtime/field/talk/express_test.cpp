@@ -1,6 +1,6 @@
 // The ticket desk: the list and its cursor, trips and getting off, the
 // question that lost its tag, missing lines, mode 1, and the scene tables.
-#include "runtime/field/express.hpp"
+#include "runtime/field/talk/express.hpp"
 
 #include <gtest/gtest.h>
 

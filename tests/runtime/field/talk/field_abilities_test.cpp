@@ -2,13 +2,13 @@
 // treasures as the count reads them, the marks that a map change clears,
 // the pit dug, asked again and answered, the map list's values, the
 // whistle's delay and the abbey asked for a vocation change.
-#include "runtime/field/field_abilities.hpp"
+#include "runtime/field/talk/field_abilities.hpp"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/map_list.hpp"
+#include "runtime/field/game/map_list.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

@@ -1,4 +1,4 @@
-#include "runtime/field/guest_card.hpp"
+#include "runtime/field/talk/guest_card.hpp"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 // The guests' register as the receptionist changes it: the list she shows,
 // the royal suites (six guests at most) and sending a guest away.
-#include "runtime/field/guest_register.hpp"
+#include "runtime/field/talk/guest_register.hpp"
 
 #include <algorithm>
 

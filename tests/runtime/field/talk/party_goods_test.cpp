@@ -1,11 +1,11 @@
 // The party's goods as the counters change them: room and giving over the bag
 // and the pockets, the best level, and the abbey's changes applied so that
 // nothing is created or lost.
-#include "runtime/field/party_goods.hpp"
+#include "runtime/field/talk/party_goods.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "support/fake_party_tables.hpp"
 
 namespace lumo::field {

@@ -1,6 +1,6 @@
 // The portal counter as key scripts: the flows of joining, hosting, closing
 // and leaving, the room list, the code entry and the automatic test runs.
-#include "runtime/field/portal_counter.hpp"
+#include "runtime/field/talk/portal_counter.hpp"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "runtime/field/shelves.hpp"
+#include "runtime/field/talk/shelves.hpp"
 
 #include <numbers>
 

@@ -1,7 +1,7 @@
 // The story's actions the field carries out after a battle or a doorway's
 // record, on the sample map M01: each does what it says, in order, and what
 // the field cannot do yet waits without being lost.
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/field/realm.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/field/game/realm.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"

@@ -1,7 +1,7 @@
 // The story's actions that change the party, on the sample map with a fake
 // host standing for the party's tables: each row applies a list of actions
 // to a field whose hero and two companions are set by hand.
-#include "runtime/field/story_party.hpp"
+#include "runtime/field/talk/story_party.hpp"
 
 #include <functional>
 #include <memory>
@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/cfgbin.hpp"
-#include "runtime/field/story_actions.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 #include "support/fake_story_host.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"

@@ -1,4 +1,4 @@
-#include "runtime/field/talk.hpp"
+#include "runtime/field/talk/talk.hpp"
 
 #include <cmath>
 #include <numbers>
@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "runtime/field/cast.hpp"
+#include "runtime/field/game/cast.hpp"
 #include "support/fake_talk_host.hpp"
 
 namespace lumo::field {

@@ -1,7 +1,7 @@
 // The field camera: the approach, the zone blend through π, the turn limit and
 // recentering, the worked orbit, and matrices that stay finite where a plain
 // look-at or projection would not.
-#include "runtime/field/camera.hpp"
+#include "runtime/field/walk/camera.hpp"
 
 #include <cmath>
 #include <numbers>

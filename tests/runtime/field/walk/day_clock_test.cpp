@@ -1,6 +1,6 @@
 // The day and night clock: the phase bounds, the frame's step, the wraps that
 // turn the night flag, the held clock and the flag moved by the story.
-#include "runtime/field/day_clock.hpp"
+#include "runtime/field/walk/day_clock.hpp"
 
 #include <limits>
 

@@ -1,11 +1,11 @@
 // The group draw and the transition into battle: prepared battles by chance,
 // lone species, the cap, ranges given backwards, the combat zone's region, and
 // the frames of the music and of the battle.
-#include "runtime/field/encounter_group.hpp"
+#include "runtime/field/walk/encounter_group.hpp"
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/battle_wipe.hpp"
+#include "runtime/field/walk/battle_wipe.hpp"
 
 namespace lumo::field::encounter {
 namespace {

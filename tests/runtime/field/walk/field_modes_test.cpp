@@ -1,6 +1,6 @@
 // The field frame's mode: precedence over every pair of open members, and
 // which modes pose the standing hero afterwards.
-#include "runtime/field/field_modes.hpp"
+#include "runtime/field/walk/field_modes.hpp"
 
 #include <array>
 

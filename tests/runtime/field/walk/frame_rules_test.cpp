@@ -1,6 +1,6 @@
 // The frame's small rules: stealth ending by time or map, the inn's price,
 // the pickup's life.
-#include "runtime/field/frame_rules.hpp"
+#include "runtime/field/walk/frame_rules.hpp"
 
 #include <gtest/gtest.h>
 

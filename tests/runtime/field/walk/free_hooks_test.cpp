@@ -2,7 +2,7 @@
 // story page, the test autosave writes the journal once after an arrival,
 // and the test walk's steps go to their map, enter an area, talk to a
 // character or are reported and skipped.
-#include "runtime/field/free_hooks.hpp"
+#include "runtime/field/walk/free_hooks.hpp"
 
 #include <limits>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/field_menu_host.hpp"
+#include "runtime/field/menu/field_menu_host.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/sample_field.hpp"

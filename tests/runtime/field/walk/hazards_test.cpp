@@ -1,7 +1,7 @@
 // Floor hazards and walking regain: the step intervals, guards and safe
 // passage, members at 1 HP or down, the regain period, frames shorter than a
 // step, and the whistle's weighted pick.
-#include "runtime/field/hazards.hpp"
+#include "runtime/field/walk/hazards.hpp"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 // The map's screen effect: its settings table, the fades by phase and ground,
 // the step cap, the scroll, and layouts that stay small.
-#include "runtime/field/mapfx.hpp"
+#include "runtime/field/walk/mapfx.hpp"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 // The hero against walls, ledges, characters and doors: the worked push-outs,
 // the pieces of a step, and steps that must leave him in place.
-#include "runtime/field/movement.hpp"
+#include "runtime/field/walk/movement.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 // Sailing: coasting, a full reversal, pushing into a shore with and without a
 // landing, and the wake's ripples kept within their cap.
-#include "runtime/field/sailing.hpp"
+#include "runtime/field/walk/sailing.hpp"
 
 #include <limits>
 #include <numbers>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/col2.hpp"
-#include "runtime/field/camera.hpp"
+#include "runtime/field/walk/camera.hpp"
 #include "support/col2_writer.hpp"
 #include "support/walk_room.hpp"
 

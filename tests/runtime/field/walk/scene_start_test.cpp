@@ -1,6 +1,6 @@
 // Where a scene starts: not listed, on another map, here with or without the
 // list's place, the epilogue, and the arrival flag's guard.
-#include "runtime/field/scene_start.hpp"
+#include "runtime/field/walk/scene_start.hpp"
 
 #include <stdexcept>
 

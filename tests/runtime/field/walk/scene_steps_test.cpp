@@ -1,6 +1,6 @@
 // Scenes in the field: the step loop's budget and its confirm, the stage's
 // requests, a failing or ending step, and the end-of-game save.
-#include "runtime/field/scene_steps.hpp"
+#include "runtime/field/walk/scene_steps.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // quay or at the mooring nearest to it.
 #include <gtest/gtest.h>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/free_hooks.hpp"
-#include "runtime/field/landing.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/landing.hpp"
+#include "runtime/field/walk/free_hooks.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

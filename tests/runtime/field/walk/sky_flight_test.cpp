@@ -1,14 +1,14 @@
 // The flying express in the running field, on the sample map taken for the
 // sky: the stick steers it and the party rides along, Confirm asks to
 // descend, and over ground that allows no landing the answers lead to the climb.
-#include "runtime/field/sky_flight.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

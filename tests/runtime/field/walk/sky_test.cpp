@@ -1,7 +1,7 @@
 // The flying express: the world's wrap with the chain, the descent at every
 // display rate, the questions, the climb that cannot start, and the landing
 // counters.
-#include "runtime/field/sky.hpp"
+#include "runtime/field/walk/sky.hpp"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "runtime/field/arrival_rules.hpp"
-#include "runtime/field/camera.hpp"
-#include "runtime/field/sky_flight.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/walk/camera.hpp"
+#include "runtime/field/walk/sky_flight.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {

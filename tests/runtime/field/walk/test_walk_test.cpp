@@ -1,6 +1,6 @@
 // The test walk's steps: targets of every sort, labels, spaces, steps that do
 // not parse, and codes that would leave the i32 range.
-#include "runtime/field/test_walk.hpp"
+#include "runtime/field/walk/test_walk.hpp"
 
 #include <gtest/gtest.h>
 

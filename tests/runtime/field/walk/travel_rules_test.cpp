@@ -2,8 +2,8 @@
 // ways back.
 #include <gtest/gtest.h>
 
-#include "runtime/field/lift.hpp"
-#include "runtime/field/realm.hpp"
+#include "runtime/field/game/realm.hpp"
+#include "runtime/field/talk/lift.hpp"
 
 namespace lumo::field {
 namespace {

@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include "core/fnv.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/field_scene.hpp"
-#include "runtime/field/free_exploration.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/field/walk/free_exploration.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "support/fake_font.hpp"

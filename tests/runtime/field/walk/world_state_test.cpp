@@ -1,7 +1,7 @@
 // The shared world's state difference: markers on and off, nodes changed and
 // gone, gather picks with their age, the host's rest, and the 0.25 s step;
 // then a change and a whole world applied.
-#include "runtime/field/world_state.hpp"
+#include "runtime/field/walk/world_state.hpp"
 
 #include <limits>
 #include <set>

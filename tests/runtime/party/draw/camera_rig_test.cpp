@@ -1,4 +1,4 @@
-#include "runtime/party/camera_rig.hpp"
+#include "runtime/party/draw/camera_rig.hpp"
 
 #include <gtest/gtest.h>
 

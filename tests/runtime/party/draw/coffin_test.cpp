@@ -1,4 +1,4 @@
-#include "runtime/party/coffin.hpp"
+#include "runtime/party/draw/coffin.hpp"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "runtime/party/creation.hpp"
+#include "runtime/party/draw/creation.hpp"
 
 #include <cmath>
 

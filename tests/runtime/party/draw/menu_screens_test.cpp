@@ -1,9 +1,9 @@
-#include "runtime/party/menu_screens.hpp"
+#include "runtime/party/draw/menu_screens.hpp"
 
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/party/creation_screens.hpp"
+#include "runtime/party/draw/creation_screens.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/pac_writer.hpp"
 #include "support/table_store.hpp"

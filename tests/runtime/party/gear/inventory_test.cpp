@@ -1,4 +1,4 @@
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 
 #include <map>
 #include <random>

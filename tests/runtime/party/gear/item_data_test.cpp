@@ -1,4 +1,4 @@
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 #include <gtest/gtest.h>
 

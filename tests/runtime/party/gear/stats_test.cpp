@@ -1,4 +1,4 @@
-#include "runtime/party/stats.hpp"
+#include "runtime/party/gear/stats.hpp"
 
 #include <gtest/gtest.h>
 

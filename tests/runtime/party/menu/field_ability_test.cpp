@@ -1,4 +1,4 @@
-#include "runtime/party/field_ability.hpp"
+#include "runtime/party/menu/field_ability.hpp"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "runtime/party/field_menu.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 
 #include <gtest/gtest.h>
 

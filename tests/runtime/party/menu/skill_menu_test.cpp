@@ -1,4 +1,4 @@
-#include "runtime/party/skill_menu.hpp"
+#include "runtime/party/menu/skill_menu.hpp"
 
 #include <gtest/gtest.h>
 

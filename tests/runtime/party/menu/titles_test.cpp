@@ -1,6 +1,6 @@
 // Titles: the table of names, the host that answers the title scripts, a
 // script run on the machine, and the awards with their news lines.
-#include "runtime/party/titles.hpp"
+#include "runtime/party/menu/titles.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "runtime/party/charamake.hpp"
+#include "runtime/party/town/charamake.hpp"
 
 #include <initializer_list>
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/party/bank.hpp"
-#include "runtime/party/inn.hpp"
+#include "runtime/party/town/bank.hpp"
+#include "runtime/party/town/inn.hpp"
 
 namespace lumo::party {
 namespace {

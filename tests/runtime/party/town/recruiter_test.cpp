@@ -1,4 +1,4 @@
-#include "runtime/party/recruiter.hpp"
+#include "runtime/party/town/recruiter.hpp"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -7,7 +7,7 @@
 
 #include "config/language.hpp"
 #include "core/json.hpp"
-#include "runtime/party/charamake.hpp"
+#include "runtime/party/town/charamake.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/table_store.hpp"
 
