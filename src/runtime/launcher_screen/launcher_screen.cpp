@@ -430,6 +430,7 @@ void LauncherScreen::poll_language_pack() {
   try {
     made = new_language_job->get();
   } catch (...) {
+    // Left empty: the creation stopped abnormally, said so below.
   }
   new_language_job.reset();
   if (!made) {
