@@ -93,10 +93,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 else()
   set(LUMO_PCH OFF)
 endif()
+# <filesystem> stays out: it brings std::quoted, which argument-dependent
+# lookup would prefer to a function of ours of that name.
 set(LUMO_PCH_HEADERS
-    <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <expected> <filesystem> <functional>
-    <limits> <map> <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector>
-    <fmt/format.h> <glm/vec3.hpp> <glm/mat4x4.hpp> <glm/geometric.hpp> <glm/gtc/matrix_transform.hpp>)
+    <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <expected> <functional> <limits> <map>
+    <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector> <fmt/format.h>
+    <glm/vec3.hpp> <glm/mat4x4.hpp> <glm/geometric.hpp> <glm/gtc/matrix_transform.hpp>)
 
 # Two small libraries own the precompiled headers; the others reuse them.
 function(lumo_pch_owners)
