@@ -377,10 +377,12 @@ TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
   ASSERT_TRUE(lumo::core::write_file(dir() / "blocker", std::vector<std::uint8_t>{1}));
   const auto unwritable = run({"--scene", "title", "--screenshot", "blocker/t.png", "--frames", "2"});
   EXPECT_EQ(unwritable.status, 1);
-  // After the sample's missing sound banks: the loop's report, then the program's.
-  const auto report = unwritable.err.find("erreur : blocker");
+  // The loop's report, then the program's, naming the path as taken from the
+  // folder the program started in.
+  const std::string blocker = (dir() / "blocker").string();
+  const auto report = unwritable.err.find("erreur : " + blocker);
   ASSERT_NE(report, std::string::npos) << unwritable.err;
-  EXPECT_NE(unwritable.err.find("\nError: blocker", report), std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("\nError: " + blocker, report), std::string::npos) << unwritable.err;
 
   const std::string none = (dir() / "nothing").string();
   const auto missing = run({"--scene", "title", "--assets", none});
