@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include <fmt/format.h>
 #include <glm/common.hpp>
 #include <glm/matrix.hpp>
 
@@ -45,8 +46,9 @@ std::vector<gfx::MeshVertex> mapfx_vertices(const std::vector<gfx::MeshVertex>& 
 }
 
 void MapFxModels::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, std::string_view code) {
+  // The last map's meshes stay, to be written over by this map's layers.
   models_.clear();
-  posed_.clear();
+  for (Posed& p : posed_) p.shown = false;
   const auto source = mapfx::find(assets, code);
   if (!source) return;
   for (const std::string& dir : source->model_dirs) {
@@ -64,7 +66,9 @@ void MapFxModels::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures&
     for (gfx::MeshGroup& g : gfx::mesh_groups(asset, posed->calls, glm::mat4(1.0F))) {
       gfx::TexId tex = textures.white(gpu);
       if (g.material < asset.images.size() && asset.images[g.material] && g.material < asset.model.materials.size())
-        tex = textures.add_material(gpu, *asset.images[g.material], asset.model.materials[g.material]);
+        // Once per model file and material: an effect seen again reuses its images.
+        tex = textures.add_material_once(gpu, fmt::format("{}#{}", *file, g.material), *asset.images[g.material],
+                                         asset.model.materials[g.material]);
       for (const gfx::MeshVertex& v : g.vertices) {
         low = glm::min(low, glm::vec2{v.position[0], v.position[1]});
         high = glm::max(high, glm::vec2{v.position[0], v.position[1]});

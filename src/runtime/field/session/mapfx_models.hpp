@@ -50,7 +50,8 @@ std::vector<gfx::MeshVertex> mapfx_vertices(const std::vector<gfx::MeshVertex>& 
 class MapFxModels {
  public:
   // The models of the map's effect, one per model folder in order; none
-  // when the map has no effect.
+  // when the map has no effect. An effect's images are made once per run;
+  // the meshes of the previous map's effect are kept for this one's layers.
   void load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, std::string_view code);
   // The layers of `fx` laid out for this frame's view-projection.
   void pose(gfx::GpuDevice& gpu, const mapfx::MapFx& fx, const glm::mat4& view_proj);
