@@ -25,6 +25,7 @@
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
+#include "support/sample_world_features.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/spr_writer.hpp"
 #include "support/tdata_writer.hpp"
@@ -310,6 +311,7 @@ void add_sample_map(RomWriter& rom) {
   // The flying express's landing region: centre (1.5, 0, -1), facing 1, radius 2.
   map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
+  add_village_roofs(map, rom);
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
   // Two chests off the floor's edge, where no walk reaches them: item 5, and 120 gold.
@@ -810,6 +812,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_map(rom);
   add_sample_travel(rom);
   add_sample_sky(rom);
+  add_world_features(rom);
   add_sample_talk(rom);
   add_movies(rom);
   add_sample_grottoes(rom);

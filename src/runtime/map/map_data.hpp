@@ -234,12 +234,25 @@ struct AnimatedModel {
   std::map<std::pair<std::string, std::string>, gfx::TexId> textures;  // the pattern images once uploaded
 };
 
+// A piece of furniture that opens: a model node whose name has "G" at index 6
+// and its number in decimal from index 7 on (e.g. "M01M03G1", furniture 1).
+// It stands still, shut, until it is opened; then its animation plays once.
+struct Gimmick {
+  std::int32_t number = 0;
+  std::int64_t node = 0;
+  Vec3 center{0.0F};                    // the centre of its rest vertices' bounding box, in world space
+  std::optional<std::size_t> animated;  // its model in `MapData::animated`
+  bool open = false;
+};
+
 // What scenes write while they hold the map; the field keeps the same cells
 // across a map change until the next map has loaded.
 struct MapCells {
   std::vector<std::pair<std::int32_t, std::int64_t>> door_requests;
   std::set<std::int64_t> hidden;
   std::set<std::int64_t> time_slot;
+  // The models the story hides (`hide_models`), replaced at each call.
+  std::set<std::int64_t> models_hidden;
   std::map<std::int64_t, NodeMove> moves;
   bool moves_changed = false;
 };
@@ -270,6 +283,7 @@ struct MapData {
   std::unordered_map<std::int64_t, std::string> node_names;
   std::unordered_map<std::int64_t, std::uint32_t> time_masks;
   std::vector<AnimatedModel> animated;
+  std::vector<Gimmick> gimmick_nodes;
 
   // The ground height when (x, z) is dry ground for a body of `height`.
   std::optional<float> on_dry_ground(float x, float z, float max_y, float height) const;

@@ -305,6 +305,20 @@ bool needs_blending(const MeshGroup& group) {
   return false;
 }
 
+// The centre of the bounding box of the rest vertices of the pieces from
+// `first` on (a node's pieces); the origin when they have none.
+Vec3 rest_center(const std::vector<MapPiece>& pieces, std::size_t first) {
+  Vec3 lo{1e30F}, hi{-1e30F};
+  for (std::size_t k = first; k < pieces.size(); ++k) {
+    for (const auto& v : pieces[k].rest) {
+      const Vec3 q{v.position[0], v.position[1], v.position[2]};
+      lo = glm::min(lo, q);
+      hi = glm::max(hi, q);
+    }
+  }
+  return lo.x <= hi.x ? (lo + hi) * 0.5F : Vec3{0.0F};
+}
+
 core::Result<MapData> build_map(const Assets& assets, std::string_view code, float cell, ModelSource& models) {
   const auto found = map_folders(assets, code);
   if (!found) return std::unexpected(core::Error::format("{} : aucune archive de carte", code));
@@ -420,12 +434,22 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
       p.polygon_attr = g.polygon_attr;
       map.pieces.push_back(std::move(p));
     }
+    const auto gimmick = gimmick_number(name);
+    std::optional<std::size_t> animated;
     if (loaded->animations) {
       AnimatedModel model;
       model.first_part = first_piece;
       model.part_count = std::min(loaded->animations->groups, map.pieces.size() - first_piece);
       model.source = std::move(loaded->animations);
+      // A piece of furniture stays shut until it is opened.
+      if (gimmick) model.mode = AnimationMode::Still;
+      animated = map.animated.size();
       map.animated.push_back(std::move(model));
+    }
+    if (gimmick && map.pieces.size() > first_piece) {
+      Gimmick g{.number = *gimmick, .node = node, .center = Vec3{0.0F}, .animated = animated, .open = false};
+      g.center = rest_center(map.pieces, first_piece);
+      map.gimmick_nodes.push_back(g);
     }
     if (is_door_model(name) && map.pieces.size() > first_piece) {
       Door d;
@@ -435,15 +459,7 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
       std::string collision_name = name.substr(0, 8);
       collision_name[3] = 'A';
       if (const auto it = door_walls.find(collision_name); it != door_walls.end()) d.collision = it->second;
-      Vec3 lo{1e30F}, hi{-1e30F};
-      for (std::size_t k = first_piece; k < map.pieces.size(); ++k) {
-        for (const auto& v : map.pieces[k].rest) {
-          const Vec3 q{v.position[0], v.position[1], v.position[2]};
-          lo = glm::min(lo, q);
-          hi = glm::max(hi, q);
-        }
-      }
-      if (lo.x <= hi.x) d.center = (lo + hi) * 0.5F;
+      d.center = rest_center(map.pieces, first_piece);
       map.doors.push_back(std::move(d));
     }
   }

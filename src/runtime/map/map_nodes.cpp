@@ -12,6 +12,7 @@
 #include <glm/matrix.hpp>
 
 #include "runtime/gfx/device.hpp"
+#include "runtime/map/map_animation.hpp"
 
 namespace lumo::map {
 namespace {
@@ -88,7 +89,7 @@ bool node_hidden(const MapData& map, std::int64_t node) {
   const MapCells& cells = *map.cells;
   std::int64_t at = node;
   for (std::size_t level = 0; level <= kMaxLevels; ++level) {
-    if (cells.hidden.contains(at) || cells.time_slot.contains(at)) return true;
+    if (cells.hidden.contains(at) || cells.time_slot.contains(at) || cells.models_hidden.contains(at)) return true;
     if (map.hide_flagged) {
       const auto mask = map.time_masks.find(at);
       if (mask != map.time_masks.end() && (mask->second & 0x20U) != 0) return true;
@@ -193,6 +194,54 @@ void set_slide(MapData& map, std::string_view name, bool at_end) {
       map.cells->hidden.insert(id);
     }
   }
+}
+
+void hide_models(MapData& map, const std::function<bool(std::string_view)>& test) {
+  std::set<std::int64_t> hidden;
+  if (test) {
+    for (const auto& [node, name] : map.node_names) {
+      if (test(name)) hidden.insert(node);
+    }
+  }
+  map.cells->models_hidden = std::move(hidden);
+}
+
+std::optional<std::int32_t> gimmick_number(std::string_view name) {
+  if (name.size() < 8 || name[3] == 'A' || name[6] != 'G') return std::nullopt;
+  std::int64_t n = 0;
+  for (const char c : name.substr(7)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    if (n > 1'000'000) return std::nullopt;
+  }
+  return static_cast<std::int32_t>(n);
+}
+
+std::vector<std::pair<std::int32_t, Vec3>> gimmicks(const MapData& map) {
+  std::vector<std::pair<std::int32_t, Vec3>> out;
+  out.reserve(map.gimmick_nodes.size());
+  for (const Gimmick& g : map.gimmick_nodes) out.emplace_back(g.number, g.center);
+  return out;
+}
+
+void open_gimmick(MapData& map, std::int32_t number, double time) {
+  for (Gimmick& g : map.gimmick_nodes) {
+    if (g.number != number || g.open) continue;
+    g.open = true;
+    if (!g.animated || *g.animated >= map.animated.size()) continue;
+    AnimatedModel& model = map.animated[*g.animated];
+    if (!model.source) continue;
+    const std::uint32_t total = total_frames(*model.source);
+    model.mode = AnimationMode::Once;
+    model.start = time;
+    model.end = total == 0 ? 0 : total - 1;
+  }
+}
+
+bool gimmick_open(const MapData& map, std::int32_t number) {
+  for (const Gimmick& g : map.gimmick_nodes)
+    if (g.number == number && g.open) return true;
+  return false;
 }
 
 }  // namespace lumo::map

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <glm/mat4x4.hpp>
 
@@ -45,5 +48,21 @@ void apply_node_moves(MapData& map, gfx::GpuDevice& gpu);
 // Of the nodes named `name` (at least two), shows only the highest-numbered
 // one when `at_end`, else the lowest.
 void set_slide(MapData& map, std::string_view name, bool at_end);
+
+// Hides the models whose node names pass `test`, and shows again those an
+// earlier call hid that no longer pass it.
+void hide_models(MapData& map, const std::function<bool(std::string_view)>& test);
+
+// The map's furniture gimmicks: each number with its centre, in load order.
+std::vector<std::pair<std::int32_t, Vec3>> gimmicks(const MapData& map);
+// Opens furniture gimmick `number` at field time `time`: its animation plays
+// once from there and stays on its last frame. A number the map lacks, or a
+// gimmick already open, changes nothing.
+void open_gimmick(MapData& map, std::int32_t number, double time);
+// Whether furniture gimmick `number` stands open.
+bool gimmick_open(const MapData& map, std::int32_t number);
+// The gimmick number of a model node's name: "G" at index 6 and decimal
+// digits from index 7 on (a collision node, "A" at index 3, is none).
+std::optional<std::int32_t> gimmick_number(std::string_view name);
 
 }  // namespace lumo::map

@@ -5,6 +5,7 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/map/fixtures.hpp"
 #include "runtime/map/map_load.hpp"
+#include "runtime/map/map_nodes.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
 #include "support/nitro_animation_writer.hpp"
@@ -136,6 +137,59 @@ TEST(MapAnimation, LoadedModelsPlayTheirMaterialAnimation) {
   animate(*map, gpu, 0.5);
   ASSERT_EQ(gpu.meshes.size(), 1U);
   for (const auto& v : gpu.meshes[0].vertices) EXPECT_FLOAT_EQ(v.color[3], 15.0F / 31.0F);
+}
+
+// A furniture gimmick: a model node named with "G" at index 6 and its
+// number; its animation stands still until it is opened, then plays once and
+// stays on its last frame.
+TEST(MapAnimation, FurnitureStaysShutUntilOpened) {
+  auto files = lumo::test::MapWriter("M01")
+                   .node(0, 1, -1, "M01M01F0", {0, 0, 0})
+                   .model(0, "M01M01F0")
+                   .node(0, 2, -1, "M01M03G2", {3, 0, 1})
+                   .model(0, "M01M03G2")
+                   .files();
+  lumo::test::Bma0Desc fade{.frames = 4};
+  lumo::test::Bma0Material m;
+  m.name = "floor";
+  m.arrays[4] = "a";
+  m.words[4] = 0;
+  fade.materials = {m};
+  fade.arrays = {{"a", {31, 20, 10, 5}}};
+  files["data/map/M01.amdj/M01M03G2.nsbma"] = lumo::test::bma0_file({fade});
+  lumo::test::TempDir dir;
+  const Assets assets = test::assets_with(dir.path(), files);
+  NitroModels models;
+  auto map = build_map(assets, "M01", 2.0F, models);
+  ASSERT_TRUE(map) << map.error().to_string();
+  const auto spots = gimmicks(*map);
+  ASSERT_EQ(spots.size(), 1U);
+  EXPECT_EQ(spots[0].first, 2);
+  EXPECT_FLOAT_EQ(spots[0].second.x, 3.0F);
+  EXPECT_FLOAT_EQ(spots[0].second.z, 1.0F);
+
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  MapTextures cache;
+  upload(*map, gpu, textures, cache);
+  const std::size_t part = map->parts.size() - 1;
+  const auto alpha = [&] { return gpu.meshes.at(map->parts[part].mesh.handle - 1).vertices.at(0).color[3]; };
+  const float shut = alpha();
+  animate(*map, gpu, 2.0);
+  EXPECT_FLOAT_EQ(alpha(), shut) << "a shut gimmick does not play";
+  EXPECT_FALSE(gimmick_open(*map, 2));
+
+  open_gimmick(*map, 7, 2.0);  // no such gimmick
+  EXPECT_FALSE(gimmick_open(*map, 2));
+  open_gimmick(*map, 2, 2.0);
+  EXPECT_TRUE(gimmick_open(*map, 2));
+  animate(*map, gpu, 2.0 + 1.5 / 30.0);
+  EXPECT_FLOAT_EQ(alpha(), 20.0F / 31.0F);
+  animate(*map, gpu, 2.0 + 3.5 / 30.0);
+  EXPECT_FLOAT_EQ(alpha(), 5.0F / 31.0F);
+  open_gimmick(*map, 2, 9.0);  // already open: it does not start again
+  animate(*map, gpu, 20.0);
+  EXPECT_FLOAT_EQ(alpha(), 5.0F / 31.0F) << "it stays open";
 }
 
 }  // namespace

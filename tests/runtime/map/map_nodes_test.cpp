@@ -1,6 +1,8 @@
 #include "runtime/map/map_nodes.hpp"
 
 #include <cmath>
+#include <optional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,47 @@ TEST(MapNodes, TimeSlotsAndFlaggedNodes) {
   set_time_slot(map, 2);
   map.hide_flagged = true;
   EXPECT_TRUE(node_hidden(map, 2));
+}
+
+// The story's hidden models are replaced at each call and leave the scenes'
+// hidden nodes alone; a parent hidden hides its children.
+TEST(MapNodes, HiddenModelsFollowTheirTest) {
+  MapData map = chain(3);
+  map.node_names = {{0, "ROOF_A"}, {1, "ROOF_B"}, {2, "ROOF_A"}};
+  map.nodes[5] = MapNode{.number = 5};
+  map.node_names[5] = "ROOF_B";
+  map.cells->hidden.insert(7);
+  const struct {
+    const char* shown;
+    std::set<std::int64_t> hidden;
+  } cases[] = {{"ROOF_B", {0, 2}}, {"ROOF_A", {1, 5}}, {"", {0, 1, 2, 5}}};
+  for (const auto& c : cases) {
+    hide_models(map, [&](std::string_view name) { return name != c.shown; });
+    EXPECT_EQ(map.cells->models_hidden, c.hidden) << c.shown;
+    EXPECT_EQ(map.cells->hidden, (std::set<std::int64_t>{7})) << c.shown;
+  }
+  hide_models(map, [](std::string_view name) { return name == "ROOF_A"; });
+  EXPECT_TRUE(node_hidden(map, 0));
+  EXPECT_TRUE(node_hidden(map, 1)) << "its parent 0 is hidden";
+  EXPECT_FALSE(node_hidden(map, 5));
+  hide_models(map, {});
+  EXPECT_FALSE(node_hidden(map, 1));
+}
+
+TEST(MapNodes, GimmickNumbersOfNodeNames) {
+  const struct {
+    const char* name;
+    std::optional<std::int32_t> number;
+  } cases[] = {{"M01M03G1", 1},
+               {"M01M03G12", 12},
+               {"K01M00G0", 0},
+               {"M01A03G1", std::nullopt},
+               {"M01M03G", std::nullopt},
+               {"M01M03GX", std::nullopt},
+               {"M01M03D1", std::nullopt},
+               {"M01M03G1a", std::nullopt},
+               {"M01M03G99999999", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(gimmick_number(c.name), c.number) << c.name;
 }
 
 TEST(MapNodes, SlidesShowOneEnd) {

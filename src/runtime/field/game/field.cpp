@@ -10,6 +10,8 @@
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/map_music.hpp"
 #include "runtime/field/game/sky_landing.hpp"
+#include "runtime/field/game/story_pieces.hpp"
+#include "runtime/map/map_nodes.hpp"
 
 namespace lumo::field {
 
@@ -81,6 +83,7 @@ void Field::recast(bool anew) {
     cast.talking.reset();
     place_items(per_map_, map_, rng_);
   }
+  apply_story_pieces(map_, progress_.story);
   refresh_cast(cast, cast_of(assets_, map::npc::area_of(map_.code), per_map_.map_id, progress_, progress_.global,
                              saved_.rencontre.register_));
 }
@@ -152,6 +155,7 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
   a.rng = rng_;
   place_items(m, next, a.rng);
   m.doors = doors_of(next);
+  apply_story_pieces(next, progress_.story);
   a.map = std::move(next);
   return a;
 }
@@ -317,9 +321,15 @@ std::optional<Examined> Field::examine(double time, const ExamineStory& story, c
   const DrawContents draw = [&assets](const map::treasure::Spot& s, map::treasure::Rng& r) {
     return map::treasure::contents(assets, s, r);
   };
-  auto out = examine_treasure(treasures[*k], saved_, rng_, time, draw, story, pocket);
-  if (out)
-    for (const auto& s : out->sounds) outbox_.sounds.push_back(s);
+  FieldTreasure& t = treasures[*k];
+  const bool furniture = t.spot.kind.type == map::treasure::Kind::Type::Furniture;
+  const auto gimmick = static_cast<std::int32_t>(t.spot.kind.number);
+  if (furniture) t.gimmick_open = map::gimmick_open(map_, gimmick);
+  auto out = examine_treasure(t, saved_, rng_, time, draw, story, pocket);
+  if (!out) return out;
+  // The furniture's drawer or door opens on the map.
+  if (furniture && !out->bag_full && !out->by_story) map::open_gimmick(map_, gimmick, time);
+  for (const auto& s : out->sounds) outbox_.sounds.push_back(s);
   return out;
 }
 

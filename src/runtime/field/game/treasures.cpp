@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/data/grammar.hpp"
@@ -41,13 +42,15 @@ std::vector<FieldTreasure> place_treasures(std::span<const map::treasure::Spot> 
   std::vector<FieldTreasure> out;
   out.reserve(spots.size());
   for (const map::treasure::Spot& s : spots) {
-    FieldTreasure t{.spot = s, .opened = false, .broken_at = std::nullopt, .gimmick_open = false};
+    // Searched furniture stays searched (it gives nothing again), though its
+    // gimmick stands shut at every load of the map.
+    FieldTreasure t{.spot = s, .opened = opened.contains(s.key), .broken_at = std::nullopt, .gimmick_open = false};
     if (s.kind.type == Kind::Type::Furniture) {
-      const std::size_t n = s.kind.number;
-      if (n == 0 || n > map.furniture_zones.size()) continue;
-      t.spot.pos = map.furniture_zones[n - 1].center;
+      const auto gimmick = std::ranges::find_if(
+          map.gimmick_nodes, [&](const map::Gimmick& g) { return std::cmp_equal(g.number, s.kind.number); });
+      if (gimmick == map.gimmick_nodes.end()) continue;
+      t.spot.pos = gimmick->center;
     } else {
-      t.opened = opened.contains(s.key);
       if (const auto y = map.ground.height(s.pos.x, s.pos.z, s.pos.y + 1.0F)) t.spot.pos.y = *y;
     }
     out.push_back(t);

@@ -49,10 +49,10 @@ struct FieldTreasure {
   float radius() const;
 };
 
-// The map's treasures: furniture n at the centre of the map's furniture zone
-// n (skipped when the map has none), every other spot on the ground under it
+// The map's treasures: furniture n at the centre of the map's gimmick n
+// (skipped when the map has none), every other spot on the ground under it
 // (searched from 1 above, its own height when none). A key in `opened` marks
-// the treasure opened; furniture starts shut at every load.
+// the treasure opened; the furniture's gimmick starts shut at every load.
 std::vector<FieldTreasure> place_treasures(std::span<const map::treasure::Spot> spots, const map::MapData& map,
                                            const std::set<std::uint32_t>& opened);
 

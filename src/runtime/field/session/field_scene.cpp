@@ -19,6 +19,8 @@
 #include "runtime/field/talk/desk_frames.hpp"
 #include "runtime/field/talk/story_actions.hpp"
 #include "runtime/field/walk/sky_flight.hpp"
+#include "runtime/map/map_animation.hpp"
+#include "runtime/map/map_nodes.hpp"
 #include "runtime/session/creation_view.hpp"
 
 namespace lumo::field {
@@ -320,8 +322,14 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       drawing_.set_hero(hero.take());
   }
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
+  // The map's pieces that scenes and doors moved, and its own animations
+  // (water, flames, scrolling textures, opening furniture) at the field time.
+  map::apply_node_moves(field_.map(), gpu);
+  map::animate(field_.map(), gpu, explore_.time);
   drawing_.prepare(gpu, textures, field_);
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
+  drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
+                      static_cast<float>(gpu.size().height));
   drawing_.pose_roamers(gpu, textures, assets_, encounters_.roaming ? &*encounters_.roaming : nullptr);
   drawing_.pose_transitions(gpu, textures, assets_, field_);
   remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);

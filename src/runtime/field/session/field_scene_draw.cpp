@@ -110,6 +110,7 @@ void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textur
   if (!world_map_) world_map_ = Minimap::load(gpu, assets, textures, pictures_, index_, minimap::OCEAN, trace_);
   lighting_ = world::Lighting::load(assets, field.map().code);
   fogs_ = world::fogs(assets, field.map().code);
+  mapfx_.load(gpu, assets, textures, field.map().code);
   posed_map_.clear();  // the characters and treasures are placed anew at the next pose
 }
 
@@ -129,6 +130,12 @@ std::shared_ptr<const SpriteFrames> FieldDrawing::sprite_sheet(gfx::GpuDevice& g
     std::cerr << fmt::format("PNJ {} : {}\n", name, loaded.error().message());
   sprite_sheets_.emplace(std::string(name), frames);
   return frames;
+}
+
+void FieldDrawing::pose_mapfx(gfx::GpuDevice& gpu, const Field& field, const Explore& explore, float w, float h) {
+  if (explore.mapfx.layers.empty()) return;
+  const View view = field_view(explore.camera, field.map(), field.place().position, field.hero_height());
+  mapfx_.pose(gpu, explore.mapfx, view_proj(view, 0.0F, 1.0F, w, h));
 }
 
 void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field) {
@@ -397,6 +404,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.parts.reserve(map.parts.size());
   for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
+  if (!explore.mapfx.layers.empty()) in.mapfx = mapfx_.meshes();
   // A zoom hides the hero while it carries him off, and shows the companions as he lands.
   // On board at sea the ship is drawn where the hero is; in the sky, the express.
   in.hero_visible =

@@ -17,6 +17,7 @@
 #include "runtime/field/draw/field_draw.hpp"
 #include "runtime/field/draw/minimap.hpp"
 #include "runtime/field/game/field.hpp"
+#include "runtime/field/session/mapfx_models.hpp"
 #include "runtime/field/session/ship_models.hpp"
 #include "runtime/field/session/transition_effects.hpp"
 #include "runtime/field/session/villager_sprite.hpp"
@@ -142,6 +143,10 @@ class FieldDrawing {
   const std::vector<PropModel>& cast_models() const { return cast_; }
   const std::vector<PropModel>& treasure_models() const { return treasures_; }
 
+  // Each frame: the map's screen effect laid over a window of w × h.
+  void pose_mapfx(gfx::GpuDevice& gpu, const Field& field, const Explore& explore, float w, float h);
+  const MapFxModels& mapfx() const { return mapfx_; }
+
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
   std::array<double, 3> clear_color(const Field& field) const;
   // The story page's world map into `rect`: the places seen, the hero and the ship.
@@ -167,6 +172,7 @@ class FieldDrawing {
   bool trace_ = false;
   std::optional<world::Lighting> lighting_;
   world::Slots<gfx::Fog> fogs_{};
+  MapFxModels mapfx_;
   std::optional<world::Shadows> shadows_;
   gfx::TexId black_ = 0;
   gfx::TexId white_ = 0;

@@ -3,6 +3,8 @@
 // changes that fail leave the field as it was.
 #include "runtime/field/game/field.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
@@ -12,11 +14,13 @@
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/map/map_nodes.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_world_features.hpp"
 #include "support/save_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -216,6 +220,63 @@ TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
   again->place().position = {6, 0, 5};
   again->place().facing = 0.0F;
   EXPECT_FALSE(again->examine(0.0)) << "the journal keeps the chest opened";
+}
+
+// The village's roofs: the intact one in the first chapter, the damaged one
+// after it, at an arrival and when the story moves on the same map.
+TEST_F(SampleField, TheStoryChoosesTheVillagesRoof) {
+  const auto hidden = [](const map::MapData& m, std::string_view name) {
+    for (const auto& [node, n] : m.node_names)
+      if (n == name) return map::node_hidden(m, node);
+    ADD_FAILURE() << name << " is not on the map";
+    return false;
+  };
+  for (const std::int32_t major : {1, 2}) {
+    FieldEnv env;
+    env.vars.story = StoryStart{major, 1, 1, false};
+    auto field = start({.new_game = false, .look = &look_, .name = &name_}, env);
+    ASSERT_TRUE(field) << field.error().to_string();
+    EXPECT_EQ(hidden(field->map(), "M01M00E2"), major == 1) << major;
+    EXPECT_EQ(hidden(field->map(), "M01M00E1"), major != 1) << major;
+  }
+  auto field = start({.new_game = false, .look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  field->progress().story = {2, 1, 1, false};
+  field->recast(false);
+  EXPECT_TRUE(hidden(field->map(), "M01M00E1"));
+  EXPECT_FALSE(hidden(field->map(), "M01M00E2"));
+}
+
+// The hall's wardrobe stands at its gimmick; searching it opens the gimmick
+// with its sound, once; after a reload it stands shut again, searched.
+TEST_F(SampleField, SearchingTheWardrobeOpensItsGimmick) {
+  FieldEnv env;
+  env.vars.map = std::string(test::FEATURES_MAP);
+  auto field = start({.new_game = false, .look = &look_, .name = &name_}, env);
+  ASSERT_TRUE(field) << field.error().to_string();
+  ASSERT_EQ(field->per_map().treasures.size(), 1U);
+  const FieldTreasure& wardrobe = field->per_map().treasures[0];
+  const auto spots = map::gimmicks(field->map());
+  ASSERT_EQ(spots.size(), 1U);
+  EXPECT_EQ(wardrobe.spot.pos, spots[0].second);
+  EXPECT_FLOAT_EQ(wardrobe.spot.pos.z, test::WARDROBE_AT[2]);
+  field->place().position = {0, 0, 1};
+  field->place().facing = 0.0F;
+  field->outbox().sounds.clear();
+  ASSERT_TRUE(field->examine(1.0));
+  EXPECT_TRUE(map::gimmick_open(field->map(), 1));
+  const scene::Sound opened = scene::sound::Se{TREASURE_SOUNDS, SE_FURNITURE};
+  EXPECT_EQ(std::ranges::count(field->outbox().sounds, opened), 1);
+  field->outbox().sounds.clear();
+  ASSERT_TRUE(field->examine(2.0));
+  EXPECT_EQ(std::ranges::count(field->outbox().sounds, opened), 0) << "an open wardrobe opens no more";
+
+  const save::SaveData snap = field->snapshot();
+  auto again = start({.saved = &snap});
+  ASSERT_TRUE(again) << again.error().to_string();
+  ASSERT_EQ(again->per_map().treasures.size(), 1U);
+  EXPECT_FALSE(map::gimmick_open(again->map(), 1)) << "shut at every load";
+  EXPECT_TRUE(again->per_map().treasures[0].opened) << "and it keeps nothing more";
 }
 
 TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {

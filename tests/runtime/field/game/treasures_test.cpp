@@ -169,9 +169,11 @@ TEST(ExamineTreasure, LockedPotsFurnitureAndTheStory) {
   EXPECT_EQ(out->lines, (std::vector<TreasureLine>{{TEXT_NOTHING, 0, 0}}));
 }
 
-TEST(PlaceTreasures, OpenedKeysFurnitureZonesAndBodies) {
+TEST(PlaceTreasures, OpenedKeysFurnitureGimmicksAndBodies) {
   map::MapData m;
-  m.furniture_zones.push_back({.center = {5, 0, 5}, .half_x = 1, .half_z = 1, .rotation = 0});
+  // A furniture zone of the zone file places nothing: furniture stands at its gimmick.
+  m.furniture_zones.push_back({.center = {9, 0, 9}, .half_x = 1, .half_z = 1, .rotation = 0});
+  m.gimmick_nodes.push_back({.number = 1, .node = 7, .center = {5, 0, 5}, .animated = std::nullopt, .open = false});
   std::vector<Spot> spots(3);
   spots[0].key = 1;
   spots[0].pos = {1, 0, 1};
@@ -179,10 +181,11 @@ TEST(PlaceTreasures, OpenedKeysFurnitureZonesAndBodies) {
   spots[1].key = 2;
   spots[2].kind = {Kind::Type::Furniture, false, false, 2};
   const auto ts = place_treasures(spots, m, {1, 2});
-  ASSERT_EQ(ts.size(), 2U) << "furniture without its zone is skipped";
+  ASSERT_EQ(ts.size(), 2U) << "furniture without its gimmick is skipped";
   EXPECT_TRUE(ts[0].opened);
   EXPECT_EQ(ts[1].spot.pos, (Vec3{5, 0, 5}));
-  EXPECT_FALSE(ts[1].opened) << "furniture starts shut at every load";
+  EXPECT_FALSE(ts[1].gimmick_open) << "furniture starts shut at every load";
+  EXPECT_TRUE(ts[1].opened) << "searched furniture gives nothing again after a reload";
   const auto bodies = treasure_bodies(ts);
   EXPECT_EQ(bodies[0].radius, 0.45F);
   EXPECT_EQ(bodies[1].radius, 0.0F);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/field/session/field_scene.hpp"
+#include "runtime/map/map_nodes.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
@@ -110,7 +111,8 @@ TEST_F(FieldSceneDraw, TheSampleMapWithItsMinimap) {
   gfx::Frame frame;
   gfx::Sprites sprites;
   scene->draw(frame, 1280, 960, textures, sprites);
-  // The map's parts, the two chests, the hero's meshes and the two characters'.
+  // The map's shown parts (the story hides one of the village's two roofs),
+  // the two chests, the hero's meshes and the two characters'.
   const auto meshes_of = [](const std::vector<PropModel>& models) {
     return std::accumulate(models.begin(), models.end(), std::size_t{0},
                            [](std::size_t n, const PropModel& c) { return n + (c.model ? c.model->gpu_.size() : 0); });
@@ -118,8 +120,11 @@ TEST_F(FieldSceneDraw, TheSampleMapWithItsMinimap) {
   const std::size_t hero_meshes = impl.drawing().hero()->gpu_.size();
   const std::size_t chest_meshes = meshes_of(impl.drawing().treasure_models());
   EXPECT_EQ(chest_meshes, 2U);
-  EXPECT_EQ(frame.meshes.size(),
-            impl.field().map().parts.size() + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()));
+  const map::MapData& village = impl.field().map();
+  const auto shown_parts = static_cast<std::size_t>(
+      std::ranges::count_if(village.parts, [&](const map::GpuPart& p) { return !map::node_hidden(village, p.node); }));
+  EXPECT_EQ(shown_parts + 1, village.parts.size()) << "one roof of two";
+  EXPECT_EQ(frame.meshes.size(), shown_parts + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()));
   EXPECT_NE(frame.view_proj, glm::mat4{1.0F});
   EXPECT_EQ(scene->clear_color(), (std::array<double, 3>{0, 0, 0}));
 
