@@ -402,9 +402,26 @@ namespace {
 constexpr std::array<std::optional<std::uint32_t>, 10> SLOT_CATEGORY{2, 3, std::nullopt, std::nullopt, 5, 6, 4, 0,
                                                                      1, 7};
 
+// Puts the piece on when what it takes off fits in the bag, which then takes
+// it; false, with nothing changed, otherwise.
+bool wear_back(const party::PartyTables& tables, Appearance& look, std::uint32_t piece, party::Bag& bag) {
+  Appearance trial = look;
+  const party::Equipped done = party::equip(tables, trial, piece);
+  if (!done.applied) return false;
+  std::map<std::uint32_t, std::uint32_t> back;
+  for (const std::uint32_t id : done.given_back) ++back[id];
+  for (const auto& [id, n] : back)
+    if (n > bag.room(id)) return false;
+  look = std::move(trial);
+  for (const std::uint32_t id : done.given_back) (void)bag.put(id, 1);
+  return true;
+}
+
 }  // namespace
 
 void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables) {
+  party::Bag bag = party::Bag::from_pairs(field.saved().bag);
+  const party::Bag before = bag;
   for (const auto& swap : std::exchange(scenes.fx.gear_swaps, {})) {
     if (swap.member < 0 || swap.slot < 0 || static_cast<std::size_t>(swap.slot) >= SLOT_CATEGORY.size()) continue;
     const auto category = SLOT_CATEGORY[static_cast<std::size_t>(swap.slot)];
@@ -414,14 +431,28 @@ void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTable
     if (member > party.size()) continue;
     Appearance& look = member == 0 ? field.saved().look : party[member - 1].look;
     if (swap.restore) {
-      const auto piece = std::exchange(scenes.stashed_piece, std::nullopt);
-      // A category filled meanwhile keeps its piece; the one put aside is dropped.
-      if (piece && !party::worn_in(tables, look, *category)) party::equip(tables, look, *piece);
+      // The piece put aside is worn again in an empty category; a category
+      // filled meanwhile keeps its piece and the one put aside goes to the
+      // bag. With no room anywhere it stays put aside: nothing is lost.
+      if (const auto piece = std::exchange(scenes.stashed_piece, std::nullopt)) {
+        const bool worn = !party::worn_in(tables, look, *category) && wear_back(tables, look, *piece, bag);
+        if (!worn && bag.put(*piece, 1) != 0) scenes.stashed_piece = piece;
+      }
     } else {
-      scenes.stashed_piece = party::unequip(tables, look, *category);
+      // A take-off of an empty category keeps what was put aside; a piece
+      // put aside and never given back goes to the bag before another takes
+      // its place, and without room there the new one stays on.
+      Appearance trial = look;
+      const auto off = party::unequip(tables, trial, *category);
+      if (!off) continue;
+      if (scenes.stashed_piece && bag.put(*scenes.stashed_piece, 1) != 0) continue;
+      look = std::move(trial);
+      scenes.stashed_piece = off;
     }
     if (member == 0) field.outbox().hero_reload = true;
   }
+  // The bag is written back only when a piece went in or out of it.
+  if (!(bag == before)) field.saved().bag = bag.pairs();
 }
 
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes) {

@@ -116,8 +116,11 @@ std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std:
 // The scene's gear swaps, applied in order on the hero's look (member 0) or
 // on companion member - 1's: a take-off puts the piece of the slot's
 // category aside, a give-back wears it again when the category is still
-// empty. A swap on the hero marks his model for rebuilding; a companion's
-// model follows his look.
+// empty. No piece is lost: one put aside that cannot be worn again (its
+// category was filled meanwhile, or another take-off comes first) goes to
+// the bag, and stays put aside while the bag has no room for it. A swap on
+// the hero marks his model for rebuilding; a companion's model follows his
+// look.
 void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables);
 
 // The message window of the running scene, while one is open.
