@@ -146,6 +146,8 @@ class EventRun final : public SceneRun {
     w.puppets = puppets_;
     w.sprites = sprites_;
     w.npcs = &field_.per_map().cast.npcs;
+    w.npc_models = &scenes_.npc_models;
+    w.hero_bone = scenes_.hero_bone;
     w.scale = scenes_.scale;
     w.hero_motions = scenes_.hero_motions;
     w.hero_bones = scenes_.hero_bones;
@@ -273,6 +275,7 @@ FieldScenes start_scenes(const EnvLookup& env) {
   FieldScenes s;
   s.trace_story = env("LUMO_DEBUG_STORY").has_value();
   s.trace_models = env("LUMO_TRACE").has_value();
+  s.trace_cast = env("LUMO_DEBUG_CAST").has_value();
   return s;
 }
 
@@ -368,6 +371,13 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
         &explore.camera);
   }
   show_cast(scenes, field);
+  if (scenes.trace_cast && scenes.event) {
+    for (std::string& line : scene::cast_report(scenes.event->stage, field.per_map().cast.npcs))
+      if (!scenes.cast_said.contains(line)) {
+        fmt::print(stderr, "distribution : {}\n", line);
+        scenes.cast_said.insert(std::move(line));
+      }
+  }
   // The doors: the scene's requests, and the scene's people push them open.
   const std::vector<glm::vec3> people = scenes.event ? scenes.event->stage.people() : std::vector<glm::vec3>{};
   const Place& place = field.place();
@@ -453,6 +463,18 @@ void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTable
   }
   // The bag is written back only when a piece went in or out of it.
   if (!(bag == before)) field.saved().bag = bag.pairs();
+}
+
+std::optional<View> scene_view(const FieldScenes& scenes, const FieldCamera& camera) {
+  if (!scenes.event) return std::nullopt;
+  const scene::SceneCamera c = scene::scene_camera(scenes.event->stage, scenes.clock / EVENT_STEP);
+  if (!finite(c.eye) || !finite(c.target) || !std::isfinite(c.fov)) return std::nullopt;
+  const float bob = bob_offset(camera);
+  View v;
+  v.eye = c.eye + glm::vec3(0.0F, bob, 0.0F);
+  v.target = c.target + glm::vec3(0.0F, bob, 0.0F);
+  v.fov = c.fov;
+  return v;
 }
 
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes) {
