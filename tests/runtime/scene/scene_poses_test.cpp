@@ -221,5 +221,36 @@ TEST(SceneBones, AMapCharacterDoubledByASceneModelGivesWay) {
   }
 }
 
+// The scene's camera between two steps: a move under 3.0 is interpolated,
+// a longer one is a cut shown at once; the shake is added.
+TEST(SceneBones, TheSceneCameraIsShownBetweenTwoStepsUnlessItCut) {
+  struct Case {
+    const char* what;
+    glm::vec3 moved;
+    glm::vec3 shown;
+  };
+  const Case cases[] = {
+      {"a move of 2", {2.0F, 0.0F, 0.0F}, {1.0F, 0.0F, 0.0F}},
+      {"a move of 5", {5.0F, 0.0F, 0.0F}, {5.0F, 0.0F, 0.0F}},
+  };
+  for (const Case& c : cases) {
+    Stage st;
+    st.camera_prev = std::pair{glm::vec3(0.0F), glm::vec3(0.0F, 0.0F, -1.0F)};
+    st.camera_prev_fov = 30.0F;
+    st.camera.eye = c.moved;
+    st.camera.target = c.moved + glm::vec3(0.0F, 0.0F, -1.0F);
+    st.camera.fov = 40.0F;
+    const SceneCamera shown = scene_camera(st, 0.5F);
+    EXPECT_LT(glm::distance(shown.eye, c.shown), 1e-5F) << c.what;
+    EXPECT_LT(glm::distance(shown.target, c.shown + glm::vec3(0.0F, 0.0F, -1.0F)), 1e-5F) << c.what;
+    EXPECT_EQ(shown.fov, c.moved.x < 3.0F ? 35.0F : 40.0F) << c.what;
+  }
+  Stage shaken;
+  shaken.camera.shake = Camera::Shake{{0.0F, 1.0F, 0.0F}, -1.0F, 0.0F, true};
+  const SceneCamera shown = scene_camera(shaken, 1.0F);
+  EXPECT_EQ(shown.eye, glm::vec3(0.0F)) << "a shake of the target only";
+  EXPECT_EQ(shown.target, glm::vec3(0.0F, 1.0F, 0.0F));
+}
+
 }  // namespace
 }  // namespace lumo::scene
