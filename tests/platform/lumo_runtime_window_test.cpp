@@ -24,6 +24,7 @@
 #include "support/fake_gpu.hpp"
 #include "support/program_run.hpp"
 #include "support/recording_reporter.hpp"
+#include "support/sample_bone_scene.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
@@ -195,6 +196,47 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
     const Rgb got = at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
   }
+}
+
+// The centre of the pixels of one colour, and how many there are.
+struct Blob {
+  double x = 0, y = 0;
+  std::size_t pixels = 0;
+};
+Blob blob_of(const Image& image, Rgb rgb) {
+  Blob b;
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      if (near(at(image, x, y), rgb, 24)) {
+        b.x += x;
+        b.y += y;
+        ++b.pixels;
+      }
+  if (b.pixels > 0) {
+    b.x /= static_cast<double>(b.pixels);
+    b.y /= static_cast<double>(b.pixels);
+  }
+  return b;
+}
+
+// Scene 20 of the sample hangs the camera on two bones of the carrier, 9.7
+// before it, and the blue piece on its hand, which its motion moves along x
+// by about 0.032 a step: the piece is seen (the camera is the carrier's),
+// and 30 steps later it stands about 87 pixels further right, at the same
+// height and as large.
+TEST_F(LumoRuntimeWindow, AScenePieceOnABoneMovesWithTheBone) {
+  const auto& c = lumo::test::SAMPLE_PIECE_RGB;
+  const Rgb blue{c[0], c[1], c[2]};
+  const Image early = shot({"--scene", "field"}, "bone_early.png", 40, "LUMO_EVENT=20");
+  const Image late = shot({"--scene", "field"}, "bone_late.png", 70, "LUMO_EVENT=20");
+  const Blob a = blob_of(early, blue);
+  const Blob b = blob_of(late, blue);
+  ASSERT_GT(a.pixels, 100u) << "the piece in the carrier's camera";
+  ASSERT_GT(b.pixels, 100u);
+  EXPECT_NEAR(b.x - a.x, 87.0, 15.0) << a.x << " -> " << b.x;
+  EXPECT_NEAR(b.y, a.y, 3.0);
+  EXPECT_NEAR(static_cast<double>(b.pixels), static_cast<double>(a.pixels), 0.1 * static_cast<double>(a.pixels))
+      << "the same piece, moved";
 }
 
 TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {

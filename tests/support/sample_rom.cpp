@@ -22,6 +22,7 @@
 #include "support/nat_writer.hpp"
 #include "support/obg_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_bone_scene.hpp"
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
@@ -817,6 +818,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : sample_bone_scene_files()) rom.file(path, std::move(bytes));
   add_party_tables(rom);
   add_town_tables(rom);
   add_menu_texts(rom);

@@ -10,6 +10,7 @@
 #include "runtime/assets.hpp"
 #include "runtime/scene/engine.hpp"
 #include "runtime/scene/event_list.hpp"
+#include "runtime/scene/scene_poses.hpp"
 
 namespace lumo::scene {
 
@@ -37,6 +38,40 @@ void trace_jumps(Stage& stage, const std::vector<std::int32_t>& shown_before,
                                          stage.debug_frame, n, who, triple(a.prev_pos), triple(a.pos));
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
+}
+
+const char* kind_of(BodyKind k) {
+  switch (k) {
+    case BodyKind::Hero: return "héros";
+    case BodyKind::Mate: return "compagnon";
+    case BodyKind::Npc: return "pnj";
+    case BodyKind::Model: return "modèle";
+    case BodyKind::Sprite: return "sprite";
+    case BodyKind::Marker: return "repère";
+  }
+  return "repère";
+}
+
+// The camera and the cast once a second of steps: where the testers see a
+// scene's camera carried off or an actor left behind.
+void trace_camera(Stage& stage) {
+  ++stage.debug_frame;
+  if (stage.debug_frame % 30 != 0) return;
+  const Camera& cam = stage.camera;
+  const std::string page = stage.message && !stage.message->pages.empty()
+                               ? fmt::format("Some({:?})", stage.message->pages.front())
+                               : std::string("None");
+  std::string out = fmt::format("image {} : œil {} visée {} champ {:.0f} lum {:.1f} message {}\n", stage.debug_frame,
+                                triple(cam.eye), triple(cam.target), cam.fov, stage.top.level, page);
+  for (const auto& [n, a] : stage.actors) {
+    const std::string attach =
+        a.attached ? fmt::format("Some(({}, {:?}))", a.attached->first, a.attached->second) : std::string("None");
+    const std::string matrix =
+        a.attached_matrix ? fmt::format("Some({})", triple(glm::vec3((*a.attached_matrix)[3]))) : std::string("None");
+    out += fmt::format("  {} {}{} {} {} {} {}\n", n, kind_of(a.body.kind), a.visible ? "" : " (caché)", triple(a.pos),
+                       a.anim, attach, matrix);
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
 }  // namespace
@@ -107,6 +142,7 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     a.prev_anim = a.anim;
     a.prev_frame = a.frame;
     a.prev_blend = a.blend ? std::optional<float>(a.blend->remaining / BLEND_MS) : std::nullopt;
+    a.prev_attached = a.attached_matrix;
     a.has_prev = true;
   }
   stage.cut = false;
@@ -116,6 +152,7 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
   for (const auto& [n, a] : stage.actors)
     if (a.visible && a.placed) shown_before.push_back(n);
   stage.camera_prev = std::pair{stage.camera.eye, stage.camera.target};
+  stage.camera_prev_fov = stage.camera.fov;
   const auto camera_prev = stage.camera_prev;
   if (stage.message) stage.message->advance(confirm, nav, stage.answer);
   const auto fail = [this](core::Error e) -> core::Result<void> {
@@ -145,6 +182,8 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     if (stage.movie) break;
   }
   for (auto& [n, a] : stage.actors) a.step(world.map);
+  if (world.npcs) hide_twins(stage, *world.npcs, world.npc_models);
+  attach_to_bones(stage, world);
   for (const auto& [carrier, carried] : stage.extra_objects) {
     const Actor* a = stage.actor(carrier);
     Actor* b = stage.actor(carried);
@@ -153,8 +192,8 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     b->rot = a->rot;
     b->placed = true;
   }
-  // The camera: the follow of an actor, then its own moves. Bones carry it
-  // only on a posed model, which scenes cannot load yet.
+  // The camera: the follow of an actor, its own moves, then the bones that
+  // carry it and the actor a third bone drags.
   Camera& cam = stage.camera;
   if (cam.follow) {
     if (const Actor* a = stage.actor(cam.follow->actor)) {
@@ -164,9 +203,11 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     }
   }
   cam.step();
+  camera_on_bones(stage, world);
   stage.top.step();
   stage.light.step();
   if (std::getenv("LUMO_DEBUG_JUMP")) trace_jumps(stage, shown_before, camera_prev);
+  if (std::getenv("LUMO_DEBUG_CAM")) trace_camera(stage);
   // A scene may wait on the player's message for as long as the player
   // wants; any other wait is bounded.
   const bool player_reads = stage.message && !stage.message->closed;

@@ -248,6 +248,17 @@ bool Puppet::tints(gfx::TexId texture) const {
 
 std::string Puppet::base() const { return base_of(name); }
 
+std::optional<glm::mat4> Puppet::bone(std::string_view bone, std::optional<std::span<const glm::mat4>> locals) const {
+  const auto& objects = model_->asset.model.objects;
+  const auto it = std::ranges::find_if(objects, [&](const auto& o) { return o.name == bone; });
+  if (it == objects.end()) return std::nullopt;
+  const auto posed_model = nitro::render::pose(model_->asset.model, locals);
+  if (!posed_model) return std::nullopt;
+  const auto k = static_cast<std::size_t>(it - objects.begin());
+  if (k >= posed_model->world.size()) return std::nullopt;
+  return posed_model->world[k];
+}
+
 std::vector<Posed> Puppet::posed(std::string_view anim, float t, bool looping, const glm::mat4& transform) const {
   std::optional<std::vector<glm::mat4>> bones_now;
   if (const auto m = motion(anim)) bones_now = m->locals(model_->asset.model.objects, t, looping);

@@ -134,6 +134,11 @@ class Puppet {
   std::vector<Posed> posed_with(std::optional<std::span<const glm::mat4>> locals, std::string_view anim, float t,
                                 bool looping, const glm::mat4& transform) const;
 
+  // The model-space matrix of the object (bone) named `bone` in the pose the
+  // locals give (none: the rest pose); none without such an object or when
+  // the model cannot be posed.
+  std::optional<glm::mat4> bone(std::string_view bone, std::optional<std::span<const glm::mat4>> locals) const;
+
   // The motion table, shared with the scenes that extend it.
   lumo::event::Motions motions = std::make_shared<lumo::event::MotionMap>();
   // A character of the celestial race, which its users may tint.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -37,6 +39,41 @@ struct Shown {
   double frame = 0.0;
 };
 Shown shown(const Actor& actor, float scale, float alpha);
+
+// The scene's camera shown at `alpha` of the step: between the previous and
+// the current step unless the eye or the target jumped by 3.0 or more (a
+// cut), the shake added.
+struct SceneCamera {
+  glm::vec3 eye{0.0F};
+  glm::vec3 target{0.0F};
+  float fov = 30.0F;
+};
+SceneCamera scene_camera(const Stage& stage, float alpha);
+
+// The actor's world matrix at the current step: the matrix its carrier's
+// bone imposes when it is attached, else its place, turn and scale.
+glm::mat4 transform(const Actor& actor, float scale);
+// The world matrix of a bone of the actor at the current step: the hero's
+// from the field (`world.hero_bone`), a model's posed at its current frame
+// with its fade; none for other bodies and for a bone the body lacks.
+std::optional<glm::mat4> bone_matrix(const Actor& actor, std::string_view bone, float scale, const World& world);
+// The same on the pose shown at `alpha` of the step (models only).
+std::optional<glm::mat4> bone_shown(const Actor& actor, std::string_view bone, float scale, float alpha);
+
+// The step's attachments: every actor attached to a carrier's bone takes
+// the matrix of that bone, or none when the carrier or its bone is missing.
+void attach_to_bones(Stage& stage, const World& world);
+// The camera hung on two bones of an actor, and the actor a third bone of it
+// drags, when those bones resolve; after the camera's own step.
+void camera_on_bones(Stage& stage, const World& world);
+// The map's characters whose look is a model that a scene model doubles
+// (same character, or a monster standing on it) are hidden for the rest of
+// the scene.
+void hide_twins(Stage& stage, const std::vector<map::npc::Placement>& npcs, const std::vector<bool>* models);
+// The testers' report on the cast (LUMO_DEBUG_CAST): a hero hidden or not
+// placed, a motion a model lacks, a scene model or sprite standing on a map
+// character that still shows.
+std::vector<std::string> cast_report(const Stage& stage, const std::vector<map::npc::Placement>& npcs);
 
 // The scene's visible, placed models, posed in actor order.
 std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -51,6 +52,16 @@ void Actor::warn_full() {
                ACTOR_QUEUE_MAX);
 }
 
+std::string Actor::who() const {
+  if (puppet) return puppet->name;
+  switch (body.kind) {
+    case BodyKind::Hero: return "héros";
+    case BodyKind::Mate: return fmt::format("compagnon {}", body.index);
+    case BodyKind::Npc: return fmt::format("PNJ {}", body.index);
+    default: return "?";
+  }
+}
+
 const lumo::event::MotionMap* Actor::table() const {
   if (puppet) return puppet->motions.get();
   if (body.kind == BodyKind::Hero || body.kind == BodyKind::Mate) return motions.get();
@@ -83,17 +94,22 @@ void Actor::set_anim(const std::string& name, std::uint32_t flags) {
   // A table without that motion leaves the animation as it is; a play-once
   // request counts as ended, so that nothing waits for it forever. Without
   // a table any name is taken, as a motion that cannot fade.
+  // LUMO_DEBUG_ANIM: the testers' trace of every animation set or not found.
+  const bool trace = std::getenv("LUMO_DEBUG_ANIM") != nullptr;
   bool own = false;
   if (const lumo::event::MotionMap* t = table()) {
     const auto it = t->find(name);
     if (it == t->end()) {
       if ((flags & ANIM_ONCE) != 0) stopped = true;
+      if (trace) fmt::print(stderr, "animation {} : « {} » introuvable, « {} » continue\n", who(), name, anim);
       return;
     }
     own = it->second.own;
   }
   const bool rev = (flags & ANIM_REVERSE) != 0;
   if ((flags & ANIM_RESTART) == 0 && name == anim && rev == reverse) return;
+  const std::string old = anim;
+  const double old_frame = frame;
   // A whole animation may fade from the one playing; a second fade while one
   // runs cuts it instead.
   if (own && (flags & ANIM_FADE) != 0) {
@@ -101,6 +117,10 @@ void Actor::set_anim(const std::string& name, std::uint32_t flags) {
       blend.reset();
     else if (!anim.empty())
       blend = Blend{anim, at(frame), !once, BLEND_MS};
+  }
+  if (trace) {
+    fmt::print(stderr, "animation {} : {} ({:.1f}) -> {} (drapeaux {:#x}, fondu {})\n", who(), old, old_frame, name,
+               flags, blend.has_value());
   }
   anim = name;
   frame = 0.0;
@@ -476,6 +496,11 @@ std::int32_t Stage::id(std::int32_t n) const {
 }
 
 Actor* Stage::actor(std::int32_t n) {
+  const auto it = actors.find(id(n));
+  return it == actors.end() ? nullptr : &it->second;
+}
+
+const Actor* Stage::actor(std::int32_t n) const {
   const auto it = actors.find(id(n));
   return it == actors.end() ? nullptr : &it->second;
 }

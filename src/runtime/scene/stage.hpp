@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -161,6 +163,11 @@ struct Actor {
   std::optional<std::pair<std::uint8_t, glm::vec3>> tint;
   // Carried by a bone of another actor: carrier number and bone name.
   std::optional<std::pair<std::int32_t, std::string>> attached;
+  // The world matrix that bone imposes, computed every step (none: the
+  // carrier or its bone is missing, and the actor keeps its own placement),
+  // and the one of the previous step.
+  std::optional<glm::mat4> attached_matrix;
+  std::optional<glm::mat4> prev_attached;
   // The particle effect that follows the actor: born where it is shown, the
   // particles then live on their own.
   std::shared_ptr<world::Emitter> particles;
@@ -183,6 +190,9 @@ struct Actor {
   bool has_prev = false;
   bool warned = false;
 
+  // Who the actor is, for the traces: the model's name, "héros",
+  // "compagnon {}", "PNJ {}", else "?".
+  std::string who() const;
   // Sets an animation now (flags as above); an empty name does nothing.
   void set_anim(const std::string& name, std::uint32_t flags);
   // One scene step: animation queue, animation, turns, moves over the map's
@@ -431,6 +441,7 @@ struct Stage {
   // The camera at the start of the current step, and the step counter of
   // the debug traces.
   std::optional<std::pair<glm::vec3, glm::vec3>> camera_prev;
+  float camera_prev_fov = 30.0F;
   std::uint32_t debug_frame = 0;
 
   // Field queries.
@@ -458,6 +469,7 @@ struct Stage {
   // The number that n stands for in `alias` (one level), else n.
   std::int32_t id(std::int32_t n) const;
   Actor* actor(std::int32_t n);
+  const Actor* actor(std::int32_t n) const;
 };
 
 // What scenes ask of the current map: door requests, nodes of the node graph
@@ -518,6 +530,11 @@ struct World {
   std::size_t hero_bones = 0;
   // The map's characters, which scenes cast and move.
   std::vector<map::npc::Placement>* npcs = nullptr;
+  // Per character of `npcs`: its look is a model (none: no character's is).
+  const std::vector<bool>* npc_models = nullptr;
+  // The world matrix of the hero's bone of that name, the hero posed as the
+  // actor that plays him is at this step; none without his model.
+  std::function<std::optional<glm::mat4>(const Actor&, std::string_view)> hero_bone;
   // The story companion's model, when one follows the hero.
   std::shared_ptr<Puppet> companion;
 };

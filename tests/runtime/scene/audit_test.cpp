@@ -205,12 +205,12 @@ TEST_F(SampleAudit, WritesTheInventory) {
   testing::internal::CaptureStdout();
   ASSERT_TRUE(write_audit(assets(), std::nullopt, out));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "2 scènes, 1 complètes ; fonctions : 8 employées, 1 absentes (2 appels sur 9) ; conditions inconnues : 1 "
+            "3 scènes, 2 complètes ; fonctions : 13 employées, 1 absentes (2 appels sur 17) ; conditions inconnues : 1 "
             "; actions ignorées : 1\ninventaire écrit dans " +
                 out.string() + "\n");
   const std::string doc = read_text(out);
-  EXPECT_NE(doc.find("7 traitées dont 1 par une réponse fixe et 1 sans objet"), std::string::npos);
-  EXPECT_NE(doc.find("soit 2 appels (22 %)"), std::string::npos);
+  EXPECT_NE(doc.find("12 traitées dont 1 par une réponse fixe et 1 sans objet"), std::string::npos);
+  EXPECT_NE(doc.find("soit 2 appels (12 %)"), std::string::npos);
   EXPECT_NE(doc.find("| 1 | 2 | 1 | 1 (2) |"), std::string::npos);
   EXPECT_NE(doc.find("| 1 | **non** | 2 | 1 | 1 | 10 |  |"), std::string::npos);
   EXPECT_NE(doc.find("ne demande pas** : aucun."), std::string::npos);

@@ -122,6 +122,7 @@ void draw_meshes(const FieldDrawInput& in, const Out& out) {
   if (scene == nullptr) out.meshes(in.companion);
   for (std::size_t i = 0; i < in.npcs.size(); ++i) {
     if (scene != nullptr && scene->hides_npc && scene->hides_npc(i)) continue;
+    if (in.npc_hidden && in.npc_hidden(i)) continue;
     out.meshes(in.npcs[i]);
   }
 }

@@ -158,6 +158,8 @@ struct FieldDrawInput {
   DrawInto remotes;
   MeshList companion;
   std::vector<MeshList> npcs;
+  // The map characters a running scene hides (its cast stands in for them).
+  std::function<bool(std::size_t)> npc_hidden;
 
   std::function<void(const gfx::Frame&, float, float, gfx::Sprites&)> talk_hint;
   std::optional<Pickup> pickup;

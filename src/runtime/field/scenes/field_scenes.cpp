@@ -146,6 +146,8 @@ class EventRun final : public SceneRun {
     w.puppets = puppets_;
     w.sprites = sprites_;
     w.npcs = &field_.per_map().cast.npcs;
+    w.npc_models = &scenes_.npc_models;
+    w.hero_bone = scenes_.hero_bone;
     w.scale = scenes_.scale;
     w.hero_motions = scenes_.hero_motions;
     w.hero_bones = scenes_.hero_bones;
@@ -273,6 +275,7 @@ FieldScenes start_scenes(const EnvLookup& env) {
   FieldScenes s;
   s.trace_story = env("LUMO_DEBUG_STORY").has_value();
   s.trace_models = env("LUMO_TRACE").has_value();
+  s.trace_cast = env("LUMO_DEBUG_CAST").has_value();
   return s;
 }
 
@@ -368,6 +371,13 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
         &explore.camera);
   }
   show_cast(scenes, field);
+  if (scenes.trace_cast && scenes.event) {
+    for (std::string& line : scene::cast_report(scenes.event->stage, field.per_map().cast.npcs))
+      if (!scenes.cast_said.contains(line)) {
+        fmt::print(stderr, "distribution : {}\n", line);
+        scenes.cast_said.insert(std::move(line));
+      }
+  }
   // The doors: the scene's requests, and the scene's people push them open.
   const std::vector<glm::vec3> people = scenes.event ? scenes.event->stage.people() : std::vector<glm::vec3>{};
   const Place& place = field.place();
@@ -402,9 +412,26 @@ namespace {
 constexpr std::array<std::optional<std::uint32_t>, 10> SLOT_CATEGORY{2, 3, std::nullopt, std::nullopt, 5, 6, 4, 0,
                                                                      1, 7};
 
+// Puts the piece on when what it takes off fits in the bag, which then takes
+// it; false, with nothing changed, otherwise.
+bool wear_back(const party::PartyTables& tables, Appearance& look, std::uint32_t piece, party::Bag& bag) {
+  Appearance trial = look;
+  const party::Equipped done = party::equip(tables, trial, piece);
+  if (!done.applied) return false;
+  std::map<std::uint32_t, std::uint32_t> back;
+  for (const std::uint32_t id : done.given_back) ++back[id];
+  for (const auto& [id, n] : back)
+    if (n > bag.room(id)) return false;
+  look = std::move(trial);
+  for (const std::uint32_t id : done.given_back) (void)bag.put(id, 1);
+  return true;
+}
+
 }  // namespace
 
 void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables) {
+  party::Bag bag = party::Bag::from_pairs(field.saved().bag);
+  const party::Bag before = bag;
   for (const auto& swap : std::exchange(scenes.fx.gear_swaps, {})) {
     if (swap.member < 0 || swap.slot < 0 || static_cast<std::size_t>(swap.slot) >= SLOT_CATEGORY.size()) continue;
     const auto category = SLOT_CATEGORY[static_cast<std::size_t>(swap.slot)];
@@ -414,14 +441,40 @@ void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTable
     if (member > party.size()) continue;
     Appearance& look = member == 0 ? field.saved().look : party[member - 1].look;
     if (swap.restore) {
-      const auto piece = std::exchange(scenes.stashed_piece, std::nullopt);
-      // A category filled meanwhile keeps its piece; the one put aside is dropped.
-      if (piece && !party::worn_in(tables, look, *category)) party::equip(tables, look, *piece);
+      // The piece put aside is worn again in an empty category; a category
+      // filled meanwhile keeps its piece and the one put aside goes to the
+      // bag. With no room anywhere it stays put aside: nothing is lost.
+      if (const auto piece = std::exchange(scenes.stashed_piece, std::nullopt)) {
+        const bool worn = !party::worn_in(tables, look, *category) && wear_back(tables, look, *piece, bag);
+        if (!worn && bag.put(*piece, 1) != 0) scenes.stashed_piece = piece;
+      }
     } else {
-      scenes.stashed_piece = party::unequip(tables, look, *category);
+      // A take-off of an empty category keeps what was put aside; a piece
+      // put aside and never given back goes to the bag before another takes
+      // its place, and without room there the new one stays on.
+      Appearance trial = look;
+      const auto off = party::unequip(tables, trial, *category);
+      if (!off) continue;
+      if (scenes.stashed_piece && bag.put(*scenes.stashed_piece, 1) != 0) continue;
+      look = std::move(trial);
+      scenes.stashed_piece = off;
     }
     if (member == 0) field.outbox().hero_reload = true;
   }
+  // The bag is written back only when a piece went in or out of it.
+  if (!(bag == before)) field.saved().bag = bag.pairs();
+}
+
+std::optional<View> scene_view(const FieldScenes& scenes, const FieldCamera& camera) {
+  if (!scenes.event) return std::nullopt;
+  const scene::SceneCamera c = scene::scene_camera(scenes.event->stage, scenes.clock / EVENT_STEP);
+  if (!finite(c.eye) || !finite(c.target) || !std::isfinite(c.fov)) return std::nullopt;
+  const float bob = bob_offset(camera);
+  View v;
+  v.eye = c.eye + glm::vec3(0.0F, bob, 0.0F);
+  v.target = c.target + glm::vec3(0.0F, bob, 0.0F);
+  v.fov = c.fov;
+  return v;
 }
 
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes) {

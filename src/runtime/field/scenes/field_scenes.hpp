@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,9 +74,18 @@ struct FieldScenes {
   float scale = 1.0F;
   event::Motions hero_motions;
   std::size_t hero_bones = 0;
+  // Per character of the map: its look is a model, as the field's drawing
+  // loaded it (a scene model doubling it hides it).
+  std::vector<bool> npc_models;
+  // The hero's bone of a name, posed as a scene actor plays him; installed by
+  // the field's scene once his model is loaded.
+  std::function<std::optional<glm::mat4>(const scene::Actor&, std::string_view)> hero_bone;
   // LUMO_DEBUG_STORY and LUMO_TRACE.
   bool trace_story = false;
   bool trace_models = false;
+  // LUMO_DEBUG_CAST, and the lines of its report printed in this game.
+  bool trace_cast = false;
+  std::set<std::string, std::less<>> cast_said;
 
   bool running() const { return event.has_value(); }
 };
@@ -116,9 +126,16 @@ std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std:
 // The scene's gear swaps, applied in order on the hero's look (member 0) or
 // on companion member - 1's: a take-off puts the piece of the slot's
 // category aside, a give-back wears it again when the category is still
-// empty. A swap on the hero marks his model for rebuilding; a companion's
-// model follows his look.
+// empty. No piece is lost: one put aside that cannot be worn again (its
+// category was filled meanwhile, or another take-off comes first) goes to
+// the bag, and stays put aside while the bag has no room for it. A swap on
+// the hero marks his model for rebuilding; a companion's model follows his
+// look.
 void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables);
+
+// The running scene's camera between its two last steps, with the field's
+// camera bob; none without a scene.
+std::optional<View> scene_view(const FieldScenes& scenes, const FieldCamera& camera);
 
 // The message window of the running scene, while one is open.
 std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes);

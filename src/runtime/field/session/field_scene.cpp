@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "core/try.hpp"
 #include "runtime/battle/data/data.hpp"
@@ -151,6 +152,19 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
       stage_.draw(f, t);
     }};
   }
+  // A running scene is seen by its own camera, and hides the map characters
+  // it plays or doubles.
+  if (!in.battle && scenes_.running()) {
+    if (const auto view = scene_view(scenes_, explore_.camera)) {
+      in.view = *view;
+      in.roll = scenes_.event->stage.roll;
+    }
+    in.npc_hidden = [this](std::size_t i) {
+      const auto& npcs = field_.per_map().cast.npcs;
+      return scenes_.event && i < npcs.size() &&
+             scenes_.event->stage.hides_npc(static_cast<std::int32_t>(i), npcs[i].id);
+    };
+  }
   in.menu_open = menu_.open();
   in.remotes = remote_models_.draw();
   if (field_.grotto.dig) in.grotto_dig = field_.grotto.dig->first;
@@ -249,6 +263,21 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     scenes_.hero_motions = model->motions();
     scenes_.hero_bones = model->body_objects().size();
   }
+  // What a scene hangs on the hero's bones, and which map characters are models.
+  scenes_.hero_bone = [this](const scene::Actor& a, std::string_view bone) -> std::optional<glm::mat4> {
+    const auto& model = drawing_.hero();
+    if (!model) return std::nullopt;
+    glm::mat4 at = glm::translate(glm::mat4(1.0F), a.pos);
+    at = glm::rotate(at, a.rot.y, {0.0F, 1.0F, 0.0F});
+    at = glm::scale(at, glm::vec3(hero::hero_scale()));
+    const auto fade = a.blend ? a.fade(a.blend->remaining / scene::BLEND_MS) : std::nullopt;
+    const auto bones = model->bones(a.anim, a.at(a.frame), !a.once, fade, at);
+    const auto it = bones.find(std::string(bone));
+    if (it == bones.end()) return std::nullopt;
+    return it->second;
+  };
+  scenes_.npc_models.clear();
+  for (const PropModel& c : drawing_.cast_models()) scenes_.npc_models.push_back(c.model.has_value());
   equip_model_.reset();
   // The treasure marks show the minimap; a vocation change cast from the
   // menu opens the abbey for its caster.

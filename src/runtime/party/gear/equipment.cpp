@@ -34,6 +34,13 @@ std::optional<std::uint32_t> slot_item(std::uint32_t base, std::uint32_t slot) {
   return static_cast<std::uint32_t>(id);
 }
 
+// The piece a slot holds: base + slot; none for the empty slot, whose id
+// names no piece even when the item tables list it.
+std::optional<std::uint32_t> slot_piece(std::uint32_t base, std::uint32_t slot) {
+  if (slot == BARE) return std::nullopt;
+  return slot_item(base, slot);
+}
+
 // The first worn-list entry whose record has the category.
 std::optional<std::size_t> listed(const PartyTables& tables, const field::Appearance& look, std::uint32_t category) {
   for (std::size_t k = 0; k < look.worn.size(); ++k) {
@@ -53,7 +60,7 @@ void give_if_named(const PartyTables& tables, std::vector<std::uint32_t>& out, s
 std::optional<std::uint32_t> next_off(const PartyTables& tables, const field::Appearance& look, std::uint32_t k) {
   if (k == 0 && look.weapon != 0) return slot_item(kWeaponBase, look.weapon);
   if (const std::uint32_t base = slot_base(k); base != 0) {
-    const auto id = slot_item(base, slot_value(look, k));
+    const auto id = slot_piece(base, slot_value(look, k));
     if (!id || !tables.has_name(*id)) return std::nullopt;
     return id;
   }
@@ -95,7 +102,15 @@ std::optional<std::uint32_t> first_of_category(const PartyTables& tables, std::s
 }
 
 std::optional<std::uint32_t> worn_in(const PartyTables& tables, const field::Appearance& look, std::uint32_t category) {
-  return first_of_category(tables, worn(look), category);
+  // An empty torso, legs or feet slot wears nothing, whatever its id names.
+  std::vector<std::uint32_t> pieces;
+  pieces.reserve(4 + look.worn.size());
+  for (const auto& [base, slot] : {std::pair{13000U, look.body}, {16000U, look.legs}, {17000U, look.feet}})
+    if (const auto id = slot_piece(base, slot)) pieces.push_back(*id);
+  if (look.weapon != 0)
+    if (const auto id = slot_item(kWeaponBase, look.weapon)) pieces.push_back(*id);
+  pieces.insert(pieces.end(), look.worn.begin(), look.worn.end());
+  return first_of_category(tables, pieces, category);
 }
 
 std::optional<std::uint8_t> weapon_class(const PartyTables& tables, std::uint32_t id) {
@@ -116,7 +131,7 @@ Equipped equip(const PartyTables& tables, field::Appearance& look, std::uint32_t
     // come back as a different item, and 999 is the empty slot.
     if (id / 1000 != base / 1000 || id % 1000 == BARE) return {};
     std::uint32_t& slot = slot_of(look, c);
-    if (const auto old = slot_item(base, slot)) give_if_named(tables, out.given_back, *old);
+    if (const auto old = slot_piece(base, slot)) give_if_named(tables, out.given_back, *old);
     slot = id % 1000;
     out.applied = true;
     return out;
@@ -161,7 +176,8 @@ std::optional<std::uint32_t> unequip(const PartyTables& tables, field::Appearanc
   }
   if (const std::uint32_t base = slot_base(category); base != 0) {
     std::uint32_t& slot = slot_of(look, category);
-    const auto id = slot_item(base, slot);
+    // Taking off an empty slot gives nothing.
+    const auto id = slot_piece(base, slot);
     if (!id || !tables.has_name(*id)) return std::nullopt;
     slot = BARE;
     return id;

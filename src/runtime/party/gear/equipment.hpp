@@ -72,7 +72,9 @@ struct Equipped {
 };
 
 // Every worn id: the torso, legs and feet slots (empty ones too), the weapon
-// slot when set, then the worn list.
+// slot when set, then the worn list. The ids of empty slots (13999, 16999,
+// 17999) are pieces nowhere else: `worn_in`, `equip` and `unequip` never
+// give them, even when the item tables name them.
 std::vector<std::uint32_t> worn(const field::Appearance& look);
 // The first id with a name and a record of that category.
 std::optional<std::uint32_t> first_of_category(const PartyTables& tables, std::span<const std::uint32_t> ids,

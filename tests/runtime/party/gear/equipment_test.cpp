@@ -112,6 +112,31 @@ TEST(Equipment, UnequipRows) {
   EXPECT_EQ(look.legs, 777U);
 }
 
+// The ids of the empty torso, legs and feet slots name no piece, even when
+// the item tables name them: taking off an empty slot gives nothing, it
+// counts as nothing worn, and a piece put on it gives nothing back.
+TEST(Equipment, AnEmptySlotIsNoPieceEvenWhenItsIdIsNamed) {
+  struct Case {
+    std::uint32_t category;
+    std::uint32_t empty_id;
+    std::uint32_t piece;
+  };
+  for (const Case c : {Case{2, 13999, 13005}, Case{3, 16999, 16001}, Case{6, 17999, 17002}}) {
+    FakePartyTables t = gear_tables();
+    t.add(c.empty_id, c.category);
+    field::Appearance look = look_of(101, 4);
+    (c.category == 2 ? look.body : c.category == 3 ? look.legs : look.feet) = BARE;
+    const field::Appearance bare = look;
+    EXPECT_EQ(unequip(t, look, c.category), std::nullopt) << c.empty_id;
+    EXPECT_EQ(look, bare) << c.empty_id;
+    EXPECT_EQ(worn_in(t, look, c.category), std::nullopt) << c.empty_id;
+    const Equipped on = equip(t, look, c.piece);
+    EXPECT_TRUE(on.applied) << c.empty_id;
+    EXPECT_EQ(on.given_back, Ids{}) << c.empty_id;
+    EXPECT_EQ(worn_in(t, look, c.category), c.piece) << c.empty_id;
+  }
+}
+
 TEST(Equipment, WearRules) {
   FakePartyTables t;
   constexpr std::uint32_t MAN = 1U << 27, WOMAN = 1U << 28, STRICT = 1U << 29, ALL_VOCATIONS = 0xFFF;
