@@ -109,8 +109,8 @@ bool compare(std::uint32_t op, const Value& l, const Value& r) {
 
 }  // namespace
 
-std::int32_t Value::to_int() const {
-  switch (kind_) {
+std::int32_t Value::other_to_int() const {
+  switch (kind()) {
     case Kind::Int: return int_value();
     case Kind::Float: {
       const float f = float_value();
@@ -124,7 +124,7 @@ std::int32_t Value::to_int() const {
 }
 
 float Value::to_float() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Int: return static_cast<float>(int_value());
     case Kind::Float: return float_value();
     default: return 0.0f;
@@ -132,7 +132,7 @@ float Value::to_float() const {
 }
 
 bool Value::truth() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Int: return int_value() != 0;
     case Kind::Float: return float_value() != 0.0f;  // NaN compares unequal, so it is true
     default: return true;
@@ -140,7 +140,7 @@ bool Value::truth() const {
 }
 
 std::string Value::debug() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Int: return fmt::format("Int({})", int_value());
     case Kind::Float: return fmt::format("Float({})", float_debug(float_value()));
     case Kind::Str: return fmt::format("Str({})", str_offset());
@@ -188,8 +188,7 @@ std::string Script::string(std::uint32_t offset) const {
   return core::utf8_lossy(std::span<const std::uint8_t>(&*first, static_cast<std::size_t>(end - first)));
 }
 
-Value Vars::get(Value value) const {
-  if (!value.is_ref()) return value;
+Value Vars::get_ref(Value value) const {
   const std::uint32_t index = value.index();
   switch (value.scope()) {
     case SCOPE_LOCAL: return index < locals.size() ? locals[index] : Value::Int(0);
@@ -276,11 +275,16 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
 
   // The stack as the loop sees it: the vector holds spare slots past `top`,
   // so that a push is a store and a compare, not a library call; it is cut
-  // back to `top` whenever the run ends and before a call reads it.
+  // back to `top` whenever the run ends and before a call reads it. The
+  // loop keeps the data pointer, the top and the room in locals of its own
+  // (no address of this struct escapes, so they stay in registers): a push
+  // through the vector would load its size back from memory each time.
   struct Stack {
     std::vector<Value>& values;
+    Value* data;
     std::size_t top;
-    explicit Stack(std::vector<Value>& v) : values(v), top(v.size()) { values.resize(top + SPARE); }
+    std::size_t cap;
+    explicit Stack(std::vector<Value>& v) : values(v), data(nullptr), top(v.size()), cap(0) { reopen(); }
     ~Stack() { values.resize(top); }
     Stack(const Stack&) = delete;
     Stack& operator=(const Stack&) = delete;
@@ -289,20 +293,32 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
     // Inlined: through a call, a value built in parts would be read back whole
     // from memory, which stalls the load.
     [[gnu::always_inline]] void push(Value v) {
-      if (top == values.size()) [[unlikely]]
-        values.resize(values.size() * 2);
-      values[top++] = v;
+      if (top == cap) [[unlikely]]
+        grow();
+      data[top++] = v;
     }
     void drop() { --top; }
     [[gnu::always_inline]] Value pop() {
       if (top == 0) return Value::Int(0);
-      return values[--top];
+      return data[--top];
     }
     // Back to the vector's own size, for code that works on it directly.
     void sync() { values.resize(top); }
     void resume() {
       top = values.size();
+      reopen();
+    }
+
+   private:
+    void reopen() {
       values.resize(top + SPARE);
+      data = values.data();
+      cap = values.size();
+    }
+    [[gnu::noinline]] void grow() {
+      values.resize(cap * 2);
+      data = values.data();
+      cap = values.size();
     }
   } live(stack);
   const auto pop = [&live]() { return live.pop(); };
@@ -322,12 +338,14 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
   // Read once a run, not at every variable read: looking the environment up
   // costs more than the read itself.
   const bool trace_reads = std::getenv("LUMO_TRACE_VARS") != nullptr;
+  // An instruction starting below this offset lies whole in the file.
+  const std::uint64_t fetch_limit = d.size() >= 12 ? d.size() - 11 : 0;
   for (;;) {
     const std::uint64_t at = pc;
     std::uint32_t op = 0;
     std::uint32_t a = 0;
     std::uint32_t b = 0;
-    if (core::fits(at, 12, d.size())) [[likely]] {
+    if (at < fetch_limit) [[likely]] {
       const std::uint8_t* p = d.data() + at;
       op = load_u32(p);
       a = load_u32(p + 4);
@@ -444,10 +462,10 @@ Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variab
         const std::size_t taken = std::min<std::size_t>(a, live.size());
         if (taken > 0) {
           const std::size_t first = live.size() - taken;
-          const std::int32_t function = live.values[first].to_int();
+          const std::int32_t function = live.data[first].to_int();
           // The host sees no stack, so the arguments can stay where they are
           // until it returns.
-          const std::span<const Value> args(live.values.data() + first + 1, taken - 1);
+          const std::span<const Value> args(live.data + first + 1, taken - 1);
           Vars view{locals, vars, game};
           host.invoke(script, function, args, view);
           live.top = first;
