@@ -314,18 +314,22 @@ void QuestHost::invoke(const sb2::Script&, std::int32_t function, std::span<cons
   // common case stays off the heap (a looping script calls millions of times).
   // The slots are left unmade until a value is copied in: zeroing them
   // first costs more than the rest of a short call.
+  // Arguments without a Ref are read where they lie.
   union Slots {
     Slots() {}
     Value values[6];
   } small;
   std::vector<Value> large;
-  std::span<Value> resolved(small.values, raw.size());
-  if (raw.size() > std::size(small.values)) {
-    large.resize(raw.size());
-    resolved = large;
+  std::span<const Value> a = raw;
+  if (std::any_of(raw.begin(), raw.end(), [](const Value& v) { return v.is_ref(); })) {
+    std::span<Value> resolved(small.values, raw.size());
+    if (raw.size() > std::size(small.values)) {
+      large.resize(raw.size());
+      resolved = large;
+    }
+    for (std::size_t i = 0; i < raw.size(); ++i) std::construct_at(&resolved[i], vars.get(raw[i]));
+    a = resolved;
   }
-  for (std::size_t i = 0; i < raw.size(); ++i) std::construct_at(&resolved[i], vars.get(raw[i]));
-  const std::span<const Value> a(resolved);
   const std::int32_t mode = int_of(a, 0);
   const auto grotto_out = [&](auto pick) {
     if (book_.grotto) store(raw, 0, vars, pick(*book_.grotto));
