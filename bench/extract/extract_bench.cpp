@@ -4,9 +4,9 @@
 // written one after another with plain calls (a folder made once, then
 // open, write, close per file), what copying them costs. Each mode reports
 // its time as a ratio to that baseline ("x_baseline", the median of the
-// iterations), the two measured in turn in each iteration. Between runs, outside the timing, the output folder
-// is removed and the dirty pages are written out, so that no run pays for the
-// write-back of the one before.
+// iterations), the two measured in turn in each iteration, and the ratio of
+// their CPU time, user and system, of all threads ("cpu_x_baseline"). Between runs, outside the timing, the output
+// folder is removed and the dirty pages are written out, so that no run pays for the write-back of the one before.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "extract/extract.hpp"
@@ -62,29 +63,51 @@ bool write_baseline(const fs::path& out) {
   return ok;
 }
 
+// The CPU time of the whole process so far, every thread's, user and system.
+double cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Took {
+  double wall = -1.0;
+  double cpu = 0.0;
+};
+
 template <typename Run>
-double timed(const Run& run) {
+Took timed(const Run& run) {
   fs::remove_all(scratch());
   fs::create_directories(scratch());
   ::sync();
+  const double cpu = cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = run(scratch() / "out");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return ok ? took.count() : -1.0;
+  return {ok ? took.count() : -1.0, cpu_seconds() - cpu};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
 // The median of the iterations' ratios: robust to a run that another load on
-// the machine slowed down.
-void report(benchmark::State& state, std::vector<double> ratios) {
-  std::sort(ratios.begin(), ratios.end());
-  state.counters["x_baseline"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+// the machine slowed down. The CPU ratio compares the user and system time of
+// all threads, which the load on the machine moves far less than the wall time.
+void report(benchmark::State& state, std::vector<double> ratios, std::vector<double> cpu_ratios = {1.0}) {
+  state.counters["x_baseline"] = median(std::move(ratios));
+  state.counters["cpu_x_baseline"] = median(std::move(cpu_ratios));
   state.counters["image_MiB"] = static_cast<double>(image().size()) / 1048576.0;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image().size()));
 }
 
 void BM_BaselinePlainWrites(benchmark::State& state) {
   for (auto _ : state) {
-    const double s = timed(write_baseline);
+    const double s = timed(write_baseline).wall;
     if (s < 0) state.SkipWithError("baseline write failed");
     state.SetIterationTime(s);
   }
@@ -95,15 +118,17 @@ void BM_BaselinePlainWrites(benchmark::State& state) {
 void extract(benchmark::State& state, lumo::extract::ExtractOptions options) {
   Quiet quiet;
   std::vector<double> ratios;
+  std::vector<double> cpu_ratios;
   for (auto _ : state) {
-    const double b = timed(write_baseline);
-    const double s = timed(
+    const Took b = timed(write_baseline);
+    const Took s = timed(
         [&](const fs::path& out) { return lumo::extract::extract_rom(image(), out, options, quiet).has_value(); });
-    if (s < 0 || b < 0) state.SkipWithError("extraction failed");
-    state.SetIterationTime(s);
-    ratios.push_back(s / b);
+    if (s.wall < 0 || b.wall < 0) state.SkipWithError("extraction failed");
+    state.SetIterationTime(s.wall);
+    ratios.push_back(s.wall / b.wall);
+    cpu_ratios.push_back(s.cpu / std::max(b.cpu, 1e-6));
   }
-  report(state, std::move(ratios));
+  report(state, std::move(ratios), std::move(cpu_ratios));
   fs::remove_all(scratch());
 }
 

@@ -130,6 +130,40 @@ Result<void> write_plain_file(const std::filesystem::path& path, std::span<const
   return written;
 }
 
+Result<KeptFile> KeptFile::write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(io_error(path, errno));
+  KeptFile file(fd);
+  if (auto written = write_all(fd, bytes, path); !written) {
+    ::unlink(path.c_str());
+    return std::unexpected(std::move(written).error());
+  }
+  return file;
+}
+
+KeptFile::~KeptFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void> copy_plain_file(const std::filesystem::path& path, int from, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(io_error(path, errno));
+  loff_t in = 0;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::copy_file_range(from, &in, fd, nullptr, bytes.size() - done, 0);
+    if (put < 0 && errno == EINTR) continue;
+    // Not offered here (another file system, an old kernel), or the source
+    // ended early: the rest is written from memory.
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  auto written = write_all(fd, bytes.subspan(done), path);
+  if (::close(fd) != 0 && written) written = std::unexpected(io_error(path, errno));
+  if (!written) ::unlink(path.c_str());
+  return written;
+}
+
 Result<void> write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, Sync sync) {
   // A buffer of one byte: the bytes go straight to the file in one pass.
   LUMO_TRY_ASSIGN(auto file, AtomicFile::create(path, 1));

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.hpp"
@@ -38,6 +39,30 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view text
 // is itself temporary and takes its place whole once complete. A failed write
 // removes what it had written.
 Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+// A file written with write_plain_file's plain calls and kept open for
+// reading, so that a copy can be made from it (copy_plain_file). Closed when
+// destroyed.
+class KeptFile {
+ public:
+  static Result<KeptFile> write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+  KeptFile(KeptFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  KeptFile& operator=(KeptFile&&) = delete;
+  KeptFile(const KeptFile&) = delete;
+  ~KeptFile();
+  int fd() const { return fd_; }
+
+ private:
+  explicit KeptFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
+
+// Writes `bytes` at `path` with plain calls, as a copy of the first
+// bytes.size() bytes of the open file `from` (which must hold them), made by
+// the kernel (copy_file_range: a shared extent where the file system offers
+// reflinks). Where the kernel cannot copy, the rest is written from `bytes`.
+// The new file is its own: never a link to `from`.
+Result<void> copy_plain_file(const std::filesystem::path& path, int from, std::span<const std::uint8_t> bytes);
 
 // A file written whole through a buffer: the bytes go to a temporary file beside
 // the target, and only `commit` puts it in the target's place. Destroyed

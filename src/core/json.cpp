@@ -845,6 +845,43 @@ bool Pull::string(std::string& out) {
   return true;
 }
 
+namespace {
+
+// Arrays this shallow count their elements before they are read: an array
+// inside one of them scans its own bytes again, so the bound keeps the
+// counting within a few passes over the text.
+constexpr std::size_t COUNTED_DEPTH = 4;
+
+// The elements of the array whose '[' is at `p`, counted without reading
+// them; 0 when its ']' is not found. The count is backed by the text (two
+// bytes at least an element).
+std::size_t count_items(const char* p, const char* end) {
+  std::size_t depth = 0;
+  std::size_t commas = 0;
+  bool any = false;
+  for (const char* q = p; q < end; ++q) {
+    const char c = *q;
+    if (c == '"') {
+      for (++q; q < end && *q != '"'; ++q)
+        if (*q == '\\' && q + 1 < end) ++q;
+      if (q >= end) return 0;
+      any = true;
+    } else if (c == '[' || c == '{') {
+      if (depth > 0) any = true;
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (--depth == 0) return any ? commas + 1 : 0;
+    } else if (c == ',') {
+      if (depth == 1) ++commas;
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      any = true;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool Pull::open(char bracket) {
   if (peek() != bracket || depth_ >= MAX_DEPTH) return false;
   ++p_;
@@ -858,12 +895,16 @@ bool Pull::value(Value& out) {
     case 't':
     case 'f': out.kind = Value::Kind::Bool; return boolean(out.boolean);
     case '"': out.kind = Value::Kind::String; return string(out.text);
-    case '[':
+    case '[': {
       out.kind = Value::Kind::Array;
+      // Sized once: grown an element at a time, a long list would be moved
+      // and reallocated over and over.
+      if (depth_ < COUNTED_DEPTH) out.items.reserve(count_items(p_, end_));
       return pull_array(*this, [&] {
         out.items.emplace_back();
         return value(out.items.back());
       });
+    }
     case '{':
       out.kind = Value::Kind::Object;
       return pull_object(*this, [&](std::string_view key) {

@@ -264,7 +264,43 @@ class FileWork {
     });
   }
 
+  // Both at once, one pass over the files: each raw file is written first
+  // and kept open, so that an unpacked file of the same bytes is made as a
+  // copy of it. The first raw failure (in file order among those written)
+  // skips the files not yet started.
+  void start_both(AssetSink& raw_sink, AssetSink& sink, const std::vector<formats::RomFile>& files,
+                  std::span<const std::uint8_t> image) {
+    merged_ = true;
+    unpack_.run([this, &raw_sink, &sink, &files, image] {
+      std::mutex mutex;
+      std::optional<std::pair<std::size_t, core::Error>> first;
+      try {
+        tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+          if (stop_.load(std::memory_order_relaxed)) return;
+          const auto& f = files[i];
+          auto kept = keep_raw(raw_sink, f, image);
+          if (!kept) {
+            stop_ = true;
+            std::lock_guard lock(mutex);
+            if (!first || i < first->first) first.emplace(i, std::move(kept).error());
+            return;
+          }
+          const RawTwin twin{image.subspan(f.start, f.end - f.start), kept->fd()};
+          results_[i] = unpack_file(sink, image, f, &twin);
+          progress_.finished();
+        });
+        if (first) raw_result_ = std::unexpected(std::move(first->second));
+      } catch (const std::exception& e) {
+        unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+      }
+    });
+  }
+
   core::Result<void> wait_raw() {
+    if (merged_) {
+      unpack_.wait();
+      if (!unpack_result_) return unpack_result_;
+    }
     raw_.wait();
     return raw_result_;
   }
@@ -282,7 +318,16 @@ class FileWork {
   std::vector<Unpacked>& results() { return results_; }
 
  private:
+  static core::Result<core::KeptFile> keep_raw(AssetSink& sink, const formats::RomFile& f,
+                                               std::span<const std::uint8_t> image) {
+    LUMO_TRY_ASSIGN(const auto rel, core::safe_relative_path(f.path));
+    if (f.start > f.end || f.end > image.size())
+      return std::unexpected(core::Error::format("{} : fichier hors de l'image", f.path));
+    return sink.store_kept(rel.generic_string(), image.subspan(f.start, f.end - f.start));
+  }
+
   std::atomic<bool> stop_{false};
+  bool merged_ = false;
   UnpackProgress progress_;
   std::vector<Unpacked> results_;
   tbb::task_group raw_;
@@ -352,6 +397,10 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   auto sink = options.pack ? AssetSink::pack(image) : folder_sink("assets");
   FileWork work(reporter, safe_files.size());
   const auto start_work = [&] {
+    if (options.raw_fs && options.unpack && staging) {
+      work.start_both(raw_sink, sink, safe_files, image);
+      return;
+    }
     if (options.raw_fs) work.start_raw(raw_sink, safe_files, image);
     if (options.unpack) work.start_unpack(sink, safe_files, image);
   };

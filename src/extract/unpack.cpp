@@ -64,6 +64,19 @@ core::Result<void> AssetSink::store(const std::string& path, std::span<const std
   return {};
 }
 
+core::Result<void> AssetSink::store_copy(const std::string& path, std::span<const std::uint8_t> bytes, int twin) {
+  if (mode_ != Mode::Staging) return store(path, bytes, nullptr);
+  const auto target = base_ / path;
+  if (auto made = folders_.make(target.parent_path()); !made) return made;
+  return core::copy_plain_file(target, twin, bytes);
+}
+
+core::Result<core::KeptFile> AssetSink::store_kept(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const auto target = base_ / path;
+  if (auto made = folders_.make(target.parent_path()); !made) return std::unexpected(std::move(made).error());
+  return core::KeptFile::write(target, bytes);
+}
+
 core::Result<PackBlobs> AssetSink::take_blobs() {
   std::lock_guard lock(mutex_);
   if (broken_) return std::unexpected(core::Error("paquet verrouillé"));
@@ -120,7 +133,7 @@ namespace {
 // `bytes` alive (nothing when they are the caller's or the image's).
 void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
                  const std::shared_ptr<const void>& owner, std::optional<Compression> compression, std::uint32_t depth,
-                 Unpacked& out) {
+                 Unpacked& out, const RawTwin* twin = nullptr) {
   const auto container = depth < kMaxDepth ? formats::archive::container_of(bytes) : std::nullopt;
   out.records.push_back({path, format_of(bytes), bytes.size(), compression, container});
   if (container) {
@@ -148,7 +161,8 @@ void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::
     out.warnings.push_back(
         fmt::format("{} : archive illisible ({}), copiée telle quelle", path, members.error().message()));
   }
-  if (auto stored = sink.store(path, bytes, owner); !stored)
+  const bool same = twin != nullptr && bytes.data() == twin->bytes.data() && bytes.size() == twin->bytes.size();
+  if (auto stored = same ? sink.store_copy(path, bytes, twin->fd) : sink.store(path, bytes, owner); !stored)
     out.warnings.push_back(fmt::format("{} : {}", path, stored.error().to_string()));
 }
 
@@ -159,7 +173,8 @@ void unpack_archive(AssetSink& sink, const std::string& path, std::span<const st
   unpack_node(sink, path, bytes, nullptr, compression, depth, out);
 }
 
-Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file) {
+Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file,
+                     const RawTwin* twin) {
   Unpacked out;
   // Names from the image become paths in the output only when they are plain
   // relative paths: nothing may land outside the output folder.
@@ -183,7 +198,7 @@ Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const
       return out;
     }
   }
-  unpack_node(sink, file.path, bytes, nullptr, std::nullopt, 0, out);
+  unpack_node(sink, file.path, bytes, nullptr, std::nullopt, 0, out, twin);
   return out;
 }
 

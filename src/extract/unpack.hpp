@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/file.hpp"
 #include "extract/reporter.hpp"
 #include "formats/compression/compression.hpp"
 #include "formats/gpc.hpp"
@@ -84,6 +85,15 @@ class AssetSink {
   core::Result<void> store(const std::string& path, std::span<const std::uint8_t> bytes,
                            std::shared_ptr<const void> owner);
 
+  // The same bytes as the open file `twin` holds (the raw file just written):
+  // in a staging folder the file is made as a copy of it (see
+  // core::copy_plain_file); anywhere else stored as `store` does.
+  core::Result<void> store_copy(const std::string& path, std::span<const std::uint8_t> bytes, int twin);
+
+  // Writes a raw file as `store` does in a staging folder, and keeps it open
+  // for store_copy.
+  core::Result<core::KeptFile> store_kept(const std::string& path, std::span<const std::uint8_t> bytes);
+
   // The map of a pack sink, taken out (its bytes copied); fails with "paquet
   // verrouillé" when an insertion broke off half-way.
   core::Result<PackMap> take_pack();
@@ -127,8 +137,16 @@ struct Unpacked {
 void unpack_archive(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
                     std::optional<Compression> compression, std::uint32_t depth, Unpacked& out);
 
+// The raw file of a cartridge file, written and still open: where the
+// unpacked file is the same bytes, it is made as a copy of this one.
+struct RawTwin {
+  std::span<const std::uint8_t> bytes;
+  int fd = -1;
+};
+
 // One cartridge file: decompressed when it is not an archive itself, then unpacked.
-Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file);
+Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const formats::RomFile& file,
+                     const RawTwin* twin = nullptr);
 
 // Sorts `items` by `less`, keeping the order of equal items. (libstdc++'s
 // std::stable_sort goes through a deprecated buffer call that clang warns on.)

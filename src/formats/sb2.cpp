@@ -109,8 +109,8 @@ bool compare(std::uint32_t op, const Value& l, const Value& r) {
 
 }  // namespace
 
-std::int32_t Value::to_int() const {
-  switch (kind_) {
+std::int32_t Value::other_to_int() const {
+  switch (kind()) {
     case Kind::Int: return int_value();
     case Kind::Float: {
       const float f = float_value();
@@ -124,7 +124,7 @@ std::int32_t Value::to_int() const {
 }
 
 float Value::to_float() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Int: return static_cast<float>(int_value());
     case Kind::Float: return float_value();
     default: return 0.0f;
@@ -132,7 +132,7 @@ float Value::to_float() const {
 }
 
 bool Value::truth() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Int: return int_value() != 0;
     case Kind::Float: return float_value() != 0.0f;  // NaN compares unequal, so it is true
     default: return true;
@@ -140,7 +140,7 @@ bool Value::truth() const {
 }
 
 std::string Value::debug() const {
-  switch (kind_) {
+  switch (kind()) {
     case Kind::Int: return fmt::format("Int({})", int_value());
     case Kind::Float: return fmt::format("Float({})", float_debug(float_value()));
     case Kind::Str: return fmt::format("Str({})", str_offset());
@@ -188,8 +188,7 @@ std::string Script::string(std::uint32_t offset) const {
   return core::utf8_lossy(std::span<const std::uint8_t>(&*first, static_cast<std::size_t>(end - first)));
 }
 
-Value Vars::get(Value value) const {
-  if (!value.is_ref()) return value;
+Value Vars::get_ref(Value value) const {
   const std::uint32_t index = value.index();
   switch (value.scope()) {
     case SCOPE_LOCAL: return index < locals.size() ? locals[index] : Value::Int(0);
@@ -224,6 +223,14 @@ void store_variable(Variables& map, std::uint32_t key, Value value) {
 
 // Spare slots that a run keeps past the top of the stack.
 constexpr std::size_t SPARE = 64;
+
+// Doubles the room of a run's stack, whose vector is full. Out of line and
+// given the vector alone: a call that took the run's own state by address
+// would keep that state in memory for the whole loop.
+[[gnu::noinline]] Value* grow_stack(std::vector<Value>& values) {
+  values.resize(values.size() * 2);
+  return values.data();
+}
 
 }  // namespace
 
@@ -269,216 +276,311 @@ Read<void> Thread::call(const Script& script, std::uint64_t header, std::uint64_
   return {};
 }
 
+namespace {
+
+// The state of a run that its loop keeps in registers: the stack's data, top
+// and room (the vector holds spare slots past the top, so that a push is a
+// store and a compare, not a library call) and the next instruction. Code out
+// of the loop is given a copy and hands it back: given the loop's own state
+// by address, the compiler would keep that state in memory for the whole
+// loop, and a push or a jump would wait on a load of what it just stored.
+struct Live {
+  Value* data = nullptr;
+  std::size_t top = 0;
+  std::size_t cap = 0;
+  std::uint64_t next = 0;
+
+  [[gnu::always_inline]] void push(std::vector<Value>& values, Value v) {
+    if (top == cap) [[unlikely]] {
+      data = grow_stack(values);
+      cap = values.size();
+    }
+    data[top++] = v;
+  }
+  [[gnu::always_inline]] Value pop() { return top == 0 ? Value::Int(0) : data[--top]; }
+};
+
+// A run's stack as the vector again: cut back to the top.
+void settle(std::vector<Value>& values, const Live& s) { values.resize(s.top); }
+
+// The vector with spare slots past its top again, after code that worked on it directly.
+void reopen(std::vector<Value>& values, Live& s) {
+  s.top = values.size();
+  values.resize(s.top + SPARE);
+  s.data = values.data();
+  s.cap = values.size();
+}
+
+template <typename OnInts, typename OnFloats>
+void arithmetic(std::vector<Value>& values, Live& s, OnInts on_ints, OnFloats on_floats) {
+  const Value r = s.pop();
+  const Value l = s.pop();
+  if (l.is_int() && r.is_int()) {
+    s.push(values, Value::Int(on_ints(l.int_value(), r.int_value())));
+  } else {
+    s.push(values, Value::Float(on_floats(l.to_float(), r.to_float())));
+  }
+}
+
+std::int32_t int_add(std::int32_t l, std::int32_t r) { return wrap(bits(l) + bits(r)); }
+std::int32_t int_sub(std::int32_t l, std::int32_t r) { return wrap(bits(l) - bits(r)); }
+std::int32_t int_mul(std::int32_t l, std::int32_t r) { return wrap(bits(l) * bits(r)); }
+
+// What an instruction done out of the loop asks of it.
+enum class Then : std::uint8_t { Go, Yield, Done, Fail };
+
+// The instructions the loop leaves out: variables other than the locals,
+// arithmetic on other values than two Ints, calls and returns, the rarer
+// operators and the unknown instructions.
+[[gnu::noinline]] Then slow_step(Thread& t, const Script& script, Variables& vars, Variables& game, bool trace_reads,
+                                 Live& s, std::uint32_t op, std::uint32_t a, std::uint32_t b, std::uint64_t at,
+                                 std::optional<ReadError>& error) {
+  std::vector<Value>& values = t.stack;
+  const std::uint64_t code_base = script.code_base;
+  const auto frame_base = [&t]() -> std::uint32_t { return t.frames.empty() ? 0 : t.frames.back().base; };
+  const auto push = [&](Value v) { s.push(values, v); };
+  switch (op) {
+    case 1: {
+      const Value r = Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a);
+      const Value v = Vars{t.locals, vars, game}.get(r);
+      push(v);
+      if (trace_reads && b != SCOPE_LOCAL) fmt::print(stderr, "lecture {} = {}\n", r.debug(), v.debug());
+      return Then::Go;
+    }
+    case 5: {
+      const Value v = s.pop();
+      const Value target = s.pop();
+      Vars{t.locals, vars, game}.set(target, v);
+      push(v);
+      return Then::Go;
+    }
+    case 6: arithmetic(values, s, int_add, [](float l, float r) { return l + r; }); return Then::Go;
+    case 7: arithmetic(values, s, int_sub, [](float l, float r) { return l - r; }); return Then::Go;
+    case 8: arithmetic(values, s, int_mul, [](float l, float r) { return l * r; }); return Then::Go;
+    case 9: arithmetic(values, s, int_divide, [](float l, float r) { return l / r; }); return Then::Go;
+    case 10: {
+      const std::int32_t r = s.pop().to_int();
+      const std::int32_t l = s.pop().to_int();
+      push(Value::Int(int_remainder(l, r)));
+      return Then::Go;
+    }
+    case 11: {
+      const Value v = s.pop();
+      if (v.is_int()) {
+        push(Value::Int(wrap(0u - bits(v.int_value()))));
+      } else if (v.is_float()) {
+        push(Value::Float(std::bit_cast<float>(std::bit_cast<std::uint32_t>(v.float_value()) ^ 0x80000000u)));
+      } else {
+        push(v);
+      }
+      return Then::Go;
+    }
+    case 14: {
+      const Value r = s.pop();
+      const Value l = s.pop();
+      push(Value::Int(compare(a, l, r) ? 1 : 0));
+      return Then::Go;
+    }
+    case 15: {
+      const Value v = s.pop();
+      if (t.frames.empty()) return Then::Done;
+      const CallFrame frame = t.frames.back();
+      t.frames.pop_back();
+      t.locals.resize(frame.base);
+      if (frame.return_pc == RETURN_TO_HOST) return Then::Done;
+      s.next = frame.return_pc;
+      push(v);
+      return Then::Go;
+    }
+    case 19: {
+      settle(values, s);
+      t.pc = s.next;  // kept as it is when the call fails
+      auto called = t.call(script, code_base + b, s.next);
+      s.next = t.pc;
+      reopen(values, s);
+      if (called) return Then::Go;
+      error = std::move(called).error();
+      return Then::Fail;
+    }
+    case 24: {
+      const std::int32_t r = s.pop().to_int();
+      const std::int32_t l = s.pop().to_int();
+      push(Value::Int(l & r));
+      return Then::Go;
+    }
+    case 25: {
+      const std::int32_t r = s.pop().to_int();
+      const std::int32_t l = s.pop().to_int();
+      push(Value::Int(l | r));
+      return Then::Go;
+    }
+    case 26: push(Value::Int(s.pop().truth() ? 0 : 1)); return Then::Go;
+    case 29: push(Value::Float(std::sin(s.pop().to_float()))); return Then::Go;
+    case 30: push(Value::Float(std::cos(s.pop().to_float()))); return Then::Go;
+    default: error = ReadError::invalid("SB2 : instruction inconnue {:#x} à {:#x}", op, at); return Then::Fail;
+  }
+}
+
+}  // namespace
+
 Read<Step> Thread::run(const Script& script, Host& host, Variables& vars, Variables& game, std::uint64_t budget) {
   if (budget == 0) return Step::Yield;
-  const Bytes d(script.bytes);
-  const std::uint64_t code_base = script.code_base;
-
-  // The stack as the loop sees it: the vector holds spare slots past `top`,
-  // so that a push is a store and a compare, not a library call; it is cut
-  // back to `top` whenever the run ends and before a call reads it.
-  struct Stack {
-    std::vector<Value>& values;
-    std::size_t top;
-    explicit Stack(std::vector<Value>& v) : values(v), top(v.size()) { values.resize(top + SPARE); }
-    ~Stack() { values.resize(top); }
-    Stack(const Stack&) = delete;
-    Stack& operator=(const Stack&) = delete;
-    bool empty() const { return top == 0; }
-    std::size_t size() const { return top; }
-    // Inlined: through a call, a value built in parts would be read back whole
-    // from memory, which stalls the load.
-    [[gnu::always_inline]] void push(Value v) {
-      if (top == values.size()) [[unlikely]]
-        values.resize(values.size() * 2);
-      values[top++] = v;
-    }
-    void drop() { --top; }
-    [[gnu::always_inline]] Value pop() {
-      if (top == 0) return Value::Int(0);
-      return values[--top];
-    }
-    // Back to the vector's own size, for code that works on it directly.
-    void sync() { values.resize(top); }
-    void resume() {
-      top = values.size();
-      values.resize(top + SPARE);
-    }
-  } live(stack);
-  const auto pop = [&live]() { return live.pop(); };
-  const auto frame_base = [this]() -> std::uint32_t { return frames.empty() ? 0 : frames.back().base; };
-  const auto arithmetic = [&](auto on_ints, auto on_floats) {
-    const Value r = pop();
-    const Value l = pop();
-    if (l.is_int() && r.is_int()) {
-      live.push(Value::Int(on_ints(l.int_value(), r.int_value())));
-    } else {
-      live.push(Value::Float(on_floats(l.to_float(), r.to_float())));
-    }
-  };
-
   // `done` is set only on the way out below.
   if (done) return Step::Done;
+  const Bytes d(script.bytes);
+  const std::uint8_t* const bytes = d.data();
+  const std::uint64_t code_base = script.code_base;
   // Read once a run, not at every variable read: looking the environment up
   // costs more than the read itself.
   const bool trace_reads = std::getenv("LUMO_TRACE_VARS") != nullptr;
+  // An instruction starting below this offset lies whole in the file.
+  const std::uint64_t fetch_limit = d.size() >= 12 ? d.size() - 11 : 0;
+
+  Live s;
+  s.next = pc;
+  reopen(stack, s);
+  // Every way out gives the member its state back.
+  const auto leave = [&](Read<Step> result) __attribute__((always_inline)) {
+    settle(stack, s);
+    pc = s.next;
+    if (result && *result == Step::Done) done = true;
+    return result;
+  };
+
   for (;;) {
-    const std::uint64_t at = pc;
+    const std::uint64_t at = s.next;
+    // The operands are held as whole 64-bit words: where the compiler keeps
+    // one in memory, a 32-bit store read back by a 64-bit load (which it
+    // emits when only the low half matters) stalls every use.
     std::uint32_t op = 0;
-    std::uint32_t a = 0;
-    std::uint32_t b = 0;
-    if (core::fits(at, 12, d.size())) [[likely]] {
-      const std::uint8_t* p = d.data() + at;
+    std::uint64_t a_word = 0;
+    std::uint64_t b_word = 0;
+    if (at < fetch_limit) [[likely]] {
+      const std::uint8_t* p = bytes + at;
       op = load_u32(p);
-      a = load_u32(p + 4);
-      b = load_u32(p + 8);
+      a_word = load_u32(p + 4);
+      b_word = load_u32(p + 8);
     } else {
       // Reports the first of the three fields that does not fit.
-      LUMO_TRY_ASSIGN(op, read_u32(d, at));
-      LUMO_TRY_ASSIGN(a, read_u32(d, at + 4));
-      LUMO_TRY_ASSIGN(b, read_u32(d, at + 8));
+      auto fetched = [&]() -> Read<void> {
+        LUMO_TRY_ASSIGN(op, read_u32(d, at));
+        LUMO_TRY_ASSIGN(a_word, read_u32(d, at + 4));
+        LUMO_TRY_ASSIGN(b_word, read_u32(d, at + 8));
+        return {};
+      }();
+      if (!fetched) return leave(std::unexpected(std::move(fetched).error()));
     }
-    pc = at + 12;
+    const auto a = static_cast<std::uint32_t>(a_word);
+    const auto b = static_cast<std::uint32_t>(b_word);
+    s.next = at + 12;
 
+    // The common instructions here, each on the values it expects; anything
+    // else, and these on other values, out of the loop.
+    bool handled = true;
     switch (op) {
-      case 1: {
-        const Value r = Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a);
-        const Value v = Vars{locals, vars, game}.get(r);
-        live.push(v);
-        if (trace_reads && b != SCOPE_LOCAL) [[unlikely]] {
-          fmt::print(stderr, "lecture {} = {}\n", r.debug(), v.debug());
+      case 1:
+        if (b == SCOPE_LOCAL) {
+          const std::uint32_t index = a + (frames.empty() ? 0 : frames.back().base);
+          s.push(stack, index < locals.size() ? locals[index] : Value::Int(0));
+        } else {
+          handled = false;
         }
         break;
-      }
-      case 2: live.push(Value::Ref(b, b == SCOPE_LOCAL ? a + frame_base() : a)); break;
+      case 2: s.push(stack, Value::Ref(b, b == SCOPE_LOCAL ? a + (frames.empty() ? 0 : frames.back().base) : a)); break;
       case 3:
-        live.push(a == 1 ? Value::Int(wrap(b)) : a == 2 ? Value::Float(std::bit_cast<float>(b)) : Value::Str(b));
+        s.push(stack, a == 1 ? Value::Int(wrap(b)) : a == 2 ? Value::Float(std::bit_cast<float>(b)) : Value::Str(b));
         break;
       case 4:
       case 20:
-        if (!live.empty()) live.drop();
+        if (s.top > 0) --s.top;
         break;
       case 5: {
-        const Value v = pop();
-        const Value target = pop();
-        Vars{locals, vars, game}.set(target, v);
-        live.push(v);
+        // An assignment to a local slot.
+        if (s.top < 2) {
+          handled = false;
+          break;
+        }
+        const Value target = s.data[s.top - 2];
+        if (!target.is_ref() || target.scope() != SCOPE_LOCAL) {
+          handled = false;
+          break;
+        }
+        const Value v = s.data[s.top - 1];
+        if (target.index() < locals.size()) store(locals[target.index()], v);
+        --s.top;
+        s.data[s.top - 1] = v;
         break;
       }
       case 6:
-        arithmetic([](std::int32_t l, std::int32_t r) { return wrap(bits(l) + bits(r)); },
-                   [](float l, float r) { return l + r; });
-        break;
       case 7:
-        arithmetic([](std::int32_t l, std::int32_t r) { return wrap(bits(l) - bits(r)); },
-                   [](float l, float r) { return l - r; });
-        break;
       case 8:
-        arithmetic([](std::int32_t l, std::int32_t r) { return wrap(bits(l) * bits(r)); },
-                   [](float l, float r) { return l * r; });
-        break;
-      case 9: arithmetic(int_divide, [](float l, float r) { return l / r; }); break;
-      case 10: {
-        const std::int32_t r = pop().to_int();
-        const std::int32_t l = pop().to_int();
-        live.push(Value::Int(int_remainder(l, r)));
-        break;
-      }
-      case 11: {
-        const Value v = pop();
-        if (v.is_int()) {
-          live.push(Value::Int(wrap(0u - bits(v.int_value()))));
-        } else if (v.is_float()) {
-          live.push(Value::Float(std::bit_cast<float>(std::bit_cast<std::uint32_t>(v.float_value()) ^ 0x80000000u)));
-        } else {
-          live.push(v);
-        }
-        break;
-      }
       case 14: {
-        const Value r = pop();
-        const Value l = pop();
-        live.push(Value::Int(compare(a, l, r) ? 1 : 0));
+        if (s.top < 2 || !s.data[s.top - 2].is_int() || !s.data[s.top - 1].is_int()) {
+          handled = false;
+          break;
+        }
+        const std::int32_t l = s.data[s.top - 2].int_value();
+        const std::int32_t r = s.data[s.top - 1].int_value();
+        std::int32_t result = 0;
+        if (op == 6)
+          result = int_add(l, r);
+        else if (op == 7)
+          result = int_sub(l, r);
+        else if (op == 8)
+          result = int_mul(l, r);
+        else
+          result = compare(a, Value::Int(l), Value::Int(r)) ? 1 : 0;
+        --s.top;
+        s.data[s.top - 1] = Value::Int(result);
         break;
       }
-      case 15: {
-        const Value v = pop();
-        if (frames.empty()) {
-          done = true;
-          return Step::Done;
-        }
-        const CallFrame frame = frames.back();
-        frames.pop_back();
-        locals.resize(frame.base);
-        if (frame.return_pc == RETURN_TO_HOST) {
-          done = true;
-          return Step::Done;
-        }
-        pc = frame.return_pc;
-        live.push(v);
-        break;
-      }
-      case 16: pc = code_base + a; break;
+      case 16: s.next = code_base + a; break;
       case 17: {
-        const bool truth = !live.empty() && pop().truth();
+        const bool truth = s.top > 0 && s.pop().truth();
         if (!truth) {
-          if (b != 0) live.push(Value::Int(0));
-          pc = code_base + a;
+          if (b != 0) s.push(stack, Value::Int(0));
+          s.next = code_base + a;
         }
         break;
       }
       case 18:
-        if (!live.empty() && pop().truth()) {
-          if (b != 0) live.push(Value::Int(1));
-          pc = code_base + a;
+        if (s.top > 0 && s.pop().truth()) {
+          if (b != 0) s.push(stack, Value::Int(1));
+          s.next = code_base + a;
         }
         break;
-      case 19: {
-        live.sync();
-        auto called = call(script, code_base + b, pc);
-        live.resume();
-        if (!called) return std::unexpected(std::move(called).error());
-        break;
-      }
       case 21: {
-        const std::size_t taken = std::min<std::size_t>(a, live.size());
+        const std::size_t taken = std::min<std::size_t>(a, s.top);
         if (taken > 0) {
-          const std::size_t first = live.size() - taken;
-          const std::int32_t function = live.values[first].to_int();
+          const std::size_t first = s.top - taken;
+          const std::int32_t function = s.data[first].to_int();
           // The host sees no stack, so the arguments can stay where they are
           // until it returns.
-          const std::span<const Value> args(live.values.data() + first + 1, taken - 1);
+          const std::span<const Value> args(s.data + first + 1, taken - 1);
           Vars view{locals, vars, game};
           host.invoke(script, function, args, view);
-          live.top = first;
+          s.top = first;
         }
         break;
       }
       case 22: break;
-      case 23: return Step::Yield;
-      case 24: {
-        const std::int32_t r = pop().to_int();
-        const std::int32_t l = pop().to_int();
-        live.push(Value::Int(l & r));
-        break;
-      }
-      case 25: {
-        const std::int32_t r = pop().to_int();
-        const std::int32_t l = pop().to_int();
-        live.push(Value::Int(l | r));
-        break;
-      }
-      case 26: live.push(Value::Int(pop().truth() ? 0 : 1)); break;
-      case 29: live.push(Value::Float(std::sin(pop().to_float()))); break;
-      case 30: live.push(Value::Float(std::cos(pop().to_float()))); break;
-      default: return invalid("SB2 : instruction inconnue {:#x} à {:#x}", op, at);
+      case 23: return leave(Step::Yield);
+      default: handled = false; break;
+    }
+    if (!handled) {
+      std::optional<ReadError> error;
+      Live copy = s;
+      const Then then = slow_step(*this, script, vars, game, trace_reads, copy, op, a, b, at, error);
+      s = copy;
+      if (then == Then::Done) return leave(Step::Done);
+      if (then == Then::Fail) return leave(std::unexpected(std::move(*error)));
     }
 
     // No instruction adds more than one value, so the bound is checked once here.
-    if (live.size() > MAX_STACK) [[unlikely]] {
-      return invalid("SB2 : plus de {} valeurs sur la pile à {:#x}", MAX_STACK, at);
+    if (s.top > MAX_STACK) [[unlikely]] {
+      return leave(invalid("SB2 : plus de {} valeurs sur la pile à {:#x}", MAX_STACK, at));
     }
-    if (--budget == 0) return Step::Yield;
+    if (--budget == 0) return leave(Step::Yield);
   }
 }
 

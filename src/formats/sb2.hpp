@@ -42,21 +42,21 @@ class Value {
   static constexpr Value Str(std::uint32_t offset) { return {Kind::Str, offset, 0}; }
   static constexpr Value Ref(std::uint32_t scope, std::uint32_t index) { return {Kind::Ref, scope, index}; }
 
-  constexpr Kind kind() const { return kind_; }
-  constexpr bool is_int() const { return kind_ == Kind::Int; }
-  constexpr bool is_float() const { return kind_ == Kind::Float; }
-  constexpr bool is_str() const { return kind_ == Kind::Str; }
-  constexpr bool is_ref() const { return kind_ == Kind::Ref; }
+  constexpr Kind kind() const { return static_cast<Kind>(head_ & 0xFF); }
+  constexpr bool is_int() const { return kind() == Kind::Int; }
+  constexpr bool is_float() const { return kind() == Kind::Float; }
+  constexpr bool is_str() const { return kind() == Kind::Str; }
+  constexpr bool is_ref() const { return kind() == Kind::Ref; }
 
   // Payloads, meaningful for the matching kind only.
-  constexpr std::int32_t int_value() const { return static_cast<std::int32_t>(x_); }
-  constexpr float float_value() const { return std::bit_cast<float>(x_); }
-  constexpr std::uint32_t str_offset() const { return x_; }
-  constexpr std::uint32_t scope() const { return x_; }
-  constexpr std::uint32_t index() const { return y_; }
+  constexpr std::int32_t int_value() const { return static_cast<std::int32_t>(x()); }
+  constexpr float float_value() const { return std::bit_cast<float>(x()); }
+  constexpr std::uint32_t str_offset() const { return x(); }
+  constexpr std::uint32_t scope() const { return x(); }
+  constexpr std::uint32_t index() const { return static_cast<std::uint32_t>(tail_); }
 
   // Int itself; Float truncated toward zero and saturated, NaN 0; Str and Ref 0.
-  std::int32_t to_int() const;
+  std::int32_t to_int() const { return is_int() ? int_value() : other_to_int(); }
   // Int to the nearest float; Float itself; Str and Ref 0.0.
   float to_float() const;
   // Int not 0; Float not ±0.0 (NaN is true); Str and Ref always true.
@@ -69,11 +69,16 @@ class Value {
   friend constexpr bool operator==(const Value&, const Value&) = default;
 
  private:
-  constexpr Value(Kind kind, std::uint32_t x, std::uint32_t y) : kind_(kind), x_(x), y_(y) {}
+  constexpr Value(Kind kind, std::uint32_t x, std::uint32_t y)
+      : head_(static_cast<std::uint64_t>(kind) | std::uint64_t{x} << 32), tail_(y) {}
+  constexpr std::uint32_t x() const { return static_cast<std::uint32_t>(head_ >> 32); }
+  std::int32_t other_to_int() const;
 
-  Kind kind_ = Kind::Int;
-  std::uint32_t x_ = 0;
-  std::uint32_t y_ = 0;
+  // Two whole words, the kind and the first payload in one: the machine's
+  // stack stores and loads a value as the same two words, never as parts
+  // (a load of bytes written by several smaller stores waits for them all).
+  std::uint64_t head_ = 0;
+  std::uint64_t tail_ = 0;
 };
 
 // Reference scopes: the thread's local slots, the scene variables; every other
@@ -113,7 +118,8 @@ struct Vars {
 
   // A Ref gives the variable's value (Int 0 when it does not exist, without
   // creating it); any other value is returned as it is.
-  Value get(Value value) const;
+  Value get(Value value) const { return value.is_ref() ? get_ref(value) : value; }
+  Value get_ref(Value reference) const;
   // Writes through a Ref, keeping an Int or Float destination's kind; anything
   // else is ignored, as are local indexes past the slots.
   void set(Value reference, Value value);

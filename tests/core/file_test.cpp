@@ -1,7 +1,10 @@
 #include "core/file.hpp"
 
 #include <filesystem>
+#include <span>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.hpp"
@@ -92,6 +95,30 @@ TEST(File, PlainFileNeedsItsFolderAndReplacesTheOldOne) {
   const auto missing = write_plain_file(dir / "none/x.bin", bytes);
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().to_string().starts_with((dir / "none/x.bin").string() + " : "));
+}
+
+// A copy is a file of its own, whether the kernel copied it or the bytes were
+// written from memory because the source did not hold them all: changing the
+// copy leaves the source as it was.
+TEST(File, CopyOfAKeptFileIsItsOwnFile) {
+  test::TempDir dir;
+  const std::vector<std::uint8_t> bytes(70000, 0x5A);
+  const struct {
+    const char* name;
+    std::size_t source_bytes;
+  } cases[] = {{"whole", bytes.size()}, {"short", 1000}, {"empty", 0}};
+  for (const auto& c : cases) {
+    const auto source = dir / fmt::format("{}.src", c.name);
+    const auto copy = dir / fmt::format("{}.copy", c.name);
+    auto kept = KeptFile::write(source, std::span(bytes).first(c.source_bytes));
+    ASSERT_TRUE(kept) << c.name;
+    ASSERT_TRUE(copy_plain_file(copy, kept->fd(), bytes)) << c.name;
+    EXPECT_EQ(read_file(copy).value(), bytes) << c.name;
+    ASSERT_TRUE(write_plain_file(copy, std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(read_file(source).value().size(), c.source_bytes) << c.name;
+    EXPECT_EQ(std::filesystem::hard_link_count(copy), 1u) << c.name;
+  }
+  EXPECT_FALSE(copy_plain_file(dir / "no/such/folder/x", -1, bytes));
 }
 
 TEST(AtomicFile, MappedOrWrittenAtOffsetsAppearsWholeOnCommit) {

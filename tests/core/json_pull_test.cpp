@@ -194,5 +194,69 @@ TEST(JsonPull, MangledTextsNeverReadOtherwise) {
   }
 }
 
+// The tree the pull reader makes of a value (the messages of a room are read
+// that way first) is the one `parse` makes, over lists long and short, nested,
+// holding brackets and escapes in strings, cut anywhere or mangled.
+TEST(JsonPull, ReadsTheTreesTheTreeReaderReads) {
+  const auto compact = [](const Value& v) {
+    Writer w(Writer::Style::Compact);
+    write_value(w, tree(v));
+    return w.take();
+  };
+  const auto pulled = [](std::string_view text) -> std::optional<Value> {
+    detail::Pull in(text);
+    Value v;
+    if (!in.value(v) || !in.at_end()) return std::nullopt;
+    return v;
+  };
+  std::string longer = "[";
+  for (int i = 0; i < 300; ++i) longer += (i ? "," : "") + std::to_string(i);
+  longer += "]";
+  const std::string rows[] = {
+      R"([])",
+      R"([ ])",
+      R"([1,2,3])",
+      R"({"a":[[1,2],[3,[4,5,[6]]]],"b":[{"c":[7,8]},[]]})",
+      R"(["]",",","[",""],[\",{"k":"}"}])",
+      R"([[[[[1,2],[3]]]],[[[[4]]]]])",
+      R"({"x":{"y":{"z":[true,false,null,1.5,-2,"s"]}}})",
+      R"([1,2,)",
+      R"(["a\)",
+      R"(["a",1])",
+      R"([1 2])",
+      R"([,])",
+      longer,
+  };
+  std::mt19937 rng(62);
+  const std::string_view pieces = "[]{},:\"\\ 0-1.9nul";
+  for (const std::string& row : rows) {
+    for (int round = 0; round < 400; ++round) {
+      std::string t = row;
+      if (round > 0)
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+          const std::size_t at = rng() % (t.size() + 1);
+          const char c = pieces[rng() % pieces.size()];
+          switch (rng() % 4) {
+            case 0: t.insert(at, 1, c); break;
+            case 1:
+              if (at < t.size()) t[at] = c;
+              break;
+            case 2:
+              if (at < t.size()) t.erase(at, 1);
+              break;
+            default: t.resize(at);
+          }
+        }
+      const auto by_pull = pulled(t);
+      const auto by_tree = parse(t);
+      // A text the pull reader refuses is read again by the tree reader.
+      if (round == 0) ASSERT_EQ(by_pull.has_value(), by_tree.has_value()) << t;
+      if (!by_pull) continue;
+      ASSERT_TRUE(by_tree) << t;
+      ASSERT_EQ(compact(*by_pull), compact(*by_tree)) << t;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumo::core::json

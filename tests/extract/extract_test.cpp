@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -354,6 +355,58 @@ TEST(Extract, HostileNamesNeverLeaveTheOutputFolder) {
             1);
   EXPECT_FALSE(fs::exists(root / "escape.bin"));
   EXPECT_FALSE(fs::exists(out / "escape.bin"));
+}
+
+// The digest of a whole output folder: every regular file's path and the
+// SHA-1 of its bytes, in path order, digested once more.
+std::string tree_digest(const fs::path& root) {
+  std::string listing;
+  for (const auto& name : tree(root)) {
+    const auto bytes = core::read_file(root / name).value();
+    listing += fmt::format("{} {}\n", name, sha1_hex(bytes));
+  }
+  return sha1_hex(std::span(reinterpret_cast<const std::uint8_t*>(listing.data()), listing.size()));
+}
+
+// Every mode of the command line and of the launcher writes, on the sample
+// cartridges and on the mixed image, exactly the files it wrote when
+// these digests were taken: a faster extraction changes no byte.
+TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
+  const ExtractOptions full{.unpack = true, .pack = false, .raw_fs = true};
+  const ExtractOptions folder{.unpack = true, .pack = false, .raw_fs = false};
+  const ExtractOptions raw{.unpack = false, .pack = false, .raw_fs = true};
+  const ExtractOptions pack{.unpack = true, .pack = true, .raw_fs = false};
+  const struct {
+    const char* image;
+    ExtractOptions options;
+    const char* digest;
+  } cases[] = {
+      {"sample", full, "8d6495a6882e7a546619bd8ed9dabf9de750f4ac"},
+      {"sample", folder, "32d1c0bfb44887d12bd73972c3ae4d2ad1484d23"},
+      {"sample", raw, "c554c3c983586fb23d2387417ba4fcee539816d4"},
+      {"sample", pack, "b0ebaa1761225c94fdfac016fdf84497113c0c8a"},
+      {"tables", folder, "3305e95003eb79f6383884ea8dfc792565024ec2"},
+      {"tables", pack, "c52cc8405afba8407c888b520418e0a3d3cdda9c"},
+      {"mixed", full, "b54d9658e6fa32956705fad2aa06bec01acf530b"},
+      {"mixed", folder, "45e1f0aac131069f41df8231777e52fc81db9deb"},
+      {"mixed", raw, "defdc75cdb4bfb54dbbe1eec0d1052167ee10f6e"},
+      {"mixed", pack, "e1c2f3cb58a78cba54ac84655794bd527632b112"},
+  };
+  // The cartridge with every table is taken in the modes without the raw
+  // files (its digests were taken again when it lost the coffin file that
+  // shared a folder's name). The mixed image is the
+  // benchmark's with twenty times fewer files: the same kinds and contents.
+  const std::map<std::string_view, ByteVec> images{
+      {"sample", test::sample_rom()}, {"tables", test::sample_rom_with_tables()}, {"mixed", test::mixed_rom(20)}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    RecordingReporter reporter;
+    const ByteVec& image = images.at(c.image);
+    const auto done = extract_rom(image, dir / "out", c.options, reporter);
+    ASSERT_TRUE(done) << done.error().to_string();
+    EXPECT_EQ(tree_digest(dir / "out"), c.digest)
+        << c.image << " unpack " << c.options.unpack << " pack " << c.options.pack << " raw " << c.options.raw_fs;
+  }
 }
 
 }  // namespace

@@ -842,7 +842,8 @@ std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes) {
   return rom.build();
 }
 
-std::vector<std::uint8_t> mixed_rom() {
+std::vector<std::uint8_t> mixed_rom(std::size_t divisor) {
+  divisor = std::max<std::size_t>(divisor, 1);
   RomWriter rom;
   rom.game_code("YKRP");
   std::vector<ByteVec> plain, lz10, lz11, narcs;
@@ -856,10 +857,14 @@ std::vector<std::uint8_t> mixed_rom() {
                 nintendo_file(NintendoKind::Lz10, sample_binary(24 * 1024, 400 + 8 * s + m)));
     narcs.push_back(narc.build());
   }
-  for (std::size_t i = 0; i < 5000; ++i) rom.file(fmt::format("data/plain/{:02}/{:04}.bin", i / 100, i), plain[i % 4]);
-  for (std::size_t i = 0; i < 2000; ++i) rom.file(fmt::format("data/lz10/{:02}/{:04}.bin", i / 100, i), lz10[i % 4]);
-  for (std::size_t i = 0; i < 400; ++i) rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
-  for (std::size_t i = 0; i < 300; ++i) rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
+  for (std::size_t i = 0; i < 5000 / divisor; ++i)
+    rom.file(fmt::format("data/plain/{:02}/{:04}.bin", i / 100, i), plain[i % 4]);
+  for (std::size_t i = 0; i < 2000 / divisor; ++i)
+    rom.file(fmt::format("data/lz10/{:02}/{:04}.bin", i / 100, i), lz10[i % 4]);
+  for (std::size_t i = 0; i < 400 / divisor; ++i)
+    rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
+  for (std::size_t i = 0; i < 300 / divisor; ++i)
+    rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
   return rom.build();
 }
 

@@ -23,8 +23,9 @@ std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes);
 // An image of about 230 MiB and 7,700 files of every kind, for measuring the
 // extraction: 5,000 plain files, 2,000 LZ10, 400 LZ11 and 300 NARCs of 8 LZ10
 // members each (a few distinct contents of each kind, shared by many files),
-// under data/plain, data/lz10, data/lz11 and data/narc.
-std::vector<std::uint8_t> mixed_rom();
+// under data/plain, data/lz10, data/lz11 and data/narc. With a `divisor`,
+// the same image with that many times fewer files of each kind.
+std::vector<std::uint8_t> mixed_rom(std::size_t divisor = 1);
 
 // The sample with the game texts of the five languages LL (de, en, es, fr, it):
 //   data/msg/talk_LL.nat    a nat table of two records (an id, then a text)

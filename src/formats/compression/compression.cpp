@@ -657,6 +657,31 @@ Read<CorvanDecoded> decompress_corvanco(Bytes data) {
   }
 }
 
+namespace {
+
+// Whether the maker's stream in `data` declares at least four bytes and its
+// first four decode to `magic`. Only the input those bytes need is read: a
+// stream that fails or differs there fails or differs as a whole too.
+bool corvanco_begins_with(Bytes data, std::span<const std::uint8_t, 4> magic) {
+  if (data.size() < 4) return false;
+  const std::uint32_t word = static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+                             static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  if ((word >> 3) < 4) return false;
+  const Bytes payload = data.subspan(4);
+  Read<Decoded> head = std::unexpected(ReadError::invalid(""));
+  switch (word & 7) {
+    case 0: return payload.size() >= 4 && std::equal(magic.begin(), magic.end(), payload.begin());
+    case 1: head = decompress_lz10(payload, 4); break;
+    case 2: head = decompress_huffman(payload, 4, 4); break;
+    case 3: head = decompress_huffman(payload, 4, 8); break;
+    case 4: head = decompress_rle(payload, 4); break;
+    default: return false;
+  }
+  return head && head->bytes.size() == 4 && std::equal(magic.begin(), magic.end(), head->bytes.begin());
+}
+
+}  // namespace
+
 std::optional<Unwrapped> unwrap(Bytes data) {
   // A header is believed only when its stream ends within the last three bytes.
   constexpr std::uint64_t kSlack = 4;
@@ -665,9 +690,13 @@ std::optional<Unwrapped> unwrap(Bytes data) {
       return Unwrapped{r->kind, std::move(r->bytes)};
     }
   }
+  // The maker's header is believed only for a GPC1 archive: its first four
+  // bytes are decoded alone first, so that a plain file whose first word
+  // happens to name a method is not decoded whole for nothing.
+  constexpr std::uint8_t kGpc1[] = {'G', 'P', 'C', '1'};
+  if (!corvanco_begins_with(data, kGpc1)) return std::nullopt;
   if (auto r = decompress_corvanco(data)) {
     const std::uint64_t payload_len = data.size() - 4;
-    constexpr std::uint8_t kGpc1[] = {'G', 'P', 'C', '1'};
     if (r->consumed <= payload_len && payload_len - r->consumed < kSlack && r->bytes.size() >= 4 &&
         std::equal(std::begin(kGpc1), std::end(kGpc1), r->bytes.begin())) {
       return Unwrapped{r->method, std::move(r->bytes)};

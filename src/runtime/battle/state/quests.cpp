@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -311,15 +312,24 @@ void QuestHost::multi_kill(std::int32_t mode, std::span<const Value> a) {
 void QuestHost::invoke(const sb2::Script&, std::int32_t function, std::span<const Value> raw, sb2::Vars& vars) {
   // Resolved arguments; no engine function reads more than a few, so the
   // common case stays off the heap (a looping script calls millions of times).
-  std::array<Value, 6> small;
+  // The slots are left unmade until a value is copied in: zeroing them
+  // first costs more than the rest of a short call.
+  // Arguments without a Ref are read where they lie.
+  union Slots {
+    Slots() {}
+    Value values[6];
+  } small;
   std::vector<Value> large;
-  std::span<Value> resolved(small.data(), raw.size());
-  if (raw.size() > small.size()) {
-    large.resize(raw.size());
-    resolved = large;
+  std::span<const Value> a = raw;
+  if (std::any_of(raw.begin(), raw.end(), [](const Value& v) { return v.is_ref(); })) {
+    std::span<Value> resolved(small.values, raw.size());
+    if (raw.size() > std::size(small.values)) {
+      large.resize(raw.size());
+      resolved = large;
+    }
+    for (std::size_t i = 0; i < raw.size(); ++i) std::construct_at(&resolved[i], vars.get(raw[i]));
+    a = resolved;
   }
-  for (std::size_t i = 0; i < raw.size(); ++i) resolved[i] = vars.get(raw[i]);
-  const std::span<const Value> a(resolved);
   const std::int32_t mode = int_of(a, 0);
   const auto grotto_out = [&](auto pick) {
     if (book_.grotto) store(raw, 0, vars, pick(*book_.grotto));
