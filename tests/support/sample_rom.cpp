@@ -22,9 +22,11 @@
 #include "support/nat_writer.hpp"
 #include "support/obg_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
+#include "support/sample_village.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/spr_writer.hpp"
 #include "support/tdata_writer.hpp"
@@ -160,6 +162,7 @@ void add_battle_tables(RomWriter& rom) {
   put_sevens(rat, 1, 7, 7);
   rat[98] = 0;
   monsters.battle(5, rat);
+  add_sample_battle_entries(items, actions, monsters);
 
   // Files inside ".gp2" folders are members of that archive; a table that
   // has no language is written once.
@@ -185,8 +188,6 @@ void add_battle_tables(RomWriter& rom) {
     // The gathering's message at a sparkle.
     texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
         numbered_text_file({{56, "<HERO> ramasse <VAL_1> objet(s)."}});
-    texts[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(
-        {{6, "Un monstre approche !"}, {7, "Des monstres approchent !"}, {9, "Des monstres approchent !"}});
     texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
         numbered_text_file({{1, "Oui"},
                             {2, "Non"},
@@ -215,9 +216,6 @@ void add_battle_tables(RomWriter& rom) {
     pit.entry(103, {raw_int(1), raw_str(pit.string("L'ancien trou sera rebouch<'e>. Creuser ?<YESNO>"))});
     pit.entry(103, {raw_int(2), raw_str(pit.string("Impossible de creuser ici."))});
     texts[fmt::format("data/bin/str_pit.gp2/str_pit_{}.bin", lang)] = pit.build();
-    CfgBinWriter results;
-    results.entry(103, {raw_int(1), raw_str(results.string("Victoire !"))});
-    texts[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
     CfgBinWriter realm;
     realm.entry(103, {raw_int(5), raw_str(realm.string("Royaume"))});
     texts[fmt::format("data/menu/str_mem2.gp2/str_mem2_{}.bin", lang)] = realm.build();
@@ -229,18 +227,21 @@ void add_battle_tables(RomWriter& rom) {
     skill_names.entry(103, {raw_int(15), raw_str(skill_names.string("Taillade"))});
     texts[fmt::format("data/bin/str_sklc.gp2/str_sklc_{}.bin", lang)] = skill_names.build();
     add(texts);
+    add(sample_battle_texts(lang));
   }
   for (const std::string_view lang : kLangs) add(actions.files(lang));
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
 
   rom.file("data/prm/level1.bin",
            int_table({{102, {0, 15, 5, 8, 6, 4, 3, 2, 1, 0}}, {102, {10, 20, 7, 10, 8, 5, 4, 3, 2, 1, 9}}}));
-  rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}}));
-  rom.file("data/event/eventbattle.bin", int_table({{100, {1, 1, 3, 0, 0, 0, 0, 0, 0}}}));
+  // Soin: vocation 1 learns it at level 3, vocation 2 (the priest) at level 1.
+  rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}, {103, {2, 1, 1}}}));
   rom.file("data/bin/menu/shopdata1.bin",
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-                      {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}}}));
+                      {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}},
+                      {103, sample_shop_row()}}));
   // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
+  // The field F02 (map 20102) south of M01 plays M01's music.
   // M01 plays music 12 (its slot 6).
   // The zoom may leave M01 (slot 17 = 2); in the dungeon D01 (map 4) it bumps its ceiling (1).
   // The grotto floors of look 1 (maps 5 and 6) play music 20, and its boss floor 21.
@@ -251,7 +252,8 @@ void add_battle_tables(RomWriter& rom) {
                                                          {"Z01M01", {1, 0}},
                                                          {"Z01M99", {1, 0}},
                                                          {"S01", {1, 0}},
-                                                         {"F01", {1, 0}}}))
+                                                         {"F01", {1, 0}},
+                                                         {"F02", {1, 0}}}))
                              .value();
   list.entries[1].values[6] = formats::cfgbin::Int{12};
   list.entries[4].values[6] = formats::cfgbin::Int{20};
@@ -259,6 +261,8 @@ void add_battle_tables(RomWriter& rom) {
   // The sky S01 (map 10100) and the field F01 (map 20101) the express lands on.
   list.entries[6].values[0] = formats::cfgbin::Int{10100};
   list.entries[7].values[0] = formats::cfgbin::Int{20101};
+  list.entries[8].values[0] = formats::cfgbin::Int{SAMPLE_FIELD_MAP};
+  list.entries[8].values[6] = formats::cfgbin::Int{12};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
@@ -289,43 +293,36 @@ void add_sample_minimap(RomWriter& rom) {
   rom.file("data/pack_crv/minimap.gp2/marker0.obg", ObgWriter(1, 1).colour(1, 0x001F).tile(dot).map({0}).build());
 }
 
-// Map M01 (map number 2): a floor, a door with its collision, a wall, an exit
-// to M02, two characters, an encounter zone and a path graph for its roamers.
+// Map M01 (map number 2): a floor 16 units wide, a door with its collision,
+// a wall, exits to M02 (one behind the door) and to the field F02, and a path
+// graph for its roamers; its people and treasures are the village's.
 void add_sample_map(RomWriter& rom) {
   MapWriter map("M01");
-  map.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0");
+  map.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0", flat_model(8.0F));
   map.node(0, 2, -1, "M01M02D1", {4, 0, 0}).model(0, "M01M02D1");
   map.node(0, 3, -1, "M01A02D1", {4, 0, 0});
   Col2Triangle wall = flat_triangle({0, 0}, {4096, 0}, {0, 4096}, 0);
   wall.vertices[1][1] = 4096;
   wall.normal = {0, 0, 4096};
   map.door_collision(0, "M01A02D1", Col2Writer().grid(1, 1).triangle(wall).cell(0, {0}));
+  // The ground under the whole floor, 7.8 units each way.
+  constexpr std::int16_t E = 32000;
   map.collision(Col2Writer()
                     .grid(1, 1)
                     .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
                     .triangle(wall)
-                    .cell(0, {0, 1})
+                    .triangle(flat_triangle({-E, -E}, {-E, E}, {E, E}, 0))
+                    .triangle(flat_triangle({-E, -E}, {E, E}, {E, -E}, 0))
+                    .cell(0, {0, 1, 2, 3})
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
+  // Behind the door the house, and the south edge to the field.
+  map.exit({6.5F, 0, 0}, {1, 2, 2}, 0, false, "M02").exit({0, 0, 7.3F}, {4, 2, 1}, 0, false, "F02");
   // The flying express's landing region: centre (1.5, 0, -1), facing 1, radius 2.
   map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
-  // Two chests off the floor's edge, where no walk reaches them: item 5, and 120 gold.
-  rom.file("data/scenario/treasure.nsarc/M01.bin",
-           table_bytes({entry(103, {i((1 << 16) | 5), i(8), f(6), f(0), f(6)}),
-                        entry(103, {i((2 << 16) | 120), i(4), f(-6), f(0), f(6)})}));
-
-  rom.file("data/scenario/M01.npc/M01npc.bin", table_bytes({entry(3, {i(1), i(0), i(0), s("vil01"), i(1)}),
-                                                            entry(3, {i(2), i(0), i(0), s("vil02"), i(2)})}));
-  rom.file("data/scenario/M01.npc/M01place.bin",
-           table_bytes({entry(3, {i(2), i(1), f(1), f(0), f(1), f(0)}), entry(7, {i(1), f(2), f(2), f(0), f(0)}),
-                        entry(3, {i(2), i(2), f(-1), f(0), f(1), f(3.14F)})}));
-
-  rom.file("data/prm/encfld.bin", table_bytes({entry(105, {i(2)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
-                                               entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)})}));
-  rom.file("data/prm/encbtl.bin", table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)})}));
   std::vector<formats::Entry> path;
   for (std::int64_t k = 0; k < 4; ++k) {
     const float x = k % 2 == 0 ? -6.0F : 6.0F, z = k < 2 ? -6.0F : 6.0F;
@@ -387,19 +384,6 @@ void add_sample_sky(RomWriter& rom) {
   }
 }
 
-// Character 2 of map M01, standing at (-1, 0, 1), says a two-page line that
-// ends on a question, in every language.
-void add_sample_talk(RomWriter& rom) {
-  Gpc2Writer lines;
-  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
-    CfgBinWriter w;
-    const auto text = w.string("Bonjour, voyageur.<PAGE>As-tu vu le puits<?><YESNO><YES>Il est au nord.<NO>Tant pis.");
-    w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(text)});
-    lines.file(fmt::format("002_{}.bin", lang), w.build());
-  }
-  rom.file("data/scenario/M01A0.gp2", lines.build());
-}
-
 // Grotto tables in every language: maps of any quality lead to a grotto of
 // look 1 with four floors, its spot "ab" on map M01 (map 2) at (-1, 0, -1.5),
 // where leaving the grotto finds ground 1.6 further on z;
@@ -409,12 +393,14 @@ void add_sample_talk(RomWriter& rom) {
 void add_sample_grottoes(RomWriter& rom) {
   const auto raw = [](std::string_view v) { return grotto::RawText(v.begin(), v.end()); };
   grotto::Tables t;
-  t.boss_ranges = {{0, 255, 1, 1}};
-  t.bosses = {{1, 1, 1}};
+  // Maps of quality 200 and more (the old man's) lead to three floors and
+  // the golem; the others to four floors and the gluants.
+  t.boss_ranges = {{200, 255, 2, 2}, {0, 255, 1, 1}};
+  t.bosses = {{1, 1, 1}, {2, static_cast<std::uint16_t>(SAMPLE_GOLEM_BATTLE), 1}};
   t.looks = {{1, 100}};
   t.rank_word_ranges = {{0, 255, 1, 1}};
   t.rank_words = {{1, raw("Sombre ")}};
-  t.floor_ranges = {{0, 255, 4, 4}};
+  t.floor_ranges = {{200, 255, 3, 3}, {0, 255, 4, 4}};
   t.styles = {{1, 2, 50}};
   t.rank_ranges = {{0, 255, 1, 1}};
   t.spots = {{"ab", 2, {-1.0F, 0.0F, -1.5F}}};
@@ -422,7 +408,8 @@ void add_sample_grottoes(RomWriter& rom) {
   for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw("Grotte ")});
   t.boss_word_ranges = {{0, 255, 1, 1}};
   t.boss_words = {{1, raw("du Gel")}};
-  t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}}};
+  t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}},
+                      {static_cast<std::uint16_t>(SAMPLE_GOLEM_BATTLE), {{{SAMPLE_SURE_SPEAR, 100}, {0, 0}, {0, 0}}}}};
   grotto::LegendTreasures lt;
   lt.key = 1;
   lt.rows[0] = {{{17000, 100}, {0, 0}, {0, 0}}};
@@ -810,7 +797,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_map(rom);
   add_sample_travel(rom);
   add_sample_sky(rom);
-  add_sample_talk(rom);
+  add_sample_village(rom);
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
@@ -818,6 +805,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_town_tables(rom);
   add_menu_texts(rom);
   add_battle_sprites(rom);
+  add_sample_battle_files(rom);
   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
   return rom.build();
 }
