@@ -7,6 +7,7 @@
 
 #include "support/cfgbin_writer.hpp"
 #include "support/chara_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/sample_models.hpp"
 
 namespace lumo::test {
@@ -46,16 +47,16 @@ std::vector<std::vector<std::uint32_t>> ten_levels(std::array<std::uint32_t, 9> 
 void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& actions, MonsterTablesWriter& monsters) {
   // The foes' own blows: the bite and the stomp strike one fighter (kind 1,
   // reach 2); the call brings one more of the caller's kind (kind 11).
-  actions.action('a', "Morsure", {0, SAMPLE_BITE, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
-  actions.action('a', "Appel", {0, SAMPLE_CALL, 0, 0, 0, 0, field_bits(11, 5), 0, 0, 0, 0, 0, 0});
-  actions.action('a', "Piétinement",
+  actions.action('a', game_text("Morsure"), {0, SAMPLE_BITE, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Appel"), {0, SAMPLE_CALL, 0, 0, 0, 0, field_bits(11, 5), 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Piétinement"),
                  {0, SAMPLE_STOMP, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
 
   // Species 7, the bat: quick and frail, flies with its own kind, hardly charmed.
   monsters.name({.id = SAMPLE_BAT,
-                 .name = "chauve-souris",
-                 .plural = "chauves-souris",
-                 .extra = "Elle ne sort que la nuit.",
+                 .name = game_text("chauve-souris"),
+                 .plural = game_text("chauves-souris"),
+                 .extra = game_text("Elle ne sort que la nuit."),
                  .article_code = 1});
   monsters.battle(SAMPLE_BAT, monster_fight_bytes({.pattern = 2,
                                                    .target_style = 1,
@@ -76,13 +77,13 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                    .charm = 10}));
   // Species 15, the wolf: takes its blows in turn, the second a call for help.
   monsters.name({.id = SAMPLE_WOLF,
-                 .name = "loup",
-                 .plural = "loups",
-                 .extra = "Il ne chasse jamais seul.",
+                 .name = game_text("loup"),
+                 .plural = game_text("loups"),
+                 .extra = game_text("Il ne chasse jamais seul."),
                  .article_code = 0});
   monsters.battle(SAMPLE_WOLF, monster_fight_bytes({.pattern = 3,
                                                     .target_style = 2,
-                                                    .hp = 16,
+                                                    .hp = 30,
                                                     .exp = 6,
                                                     .gold = 5,
                                                     .group = 2,
@@ -100,9 +101,9 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
   // Species 20, the stone golem, the grotto's boss: slow, hard-bodied, never
   // rages and cannot be charmed.
   monsters.name({.id = SAMPLE_GOLEM,
-                 .name = "golem de pierre",
-                 .plural = "golems de pierre",
-                 .extra = "Il garde le fond de la grotte.",
+                 .name = game_text("golem de pierre"),
+                 .plural = game_text("golems de pierre"),
+                 .extra = game_text("Il garde le fond de la grotte."),
                  .article_code = 0});
   monsters.battle(SAMPLE_GOLEM, monster_fight_bytes({.pattern = 1,
                                                      .target_style = 1,
@@ -140,7 +141,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                 .equipment = 8,
                 .sell = w.sell,
                 .price_code = 0xFFFF});
-    items.name({.id = w.id, .name = w.name, .plural = w.plural, .article_code = 0});
+    items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = 0});
     items.look('w', static_cast<std::uint16_t>(w.id), {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, w.name);
     items.battle_params(static_cast<std::uint16_t>(w.id), {}, w.flags);
   }
@@ -159,14 +160,14 @@ GameFiles sample_battle_texts(std::string_view lang) {
       {530, "<ACTOR> enrage contre <TARGET> !"},
       {569, "<TARGET> récupère <VAL_1> points de vie."},
   };
-  out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(action_lines);
+  out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
   // The opening pages and the surprises.
   out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
-      numbered_text_file({{6, "Un monstre approche !"},
+      numbered_text_file(game_texts({{6, "Un monstre approche !"},
                           {7, "Des monstres approchent !"},
                           {9, "Des monstres approchent !"},
                           {11, "<ACTOR> surprend les monstres !"},
-                          {14, "Les monstres attaquent par surprise !"}});
+                          {14, "Les monstres attaquent par surprise !"}}));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
   CfgBinWriter results;
   for (const auto& [id, text] : Texts{{1, "Victoire !"},
@@ -178,7 +179,7 @@ GameFiles sample_battle_texts(std::string_view lang) {
                                       {19, "<ACTOR> obtient <I_NAME> !"},
                                       {25, "<ACTOR> gagne <VAL_1> points d'expérience."},
                                       {26, "L'équipe gagne <VAL_1> points d'expérience."}})
-    results.entry(103, {raw_int(id), raw_str(results.string(text))});
+    results.entry(103, {raw_int(id), raw_str(results.string(game_text(text)))});
   out[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
   return out;
 }

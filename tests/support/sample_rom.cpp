@@ -317,7 +317,7 @@ void add_sample_map(RomWriter& rom) {
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
   // Behind the door the house, and the south edge to the field.
-  map.exit({6.5F, 0, 0}, {1, 2, 2}, 0, false, "M02").exit({0, 0, 7.3F}, {4, 2, 1}, 0, false, "F02");
+  map.exit({6.5F, 0, 0}, {1, 2, 2}, 0, false, "M02").exit({0, 0, 7.3F}, {16, 2, 1}, 0, false, "F02");
   // The flying express's landing region: centre (1.5, 0, -1), facing 1, radius 2.
   map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
@@ -396,7 +396,7 @@ void add_sample_grottoes(RomWriter& rom) {
   // Maps of quality 200 and more (the old man's) lead to three floors and
   // the golem; the others to four floors and the gluants.
   t.boss_ranges = {{200, 255, 2, 2}, {0, 255, 1, 1}};
-  t.bosses = {{1, 1, 1}, {2, static_cast<std::uint16_t>(SAMPLE_GOLEM_BATTLE), 1}};
+  t.bosses = {{1, 1, 1}, {2, static_cast<std::uint16_t>(SAMPLE_GOLEM), 1}};
   t.looks = {{1, 100}};
   t.rank_word_ranges = {{0, 255, 1, 1}};
   t.rank_words = {{1, raw("Sombre ")}};
@@ -409,7 +409,7 @@ void add_sample_grottoes(RomWriter& rom) {
   t.boss_word_ranges = {{0, 255, 1, 1}};
   t.boss_words = {{1, raw("du Gel")}};
   t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}},
-                      {static_cast<std::uint16_t>(SAMPLE_GOLEM_BATTLE), {{{SAMPLE_SURE_SPEAR, 100}, {0, 0}, {0, 0}}}}};
+                      {static_cast<std::uint16_t>(SAMPLE_GOLEM), {{{SAMPLE_SURE_SPEAR, 100}, {0, 0}, {0, 0}}}}};
   grotto::LegendTreasures lt;
   lt.key = 1;
   lt.rows[0] = {{{17000, 100}, {0, 0}, {0, 0}}};

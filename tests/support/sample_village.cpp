@@ -10,6 +10,7 @@
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/col2_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_battle_data.hpp"
 
@@ -59,7 +60,7 @@ void add_people(RomWriter& rom) {
   for (const std::string_view lang : LANGS) {
     for (const auto& [id, text] : village_lines()) {
       CfgBinWriter w;
-      w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(text))});
+      w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(game_text(text)))});
       lines.file(fmt::format("{:03}_{}.bin", id, lang), w.build());
     }
   }
@@ -67,12 +68,14 @@ void add_people(RomWriter& rom) {
 }
 
 // The chests (type 8 an item, type 4 gold) and the pot (type 16, drawing
-// from group 1 of randTTT.bin: always a herb), all on the floor.
+// from group 1 of randTTT.bin: always a herb), all on the floor. The seed
+// goes to the hero's free slots, the sword to the bag.
 void add_treasures(RomWriter& rom) {
   rom.file("data/scenario/treasure.nsarc/M01.bin",
            table_bytes({entry(103, {i((1 << 16) | 5), i(8), f(6), f(0), f(6)}),
                         entry(103, {i((2 << 16) | 120), i(4), f(-6), f(0), f(6)}),
-                        entry(103, {i((3 << 16) | 1), i(16), f(-2), f(0), f(5)})}));
+                        entry(103, {i((3 << 16) | 1), i(16), f(-2), f(0), f(5)}),
+                        entry(103, {i((4 << 16) | SAMPLE_SWEEP_SWORD), i(8), f(3), f(0), f(6)})}));
   rom.file("data/scenario/treasure.nsarc/randTTT.bin", table_bytes({entry(105, {i((1U << 26) | (1U << 7) | 100U)})}));
 }
 
@@ -132,9 +135,9 @@ void add_service_texts(RomWriter& rom) {
                      {1090, "Que la lumière vous guide."}};
   Gpc2Writer shops, inns, churches;
   for (const std::string_view lang : LANGS) {
-    shops.file(fmt::format("str_s01_{}.nat", lang), numbered_text_file(shop));
-    inns.file(fmt::format("str_in1_{}.nat", lang), numbered_text_file(inn));
-    churches.file(fmt::format("str_ch1_{}.nat", lang), numbered_text_file(church));
+    shops.file(fmt::format("str_s01_{}.nat", lang), numbered_text_file(game_texts(shop)));
+    inns.file(fmt::format("str_in1_{}.nat", lang), numbered_text_file(game_texts(inn)));
+    churches.file(fmt::format("str_ch1_{}.nat", lang), numbered_text_file(game_texts(church)));
   }
   rom.file("data/bin/menu/str_s01.gp2", shops.build());
   rom.file("data/scenario/str_in1.gp2", inns.build());
