@@ -6,6 +6,7 @@
 
 #include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/spr_writer.hpp"
@@ -121,7 +122,7 @@ void add_title_screens(RomWriter& rom) {
         {1200, "Effacer le journal ?<NOYES>Le journal sera perdu. Effacer ?<LB_A>"},
         {1201, "Le journal a été effacé."}};
     std::uint16_t id = 0;
-    for (const auto& [n, text] : rows) table.entry(id++, {raw_int(n), raw_str(table.string(text))});
+    for (const auto& [n, text] : rows) table.entry(id++, {raw_int(n), raw_str(table.string(game_text(text)))});
     texts.file(fmt::format("str_op_{}.bin", lang), table.build());
   }
   rom.file("data/bin/menu/str_op.gp2", texts.build());

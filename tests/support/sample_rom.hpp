@@ -40,7 +40,7 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // healing action 12 with its damage entry, monster 1, the levels and spells
 // of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
 // result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
-// game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters);
+// game's bitmap font of support/sample_font.hpp;
 // the map M01 (map 2, music 12): a floor, a door, a wall, an exit to M02
 // (map 3), two characters, an encounter zone and the path graph of its
 // roamers, character 2 saying a two-page question line
