@@ -198,7 +198,7 @@ void dress_sample_maps(RomWriter& rom) {
     // Two stones and a border of the map's own hue, so that maps differ.
     std::uint32_t hash = 2166136261U;
     for (const char c : code) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619U;
-    const auto hue = [&](int shift, int base) { return static_cast<std::uint8_t>(base + ((hash >> shift) & 0x3F)); };
+    const auto hue = [&](unsigned shift, unsigned base) { return static_cast<std::uint8_t>(base + ((hash >> shift) & 0x3FU)); };
     Canvas art(kTexels, kTexels);
     art.checker(0, 0, 64, 64, 8, rgb(hue(0, 150), hue(6, 150), hue(12, 140)),
                 rgb(hue(0, 110), hue(6, 110), hue(12, 100)));

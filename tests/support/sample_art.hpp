@@ -24,8 +24,10 @@ namespace lumo::test {
 
 // A 15-bit colour from 8-bit channels, opaque (bit 15 set).
 constexpr std::uint16_t rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return static_cast<std::uint16_t>(0x8000U | (r >> 3U) | (std::uint32_t{g >> 3U} << 5U) |
-                                    (std::uint32_t{b >> 3U} << 10U));
+  const std::uint32_t r5 = r >> 3U;
+  const std::uint32_t g5 = g >> 3U;
+  const std::uint32_t b5 = b >> 3U;
+  return static_cast<std::uint16_t>(0x8000U | r5 | g5 << 5U | b5 << 10U);
 }
 inline constexpr std::uint16_t CLEAR = 0;  // a transparent pixel
 

@@ -353,7 +353,7 @@ std::vector<PlacedKey> placed_keys(const Page& page) {
   for (std::size_t r = 0; r < page.rows.size(); ++r) {
     int column = 0;
     for (const Key& k : page.rows[r]) {
-      out.push_back({k, static_cast<std::int32_t>(page.id * 100 + r * kColumns + column), kKeyLeft + kKeyPitch * column,
+      out.push_back({k, page.id * 100 + static_cast<std::int32_t>(r) * kColumns + column, kKeyLeft + kKeyPitch * column,
                      kKeyTop + kKeyPitch * static_cast<int>(r)});
       column += k.span;
     }

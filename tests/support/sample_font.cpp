@@ -28,6 +28,7 @@ struct Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   std::mutex lock;
+  std::map<std::pair<char32_t, std::uint32_t>, GlyphBits> glyphs;  // rasterised once
 
   Face() {
     if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("police de l'exemple : FreeType indisponible");
@@ -81,7 +82,8 @@ std::vector<std::pair<char32_t, std::string>> font_characters() {
 GlyphBits sample_glyph(char32_t c, std::uint32_t pixel_size) {
   Face& f = face();
   const std::lock_guard hold(f.lock);
-  GlyphBits out;
+  if (const auto it = f.glyphs.find({c, pixel_size}); it != f.glyphs.end()) return it->second;
+  GlyphBits& out = f.glyphs[{c, pixel_size}];
   if (FT_Set_Pixel_Sizes(f.face, 0, pixel_size) != 0) return out;
   if (FT_Load_Char(f.face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return out;
   const FT_GlyphSlot g = f.face->glyph;
