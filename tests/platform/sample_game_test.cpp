@@ -89,7 +89,7 @@ std::set<std::vector<bool>> glyph_shapes(const Image& image, std::uint32_t x0, s
                                          std::uint32_t y1) {
   const auto ink = [&](std::uint32_t x, std::uint32_t y) {
     const Rgb p = at(image, x, y);
-    return std::min({p.r, p.g, p.b}) > 150;
+    return std::min({p.r, p.g, p.b}) > 120;
   };
   const auto row_has_ink = [&](std::uint32_t r) {
     for (std::uint32_t x = x0; x < x1; ++x)
@@ -135,7 +135,7 @@ std::set<std::vector<bool>> glyph_shapes(const Image& image, std::uint32_t x0, s
 TEST_F(SampleGame, TheTitleMenuIsWrittenInTheGameFont) {
   const Image menu = shot({"--scene", "menu"}, "menu.png", 40);
   ASSERT_EQ(menu.width, 640u);
-  EXPECT_GE(glyph_shapes(menu, 160, 250, 480, 470).size(), 10u);
+  EXPECT_GE(glyph_shapes(menu, 160, 250, 480, 470).size(), 15u);
 }
 
 // A new heroine made on the creation screen (the second sex, another build,
@@ -157,13 +157,15 @@ TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
         top = std::min(top, y);
       }
   EXPECT_GT(body, 400u) << "the heroine's body at the spawn";
-  // Right above the body, her head: neither the body's magenta nor the floor's grey.
+  // Right above the body, her head: neither the body's magenta nor the
+  // floor's grey stones, dark plate or yellow letters.
   std::size_t head = 0;
   for (std::uint32_t y = top > 30 ? top - 30 : 0; y < top; ++y)
     for (std::uint32_t x = 290; x < 350; ++x) {
       const Rgb p = at(field, x, y);
       const bool grey = std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
-      if (!grey && !magenta(p)) ++head;
+      const bool letter = p.r > 180 && p.g > 160 && p.b < 140;
+      if (!grey && !letter && !magenta(p)) ++head;
     }
   EXPECT_GT(head, 300u) << "her hair and face over the body";
 }

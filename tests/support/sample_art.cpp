@@ -8,6 +8,7 @@
 #include "core/utf8.hpp"
 #include "support/gx_writer.hpp"
 #include "support/map_writer.hpp"
+#include "support/pac_writer.hpp"
 #include "support/sample_font.hpp"
 
 namespace lumo::test {
@@ -187,6 +188,56 @@ ModelDesc textured_floor(std::string name, std::string texture, float side, std:
   return m;
 }
 
+namespace {
+
+// One 8 × 8 tile of indices.
+using Tile = std::array<std::uint8_t, 64>;
+
+}  // namespace
+
+// The archive's entries: one palette of the colours of every picture, for
+// each character group its tiles (8 bits a pixel, identical tiles stored
+// once) and the screens that map them.
+std::vector<std::uint8_t> pac_of(const PacArt& art) {
+  std::vector<const Canvas*> all;
+  for (const PacCharacters& g : art.groups)
+    for (const PacScreen& s : g.screens) all.push_back(&s.picture);
+  const Indexed indexed = index_colours(all);
+  std::vector<std::uint16_t> colours = indexed.palette;
+  colours.resize(256, 0);
+  PacWriter pac;
+  std::size_t picture = 0;
+  for (const PacCharacters& g : art.groups) {
+    std::map<Tile, std::uint16_t> numbers;
+    std::vector<std::uint8_t> tiles;
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> screens;
+    for (const PacScreen& s : g.screens) {
+      const std::vector<std::uint8_t>& pixels = indexed.indices[picture++];
+      const std::uint32_t tw = s.picture.width() / 8;
+      const std::uint32_t th = s.picture.height() / 8;
+      std::vector<std::uint16_t> map;
+      for (std::uint32_t ty = 0; ty < th; ++ty) {
+        for (std::uint32_t tx = 0; tx < tw; ++tx) {
+          Tile t{};
+          for (std::uint32_t r = 0; r < 8; ++r)
+            for (std::uint32_t k = 0; k < 8; ++k)
+              t[r * 8 + k] = pixels[(std::size_t{ty} * 8 + r) * s.picture.width() + tx * 8 + k];
+          auto [it, added] = numbers.try_emplace(t, static_cast<std::uint16_t>(numbers.size()));
+          if (added) tiles.insert(tiles.end(), t.begin(), t.end());
+          map.push_back(it->second);
+        }
+      }
+      if (numbers.size() > 1024) throw std::invalid_argument("écran de l'exemple : plus de 1024 tuiles dans " + g.name);
+      screens.emplace_back(s.name, scrn_block(static_cast<std::uint16_t>(tw), static_cast<std::uint16_t>(th), map));
+    }
+    // A declared count of tiles × 1 with 64 bytes each: the reader takes 8 bits a pixel.
+    pac.entry(g.name + ".NCGR", char_block(static_cast<std::uint16_t>(numbers.size()), 1, tiles));
+    for (const auto& [name, block] : screens) pac.entry(name + ".NSCR", block);
+  }
+  for (const std::string& p : art.palettes) pac.entry(p + ".NCLR", palt_block(colours));
+  return pac.build();
+}
+
 void dress_sample_maps(RomWriter& rom) {
   const ByteVec plain = bmd0_file({flat_model()});
   constexpr std::uint32_t kTexels = 64;
@@ -198,14 +249,17 @@ void dress_sample_maps(RomWriter& rom) {
     // Two stones and a border of the map's own hue, so that maps differ.
     std::uint32_t hash = 2166136261U;
     for (const char c : code) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619U;
-    const auto hue = [&](unsigned shift, unsigned base) { return static_cast<std::uint8_t>(base + ((hash >> shift) & 0x3FU)); };
+    const auto hue = [&](unsigned shift, unsigned base) {
+      return static_cast<std::uint8_t>(base + ((hash >> shift) & 0x3FU));
+    };
     Canvas art(kTexels, kTexels);
     art.checker(0, 0, 64, 64, 8, rgb(hue(0, 150), hue(6, 150), hue(12, 140)),
                 rgb(hue(0, 110), hue(6, 110), hue(12, 100)));
     art.frame(0, 0, 64, 64, 3, rgb(hue(18, 60), hue(24, 40), 40));
     const int w = text_width(code, 16);
-    art.fill(32 - w / 2 - 2, 22, w + 4, 20, rgb(40, 36, 32));
-    art.text(32 - w / 2, 23, code, 16, rgb(250, 230, 120));
+    // The code on a plate along the far edge, clear of where the characters stand.
+    art.fill(32 - w / 2 - 2, 4, w + 4, 18, rgb(40, 36, 32));
+    art.text(32 - w / 2, 4, code, 16, rgb(250, 230, 120));
     const std::string texture = "floor_" + code;
     bytes = bmd0_file({textured_floor("floor", texture, 4.0F, kTexels, 1)},
                       {tex0_section({direct_texture(texture, art)}, {})});

@@ -77,6 +77,24 @@ Indexed index_colours(const std::vector<const Canvas*>& pictures);
 TextureDesc direct_texture(std::string name, const Canvas& picture);
 TextureDesc paletted_texture(std::string name, const Canvas& picture, PaletteDesc& palette);
 
+// Pictures of a pac archive (CHAR, PALT and SCRN entries): each group of
+// screens shares one CHAR entry of 8-bit tiles (identical tiles stored once,
+// at most 1024), every picture's colours one palette, written under each of
+// the palette names. Sides are multiples of 8.
+struct PacScreen {
+  std::string name;
+  Canvas picture;
+};
+struct PacCharacters {
+  std::string name;
+  std::vector<PacScreen> screens;
+};
+struct PacArt {
+  std::vector<PacCharacters> groups;
+  std::vector<std::string> palettes;
+};
+std::vector<std::uint8_t> pac_of(const PacArt& art);
+
 // The repeat bits of a material's texture parameter (repeat in s and t).
 inline constexpr std::uint32_t TEXTURE_REPEAT = 0x3U << 16U;
 

@@ -87,65 +87,6 @@ void cell_box(Canvas& c, int x, int y, int w, int h) { c.fill(x, y, w, h, BOX).f
 
 // ---- Pac archives of pictures ----------------------------------------------------
 
-struct Screen {
-  std::string name;
-  Canvas picture;
-};
-struct CharGroup {
-  std::string name;
-  std::vector<Screen> screens;
-};
-struct PacArt {
-  std::vector<CharGroup> groups;
-  std::vector<std::string> palettes;  // names of the palette entries, all of the same colours
-};
-
-// One 8 × 8 tile of indices.
-using Tile = std::array<std::uint8_t, 64>;
-
-// The archive's entries: one palette of the colours of every picture, for
-// each character group its tiles (8 bits a pixel, identical tiles stored
-// once) and the screens that map them.
-std::vector<std::uint8_t> build_pac(const PacArt& art) {
-  std::vector<const Canvas*> all;
-  for (const CharGroup& g : art.groups)
-    for (const Screen& s : g.screens) all.push_back(&s.picture);
-  const Indexed indexed = index_colours(all);
-  std::vector<std::uint16_t> colours = indexed.palette;
-  colours.resize(256, 0);
-  PacWriter pac;
-  std::size_t picture = 0;
-  for (const CharGroup& g : art.groups) {
-    std::map<Tile, std::uint16_t> numbers;
-    std::vector<std::uint8_t> tiles;
-    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> screens;
-    for (const Screen& s : g.screens) {
-      const std::vector<std::uint8_t>& pixels = indexed.indices[picture++];
-      const std::uint32_t tw = s.picture.width() / 8;
-      const std::uint32_t th = s.picture.height() / 8;
-      std::vector<std::uint16_t> map;
-      for (std::uint32_t ty = 0; ty < th; ++ty) {
-        for (std::uint32_t tx = 0; tx < tw; ++tx) {
-          Tile t{};
-          for (std::uint32_t r = 0; r < 8; ++r)
-            for (std::uint32_t k = 0; k < 8; ++k)
-              t[r * 8 + k] = pixels[(std::size_t{ty} * 8 + r) * s.picture.width() + tx * 8 + k];
-          auto [it, added] = numbers.try_emplace(t, static_cast<std::uint16_t>(numbers.size()));
-          if (added) tiles.insert(tiles.end(), t.begin(), t.end());
-          map.push_back(it->second);
-        }
-      }
-      if (numbers.size() > 1024) throw std::invalid_argument("écran de l'exemple : plus de 1024 tuiles dans " + g.name);
-      screens.emplace_back(s.name, scrn_block(static_cast<std::uint16_t>(tw), static_cast<std::uint16_t>(th), map));
-    }
-    // A declared count of tiles × 1 with 64 bytes each: the reader takes 8 bits a pixel.
-    pac.entry(g.name + ".NCGR", char_block(static_cast<std::uint16_t>(numbers.size()), 1, tiles));
-    for (const auto& [name, block] : screens) pac.entry(name + ".NSCR", block);
-  }
-  for (const std::string& p : art.palettes) pac.entry(p + ".NCLR", palt_block(colours));
-  return pac.build();
-}
-
 // The palette names of an archive: the screen's and the recruit's.
 std::vector<std::string> palettes(const std::string& stem) { return {stem + "_pltt", stem + "_npc_pltt"}; }
 
@@ -429,25 +370,25 @@ Files screen_files() {
   for (const std::string_view l : kLangs) {
     const std::string lang(l);
     ms.file(fmt::format("bg_cm_ms_{}.pac", lang),
-            build_pac({{{"cm_mainscr_chara", {{"cm_mainscr", main_back(lang)}, {"cm_mainscr_npc", main_back(lang)}}},
-                        {"cm_mainscr_sel_chara", {{"cm_maniscr_sel", main_rows(lang)}}}},
-                       palettes("cm_mainscr")}));
+            pac_of({{{"cm_mainscr_chara", {{"cm_mainscr", main_back(lang)}, {"cm_mainscr_npc", main_back(lang)}}},
+                     {"cm_mainscr_sel_chara", {{"cm_maniscr_sel", main_rows(lang)}}}},
+                    palettes("cm_mainscr")}));
     sx.file(fmt::format("bg_cm_sx_{}.pac", lang),
-            build_pac({{{"cm_sex_chara", {{"cm_sex_back", sex_back(lang)}, {"cm_sex_back_npc", sex_back(lang)}}},
-                        {"cm_sex_sel_chara",
-                         {{"cm_sex_sel_man", sex_highlight(kMan[lang_index(lang)])},
-                          {"cm_sex_sel_woman", sex_highlight(kWoman[lang_index(lang)])}}}},
-                       palettes("cm_sex")}));
-    nm.file(fmt::format("bg_cm_nm_{}.pac", lang), build_pac({{{"cm_name_chara",
-                                                               {{"cm_name_small", keyboard_picture(pages[0], false)},
-                                                                {"cm_name_capital", keyboard_picture(pages[0], true)},
-                                                                {"cm_name_europe", keyboard_picture(pages[1], false)},
-                                                                {"cm_name_symbol", keyboard_picture(pages[2], false)}}},
-                                                              {"cm_win_chara",
-                                                               {{"cm_save_mes", question_window(lang)},
-                                                                {"cm_save_mes_npc", question_window(lang)},
-                                                                {"cm_save_select", answer_window()}}}},
-                                                             palettes("cm_name")}));
+            pac_of({{{"cm_sex_chara", {{"cm_sex_back", sex_back(lang)}, {"cm_sex_back_npc", sex_back(lang)}}},
+                     {"cm_sex_sel_chara",
+                      {{"cm_sex_sel_man", sex_highlight(kMan[lang_index(lang)])},
+                       {"cm_sex_sel_woman", sex_highlight(kWoman[lang_index(lang)])}}}},
+                    palettes("cm_sex")}));
+    nm.file(fmt::format("bg_cm_nm_{}.pac", lang), pac_of({{{"cm_name_chara",
+                                                            {{"cm_name_small", keyboard_picture(pages[0], false)},
+                                                             {"cm_name_capital", keyboard_picture(pages[0], true)},
+                                                             {"cm_name_europe", keyboard_picture(pages[1], false)},
+                                                             {"cm_name_symbol", keyboard_picture(pages[2], false)}}},
+                                                           {"cm_win_chara",
+                                                            {{"cm_save_mes", question_window(lang)},
+                                                             {"cm_save_mes_npc", question_window(lang)},
+                                                             {"cm_save_select", answer_window()}}}},
+                                                          palettes("cm_name")}));
   }
   files["data/ani/bg_cm_ms.gp2"] = ms.build();
   files["data/ani/bg_cm_sx.gp2"] = sx.build();
@@ -455,7 +396,7 @@ Files screen_files() {
 
   // The captions of a page in the five languages, beside its background.
   const auto captioned = [](const std::string& n, Canvas back, std::size_t row) {
-    std::vector<Screen> screens{{n, std::move(back)}};
+    std::vector<PacScreen> screens{{n, std::move(back)}};
     for (const std::string_view l : kLangs)
       screens.push_back({fmt::format("{}_{}", n, l), caption(kRows[row][lang_index(l)])});
     return screens;
@@ -465,12 +406,12 @@ Files screen_files() {
     const std::string word = female ? "woman" : "man";
     {
       const std::string n = "cm_figure_" + word;
-      std::vector<Screen> sel;
+      std::vector<PacScreen> sel;
       for (int k = 0; k < 5; ++k) sel.push_back({fmt::format("{}_sel{:02}", n, k + 1), figure_highlight(k)});
       files[fmt::format("data/ani/bg_cm_fig_{0}.gp2", letter)] =
           Gpc2Writer()
               .file(fmt::format("bg_cm_fig_{}.pac", letter),
-                    build_pac(
+                    pac_of(
                         {{{n + "_chara", captioned(n, figure_back(female), 1)}, {n + "_sel_chara", sel}}, palettes(n)}))
               .build();
     }
@@ -481,9 +422,9 @@ Files screen_files() {
       files[fmt::format("data/ani/bg_cm_{}_{}.gp2", file, letter)] =
           Gpc2Writer()
               .file(fmt::format("bg_cm_{}_{}.pac", file, letter),
-                    build_pac({{{n + "_chara", captioned(n, grid_back(tint, 5), row)},
-                                {n + "_icon_chara", {{n + "_icon", icons}}}},
-                               palettes(n)}))
+                    pac_of({{{n + "_chara", captioned(n, grid_back(tint, 5), row)},
+                             {n + "_icon_chara", {{n + "_icon", icons}}}},
+                            palettes(n)}))
               .build();
     }
   }
@@ -491,7 +432,7 @@ Files screen_files() {
     files[fmt::format("data/ani/bg_cm_{}.gp2", file)] =
         Gpc2Writer()
             .file(fmt::format("bg_cm_{}.pac", file),
-                  build_pac({{{n + "_chara", captioned(n, std::move(back), row)}}, palettes(n)}))
+                  pac_of({{{n + "_chara", captioned(n, std::move(back), row)}}, palettes(n)}))
             .build();
   };
   colour_page("hc", "cm_haircol", 3, swatch_back(rgb(88, 64, 40), SAMPLE_HAIR_COLOURS, false));
