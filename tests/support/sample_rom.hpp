@@ -47,7 +47,11 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // (data/scenario/M01A0.gp2/002_LL.bin); and the opening movie's two parts (data/movie/morvek_OP_A.mods,
 // _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154;
 // and the scenes and story triggers of support/sample_scenes.hpp; and the
-// hero's and the two characters' models of support/sample_models.hpp.
+// hero's and the two characters' models of support/sample_models.hpp; the
+// sound archives of support/sample_sound.hpp, the character creation of
+// support/sample_creation.hpp with the looks of support/sample_looks.hpp, and
+// every map floor dressed by support/sample_art.hpp. Every text is written in
+// the cartridge's codes (support/game_text.hpp).
 // lumo-sample-rom writes this one.
 std::vector<std::uint8_t> sample_rom_with_tables();
 
