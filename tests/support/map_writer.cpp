@@ -70,15 +70,14 @@ ModelDesc flat_model() {
   return m;
 }
 
-ModelDesc flat_model(float half) {
-  ModelDesc m = flat_model();
-  // The square's corners lie at 2 units: the position scale, applied first,
-  // stretches them.
+ModelDesc grown(ModelDesc m, float half) {
   m.pos_scale = static_cast<std::int32_t>(half / 2.0F * 4096.0F);
   m.inv_pos_scale = static_cast<std::int32_t>(2.0F / half * 4096.0F);
   m.render_commands.insert(m.render_commands.begin(), 0x0B);
   return m;
 }
+
+ModelDesc flat_model(float half) { return grown(flat_model(), half); }
 
 MapWriter& MapWriter::model(std::size_t file, const std::string& node) { return model(file, node, flat_model()); }
 

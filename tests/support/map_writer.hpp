@@ -79,6 +79,9 @@ class MapWriter {
 ModelDesc flat_model();
 // The same square grown to `half` units on each side of the origin (at most 16).
 ModelDesc flat_model(float half);
+// A model of a square 2 units each way (flat_model's size) grown to `half`
+// units each way by its position scale, applied before anything else.
+ModelDesc grown(ModelDesc m, float half);
 
 // The map list (data/map/maplist9.bin): one entry per map, value 4 its code,
 // value 10 its camera kind and value 17 its variant flag.

@@ -4,6 +4,7 @@
 
 #include "formats/sb2.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/sb2_writer.hpp"
 
 namespace lumo::test {
@@ -88,7 +89,7 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   files["data/event/ev00011.gp2/ev00011.stb"] = scene_11();
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
     CfgBinWriter text;
-    text.entry(0, {raw_int(1), raw_str(text.string("Bienvenue."))});
+    text.entry(0, {raw_int(1), raw_str(text.string(game_text("Bienvenue.")))});
     files[fmt::format("data/event/ev00010.gp2/ev00010_{}.bin", lang)] = text.build();
   }
 
