@@ -104,12 +104,12 @@ class SamplePlay : public ::testing::Test {
   // and the variables `env`.
   static lumo::test::ProgramOutcome play(const std::string& scene, std::uint32_t frames, const std::string& keys,
                                          const std::string& journal, const std::string& env) {
-    std::vector<std::string> args{"--scene", scene, "--size", "320x240", "--screenshot", journal + ".png", "--frames",
-                                  std::to_string(frames)};
+    std::vector<std::string> args{
+        "--scene", scene, "--size", "320x240", "--screenshot", journal + ".png", "--frames", std::to_string(frames)};
     if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
-    return lumo::test::run_in(dir(), fmt::format("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LUMO_SAVE='{}' {} {}",
-                                                 journal_path(journal).string(), env,
-                                                 lumo::test::shell_command(program().string(), args)));
+    return lumo::test::run_in(
+        dir(), fmt::format("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LUMO_SAVE='{}' {} {}",
+                           journal_path(journal).string(), env, lumo::test::shell_command(program().string(), args)));
   }
   static std::optional<SaveData> journal(const std::string& name) {
     const auto bytes = lumo::core::read_file(journal_path(name));
@@ -138,9 +138,9 @@ TEST_F(SamplePlay, TheShopTakesTheGoldAndPutsTheHerbInTheBag) {
   Presses p = from(30);
   buy_the_herb(p);
   confess_and_quit(p);
-  const auto r = play("field", p.at + 100, p.keys, "shop",
-                      fmt::format("LUMO_GOLD=100 LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_MERCHANT,
-                                  lumo::test::SAMPLE_PRIEST));
+  const auto r = play(
+      "field", p.at + 100, p.keys, "shop",
+      fmt::format("LUMO_GOLD=100 LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_MERCHANT, lumo::test::SAMPLE_PRIEST));
   EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
   const auto saved = journal("shop");
   ASSERT_TRUE(saved) << r.err;
@@ -164,15 +164,15 @@ TEST_F(SamplePlay, AChestPutsItsItemInTheBag) {
 
 TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
   Presses p = from(30);
-  p.then({"confirm",   // the greeting: the menu
-          "confirm",   // the night: good night
-          "confirm"}); // the night falls
+  p.then({"confirm",    // the greeting: the menu
+          "confirm",    // the night: good night
+          "confirm"});  // the night falls
   p.at += 100;          // the black screen of the night
   p.then({"confirm"});  // good morning: the inn closes
   confess_and_quit(p);
-  const auto r = play("field", p.at + 100, p.keys, "inn",
-                      fmt::format("LUMO_GOLD=100 LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_INNKEEPER,
-                                  lumo::test::SAMPLE_PRIEST));
+  const auto r = play(
+      "field", p.at + 100, p.keys, "inn",
+      fmt::format("LUMO_GOLD=100 LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_INNKEEPER, lumo::test::SAMPLE_PRIEST));
   EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
   const auto saved = journal("inn");
   ASSERT_TRUE(saved) << r.err;
@@ -182,9 +182,9 @@ TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
 
 TEST_F(SamplePlay, TheOldManGivesHisTreasureMapOnce) {
   Presses p = from(30);
-  p.then({"confirm",   // his first page
-          "confirm",   // his second: the window closes and the map is given
-          "confirm"}); // the gift's line
+  p.then({"confirm",    // his first page
+          "confirm",    // his second: the window closes and the map is given
+          "confirm"});  // the gift's line
   confess_and_quit(p);
   const auto r = play("field", p.at + 100, p.keys, "map",
                       fmt::format("LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_MAP_GIVER, lumo::test::SAMPLE_PRIEST));
@@ -281,9 +281,9 @@ INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
 TEST_F(SamplePlay, TheWolfCallsForHelpOnItsSecondTurn) {
   GTEST_SKIP() << "the battle does not read a foe's behaviour pattern from its monster record: the wolf (pattern 3) "
                   "does not take its blows in turn, the second of which calls for help";
-  const auto r = play("field", 1500, "", "wolf_call",
-                      fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7",
-                                  lumo::test::SAMPLE_WOLF_BATTLE));
+  const auto r =
+      play("field", 1500, "", "wolf_call",
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_WOLF_BATTLE));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("à l'appel !"); }))
@@ -328,9 +328,9 @@ TEST_P(SampleWeapon, StrikesBothBatsInTheHerosFirstTurn) {
   ASSERT_TRUE(saved);
   saved->look.worn = {w.weapon};
   ASSERT_TRUE(lumo::save::write_to(journal_path(name), *saved));
-  const auto r = play("continue", 1200, "", name,
-                      fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7",
-                                  lumo::test::SAMPLE_BATS_BATTLE));
+  const auto r =
+      play("continue", 1200, "", name,
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_BATS_BATTLE));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
   const auto first_attack =

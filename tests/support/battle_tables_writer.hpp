@@ -164,12 +164,12 @@ struct MonsterFight {
   std::uint16_t gold = 0;
   bool hard_body = false;
   bool calm = false;
-  std::uint8_t group = 0;                          // 0-7
-  std::array<std::uint8_t, 2> rage_triggers{};     // trigger kinds
-  std::array<std::uint8_t, 2> rage_chances{};      // 0-4
+  std::uint8_t group = 0;                       // 0-7
+  std::array<std::uint8_t, 2> rage_triggers{};  // trigger kinds
+  std::array<std::uint8_t, 2> rage_chances{};   // 0-4
   std::array<std::uint16_t, 6> actions{1, 1, 1, 1, 1, 1};
   std::uint8_t grade = 0;
-  std::uint8_t drop_class = 7;                     // 0-6 a chance of 1 in 1, 8, ... 256; 7 never
+  std::uint8_t drop_class = 7;  // 0-6 a chance of 1 in 1, 8, ... 256; 7 never
   std::uint8_t rare_class = 7;
   std::uint8_t level = 1;
   std::uint16_t attack = 0;
@@ -177,7 +177,7 @@ struct MonsterFight {
   std::uint16_t agility = 0;
   std::uint16_t drop = 0;
   std::uint16_t rare = 0;
-  std::uint8_t charm = 0;                          // percent, 0 never charmed
+  std::uint8_t charm = 0;  // percent, 0 never charmed
 };
 std::vector<std::uint8_t> monster_fight_bytes(const MonsterFight& m);
 

@@ -268,7 +268,8 @@ void dress_sample_maps(RomWriter& rom) {
     art.text(32 - w / 2, 4, code, 16, rgb(250, 230, 120));
     const std::string texture = "floor_" + code;
     const ModelDesc square = textured_floor("floor", texture, 4.0F, kTexels, static_cast<int>(half / 2.0F));
-    bytes = bmd0_file({half == 2.0F ? square : grown(square, half)}, {tex0_section({direct_texture(texture, art)}, {})});
+    bytes =
+        bmd0_file({half == 2.0F ? square : grown(square, half)}, {tex0_section({direct_texture(texture, art)}, {})});
   }
 }
 

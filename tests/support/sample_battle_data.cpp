@@ -29,7 +29,8 @@ std::vector<std::uint8_t> int_rows(std::uint16_t id, const std::vector<std::vect
 // Ten levels of a vocation: the experience each needs, then attack,
 // defence, agility, deftness, charm, might, mending, hit points, magic
 // points and the skill points gathered so far, each growing by its step.
-std::vector<std::vector<std::uint32_t>> ten_levels(std::array<std::uint32_t, 9> first, std::array<std::uint32_t, 9> step) {
+std::vector<std::vector<std::uint32_t>> ten_levels(std::array<std::uint32_t, 9> first,
+                                                   std::array<std::uint32_t, 9> step) {
   std::vector<std::vector<std::uint32_t>> rows;
   std::uint32_t exp = 0;
   for (std::uint32_t level = 0; level < 10; ++level) {
@@ -47,7 +48,8 @@ std::vector<std::vector<std::uint32_t>> ten_levels(std::array<std::uint32_t, 9> 
 void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& actions, MonsterTablesWriter& monsters) {
   // The foes' own blows: the bite and the stomp strike one fighter (kind 1,
   // reach 2); the call brings one more of the caller's kind (kind 11).
-  actions.action('a', game_text("Morsure"), {0, SAMPLE_BITE, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Morsure"),
+                 {0, SAMPLE_BITE, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
   actions.action('a', game_text("Appel"), {0, SAMPLE_CALL, 0, 0, 0, 0, field_bits(11, 5), 0, 0, 0, 0, 0, 0});
   actions.action('a', game_text("Piétinement"),
                  {0, SAMPLE_STOMP, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
@@ -164,10 +166,10 @@ GameFiles sample_battle_texts(std::string_view lang) {
   // The opening pages and the surprises.
   out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
       numbered_text_file(game_texts({{6, "Un monstre approche !"},
-                          {7, "Des monstres approchent !"},
-                          {9, "Des monstres approchent !"},
-                          {11, "<ACTOR> surprend les monstres !"},
-                          {14, "Les monstres attaquent par surprise !"}}));
+                                     {7, "Des monstres approchent !"},
+                                     {9, "Des monstres approchent !"},
+                                     {11, "<ACTOR> surprend les monstres !"},
+                                     {14, "Les monstres attaquent par surprise !"}}));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
   CfgBinWriter results;
   for (const auto& [id, text] : Texts{{1, "Victoire !"},
@@ -197,8 +199,10 @@ std::vector<std::vector<std::uint32_t>> sample_event_battles() {
 void add_sample_battle_files(RomWriter& rom) {
   // Vocation 0, the hero's first, strong enough for the sample's foes;
   // vocation 2, the priest, weaker in arms and rich in magic.
-  rom.file("data/prm/level0.bin", int_rows(102, ten_levels({24, 10, 14, 8, 10, 8, 6, 40, 8}, {3, 2, 2, 1, 1, 1, 1, 6, 2})));
-  rom.file("data/prm/level2.bin", int_rows(102, ten_levels({14, 8, 10, 8, 12, 4, 14, 30, 20}, {2, 2, 1, 1, 1, 1, 2, 4, 4})));
+  rom.file("data/prm/level0.bin",
+           int_rows(102, ten_levels({24, 10, 14, 8, 10, 8, 6, 40, 8}, {3, 2, 2, 1, 1, 1, 1, 6, 2})));
+  rom.file("data/prm/level2.bin",
+           int_rows(102, ten_levels({14, 8, 10, 8, 12, 4, 14, 30, 20}, {2, 2, 1, 1, 1, 1, 2, 4, 4})));
   rom.file("data/event/eventbattle.bin", int_rows(100, sample_event_battles()));
 
   // The attendant guest of the prologue, sheet 0: model 210, level 3, attack
@@ -207,8 +211,8 @@ void add_sample_battle_files(RomWriter& rom) {
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
     CfgBinWriter sheets;
     sheets.entry(100, {raw_int(210), raw_int(0), raw_str(sheets.string("s210")), raw_int(0), raw_int(0), raw_int(3),
-                       raw_int(0), raw_int(14), raw_int(8), raw_int(10), raw_int(5), raw_int(5), raw_int(5),
-                       raw_int(5), raw_int(40), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
+                       raw_int(0), raw_int(14), raw_int(8), raw_int(10), raw_int(5), raw_int(5), raw_int(5), raw_int(5),
+                       raw_int(40), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
     rom.file(fmt::format("data/bin/attnpc.gp2/attnpc_{}.bin", lang), sheets.build());
   }
   // The guest's models: on the field, and in battle with its motion sets; green.

@@ -99,9 +99,9 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   triggers.entry(1, record(MAP, 0, 500, 27, {word(1000, 1)}));
   // When the old man's line closes, the first time only: a grotto map of
   // quality 210 and seed 0x2345 at dig spot 1, then flag 0x600.
-  triggers.entry(1, record(MAP, 0, 0, 1,
-                           {word(6, 6), word(5, 0x600), word(178, 0), (1U << 16) | 210U, 0x2345, 1U << 16,
-                            word(104, 0x600)}));
+  triggers.entry(
+      1, record(MAP, 0, 0, 1,
+                {word(6, 6), word(5, 0x600), word(178, 0), (1U << 16) | 210U, 0x2345, 1U << 16, word(104, 0x600)}));
   files["data/scenario/triggerM01.bin"] = triggers.build();
 
   Sb2Writer other;

@@ -43,9 +43,9 @@ void add_people(RomWriter& rom) {
     std::int32_t voice;
     float x, z, facing;
   } people[] = {
-      {SAMPLE_BANKER, "vil01", 1, 1.0F, 1.0F, 0.0F},       {2, "vil02", 2, -1.0F, 1.0F, 3.14F},
-      {SAMPLE_MERCHANT, "vil01", 0, -4.0F, 3.0F, 1.57F},   {SAMPLE_INNKEEPER, "vil02", 2, 4.0F, 3.0F, -1.57F},
-      {SAMPLE_PRIEST, "vil01", 1, -4.0F, -3.0F, 1.57F},    {SAMPLE_MAP_GIVER, "vil02", 1, 4.0F, -3.0F, -1.57F},
+      {SAMPLE_BANKER, "vil01", 1, 1.0F, 1.0F, 0.0F},     {2, "vil02", 2, -1.0F, 1.0F, 3.14F},
+      {SAMPLE_MERCHANT, "vil01", 0, -4.0F, 3.0F, 1.57F}, {SAMPLE_INNKEEPER, "vil02", 2, 4.0F, 3.0F, -1.57F},
+      {SAMPLE_PRIEST, "vil01", 1, -4.0F, -3.0F, 1.57F},  {SAMPLE_MAP_GIVER, "vil02", 1, 4.0F, -3.0F, -1.57F},
   };
   std::vector<formats::Entry> cast, places;
   for (const auto& p : people) {
@@ -205,9 +205,9 @@ void add_encounters(RomWriter& rom) {
                         entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)}),
                         entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
                         entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)})}));
-  rom.file("data/prm/encbtl.bin", table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)}),
-                                               entry(104, {i(41)}), entry(102, {i(1), i(2)}),
-                                               entry(103, {i(SAMPLE_BAT)})}));
+  rom.file("data/prm/encbtl.bin",
+           table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)}), entry(104, {i(41)}),
+                        entry(102, {i(1), i(2)}), entry(103, {i(SAMPLE_BAT)})}));
 }
 
 }  // namespace

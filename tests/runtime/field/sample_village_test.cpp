@@ -2,6 +2,8 @@
 // something or opens a counter, the pot holds a herb, its exits lead to maps
 // that load and lead back, and the field beyond it has its gathering point
 // and its roaming bats and wolves.
+#include "support/sample_village.hpp"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,7 +16,6 @@
 #include "runtime/party/item_data.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_field.hpp"
-#include "support/sample_village.hpp"
 
 namespace lumo::field {
 namespace {
@@ -44,13 +45,12 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
     ASSERT_TRUE(index) << r.id;
     field_talk_to(talk, s.field(), *index, 0);
     const Desk& d = talk.desk;
-    const std::string opened = d.bank     ? "bank"
-                               : d.inn    ? "inn"
-                               : d.church ? "church"
-                               : d.shop || (d.asked && d.asked->service == Service::Shop)
-                                   ? "shop"
-                               : talk.talk.dialogue ? "window"
-                                                    : "nothing";
+    const std::string opened = d.bank                                                     ? "bank"
+                               : d.inn                                                    ? "inn"
+                               : d.church                                                 ? "church"
+                               : d.shop || (d.asked && d.asked->service == Service::Shop) ? "shop"
+                               : talk.talk.dialogue                                       ? "window"
+                                                                                          : "nothing";
     EXPECT_EQ(opened, r.opens) << "character " << r.id;
   }
 }
