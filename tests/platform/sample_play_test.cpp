@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
                                            SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6},
                                            SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5},
                                            SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // What the sample holds but the game does not play yet: each run is written
 // out whole and skipped, its message naming the missing join.
@@ -344,6 +344,6 @@ TEST_P(SampleWeapon, StrikesBothBatsInTheHerosFirstTurn) {
 INSTANTIATE_TEST_SUITE_P(ShopWeapons, SampleWeapon,
                          ::testing::Values(WeaponBlow{"Sweep", lumo::test::SAMPLE_SWEEP_SWORD},
                                            WeaponBlow{"DoubleStrike", lumo::test::SAMPLE_TWIN_DAGGERS}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
 
 }  // namespace

@@ -262,10 +262,13 @@ void dress_sample_maps(RomWriter& rom) {
     art.checker(0, 0, 64, 64, 8, rgb(hue(0, 150), hue(6, 150), hue(12, 140)),
                 rgb(hue(0, 110), hue(6, 110), hue(12, 100)));
     art.frame(0, 0, 64, 64, 3, rgb(hue(18, 60), hue(24, 40), 40));
-    const int w = text_width(code, 16);
-    // The code on a plate along the far edge, clear of where the characters stand.
-    art.fill(32 - w / 2 - 2, 4, w + 4, 18, rgb(40, 36, 32));
-    art.text(32 - w / 2, 4, code, 16, rgb(250, 230, 120));
+    // The code on a plate along the far edge, clear of where the characters
+    // stand, at the largest size that fits the tile.
+    std::uint32_t size = 16;
+    while (size > 8 && text_width(code, size) > 56) size -= 2;
+    const int w = text_width(code, size);
+    art.fill(32 - w / 2 - 2, 4, w + 4, static_cast<int>(size) + 2, rgb(40, 36, 32));
+    art.text(32 - w / 2, 4, code, size, rgb(250, 230, 120));
     const std::string texture = "floor_" + code;
     const ModelDesc square = textured_floor("floor", texture, 4.0F, kTexels, static_cast<int>(half / 2.0F));
     bytes =

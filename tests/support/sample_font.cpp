@@ -96,7 +96,7 @@ GlyphBits sample_glyph(char32_t c, std::uint32_t pixel_size) {
   for (std::uint32_t y = 0; y < out.rows; ++y) {
     const unsigned char* row = g->bitmap.buffer + static_cast<std::ptrdiff_t>(y) * g->bitmap.pitch;
     for (std::uint32_t x = 0; x < out.width; ++x)
-      out.bits[std::size_t{y} * out.width + x] = (row[x / 8] >> (7 - x % 8)) & 1U;
+      out.bits[std::size_t{y} * out.width + x] = static_cast<std::uint8_t>((row[x / 8] >> (7 - x % 8)) & 1);
   }
   return out;
 }

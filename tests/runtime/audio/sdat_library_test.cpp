@@ -124,10 +124,10 @@ TEST(SdatLibrary, TheSampleArchivesPlayWhatTheGameAsksFor) {
     double seconds = 0;
     bool ended = false;
     while (!ended && seconds < 20.0) {
-      const std::size_t got = (*source)->render(block);
-      for (std::size_t k = 0; k < got; ++k) peak = std::max(peak, std::abs(block[k]));
-      ended = got < block.size();
-      seconds += static_cast<double>(got) / 2.0 / kRate;
+      const std::size_t got = (*source)->render(block);  // frames of two values
+      for (std::size_t k = 0; k < 2 * got; ++k) peak = std::max(peak, std::abs(block[k]));
+      ended = got < block.size() / 2;
+      seconds += static_cast<double>(got) / kRate;
     }
     EXPECT_GT(peak, 0.02F) << c.what << " is silent";
     EXPECT_LE(peak, 1.0F) << c.what;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -289,7 +290,8 @@ TEST(SampleCartridge, CarriesAGameFontForEveryCharacterOfItsTexts) {
   std::string shown;
   for (const char32_t c : missing) core::append_utf8(shown, c);
   EXPECT_TRUE(missing.empty()) << "no glyph for: " << shown;
-  for (const char32_t c : U"éÉàçœ…!?<>") EXPECT_NE(game->find(c), nullptr) << static_cast<std::uint32_t>(c);
+  for (const char32_t c : std::u32string_view(U"éÉàçœ…!?<>"))
+    EXPECT_NE(game->find(c), nullptr) << static_cast<std::uint32_t>(c);
   EXPECT_NE(game->find(U'i')->width, game->find(U'M')->width);
 
   FontSources s;

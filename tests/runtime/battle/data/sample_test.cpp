@@ -92,8 +92,11 @@ TEST(SampleCartridge, ItsSpeciesCarryTheirWholeProfile) {
     EXPECT_EQ(m->battle_bytes[21], r.charm) << r.name;
     EXPECT_EQ(v[10], r.first_action) << r.name;
     EXPECT_EQ(v[11], r.second_action) << r.name;
-    for (const std::uint32_t a : {v[10], v[11]})
-      if (a != 1) EXPECT_TRUE(data::action(*opened, a)) << r.name << ": the record of action " << a;
+    for (const std::uint32_t a : {v[10], v[11]}) {
+      if (a != 1) {
+        EXPECT_TRUE(data::action(*opened, a)) << r.name << ": the record of action " << a;
+      }
+    }
   }
   // Every vocation the party can have rises through ten levels.
   for (const std::uint32_t vocation : {0U, 2U}) {
