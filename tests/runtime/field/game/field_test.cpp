@@ -146,7 +146,7 @@ TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
   const std::size_t sounds = field->outbox().sounds.size();
 
   const auto to_m02 = map::Warp::to("M02", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt);
-  const auto missing = field->enter(maps_, to_m02);
+  const auto missing = field->enter(maps_, map::Warp::to("M09", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt));
   ASSERT_FALSE(missing);
 
   BrokenMaps groundless(true);

@@ -275,7 +275,8 @@ TEST_F(GrottoField, TheOldMansMapLeadsDownTwoFloorsToTheGolem) {
   ASSERT_TRUE(over) << err_.str();
   EXPECT_EQ(enc_.last_outcome, hero::Outcome::Won);
   EXPECT_EQ(followed().state, 3);
-  EXPECT_EQ(holding(field_->saved(), test::SAMPLE_SURE_SPEAR), 1U) << "the golem's treasure";
+  // One spear the golem always drops, one from the chest of its floor.
+  EXPECT_EQ(holding(field_->saved(), test::SAMPLE_SURE_SPEAR), 2U) << "the golem's drop and treasure";
 }
 
 TEST_F(GrottoField, AFloorThatCannotBeBuiltLeavesTheFieldAsItWas) {

@@ -94,7 +94,8 @@ TEST(SampleVillage, ItsExitsLeadToTheHouseAndTheFieldAndBack) {
 TEST(SampleVillage, TheFieldsSparkleGivesSeeds) {
   test::SampleField s;
   ASSERT_TRUE(s.start());
-  ASSERT_TRUE(s.field().enter(s.maps, s.field().map().warps[2]));
+  const map::Warp south = s.field().map().warps[2];  // a copy: entering replaces the map that holds it
+  ASSERT_TRUE(s.field().enter(s.maps, south));
   ASSERT_EQ(s.field().map().code, "F02");
   ASSERT_EQ(s.field().per_map().sparkles.size(), 1U);
   const party::AssetTables tables(s.assets());
