@@ -20,10 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 
-// The sample's figurine is yellow: red and green high, blue low.
+// The sample's figurine is pure yellow: red and green high, blue low; the
+// gold and orange of the creation's frames and buttons keep some blue.
 bool yellow(const Image& image, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
-  return p[0] > 120 && p[1] > 120 && p[2] * 2 < p[0];
+  return p[0] > 200 && p[1] > 200 && p[2] < 60;
 }
 
 TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
@@ -69,16 +70,16 @@ TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
   EXPECT_GT(lowest, 300U) << "its feet low in the screen, under the camera's height";
 
   // The golden at 30 frames, probe by probe (tolerance 8 a channel for the
-  // rasteriser): the figurine's body, the plain backdrop behind it where the
-  // sample has no upper-screen picture, both above and beside it, and the
-  // right-hand screen dark (the sample has no page pictures, and its texts
-  // stand on the upper screen's right half).
+  // rasteriser): the figurine's body, the upper screen's picture behind it
+  // (its sky above and beside it, its green checkers at its feet), and on the
+  // touch screen the first page's chosen button and the violet backdrop of
+  // its grid.
   const struct {
     std::uint32_t x, y;
     std::array<int, 3> rgb;
   } golden[] = {
-      {116, 280, {255, 255, 0}}, {116, 200, {0, 13, 20}}, {400, 40, {0, 13, 20}},
-      {30, 370, {0, 13, 20}},    {700, 100, {0, 0, 0}},   {900, 300, {0, 0, 0}},
+      {116, 280, {255, 255, 0}}, {116, 200, {181, 206, 247}}, {400, 40, {99, 140, 214}},
+      {20, 370, {99, 148, 82}},  {700, 100, {255, 206, 99}},  {920, 300, {33, 24, 57}},
   };
   for (const auto& g : golden) {
     const std::uint8_t* p = &png->rgba[(std::size_t{g.y} * png->width + g.x) * 4];

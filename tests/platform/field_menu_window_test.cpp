@@ -53,10 +53,11 @@ TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
   ASSERT_EQ(menu.height, 480U);
   ASSERT_EQ(field.width, 640U);
   // 2.5 window pixels per handheld pixel: inside the command window, right
-  // of its rubrics' texts, the window's near-black fill hides the white floor.
+  // of its rubrics' texts, the window's near-black fill hides the floor's
+  // light stones.
   const auto floor = at(field, 250, 200);
   const auto inside = at(menu, 250, 200);
-  EXPECT_GE(std::min({floor[0], floor[1], floor[2]}), 200);
+  EXPECT_GE(std::min({floor[0], floor[1], floor[2]}), 150);
   EXPECT_LE(std::max({inside[0], inside[1], inside[2]}), 64) << inside[0] << "," << inside[1] << "," << inside[2];
   // The minimap gives way to the menu.
   const auto minimap = at(field, 475, 430);

@@ -134,14 +134,16 @@ TEST_F(LumoRuntimeWindow, TheTitleAtFrameThirtyMatchesItsGolden) {
   ASSERT_EQ(title.height, 480u);
   EXPECT_FALSE(std::all_of(title.rgba.begin(), title.rgba.end(), [&](std::uint8_t b) { return b == title.rgba[0]; }));
   // The golden, made of what the sample holds: both screens stacked at 1.25
-  // handheld pixels a pixel (x 160 to 480), the title pictures red on the
-  // session's clear colour; tolerance 8 per channel for the rasteriser.
+  // handheld pixels a pixel (x 160 to 480) on the session's clear colour, the
+  // top screen's night sky, a yellow letter of its logo and its green hills,
+  // the lower screen's brown checkers along its foot; tolerance 8 per channel
+  // for the rasteriser.
   const struct {
     std::uint32_t x, y;
     Rgb rgb;
   } golden[] = {
-      {320, 60, {255, 0, 0}},  {320, 300, {255, 0, 0}}, {170, 10, {255, 0, 0}},   {470, 470, {255, 0, 0}},
-      {40, 240, {38, 41, 64}}, {600, 20, {38, 41, 64}}, {150, 240, {38, 41, 64}}, {490, 240, {38, 41, 64}},
+      {170, 10, {8, 16, 57}},  {208, 80, {255, 231, 99}}, {290, 190, {82, 148, 66}}, {470, 470, {99, 82, 57}},
+      {40, 240, {38, 41, 64}}, {600, 20, {38, 41, 64}},   {150, 240, {38, 41, 64}},  {490, 240, {38, 41, 64}},
   };
   for (const auto& g : golden) {
     const Rgb got = at(title, g.x, g.y);
@@ -170,7 +172,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {
-      {470, 330, {31, 160, 23}}, {580, 440, {31, 160, 23}}, {524, 395, {255, 0, 0}}, {300, 250, {255, 255, 255}}};
+      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {156, 156, 156}}};
   for (const auto& p : probes) {
     const Rgb got = at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -178,20 +180,21 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   // The Map action hides the top screen.
   const Image hidden = shot({"--scene", "field", "--keys", "5:map"}, "field_map.png", 30);
   ASSERT_EQ(hidden.width, 640u);
-  EXPECT_FALSE(near(at(hidden, 470, 330), {31, 160, 23}, 12));
+  EXPECT_FALSE(near(at(hidden, 470, 330), {42, 162, 36}, 12));
   EXPECT_FALSE(near(at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
-// The sample's models on its map: the hero (magenta) at the spawn in the
-// middle of the floor, between the two characters (cyan) at (±1, 0, 1).
+// The sample's models on its map: the hero (magenta, his hair violet) at the
+// spawn in the middle of the floor, between the two characters (cyan) at
+// (±1, 0, 1), on the floor's grey stones.
 TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
   const Image field = shot({"--scene", "field"}, "field_models.png", 30);
   ASSERT_EQ(field.width, 640u);
   const struct {
     std::uint32_t x, y;
     Rgb rgb;
-  } probes[] = {{320, 230, {255, 0, 255}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
-                {401, 250, {0, 255, 255}}, {280, 250, {255, 255, 255}}, {360, 250, {255, 255, 255}}};
+  } probes[] = {{320, 230, {152, 126, 191}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
+                {401, 250, {0, 255, 255}},   {280, 250, {198, 198, 198}}, {360, 250, {156, 156, 156}}};
   for (const auto& p : probes) {
     const Rgb got = at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -314,7 +317,7 @@ TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
   // difference under 4.5 per channel and under 20 in every 32 × 32 block
   // (the renderer blends the edges of window frames at fractional places
   // where the compositor takes whole pixels), and the title picture red in
-  // its frame on both.
+  // its frame on both: a yellow letter of the logo over its night sky.
   const struct {
     std::string name;
     std::vector<std::string> keys;
@@ -338,8 +341,8 @@ TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
     // conversion's progress, which the program runs and the compositor's screen
     // does not: both are left out of the blocks.
     EXPECT_LT(worst_block_difference(shot_image, golden, {96, 200, 240, 228}, {0, 448, 640, 480}), 20.0) << page.name;
-    EXPECT_TRUE(near(at(shot_image, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
-    EXPECT_TRUE(near(at(golden, 100, 80), Rgb{255, 0, 0}, 8)) << page.name;
+    EXPECT_TRUE(near(at(shot_image, 43, 66), Rgb{255, 231, 99}, 8)) << page.name;
+    EXPECT_TRUE(near(at(golden, 43, 66), Rgb{255, 231, 99}, 8)) << page.name;
     if (slots.rgba.empty()) {
       slots = shot_image;
     } else {
@@ -501,7 +504,7 @@ int worst_block_colour(std::string a, std::string b) {
 }
 
 // The sample battle's screenshot at frame 60 against its golden: the block
-// colours of a reference run (the sky, the stage's white floor B01M16 below
+// colours of a reference run (the sky, the stage's checkered floor B01M16 below
 // the fighters, the three gluants, the hero, the windows), the menus open
 // and the camera on its idle view about the party. Each block's
 // channels may differ by BATTLE_TOLERANCE, for the rasteriser's rounding.
@@ -509,14 +512,14 @@ int worst_block_colour(std::string a, std::string b) {
 // new blocks to put here.
 constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
-    "8698ac3c4650768ba0adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
-    "95aec87c90a691abc7adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
-    "abd0ecaccef0adcef1a6d3e0aad1e8b0d0f1b2d1f2a7d5dfadcef1adcef1 "
-    "cef8d3ecfaf1fafcfef4fdf6fbfffbffe6fffef1fee7fde7f1f6fdd8e7f8 "
-    "ffffffffffffffffffffffffffffffffacffffd8ffffffffffffffffffff "
-    "f4f4f4ececececececedf2f7eaf2fbe3eefaddeaf9d6e7f8d0e3f7c9dff6 "
-    "77828a3d40451f252f7d93acadcef1adcef1adcef1adcef1adcef1adcef1 "
-    "6a7b8c595f672e343c839ab3adcef1adcef1adcef1adcef1adcef1adcef1 ";
+    "7486993c4650768ba0adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "90a9c3768aa091abc7adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "abd0ecaccef0adcef1a6d3e0a9d0e8abc9eca8c5e5a4d1dcadcef1adcef1 "
+    "889d7f9182868e6171977e88967786986e84966c7e978e899e839ba79ebc "
+    "8f6a7b906c7c8c5c69916574936e7fb659a7a667949464788b5f6999768b "
+    "ab84a2a6819da078918f6171aa91afa996b5aa9cbbaaa3c1a5a2bfa3a5c1 "
+    "626d7b2127301f252f7d93acadcef1adcef1adcef1adcef1adcef1adcef1 "
+    "68788a353c432e343c839ab3adcef1adcef1adcef1adcef1adcef1adcef1 ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);

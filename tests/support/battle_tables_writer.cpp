@@ -64,7 +64,13 @@ ItemTablesWriter& ItemTablesWriter::look(char letter, std::uint16_t id, std::arr
 }
 
 ItemTablesWriter& ItemTablesWriter::battle_params(std::uint16_t id, std::array<std::int8_t, 20> adjustments) {
-  params_.emplace_back(id, adjustments);
+  params_.push_back({id, adjustments});
+  return *this;
+}
+
+ItemTablesWriter& ItemTablesWriter::battle_params(std::uint16_t id, std::array<std::int8_t, 20> adjustments,
+                                                  std::uint64_t flags, std::array<std::uint32_t, 3> kin_words) {
+  params_.push_back({id, adjustments, flags, kin_words});
   return *this;
 }
 
@@ -129,10 +135,11 @@ std::vector<std::uint8_t> ItemTablesWriter::looks(char letter) const {
 std::vector<std::uint8_t> ItemTablesWriter::battle_param_table() const {
   ByteWriter w;
   w.u32(static_cast<std::uint32_t>(params_.size()));
-  for (const auto& [id, adjustments] : params_) {
-    w.fill(20);
-    for (const std::int8_t a : adjustments) w.i8(a);
-    w.u16(id).u16(0);
+  for (const Params& p : params_) {
+    w.u32(static_cast<std::uint32_t>(p.flags)).u32(static_cast<std::uint32_t>(p.flags >> 32U));
+    for (const std::uint32_t k : p.kin_words) w.u32(k);
+    for (const std::int8_t a : p.adjustments) w.i8(a);
+    w.u16(p.id).u16(0);
   }
   return w.take();
 }
@@ -187,6 +194,23 @@ GameFiles ActionTablesWriter::files(std::string_view lang) const {
   for (const auto& [letter, entries] : damages_)
     out[fmt::format("data/prm/actdt_{0}.gp2/actdamage_{0}.nat", letter)] = damages(letter);
   return out;
+}
+
+std::vector<std::uint8_t> monster_fight_bytes(const MonsterFight& m) {
+  ByteWriter w;
+  w.u16(0).u8(m.pattern).u8(m.target_style).u16(m.hp).u16(m.mp).u32(m.exp).u16(m.gold).u16(0);
+  const auto chance = [](std::uint8_t c) { return std::uint32_t{c} & 7U; };
+  w.u32((m.hard_body ? 1U << 3U : 0U) | (m.calm ? 1U << 4U : 0U) | (std::uint32_t{m.group} & 7U) << 5U |
+        chance(m.rage_chances[0]) << 13U | chance(m.rage_chances[1]) << 16U);
+  w.u32(0);
+  for (const std::uint16_t a : m.actions) w.u16(a);
+  const auto seven = [](std::uint8_t v) { return std::uint32_t{v} & 0x7FU; };
+  w.u32(seven(m.grade) | seven(m.drop_class) << 7U | seven(m.rare_class) << 14U | seven(m.level) << 21U);
+  w.u8(m.rage_triggers[0]).u8(m.rage_triggers[1]).fill(50);
+  w.u16(m.attack).u16(m.defense).u16(m.agility).u16(m.drop).u16(m.rare).fill(6);
+  for (std::size_t k = 0; k < 21; ++k) w.u8(100);
+  w.u8(m.charm).u16(0);
+  return w.take();
 }
 
 MonsterTablesWriter& MonsterTablesWriter::name(MonsterName entry) {

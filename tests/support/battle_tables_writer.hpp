@@ -72,6 +72,11 @@ class ItemTablesWriter {
   ItemTablesWriter& data(char letter, std::uint16_t id, std::array<std::uint32_t, 11> words, std::string text = "m");
   // Twenty signed adjustments (slots 0-6, then 8-20) of a worn item.
   ItemTablesWriter& battle_params(std::uint16_t id, std::array<std::int8_t, 20> adjustments);
+  // The same record with its flags (36 bits: a weapon's low 32, then its
+  // four rider bits) and the twelve signed 6-bit family multipliers packed
+  // in words +8 to +19 as the battle reads them.
+  ItemTablesWriter& battle_params(std::uint16_t id, std::array<std::int8_t, 20> adjustments, std::uint64_t flags,
+                                  std::array<std::uint32_t, 3> kin_words = {});
 
   std::vector<std::uint8_t> item_data() const;
   std::vector<std::uint8_t> names() const;
@@ -91,7 +96,13 @@ class ItemTablesWriter {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> extra_rows_;
   std::vector<ItemName> names_;
   std::map<char, std::vector<Look>> looks_;
-  std::vector<std::pair<std::uint16_t, std::array<std::int8_t, 20>>> params_;
+  struct Params {
+    std::uint16_t id;
+    std::array<std::int8_t, 20> adjustments;
+    std::uint64_t flags = 0;
+    std::array<std::uint32_t, 3> kin_words{};
+  };
+  std::vector<Params> params_;
 };
 
 // The action tables of the letters "a" and "b" and their damage tables.
@@ -131,6 +142,44 @@ struct MonsterName {
   std::int16_t x = 0;
   std::int16_t z = 0;
 };
+
+// A monster's 132-byte battle entry by field, for MonsterTablesWriter::battle:
+//   +2 u8 behaviour pattern          +3 u8 target style (1 or 2 picks an action's target mode)
+//   +4 u16 hit points                +6 u16 magic points (255 unlimited)
+//   +8 u32 experience                +12 u16 gold
+//   +16 u32 flags: bit 3 hard body, bit 4 never rages, bits 5-7 group,
+//       bits 13-15 and 16-18 the chances of the two rage triggers as indexes
+//       into 0, 2, 4, 8 and 25 percent
+//   +24 six u16 actions
+//   +36 u32 four 7-bit values: grade, common drop class, rare drop class, level
+//   +40 u8 the first rage trigger, +41 u8 the second
+//   +92 u16 attack, +94 defence, +96 agility, +98 common drop, +100 rare drop
+//   +108 22 bytes: resistance to elements 1-21 in percent, then the charm susceptibility
+struct MonsterFight {
+  std::uint8_t pattern = 0;
+  std::uint8_t target_style = 0;
+  std::uint16_t hp = 0;
+  std::uint16_t mp = 255;
+  std::uint32_t exp = 0;
+  std::uint16_t gold = 0;
+  bool hard_body = false;
+  bool calm = false;
+  std::uint8_t group = 0;                       // 0-7
+  std::array<std::uint8_t, 2> rage_triggers{};  // trigger kinds
+  std::array<std::uint8_t, 2> rage_chances{};   // 0-4
+  std::array<std::uint16_t, 6> actions{1, 1, 1, 1, 1, 1};
+  std::uint8_t grade = 0;
+  std::uint8_t drop_class = 7;  // 0-6 a chance of 1 in 1, 8, ... 256; 7 never
+  std::uint8_t rare_class = 7;
+  std::uint8_t level = 1;
+  std::uint16_t attack = 0;
+  std::uint16_t defense = 0;
+  std::uint16_t agility = 0;
+  std::uint16_t drop = 0;
+  std::uint16_t rare = 0;
+  std::uint8_t charm = 0;  // percent, 0 never charmed
+};
+std::vector<std::uint8_t> monster_fight_bytes(const MonsterFight& m);
 
 class MonsterTablesWriter {
  public:

@@ -6,6 +6,7 @@
 // trying `lumo-runtime import-sav` without a console.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -37,10 +38,17 @@ int main(int argc, char** argv) {
   }
   const char* out = mixed || sav ? argv[2] : argv[1];
   const std::size_t mib = !mixed && !sav && argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 0;
-  const auto image = sav        ? sample_save()
-                     : mixed    ? lumo::test::mixed_rom()
-                     : mib == 0 ? lumo::test::sample_rom_with_tables()
-                                : lumo::test::sample_rom(mib << 20);
+  std::vector<std::uint8_t> image;
+  try {
+    image = sav        ? sample_save()
+            : mixed    ? lumo::test::mixed_rom()
+            : mib == 0 ? lumo::test::sample_rom_with_tables()
+                       : lumo::test::sample_rom(mib << 20);
+  } catch (const std::exception& e) {
+    // The sample draws its letters with a font of the system (fonts-dejavu-core).
+    std::fprintf(stderr, "lumo-sample-rom : %s\n", e.what());
+    return 1;
+  }
   if (auto written = lumo::core::write_file(out, image); !written) {
     std::fprintf(stderr, "lumo-sample-rom : %s\n", written.error().to_string().c_str());
     return 1;

@@ -70,8 +70,19 @@ ModelDesc flat_model() {
   return m;
 }
 
-MapWriter& MapWriter::model(std::size_t file, const std::string& node) {
-  extra_[fmt::format("{}/{}.nsbmd", folder(file), node)] = bmd0_file({flat_model()});
+ModelDesc grown(ModelDesc m, float half) {
+  m.pos_scale = static_cast<std::int32_t>(half / 2.0F * 4096.0F);
+  m.inv_pos_scale = static_cast<std::int32_t>(2.0F / half * 4096.0F);
+  m.render_commands.insert(m.render_commands.begin(), 0x0B);
+  return m;
+}
+
+ModelDesc flat_model(float half) { return grown(flat_model(), half); }
+
+MapWriter& MapWriter::model(std::size_t file, const std::string& node) { return model(file, node, flat_model()); }
+
+MapWriter& MapWriter::model(std::size_t file, const std::string& node, const ModelDesc& desc) {
+  extra_[fmt::format("{}/{}.nsbmd", folder(file), node)] = bmd0_file({desc});
   return *this;
 }
 

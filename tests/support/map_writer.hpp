@@ -53,6 +53,8 @@ class MapWriter {
   // Any scene-graph entry as given.
   MapWriter& graph_entry(std::size_t file, formats::Entry e);
   MapWriter& model(std::size_t file, const std::string& node);
+  // The node's model as given.
+  MapWriter& model(std::size_t file, const std::string& node, const ModelDesc& desc);
   MapWriter& door_collision(std::size_t file, const std::string& node, const Col2Writer& col);
   MapWriter& collision(const Col2Writer& col);
   MapWriter& spawn(float x, float y, float z, float yaw);
@@ -75,6 +77,11 @@ class MapWriter {
 // A model of one untextured, unculled material: a flat 4 × 4 square of two
 // triangles at y = 0 around the node's origin.
 ModelDesc flat_model();
+// The same square grown to `half` units on each side of the origin (at most 16).
+ModelDesc flat_model(float half);
+// A model of a square 2 units each way (flat_model's size) grown to `half`
+// units each way by its position scale, applied before anything else.
+ModelDesc grown(ModelDesc m, float half);
 
 // The map list (data/map/maplist9.bin): one entry per map, value 4 its code,
 // value 10 its camera kind and value 17 its variant flag.

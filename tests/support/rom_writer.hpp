@@ -86,6 +86,8 @@ class RomWriter {
   RomWriter& overlay7(OverlayRow row, ByteVec file);
   // A NitroFS file, "dir/sub/name.bin"; folders are made as needed.
   RomWriter& file(std::string path, ByteVec data);
+  // The NitroFS files added so far, in order, for a pass that rewrites some of them.
+  std::vector<std::pair<std::string, ByteVec>>& added_files() { return files_; }
   // Banner: six UTF-8 titles (ja, en, fr, de, it, es), 16 colours, 512 bytes of 4-bit tiles.
   RomWriter& banner(std::array<std::string, 6> titles, std::array<std::uint16_t, 16> palette, ByteVec bitmap);
   // Keeps the header checksum wrong (it is right by default).

@@ -101,15 +101,14 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   const std::vector<std::string> bones{"root", "head", "waist", "chest", "arm1L", "arm1R", "leg1L", "leg1R"};
   files[hero_file("p_b007")] = upright_model(bones, 6.0F, 13.39F, {31, 0, 31});
   const auto piece = upright_model({"root"}, 1.0F, 1.0F, {31, 0, 31});
-  for (const char* m : {"p_p215", "p_h000a", "p_f000"}) files[hero_file(m)] = piece;
-  // A recruit's bare body and legs, and the hair and faces either sex starts with.
+  files[hero_file("p_p215")] = piece;
+  // A recruit's bare body and legs; the hair and faces are support/sample_looks.hpp's.
   files[hero_file("p_b042")] = upright_model(bones, 6.0F, 13.39F, {31, 31, 0});
-  for (const char* m : {"p_p090", "p_h010a", "p_h100a", "p_f004", "p_f010"}) files[hero_file(m)] = piece;
+  files[hero_file("p_p090")] = piece;
   // The same pieces as the creation screen's figurine ("d_" for "p_"), yellow.
   const auto figure_file = [](std::string_view model) { return fmt::format("{}/d_{}.nsbmd", kFigureDir, model); };
   for (const char* m : {"b007", "b042"}) files[figure_file(m)] = upright_model(bones, 6.0F, 13.39F, {31, 31, 0});
-  for (const char* m : {"p215", "p090", "h000a", "h010a", "h100a", "f000", "f004", "f010"})
-    files[figure_file(m)] = piece;
+  for (const char* m : {"p215", "p090"}) files[figure_file(m)] = piece;
   for (const char* motion : {"stand", "walk", "run"})
     files[fmt::format("{}/{}.nsbca", kMotionDir, motion)] =
         still_animation(motion, static_cast<std::uint32_t>(bones.size()));

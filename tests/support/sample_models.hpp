@@ -2,12 +2,11 @@
 // of crossed upright quads of one plain colour, so that a screenshot shows
 // where a model stands:
 //
-//   hero      the pieces of the default look (body p_b007 with the seven
-//             attach bones, legs p_p215, hair p_h000a, face p_f000) in
-//             data/pack_crv/chara_pc.gp2, the body magenta and 1.0 high on
-//             the field; its motion folder mp0200n ("stand", "walk", "run");
-//             a recruit's bare body p_b042 and legs p_p090, hair p_h010a and
-//             p_h100a, face p_f010
+//   hero      the body and legs of the default look (body p_b007 with the
+//             seven attach bones, legs p_p215) in data/pack_crv/chara_pc.gp2,
+//             the body magenta and 1.0 high on the field; its motion folder
+//             mp0200n ("stand", "walk", "run"); a recruit's bare body p_b042
+//             and legs p_p090 (hair and faces: support/sample_looks.hpp)
 //   figurine  the same pieces in data/pack_crv/chara_pd.gp2 as "d_…", the
 //             bodies yellow
 //   cast      the characters "vil01" and "vil02" of map M01

@@ -6,8 +6,10 @@
 
 #include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
+#include "support/sample_art.hpp"
 #include "support/sample_models.hpp"
 #include "support/spr_writer.hpp"
 
@@ -87,19 +89,62 @@ void add_interface_pictures(RomWriter& rom) {
   rom.file("data/bin/icon.nsarc", icons.build());
 }
 
+namespace {
+
+// A screen picture of one name (its CHAR, PALT and SCRN entries).
+ByteVec screen_pac(const std::string& name, Canvas picture) {
+  return pac_of({{{name, {{name, std::move(picture)}}}}, {name}});
+}
+
+Canvas logo(std::string_view word, std::uint16_t top, std::uint16_t bottom) {
+  Canvas c(256, 192);
+  c.gradient(0, 0, 256, 192, top, bottom);
+  c.text(128 - text_width(word, 40) / 2, 70, word, 40, rgb(250, 246, 232), true);
+  return c;
+}
+
+// The title's upper screen at an hour (day, evening, night): a sky, hills in
+// two greens, the game's name and the sample's line.
+Canvas title_top(int hour, std::string_view line) {
+  constexpr std::uint16_t kSkies[3][2] = {{rgb(64, 128, 216), rgb(200, 232, 248)},
+                                          {rgb(120, 64, 120), rgb(248, 176, 96)},
+                                          {rgb(8, 16, 48), rgb(48, 64, 120)}};
+  Canvas c(256, 192);
+  c.gradient(0, 0, 256, 144, kSkies[hour][0], kSkies[hour][1]);
+  c.checker(0, 144, 256, 48, 16, rgb(96, 160, 72), rgb(72, 136, 56));
+  for (int x = 0; x < 256; x += 64) c.disc(x + 32, 150, 22, rgb(80, 144, 64));
+  c.text(128 - text_width("LUMORA", 44) / 2, 40, "LUMORA", 44, rgb(255, 224, 96), true);
+  c.text(128 - text_width(line, 12) / 2, 100, line, 12, rgb(248, 248, 240), true);
+  return c;
+}
+
+Canvas title_bottom(int hour) {
+  Canvas c(256, 192);
+  c.gradient(0, 0, 256, 192, hour == 2 ? rgb(24, 32, 72) : rgb(72, 48, 40), rgb(16, 16, 24));
+  c.checker(0, 176, 256, 16, 8, rgb(96, 80, 56), rgb(72, 60, 40));
+  return c;
+}
+
+}  // namespace
+
 void add_title_screens(RomWriter& rom) {
   const auto picture = [](const std::string& name) {
     PacWriter pac;
     add_tile_picture(pac, name);
     return pac.build();
   };
-  rom.file("data/menu/nintendo.pac", picture("nintendo"));
-  rom.file("data/menu/bg_crv.pac", picture("bg_crv"));
-  for (const std::string suffix : {"", "1", "2"}) {
+  rom.file("data/menu/nintendo.pac", screen_pac("nintendo", logo("lumo", rgb(16, 24, 48), rgb(48, 72, 128))));
+  rom.file("data/menu/bg_crv.pac", screen_pac("bg_crv", logo("exemple", rgb(48, 24, 16), rgb(128, 72, 48))));
+  constexpr std::array<std::string_view, 5> kLines{"Beispielmodul", "Sample cartridge", "Cartucho de ejemplo",
+                                                   "Cartouche d'exemple", "Cartuccia di esempio"};
+  const std::string suffixes[] = {"", "1", "2"};
+  for (int hour = 0; hour < 3; ++hour) {
+    const std::string& suffix = suffixes[hour];
     Gpc2Writer top;
-    for (const char* lang : kLanguages) top.file(fmt::format("bg_up{}_{}.pac", suffix, lang), picture("bg_up"));
+    for (std::size_t l = 0; l < kLanguages.size(); ++l)
+      top.file(fmt::format("bg_up{}_{}.pac", suffix, kLanguages[l]), screen_pac("bg_up", title_top(hour, kLines[l])));
     rom.file(fmt::format("data/menu/bg_up{}.gp2", suffix), top.build());
-    rom.file(fmt::format("data/menu/bg_title_under{}.pac", suffix), picture("bg_title_under"));
+    rom.file(fmt::format("data/menu/bg_title_under{}.pac", suffix), screen_pac("bg_title_under", title_bottom(hour)));
   }
   rom.file("data/ani/bg_st.pac", picture("bg_st"));
   rom.file("data/ani/bg_ii0.pac", picture("bg_ii0"));
@@ -124,7 +169,7 @@ void add_title_screens(RomWriter& rom) {
         {1200, "Effacer le journal ?<NOYES>Le journal sera perdu. Effacer ?<LB_A>"},
         {1201, "Le journal a été effacé."}};
     std::uint16_t id = 0;
-    for (const auto& [n, text] : rows) table.entry(id++, {raw_int(n), raw_str(table.string(text))});
+    for (const auto& [n, text] : rows) table.entry(id++, {raw_int(n), raw_str(table.string(game_text(text)))});
     texts.file(fmt::format("str_op_{}.bin", lang), table.build());
   }
   rom.file("data/bin/menu/str_op.gp2", texts.build());

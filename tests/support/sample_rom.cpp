@@ -15,17 +15,24 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/col2_writer.hpp"
 #include "support/compression_writer.hpp"
-#include "support/game_font_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/grotto_set_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/mods_writer.hpp"
 #include "support/nat_writer.hpp"
 #include "support/obg_writer.hpp"
 #include "support/rom_writer.hpp"
+#include "support/sample_art.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_bone_scene.hpp"
+#include "support/sample_creation.hpp"
+#include "support/sample_font.hpp"
+#include "support/sample_looks.hpp"
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
+#include "support/sample_sound.hpp"
+#include "support/sample_village.hpp"
 #include "support/sample_world_features.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/spr_writer.hpp"
@@ -110,24 +117,31 @@ void add_battle_tables(RomWriter& rom) {
   ItemTablesWriter items;
   items.item({.id = 1, .bits = 8, .battle_action = 12, .sell = 4, .price_code = 0xFFFF});
   items.item({.id = 17000, .bits = 5, .equipment = 12, .sell = 90, .price_code = 0xFFFD});
-  items.name({.id = 1, .name = "herbe", .plural = "herbes", .article_code = 1 | (1U << 6) | (2U << 12) | (1U << 18)});
-  items.name({.id = 17000, .name = "epee", .plural = "epees", .article_code = 0});
+  items.name({.id = 1,
+              .name = game_text("herbe"),
+              .plural = game_text("herbes"),
+              .article_code = 1 | (1U << 6) | (2U << 12) | (1U << 18)});
+  items.name({.id = 17000, .name = game_text("epee"), .plural = game_text("epees"), .article_code = 0});
   items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
   items.battle_params(17000, {-10, 5});
   // Item 5, a seed found in a chest of M01, with the icon sheet d_b001.
   items.item({.id = 5, .bits = 8, .equipment = 1 | (std::uint32_t{'b'} << 20), .sell = 2, .price_code = 0xFFFF});
-  items.name({.id = 5, .name = "graine", .plural = "graines", .article_code = 0});
+  items.name({.id = 5, .name = game_text("graine"), .plural = game_text("graines"), .article_code = 0});
   ActionTablesWriter actions;
   // Action 12: 3 magic points, usable outside battle, damage entry 1, heals hit points.
-  actions.action('a', "Soin",
+  actions.action('a', game_text("Soin"),
                  {0, 12, 3 | field_bits(1, 10) | field_bits(1, 14), 0, 0, 0, field_bits(2, 5), 0, 0, 0, 0, 0, 0});
   actions.damage('a', 1 | (10U << 8), 30 | (30U << 10) | (40U << 20));
   // Action 40, the skill panel's ability: a strike on one foe.
-  actions.action('a', "Taillade", {0, 40, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Taillade"), {0, 40, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
   // Action 217, Invisibility: 2 magic points, usable outside battle.
-  actions.action('a', "Invisibilit<'e>", {0, 217, 2 | field_bits(1, 10), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Invisibilité"), {0, 217, 2 | field_bits(1, 10), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   MonsterTablesWriter monsters;
-  monsters.name({.id = 1, .name = "gluant", .plural = "gluants", .extra = "Un gluant bleu.", .article_code = 1});
+  monsters.name({.id = 1,
+                 .name = game_text("gluant"),
+                 .plural = game_text("gluants"),
+                 .extra = game_text("Un gluant bleu."),
+                 .article_code = 1});
   // The monster's fighting values: 12 hit points, 3 experience, 2 gold, six
   // plain attacks, attack 10, defence 3, agility 5.
   std::vector<std::uint8_t> fighting(132, 0);
@@ -153,7 +167,11 @@ void add_battle_tables(RomWriter& rom) {
   monsters.battle(1, fighting);
   // Monster 5 leads the roaming foes of the sample map: 6 hit points, 2
   // experience, 1 gold, the same blows.
-  monsters.name({.id = 5, .name = "rat", .plural = "rats", .extra = "Un rat des champs.", .article_code = 1});
+  monsters.name({.id = 5,
+                 .name = game_text("rat"),
+                 .plural = game_text("rats"),
+                 .extra = game_text("Un rat des champs."),
+                 .article_code = 1});
   std::vector<std::uint8_t> rat = fighting;
   rat[4] = 6;
   rat[8] = 2;
@@ -162,6 +180,7 @@ void add_battle_tables(RomWriter& rom) {
   put_sevens(rat, 1, 7, 7);
   rat[98] = 0;
   monsters.battle(5, rat);
+  add_sample_battle_entries(items, actions, monsters);
 
   // Files inside ".gp2" folders are members of that archive; a table that
   // has no language is written once.
@@ -183,66 +202,64 @@ void add_battle_tables(RomWriter& rom) {
     add(monsters.files(lang));
     GameFiles texts;
     texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] =
-        numbered_text_file({{101, "une"}, {301, "des"}, {2, "l<#92>"}, {201, "les"}});
+        numbered_text_file(game_texts({{101, "une"}, {301, "des"}, {2, "l’"}, {201, "les"}}));
     // The gathering's message at a sparkle.
     texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
-        numbered_text_file({{56, "<HERO> ramasse <VAL_1> objet(s)."}});
-    texts[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(
-        {{6, "Un monstre approche !"}, {7, "Des monstres approchent !"}, {9, "Des monstres approchent !"}});
-    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
-        numbered_text_file({{1, "Oui"},
-                            {2, "Non"},
-                            {3, "Caf<'e>"},
-                            {17, "Objets"},
-                            {18, "<'E>quipement"},
-                            {19, "Statut"},
-                            {20, "Sorts"},
-                            {21, "Livres"},
-                            {22, "Divers"},
-                            {63, "Une grotte s'ouvre ici !"},
-                            // The whistle's call and its silence, the ends of Invisibility and the holy water.
-                            {38, "<ACTOR> siffle dans ses doigts."},
-                            {39, "Rien ne r<'e>pond."},
-                            {50, "<HERO> redevient visible."},
-                            {51, "L'eau b<'e>nite n'agit plus."},
-                            {64, "Vous recevez <str_2> !"},
-                            {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
-                            // A chest opened, and what it held.
-                            {43, "<ACTOR> ouvre le coffre."},
-                            {84, "<ACTOR> trouve <I_NAME> !"},
-                            {1012, "<LEADER> trouve <VAL_1> pieces d'or."}});
+        numbered_text_file(game_texts({{56, "<HERO> ramasse <VAL_1> objet(s)."}}));
+    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file(
+        game_texts({{1, "Oui"},
+                    {2, "Non"},
+                    {3, "Café"},
+                    {17, "Objets"},
+                    {18, "Équipement"},
+                    {19, "Statut"},
+                    {20, "Sorts"},
+                    {21, "Livres"},
+                    {22, "Divers"},
+                    {63, "Une grotte s'ouvre ici !"},
+                    // The whistle's call and its silence, the ends of Invisibility and the holy water.
+                    {38, "<ACTOR> siffle dans ses doigts."},
+                    {39, "Rien ne répond."},
+                    {50, "<HERO> redevient visible."},
+                    {51, "L'eau bénite n'agit plus."},
+                    {64, "Vous recevez <str_2> !"},
+                    {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
+                    // A chest opened, and what it held.
+                    {43, "<ACTOR> ouvre le coffre."},
+                    {84, "<ACTOR> trouve <I_NAME> !"},
+                    {1012, "<LEADER> trouve <VAL_1> pieces d'or."}}));
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
-    pit.entry(103, {raw_int(0), raw_str(pit.string("Un trou est creus<'e>."))});
-    pit.entry(103, {raw_int(1), raw_str(pit.string("L'ancien trou sera rebouch<'e>. Creuser ?<YESNO>"))});
-    pit.entry(103, {raw_int(2), raw_str(pit.string("Impossible de creuser ici."))});
+    pit.entry(103, {raw_int(0), raw_str(pit.string(game_text("Un trou est creusé.")))});
+    pit.entry(103, {raw_int(1), raw_str(pit.string(game_text("L'ancien trou sera rebouché. Creuser ?<YESNO>")))});
+    pit.entry(103, {raw_int(2), raw_str(pit.string(game_text("Impossible de creuser ici.")))});
     texts[fmt::format("data/bin/str_pit.gp2/str_pit_{}.bin", lang)] = pit.build();
-    CfgBinWriter results;
-    results.entry(103, {raw_int(1), raw_str(results.string("Victoire !"))});
-    texts[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
     CfgBinWriter realm;
-    realm.entry(103, {raw_int(5), raw_str(realm.string("Royaume"))});
+    realm.entry(103, {raw_int(5), raw_str(realm.string(game_text("Royaume")))});
     texts[fmt::format("data/menu/str_mem2.gp2/str_mem2_{}.bin", lang)] = realm.build();
     CfgBinWriter quest_texts;
-    quest_texts.entry(103, {raw_int(0), raw_int(5), raw_str(quest_texts.string("<VAL_1> vaincus !<ME_2>"))});
+    quest_texts.entry(103, {raw_int(0), raw_int(5), raw_str(quest_texts.string(game_text("<VAL_1> vaincus !<ME_2>")))});
     texts[fmt::format("data/scenario/btl_qmes.gp2/btl_qmes_{}.bin", lang)] = quest_texts.build();
     // The ability names of skill tree 15.
     CfgBinWriter skill_names;
-    skill_names.entry(103, {raw_int(15), raw_str(skill_names.string("Taillade"))});
+    skill_names.entry(103, {raw_int(15), raw_str(skill_names.string(game_text("Taillade")))});
     texts[fmt::format("data/bin/str_sklc.gp2/str_sklc_{}.bin", lang)] = skill_names.build();
     add(texts);
+    add(sample_battle_texts(lang));
   }
   for (const std::string_view lang : kLangs) add(actions.files(lang));
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
 
   rom.file("data/prm/level1.bin",
            int_table({{102, {0, 15, 5, 8, 6, 4, 3, 2, 1, 0}}, {102, {10, 20, 7, 10, 8, 5, 4, 3, 2, 1, 9}}}));
-  rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}}));
-  rom.file("data/event/eventbattle.bin", int_table({{100, {1, 1, 3, 0, 0, 0, 0, 0, 0}}}));
+  // Soin: vocation 1 learns it at level 3, vocation 2 (the priest) at level 1.
+  rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}, {103, {2, 1, 1}}}));
   rom.file("data/bin/menu/shopdata1.bin",
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-                      {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}}}));
+                      {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}},
+                      {103, sample_shop_row()}}));
   // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
+  // The field F02 (map 20102) south of M01 plays M01's music.
   // M01 plays music 12 (its slot 6).
   // The zoom may leave M01 (slot 17 = 2); in the dungeon D01 (map 4) it bumps its ceiling (1).
   // The grotto floors of look 1 (maps 5 and 6) play music 20, and its boss floor 21.
@@ -253,7 +270,8 @@ void add_battle_tables(RomWriter& rom) {
                                                          {"Z01M01", {1, 0}},
                                                          {"Z01M99", {1, 0}},
                                                          {"S01", {1, 0}},
-                                                         {"F01", {1, 0}}}))
+                                                         {"F01", {1, 0}},
+                                                         {"F02", {1, 0}}}))
                              .value();
   list.entries[1].values[6] = formats::cfgbin::Int{12};
   list.entries[4].values[6] = formats::cfgbin::Int{20};
@@ -261,6 +279,8 @@ void add_battle_tables(RomWriter& rom) {
   // The sky S01 (map 10100) and the field F01 (map 20101) the express lands on.
   list.entries[6].values[0] = formats::cfgbin::Int{10100};
   list.entries[7].values[0] = formats::cfgbin::Int{20101};
+  list.entries[8].values[0] = formats::cfgbin::Int{SAMPLE_FIELD_MAP};
+  list.entries[8].values[6] = formats::cfgbin::Int{12};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
@@ -291,44 +311,37 @@ void add_sample_minimap(RomWriter& rom) {
   rom.file("data/pack_crv/minimap.gp2/marker0.obg", ObgWriter(1, 1).colour(1, 0x001F).tile(dot).map({0}).build());
 }
 
-// Map M01 (map number 2): a floor, a door with its collision, a wall, an exit
-// to M02, two characters, an encounter zone and a path graph for its roamers.
+// Map M01 (map number 2): a floor 16 units wide, a door with its collision,
+// a wall, exits to M02 (one behind the door) and to the field F02, and a path
+// graph for its roamers; its people and treasures are the village's.
 void add_sample_map(RomWriter& rom) {
   MapWriter map("M01");
-  map.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0");
+  map.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0", flat_model(8.0F));
   map.node(0, 2, -1, "M01M02D1", {4, 0, 0}).model(0, "M01M02D1");
   map.node(0, 3, -1, "M01A02D1", {4, 0, 0});
   Col2Triangle wall = flat_triangle({0, 0}, {4096, 0}, {0, 4096}, 0);
   wall.vertices[1][1] = 4096;
   wall.normal = {0, 0, 4096};
   map.door_collision(0, "M01A02D1", Col2Writer().grid(1, 1).triangle(wall).cell(0, {0}));
+  // The ground under the whole floor, 7.8 units each way.
+  constexpr std::int16_t E = 32000;
   map.collision(Col2Writer()
                     .grid(1, 1)
                     .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
                     .triangle(wall)
-                    .cell(0, {0, 1})
+                    .triangle(flat_triangle({-E, -E}, {-E, E}, {E, E}, 0))
+                    .triangle(flat_triangle({-E, -E}, {E, E}, {E, -E}, 0))
+                    .cell(0, {0, 1, 2, 3})
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
+  // Behind the door the house, and the south edge to the field.
+  map.exit({6.5F, 0, 0}, {1, 2, 2}, 0, false, "M02").exit({0, 0, 7.3F}, {16, 2, 1}, 0, false, "F02");
   // The flying express's landing region: centre (1.5, 0, -1), facing 1, radius 2.
   map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
   add_village_roofs(map, rom);
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
-  // Two chests off the floor's edge, where no walk reaches them: item 5, and 120 gold.
-  rom.file("data/scenario/treasure.nsarc/M01.bin",
-           table_bytes({entry(103, {i((1 << 16) | 5), i(8), f(6), f(0), f(6)}),
-                        entry(103, {i((2 << 16) | 120), i(4), f(-6), f(0), f(6)})}));
-
-  rom.file("data/scenario/M01.npc/M01npc.bin", table_bytes({entry(3, {i(1), i(0), i(0), s("vil01"), i(1)}),
-                                                            entry(3, {i(2), i(0), i(0), s("vil02"), i(2)})}));
-  rom.file("data/scenario/M01.npc/M01place.bin",
-           table_bytes({entry(3, {i(2), i(1), f(1), f(0), f(1), f(0)}), entry(7, {i(1), f(2), f(2), f(0), f(0)}),
-                        entry(3, {i(2), i(2), f(-1), f(0), f(1), f(3.14F)})}));
-
-  rom.file("data/prm/encfld.bin", table_bytes({entry(105, {i(2)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
-                                               entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)})}));
-  rom.file("data/prm/encbtl.bin", table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)})}));
   std::vector<formats::Entry> path;
   for (std::int64_t k = 0; k < 4; ++k) {
     const float x = k % 2 == 0 ? -6.0F : 6.0F, z = k < 2 ? -6.0F : 6.0F;
@@ -356,8 +369,9 @@ void add_sample_travel(RomWriter& rom) {
   dungeon.spawn(0, 0, 1, 0);
   for (const auto& [path, bytes] : dungeon.files()) rom.file(path, bytes);
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"})
-    rom.file(fmt::format("data/map/loola.gp2/loola_{}.bin", lang),
-             table_bytes({entry(103, {i(3), i(0), s("Village"), i(0), i(2), i(0), f(0.5F), f(0.0F), f(-0.5F)})}));
+    rom.file(
+        fmt::format("data/map/loola.gp2/loola_{}.bin", lang),
+        table_bytes({entry(103, {i(3), i(0), s(game_text("Village")), i(0), i(2), i(0), f(0.5F), f(0.0F), f(-0.5F)})}));
   rom.file("data/map/riremito.bin", table_bytes({entry(102, {i(4), i(0), i(2), f(1.0F), f(0.5F), f(0.0F), f(1.5F)})}));
 }
 
@@ -390,19 +404,6 @@ void add_sample_sky(RomWriter& rom) {
   }
 }
 
-// Character 2 of map M01, standing at (-1, 0, 1), says a two-page line that
-// ends on a question, in every language.
-void add_sample_talk(RomWriter& rom) {
-  Gpc2Writer lines;
-  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
-    CfgBinWriter w;
-    const auto text = w.string("Bonjour, voyageur.<PAGE>As-tu vu le puits<?><YESNO><YES>Il est au nord.<NO>Tant pis.");
-    w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(text)});
-    lines.file(fmt::format("002_{}.bin", lang), w.build());
-  }
-  rom.file("data/scenario/M01A0.gp2", lines.build());
-}
-
 // Grotto tables in every language: maps of any quality lead to a grotto of
 // look 1 with four floors, its spot "ab" on map M01 (map 2) at (-1, 0, -1.5),
 // where leaving the grotto finds ground 1.6 further on z;
@@ -412,20 +413,23 @@ void add_sample_talk(RomWriter& rom) {
 void add_sample_grottoes(RomWriter& rom) {
   const auto raw = [](std::string_view v) { return grotto::RawText(v.begin(), v.end()); };
   grotto::Tables t;
-  t.boss_ranges = {{0, 255, 1, 1}};
-  t.bosses = {{1, 1, 1}};
+  // Maps of quality 200 and more (the old man's) lead to three floors and
+  // the golem; the others to four floors and the gluants.
+  t.boss_ranges = {{200, 255, 2, 2}, {0, 255, 1, 1}};
+  t.bosses = {{1, 1, 1}, {2, static_cast<std::uint16_t>(SAMPLE_GOLEM), 1}};
   t.looks = {{1, 100}};
   t.rank_word_ranges = {{0, 255, 1, 1}};
-  t.rank_words = {{1, raw("Sombre ")}};
-  t.floor_ranges = {{0, 255, 4, 4}};
+  t.rank_words = {{1, raw(game_text("Sombre "))}};
+  t.floor_ranges = {{200, 255, 3, 3}, {0, 255, 4, 4}};
   t.styles = {{1, 2, 50}};
   t.rank_ranges = {{0, 255, 1, 1}};
   t.spots = {{"ab", 2, {-1.0F, 0.0F, -1.5F}}};
   t.place_word_ranges = {{0, 255, 1, 1}};
-  for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw("Grotte ")});
+  for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw(game_text("Grotte "))});
   t.boss_word_ranges = {{0, 255, 1, 1}};
-  t.boss_words = {{1, raw("du Gel")}};
-  t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}}};
+  t.boss_words = {{1, raw(game_text("du Gel"))}};
+  t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}},
+                      {static_cast<std::uint16_t>(SAMPLE_GOLEM), {{{SAMPLE_SURE_SPEAR, 100}, {0, 0}, {0, 0}}}}};
   grotto::LegendTreasures lt;
   lt.key = 1;
   lt.rows[0] = {{{17000, 100}, {0, 0}, {0, 0}}};
@@ -514,12 +518,12 @@ struct SampleTexts {
 };
 
 void add_texts(RomWriter& rom, const SampleTexts& t) {
-  rom.file(fmt::format("data/msg/talk_{}.nat", t.code), nat_texts(t.greeting, t.farewell));
+  rom.file(fmt::format("data/msg/talk_{}.nat", t.code), nat_texts(game_text(t.greeting), game_text(t.farewell)));
   rom.file(fmt::format("data/msg/quest_{}.nat", t.code),
-           nintendo_file(NintendoKind::Lz10, nat_texts(t.farewell, t.greeting)));
+           nintendo_file(NintendoKind::Lz10, nat_texts(game_text(t.farewell), game_text(t.greeting))));
   CfgBinWriter menu;
-  const std::uint32_t attack = menu.string(t.attack);
-  const std::uint32_t flee = menu.string(t.flee);
+  const std::uint32_t attack = menu.string(game_text(t.attack));
+  const std::uint32_t flee = menu.string(game_text(t.flee));
   menu.entry(10, {raw_int(1), raw_str(attack)});
   menu.entry(11, {raw_int(2), raw_float(0.25f), raw_str(flee)});
   menu.entry(12, {raw_int(0xFFFFFFFF), raw_float(-1.5f)});
@@ -554,20 +558,6 @@ std::vector<std::uint8_t> sample_rom_with_texts() {
 
 namespace {
 
-// The game's bitmap font: every ASCII letter as a 3 × 7 box at column 4 × i.
-void add_game_font(RomWriter& rom) {
-  GameFontWriter font(4 * 52, 8);
-  for (std::uint16_t i = 0; i < 52; ++i) {
-    const char c = static_cast<char>(i < 26 ? 'A' + i : 'a' + (i - 26));
-    font.glyph(std::string(1, c), static_cast<std::uint16_t>(4 * i), 3);
-    for (std::uint32_t y = 0; y < 7; ++y)
-      for (std::uint32_t x = 0; x < 3; ++x)
-        if (y == 0 || y == 6 || x != 1) font.set(4u * i + x, y);
-  }
-  rom.file("data/pack_crv/fd_me.bin", font.fd());
-  rom.file("data/pack_crv/fi_me.bin", font.fi());
-}
-
 // The two parts of the opening movie (number 4): 16 × 32 videos of three key
 // pictures each, flat grey then a plane, and the movie list giving it track 154.
 void add_movies(RomWriter& rom) {
@@ -588,9 +578,9 @@ void add_movies(RomWriter& rom) {
   rom.file("data/movie/movielist.bin", list.build());
 }
 
-// What the party reads: default companion names, skill panels with their
-// names, an inn, the bank, the recruitment bar's messages and labels, and the
-// creation screen's keyboard.
+// What the party reads: skill panels with their names, an inn, the bank and
+// the recruitment bar's messages and labels (the default names and the
+// creation's keyboard are support/sample_creation.hpp's).
 void add_party_tables(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
@@ -599,38 +589,38 @@ void add_party_tables(RomWriter& rom) {
     archives[folder].file(fmt::format("{}_{}.{}", stem, lang, ext), std::move(bytes));
   };
   for (const std::string_view lang : kLangs) {
-    put("data/bin/menu/str_cm.gp2", lang, "str_cm", "nat",
-        numbered_text_file({{20000, "Yann"}, {20001, "Paul"}, {21000, "Ines"}}));
     CfgBinWriter trees;
-    trees.entry(103, {raw_int(115), raw_str(trees.string("du courage"))});
+    trees.entry(103, {raw_int(115), raw_str(trees.string(game_text("du courage")))});
     put("data/prm/str_gskl.gp2", lang, "str_gskl", "bin", trees.build());
     CfgBinWriter names;
-    names.entry(102, {raw_int(1), raw_str(names.string("Force")), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
-    names.entry(102, {raw_int(2), raw_str(names.string("Esprit ")), raw_int(0), raw_int(0), raw_int(0), raw_int(1)});
+    names.entry(
+        102, {raw_int(1), raw_str(names.string(game_text("Force"))), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
+    names.entry(
+        102, {raw_int(2), raw_str(names.string(game_text("Esprit "))), raw_int(0), raw_int(0), raw_int(0), raw_int(1)});
     put("data/prm/sklname.gp2", lang, "sklname", "bin", names.build());
     put("data/scenario/str_in0.gp2", lang, "str_in0", "nat",
-        numbered_text_file({{0, "Dormir"},
-                            {1, "Se reposer"},
-                            {2, "Partir"},
-                            {1000, "Bienvenue !"},
-                            {1001, "Bonsoir !"},
-                            {1010, "<VAL_1> pièces d'or."},
-                            {1011, "Bonjour !"},
-                            {1020, "Pas assez d'or."},
-                            {1090, "À bientôt."},
-                            {10000, "10"}}));
+        numbered_text_file(game_texts({{0, "Dormir"},
+                                       {1, "Se reposer"},
+                                       {2, "Partir"},
+                                       {1000, "Bienvenue !"},
+                                       {1001, "Bonsoir !"},
+                                       {1010, "<VAL_1> pièces d'or."},
+                                       {1011, "Bonjour !"},
+                                       {1020, "Pas assez d'or."},
+                                       {1090, "À bientôt."},
+                                       {10000, "10"}})));
     put("data/bin/menu/str_bank.gp2", lang, "str_bank", "nat",
-        numbered_text_file({{0, "Déposer"},
-                            {1, "Retirer"},
-                            {2, "Partir"},
-                            {10, "Valider"},
-                            {11, "Retour"},
-                            {1000, "Banque."},
-                            {1001, "Rien."},
-                            {1002, "<VAL_1> en banque."},
-                            {1091, "Au revoir."}}));
+        numbered_text_file(game_texts({{0, "Déposer"},
+                                       {1, "Retirer"},
+                                       {2, "Partir"},
+                                       {10, "Valider"},
+                                       {11, "Retour"},
+                                       {1000, "Banque."},
+                                       {1001, "Rien."},
+                                       {1002, "<VAL_1> en banque."},
+                                       {1091, "Au revoir."}})));
     put("data/bin/menu/str_lui.gp2", lang, "str_lui", "nat",
-        numbered_text_file({{0, "Bienvenue au bar."}, {1, "Autre chose ?"}, {28, "Au revoir."}}));
+        numbered_text_file(game_texts({{0, "Bienvenue au bar."}, {1, "Autre chose ?"}, {28, "Au revoir."}})));
     CfgBinWriter labels;
     for (const auto& [id, text] : std::initializer_list<std::pair<std::uint32_t, std::string_view>>{{18, "Guerrier"},
                                                                                                     {19, "Prêtre"},
@@ -640,21 +630,13 @@ void add_party_tables(RomWriter& rom) {
                                                                                                     {188, "Partir"},
                                                                                                     {190, "Créer"},
                                                                                                     {201, "Nv"}})
-      labels.entry(103, {raw_int(id), raw_str(labels.string(text))});
+      labels.entry(103, {raw_int(id), raw_str(labels.string(game_text(text)))});
     put("data/bin/menu/bm_lui.gp2", lang, "bm_lui", "bin", labels.build());
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
   // Panels: id, tree, points, ability, bonus kind, bonus, field action, 7, 8.
   rom.file("data/prm/skilltable.bin",
            int_table({{102, {1, 15, 10, 0, 2, 5, 0, 0, 0}}, {102, {2, 15, 20, 40, 0, 0, 3, 0, 0}}}));
-  // Two keys on page 3: "a" and the end key.
-  CfgBinWriter keyboard;
-  const auto a = raw_str(keyboard.string("a"));
-  const auto none = raw_str(keyboard.string(""));
-  keyboard.entry(101, {raw_int(1), raw_int(8), raw_int(40), a, raw_str(keyboard.string("A")), raw_int(0), raw_int(0)});
-  keyboard.entry(101, {raw_int(2), raw_int(24), raw_int(40), none, none, raw_int(6), raw_int(15), raw_int(2)});
-  keyboard.entry(103, {raw_int(3), raw_int(3), raw_int(1), raw_int(1), raw_int(2), raw_int(0xFFFFFFFEU)});
-  rom.file("data/bin/keyboard_cm.bin", keyboard.build());
 }
 
 // What the town services read: a second shop (at 150 %) with its lines and
@@ -669,31 +651,32 @@ void add_town_tables(RomWriter& rom) {
   };
   const auto menu_table = [](std::initializer_list<std::pair<std::uint32_t, std::string_view>> rows) {
     CfgBinWriter w;
-    for (const auto& [id, text] : rows) w.entry(103, {raw_int(id), raw_str(w.string(text))});
+    for (const auto& [id, text] : rows) w.entry(103, {raw_int(id), raw_str(w.string(game_text(text)))});
     return w.build();
   };
   for (const std::string_view lang : kLangs) {
     put("str_s03", "data/bin/menu", lang, "nat",
-        numbered_text_file({{1, "Que voulez-vous ?"}, {2, "<VAL_1> pièces d'or ?"}, {6, "Merci !"}}));
+        numbered_text_file(game_texts({{1, "Que voulez-vous ?"}, {2, "<VAL_1> pièces d'or ?"}, {6, "Merci !"}})));
     put("bm_shop", "data/bin/menu", lang, "bin",
         menu_table({{5, "Acheter"},
                     {6, "Vendre"},
                     {7, "Partir"},
                     {26, "Arme"},
                     {27, "Bouclier"},
-                    {28, "T<^e>te"},
+                    {28, "Tête"},
                     {29, "Corps"},
                     {30, "Bras"},
                     {31, "Jambes"},
                     {32, "Pieds"},
                     {33, "Accessoire"}}));
     put("str_ch0", "data/scenario", lang, "nat",
-        numbered_text_file({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}}));
+        numbered_text_file(
+            game_texts({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}})));
     put("str_dam", "data/bin/menu", lang, "nat",
-        numbered_text_file({{0, "Abbaye."}, {1, "Fermée."}, {36, "Guerrier"}}));
+        numbered_text_file(game_texts({{0, "Abbaye."}, {1, "Fermée."}, {36, "Guerrier"}})));
     put("bm_dama", "data/bin/menu", lang, "bin",
         menu_table({{0, "Guerrier"}, {12, "Oui"}, {13, "Non"}, {14, "Changer"}, {15, "Renouveler"}, {16, "Niv."}}));
-    put("str_mdl", "data/bin/menu", lang, "bin", menu_table({{10, "Des m<'e>dailles ?"}, {100, "Partir"}}));
+    put("str_mdl", "data/bin/menu", lang, "bin", menu_table({{10, "Des médailles ?"}, {100, "Partir"}}));
     put("str_da12", "data/menu", lang, "bin", menu_table({{25, "Vente par correspondance."}, {45, "Dommage."}}));
     put("str_da10", "data/menu", lang, "bin", menu_table({{6, "Partir"}, {7, "Combien ?"}}));
   }
@@ -707,7 +690,7 @@ void add_menu_texts(RomWriter& rom) {
   std::map<std::string, Gpc2Writer> archives;
   std::vector<std::pair<std::uint32_t, std::string>> menu{{1000, "Objets"},
                                                           {1002, "Objets courants"},
-                                                          {1003, "Objets pr<'e>cieux"},
+                                                          {1003, "Objets précieux"},
                                                           {1004, "Cartes"},
                                                           {1101, "Sac"},
                                                           {1102, "Ranger"},
@@ -715,23 +698,23 @@ void add_menu_texts(RomWriter& rom) {
                                                           {1202, "Transmettre"},
                                                           {1203, "Jeter"},
                                                           {1204, "Annuler"},
-                                                          {1300, "<`A> qui ?"},
-                                                          {1400, "O<`u> aller ?"},
-                                                          {1903, "<'E>quipement"},
+                                                          {1300, "À qui ?"},
+                                                          {1400, "Où aller ?"},
+                                                          {1903, "Équipement"},
                                                           {1951, "Par type"},
                                                           {1952, "Par nom"},
                                                           {2100, "Ange gardien"},
                                                           {2101, "Guerrier"},
-                                                          {2102, "Pr<^e>tre"},
-                                                          {4001, "Comp<'e>tences"},
+                                                          {2102, "Prêtre"},
+                                                          {4001, "Compétences"},
                                                           {4003, "Soigner tout"},
                                                           {4004, "Attitudes"},
-                                                          {4007, "Qu<^e>tes"},
-                                                          {4020, "R<'e>partir les points de comp<'e>tence."},
-                                                          {4022, "Soigner l'<'e>quipe avec les sorts."},
+                                                          {4007, "Quêtes"},
+                                                          {4020, "Répartir les points de compétence."},
+                                                          {4022, "Soigner l'équipe avec les sorts."},
                                                           {4023, "Choisir les attitudes en combat."},
                                                           {4352, "Attaque"},
-                                                          {4353, "D<'e>fense"},
+                                                          {4353, "Défense"},
                                                           {4500, "Attitudes"},
                                                           {4501, "Haut"},
                                                           {4502, "Gauche"},
@@ -741,36 +724,39 @@ void add_menu_texts(RomWriter& rom) {
                                                           {4602, "Valider"}};
   for (std::uint32_t i = 0; i < 32; ++i) menu.emplace_back(4509 + i, fmt::format("Attitude {}", i));
   for (const std::string_view lang : kLangs) {
-    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(menu));
+    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(game_texts(menu)));
     archives["data/bin/menu/str_eq.gp2"].file(fmt::format("str_eq_{}.nat", lang),
-                                              numbered_text_file({{0, "<'E>quiper"},
-                                                                  {1, "D<'e>placer"},
-                                                                  {2, "Abandonner"},
-                                                                  {3, "Annuler"},
-                                                                  {4, "Enlever"},
-                                                                  {5, "Transf<'e>rer"},
-                                                                  {12000, "(rien)"}}));
+                                              numbered_text_file(game_texts({{0, "Équiper"},
+                                                                             {1, "Déplacer"},
+                                                                             {2, "Abandonner"},
+                                                                             {3, "Annuler"},
+                                                                             {4, "Enlever"},
+                                                                             {5, "Transférer"},
+                                                                             {12000, "(rien)"}})));
   }
   // Titles 1 and 2 (2 for a female hero only), the titles book and the news of an award.
   for (const std::string_view lang : kLangs) {
     CfgBinWriter names;
-    names.entry(103, {raw_int(1), raw_str(names.string("Vaillant")), raw_str(names.string("Vaillante"))});
-    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string("Reine des pr<'e>s"))});
+    names.entry(
+        103, {raw_int(1), raw_str(names.string(game_text("Vaillant"))), raw_str(names.string(game_text("Vaillante")))});
+    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string(game_text("Reine des prés")))});
     archives["data/bin/ttlname.gp2"].file(fmt::format("ttlname_{}.bin", lang), names.build());
     CfgBinWriter data;
     data.entry(103, {raw_int(1), raw_int(1), raw_int(1), raw_int(0), raw_int(0),
-                     raw_str(data.string("Pour <ADDRESSEE>, qui ne recule pas."))});
+                     raw_str(data.string(game_text("Pour <ADDRESSEE>, qui ne recule pas.")))});
     archives["data/bin/ttldata.gp2"].file(fmt::format("ttldata_{}.bin", lang), data.build());
     archives["data/bin/menu/str_tl.gp2"].file(fmt::format("str_tl_{}.nat", lang),
-                                              numbered_text_file({{0, "Titres :"}, {100, "Aucun titre"}}));
-    archives["data/bin/menu/str_tg.gp2"].file(fmt::format("str_tg_{}.nat", lang),
-                                              numbered_text_file({{100, "<HERO> re<,c>oit le titre « <STR_3> » !"},
-                                                                  {1000, "Porter un titre : menu Divers."}}));
+                                              numbered_text_file(game_texts({{0, "Titres :"}, {100, "Aucun titre"}})));
+    archives["data/bin/menu/str_tg.gp2"].file(
+        fmt::format("str_tg_{}.nat", lang),
+        numbered_text_file(
+            game_texts({{100, "<HERO> reçoit le titre « <STR_3> » !"}, {1000, "Porter un titre : menu Divers."}})));
     // Quest 3: its name, its offer and the text of progress 1.
     CfgBinWriter quests;
-    quests.entry(103, {raw_int(3), raw_str(quests.string("Les rats du cellier")),
-                       raw_str(quests.string("Chasser les rats.")), raw_str(quests.string("Pas encore commenc<'e>.")),
-                       raw_str(quests.string("<VAL_1> rats chass<'e>s sur <VAL_5>."))});
+    quests.entry(103, {raw_int(3), raw_str(quests.string(game_text("Les rats du cellier"))),
+                       raw_str(quests.string(game_text("Chasser les rats."))),
+                       raw_str(quests.string(game_text("Pas encore commencé."))),
+                       raw_str(quests.string(game_text("<VAL_1> rats chassés sur <VAL_5>.")))});
     archives["data/scenario/questmsg.gp2"].file(fmt::format("questmsg_{}.bin", lang), quests.build());
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
@@ -809,12 +795,15 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   RomWriter rom = sample_writer();
   add_sample_texts(rom);
   add_battle_tables(rom);
-  add_game_font(rom);
+  for (auto& [path, bytes] : sample_font_files()) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : sample_sound_files()) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : sample_creation_files()) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : sample_look_files()) rom.file(path, std::move(bytes));
   add_sample_map(rom);
   add_sample_travel(rom);
   add_sample_sky(rom);
   add_world_features(rom);
-  add_sample_talk(rom);
+  add_sample_village(rom);
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
@@ -823,7 +812,9 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_town_tables(rom);
   add_menu_texts(rom);
   add_battle_sprites(rom);
+  add_sample_battle_files(rom);
   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));
+  dress_sample_maps(rom);
   return rom.build();
 }
 

@@ -41,14 +41,21 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // healing action 12 with its damage entry, monster 1, the levels and spells
 // of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
 // result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
-// game's bitmap font (data/pack_crv/fd_me.bin, fi_me.bin: the ASCII letters);
-// the map M01 (map 2, music 12): a floor, a door, a wall, an exit to M02
-// (map 3), two characters, an encounter zone and the path graph of its
-// roamers, character 2 saying a two-page question line
-// (data/scenario/M01A0.gp2/002_LL.bin); and the opening movie's two parts (data/movie/morvek_OP_A.mods,
+// game's bitmap font of support/sample_font.hpp;
+// the map M01 (map 2, music 12): a floor, a door, a wall, exits to M02
+// (map 3) and F02, an encounter zone and the path graph of its roamers, and
+// the village of support/sample_village.hpp (its people and counters, chests,
+// pot, the house M02 and the field F02); the battles of
+// support/sample_battle_data.hpp (species, weapons, level tables, scripted
+// battles, the battle's texts, the attendant guest); the grotto of a map of
+// quality 200 or more (three floors, the golem); and the opening movie's two parts (data/movie/morvek_OP_A.mods,
 // _B.mods) with data/movie/movielist.bin giving movie 4 the music track 154;
 // and the scenes and story triggers of support/sample_scenes.hpp; and the
-// hero's and the two characters' models of support/sample_models.hpp.
+// hero's and the two characters' models of support/sample_models.hpp; the
+// sound archives of support/sample_sound.hpp, the character creation of
+// support/sample_creation.hpp with the looks of support/sample_looks.hpp, and
+// every map floor dressed by support/sample_art.hpp. Every text is written in
+// the cartridge's codes (support/game_text.hpp).
 // lumo-sample-rom writes this one.
 std::vector<std::uint8_t> sample_rom_with_tables();
 

@@ -4,6 +4,7 @@
 
 #include "formats/sb2.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/game_text.hpp"
 #include "support/sb2_writer.hpp"
 
 namespace lumo::test {
@@ -88,7 +89,7 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   files["data/event/ev00011.gp2/ev00011.stb"] = scene_11();
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
     CfgBinWriter text;
-    text.entry(0, {raw_int(1), raw_str(text.string("Bienvenue."))});
+    text.entry(0, {raw_int(1), raw_str(text.string(game_text("Bienvenue.")))});
     files[fmt::format("data/event/ev00010.gp2/ev00010_{}.bin", lang)] = text.build();
   }
 
@@ -96,6 +97,11 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   triggers.entry(1, record(MAP, 1, 0, 0, {word(0, 5), word(10, 0), word(119, 10)}));
   triggers.entry(1, record(MAP, 2, 0, 11, {word(8, 10), word(107, 0)}));
   triggers.entry(1, record(MAP, 0, 500, 27, {word(1000, 1)}));
+  // When the old man's line closes, the first time only: a grotto map of
+  // quality 210 and seed 0x2345 at dig spot 1, then flag 0x600.
+  triggers.entry(
+      1, record(MAP, 0, 0, 1,
+                {word(6, 6), word(5, 0x600), word(178, 0), (1U << 16) | 210U, 0x2345, 1U << 16, word(104, 0x600)}));
   files["data/scenario/triggerM01.bin"] = triggers.build();
 
   Sb2Writer other;

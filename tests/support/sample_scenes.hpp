@@ -9,6 +9,8 @@
 //       kind 0 from stage 1000: 0:5, 10:0, 119:10 (talking plays scene 10)
 //       kind 11 from 2000: 8:10, 107:0
 //       kind 27 from 500: 1000:1
+//       kind 1 (a line closing) from 0 for character 6 while flag 0x600 is
+//       unset: 178 (a treasure map of quality 210, seed 0x2345, spot 1), 104:0x600
 //   data/menu/m.stb, data/scenario/q.stb   scripts of other engines, listed only
 #pragma once
 

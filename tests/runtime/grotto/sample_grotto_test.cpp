@@ -10,7 +10,9 @@
 #include "runtime/map/map_load.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/recording_reporter.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_rom.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::grotto {
@@ -42,6 +44,13 @@ TEST(SampleGrotto, ExtractsAndBuildsItsFloors) {
   ASSERT_TRUE(info.spot);
   EXPECT_EQ(info.spot->map, 2U);
   EXPECT_EQ(info.name, "Grotte Sombre du Gel");
+  // The old man's map, of quality 210: two floors, then the golem's.
+  m.quality = test::SAMPLE_MAP_QUALITY;
+  m.seed = test::SAMPLE_MAP_SEED;
+  const GrottoInfo old_mans = grotto_info(tables, m);
+  EXPECT_EQ(old_mans.floors, 3);
+  EXPECT_EQ(old_mans.boss, test::SAMPLE_GOLEM);
+  EXPECT_EQ(old_mans.boss_loot[0].item, test::SAMPLE_SURE_SPEAR);
 
   testing::FakeGpu gpu;
   gfx::Textures textures;

@@ -108,20 +108,21 @@ TEST(MapGround, SampleMapFromItsSpawn) {
   ASSERT_TRUE(map->spawn);
   const auto [hero, facing] = *map->spawn;
   const MapGround ground(*map);
-  // The floor spans z in [-2, 2]: the fourth spot (z = -3) is searched back onto it.
-  const auto spots = behind_spots(&ground, hero, facing, kHeight, 4);
-  ASSERT_EQ(spots.size(), 4U);
+  // The floor spans z in [-8, 8] and the hero stands at z = 1: the tenth
+  // spot (z = -9) is searched back onto it.
+  const auto spots = behind_spots(&ground, hero, facing, kHeight, 10);
+  ASSERT_EQ(spots.size(), 10U);
   for (std::size_t k = 0; k < spots.size(); ++k) {
     float height = -1.0f;
     ASSERT_TRUE(ground.ground(spots[k].x, spots[k].z, spots[k].y + 0.01f, height)) << k;
     EXPECT_EQ(spots[k].y, height) << k;
     EXPECT_EQ(spots[k].y, 0.0f) << k;
-    if (k < 3) {
+    if (k < 9) {
       EXPECT_EQ(spots[k], hero - glm::vec3(0, 0, static_cast<float>(k + 1))) << k;
     }
   }
-  EXPECT_GE(spots[3].z, -2.0001f);
-  EXPECT_LT(spots[3].z, -1.0f);
+  EXPECT_GE(spots[9].z, -8.0001f);
+  EXPECT_LT(spots[9].z, -7.0f);
 }
 
 }  // namespace

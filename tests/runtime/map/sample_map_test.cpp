@@ -40,15 +40,19 @@ TEST(SampleMap, ExtractsAndLoads) {
   ASSERT_EQ(map->doors.size(), 1U);
   EXPECT_EQ(map->doors[0].number, 2);
   EXPECT_FALSE(map->doors[0].collision.empty());
-  ASSERT_EQ(map->warps.size(), 1U);
+  ASSERT_EQ(map->warps.size(), 3U);
   EXPECT_EQ(map->warps[0].destination, "M02");
+  EXPECT_EQ(map->warps[1].destination, "M02") << "behind the door";
+  EXPECT_EQ(map->warps[2].destination, "F02") << "the south edge";
+  for (const auto& w : map->warps)
+    EXPECT_TRUE(map->ground.height(w.center.x, w.center.z, 1.0F)) << w.destination << ": on the floor";
   ASSERT_TRUE(map->spawn);
   EXPECT_EQ(map->spawn->first, Vec3(0, 0, 1));
   EXPECT_EQ(map->battle_stage({0, 1, 0}, 2), 30321U);
   EXPECT_TRUE(map->walls.touches({0.3F, 0.5F, 0.3F}, 0.5F));
 
   const auto people = npc::placements(assets, npc::area_of("M01"), 2, {}, {}, {});
-  ASSERT_EQ(people.size(), 2U);
+  ASSERT_EQ(people.size(), 6U);
   EXPECT_EQ(people[0].name, "vil01");
   EXPECT_EQ(people[1].position, Vec3(-1, 0, 1));
   ASSERT_EQ(encounter::zones(assets, 2).size(), 1U);

@@ -111,7 +111,8 @@ TEST_F(BarCreationOnTheField, ACompanionMadeByKeysJoinsThePartyAndKeepsItThrough
     return dynamic_cast<BarCreation&>(*bar()->making->screen).run().creation().flow;
   };
   // Seven pages of choices, then the name typed on the desktop's keyboard:
-  // the proposed name rubbed out, "Léa" typed, the end key, then "Oui".
+  // the proposed name rubbed out, "Léa" typed, the on-screen keyboard's end
+  // key (three rows down and four keys right of "a"), then "Oui".
   for (int k = 0; k < 7; ++k) frame({Action::Confirm});
   ASSERT_EQ(flow().page, party::charamake::Page::Name);
   const std::size_t proposed = core::code_points(flow().name).size();
@@ -122,7 +123,8 @@ TEST_F(BarCreationOnTheField, ACompanionMadeByKeysJoinsThePartyAndKeepsItThrough
   EXPECT_EQ(flow().page, party::charamake::Page::Name);
   desktop([](input::Input& in) { in.add_text("Léa<"); });
   EXPECT_EQ(flow().name, "Léa") << "\"<\" would open a tag in the bar's messages";
-  frame({Action::Right});
+  for (int k = 0; k < 3; ++k) frame({Action::Down});
+  for (int k = 0; k < 4; ++k) frame({Action::Right});
   frame({Action::Confirm});
   EXPECT_EQ(flow().phase, Phase::Question);
   frame({Action::Confirm});

@@ -1,13 +1,20 @@
 #include "runtime/text/font.hpp"
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
+#include "core/utf8.hpp"
 #include "extract/extract.hpp"
+#include "formats/cfgbin.hpp"
+#include "formats/text.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/gfx/textures.hpp"
+#include "runtime/text/layout.hpp"
 #include "support/asset_tree.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/game_font_writer.hpp"
@@ -229,20 +236,69 @@ TEST_F(FontLoad, FallbacksWhenFontsAreMissing) {
   EXPECT_FALSE(Font::load(open(true), s)->is_bitmap());
 }
 
-TEST(SampleCartridge, CarriesTheGameFont) {
+// The texts of every nat and cfgbin table of an asset folder, decoded.
+std::vector<std::string> all_texts(const std::filesystem::path& root) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    const auto bytes = core::read_file(e.path());
+    if (!bytes) continue;
+    const std::string ext = e.path().extension().string();
+    if (ext == ".nat") {
+      const auto nat = formats::nat::parse(*bytes);
+      if (!nat) continue;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i < nat->texts.size(); ++i) {
+        if (nat->texts[i] != 0) continue;
+        out.push_back(formats::text::decode(std::span(nat->texts).subspan(start, i - start)));
+        start = i + 1;
+      }
+    } else if (ext == ".bin") {
+      const auto table = formats::CfgBin::parse(*bytes);
+      if (!table) continue;
+      for (const auto& entry : table->entries)
+        for (const auto& v : entry.values)
+          if (const auto* str = std::get_if<formats::cfgbin::Str>(&v); str != nullptr && str->bytes)
+            out.push_back(formats::text::decode(*str->bytes));
+    }
+  }
+  return out;
+}
+
+// The sample's bitmap font has a glyph for every character that the sample's
+// texts show, accented ones included, and its letters have their own widths.
+TEST(SampleCartridge, CarriesAGameFontForEveryCharacterOfItsTexts) {
   test::TempDir dir;
   test::RecordingReporter report;
   ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
                                    {.unpack = true, .pack = false, .raw_fs = false}, report));
   const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
   ASSERT_TRUE(assets) << assets.error().to_string();
+  const auto fd = assets->read("data/pack_crv/fd_me.bin");
+  const auto fi = assets->read("data/pack_crv/fi_me.bin");
+  ASSERT_TRUE(fd && fi);
+  const auto game = GameFont::parse(*fd, *fi);
+  ASSERT_TRUE(game);
+  std::set<char32_t> missing;
+  std::size_t texts = 0;
+  for (const std::string& t : all_texts(dir / "out" / "assets")) {
+    ++texts;
+    for (const char32_t c : core::code_points(clean(t)))
+      if (c > U' ' && game->find(c) == nullptr) missing.insert(c);
+  }
+  EXPECT_GT(texts, 500u);
+  std::string shown;
+  for (const char32_t c : missing) core::append_utf8(shown, c);
+  EXPECT_TRUE(missing.empty()) << "no glyph for: " << shown;
+  for (const char32_t c : std::u32string_view(U"éÉàçœ…!?<>"))
+    EXPECT_NE(game->find(c), nullptr) << static_cast<std::uint32_t>(c);
+  EXPECT_NE(game->find(U'i')->width, game->find(U'M')->width);
+
   FontSources s;
   s.system_fonts = {kDejaVu};
   auto font = Font::load(*assets, s);
   ASSERT_TRUE(font) << font.error().to_string();
   EXPECT_TRUE(font->is_bitmap());
-  // "Ab c": 4 + 4 + 4 + 4 columns at scale 2 (px 14, height 8).
-  EXPECT_EQ(font->width("Ab c", 14.0f), 32.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/data/grammar.hpp"
 #include "support/recording_reporter.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
@@ -53,6 +54,60 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
     EXPECT_TRUE(data::cartridge_tables(assets).maps);
     EXPECT_EQ(data::table_faults(assets), std::vector<std::string>{});
   }
+}
+
+// The new species carry every field of their fighting profile, read back in
+// the monster record's carried values: pattern (+2), target style (+3), the
+// hard-body and calm bits and the group of the flags, the two rage chances
+// and triggers, the level (fourth 7-bit value of +36) and the charm
+// susceptibility (the last resistance byte).
+TEST(SampleCartridge, ItsSpeciesCarryTheirWholeProfile) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const struct {
+    std::uint32_t species;
+    const char* name;
+    std::uint32_t pattern, style, hard_and_calm, group, chance_1, chance_2, level, trigger_1, trigger_2, charm;
+    std::uint32_t first_action, second_action;
+  } rows[] = {
+      {test::SAMPLE_BAT, "chauve-souris", 2, 1, 0, 1, 4, 0, 2, 17, 0, 10, 1, test::SAMPLE_BITE},
+      {test::SAMPLE_WOLF, "loup", 3, 2, 0, 2, 8, 25, 4, 17, 18, 40, test::SAMPLE_BITE, test::SAMPLE_CALL},
+      {test::SAMPLE_GOLEM, "golem de pierre", 1, 1, 3, 3, 0, 0, 8, 0, 0, 0, test::SAMPLE_STOMP, 1},
+  };
+  for (const auto& r : rows) {
+    const auto m = data::monster(*opened, r.species);
+    ASSERT_TRUE(m) << r.name;
+    EXPECT_EQ(m->name, r.name);
+    const auto& v = m->battle_values;
+    EXPECT_EQ((std::array<std::uint32_t, 8>{v[0], v[1], v[6], v[7], v[8], v[9], v[19], v[20]}),
+              (std::array<std::uint32_t, 8>{r.pattern, r.style, r.hard_and_calm, r.group, r.chance_1, r.chance_2,
+                                            r.level, r.trigger_1}))
+        << r.name;
+    EXPECT_EQ(v[21], r.trigger_2) << r.name;
+    EXPECT_EQ(m->battle_bytes[21], r.charm) << r.name;
+    EXPECT_EQ(v[10], r.first_action) << r.name;
+    EXPECT_EQ(v[11], r.second_action) << r.name;
+    for (const std::uint32_t a : {v[10], v[11]}) {
+      if (a != 1) {
+        EXPECT_TRUE(data::action(*opened, a)) << r.name << ": the record of action " << a;
+      }
+    }
+  }
+  // Every vocation the party can have rises through ten levels.
+  for (const std::uint32_t vocation : {0U, 2U}) {
+    const auto rows_of = data::levels(*opened, vocation);
+    ASSERT_EQ(rows_of.size(), 10U) << vocation;
+    EXPECT_GT(rows_of[0][8], 1) << vocation << ": hit points";
+    EXPECT_GT(rows_of[0][1], 0) << vocation << ": attack";
+  }
+  EXPECT_EQ(data::spell_table(*opened, 2), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 12}}));
+  EXPECT_EQ(data::event_battle(*opened, test::SAMPLE_GUEST_BATTLE).value().groups.size(), 2U);
+  EXPECT_EQ(data::table_faults(*opened), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "runtime/battle/flow/flow.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/recording_reporter.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
@@ -54,6 +55,37 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
   EXPECT_EQ(run.outcome, hero::Outcome::Won);
   EXPECT_EQ(run.exp, 3U * foes);
   EXPECT_EQ(run.gold, 2U * foes);
+}
+
+// The foes' profiles of the monster table reach the battle's rules.
+TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
+  GTEST_SKIP() << "the battle takes only a foe's blows, resistances and drops from its monster record: its behaviour "
+                  "pattern, target style, group, hard body and rage keep their defaults";
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const AssetsBattleData data(*opened);
+  BattleSetup setup;
+  setup.hooks.seed = 7;
+  setup.diagnostics = [](std::string_view) {};
+  auto battle = Battle::encounter(data, {{test::SAMPLE_WOLF, 1}, {test::SAMPLE_GOLEM, 1}}, test::hero_fighter(),
+                                  std::move(setup));
+  ASSERT_TRUE(battle) << battle.error().to_string();
+  const auto& behaviours = (*battle)->core().behaviours;
+  ASSERT_EQ(behaviours.size(), 2U);
+  const FoeBehaviour& wolf = behaviours[0];
+  EXPECT_EQ(wolf.pattern, 3);
+  EXPECT_EQ(wolf.target_style, 2);
+  EXPECT_EQ(wolf.group, 2U);
+  EXPECT_EQ(wolf.rage_triggers[1], (std::pair<std::uint8_t, std::uint8_t>{18, 25}));
+  const FoeBehaviour& golem = behaviours[1];
+  EXPECT_TRUE(golem.hard_body);
+  EXPECT_TRUE(golem.calm);
+  EXPECT_EQ(golem.resist[21], 0) << "never charmed";
 }
 
 }  // namespace

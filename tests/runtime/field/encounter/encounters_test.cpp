@@ -377,8 +377,9 @@ TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
       << "the won battle's titles wait for the titles table";
 }
 
-// The game session's field scene: the same walk with the keys, Confirm
-// pressed every other frame, ends a battle fought through its menus.
+// The game session's field scene: a rat met on the roamers' ring, Confirm
+// pressed every other frame of the battle, ends a battle fought through its
+// menus.
 TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   ::setenv("LUMO_SEED", "7", 1);
   lumo::testing::FakeFont font;
@@ -391,11 +392,11 @@ TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   ASSERT_TRUE(impl.encounters().roaming);
   input::Input input{input::Bindings{}};
   bool fought = false;
+  // The hero waits on the west side of the roamers' ring, clear of the
+  // village's people, until a rat comes by.
+  impl.field().place().position = {-6.0F, 0.0F, 0.0F};
   for (int f = 0; f < 30 * 300 && !impl.encounters().last_outcome; ++f) {
-    const bool forth = (f / 60) % 2 == 0;
-    input.hold(forth ? input::Action::Up : input::Action::Down);
-    input.hold(forth ? input::Action::Right : input::Action::Left);
-    if (f % 2 == 0) input.press(input::Action::Confirm);
+    if (f % 2 == 0 && impl.encounters().battle) input.press(input::Action::Confirm);
     const auto warp = (*scene)->update(gpu_, textures_, input, kDt);
     ASSERT_FALSE(warp) << "frame " << f;
     fought = fought || impl.encounters().battle != nullptr;

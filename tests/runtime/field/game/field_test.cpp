@@ -76,7 +76,7 @@ TEST_F(SampleField, NewGameArrivesWithItsCastAndSnapshotRoundTrips) {
   EXPECT_EQ(field->per_map().map_id, 2);
   EXPECT_EQ(field->place().position, glm::vec3(0, 0, 1)) << "the map's spawn";
   EXPECT_EQ(field->started_scene(), OPENING_SCENE);
-  EXPECT_EQ(field->per_map().cast.npcs.size(), 2U);
+  EXPECT_EQ(field->per_map().cast.npcs.size(), 6U);
   EXPECT_EQ(field->last_town(), "M01");
   EXPECT_EQ(field->triggers_area(), "M01");
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}}))
@@ -150,7 +150,7 @@ TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
   const std::size_t sounds = field->outbox().sounds.size();
 
   const auto to_m02 = map::Warp::to("M02", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt);
-  const auto missing = field->enter(maps_, to_m02);
+  const auto missing = field->enter(maps_, map::Warp::to("M09", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt));
   ASSERT_FALSE(missing);
 
   BrokenMaps groundless(true);
@@ -184,7 +184,7 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   ASSERT_TRUE(field->enter(maps_, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, 0.5F}, 1.5F}, std::nullopt)));
   EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, 0.5F}, 1.5F}));
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
-  EXPECT_EQ(field->per_map().cast.npcs.size(), 2U);
+  EXPECT_EQ(field->per_map().cast.npcs.size(), 6U);
   EXPECT_FALSE(field->per_map().cast.talking) << "a new arrival talks to nobody";
   EXPECT_EQ(field->trigger_loads(), 1U) << "two arrivals in one area load its triggers once";
 }
@@ -192,7 +192,7 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
 TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
   auto field = start({.new_game = true, .look = &look_, .name = &name_});
   ASSERT_TRUE(field) << field.error().to_string();
-  ASSERT_EQ(field->per_map().treasures.size(), 2U);
+  ASSERT_EQ(field->per_map().treasures.size(), 4U) << "three chests and a pot";
   field->saved().gold = GOLD_CAP - 100;
   field->place().position = {6, 0, 5};
   field->place().facing = 0.0F;
@@ -215,7 +215,7 @@ TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
   EXPECT_EQ(snap.opened.size(), 2U);
   auto again = start({.saved = &snap});
   ASSERT_TRUE(again) << again.error().to_string();
-  ASSERT_EQ(again->per_map().treasures.size(), 2U);
+  ASSERT_EQ(again->per_map().treasures.size(), 4U);
   EXPECT_TRUE(again->per_map().treasures[0].opened);
   again->place().position = {6, 0, 5};
   again->place().facing = 0.0F;

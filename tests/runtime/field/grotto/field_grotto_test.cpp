@@ -12,13 +12,16 @@
 #include "extract/extract.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/talk/party_goods.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/recording_reporter.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_rom.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -250,6 +253,30 @@ TEST_F(GrottoField, ALegendaryBossAnsweredYesComesBackOneLevelHigher) {
   EXPECT_FALSE(field_->grotto.run);
   EXPECT_EQ(followed().state, 3);
   EXPECT_EQ(followed().legend_level, 4);
+}
+
+// The old man's map (quality 210): two floors, the golem's floor, and the
+// golem beaten for its spear.
+TEST_F(GrottoField, TheOldMansMapLeadsDownTwoFloorsToTheGolem) {
+  followed().quality = test::SAMPLE_MAP_QUALITY;
+  followed().seed = test::SAMPLE_MAP_SEED;
+  ASSERT_NO_FATAL_FAILURE(dig_in());
+  ASSERT_EQ(field_->grotto.run->info.floors, 3);
+  ASSERT_NO_FATAL_FAILURE(take_stairs());
+  EXPECT_EQ(field_->map().code, "Z01M01") << "the second floor";
+  ASSERT_NO_FATAL_FAILURE(take_stairs());
+  EXPECT_EQ(field_->map().code, "Z01M99");
+  EXPECT_TRUE(field_->grotto.run->has_boss_model) << "the golem stands on its floor";
+  field_->saved().seeds.by_vocation[1].fill(60);
+  stand(field_->grotto.run->boss_pos);
+  std::optional<int> over;
+  for (int f = 0; f < 30 * 120 && !over; ++f)
+    if (frame()) over = f;
+  ASSERT_TRUE(over) << err_.str();
+  EXPECT_EQ(enc_.last_outcome, hero::Outcome::Won);
+  EXPECT_EQ(followed().state, 3);
+  // One spear the golem always drops, one from the chest of its floor.
+  EXPECT_EQ(holding(field_->saved(), test::SAMPLE_SURE_SPEAR), 2U) << "the golem's drop and treasure";
 }
 
 TEST_F(GrottoField, AFloorThatCannotBeBuiltLeavesTheFieldAsItWas) {

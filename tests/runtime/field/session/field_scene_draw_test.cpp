@@ -112,14 +112,14 @@ TEST_F(FieldSceneDraw, TheSampleMapWithItsMinimap) {
   gfx::Sprites sprites;
   scene->draw(frame, 1280, 960, textures, sprites);
   // The map's shown parts (the story hides one of the village's two roofs),
-  // the two chests, the hero's meshes and the two characters'.
+  // the three chests and the pot, the hero's meshes and the characters'.
   const auto meshes_of = [](const std::vector<PropModel>& models) {
     return std::accumulate(models.begin(), models.end(), std::size_t{0},
                            [](std::size_t n, const PropModel& c) { return n + (c.model ? c.model->gpu_.size() : 0); });
   };
   const std::size_t hero_meshes = impl.drawing().hero()->gpu_.size();
   const std::size_t chest_meshes = meshes_of(impl.drawing().treasure_models());
-  EXPECT_EQ(chest_meshes, 2U);
+  EXPECT_EQ(chest_meshes, 4U);
   const map::MapData& village = impl.field().map();
   const auto shown_parts = static_cast<std::size_t>(
       std::ranges::count_if(village.parts, [&](const map::GpuPart& p) { return !map::node_hidden(village, p.node); }));
@@ -171,7 +171,8 @@ TEST_F(FieldSceneDraw, TheHeroIsPosedWhereHeStandsAndWalks) {
   EXPECT_NEAR(s.centre.x, start.x, 1e-3F);
   EXPECT_NEAR(s.centre.y, start.z, 1e-3F);
   EXPECT_NEAR(s.low, start.y, 1e-3F);
-  EXPECT_NEAR(s.high - s.low, 13.39F * hero::hero_scale(), 1e-3F);
+  // The default look's hair tops his 13.39-unit body at 13.6 units.
+  EXPECT_NEAR(s.high - s.low, 13.6F * hero::hero_scale(), 1e-3F);
   EXPECT_EQ(impl().explore().motion.name, "stand");
 
   // Walking forward: the walking motion, and the model where the hero went.
@@ -203,9 +204,13 @@ TEST_F(FieldSceneDraw, TheCastAndTheCompanionsHaveTheirModels) {
     EXPECT_NEAR(s.centre.x, npcs[i].position.x, 1e-3F) << i;
     EXPECT_NEAR(s.centre.y, npcs[i].position.z, 1e-3F) << i;
   }
-  // The sample's chests are drawn with the chest model.
+  // The sample's three chests are drawn with the chest model, its pot with the pot's.
   EXPECT_EQ(in.treasures.size(), impl().field().per_map().treasures.size());
-  for (const auto& t : in.treasures) EXPECT_EQ(t.kind, draw::TreasureKind::Chest);
+  const auto kinds = [&](draw::TreasureKind kind) {
+    return std::count_if(in.treasures.begin(), in.treasures.end(), [&](const auto& t) { return t.kind == kind; });
+  };
+  EXPECT_EQ(kinds(draw::TreasureKind::Chest), 3);
+  EXPECT_EQ(kinds(draw::TreasureKind::Pot), 1);
 
   auto& party = impl().field().saved().party;
   party::Member lia = party::Member::make("Lia", false, 1, Appearance::initial());

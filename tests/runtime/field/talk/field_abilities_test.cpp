@@ -86,19 +86,20 @@ class SampleAbilities : public ::testing::Test {
 };
 
 TEST_F(SampleAbilities, TheMarksShowTheMinimapOncePerMap) {
-  ASSERT_EQ(ability_treasures(field().per_map().treasures).size(), 2U) << "the sample's two chests";
+  ASSERT_EQ(ability_treasures(field().per_map().treasures).size(), 4U) << "the sample's three chests and pot";
   EXPECT_EQ(cast(213), std::optional<std::optional<std::string>>{"Tresors !"});
   EXPECT_TRUE(field().per_map().treasure_marks);
   EXPECT_TRUE(field().show_minimap);
   EXPECT_EQ(field().saved().mp, 18) << "the MP are paid";
   EXPECT_EQ(cast(213), std::optional<std::optional<std::string>>{"Tresors ! Rien."}) << "already marked";
 
-  // The count: two counted chests, one of them opened.
-  field().per_map().treasures[0].opened = true;
+  // The count: four counted treasures, all but the last opened, then all.
+  auto& treasures = field().per_map().treasures;
+  for (std::size_t k = 0; k + 1 < treasures.size(); ++k) treasures[k].opened = true;
   EXPECT_EQ(cast(211), std::optional<std::optional<std::string>>{"Compte. Il en reste."});
-  field().per_map().treasures[1].opened = true;
+  treasures.back().opened = true;
   EXPECT_EQ(cast(211), std::optional<std::optional<std::string>>{"Compte. Tout ouvert."});
-  field().per_map().treasures[0].opened = false;
+  treasures[0].opened = false;
 
   // A map change takes the marks away; they can be set again.
   ASSERT_TRUE(field().enter(sample_.maps, map::Warp::to("M01", std::nullopt, std::nullopt)));

@@ -193,7 +193,8 @@ TEST_F(SampleTalk, TheTestHookAnswersOnItsOwn) {
 TEST_F(SampleTalk, TheBalloonHangsOverTheCharacter) {
   frame();
   const BalloonScene scene = balloon_scene(explore_.talk, *field_, explore_.time);
-  EXPECT_EQ(scene.chests.size(), 2U);
+  EXPECT_EQ(scene.chests.size(), 3U);
+  EXPECT_EQ(scene.pots.size(), 1U);
   const balloon::Pick pick = balloon::talk_request(scene.world());
   ASSERT_TRUE(pick.icon);
   EXPECT_EQ(*pick.icon, balloon::OVER_CHARACTER);

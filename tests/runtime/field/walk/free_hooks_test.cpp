@@ -141,18 +141,20 @@ TEST(TestWalk, StepsGoToTheirMapThenEnterAnAreaOrTalk) {
 }
 
 TEST(TestWalk, TakeWarpLeavesTheStartMapByItsExitOnTheFirstFreeFrameOnly) {
+  // M01's exits: two to the house M02, then the south edge to the field F02.
   struct Row {
     const char* value;
-    bool taken;
+    const char* destination;  // none when no exit is taken
   };
-  for (const Row& r : std::vector<Row>{{"0", true}, {"1", false}, {"x", false}, {"-1", false}}) {
+  for (const Row& r :
+       std::vector<Row>{{"0", "M02"}, {"1", "M02"}, {"2", "F02"}, {"3", nullptr}, {"x", nullptr}, {"-1", nullptr}}) {
     test::SampleField sample;
     ASSERT_TRUE(sample.start());
     sample.explore().test_walk.take_warp = r.value;
     sample.frame();
-    ASSERT_EQ(sample.field().outbox().pending.has_value(), r.taken) << r.value;
-    if (r.taken) {
-      EXPECT_EQ(sample.field().outbox().pending->destination, "M02");
+    ASSERT_EQ(sample.field().outbox().pending.has_value(), r.destination != nullptr) << r.value;
+    if (r.destination) {
+      EXPECT_EQ(sample.field().outbox().pending->destination, r.destination) << r.value;
     }
     sample.field().outbox().pending.reset();
     sample.frame();

@@ -52,6 +52,9 @@ class Walk : public ::testing::Test {
   Field start() {
     FieldEnv env;
     env.vars.seed = 7;
+    // A map of no people, chests or exits: only the room's walls and pillars
+    // stand in the hero's way.
+    env.vars.map = "R01";
     auto field = Field::load(*assets_, maps_, hero_, env, {.new_game = true, .look = &look_, .name = &name_});
     if (!field) throw std::runtime_error(field.error().to_string());
     return std::move(*field);
@@ -140,7 +143,7 @@ TEST_F(Walk, AKeyScriptReplaysTheSamePathAndStaysOutOfTheWalls) {
       hash = core::fnv1a(std::string_view(bytes, sizeof bytes), hash);
     }
   }
-  EXPECT_EQ(hash, 0xc541c847c76e5af1ULL) << std::hex << hash;
+  EXPECT_EQ(hash, 0x0111bf4fa13a0fceULL) << std::hex << hash;
 }
 
 // The walking trace, the observable a replay compares: one line every 15

@@ -1,5 +1,7 @@
 // The sample cartridge carries the party's small tables: extracted, the
 // party reads them back through the asset store.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -30,14 +32,20 @@ TEST(SampleCartridge, CarriesThePartyTables) {
   ASSERT_TRUE(opened) << opened.error().to_string();
   const Assets& assets = *opened;
 
-  EXPECT_EQ(given_name(assets, false, 3), "Paul");
-  EXPECT_EQ(given_name(assets, true, 3), "Ines");
+  EXPECT_EQ(given_name(assets, false, 1), "Paul");
+  EXPECT_EQ(given_name(assets, true, 3), "Emma");
   const auto panels = skills::panels(assets);
   ASSERT_EQ(panels.size(), 2U);
   EXPECT_EQ(panels[1].name, "Esprit du courage");
   const auto keyboard = KeyboardLayout::load(assets, "data/bin/keyboard_cm.bin");
   ASSERT_TRUE(keyboard);
-  EXPECT_EQ(keyboard->keys[1].span, 2);
+  // Small letters with their capitals, accented letters typed as such, and the end key.
+  EXPECT_EQ(keyboard->keys[0].text, "a");
+  EXPECT_EQ(keyboard->keys[0].alt_text, "A");
+  EXPECT_TRUE(
+      std::any_of(keyboard->keys.begin(), keyboard->keys.end(), [](const KeyboardKey& k) { return k.text == "é"; }));
+  EXPECT_TRUE(
+      std::any_of(keyboard->keys.begin(), keyboard->keys.end(), [](const KeyboardKey& k) { return k.kind == 6; }));
 
   const auto inn_lines = battle::data::numbered_texts(assets, "data/scenario/str_in0.gp2/str_in0_<LG>.nat");
   EXPECT_EQ(inn::price_per_head(inn_lines), 10U);

@@ -1,0 +1,349 @@
+// lumo-runtime played on the sample cartridge as a player plays it: the
+// test walk talks to the village's people (LUMO_WALK), timed presses answer
+// them (--keys), battles fight themselves (LUMO_AUTO), and what the game
+// kept is read back from the journal it wrote, what the battle said from its
+// lines (LUMO_DEBUG_BATTLE). Every run is a screenshot run, whose frames last
+// 1/30 s each, so that the presses meet the same pages every time.
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "config/settings.hpp"
+#include "core/file.hpp"
+#include "extract/extract.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "runtime/save/save.hpp"
+#include "support/program_run.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_battle_data.hpp"
+#include "support/sample_rom.hpp"
+#include "support/sample_village.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::save::SaveData;
+
+constexpr std::uint32_t HERB = 1;
+constexpr std::uint32_t HERB_PRICE = 8;
+
+// Presses one action after another, `gap` frames apart from frame `first`:
+// long enough for every page of the sample to be shown whole before the next
+// press turns it. `at` is the frame after the last.
+struct Presses {
+  std::string keys;
+  std::uint32_t at;
+  Presses& then(std::initializer_list<const char*> actions, std::uint32_t gap = 25) {
+    for (const char* a : actions) {
+      keys += fmt::format("{}{}:{}", keys.empty() ? "" : ",", at, a);
+      at += gap;
+    }
+    return *this;
+  }
+};
+Presses from(std::uint32_t first) { return Presses{"", first}; }
+
+// The village's shop from its greeting: buy the first ware (the herb) and leave.
+void buy_the_herb(Presses& p) {
+  p.then({"confirm",    // the greeting: the menu
+          "confirm",    // Buy: what would you like?
+          "confirm",    // the list
+          "confirm",    // the herb: its price
+          "confirm",    // the question
+          "confirm",    // yes: thanks
+          "confirm",    // back to the list
+          "cancel",     // the menu
+          "cancel",     // goodbye
+          "confirm"});  // the shop closes
+}
+
+// The priest's church from its greeting: confess (the journal is written),
+// then decline to go on, which ends the game.
+void confess_and_quit(Presses& p) {
+  p.then({"confirm",    // the greeting: the menu
+          "confirm",    // confession: the journal is written
+          "confirm",    // the adventure is written
+          "confirm",    // go on?
+          "confirm",    // the question
+          "down",       // no
+          "confirm",    // rest well
+          "confirm"});  // the church closes, the game ends
+}
+
+class SamplePlay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    game_ = new lumo::test::TempDir;
+    std::error_code ec;
+    fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program(), ec);
+    if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program());
+    lumo::test::RecordingReporter report;
+    auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
+                                           {.unpack = true, .pack = true, .raw_fs = false}, report);
+    ASSERT_TRUE(done) << done.error().to_string();
+    lumo::config::Settings settings;
+    settings.auto_update = false;
+    fs::create_directories(dir() / "saves");
+    ASSERT_TRUE(lumo::core::write_file(dir() / lumo::config::SETTINGS_PATH, settings.to_text()));
+  }
+  static void TearDownTestSuite() {
+    delete game_;
+    game_ = nullptr;
+  }
+  static const fs::path& dir() { return game_->path(); }
+  static fs::path program() { return dir() / "lumo-runtime"; }
+  static fs::path journal_path(const std::string& name) { return dir() / "saves" / (name + ".json"); }
+
+  // A run of `scene` for `frames` frames with `keys`, the journal `journal`
+  // and the variables `env`.
+  static lumo::test::ProgramOutcome play(const std::string& scene, std::uint32_t frames, const std::string& keys,
+                                         const std::string& journal, const std::string& env) {
+    std::vector<std::string> args{
+        "--scene", scene, "--size", "320x240", "--screenshot", journal + ".png", "--frames", std::to_string(frames)};
+    if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
+    return lumo::test::run_in(
+        dir(), fmt::format("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LUMO_SAVE='{}' {} {}",
+                           journal_path(journal).string(), env, lumo::test::shell_command(program().string(), args)));
+  }
+  static std::optional<SaveData> journal(const std::string& name) {
+    const auto bytes = lumo::core::read_file(journal_path(name));
+    if (!bytes) return std::nullopt;
+    auto data = lumo::save::parse(std::span<const std::uint8_t>(*bytes));
+    EXPECT_TRUE(data) << data.error().to_string();
+    return data ? std::optional<SaveData>(std::move(*data)) : std::nullopt;
+  }
+  // The player quit: the game ended by itself before the run's last frame,
+  // so its screenshot was never taken.
+  static bool quit_early(const lumo::test::ProgramOutcome& r) {
+    return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
+  }
+
+  static lumo::test::TempDir* game_;
+};
+lumo::test::TempDir* SamplePlay::game_ = nullptr;
+
+std::uint32_t in_bag(const SaveData& s, std::uint32_t item) {
+  for (const auto& [id, count] : s.bag)
+    if (id == item) return count;
+  return 0;
+}
+
+TEST_F(SamplePlay, TheShopTakesTheGoldAndPutsTheHerbInTheBag) {
+  Presses p = from(30);
+  buy_the_herb(p);
+  confess_and_quit(p);
+  const auto r = play(
+      "field", p.at + 100, p.keys, "shop",
+      fmt::format("LUMO_GOLD=100 LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_MERCHANT, lumo::test::SAMPLE_PRIEST));
+  EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+  const auto saved = journal("shop");
+  ASSERT_TRUE(saved) << r.err;
+  EXPECT_EQ(saved->gold, 100 - HERB_PRICE);
+  EXPECT_EQ(in_bag(*saved, HERB), 1U);
+}
+
+TEST_F(SamplePlay, AChestPutsItsItemInTheBag) {
+  // Beside the third chest, facing it: Confirm opens it, two presses close
+  // its lines, then the hero walks south out of the village; the journal is
+  // written on arrival in the field.
+  const std::string keys = "15:confirm,40:confirm,65:confirm,70-110:down";
+  const auto r = play("field", 150, keys, "chest", "LUMO_AUTOSAVE=1 LUMO_POS=2,0,6,1.5708");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto saved = journal("chest");
+  ASSERT_TRUE(saved) << r.err;
+  EXPECT_EQ(saved->map, "F02");
+  EXPECT_EQ(in_bag(*saved, lumo::test::SAMPLE_SWEEP_SWORD), 1U);
+  EXPECT_EQ(saved->opened.size(), 1U);
+}
+
+TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
+  Presses p = from(30);
+  p.then({"confirm",    // the greeting: the menu
+          "confirm",    // the night: good night
+          "confirm"});  // the night falls
+  p.at += 100;          // the black screen of the night
+  p.then({"confirm"});  // good morning: the inn closes
+  confess_and_quit(p);
+  const auto r = play(
+      "field", p.at + 100, p.keys, "inn",
+      fmt::format("LUMO_GOLD=100 LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_INNKEEPER, lumo::test::SAMPLE_PRIEST));
+  EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+  const auto saved = journal("inn");
+  ASSERT_TRUE(saved) << r.err;
+  EXPECT_EQ(saved->gold, 100 - lumo::test::SAMPLE_INN_PRICE);
+  EXPECT_FALSE(saved->night) << "the night ends in the morning";
+}
+
+TEST_F(SamplePlay, TheOldManGivesHisTreasureMapOnce) {
+  Presses p = from(30);
+  p.then({"confirm",    // his first page
+          "confirm",    // his second: the window closes and the map is given
+          "confirm"});  // the gift's line
+  confess_and_quit(p);
+  const auto r = play("field", p.at + 100, p.keys, "map",
+                      fmt::format("LUMO_WALK=M01:{},M01:{}", lumo::test::SAMPLE_MAP_GIVER, lumo::test::SAMPLE_PRIEST));
+  EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+  const auto saved = journal("map");
+  ASSERT_TRUE(saved) << r.err;
+  ASSERT_EQ(saved->treasure_maps.maps.size(), 1U);
+  const auto& m = saved->treasure_maps.maps.front();
+  EXPECT_EQ(m.quality, lumo::test::SAMPLE_MAP_QUALITY);
+  EXPECT_EQ(m.seed, lumo::test::SAMPLE_MAP_SEED);
+  EXPECT_EQ(m.location, 1U);
+  EXPECT_TRUE(std::find(saved->flags.begin(), saved->flags.end(), lumo::test::SAMPLE_MAP_GIVEN) != saved->flags.end());
+}
+
+TEST_F(SamplePlay, SaveQuitAndContinueComeBackToTheSamePlace) {
+  Presses p = from(30);
+  confess_and_quit(p);
+  const auto first = play("field", p.at + 100, p.keys, "continue",
+                          fmt::format("LUMO_POS=-2.5,0,-1.5,1.2 LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  EXPECT_TRUE(quit_early(first)) << first.status << "\n" << first.err;
+  const auto saved = journal("continue");
+  ASSERT_TRUE(saved) << first.err;
+  EXPECT_EQ(saved->map, "M01");
+  EXPECT_EQ(saved->position, (std::array<float, 3>{-2.5F, 0.0F, -1.5F}));
+  EXPECT_FLOAT_EQ(saved->facing, 1.2F);
+
+  // Continued, the game starts where it was saved; its arrival writes the journal again.
+  const auto second = play("continue", 20, "", "continue", "LUMO_AUTOSAVE=1");
+  EXPECT_EQ(second.status, 0) << second.err;
+  const auto again = journal("continue");
+  ASSERT_TRUE(again);
+  EXPECT_GT(again->playtime, saved->playtime) << "written by the continued game";
+  EXPECT_EQ(again->map, saved->map);
+  EXPECT_EQ(again->position, saved->position);
+  EXPECT_FLOAT_EQ(again->facing, saved->facing);
+  EXPECT_EQ(again->gold, saved->gold);
+}
+
+// One battle per species, won by the hero fighting on his own: the opening
+// page, a line naming the species, and the victory's pages with the
+// experience and gold its foes are worth.
+struct SpeciesBattle {
+  const char* name;
+  std::int32_t battle;
+  const char* species;
+  std::uint32_t exp;
+  std::uint32_t gold;
+};
+
+class SampleBattle : public SamplePlay, public ::testing::WithParamInterface<SpeciesBattle> {};
+
+// The lines the battle said, in order.
+std::vector<std::string> battle_lines(const std::string& err) {
+  std::vector<std::string> out;
+  constexpr std::string_view MARK = "\tcombat : ";
+  for (std::size_t at = err.find(MARK); at != std::string::npos; at = err.find(MARK, at + 1)) {
+    const std::size_t start = at + MARK.size();
+    out.push_back(err.substr(start, err.find('\n', start) - start));
+  }
+  return out;
+}
+
+TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
+  const SpeciesBattle& b = GetParam();
+  const auto r = play("field", 1200, "", fmt::format("battle{}", b.battle),
+                      fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", b.battle));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = battle_lines(r.err);
+  ASSERT_FALSE(lines.empty()) << r.err;
+  EXPECT_TRUE(lines.front() == "Un monstre approche !" || lines.front() == "Des monstres approchent !")
+      << lines.front();
+  const auto said = [&](const std::string& end) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(end); });
+  };
+  const auto names = [&](std::string_view who) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(who); });
+  };
+  EXPECT_TRUE(names(b.species)) << "no line names the " << b.species;
+  EXPECT_TRUE(said(fmt::format(" gagne {} points d'expérience.", b.exp))) << r.err;
+  EXPECT_TRUE(said(fmt::format(" ramasse {} pièces d'or.", b.gold))) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
+                         ::testing::Values(SpeciesBattle{"Gluants", 1, "gluant", 9, 6},
+                                           SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2},
+                                           SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6},
+                                           SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5},
+                                           SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// What the sample holds but the game does not play yet: each run is written
+// out whole and skipped, its message naming the missing join.
+
+TEST_F(SamplePlay, TheWolfCallsForHelpOnItsSecondTurn) {
+  GTEST_SKIP() << "the battle does not read a foe's behaviour pattern from its monster record: the wolf (pattern 3) "
+                  "does not take its blows in turn, the second of which calls for help";
+  const auto r =
+      play("field", 1500, "", "wolf_call",
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_WOLF_BATTLE));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = battle_lines(r.err);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("à l'appel !"); }))
+      << r.err;
+}
+
+// The prologue's scripted battle beside the attendant guest: its green model
+// stands with the hero in the party's row.
+TEST_F(SamplePlay, TheAttendantGuestFightsBesideTheHero) {
+  GTEST_SKIP() << "a scripted battle does not take the prologue's attendant guest (sheet 0 of attnpc) into its ally "
+                  "slot";
+  const auto r = play("field", 60, "", "guest", fmt::format("LUMO_BATTLE={}", lumo::test::SAMPLE_GUEST_BATTLE));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(journal_path("guest").replace_extension(".png"));
+  ASSERT_TRUE(png);
+  std::size_t green = 0;
+  for (std::size_t p = 0; p + 3 < png->rgba.size(); p += 4) {
+    const int red = png->rgba[p], g = png->rgba[p + 1], blue = png->rgba[p + 2];
+    if (g > 150 && g > red + 80 && g > blue + 80) ++green;
+  }
+  EXPECT_GT(green, 50U) << "the guest's model";
+}
+
+// The hero wears a weapon of the shop into a battle against two bats: its
+// flag makes his first turn strike both bats before either of them attacks.
+struct WeaponBlow {
+  const char* name;
+  std::uint32_t weapon;
+};
+class SampleWeapon : public SamplePlay, public ::testing::WithParamInterface<WeaponBlow> {};
+
+TEST_P(SampleWeapon, StrikesBothBatsInTheHerosFirstTurn) {
+  GTEST_SKIP() << "the hero's plain attack does not follow the sweep (0x2) and double-strike (0x4) flags of the "
+                  "weapon he wears";
+  const WeaponBlow& w = GetParam();
+  // A journal of the village with the weapon worn, written by the church.
+  Presses p = from(30);
+  confess_and_quit(p);
+  const std::string name = fmt::format("weapon{}", w.weapon);
+  (void)play("field", p.at + 100, p.keys, name, fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  auto saved = journal(name);
+  ASSERT_TRUE(saved);
+  saved->look.worn = {w.weapon};
+  ASSERT_TRUE(lumo::save::write_to(journal_path(name), *saved));
+  const auto r =
+      play("continue", 1200, "", name,
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_BATS_BATTLE));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = battle_lines(r.err);
+  const auto first_attack =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" attaque !"); });
+  const auto struck = std::count_if(lines.begin(), first_attack, [](const std::string& l) {
+    return l.starts_with("chauve-souris") && l.find(" subit ") != std::string::npos;
+  });
+  EXPECT_GE(struck, 2) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(ShopWeapons, SampleWeapon,
+                         ::testing::Values(WeaponBlow{"Sweep", lumo::test::SAMPLE_SWEEP_SWORD},
+                                           WeaponBlow{"DoubleStrike", lumo::test::SAMPLE_TWIN_DAGGERS}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "support/sample_battle_data.hpp"
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "support/cfgbin_writer.hpp"
+#include "support/chara_writer.hpp"
+#include "support/game_text.hpp"
+#include "support/sample_models.hpp"
+
+namespace lumo::test {
+namespace {
+
+using Texts = std::vector<std::pair<std::uint32_t, std::string>>;
+
+// A cfgbin table of integer entries.
+std::vector<std::uint8_t> int_rows(std::uint16_t id, const std::vector<std::vector<std::uint32_t>>& rows) {
+  CfgBinWriter w;
+  for (const auto& values : rows) {
+    std::vector<RawValue> raw;
+    for (const std::uint32_t v : values) raw.push_back(raw_int(v));
+    w.entry(id, raw);
+  }
+  return w.build();
+}
+
+// Ten levels of a vocation: the experience each needs, then attack,
+// defence, agility, deftness, charm, might, mending, hit points, magic
+// points and the skill points gathered so far, each growing by its step.
+std::vector<std::vector<std::uint32_t>> ten_levels(std::array<std::uint32_t, 9> first,
+                                                   std::array<std::uint32_t, 9> step) {
+  std::vector<std::vector<std::uint32_t>> rows;
+  std::uint32_t exp = 0;
+  for (std::uint32_t level = 0; level < 10; ++level) {
+    std::vector<std::uint32_t> row{exp};
+    for (std::size_t k = 0; k < first.size(); ++k) row.push_back(first[k] + step[k] * level);
+    row.push_back(4 * level);
+    rows.push_back(std::move(row));
+    exp += 10 + 12 * level;
+  }
+  return rows;
+}
+
+}  // namespace
+
+void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& actions, MonsterTablesWriter& monsters) {
+  // The foes' own blows: the bite and the stomp strike one fighter (kind 1,
+  // reach 2); the call brings one more of the caller's kind (kind 11).
+  actions.action('a', game_text("Morsure"),
+                 {0, SAMPLE_BITE, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Appel"), {0, SAMPLE_CALL, 0, 0, 0, 0, field_bits(11, 5), 0, 0, 0, 0, 0, 0});
+  actions.action('a', game_text("Piétinement"),
+                 {0, SAMPLE_STOMP, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+
+  // Species 7, the bat: quick and frail, flies with its own kind, hardly charmed.
+  monsters.name({.id = SAMPLE_BAT,
+                 .name = game_text("chauve-souris"),
+                 .plural = game_text("chauves-souris"),
+                 .extra = game_text("Elle ne sort que la nuit."),
+                 .article_code = 1});
+  monsters.battle(SAMPLE_BAT, monster_fight_bytes({.pattern = 2,
+                                                   .target_style = 1,
+                                                   .hp = 8,
+                                                   .exp = 3,
+                                                   .gold = 3,
+                                                   .group = 1,
+                                                   .rage_triggers = {17, 0},
+                                                   .rage_chances = {2, 0},
+                                                   .actions = {1, SAMPLE_BITE, 1, 1, SAMPLE_BITE, 1},
+                                                   .grade = 2,
+                                                   .drop_class = 3,
+                                                   .level = 2,
+                                                   .attack = 9,
+                                                   .defense = 2,
+                                                   .agility = 12,
+                                                   .drop = 1,
+                                                   .charm = 10}));
+  // Species 15, the wolf: takes its blows in turn, the second a call for help.
+  monsters.name({.id = SAMPLE_WOLF,
+                 .name = game_text("loup"),
+                 .plural = game_text("loups"),
+                 .extra = game_text("Il ne chasse jamais seul."),
+                 .article_code = 0});
+  monsters.battle(SAMPLE_WOLF, monster_fight_bytes({.pattern = 3,
+                                                    .target_style = 2,
+                                                    .hp = 30,
+                                                    .exp = 6,
+                                                    .gold = 5,
+                                                    .group = 2,
+                                                    .rage_triggers = {17, 18},
+                                                    .rage_chances = {3, 4},
+                                                    .actions = {SAMPLE_BITE, SAMPLE_CALL, 1, SAMPLE_BITE, 1, 1},
+                                                    .grade = 4,
+                                                    .drop_class = 4,
+                                                    .level = 4,
+                                                    .attack = 12,
+                                                    .defense = 4,
+                                                    .agility = 8,
+                                                    .drop = 5,
+                                                    .charm = 40}));
+  // Species 20, the stone golem, the grotto's boss: slow, hard-bodied, never
+  // rages and cannot be charmed.
+  monsters.name({.id = SAMPLE_GOLEM,
+                 .name = game_text("golem de pierre"),
+                 .plural = game_text("golems de pierre"),
+                 .extra = game_text("Il garde le fond de la grotte."),
+                 .article_code = 0});
+  monsters.battle(SAMPLE_GOLEM, monster_fight_bytes({.pattern = 1,
+                                                     .target_style = 1,
+                                                     .hp = 40,
+                                                     .exp = 30,
+                                                     .gold = 25,
+                                                     .hard_body = true,
+                                                     .calm = true,
+                                                     .group = 3,
+                                                     .actions = {SAMPLE_STOMP, 1, SAMPLE_STOMP, 1, 1, 1},
+                                                     .grade = 8,
+                                                     .rare_class = 0,
+                                                     .level = 8,
+                                                     .attack = 14,
+                                                     .defense = 8,
+                                                     .agility = 2,
+                                                     .rare = SAMPLE_SURE_SPEAR}));
+
+  // The weapons of the village's shop (category 0, kind 1 like the sword),
+  // each with the blow its flags give in battle.
+  const struct {
+    std::uint32_t id;
+    const char* name;
+    const char* plural;
+    std::uint16_t sell;
+    std::uint64_t flags;
+  } weapons[] = {
+      {SAMPLE_SWEEP_SWORD, "épée tournoyante", "épées tournoyantes", 60, 0x2},
+      {SAMPLE_TWIN_DAGGERS, "dagues jumelles", "dagues jumelles", 45, 0x4},
+      {SAMPLE_SURE_SPEAR, "lance infaillible", "lances infaillibles", 75, 0x400},
+  };
+  for (const auto& w : weapons) {
+    items.item({.id = static_cast<std::uint16_t>(w.id),
+                .bits = 5 | (1U << 4) | (1U << 12),
+                .equipment = 8,
+                .sell = w.sell,
+                .price_code = 0xFFFF});
+    items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = 0});
+    items.look('w', static_cast<std::uint16_t>(w.id), {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, w.name);
+    items.battle_params(static_cast<std::uint16_t>(w.id), {}, w.flags);
+  }
+}
+
+GameFiles sample_battle_texts(std::string_view lang) {
+  GameFiles out;
+  // What the blows, calls and falls say (actor: who acts, target: who is struck).
+  const Texts action_lines{
+      {1, "<ACTOR> attaque !"},
+      {2, "<TARGET> perd <VAL_1> points de vie."},
+      {5, "<TARGET> subit <VAL_1> points de dégâts !"},
+      {8, "<TARGET> est vaincu !"},
+      {56, "<TARGET> accourt à l'appel !"},
+      {57, "Personne ne vient."},
+      {530, "<ACTOR> enrage contre <TARGET> !"},
+      {569, "<TARGET> récupère <VAL_1> points de vie."},
+  };
+  out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
+  // The opening pages and the surprises.
+  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
+      numbered_text_file(game_texts({{6, "Un monstre approche !"},
+                                     {7, "Des monstres approchent !"},
+                                     {9, "Des monstres approchent !"},
+                                     {11, "<ACTOR> surprend les monstres !"},
+                                     {14, "Les monstres attaquent par surprise !"}}));
+  // The victory pages: experience, levels, spells, skill points, gold, drops.
+  CfgBinWriter results;
+  for (const auto& [id, text] : Texts{{1, "Victoire !"},
+                                      {10, "<ACTOR> passe au niveau <VAL_1> !"},
+                                      {12, "<ACTOR> apprend <STR_2> !"},
+                                      {13, "<VAL_1> points de compétence gagnés."},
+                                      {16, "<LEADER> ramasse <VAL_1> pièces d'or."},
+                                      {17, "<TARGET> a laissé quelque chose."},
+                                      {19, "<ACTOR> obtient <I_NAME> !"},
+                                      {25, "<ACTOR> gagne <VAL_1> points d'expérience."},
+                                      {26, "L'équipe gagne <VAL_1> points d'expérience."}})
+    results.entry(103, {raw_int(id), raw_str(results.string(game_text(text)))});
+  out[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
+  return out;
+}
+
+std::vector<std::vector<std::uint32_t>> sample_event_battles() {
+  // Number, three groups (species, count), music, stage scene.
+  return {{1, 1, 3, 0, 0, 0, 0, 0, 0},
+          {SAMPLE_BATS_BATTLE, SAMPLE_BAT, 2, 0, 0, 0, 0, 0, 0},
+          {SAMPLE_WOLF_BATTLE, SAMPLE_WOLF, 1, 0, 0, 0, 0, 0, 0},
+          {SAMPLE_GOLEM_BATTLE, SAMPLE_GOLEM, 1, 0, 0, 0, 0, 0, 0},
+          {SAMPLE_RATS_BATTLE, 5, 2, 0, 0, 0, 0, 0, 0},
+          {SAMPLE_GUEST_BATTLE, SAMPLE_WOLF, 1, SAMPLE_BAT, 1, 0, 0, 0, 0}};
+}
+
+void add_sample_battle_files(RomWriter& rom) {
+  // Vocation 0, the hero's first, strong enough for the sample's foes;
+  // vocation 2, the priest, weaker in arms and rich in magic.
+  rom.file("data/prm/level0.bin",
+           int_rows(102, ten_levels({24, 10, 14, 8, 10, 8, 6, 40, 8}, {3, 2, 2, 1, 1, 1, 1, 6, 2})));
+  rom.file("data/prm/level2.bin",
+           int_rows(102, ten_levels({14, 8, 10, 8, 12, 4, 14, 30, 20}, {2, 2, 1, 1, 1, 1, 2, 4, 4})));
+  rom.file("data/event/eventbattle.bin", int_rows(100, sample_event_battles()));
+
+  // The attendant guest of the prologue, sheet 0: model 210, level 3, attack
+  // 14, defence 8, agility 10, deftness 5, charm 5, mending 5, might 5, 40
+  // hit points, no magic; it follows the hero and does not join the party.
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    CfgBinWriter sheets;
+    sheets.entry(100, {raw_int(210), raw_int(0), raw_str(sheets.string("s210")), raw_int(0), raw_int(0), raw_int(3),
+                       raw_int(0), raw_int(14), raw_int(8), raw_int(10), raw_int(5), raw_int(5), raw_int(5), raw_int(5),
+                       raw_int(40), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
+    rom.file(fmt::format("data/bin/attnpc.gp2/attnpc_{}.bin", lang), sheets.build());
+  }
+  // The guest's models: on the field, and in battle with its motion sets; green.
+  for (const std::string_view name : {"s210", "s210f"}) {
+    rom.file(fmt::format("data/chara_sub/{}.chr/{}.nsbmd", name, name),
+             upright_model({"root"}, 6.0F, 12.0F, {8, 24, 8}));
+    rom.file(fmt::format("data/chara_sub/{}.chr/stand.nsbca", name), still_animation("stand", 1));
+  }
+  for (const std::string_view set : {"s210b", "s210be", "s210bm"})
+    rom.file(fmt::format("data/chara_sub/{}.chr/stand.nsbca", set), still_animation("stand", 1));
+
+  // The new species' models: the bat dark violet, the wolf grey, the golem stone-coloured and tall.
+  for (auto& [path, bytes] : monster_model_files("m007", 10.0F, 6.0F, {14, 4, 18})) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : monster_model_files("m015", 12.0F, 9.0F, {16, 16, 18})) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : monster_model_files("m020", 14.0F, 16.0F, {20, 18, 12})) rom.file(path, std::move(bytes));
+}
+
+}  // namespace lumo::test

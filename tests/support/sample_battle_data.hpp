@@ -1,0 +1,62 @@
+// The sample cartridge's battles beyond the first gluants: three more monster
+// species with their whole profile and blows, the party's weapons, the
+// vocations' level tables, the scripted battles, the battle's message tables
+// and the prologue's attendant guest.
+//
+//   species   7 the bat (two of a kind fly together), 15 the wolf (calls its
+//             own kind for help), 20 the stone golem (the grotto's boss,
+//             hard-bodied)
+//   actions   300 the bite, 301 the wolf's call, 302 the golem's stomp
+//   weapons   17001 the sweeping sword (0x2), 17002 the twin daggers (0x4),
+//             17003 the sure spear (0x400), sold by the village's shop 4
+//   levels    vocations 0 (the hero's first), 1 (warrior, kept as it was)
+//             and 2 (priest), ten levels each
+//   battles   2 the bats, 3 the wolf, 4 the golem, 5 two rats, 6 the wolf
+//             beside the attendant guest of the prologue
+//   texts     the action messages, the battle strings and the result texts
+//             in every language
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "support/battle_tables_writer.hpp"
+#include "support/rom_writer.hpp"
+
+namespace lumo::test {
+
+inline constexpr std::uint32_t SAMPLE_BAT = 7;
+inline constexpr std::uint32_t SAMPLE_WOLF = 15;
+inline constexpr std::uint32_t SAMPLE_GOLEM = 20;
+inline constexpr std::uint32_t SAMPLE_BITE = 300;
+inline constexpr std::uint32_t SAMPLE_CALL = 301;
+inline constexpr std::uint32_t SAMPLE_STOMP = 302;
+inline constexpr std::uint32_t SAMPLE_SWEEP_SWORD = 17001;
+inline constexpr std::uint32_t SAMPLE_TWIN_DAGGERS = 17002;
+inline constexpr std::uint32_t SAMPLE_SURE_SPEAR = 17003;
+// The scripted battles: one per new species, the rats, and the one the
+// attendant guest of the prologue fights in.
+inline constexpr std::int32_t SAMPLE_BATS_BATTLE = 2;
+inline constexpr std::int32_t SAMPLE_WOLF_BATTLE = 3;
+inline constexpr std::int32_t SAMPLE_GOLEM_BATTLE = 4;
+inline constexpr std::int32_t SAMPLE_RATS_BATTLE = 5;
+inline constexpr std::int32_t SAMPLE_GUEST_BATTLE = 6;
+
+// The species' names, blows and profiles, the weapons and their battle
+// flags, into the writers of the battle tables.
+void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& actions, MonsterTablesWriter& monsters);
+
+// The battle's message tables of language `lang`: the action messages
+// (actmsg), the battle strings (strbtl) and the result texts (str_bres).
+GameFiles sample_battle_texts(std::string_view lang);
+
+// The level tables of vocations 0 and 2, the scripted battles, the attendant
+// sheets and the guest's and the new species' models.
+void add_sample_battle_files(RomWriter& rom);
+
+// The scripted battles as the table stores them: number, three (species,
+// count) groups, music and stage scene.
+std::vector<std::vector<std::uint32_t>> sample_event_battles();
+
+}  // namespace lumo::test

@@ -1,0 +1,54 @@
+// The sample cartridge's village M01 and the places around it, written for a
+// player to walk through:
+//
+//   M01 (map 2)    the village: its people and what each says (data/scenario/
+//                  M01A0.gp2/NNN_LL.bin), two chests and a pot on the floor,
+//                  the door to the house M02 and the south exit to the field F02
+//     1 banker     (1, 0, 1)    "<BANK>"
+//     2 villager   (-1, 0, 1)   a two-page question
+//     3 merchant   (-4, 0, 3)   "<SHOP=4>": herbs, the sword and the three battle weapons
+//     4 innkeeper  (4, 0, 3)    "<INN=2>": 10 gold a head
+//     5 priest     (-4, 0, -3)  "<CHURCH=2>": confession saves the journal
+//     6 old man    (4, 0, -3)   gives the treasure map of the grotto once
+//     chests       (6, 0, 6) item 5, the seed; (-6, 0, 6) 120 gold; (3, 0, 6)
+//                  the sweeping sword
+//     pot          (-2, 0, 5) a herb
+//   M02 (map 3)    the house behind the door: a floor and the way back
+//   F02 (map 20102) the field south of the village: roaming bats and wolves
+//                  on a ring of paths, and a gathering point of seeds
+#pragma once
+
+#include <cstdint>
+
+#include "support/rom_writer.hpp"
+
+namespace lumo::test {
+
+inline constexpr std::uint32_t SAMPLE_VILLAGE_MAP = 2;
+inline constexpr std::uint32_t SAMPLE_HOUSE_MAP = 3;
+inline constexpr std::uint32_t SAMPLE_FIELD_MAP = 20102;
+
+// The people of M01 by placement number.
+inline constexpr std::int32_t SAMPLE_BANKER = 1;
+inline constexpr std::int32_t SAMPLE_MERCHANT = 3;
+inline constexpr std::int32_t SAMPLE_INNKEEPER = 4;
+inline constexpr std::int32_t SAMPLE_PRIEST = 5;
+inline constexpr std::int32_t SAMPLE_MAP_GIVER = 6;
+
+// The village's shop, its stock in order, and the inn's price a head.
+inline constexpr std::uint32_t SAMPLE_SHOP = 4;
+inline constexpr std::uint32_t SAMPLE_INN_PRICE = 10;
+// The story flag set once the old man has given his map, and the map's quality and seed.
+inline constexpr std::uint32_t SAMPLE_MAP_GIVEN = 0x600;
+inline constexpr std::uint32_t SAMPLE_MAP_QUALITY = 210;
+inline constexpr std::uint32_t SAMPLE_MAP_SEED = 0x2345;
+
+// The people, their lines, the treasures and the service tables of M01,
+// the house M02, the field F02 and the encounter tables of both M01 and F02.
+void add_sample_village(RomWriter& rom);
+
+// The village's shop as the shop table stores it (id 103): number, text
+// table + 1, the items, the rate in percent.
+std::vector<std::uint32_t> sample_shop_row();
+
+}  // namespace lumo::test
