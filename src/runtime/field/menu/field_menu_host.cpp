@@ -286,7 +286,10 @@ std::optional<std::string> use(Ctx& c, const party::command::Use& u) {
     party::Member* m = companion(s, u.target);
     if (!c.use_up(u.item)) return opening;
     if (u.item == SKILL_SEED_ITEM) {
-      const std::uint32_t gain = (m ? m->skills : s.skills).earn(2);
+      // A pool above the cap (an edited journal) keeps its points: the seed
+      // is eaten for nothing rather than bring it down.
+      party::Skills& skills = m ? m->skills : s.skills;
+      const std::uint32_t gain = skills.pool >= party::SKILL_POINTS_MAX ? 0 : skills.earn(2);
       return joined(opening, c.say(c.tm, line::SKILL_SEED, nullptr, &target, nullptr, gain));
     }
     const std::int32_t base = seed->stat ? f.*(seed->stat) : 0;

@@ -321,6 +321,22 @@ TEST_F(FieldMenuHost, HealingSpendsWhatItSaysAndNoMore) {
   }
 }
 
+TEST_F(FieldMenuHost, TheSkillSeedNeverLowersThePool) {
+  constexpr std::uint32_t SKILL_SEED = 22053;
+  tables_.add(SKILL_SEED, 8);
+  const struct {
+    std::uint32_t pool, after;
+  } rows[] = {{10, 12}, {2599, 2600}, {2600, 2600}, {3000, 3000}};
+  Saved& s = field_->saved();
+  for (const auto& r : rows) {
+    s.skills.pool = r.pool;
+    s.bag = {{SKILL_SEED, 2}};
+    run(party::command::Use{SKILL_SEED, 0});
+    EXPECT_EQ(s.skills.pool, r.after) << r.pool;
+    EXPECT_EQ(party::Bag::from_pairs(s.bag).count(SKILL_SEED), 1U) << r.pool << ": the seed is eaten all the same";
+  }
+}
+
 TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
   Saved& s = field_->saved();
   s.accolades.earned = {1, 2, 9};
