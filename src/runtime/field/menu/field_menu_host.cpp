@@ -353,7 +353,8 @@ std::optional<std::string> evac_spell(Ctx& c, const std::string& text) {
   return joined(text, c.say(c.tm, line::SPELL_FAILS));
 }
 
-// The evacuation bell: used whenever the map has an exit.
+// The evacuation bell: used only once the evacuation starts, so that an
+// exit to a map the list gives no code keeps it.
 std::optional<std::string> evac_bell(Ctx& c) {
   const battle::Fighter hero = c.fighter(0);
   const battle::Noun hero_noun = noun_of(hero);
@@ -364,9 +365,10 @@ std::optional<std::string> evac_bell(Ctx& c) {
     return std::nullopt;
   }
   const auto exit = evacuation_exit(c.field);
-  if (!exit) return joined(text, c.say(c.tm, line::NOTHING));
-  c.use_up(party::EVAC_BELL);
-  if (evacuate(c.field, exit->map, exit->place, exit->facing, text)) return std::nullopt;
+  if (exit && evacuate(c.field, exit->map, exit->place, exit->facing, text)) {
+    c.use_up(party::EVAC_BELL);
+    return std::nullopt;
+  }
   return joined(text, c.say(c.tm, line::NOTHING));
 }
 
