@@ -246,7 +246,6 @@ class FieldHost final : public TalkHost {
       case Service::Bank:
         t_.desk.bank =
             party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
-        t_.desk.bank->automatic = t_.talk.auto_talk;
         return true;
       case Service::Church: {
         town::church::Church church(battle::data::numbered_texts(a_, town::church::table_path(r.number)));
@@ -436,7 +435,6 @@ bool open_requests(FieldTalk& t, Field& f, const Assets& assets, const Recruiter
     const Saved& s = f.saved();
     d.medals = town::medals::Medals::open(town::medals::load(assets), *tables, s.hero_name, masculine(f),
                                           s.medals_given, holding(s, town::medals::MINI_MEDAL));
-    d.medals->automatic = t.talk.auto_talk;
   }
   if (std::exchange(d.vpc_asked, false) && tables) open_vpc(t, f, assets, *tables);
   return d.open();
