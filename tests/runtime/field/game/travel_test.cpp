@@ -277,9 +277,8 @@ TEST_F(TravelOnTheSample, TheBellLeavesTheDungeonByItsExit) {
 TEST(EvacuationBell, StaysWhenTheExitsMapHasNoCode) {
   // D01's exit leads to map 77, which the map list does not name.
   test::Files mods;
-  mods["data/map/riremito.bin"] =
-      test::table_bytes({test::entry(102, {test::i(4), test::i(0), test::i(77), test::f(1.0F), test::f(0.5F),
-                                           test::f(0.0F), test::f(1.5F)})});
+  mods["data/map/riremito.bin"] = test::table_bytes({test::entry(
+      102, {test::i(4), test::i(0), test::i(77), test::f(1.0F), test::f(0.5F), test::f(0.0F), test::f(1.5F)})});
   test::SampleField sample;
   ASSERT_TRUE(sample.start(mods));
   Field& field = sample.field();
