@@ -180,6 +180,53 @@ TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
   EXPECT_FALSE(saved->night) << "the night ends in the morning";
 }
 
+// A journal of the village with two companions, one fallen and one hurt,
+// and a hurt hero, by day: the rest until the evening charges the two who
+// stand, restores them, and turns the clock to the night's first hour.
+TEST_F(SamplePlay, TheInnsRestRestoresTheStandingAndMakesItEvening) {
+  Presses first = from(30);
+  confess_and_quit(first);
+  (void)play("field", first.at + 100, first.keys, "inn_rest",
+             fmt::format("LUMO_PARTY=1,2 LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  auto before = journal("inn_rest");
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->party.size(), 2U);
+  before->gold = 100;
+  before->hp = 1;
+  before->mp = 0;
+  before->party[0].hp = 0;
+  before->party[1].hp = 1;
+  before->party[1].mp = 0;
+  before->night = false;
+  before->clock = 300.0F;
+  ASSERT_TRUE(lumo::save::write_to(journal_path("inn_rest"), *before));
+
+  Presses p = from(30);
+  p.then({"confirm",    // the greeting: the menu
+          "confirm",    // the rest (LUMO_INN): its price
+          "confirm"});  // the party sleeps
+  p.at += 100;          // the black screen
+  p.then({"confirm"});  // the waking line: the inn closes
+  confess_and_quit(p);
+  const auto r = play("continue", p.at + 100, p.keys, "inn_rest",
+                      fmt::format("LUMO_INN=rest LUMO_DEBUG_STORY=1 LUMO_WALK=M01:{},M01:{}",
+                                  lumo::test::SAMPLE_INNKEEPER, lumo::test::SAMPLE_PRIEST));
+  EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+  EXPECT_NE(r.err.find(fmt::format("auberge : {} pièces d'or, reste {}", 2 * lumo::test::SAMPLE_INN_PRICE,
+                                   100 - 2 * lumo::test::SAMPLE_INN_PRICE)),
+            std::string::npos)
+      << r.err;
+  const auto saved = journal("inn_rest");
+  ASSERT_TRUE(saved) << r.err;
+  EXPECT_EQ(saved->gold, 100 - 2 * lumo::test::SAMPLE_INN_PRICE) << "the fallen companion does not pay";
+  EXPECT_FALSE(saved->hp || saved->mp) << "the hero at full HP and MP";
+  ASSERT_EQ(saved->party.size(), 2U);
+  EXPECT_EQ(saved->party[0].hp, 0) << "the fallen companion stays down";
+  EXPECT_FALSE(saved->party[1].hp || saved->party[1].mp) << "the standing companion at full HP and MP";
+  EXPECT_TRUE(saved->night) << "the rest ends in the evening";
+  EXPECT_LT(saved->clock, 60.0F) << "the clock restarted at the night's beginning";
+}
+
 TEST_F(SamplePlay, TheOldManGivesHisTreasureMapOnce) {
   Presses p = from(30);
   p.then({"confirm",    // his first page
