@@ -6,6 +6,7 @@
 // 1/30 s each, so that the presses meet the same pages every time.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -225,6 +226,42 @@ TEST_F(SamplePlay, TheInnsRestRestoresTheStandingAndMakesItEvening) {
   EXPECT_FALSE(saved->party[1].hp || saved->party[1].mp) << "the standing companion at full HP and MP";
   EXPECT_TRUE(saved->night) << "the rest ends in the evening";
   EXPECT_LT(saved->clock, 60.0F) << "the clock restarted at the night's beginning";
+}
+
+// The text lines drawn in a column of a screenshot: runs of pixel rows in
+// which some pixel of x in [x0, x1) matches `ink`, between y0 and y1.
+std::size_t text_lines(const lumo::gfx::Image& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                       std::uint32_t y1, const std::function<bool(const std::uint8_t*)>& ink) {
+  std::size_t lines = 0;
+  bool in_line = false;
+  for (std::uint32_t y = y0; y < y1 && y < image.height; ++y) {
+    bool inked = false;
+    for (std::uint32_t x = x0; x < x1 && x < image.width && !inked; ++x)
+      inked = ink(&image.rgba[(std::size_t{y} * image.width + x) * 4]);
+    if (inked && !in_line) ++lines;
+    in_line = inked;
+  }
+  return lines;
+}
+
+// The details card of the sweeping sword in the bag: under its name, its
+// count, its description on one line, a blank line, its attack, who may wear
+// it and its resale price: five lines of text.
+TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
+  Presses first = from(30);
+  confess_and_quit(first);
+  (void)play("field", first.at + 100, first.keys, "card", fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  auto saved = journal("card");
+  ASSERT_TRUE(saved);
+  saved->bag = {{lumo::test::SAMPLE_SWEEP_SWORD, 1}};
+  ASSERT_TRUE(lumo::save::write_to(journal_path("card"), *saved));
+  const std::string keys = "30:menu,45:confirm,55:down,65:confirm,80:down,95:confirm,110:map";
+  const auto r = play("continue", 140, keys, "card", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(dir() / "card.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  const auto brown = [](const std::uint8_t* p) { return p[0] < 120 && p[1] < 90 && p[2] < 60 && p[0] > p[2]; };
+  EXPECT_EQ(text_lines(*png, 30, 290, 40, 200, brown), 5U);
 }
 
 TEST_F(SamplePlay, TheOldManGivesHisTreasureMapOnce) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <limits>
 #include <tuple>
 
@@ -39,6 +40,10 @@ using TextMap = std::map<std::uint32_t, std::string>;
 
 constexpr std::string_view STANDARD = "data/bin/strstd.gp2/strstd_<LG>.nat";
 constexpr std::string_view MENU_TEXTS = "data/bin/menu/str_tm.gp2/str_tm_<LG>.nat";
+constexpr std::string_view ITEM_ABOUT = "data/prm/itemexpl.gp2/itemexpl_<LG>.nat";
+// The menu's labels of attack and defense.
+constexpr std::uint32_t ATTACK_LABEL = 4352;
+constexpr std::uint32_t DEFENSE_LABEL = 4353;
 constexpr std::string_view EQUIP_TEXTS = "data/bin/menu/str_eq.gp2/str_eq_<LG>.nat";
 constexpr std::string_view ACTION_TEXTS = "data/prm/actmsg.gp2/actmsg_<LG>.nat";
 constexpr std::string_view SHOP_LAYOUT = "data/bin/menu/bm_shop.gp2/bm_shop_<LG>.bin";
@@ -668,24 +673,89 @@ void cheat(const party::command::Cheat& k) {
   app::set_cheats(c);
 }
 
-party::MenuItem menu_item(const Field& field, const party::PartyTables& tables, const TextMap& tm, std::uint32_t id,
-                          std::uint32_t count) {
+// A game text on one line: every line feed, and every backslash followed by
+// the letter n, becomes one blank.
+std::string one_line(std::string_view raw) {
+  const std::string cleaned_text = text::clean(raw);
+  std::string out;
+  out.reserve(cleaned_text.size());
+  for (std::size_t k = 0; k < cleaned_text.size(); ++k) {
+    if (cleaned_text[k] == '\\' && k + 1 < cleaned_text.size() && cleaned_text[k + 1] == 'n') {
+      out.push_back(' ');
+      ++k;
+    } else {
+      out.push_back(cleaned_text[k] == '\n' ? ' ' : cleaned_text[k]);
+    }
+  }
+  return out;
+}
+
+// The tables the item and member sheets read, once per rebuild of the menu data.
+struct SheetTexts {
+  TextMap labels;  // the menu's labels
+  TextMap items;   // the item descriptions
+  static SheetTexts read(const Assets& assets) {
+    return {battle::data::numbered_texts(assets, MENU_TEXTS), battle::data::numbered_texts(assets, ITEM_ABOUT)};
+  }
+};
+
+// The name of member n: the hero's, else the companion's.
+std::string_view member_name(const Saved& s, std::size_t who) {
+  return who == 0 || who > s.party.size() ? std::string_view(s.hero_name) : std::string_view(s.party[who - 1].name);
+}
+
+// The icon of a piece with a look: the letter of its sheet (the first value of
+// its equipment row) and the look's model for a man (the first model number,
+// or the second when the first is the empty 999).
+std::optional<party::ItemIcon> piece_icon(const Assets& assets, const party::PartyTables& tables, std::uint32_t id) {
+  const auto look = tables.item_look(id);
+  const auto values = battle::data::equipment(assets, id);
+  if (!look || !values) return std::nullopt;
+  const auto letter = static_cast<unsigned char>((*values)[0]);
+  if (letter >= 0x80 || std::isalnum(letter) == 0) return std::nullopt;
+  const std::uint32_t first = (*look)[5] & 0x3FFU;
+  return party::ItemIcon{std::string(1, static_cast<char>(letter)), first == 999 ? ((*look)[5] >> 10) & 0x3FFU : first};
+}
+
+party::MenuItem menu_item(const Field& field, const party::PartyTables& tables, const SheetTexts& texts,
+                          std::uint32_t id, std::uint32_t count) {
   party::MenuItem it;
   it.id = id;
   it.count = count;
   if (const auto noun = tables.item(id)) it.name = text::clean(noun->name);
-  if (it.name.empty()) it.name = fmt::format("#{}", id);
-  if (const auto record = tables.item_record(id)) it.category = record->category;
+  if (it.name.empty()) it.name = config::format_named(config::tr("objet {id}"), {{"id", id}});
+  const auto record = tables.item_record(id);
+  if (record) it.category = record->category;
   const Saved& s = field.saved();
-  if (it.category < party::CATEGORIES) {
+  const bool equipment = it.category < party::CATEGORIES;
+  if (equipment) {
     for (std::size_t who = 0; who <= s.party.size() && who < 8; ++who)
       if (!party::can_wear(tables, id, wearer_of(s, tables, who))) it.wear |= 1U << who;
     if (const auto values = battle::data::equipment(field.assets(), id)) {
       it.attack = static_cast<std::int32_t>((*values)[1]);
       it.defense = static_cast<std::int32_t>((*values)[2]);
     }
+    it.icon = piece_icon(field.assets(), tables, id);
   }
-  (void)tm;
+  // The details panel: the description, then for a piece its bonuses and who
+  // may wear it, then the resale price of anything that sells.
+  if (const auto about = texts.items.find(id); about != texts.items.end()) it.about.push_back(one_line(about->second));
+  if (equipment) {
+    it.about.emplace_back();
+    if (it.attack > 0) it.about.push_back(fmt::format("{} +{}", cleaned(texts.labels, ATTACK_LABEL), it.attack));
+    if (it.defense > 0) it.about.push_back(fmt::format("{} +{}", cleaned(texts.labels, DEFENSE_LABEL), it.defense));
+    if (it.wear != 0) {
+      std::string who;
+      for (std::size_t n = 0; n <= s.party.size() && n < 8; ++n) {
+        if (!it.wearable_by(n)) continue;
+        if (!who.empty()) who += ", ";
+        who += member_name(s, n);
+      }
+      it.about.push_back(config::format_named(config::tr("Peut s'en équiper : {who}"), {{"who", who}}));
+    }
+  }
+  if (record && record->resale != 0 && record->sell > 0)
+    it.about.push_back(config::format_named(config::tr("Revente : {price} G"), {{"price", record->sell}}));
   return it;
 }
 
@@ -693,7 +763,7 @@ std::string stat_line(std::string_view key, std::initializer_list<config::NamedA
   return config::format_named(config::tr(key), args);
 }
 
-party::MenuMember member_sheet(const Field& field, const party::PartyTables& tables, const TextMap& tm,
+party::MenuMember member_sheet(const Field& field, const party::PartyTables& tables, const SheetTexts& texts,
                                std::size_t who) {
   const Saved& s = field.saved();
   const battle::Fighter f = member_fighter(field, tables, who);
@@ -718,10 +788,11 @@ party::MenuMember member_sheet(const Field& field, const party::PartyTables& tab
   }
   const Appearance& look = look_of(s, who);
   for (std::uint32_t c = 0; c < party::CATEGORIES; ++c)
-    if (const auto id = party::worn_in(tables, look, c)) m.worn[c] = menu_item(field, tables, tm, *id, 1);
+    if (const auto id = party::worn_in(tables, look, c)) m.worn[c] = menu_item(field, tables, texts, *id, 1);
   const party::Pocket* pocket = who == 0 ? &s.pocket : (companion(s, who) ? &companion(s, who)->pocket : nullptr);
   if (pocket)
-    for (const std::uint32_t id : party::pocket_items(*pocket)) m.pocket.push_back(menu_item(field, tables, tm, id, 1));
+    for (const std::uint32_t id : party::pocket_items(*pocket))
+      m.pocket.push_back(menu_item(field, tables, texts, id, 1));
   return m;
 }
 
@@ -963,8 +1034,11 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
   };
 
   party::MenuData d;
-  for (std::size_t who = 0; who <= s.party.size(); ++who) d.members.push_back(member_sheet(field, tables, tm, who));
-  for (const auto& [id, count] : s.bag) d.bag.push_back(menu_item(field, tables, tm, id, count));
+  const SheetTexts texts = SheetTexts::read(assets);
+  d.members.reserve(s.party.size() + 1);
+  for (std::size_t who = 0; who <= s.party.size(); ++who) d.members.push_back(member_sheet(field, tables, texts, who));
+  d.bag.reserve(s.bag.size());
+  for (const auto& [id, count] : s.bag) d.bag.push_back(menu_item(field, tables, texts, id, count));
   d.gold = s.gold;
   for (std::uint32_t n = 17; n <= 22; ++n) {
     std::string v = cleaned(standard, n);
