@@ -244,6 +244,21 @@ std::size_t text_lines(const lumo::gfx::Image& image, std::uint32_t x0, std::uin
   return lines;
 }
 
+bool white_ink(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+// The member card of the status page: the hero's eleven status lines, drawn
+// in the right column at a 4:3 window size (the window is 320 × 240, 1.25
+// window pixels per handheld pixel).
+TEST_F(SamplePlay, TheStatusPageShowsTheMembersElevenLines) {
+  const std::string keys = "30:menu,45:down,55:down,65:confirm,80:confirm";
+  const auto r = play("field", 110, keys, "status", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(dir() / "status.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  // The panel's text, right of its frame, between the member list and the hint bar.
+  EXPECT_EQ(text_lines(*png, 172, 290, 64, 220, white_ink), 11U);
+}
+
 // The details card of the sweeping sword in the bag: under its name, its
 // count, its description on one line, a blank line, its attack, who may wear
 // it and its resale price: five lines of text.

@@ -41,9 +41,14 @@ using TextMap = std::map<std::uint32_t, std::string>;
 constexpr std::string_view STANDARD = "data/bin/strstd.gp2/strstd_<LG>.nat";
 constexpr std::string_view MENU_TEXTS = "data/bin/menu/str_tm.gp2/str_tm_<LG>.nat";
 constexpr std::string_view ITEM_ABOUT = "data/prm/itemexpl.gp2/itemexpl_<LG>.nat";
-// The menu's labels of attack and defense.
+constexpr std::string_view ACTION_ABOUT = "data/prm/actexp.gp2/actexp_<LG>.nat";
+// The menu's labels of attack, defense and agility.
 constexpr std::uint32_t ATTACK_LABEL = 4352;
 constexpr std::uint32_t DEFENSE_LABEL = 4353;
+constexpr std::uint32_t AGILITY_LABEL = 4354;
+// The menu's title of the hero before the fall (vocation 0).
+constexpr std::uint32_t HERO_TITLE = 2100;
+constexpr std::string_view RECRUIT_TEXTS = "data/bin/menu/bm_lui.gp2/bm_lui_<LG>.bin";
 constexpr std::string_view EQUIP_TEXTS = "data/bin/menu/str_eq.gp2/str_eq_<LG>.nat";
 constexpr std::string_view ACTION_TEXTS = "data/prm/actmsg.gp2/actmsg_<LG>.nat";
 constexpr std::string_view SHOP_LAYOUT = "data/bin/menu/bm_shop.gp2/bm_shop_<LG>.bin";
@@ -692,10 +697,18 @@ std::string one_line(std::string_view raw) {
 
 // The tables the item and member sheets read, once per rebuild of the menu data.
 struct SheetTexts {
-  TextMap labels;  // the menu's labels
-  TextMap items;   // the item descriptions
+  TextMap labels;     // the menu's labels
+  TextMap items;      // the item descriptions
+  TextMap actions;    // the action descriptions
+  TextMap vocations;  // the recruiting place's texts, which name the vocations
   static SheetTexts read(const Assets& assets) {
-    return {battle::data::numbered_texts(assets, MENU_TEXTS), battle::data::numbered_texts(assets, ITEM_ABOUT)};
+    SheetTexts t{battle::data::numbered_texts(assets, MENU_TEXTS),
+                 battle::data::numbered_texts(assets, ITEM_ABOUT),
+                 battle::data::numbered_texts(assets, ACTION_ABOUT),
+                 {}};
+    if (const auto bytes = assets.read(RECRUIT_TEXTS))
+      if (const auto table = formats::CfgBin::parse(*bytes)) party::collect_cfg_texts(t.vocations, *table);
+    return t;
   }
 };
 
@@ -776,15 +789,42 @@ party::MenuMember member_sheet(const Field& field, const party::PartyTables& tab
   m.level = f.level;
   m.attack = f.attack;
   m.defense = f.defense;
-  m.stats = {stat_line("Niv. {level}", {{"level", f.level}}),
-             stat_line("PV {hp}   PM {mp}", {{"hp", f.hp}, {"mp", f.mp}}),
-             stat_line("Attaque {attack}   Défense {defense}   Agilité {agility}",
-                       {{"attack", f.attack}, {"defense", f.defense}, {"agility", f.agility}})};
+  // A label of the menu's table, a blank and the number.
+  const auto labelled = [&](std::uint32_t label, std::int32_t value) {
+    return fmt::format("{} {}", cleaned(texts.labels, label), value);
+  };
+  const std::string hp = stat_line("PV {hp} / {max_hp}", {{"hp", f.hp}, {"max_hp", f.max_hp}});
+  const std::string mp = stat_line("PM {mp} / {max_mp}", {{"mp", f.mp}, {"max_mp", f.max_mp}});
+  const std::string exp = stat_line("Exp. {exp}", {{"exp", f.exp}});
+  const std::string deftness = stat_line("Adresse {deftness}", {{"deftness", f.deftness}});
+  const std::string might = stat_line("Puiss. magique {might}", {{"might", f.might}});
+  const std::string mending = stat_line("Soins magiques {mending}", {{"mending", f.mending}});
+  m.stats = {f.name,
+             stat_line("Niv. {level}", {{"level", f.level}}),
+             hp,
+             mp,
+             labelled(ATTACK_LABEL, f.attack),
+             labelled(DEFENSE_LABEL, f.defense),
+             labelled(AGILITY_LABEL, f.agility),
+             deftness,
+             might,
+             mending,
+             exp};
+  // The top screen: the vocation's title, the gauges, the experience and
+  // what the next level still asks, then the statistics.
+  const std::uint32_t vocation = vocation_of(s, who);
+  m.details = {vocation == 0 ? cleaned(texts.labels, HERO_TITLE) : party::vocation_name(texts.vocations, vocation), hp,
+               mp, exp};
+  if (const auto missing = party::to_next(tables, vocation, f.exp))
+    m.details.push_back(stat_line("Niveau suivant : {exp}", {{"exp", *missing}}));
+  m.details.insert(m.details.end(), {"", labelled(ATTACK_LABEL, f.attack), labelled(DEFENSE_LABEL, f.defense),
+                                     labelled(AGILITY_LABEL, f.agility), deftness, might, mending});
   for (const std::uint32_t spell : f.spells) {
     const auto action = battle::data::action(field.assets(), spell);
     if (!action || !menu_spell(*action)) continue;
     m.spells.push_back({spell, text::clean(action->name), static_cast<std::int32_t>(action->mp), action->reach});
-    m.spell_about.emplace_back();
+    auto& about = m.spell_about.emplace_back();
+    if (const auto it = texts.actions.find(spell); it != texts.actions.end()) about.push_back(one_line(it->second));
   }
   const Appearance& look = look_of(s, who);
   for (std::uint32_t c = 0; c < party::CATEGORIES; ++c)

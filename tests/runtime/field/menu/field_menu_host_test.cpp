@@ -395,6 +395,54 @@ TEST_F(FieldMenuHost, TheBagsDetailsPanelHoldsTheItemsLines) {
   EXPECT_EQ(d.bag[3].category, 8U);
 }
 
+TEST_F(FieldMenuHost, TheMemberSheetHoldsItsStatusTopScreenAndSpellLines) {
+  put_mod("data/bin/menu/str_tm.gp2/str_tm_fr.nat",
+          test::numbered_text_file(
+              test::game_texts({{2100, "Aventurier"}, {4352, "Attaque"}, {4353, "Défense"}, {4354, "Agilité"}})));
+  put_mod("data/prm/actexp.gp2/actexp_fr.nat", test::numbered_text_file(test::game_texts({{12, "Soigne\nun allié"}})));
+  tables_.spell_rows[0] = {{1, 12}};
+  Saved& s = field_->saved();
+  s.look.skyborn = true;  // the hero before the fall: vocation 0
+  const battle::data::LevelRow first{0, 10, 10, 10, 10, 10, 10, 50, 60, 20, 0};
+  battle::data::LevelRow second = first;
+  second[0] = 25;
+  const struct {
+    const char* name;
+    std::vector<battle::data::LevelRow> levels;
+    bool next;  // the next level, at 25 experience points
+  } rows[] = {
+      {"a level ahead", {first, second}, true},
+      {"at the last level", {first}, false},
+  };
+  for (const auto& r : rows) {
+    tables_.level_rows[0] = r.levels;
+    const battle::Fighter f = member_fighter(*field_, tables_, 0);
+    const party::MenuMember m = menu_data(*field_, tables_).members.at(0);
+    const std::vector<std::string> stats{f.name,
+                                         fmt::format("Niv. {}", f.level),
+                                         fmt::format("PV {} / {}", f.hp, f.max_hp),
+                                         fmt::format("PM {} / {}", f.mp, f.max_mp),
+                                         fmt::format("Attaque {}", f.attack),
+                                         fmt::format("Défense {}", f.defense),
+                                         fmt::format("Agilité {}", f.agility),
+                                         fmt::format("Adresse {}", f.deftness),
+                                         fmt::format("Puiss. magique {}", f.might),
+                                         fmt::format("Soins magiques {}", f.mending),
+                                         fmt::format("Exp. {}", f.exp)};
+    EXPECT_EQ(m.stats, stats) << r.name;
+    std::vector<std::string> details{"Aventurier", stats[2], stats[3], stats[10]};
+    if (r.next) details.push_back(fmt::format("Niveau suivant : {}", 25 - f.exp));
+    details.insert(details.end(), {"", stats[4], stats[5], stats[6], stats[7], stats[8], stats[9]});
+    EXPECT_EQ(m.details, details) << r.name;
+    ASSERT_EQ(m.spells.size(), m.spell_about.size()) << r.name;
+    const auto heal = std::ranges::find(m.spells, 12U, &party::MenuSpell::number);
+    ASSERT_NE(heal, m.spells.end()) << r.name;
+    EXPECT_EQ(m.spell_about[static_cast<std::size_t>(heal - m.spells.begin())],
+              (std::vector<std::string>{"Soigne un allié"}))
+        << r.name;
+  }
+}
+
 TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
   Saved& s = field_->saved();
   s.accolades.earned = {1, 2, 9};
