@@ -279,6 +279,19 @@ TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
   EXPECT_EQ(text_lines(*png, 30, 290, 40, 200, brown), 5U);
 }
 
+// Enter is bound to both Confirm and Start: each of its presses brings both
+// actions in one frame. In the field menu it chooses, as its hint says: up
+// twice to the miscellany (past the system row), Enter, up to its last row,
+// the journal, and Enter writes it.
+TEST_F(SamplePlay, EnterChoosesInTheFieldMenu) {
+  const std::string keys = "30:menu,45:up,55:up,65:confirm,65:start,80:up,95:confirm,95:start";
+  const auto r = play("field", 130, keys, "enter", "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto saved = journal("enter");
+  ASSERT_TRUE(saved) << "the journal row was not chosen\n" << r.err;
+  EXPECT_EQ(saved->map, "M01");
+}
+
 TEST_F(SamplePlay, TheOldManGivesHisTreasureMapOnce) {
   Presses p = from(30);
   p.then({"confirm",    // his first page

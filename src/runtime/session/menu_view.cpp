@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "runtime/input/key_labels.hpp"
 
 namespace lumo::session {
 namespace {
@@ -594,6 +595,19 @@ void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& 
 }
 
 }  // namespace
+
+KeyLabels key_labels(const config::Controls& controls, bool pad) {
+  KeyLabels out;
+  constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
+  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
+    const auto bound = pad ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
+    if (bound.empty())
+      out[i] = "—";
+    else
+      out[i] = pad ? std::string(input::button_label(bound.front())) : input::key_label(bound.front(), false);
+  }
+  return out;
+}
 
 MenuCanvas menu_canvas(float w, float h) {
   MenuCanvas c;

@@ -159,6 +159,12 @@ TEST_F(MenuViewTest, AMembersElevenStatusLinesAllShowAtFourByThree) {
   }
 }
 
+TEST(MenuHints, NameTheKeysAsTheKeysPageDoes) {
+  const config::Controls controls = config::Controls::default_controls();
+  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", ";", "X"}));
+  EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A (bas)", "B (droite)", "Select / Back", "Y (haut)"}));
+}
+
 TEST_F(MenuViewTest, OutlinesWithoutFramesAndNothingInAnEmptyWindow) {
   const gfx::Sprites s = draw(page(1, 0));
   const auto outline = std::count_if(s.begin(), s.end(), [&](const gfx::Sprite& x) {
