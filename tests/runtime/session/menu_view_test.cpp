@@ -160,6 +160,7 @@ TEST_F(MenuViewTest, AMembersElevenStatusLinesAllShowAtFourByThree) {
 }
 
 TEST(MenuHints, NameTheKeysAsTheKeysPageDoes) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   const config::Controls controls = config::Controls::default_controls();
   EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", ";", "X"}));
   EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A (bas)", "B (droite)", "Select / Back", "Y (haut)"}));
