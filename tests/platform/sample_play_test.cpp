@@ -6,6 +6,7 @@
 // 1/30 s each, so that the presses meet the same pages every time.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -178,6 +179,117 @@ TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
   ASSERT_TRUE(saved) << r.err;
   EXPECT_EQ(saved->gold, 100 - lumo::test::SAMPLE_INN_PRICE);
   EXPECT_FALSE(saved->night) << "the night ends in the morning";
+}
+
+// A journal of the village with two companions, one fallen and one hurt,
+// and a hurt hero, by day: the rest until the evening charges the two who
+// stand, restores them, and turns the clock to the night's first hour.
+TEST_F(SamplePlay, TheInnsRestRestoresTheStandingAndMakesItEvening) {
+  Presses first = from(30);
+  confess_and_quit(first);
+  (void)play("field", first.at + 100, first.keys, "inn_rest",
+             fmt::format("LUMO_PARTY=1,2 LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  auto before = journal("inn_rest");
+  ASSERT_TRUE(before);
+  ASSERT_EQ(before->party.size(), 2U);
+  before->gold = 100;
+  before->hp = 1;
+  before->mp = 0;
+  before->party[0].hp = 0;
+  before->party[1].hp = 1;
+  before->party[1].mp = 0;
+  before->night = false;
+  before->clock = 300.0F;
+  ASSERT_TRUE(lumo::save::write_to(journal_path("inn_rest"), *before));
+
+  Presses p = from(30);
+  p.then({"confirm",    // the greeting: the menu
+          "confirm",    // the rest (LUMO_INN): its price
+          "confirm"});  // the party sleeps
+  p.at += 100;          // the black screen
+  p.then({"confirm"});  // the waking line: the inn closes
+  confess_and_quit(p);
+  const auto r = play("continue", p.at + 100, p.keys, "inn_rest",
+                      fmt::format("LUMO_INN=rest LUMO_DEBUG_STORY=1 LUMO_WALK=M01:{},M01:{}",
+                                  lumo::test::SAMPLE_INNKEEPER, lumo::test::SAMPLE_PRIEST));
+  EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+  EXPECT_NE(r.err.find(fmt::format("auberge : {} pièces d'or, reste {}", 2 * lumo::test::SAMPLE_INN_PRICE,
+                                   100 - 2 * lumo::test::SAMPLE_INN_PRICE)),
+            std::string::npos)
+      << r.err;
+  const auto saved = journal("inn_rest");
+  ASSERT_TRUE(saved) << r.err;
+  EXPECT_EQ(saved->gold, 100 - 2 * lumo::test::SAMPLE_INN_PRICE) << "the fallen companion does not pay";
+  EXPECT_FALSE(saved->hp || saved->mp) << "the hero at full HP and MP";
+  ASSERT_EQ(saved->party.size(), 2U);
+  EXPECT_EQ(saved->party[0].hp, 0) << "the fallen companion stays down";
+  EXPECT_FALSE(saved->party[1].hp || saved->party[1].mp) << "the standing companion at full HP and MP";
+  EXPECT_TRUE(saved->night) << "the rest ends in the evening";
+  EXPECT_LT(saved->clock, 60.0F) << "the clock restarted at the night's beginning";
+}
+
+// The text lines drawn in a column of a screenshot: runs of pixel rows in
+// which some pixel of x in [x0, x1) matches `ink`, between y0 and y1.
+std::size_t text_lines(const lumo::gfx::Image& image, std::uint32_t x0, std::uint32_t x1, std::uint32_t y0,
+                       std::uint32_t y1, const std::function<bool(const std::uint8_t*)>& ink) {
+  std::size_t lines = 0;
+  bool in_line = false;
+  for (std::uint32_t y = y0; y < y1 && y < image.height; ++y) {
+    bool inked = false;
+    for (std::uint32_t x = x0; x < x1 && x < image.width && !inked; ++x)
+      inked = ink(&image.rgba[(std::size_t{y} * image.width + x) * 4]);
+    if (inked && !in_line) ++lines;
+    in_line = inked;
+  }
+  return lines;
+}
+
+bool white_ink(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+
+// The member card of the status page: the hero's eleven status lines, drawn
+// in the right column at a 4:3 window size (the window is 320 × 240, 1.25
+// window pixels per handheld pixel).
+TEST_F(SamplePlay, TheStatusPageShowsTheMembersElevenLines) {
+  const std::string keys = "30:menu,45:down,55:down,65:confirm,80:confirm";
+  const auto r = play("field", 110, keys, "status", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(dir() / "status.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  // The panel's text, right of its frame, between the member list and the hint bar.
+  EXPECT_EQ(text_lines(*png, 172, 290, 64, 220, white_ink), 11U);
+}
+
+// The details card of the sweeping sword in the bag: under its name, its
+// count, its description on one line, a blank line, its attack, who may wear
+// it and its resale price: five lines of text.
+TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
+  Presses first = from(30);
+  confess_and_quit(first);
+  (void)play("field", first.at + 100, first.keys, "card", fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  auto saved = journal("card");
+  ASSERT_TRUE(saved);
+  saved->bag = {{lumo::test::SAMPLE_SWEEP_SWORD, 1}};
+  ASSERT_TRUE(lumo::save::write_to(journal_path("card"), *saved));
+  const std::string keys = "30:menu,45:confirm,55:down,65:confirm,80:down,95:confirm,110:map";
+  const auto r = play("continue", 140, keys, "card", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(dir() / "card.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  const auto brown = [](const std::uint8_t* p) { return p[0] < 120 && p[1] < 90 && p[2] < 60 && p[0] > p[2]; };
+  EXPECT_EQ(text_lines(*png, 30, 290, 40, 200, brown), 5U);
+}
+
+// Enter is bound to both Confirm and Start: each of its presses brings both
+// actions in one frame. In the field menu it chooses, as its hint says: up
+// twice to the miscellany (past the system row), Enter, up to its last row,
+// the journal, and Enter writes it.
+TEST_F(SamplePlay, EnterChoosesInTheFieldMenu) {
+  const std::string keys = "30:menu,45:up,55:up,65:confirm,65:start,80:up,95:confirm,95:start";
+  const auto r = play("field", 130, keys, "enter", "");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto saved = journal("enter");
+  ASSERT_TRUE(saved) << "the journal row was not chosen\n" << r.err;
+  EXPECT_EQ(saved->map, "M01");
 }
 
 TEST_F(SamplePlay, TheOldManGivesHisTreasureMapOnce) {

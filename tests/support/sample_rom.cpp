@@ -31,6 +31,7 @@
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
+#include "support/sample_sheets.hpp"
 #include "support/sample_sound.hpp"
 #include "support/sample_village.hpp"
 #include "support/sample_world_features.hpp"
@@ -715,6 +716,7 @@ void add_menu_texts(RomWriter& rom) {
                                                           {4023, "Choisir les attitudes en combat."},
                                                           {4352, "Attaque"},
                                                           {4353, "Défense"},
+                                                          {4354, "Agilité"},
                                                           {4500, "Attitudes"},
                                                           {4501, "Haut"},
                                                           {4502, "Gauche"},
@@ -811,6 +813,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_party_tables(rom);
   add_town_tables(rom);
   add_menu_texts(rom);
+  for (auto& [path, bytes] : sample_sheet_files()) rom.file(path, std::move(bytes));
   add_battle_sprites(rom);
   add_sample_battle_files(rom);
   for (auto& [path, bytes] : sample_model_files()) rom.file(path, std::move(bytes));

@@ -28,10 +28,12 @@ std::array<std::int32_t, 9> Seeds::of(std::uint32_t vocation) const {
 
 std::optional<std::int32_t> Seeds::eat(std::uint32_t item, std::uint32_t vocation, std::int32_t base) {
   if (item == kSkillSeed) {
+    // A journal may hold more than the cap: the seed then adds nothing and
+    // takes nothing away.
     const std::uint32_t before = skill_points;
-    skill_points = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{before} + 2, SKILL_POINTS_MAX));
-    // A journal may hold more than the cap: the gain never goes negative.
-    return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{skill_points} - before, 0));
+    if (before >= SKILL_POINTS_MAX) return 0;
+    skill_points = std::min(before + 2, SKILL_POINTS_MAX);
+    return static_cast<std::int32_t>(skill_points - before);
   }
   const auto hit = std::find(kSeedItems.begin(), kSeedItems.end(), item);
   if (hit == kSeedItems.end()) return std::nullopt;
@@ -40,9 +42,11 @@ std::optional<std::int32_t> Seeds::eat(std::uint32_t item, std::uint32_t vocatio
   auto& bonuses = by_vocation[vocation];
   // In 64 bits: a journal may hold any i32 bonus and the base any statistic.
   const std::int64_t room = 999 - std::int64_t{base} - bonuses[c];
+  const std::int32_t before = bonuses[c];
   const std::int64_t gain = std::clamp<std::int64_t>(room, 0, most);
-  bonuses[c] = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{bonuses[c]} + gain, INT32_MAX));
-  return static_cast<std::int32_t>(gain);
+  bonuses[c] = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{before} + gain, INT32_MAX));
+  // The gain is what was added: nothing for a bonus already at the 32-bit top.
+  return static_cast<std::int32_t>(std::int64_t{bonuses[c]} - before);
 }
 
 void starting_clothes(field::Appearance& look, std::uint32_t vocation, bool female) {

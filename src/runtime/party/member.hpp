@@ -35,8 +35,8 @@ struct Seeds {
   std::array<std::int32_t, 9> of(std::uint32_t vocation) const;
   // Eats a seed: raises the statistic's bonus of that vocation by 2 (3 for
   // 22045 and 22046), never past 999 - `base` - the bonus so far, or the
-  // skill points by 2 up to 2600 (22053). Gives the gain; none for an item
-  // that is no seed.
+  // skill points by 2 up to 2600 (22053; points above it from a journal
+  // stay). Gives the gain; none for an item that is no seed.
   std::optional<std::int32_t> eat(std::uint32_t item, std::uint32_t vocation, std::int32_t base);
 };
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "runtime/input/key_labels.hpp"
 
 namespace lumo::session {
 namespace {
@@ -30,6 +32,12 @@ constexpr Color HINT_STRIP{0.0F, 0.0F, 0.05F, 0.75F};
 // Rows of a list page, and its row pitch.
 constexpr std::size_t PER_PAGE = 8;
 constexpr float ROW = 13.0F;
+// A panel's line step, and the closest its lines come when a long panel must fit.
+constexpr float PANEL_STEP = 12.0F;
+constexpr float PANEL_STEP_MIN = 9.0F;
+// The tops of the party block and of the hint bar.
+constexpr float PARTY_TOP = 138.0F;
+constexpr float HINT_TOP = 178.0F;
 
 enum class Align : std::uint8_t { Left, Right };
 
@@ -183,10 +191,11 @@ std::vector<std::string> panel_lines(const Painter& p, const std::vector<std::st
   return out;
 }
 
-void draw_panel_window(Painter& p, float x, float y, float w, const std::vector<std::string>& lines) {
-  const float h = 12.0F * static_cast<float>(std::max<std::size_t>(lines.size(), 1)) + 10.0F;
+void draw_panel_window(Painter& p, float x, float y, float w, const std::vector<std::string>& lines,
+                       float step = 12.0F) {
+  const float h = step * static_cast<float>(std::max<std::size_t>(lines.size(), 1)) + 10.0F;
   p.window(x, y, w, h);
-  for (std::size_t i = 0; i < lines.size(); ++i) p.text(lines[i], x + 10, y + 5 + 12.0F * static_cast<float>(i), WHITE);
+  for (std::size_t i = 0; i < lines.size(); ++i) p.text(lines[i], x + 10, y + 5 + step * static_cast<float>(i), WHITE);
 }
 
 void draw_party(Painter& p, const std::vector<PartyLine>& party) {
@@ -551,6 +560,7 @@ void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& 
   ListBox list;
   if (v.rubric) list = draw_list(p, v.entries, v.cursor, v.title, !v.details, t);
   bool help = false;
+  bool tall = false;
   if (v.panel) {
     const std::vector<std::string>& lines = *v.panel;
     help = lines.size() == 1 && v.rubric && (!v.title || lines.front() != *v.title);
@@ -559,16 +569,45 @@ void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& 
     } else {
       const float y =
           v.rubric ? ROW * static_cast<float>(std::max<std::size_t>(list.shown, 1)) + list.title + 20.0F : 10.0F;
-      const float limit = std::floor((124.0F - y) / 12.0F);
-      if (limit >= 1.0F)
-        draw_panel_window(p, 128, y, wc - 134.0F, panel_lines(p, lines, wc - 134.0F, static_cast<std::size_t>(limit)));
+      // Above the party block (y 138) when the lines fit there; a longer
+      // panel (a member's status) takes the party block's room too, down to
+      // the hint bar, its lines drawn closer together when they must.
+      const float w = wc - 134.0F;
+      std::vector<std::string> shown = panel_lines(p, lines, w, std::numeric_limits<std::size_t>::max());
+      const auto n = static_cast<float>(std::max<std::size_t>(shown.size(), 1));
+      float step = PANEL_STEP;
+      float bottom = PARTY_TOP - 4.0F;
+      if (step * n + 10.0F > bottom - y) {
+        tall = true;
+        bottom = HINT_TOP - 2.0F;
+        step = std::clamp((bottom - y - 10.0F) / n, PANEL_STEP_MIN, PANEL_STEP);
+      }
+      // (A step fitted to the lines gives their count back whole, not a hair under it.)
+      const float limit = std::floor((bottom - y - 10.0F) / step + 1e-3F);
+      if (limit >= 1.0F) {
+        if (shown.size() > static_cast<std::size_t>(limit)) shown.resize(static_cast<std::size_t>(limit));
+        draw_panel_window(p, 128, y, w, shown, step);
+      }
     }
   }
-  if (!view.party.empty() && !help) draw_party(p, view.party);
+  if (!view.party.empty() && !help && !tall) draw_party(p, view.party);
   if (!v.details && !touch_pad) draw_hints(p, keys, v.can_detail);
 }
 
 }  // namespace
+
+KeyLabels key_labels(const config::Controls& controls, bool pad) {
+  KeyLabels out;
+  constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
+  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
+    const auto bound = pad ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
+    if (bound.empty())
+      out[i] = "—";
+    else
+      out[i] = pad ? std::string(input::button_label(bound.front())) : input::key_label(bound.front(), false);
+  }
+  return out;
+}
 
 MenuCanvas menu_canvas(float w, float h) {
   MenuCanvas c;

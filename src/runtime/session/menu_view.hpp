@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "config/controls.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/sprite.hpp"
@@ -70,6 +71,9 @@ struct MenuSkin {
 
 // The labels of the keys bound to Confirm, Cancel, Map and Menu.
 using KeyLabels = std::array<std::string, 4>;
+// The labels of the first key (or pad button) bound to Confirm, Cancel, Map
+// and Menu, named as the keys page names them.
+KeyLabels key_labels(const config::Controls& controls, bool pad);
 
 struct MenuCanvas {
   float k = 1.0F;   // window pixels per handheld pixel

@@ -65,17 +65,6 @@ std::pair<std::string, std::size_t> visible_text(std::string_view text, std::siz
   return {std::move(out), kept};
 }
 
-// The labels of the first key (or pad button) bound to Confirm, Cancel, Map and Menu.
-KeyLabels key_labels(const config::Controls& controls, bool pad) {
-  KeyLabels out;
-  constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
-  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
-    const auto bound = pad ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
-    out[i] = bound.empty() ? std::string(ACTIONS[i]) : bound.front();
-  }
-  return out;
-}
-
 // The field menu over the field, slid in during its first 0.16 s: every
 // sprite it adds fades in and rises by 3 % of the window's height.
 void draw_field_menu(GameSession& s, gfx::GpuDevice& gpu, gfx::Sprites& sprites, const FieldMenuView& view, float w,

@@ -89,16 +89,22 @@ TEST_F(Members, SeedsSaturate) {
   EXPECT_EQ(s.eat(22047, 3, 999), 0);
   EXPECT_FALSE(s.eat(22042, 3, 0));
   s.by_vocation[4] = {INT32_MAX, INT32_MIN, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(s.eat(22047, 4, INT32_MIN), 2);
+  EXPECT_EQ(s.eat(22047, 4, INT32_MIN), 0) << "nothing is added to a bonus at the 32-bit top";
+  EXPECT_EQ(s.of(4)[0], INT32_MAX);
+  s.by_vocation[4][0] = INT32_MAX - 1;
+  EXPECT_EQ(s.eat(22047, 4, INT32_MIN), 1) << "the one point left below the top";
   EXPECT_EQ(s.of(4)[0], INT32_MAX);
   EXPECT_EQ(s.eat(22049, 4, INT32_MAX), 2);  // 999 - max - min leaves 1000
   EXPECT_EQ(s.of(4)[1], INT32_MIN + 2);
   EXPECT_EQ(s.eat(22049, 4, 1000), 2);
   s.skill_points = 2599;
   EXPECT_EQ(s.eat(22053, 0, 0), 1);
-  s.skill_points = 3000;
+  EXPECT_EQ(s.skill_points, 2600U);
   EXPECT_EQ(s.eat(22053, 0, 0), 0);
   EXPECT_EQ(s.skill_points, 2600U);
+  s.skill_points = 3000;
+  EXPECT_EQ(s.eat(22053, 0, 0), 0);
+  EXPECT_EQ(s.skill_points, 3000U) << "points above the cap from a journal stay";
 }
 
 TEST_F(Members, GivenNamesWrapAndFallBack) {

@@ -141,6 +141,31 @@ TEST_F(MenuViewTest, PanelsAndTheHintBar) {
   EXPECT_TRUE(rendered("Fermer"));
 }
 
+TEST_F(MenuViewTest, AMembersElevenStatusLinesAllShowAtFourByThree) {
+  std::vector<std::string> stats{"Ayla", "Niv. 1"};
+  for (int k = 2; k < 11; ++k) stats.push_back("stat " + std::to_string(k));
+  for (const std::size_t members : {1U, 2U}) {
+    FieldMenuView v = page(members, 0);
+    v.menu.title = "Statut";
+    v.menu.panel = stats;
+    v.party = {{"Ayla", 5, 5, 1, 1, 1}};
+    draw(v);
+    for (const std::string& line : stats) EXPECT_TRUE(rendered(line)) << members << " members: " << line;
+    const auto w = windows(draw(v), skin_.black);
+    ASSERT_FALSE(w.empty());
+    const gfx::Rect& panel = w.back();
+    EXPECT_EQ(panel[0], 128.0F) << "in the right column";
+    EXPECT_LE(panel[1] + panel[3], 176.0F) << members << " members: above the hint bar";
+  }
+}
+
+TEST(MenuHints, NameTheKeysAsTheKeysPageDoes) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  const config::Controls controls = config::Controls::default_controls();
+  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", ";", "X"}));
+  EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A (bas)", "B (droite)", "Select / Back", "Y (haut)"}));
+}
+
 TEST_F(MenuViewTest, OutlinesWithoutFramesAndNothingInAnEmptyWindow) {
   const gfx::Sprites s = draw(page(1, 0));
   const auto outline = std::count_if(s.begin(), s.end(), [&](const gfx::Sprite& x) {

@@ -21,6 +21,7 @@
 
 #include "runtime/field/draw/top_screen.hpp"
 #include "runtime/field/game/cast.hpp"
+#include "runtime/field/talk/field_talk.hpp"
 #include "runtime/field/walk/camera.hpp"
 #include "runtime/field/walk/frame_rules.hpp"
 #include "runtime/gfx/frame.hpp"
@@ -33,7 +34,7 @@ namespace lumo::field::draw {
 // The tint of an outdoor area at night.
 inline constexpr std::array<float, 3> NIGHT_TINT = world::NIGHT_TINT;
 using field::RECAST_FADE;
-inline constexpr float SLEEP = 180.0F * 0.017F;
+using field::SLEEP;
 inline constexpr float HAZARD_FLASH = 0.3F;
 // The wipe's widening: 0.4333 a frame for 18 frames, over a base of 15.
 inline constexpr std::int32_t WIPE_ZOOM_FRAMES = 18;

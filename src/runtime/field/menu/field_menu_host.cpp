@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <limits>
 #include <tuple>
 
@@ -39,6 +40,15 @@ using TextMap = std::map<std::uint32_t, std::string>;
 
 constexpr std::string_view STANDARD = "data/bin/strstd.gp2/strstd_<LG>.nat";
 constexpr std::string_view MENU_TEXTS = "data/bin/menu/str_tm.gp2/str_tm_<LG>.nat";
+constexpr std::string_view ITEM_ABOUT = "data/prm/itemexpl.gp2/itemexpl_<LG>.nat";
+constexpr std::string_view ACTION_ABOUT = "data/prm/actexp.gp2/actexp_<LG>.nat";
+// The menu's labels of attack, defense and agility.
+constexpr std::uint32_t ATTACK_LABEL = 4352;
+constexpr std::uint32_t DEFENSE_LABEL = 4353;
+constexpr std::uint32_t AGILITY_LABEL = 4354;
+// The menu's title of the hero before the fall (vocation 0).
+constexpr std::uint32_t HERO_TITLE = 2100;
+constexpr std::string_view RECRUIT_TEXTS = "data/bin/menu/bm_lui.gp2/bm_lui_<LG>.bin";
 constexpr std::string_view EQUIP_TEXTS = "data/bin/menu/str_eq.gp2/str_eq_<LG>.nat";
 constexpr std::string_view ACTION_TEXTS = "data/prm/actmsg.gp2/actmsg_<LG>.nat";
 constexpr std::string_view SHOP_LAYOUT = "data/bin/menu/bm_shop.gp2/bm_shop_<LG>.bin";
@@ -286,7 +296,10 @@ std::optional<std::string> use(Ctx& c, const party::command::Use& u) {
     party::Member* m = companion(s, u.target);
     if (!c.use_up(u.item)) return opening;
     if (u.item == SKILL_SEED_ITEM) {
-      const std::uint32_t gain = (m ? m->skills : s.skills).earn(2);
+      // A pool above the cap (an edited journal) keeps its points: the seed
+      // is eaten for nothing rather than bring it down.
+      party::Skills& skills = m ? m->skills : s.skills;
+      const std::uint32_t gain = skills.pool >= party::SKILL_POINTS_MAX ? 0 : skills.earn(2);
       return joined(opening, c.say(c.tm, line::SKILL_SEED, nullptr, &target, nullptr, gain));
     }
     const std::int32_t base = seed->stat ? f.*(seed->stat) : 0;
@@ -350,7 +363,8 @@ std::optional<std::string> evac_spell(Ctx& c, const std::string& text) {
   return joined(text, c.say(c.tm, line::SPELL_FAILS));
 }
 
-// The evacuation bell: used whenever the map has an exit.
+// The evacuation bell: used only once the evacuation starts, so that an
+// exit to a map the list gives no code keeps it.
 std::optional<std::string> evac_bell(Ctx& c) {
   const battle::Fighter hero = c.fighter(0);
   const battle::Noun hero_noun = noun_of(hero);
@@ -361,9 +375,10 @@ std::optional<std::string> evac_bell(Ctx& c) {
     return std::nullopt;
   }
   const auto exit = evacuation_exit(c.field);
-  if (!exit) return joined(text, c.say(c.tm, line::NOTHING));
-  c.use_up(party::EVAC_BELL);
-  if (evacuate(c.field, exit->map, exit->place, exit->facing, text)) return std::nullopt;
+  if (exit && evacuate(c.field, exit->map, exit->place, exit->facing, text)) {
+    c.use_up(party::EVAC_BELL);
+    return std::nullopt;
+  }
   return joined(text, c.say(c.tm, line::NOTHING));
 }
 
@@ -663,24 +678,97 @@ void cheat(const party::command::Cheat& k) {
   app::set_cheats(c);
 }
 
-party::MenuItem menu_item(const Field& field, const party::PartyTables& tables, const TextMap& tm, std::uint32_t id,
-                          std::uint32_t count) {
+// A game text on one line: every line feed, and every backslash followed by
+// the letter n, becomes one blank.
+std::string one_line(std::string_view raw) {
+  const std::string cleaned_text = text::clean(raw);
+  std::string out;
+  out.reserve(cleaned_text.size());
+  for (std::size_t k = 0; k < cleaned_text.size(); ++k) {
+    if (cleaned_text[k] == '\\' && k + 1 < cleaned_text.size() && cleaned_text[k + 1] == 'n') {
+      out.push_back(' ');
+      ++k;
+    } else {
+      out.push_back(cleaned_text[k] == '\n' ? ' ' : cleaned_text[k]);
+    }
+  }
+  return out;
+}
+
+// The tables the item and member sheets read, once per rebuild of the menu data.
+struct SheetTexts {
+  TextMap labels;     // the menu's labels
+  TextMap items;      // the item descriptions
+  TextMap actions;    // the action descriptions
+  TextMap vocations;  // the recruiting place's texts, which name the vocations
+  static SheetTexts read(const Assets& assets) {
+    SheetTexts t{battle::data::numbered_texts(assets, MENU_TEXTS),
+                 battle::data::numbered_texts(assets, ITEM_ABOUT),
+                 battle::data::numbered_texts(assets, ACTION_ABOUT),
+                 {}};
+    if (const auto bytes = assets.read(RECRUIT_TEXTS))
+      if (const auto table = formats::CfgBin::parse(*bytes)) party::collect_cfg_texts(t.vocations, *table);
+    return t;
+  }
+};
+
+// The name of member n: the hero's, else the companion's.
+std::string_view member_name(const Saved& s, std::size_t who) {
+  return who == 0 || who > s.party.size() ? std::string_view(s.hero_name) : std::string_view(s.party[who - 1].name);
+}
+
+// The icon of a piece with a look: the letter of its sheet (the first value of
+// its equipment row) and the look's model for a man (the first model number,
+// or the second when the first is the empty 999).
+std::optional<party::ItemIcon> piece_icon(const Assets& assets, const party::PartyTables& tables, std::uint32_t id) {
+  const auto look = tables.item_look(id);
+  const auto values = battle::data::equipment(assets, id);
+  if (!look || !values) return std::nullopt;
+  const auto letter = static_cast<unsigned char>((*values)[0]);
+  if (letter >= 0x80 || std::isalnum(letter) == 0) return std::nullopt;
+  const std::uint32_t first = (*look)[5] & 0x3FFU;
+  return party::ItemIcon{std::string(1, static_cast<char>(letter)), first == 999 ? ((*look)[5] >> 10) & 0x3FFU : first};
+}
+
+party::MenuItem menu_item(const Field& field, const party::PartyTables& tables, const SheetTexts& texts,
+                          std::uint32_t id, std::uint32_t count) {
   party::MenuItem it;
   it.id = id;
   it.count = count;
   if (const auto noun = tables.item(id)) it.name = text::clean(noun->name);
-  if (it.name.empty()) it.name = fmt::format("#{}", id);
-  if (const auto record = tables.item_record(id)) it.category = record->category;
+  if (it.name.empty()) it.name = config::format_named(config::tr("objet {id}"), {{"id", id}});
+  const auto record = tables.item_record(id);
+  if (record) it.category = record->category;
   const Saved& s = field.saved();
-  if (it.category < party::CATEGORIES) {
+  const bool equipment = it.category < party::CATEGORIES;
+  if (equipment) {
     for (std::size_t who = 0; who <= s.party.size() && who < 8; ++who)
       if (!party::can_wear(tables, id, wearer_of(s, tables, who))) it.wear |= 1U << who;
     if (const auto values = battle::data::equipment(field.assets(), id)) {
       it.attack = static_cast<std::int32_t>((*values)[1]);
       it.defense = static_cast<std::int32_t>((*values)[2]);
     }
+    it.icon = piece_icon(field.assets(), tables, id);
   }
-  (void)tm;
+  // The details panel: the description, then for a piece its bonuses and who
+  // may wear it, then the resale price of anything that sells.
+  if (const auto about = texts.items.find(id); about != texts.items.end()) it.about.push_back(one_line(about->second));
+  if (equipment) {
+    it.about.emplace_back();
+    if (it.attack > 0) it.about.push_back(fmt::format("{} +{}", cleaned(texts.labels, ATTACK_LABEL), it.attack));
+    if (it.defense > 0) it.about.push_back(fmt::format("{} +{}", cleaned(texts.labels, DEFENSE_LABEL), it.defense));
+    if (it.wear != 0) {
+      std::string who;
+      for (std::size_t n = 0; n <= s.party.size() && n < 8; ++n) {
+        if (!it.wearable_by(n)) continue;
+        if (!who.empty()) who += ", ";
+        who += member_name(s, n);
+      }
+      it.about.push_back(config::format_named(config::tr("Peut s'en équiper : {who}"), {{"who", who}}));
+    }
+  }
+  if (record && record->resale != 0 && record->sell > 0)
+    it.about.push_back(config::format_named(config::tr("Revente : {price} G"), {{"price", record->sell}}));
   return it;
 }
 
@@ -688,7 +776,7 @@ std::string stat_line(std::string_view key, std::initializer_list<config::NamedA
   return config::format_named(config::tr(key), args);
 }
 
-party::MenuMember member_sheet(const Field& field, const party::PartyTables& tables, const TextMap& tm,
+party::MenuMember member_sheet(const Field& field, const party::PartyTables& tables, const SheetTexts& texts,
                                std::size_t who) {
   const Saved& s = field.saved();
   const battle::Fighter f = member_fighter(field, tables, who);
@@ -701,22 +789,50 @@ party::MenuMember member_sheet(const Field& field, const party::PartyTables& tab
   m.level = f.level;
   m.attack = f.attack;
   m.defense = f.defense;
-  m.stats = {stat_line("Niv. {level}", {{"level", f.level}}),
-             stat_line("PV {hp}   PM {mp}", {{"hp", f.hp}, {"mp", f.mp}}),
-             stat_line("Attaque {attack}   Défense {defense}   Agilité {agility}",
-                       {{"attack", f.attack}, {"defense", f.defense}, {"agility", f.agility}})};
+  // A label of the menu's table, a blank and the number.
+  const auto labelled = [&](std::uint32_t label, std::int32_t value) {
+    return fmt::format("{} {}", cleaned(texts.labels, label), value);
+  };
+  const std::string hp = stat_line("PV {hp} / {max_hp}", {{"hp", f.hp}, {"max_hp", f.max_hp}});
+  const std::string mp = stat_line("PM {mp} / {max_mp}", {{"mp", f.mp}, {"max_mp", f.max_mp}});
+  const std::string exp = stat_line("Exp. {exp}", {{"exp", f.exp}});
+  const std::string deftness = stat_line("Adresse {deftness}", {{"deftness", f.deftness}});
+  const std::string might = stat_line("Puiss. magique {might}", {{"might", f.might}});
+  const std::string mending = stat_line("Soins magiques {mending}", {{"mending", f.mending}});
+  m.stats = {f.name,
+             stat_line("Niv. {level}", {{"level", f.level}}),
+             hp,
+             mp,
+             labelled(ATTACK_LABEL, f.attack),
+             labelled(DEFENSE_LABEL, f.defense),
+             labelled(AGILITY_LABEL, f.agility),
+             deftness,
+             might,
+             mending,
+             exp};
+  // The top screen: the vocation's title, the gauges, the experience and
+  // what the next level still asks, then the statistics.
+  const std::uint32_t vocation = vocation_of(s, who);
+  m.details = {vocation == 0 ? cleaned(texts.labels, HERO_TITLE) : party::vocation_name(texts.vocations, vocation), hp,
+               mp, exp};
+  if (const auto missing = party::to_next(tables, vocation, f.exp))
+    m.details.push_back(stat_line("Niveau suivant : {exp}", {{"exp", *missing}}));
+  m.details.insert(m.details.end(), {"", labelled(ATTACK_LABEL, f.attack), labelled(DEFENSE_LABEL, f.defense),
+                                     labelled(AGILITY_LABEL, f.agility), deftness, might, mending});
   for (const std::uint32_t spell : f.spells) {
     const auto action = battle::data::action(field.assets(), spell);
     if (!action || !menu_spell(*action)) continue;
     m.spells.push_back({spell, text::clean(action->name), static_cast<std::int32_t>(action->mp), action->reach});
-    m.spell_about.emplace_back();
+    auto& about = m.spell_about.emplace_back();
+    if (const auto it = texts.actions.find(spell); it != texts.actions.end()) about.push_back(one_line(it->second));
   }
   const Appearance& look = look_of(s, who);
   for (std::uint32_t c = 0; c < party::CATEGORIES; ++c)
-    if (const auto id = party::worn_in(tables, look, c)) m.worn[c] = menu_item(field, tables, tm, *id, 1);
+    if (const auto id = party::worn_in(tables, look, c)) m.worn[c] = menu_item(field, tables, texts, *id, 1);
   const party::Pocket* pocket = who == 0 ? &s.pocket : (companion(s, who) ? &companion(s, who)->pocket : nullptr);
   if (pocket)
-    for (const std::uint32_t id : party::pocket_items(*pocket)) m.pocket.push_back(menu_item(field, tables, tm, id, 1));
+    for (const std::uint32_t id : party::pocket_items(*pocket))
+      m.pocket.push_back(menu_item(field, tables, texts, id, 1));
   return m;
 }
 
@@ -958,8 +1074,11 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
   };
 
   party::MenuData d;
-  for (std::size_t who = 0; who <= s.party.size(); ++who) d.members.push_back(member_sheet(field, tables, tm, who));
-  for (const auto& [id, count] : s.bag) d.bag.push_back(menu_item(field, tables, tm, id, count));
+  const SheetTexts texts = SheetTexts::read(assets);
+  d.members.reserve(s.party.size() + 1);
+  for (std::size_t who = 0; who <= s.party.size(); ++who) d.members.push_back(member_sheet(field, tables, texts, who));
+  d.bag.reserve(s.bag.size());
+  for (const auto& [id, count] : s.bag) d.bag.push_back(menu_item(field, tables, texts, id, count));
   d.gold = s.gold;
   for (std::uint32_t n = 17; n <= 22; ++n) {
     std::string v = cleaned(standard, n);

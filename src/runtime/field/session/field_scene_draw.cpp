@@ -417,6 +417,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.wake = ships_.wake();
   in.mates_shown = field.travel.mates_shown;
   if (const auto& r = field.per_map().recast) in.recast = static_cast<float>(r->elapsed);
+  in.sleep = explore.talk.desk.sleep;
   if (const auto& flash = field.hazards.flash) in.hazard = draw::Hazard{flash->colour, flash->remaining};
   // The icon of an item just obtained, once its sheet has loaded.
   if (const auto& p = explore.pickup; p && p->state == Pickup::State::Loaded)

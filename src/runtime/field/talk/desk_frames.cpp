@@ -98,7 +98,6 @@ void open_abbey(FieldTalk& t, Field& f, const Assets& assets, const party::Party
   else
     t.desk.abbey = town::abbey::Abbey::open(town::abbey::load(assets), s.hero_name, std::move(candidates),
                                             global.contains(ABBEY_OPEN_FLAG), global.contains(RENEWAL_FLAG), flags);
-  t.desk.abbey->automatic = t.talk.auto_talk;
 }
 
 void abbey_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const input::Input& in, float dt) {
@@ -128,7 +127,6 @@ void open_alchemy(FieldTalk& t, Field& f, const Assets& assets, const party::Par
   t.desk.alchemy = town::alchemy::Alchemy::open(town::alchemy::read_recipes(assets), town::alchemy::load(assets),
                                                 tables, s.hero_name, masculine(s), f.progress().recipes,
                                                 std::move(items), stats, seed | 1U, room);
-  t.desk.alchemy->automatic = t.talk.auto_talk;
 }
 
 void alchemy_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const input::Input& in, float dt) {

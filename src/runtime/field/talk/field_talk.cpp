@@ -14,6 +14,7 @@
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/give_take.hpp"
 #include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/map_music.hpp"
 #include "runtime/field/talk/desk_frames.hpp"
 #include "runtime/field/talk/field_abilities.hpp"
 #include "runtime/field/talk/guest_card.hpp"
@@ -237,16 +238,14 @@ class FieldHost final : public TalkHost {
         const std::uint32_t per_head = party::inn::price_per_head(lines);
         bool female_party = !masculine(f_);
         for (const auto& m : s.party) female_party = female_party && m.female;
-        t_.desk.inn =
-            party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party, f_.progress().story.night,
-                                  static_cast<std::uint32_t>(s.party.size()) + 1, per_head);
+        t_.desk.inn = party::inn::Inn::open(std::move(lines), s.hero_name, masculine(f_), female_party,
+                                            f_.progress().story.night, inn_heads(s.party), per_head);
         t_.desk.inn->automatic = t_.talk.auto_talk;
         return true;
       }
       case Service::Bank:
         t_.desk.bank =
             party::bank::Bank::open(battle::data::numbered_texts(a_, BANK_TABLE), s.hero_name, masculine(f_), s.banked);
-        t_.desk.bank->automatic = t_.talk.auto_talk;
         return true;
       case Service::Church: {
         town::church::Church church(battle::data::numbered_texts(a_, town::church::table_path(r.number)));
@@ -436,16 +435,54 @@ bool open_requests(FieldTalk& t, Field& f, const Assets& assets, const Recruiter
     const Saved& s = f.saved();
     d.medals = town::medals::Medals::open(town::medals::load(assets), *tables, s.hero_name, masculine(f),
                                           s.medals_given, holding(s, town::medals::MINI_MEDAL));
-    d.medals->automatic = t.talk.auto_talk;
   }
   if (std::exchange(d.vpc_asked, false) && tables) open_vpc(t, f, assets, *tables);
   return d.open();
+}
+
+// A paid stay at the inn: the bill (or all the gold), the hero and the
+// standing companions at full HP and MP (the fallen wait for the church,
+// poison stays), the night flag of the hour the party wakes at, and the
+// inn's jingle before the map's music comes back.
+void stay_at_inn(FieldTalk& t, Field& f, const party::inn::Stay& stay) {
+  Saved& s = f.saved();
+  s.gold -= std::min(stay.price, s.gold);
+  if (t.trace_story) fmt::print(stderr, "auberge : {} pièces d'or, reste {}\n", stay.price, s.gold);
+  s.hp.reset();
+  s.mp.reset();
+  for (party::Member& m : s.party)
+    if (m.hp != 0) {
+      m.hp.reset();
+      m.mp.reset();
+    }
+  // The field's clock follows the flag at once (field_frame).
+  f.progress().story.night = stay.evening;
+  f.outbox().sounds.emplace_back(scene::sound::JingleThen{INN_JINGLE, inn_music(f.assets(), f.per_map().map_id)});
+}
+
+// One frame of the open inn. While the night's black screen runs the inn
+// waits; once it is over the inn goes on in the same frame.
+void inn_frame(FieldTalk& t, Field& f, const input::Input& in, float dt) {
+  Desk& d = t.desk;
+  auto [open, stay] = d.inn->update(in, dt, f.saved().hero_name, f.saved().gold);
+  if (stay) {
+    stay_at_inn(t, f, *stay);
+    // The day's and the night's residents change places.
+    f.recast(false);
+    d.sleep = 0.0F;
+  }
+  if (!open) d.inn.reset();
 }
 
 // One frame of the open counter; false when none is open.
 bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
   Desk& d = t.desk;
   if (!d.open() || !open_requests(t, f, assets, kit)) return false;
+  if (d.sleep) {
+    *d.sleep += dt;
+    if (*d.sleep < SLEEP) return true;
+    d.sleep.reset();
+  }
   if (!in.input) return true;
   Saved& s = f.saved();
   const party::PartyTables* tables = kit ? kit->tables : nullptr;
@@ -454,9 +491,7 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
   } else if (d.receptionist) {
     receptionist_frame(t, f, tables, *in.input, dt);
   } else if (d.inn) {
-    auto [open, stay] = d.inn->update(*in.input, dt, s.hero_name, s.gold);
-    if (stay && stay->price <= s.gold) s.gold -= stay->price;
-    if (!open) d.inn.reset();
+    inn_frame(t, f, *in.input, dt);
   } else if (d.bank) {
     auto [open, transfer] = d.bank->update(*in.input, dt, s.hero_name, s.gold, s.banked);
     if (transfer)
@@ -504,6 +539,10 @@ std::optional<DialogueView> counter_text(const std::optional<std::pair<std::stri
 
 }  // namespace
 
+std::uint32_t inn_heads(const std::vector<party::Member>& party) {
+  return 1 + static_cast<std::uint32_t>(std::ranges::count_if(party, [](const party::Member& m) { return m.hp != 0; }));
+}
+
 std::int64_t system_seconds() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   return std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(since).count());
@@ -544,7 +583,8 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
       text_of(d.abbey),
       text_of(d.shop, d.shop ? choice_of(d.shop->yes_no) : std::nullopt),
       text_of(d.bank),
-      text_of(d.inn),
+      // No window for the inn while its night runs.
+      d.sleep ? ViewSource{d.inn.has_value(), std::nullopt} : text_of(d.inn),
       ViewSource{d.recruiter.has_value(),
                  d.recruiter && !d.recruiter->making ? counter_text(d.recruiter->text(), bar_choice) : std::nullopt},
       ViewSource{t.talk.dialogue.has_value(), t.talk.dialogue ? dialogue_view_of(*t.talk.dialogue) : std::nullopt},

@@ -51,11 +51,22 @@ struct RecruiterKit {
   party::CreationFactory create;
 };
 
+// The inn's direct fanfare, and the night's black screen that follows a
+// paid stay (180 frames of 0.017 s).
+inline constexpr std::uint32_t INN_JINGLE = 55;
+inline constexpr float SLEEP = 180.0F * 0.017F;
+
+// Who pays at the inn: the hero and every companion standing (HP not 0).
+std::uint32_t inn_heads(const std::vector<party::Member>& party);
+
 // The counters a line or a story action opened. Each runs here with its
 // effects applied; a line that asks for a service the field does not run is
 // said in the window, and its request is kept until the next frame.
 struct Desk {
   std::optional<party::inn::Inn> inn;
+  // The seconds of the inn's night so far; none when no night runs. The inn
+  // waits and shows no window meanwhile.
+  std::optional<float> sleep;
   std::optional<party::bank::Bank> bank;
   std::optional<party::Recruiter> recruiter;
   std::optional<town::church::Church> church;

@@ -90,7 +90,11 @@ struct Talk {
   CuesFired cues;
   Beep beep;
   bool debug_npc = false;  // LUMO_DEBUG_NPC
-  bool auto_talk = false;  // LUMO_AUTO
+  // LUMO_AUTO: windows advance by themselves, and so do the counters whose
+  // test hook it is (the inn, the recruitment bar, the church, the shops,
+  // the mail-order shop, the receptionist and the portal); the bank, the
+  // medal exchange, the abbey and the pot wait for the player's keys.
+  bool auto_talk = false;
 };
 
 // The talking character's index in `npcs`, found again by its id when the

@@ -324,6 +324,10 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) {
     explore.story_tap = {};
+    // A night at the inn sets the night flag: the clock restarts at the
+    // beginning of the phase the party wakes in.
+    sync_clock(explore.clock, field.progress().story.night, field.map());
+    field.saved().clock = explore.clock.value;
     return;
   }
   // A treasure map the story gave is announced and listed.

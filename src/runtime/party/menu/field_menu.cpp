@@ -556,7 +556,9 @@ MenuUpdate FieldMenu::update(const input::Input& in, const MenuData& data) {
   } else if (p.kind != PageKind::Equipment) {
     listpage::navigate(p.cursor, count, listpage::PAGE, in);
   }
-  if (pressed(Action::Menu) || pressed(Action::Start)) {
+  // Start shares a key with Confirm (Enter): the hint bar shows that key as
+  // Confirm, so a press of both chooses rather than closes.
+  if (pressed(Action::Menu) || (pressed(Action::Start) && !pressed(Action::Confirm))) {
     // Leaving the give window answers it, so that the story never waits on
     // (or takes) an item the player did not pick.
     if (p.kind == PageKind::GiveItem) return {false, command::Give{}};

@@ -274,6 +274,26 @@ TEST_F(TravelOnTheSample, TheBellLeavesTheDungeonByItsExit) {
   EXPECT_TRUE(field.travel.hero_visible);
 }
 
+TEST(EvacuationBell, StaysWhenTheExitsMapHasNoCode) {
+  // D01's exit leads to map 77, which the map list does not name.
+  test::Files mods;
+  mods["data/map/riremito.bin"] = test::table_bytes({test::entry(
+      102, {test::i(4), test::i(0), test::i(77), test::f(1.0F), test::f(0.5F), test::f(0.0F), test::f(1.5F)})});
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start(mods));
+  Field& field = sample.field();
+  auto entered = field.enter(sample.maps, map::Warp::to("D01", std::nullopt, std::nullopt));
+  ASSERT_TRUE(entered) << entered.error().to_string();
+  test::FakePartyTables tables;
+  map::treasure::Rng rng = map::treasure::Rng::seeded(7);
+  JournalWriter writer = [](const save::SaveData&) -> core::Result<void> { return {}; };
+  const MenuKit kit{tables, rng, writer};
+  field.saved().bag = {{party::EVAC_BELL, 1}};
+  EXPECT_TRUE(menu_command(field, kit, std::nullopt, party::command::UseNow{party::EVAC_BELL}));
+  EXPECT_EQ(field.saved().bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{party::EVAC_BELL, 1}}));
+  EXPECT_FALSE(field.travel.queued);
+}
+
 TEST_F(TravelOnTheSample, NoExitNoCodeNoDeparture) {
   Field& field = sample.field();
   // M01 has no evacuation exit: the bell stays.

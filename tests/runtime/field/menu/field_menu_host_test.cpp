@@ -15,9 +15,11 @@
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/inventory.hpp"
 #include "runtime/town/book.hpp"
+#include "support/battle_tables_writer.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/fake_party_tables.hpp"
+#include "support/game_text.hpp"
 #include "support/map_writer.hpp"
 #include "support/menu_fixture.hpp"
 #include "support/recording_reporter.hpp"
@@ -103,6 +105,13 @@ class FieldMenuHost : public ::testing::Test {
     for (const std::uint32_t p : s.pocket) n += p == id ? 1 : 0;
     for (const std::uint32_t w : party::worn(s.look)) n += w == id ? 1 : 0;
     return n;
+  }
+
+  // A file laid over the cartridge's at `path`.
+  void put_mod(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const auto at = mods_.path() / path;
+    std::filesystem::create_directories(at.parent_path());
+    ASSERT_TRUE(core::write_file(at, bytes));
   }
 
   static test::TempDir* dir_;
@@ -318,6 +327,119 @@ TEST_F(FieldMenuHost, HealingSpendsWhatItSaysAndNoMore) {
     if (hp == 60) {
       EXPECT_FALSE(healed);
     }
+  }
+}
+
+TEST_F(FieldMenuHost, TheSkillSeedNeverLowersThePool) {
+  constexpr std::uint32_t SKILL_SEED = 22053;
+  tables_.add(SKILL_SEED, 8);
+  const struct { std::uint32_t pool, after; } rows[] = {{10, 12}, {2599, 2600}, {2600, 2600}, {3000, 3000}};
+  Saved& s = field_->saved();
+  for (const auto& r : rows) {
+    s.skills.pool = r.pool;
+    s.bag = {{SKILL_SEED, 2}};
+    run(party::command::Use{SKILL_SEED, 0});
+    EXPECT_EQ(s.skills.pool, r.after) << r.pool;
+    EXPECT_EQ(party::Bag::from_pairs(s.bag).count(SKILL_SEED), 1U) << r.pool << ": the seed is eaten all the same";
+  }
+}
+
+TEST_F(FieldMenuHost, TheBagsDetailsPanelHoldsTheItemsLines) {
+  constexpr std::uint32_t BLADE = 20060, BUCKLER = 20061, SALVE = 22060, NAMELESS = 22777;
+  constexpr std::uint32_t RESALE = 1U << 12;
+  test::ItemTablesWriter items;
+  // The equipment word: attack in bits 0-9, defense in 10-19, the sheet's letter in 20-27.
+  items.item({.id = BLADE, .bits = 0 | RESALE, .equipment = 12U | (std::uint32_t{'w'} << 20), .sell = 75})
+      .item({.id = BUCKLER, .bits = 1, .equipment = (4U << 10) | (std::uint32_t{'s'} << 20), .sell = 30})
+      .item({.id = SALVE, .bits = 8 | RESALE, .sell = 4});
+  const auto put = [&](const std::string& path, const std::vector<std::uint8_t>& bytes) { put_mod(path, bytes); };
+  for (const auto& [path, bytes] : items.files("fr")) put(path, bytes);
+  put("data/prm/itemexpl.gp2/itemexpl_fr.nat",
+      test::numbered_text_file(test::game_texts({{BLADE, "Une lame\nfine"}, {SALVE, "Soigne\\nun peu"}})));
+  put("data/bin/menu/str_tm.gp2/str_tm_fr.nat",
+      test::numbered_text_file(test::game_texts({{4352, "Attaque"}, {4353, "Défense"}})));
+  tables_.add(BLADE, 0).add(BUCKLER, 1).add(SALVE, 8);
+  tables_.records[BLADE].resale = 1;
+  tables_.records[BLADE].sell = 75;
+  tables_.records[BUCKLER].sell = 30;  // resale 0: never sold back
+  tables_.records[SALVE].resale = 1;
+  tables_.records[SALVE].sell = 4;
+  battle::data::ItemLook look{};
+  look[5] = 999U | (7U << 10);  // no man's model: the second number
+  tables_.looks[BLADE] = look;
+
+  Saved& s = field_->saved();
+  s.party.push_back(party::Member::make("Ina", true, 0, Appearance::initial()));
+  s.bag = {{BLADE, 1}, {BUCKLER, 2}, {SALVE, 3}, {NAMELESS, 1}};
+  const party::MenuData d = menu_data(*field_, tables_);
+  ASSERT_EQ(d.bag.size(), 4U);
+  const std::string wearers = "Peut s'en équiper : " + s.hero_name + ", Ina";
+  const struct {
+    const char* name;
+    std::vector<std::string> about;
+    std::optional<party::ItemIcon> icon;
+  } rows[] = {
+      {"a weapon with its description, attack, wearers and price",
+       {"Une lame fine", "", "Attaque +12", wearers, "Revente : 75 G"},
+       party::ItemIcon{"w", 7}},
+      {"a shield without description that never sells", {"", "Défense +4", wearers}, std::nullopt},
+      {"a common item: its description on one line and its price", {"Soigne un peu", "Revente : 4 G"}, std::nullopt},
+      {"an item the tables do not know", {}, std::nullopt},
+  };
+  for (std::size_t k = 0; k < std::size(rows); ++k) {
+    EXPECT_EQ(d.bag[k].about, rows[k].about) << rows[k].name;
+    EXPECT_EQ(d.bag[k].icon, rows[k].icon) << rows[k].name;
+  }
+  EXPECT_EQ(d.bag[1].count, 2U);
+  EXPECT_EQ(d.bag[3].name, "objet 22777");
+  EXPECT_EQ(d.bag[3].category, 8U);
+}
+
+TEST_F(FieldMenuHost, TheMemberSheetHoldsItsStatusTopScreenAndSpellLines) {
+  put_mod("data/bin/menu/str_tm.gp2/str_tm_fr.nat",
+          test::numbered_text_file(
+              test::game_texts({{2100, "Aventurier"}, {4352, "Attaque"}, {4353, "Défense"}, {4354, "Agilité"}})));
+  put_mod("data/prm/actexp.gp2/actexp_fr.nat", test::numbered_text_file(test::game_texts({{12, "Soigne\nun allié"}})));
+  tables_.spell_rows[0] = {{1, 12}};
+  Saved& s = field_->saved();
+  s.look.skyborn = true;  // the hero before the fall: vocation 0
+  const battle::data::LevelRow first{0, 10, 10, 10, 10, 10, 10, 50, 60, 20, 0};
+  battle::data::LevelRow second = first;
+  second[0] = 25;
+  const struct {
+    const char* name;
+    std::vector<battle::data::LevelRow> levels;
+    bool next;  // the next level, at 25 experience points
+  } rows[] = {
+      {"a level ahead", {first, second}, true},
+      {"at the last level", {first}, false},
+  };
+  for (const auto& r : rows) {
+    tables_.level_rows[0] = r.levels;
+    const battle::Fighter f = member_fighter(*field_, tables_, 0);
+    const party::MenuMember m = menu_data(*field_, tables_).members.at(0);
+    const std::vector<std::string> stats{f.name,
+                                         fmt::format("Niv. {}", f.level),
+                                         fmt::format("PV {} / {}", f.hp, f.max_hp),
+                                         fmt::format("PM {} / {}", f.mp, f.max_mp),
+                                         fmt::format("Attaque {}", f.attack),
+                                         fmt::format("Défense {}", f.defense),
+                                         fmt::format("Agilité {}", f.agility),
+                                         fmt::format("Adresse {}", f.deftness),
+                                         fmt::format("Puiss. magique {}", f.might),
+                                         fmt::format("Soins magiques {}", f.mending),
+                                         fmt::format("Exp. {}", f.exp)};
+    EXPECT_EQ(m.stats, stats) << r.name;
+    std::vector<std::string> details{"Aventurier", stats[2], stats[3], stats[10]};
+    if (r.next) details.push_back(fmt::format("Niveau suivant : {}", 25 - f.exp));
+    details.insert(details.end(), {"", stats[4], stats[5], stats[6], stats[7], stats[8], stats[9]});
+    EXPECT_EQ(m.details, details) << r.name;
+    ASSERT_EQ(m.spells.size(), m.spell_about.size()) << r.name;
+    const auto heal = std::ranges::find(m.spells, 12U, &party::MenuSpell::number);
+    ASSERT_NE(heal, m.spells.end()) << r.name;
+    EXPECT_EQ(m.spell_about[static_cast<std::size_t>(heal - m.spells.begin())],
+              (std::vector<std::string>{"Soigne un allié"}))
+        << r.name;
   }
 }
 

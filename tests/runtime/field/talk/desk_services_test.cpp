@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_music.hpp"
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
@@ -145,6 +146,82 @@ TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
   EXPECT_EQ(talk_state().best_level, 4) << "counted again once the companion stands";
   EXPECT_NE(std::ranges::find(heard, scene::Sound{scene::sound::Fanfare{59}}), heard.end());
   EXPECT_FALSE(field_->outbox().quit);
+}
+
+TEST_F(DeskServices, ANightAtTheInnRestoresTheStandingAndTurnsTheClock) {
+  using input::Action;
+  constexpr std::uint32_t PER_HEAD = 10;  // the sample inn's line 10000
+  const struct {
+    const char* name;
+    bool night;
+    bool rest;  // the rest until the evening, the second choice
+    std::uint32_t gold;
+    std::uint32_t gold_after;
+    bool stays;
+    bool night_after;
+    float clock_after;
+  } rows[] = {
+      {"a night by day wakes in the morning of the same day", false, false, 100, 100 - 2 * PER_HEAD, true, false, 300},
+      {"a rest until the evening makes it night", false, true, 25, 5, true, true, 0},
+      {"a night at night wakes at daytime", true, false, 20, 0, true, false, DAYTIME},
+      {"gold one short of the standing heads buys nothing", false, false, 19, 19, false, false, 300},
+  };
+  for (const auto& r : rows) {
+    start("<INN=1>");
+    Saved& s = field_->saved();
+    s.gold = r.gold;
+    s.hp = 3;
+    s.mp = 0;
+    party::Member fallen = party::Member::make("Ina", true, 1, Appearance::initial());
+    fallen.hp = 0;
+    fallen.mp = 4;
+    fallen.poisoned = true;
+    party::Member standing = party::Member::make("Oto", false, 1, Appearance::initial());
+    standing.hp = 5;
+    standing.mp = 1;
+    standing.poisoned = true;
+    s.party = {fallen, standing};
+    field_->progress().story.night = r.night;
+    Clock& clock = sample_.explore().clock;
+    clock = Clock{.value = r.night ? 100.0F : 300.0F, .runs = false, .night = r.night};
+    talk();
+    ASSERT_TRUE(desk().inn) << r.name;
+    for (int f = 0; f < 10 && !desk().inn->menu; ++f) frame({Action::Confirm});
+    ASSERT_TRUE(desk().inn->menu) << r.name;
+    if (r.rest) frame({Action::Down});
+
+    std::vector<scene::Sound> heard;
+    bool slept = false;
+    bool window_in_the_dark = false;
+    for (int f = 0; f < 60 && desk().inn; ++f) {
+      const auto sounds = frame({Action::Confirm});
+      heard.insert(heard.end(), sounds.begin(), sounds.end());
+      if (desk().sleep) {
+        slept = true;
+        window_in_the_dark = window_in_the_dark || field_dialogue_view(talk_state()).has_value();
+      }
+    }
+    EXPECT_FALSE(desk().inn) << r.name;
+    EXPECT_EQ(slept, r.stays) << r.name;
+    EXPECT_FALSE(window_in_the_dark) << r.name << ": the inn shows no window during the night";
+    EXPECT_EQ(s.gold, r.gold_after) << r.name;
+    const scene::Sound jingle{
+        scene::sound::JingleThen{INN_JINGLE, inn_music(sample_.assets(), field_->per_map().map_id)}};
+    EXPECT_EQ(std::ranges::count(heard, jingle), r.stays ? 1 : 0) << r.name;
+    EXPECT_EQ(field_->progress().story.night, r.night_after) << r.name;
+    EXPECT_EQ(clock.value, r.clock_after) << r.name;
+    EXPECT_EQ(s.clock, r.clock_after) << r.name;
+    if (r.stays) {
+      EXPECT_FALSE(s.hp || s.mp) << r.name << ": the hero at full HP and MP";
+      EXPECT_FALSE(s.party[1].hp || s.party[1].mp) << r.name << ": the standing companion too";
+    } else {
+      EXPECT_EQ(s.hp, 3) << r.name;
+      EXPECT_EQ(s.party[1].hp, 5) << r.name;
+    }
+    EXPECT_EQ(s.party[0].hp, 0) << r.name << ": the fallen companion waits for the church";
+    EXPECT_EQ(s.party[0].mp, 4) << r.name;
+    EXPECT_TRUE(s.party[0].poisoned && s.party[1].poisoned) << r.name << ": poison stays";
+  }
 }
 
 TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {

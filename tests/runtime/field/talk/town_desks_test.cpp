@@ -253,15 +253,20 @@ TEST_F(TownDesks, TheReceptionistMovesAGuestToASuiteAndSendsOneAway) {
 namespace lumo::field {
 namespace {
 
-TEST_F(TownDesks, TheAutomaticRunReachesEveryCounterOnce) {
-  // LUMO_AUTO is read once with the field's talk and handed to the counters.
-  for (const std::string_view line : {"<INN=1>", "<DAMA>"}) {
-    start(line);
+TEST_F(TownDesks, TheAutomaticRunConfirmsOnlyAtTheCountersItIsMadeFor) {
+  // LUMO_AUTO is read once with the field's talk and handed to the counters
+  // whose test hook it is; the others wait for a key.
+  const struct {
+    std::string_view line;
+    bool closes;
+  } rows[] = {{"<INN=1>", true}, {"<BANK>", false}, {"<DAMA>", false}};
+  for (const auto& r : rows) {
+    start(r.line);
     sample_.explore().talk.talk.auto_talk = true;
     talk();
-    ASSERT_TRUE(desk().open()) << line;
+    ASSERT_TRUE(desk().open()) << r.line;
     for (int f = 0; f < 100 && desk().open(); ++f) frame();
-    EXPECT_FALSE(desk().open()) << line << ": no key was pressed";
+    EXPECT_EQ(desk().open(), !r.closes) << r.line << ": no key was pressed";
   }
 }
 

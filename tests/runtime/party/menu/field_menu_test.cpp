@@ -93,6 +93,17 @@ TEST_F(FieldMenuTest, UsedEquipmentLeavesANoteThatTakesTheKeysFirst) {
   EXPECT_FALSE(drive(menu, data, "S").back().open);
 }
 
+TEST_F(FieldMenuTest, EnterChoosesWhereConfirmAndStartShareIt) {
+  // Enter is bound to both actions: its press brings Confirm and Start in the
+  // same frame, and the hint bar shows it as Choose.
+  FieldMenu menu = FieldMenu::make();
+  const MenuUpdate chose = menu.update(test::frame("CS"), data);
+  EXPECT_TRUE(chose.open);
+  ASSERT_FALSE(menu.pages.empty());
+  EXPECT_NE(menu.pages.back().kind, PageKind::Main) << "the first entry opened";
+  EXPECT_FALSE(drive(menu, data, "S").back().open) << "Start alone still closes";
+}
+
 TEST_F(FieldMenuTest, CardsTakeEveryKeyUntilClosed) {
   FieldMenu menu = FieldMenu::make();
   drive(menu, data, "CDDCCP");  // the herb's card
