@@ -1,27 +1,30 @@
-// Rooms held by one relay, which runs on one thread of its own.
+// Rooms held by one relay process, which runs its links on `RELAY_THREADS` threads.
 //
 // BM_RelayForwardsPresences: each guest sends a presence, the relay forwards it
 // to its host. One iteration is one round of presences from every guest of every
 // room, until every host has taken its guest's.
 //
 // BM_RelayHoldsPeers: the relay's capacity. Rooms of a host and a guest, each
-// peer sending a presence every 100 ms to the other for a measuring window; the
-// receiving side times every forwarded presence against the moment it was sent.
-// Counters: peers held, the 50th and 99th percentiles of the added latency in ms,
-// presences forwarded per second and presences lost.
+// peer sending a presence every 100 ms to the other for a measuring window.
+// Counters: peers held; `relay_p50_ms` and `relay_p99_ms`, the time a forwarded
+// presence spent in the relay (from the read that completed it to the write that
+// handed it to the system, as the relay itself reports it); `p50_ms` and
+// `p99_ms`, the whole way from one peer's send to the other's receipt, timed by
+// the peers; presences forwarded per second; and presences lost (sent in the
+// window and never received).
 //
 // The client side must not be what is measured. The peers are lean WebSocket
 // links speaking the relay's control messages directly (no room, no local
 // bridge socket), spread over `CLIENT_THREADS` threads of their own io_context
-// each, so the client work per thread stays a small share of a core while the
-// relay holds every link on its single thread. Both peers of a room live on one
-// client thread, so the side table of send times needs no lock. The latency
-// still includes both clients' stacks and the loopback: it bounds the relay's
-// own share from above.
+// each. Both peers of a room live on one client thread, so the side table of
+// send times needs no lock. The whole way includes both clients' stacks and the
+// loopback: it bounds the relay's own share from above.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <stdexcept>
@@ -61,11 +64,17 @@ std::size_t take(net::RoomLink& link, std::size_t n) {
   return got;
 }
 
+constexpr std::size_t RELAY_THREADS = 4;
+constexpr int CLIENT_THREADS = 4;
+
 // A relay for links that all come from this machine: the per-address limits are lifted.
-core::Result<std::unique_ptr<platform::RelayServer>> loopback_relay() {
+core::Result<std::unique_ptr<platform::RelayServer>> loopback_relay(
+    std::function<void(std::size_t, std::chrono::nanoseconds)> on_forward = {}) {
   platform::RelayConfig config;
   config.links_per_ip = 1'000'000;
   config.joins_per_minute = 1'000'000;
+  config.threads = RELAY_THREADS;
+  config.on_forward = std::move(on_forward);
   return platform::RelayServer::start(config);
 }
 
@@ -117,7 +126,6 @@ constexpr auto WINDOW = std::chrono::seconds(3);
 // A presence not taken this long after the window is counted lost.
 constexpr auto DRAIN = std::chrono::milliseconds(500);
 constexpr std::size_t SENDS = (WARM_UP + WINDOW) / PRESENCE_EVERY;
-constexpr int CLIENT_THREADS = 8;
 
 struct Peer {
   std::unique_ptr<Ws> ws;
@@ -261,8 +269,18 @@ double percentile(const std::vector<double>& sorted, double share) {
   return sorted[i];
 }
 
+// The relay's own report of each forwarded message, kept per relay thread while the window is open.
+struct InRelay {
+  std::atomic<bool> measuring{false};
+  std::array<std::vector<double>, RELAY_THREADS> ms;
+};
+
 void BM_RelayHoldsPeers(benchmark::State& state) {
-  auto server = loopback_relay();
+  InRelay in_relay;
+  auto server = loopback_relay([&in_relay](std::size_t thread, std::chrono::nanoseconds spent) {
+    if (in_relay.measuring.load(std::memory_order_relaxed))
+      in_relay.ms[thread].push_back(std::chrono::duration<double, std::milli>(spent).count());
+  });
   if (!server) {
     state.SkipWithError("relay");
     return;
@@ -325,9 +343,14 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
         }
       });
     }
+    std::this_thread::sleep_until(from);
+    in_relay.measuring = true;
+    std::this_thread::sleep_until(from + WINDOW);
+    in_relay.measuring = false;
     std::this_thread::sleep_until(from + WINDOW + DRAIN);
   }
   stop();
+  server->reset();
 
   std::vector<double> latencies;
   std::size_t sent = 0;
@@ -336,8 +359,13 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
     latencies.insert(latencies.end(), s->latencies_ms.begin(), s->latencies_ms.end());
   }
   std::ranges::sort(latencies);
+  std::vector<double> spent;
+  for (const auto& v : in_relay.ms) spent.insert(spent.end(), v.begin(), v.end());
+  std::ranges::sort(spent);
   const double window_s = std::chrono::duration<double>(WINDOW).count();
   state.counters["peers"] = static_cast<double>(held);
+  state.counters["relay_p50_ms"] = percentile(spent, 0.50);
+  state.counters["relay_p99_ms"] = percentile(spent, 0.99);
   state.counters["p50_ms"] = percentile(latencies, 0.50);
   state.counters["p99_ms"] = percentile(latencies, 0.99);
   state.counters["forwarded_per_s"] = static_cast<double>(latencies.size()) / window_s;
@@ -347,7 +375,6 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
 BENCHMARK(BM_RelayHoldsPeers)
     ->Arg(1000)
     ->Arg(3000)
-    ->Arg(4000)
     ->Arg(5000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
