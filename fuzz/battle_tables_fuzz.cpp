@@ -15,8 +15,8 @@
 #include "core/file.hpp"
 #include "fuzz/support/seeds.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/turn.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "fuzz/support/seeds.hpp"
-#include "runtime/party/field_menu.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 #include "support/menu_fixture.hpp"
 
 namespace {

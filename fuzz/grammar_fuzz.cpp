@@ -7,7 +7,7 @@
 
 #include "core/utf8.hpp"
 #include "fuzz/support/seeds.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 
 namespace {
 

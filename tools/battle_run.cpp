@@ -17,7 +17,7 @@
 
 #include "config/language.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 
 namespace {
 

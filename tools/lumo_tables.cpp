@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/app/screen_state.hpp"
-#include "runtime/field/field_scene.hpp"
+#include "runtime/field/session/field_scene.hpp"
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/input/touch_pad.hpp"
 #include "runtime/movie/player.hpp"

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/net_service.hpp"
-#include "runtime/field/field.hpp"
-#include "runtime/field/online.hpp"
-#include "runtime/field/online_fight.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/online/online.hpp"
+#include "runtime/field/online/online_fight.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fault_proxy.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/battle/flow.hpp"
+#include "runtime/battle/flow/flow.hpp"
 
 namespace lumo::test {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/battle/host.hpp"
-#include "runtime/battle/rage.hpp"
-#include "runtime/battle/rules.hpp"
+#include "runtime/battle/rules/host.hpp"
+#include "runtime/battle/rules/rage.hpp"
+#include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::test {
 

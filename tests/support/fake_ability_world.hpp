@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/party/field_ability.hpp"
+#include "runtime/party/menu/field_ability.hpp"
 
 namespace lumo::test {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/quests.hpp"
-#include "runtime/battle/replay.hpp"
-#include "runtime/battle/snapshot.hpp"
+#include "runtime/battle/state/quests.hpp"
+#include "runtime/battle/state/replay.hpp"
+#include "runtime/battle/state/snapshot.hpp"
 
 namespace lumo::test {
 

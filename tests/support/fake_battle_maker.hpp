@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/field/encounters.hpp"
+#include "runtime/field/encounter/encounters.hpp"
 #include "support/fake_hand_over.hpp"
 
 namespace lumo::test {

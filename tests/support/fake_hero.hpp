@@ -1,7 +1,7 @@
 // A hero of a fixed height, standing in for the hero's model in field tests.
 #pragma once
 
-#include "runtime/field/field.hpp"
+#include "runtime/field/game/field.hpp"
 
 namespace lumo::test {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 namespace lumo::test {
 

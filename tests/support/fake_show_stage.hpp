@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/battle/show_run.hpp"
+#include "runtime/battle/flow/show_run.hpp"
 
 namespace lumo::test {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/story_party.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/story_party.hpp"
+#include "runtime/party/gear/inventory.hpp"
 
 namespace lumo::test {
 

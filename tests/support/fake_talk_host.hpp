@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/field/talk.hpp"
+#include "runtime/field/talk/talk.hpp"
 
 namespace lumo::testing {
 

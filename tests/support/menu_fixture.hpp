@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/input/input.hpp"
-#include "runtime/party/field_menu.hpp"
-#include "runtime/party/menu_data.hpp"
+#include "runtime/party/menu/field_menu.hpp"
+#include "runtime/party/menu/menu_data.hpp"
 
 namespace lumo::test {
 

@@ -3,7 +3,7 @@
 // call in the colour's red (0 over, 1 billboard, 2 scene).
 #pragma once
 
-#include "runtime/field/balloons.hpp"
+#include "runtime/field/talk/balloons.hpp"
 
 namespace lumo::testing {
 

@@ -20,9 +20,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/field/field.hpp"
-#include "runtime/field/field_frame.hpp"
-#include "runtime/field/gpu_maps.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"

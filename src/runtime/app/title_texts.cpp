@@ -1,7 +1,7 @@
 #include "runtime/app/title_texts.hpp"
 
 #include "core/utf8.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::app {
 

@@ -16,7 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "runtime/field/appearance.hpp"
-#include "runtime/field/arrival_rules.hpp"
+#include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/field/ship.hpp"
 #include "runtime/grotto/treasure_map.hpp"
 #include "runtime/map/attitudes.hpp"

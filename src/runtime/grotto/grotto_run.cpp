@@ -13,7 +13,7 @@
 #include "config/language.hpp"
 #include "core/checked.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/grotto/map_sort.hpp"
 #include "runtime/map/treasure.hpp"
 #include "runtime/text/layout.hpp"

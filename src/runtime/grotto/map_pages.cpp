@@ -6,7 +6,7 @@
 
 #include "config/tr.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/grotto/grotto_info.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/text/layout.hpp"

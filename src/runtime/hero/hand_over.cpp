@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::hero {
 namespace {

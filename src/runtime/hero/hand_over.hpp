@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "runtime/battle/quests.hpp"
+#include "runtime/battle/state/quests.hpp"
 
 namespace lumo::hero {
 

@@ -9,7 +9,7 @@
 #include "core/checked.hpp"
 #include "formats/bytes.hpp"
 #include "formats/cfgbin.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::hero {
 namespace {

@@ -12,7 +12,7 @@
 #include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "core/try.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/gfx/diagrams.hpp"
 #include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/input/key_labels.hpp"

@@ -9,7 +9,7 @@
 
 #include "config/language.hpp"
 #include "core/utf8.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 
 namespace lumo::map::npc {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "runtime/battle/fighter.hpp"
+#include "runtime/battle/state/fighter.hpp"
 #include "runtime/field/ship.hpp"
 
 namespace lumo::net {

@@ -17,8 +17,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
-#include "runtime/battle/fighter.hpp"
-#include "runtime/battle/state.hpp"
+#include "runtime/battle/state/fighter.hpp"
+#include "runtime/battle/state/state.hpp"
 #include "runtime/net/records.hpp"
 
 namespace lumo::net {

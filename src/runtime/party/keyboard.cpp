@@ -4,7 +4,7 @@
 #include <variant>
 
 #include "core/utf8.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::party {

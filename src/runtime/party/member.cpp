@@ -6,7 +6,7 @@
 
 #include "config/language.hpp"
 #include "config/tr.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::party {

@@ -2,8 +2,8 @@
 
 #include <variant>
 
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::party {

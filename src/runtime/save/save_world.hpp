@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 
 namespace lumo::save {
 

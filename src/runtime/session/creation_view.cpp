@@ -9,8 +9,8 @@
 #include "config/language.hpp"
 #include "core/try.hpp"
 #include "runtime/app/screen_state.hpp"
-#include "runtime/party/creation_view.hpp"
-#include "runtime/party/finale.hpp"
+#include "runtime/party/draw/creation_view.hpp"
+#include "runtime/party/town/finale.hpp"
 
 namespace lumo::session {
 

@@ -18,8 +18,8 @@
 #include "runtime/gfx/frame.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/hero/hero.hpp"
-#include "runtime/party/creation.hpp"
-#include "runtime/party/recruiter.hpp"
+#include "runtime/party/draw/creation.hpp"
+#include "runtime/party/town/recruiter.hpp"
 #include "runtime/scene/puppet.hpp"
 #include "runtime/session/scenes.hpp"
 

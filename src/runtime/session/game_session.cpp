@@ -13,7 +13,7 @@
 #include "formats/pac.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/app/screen_state.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/translation.hpp"
 
 namespace lumo::session {

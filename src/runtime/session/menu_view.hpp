@@ -15,7 +15,7 @@
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/sprite.hpp"
 #include "runtime/gfx/textures.hpp"
-#include "runtime/party/field_menu.hpp"
+#include "runtime/party/menu/field_menu.hpp"
 
 namespace lumo::session {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "runtime/battle/battle_screen.hpp"
+#include "runtime/battle/draw/battle_screen.hpp"
 #include "runtime/field/appearance.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/font.hpp"

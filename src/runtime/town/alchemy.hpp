@@ -17,7 +17,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/town/service.hpp"
 

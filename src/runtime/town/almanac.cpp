@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/text/layout.hpp"
 #include "runtime/town/alchemy.hpp"
 

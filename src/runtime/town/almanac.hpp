@@ -8,7 +8,7 @@
 
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/town/book.hpp"
 #include "runtime/town/service.hpp"
 

@@ -10,8 +10,8 @@
 #include "config/tr.hpp"
 #include "core/utf8.hpp"
 #include "formats/text.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::town::bestiary {

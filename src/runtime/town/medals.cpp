@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/party/listpage.hpp"
 #include "runtime/text/layout.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "config/tr.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/party/listpage.hpp"
 #include "runtime/text/layout.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/town/service.hpp"
 

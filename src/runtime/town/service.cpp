@@ -4,7 +4,7 @@
 #include <limits>
 #include <variant>
 
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::town {

@@ -13,10 +13,10 @@
 #include "formats/cfgbin.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/counter.hpp"
-#include "runtime/party/inventory.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/party/text_maps.hpp"
+#include "runtime/party/town/counter.hpp"
 
 namespace lumo::town {
 

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/battle/grammar.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/grammar.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/party/listpage.hpp"
 #include "runtime/text/layout.hpp"
 

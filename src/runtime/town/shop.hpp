@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/input/input.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/town/service.hpp"
 
 namespace lumo::town::shop {

@@ -8,7 +8,7 @@
 
 #include "config/tr.hpp"
 #include "core/utf8.hpp"
-#include "runtime/battle/grammar.hpp"
+#include "runtime/battle/data/grammar.hpp"
 #include "runtime/party/listpage.hpp"
 #include "runtime/text/layout.hpp"
 

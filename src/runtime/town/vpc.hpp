@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "runtime/assets.hpp"
-#include "runtime/battle/noun.hpp"
+#include "runtime/battle/data/noun.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/party/vpc.hpp"
 #include "runtime/town/service.hpp"

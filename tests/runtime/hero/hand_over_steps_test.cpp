@@ -3,7 +3,7 @@
 // on the outcome frame.
 #include <gtest/gtest.h>
 
-#include "runtime/battle/data.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/hero/hand_over.hpp"
 #include "support/fake_hand_over.hpp"
 

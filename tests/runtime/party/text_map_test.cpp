@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/party/text_maps.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/nat_writer.hpp"

@@ -13,7 +13,7 @@
 
 #include "config/language.hpp"
 #include "core/utf8.hpp"
-#include "runtime/field/field_scene.hpp"
+#include "runtime/field/session/field_scene.hpp"
 #include "runtime/save/save.hpp"
 #include "support/asset_tree.hpp"
 #include "support/chara_writer.hpp"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "runtime/party/inventory.hpp"
+#include "runtime/party/gear/inventory.hpp"
 #include "runtime/town/alchemy.hpp"
 #include "runtime/town/church.hpp"
 #include "runtime/town/medals.hpp"

@@ -4,8 +4,8 @@
 
 #include "config/language.hpp"
 #include "extract/extract.hpp"
-#include "runtime/battle/data.hpp"
-#include "runtime/party/item_data.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/town/abbey.hpp"
 #include "runtime/town/church.hpp"
 #include "runtime/town/medals.hpp"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/input/input.hpp"
-#include "runtime/party/counter.hpp"
+#include "runtime/party/town/counter.hpp"
 
 namespace lumo::town::test {
 

@@ -1,0 +1,99 @@
+// The battle screen of one frame: its view taken from a battle at its top
+// menu, and its windows drawn as sprites (texts cached after the first frame).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "runtime/battle/draw/battle_screen.hpp"
+#include "runtime/battle/draw/battle_stage.hpp"
+#include "support/asset_tree.hpp"
+#include "support/battle_fixture.hpp"
+#include "support/bmd0_writer.hpp"
+#include "support/chara_writer.hpp"
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/skinned_model.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using lumo::battle::Battle;
+
+std::unique_ptr<Battle> at_menu(const lumo::test::FixtureData& data) {
+  lumo::battle::BattleSetup setup;
+  setup.hooks.seed = 7;
+  setup.diagnostics = [](std::string_view) {};
+  auto b = Battle::encounter(data, {{12, 3}, {40, 3}, {50, 2}}, lumo::test::hero_fighter(), std::move(setup));
+  if (!b) return nullptr;
+  auto battle = std::move(*b);
+  for (int i = 0; i < 2000 && battle->phase() == lumo::battle::Phase::Playing; ++i) battle->update({}, 1.0F / 30.0F);
+  return battle;
+}
+
+void BM_BattleScreenView(benchmark::State& state) {
+  const lumo::test::FixtureData data;
+  const auto battle = at_menu(data);
+  for (auto _ : state) benchmark::DoNotOptimize(lumo::battle::screen_view(*battle));
+}
+BENCHMARK(BM_BattleScreenView)->Unit(benchmark::kMicrosecond);
+
+void BM_BattleOverlays(benchmark::State& state) {
+  const lumo::test::FixtureData data;
+  const auto battle = at_menu(data);
+  lumo::testing::FakeGpu gpu;
+  lumo::testing::FakeFont font;
+  lumo::gfx::Textures textures;
+  lumo::battle::OverlayPlace place;
+  place.w = 1024;
+  place.h = 768;
+  place.k = 2;
+  place.black = textures.add(gpu, lumo::gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+  place.white = textures.white(gpu);
+  const auto view = lumo::battle::screen_view(*battle);
+  lumo::gfx::Sprites sprites;
+  for (auto _ : state) {
+    sprites.clear();
+    lumo::battle::draw_overlays(sprites, gpu, font, textures, view, place);
+    benchmark::DoNotOptimize(sprites.data());
+  }
+}
+BENCHMARK(BM_BattleOverlays)->Unit(benchmark::kMicrosecond);
+
+void BM_FighterBlocks(benchmark::State& state) {
+  const lumo::test::FixtureData data;
+  const auto battle = at_menu(data);
+  const auto view = lumo::battle::screen_view(*battle);
+  for (auto _ : state) benchmark::DoNotOptimize(lumo::battle::fighter_blocks(view, {1.0F, 0.0F, 2.0F}));
+}
+BENCHMARK(BM_FighterBlocks)->Unit(benchmark::kMicrosecond);
+
+// The stage of 8 foes of three species, each a skinned model of 30 objects
+// and 2,000 triangles, posed and written into their meshes each frame (the
+// party without models stands as blocks).
+void BM_BattleStageFoes(benchmark::State& state) {
+  const lumo::test::FixtureData data;
+  const auto battle = at_menu(data);
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const char* m : {"m012", "m040", "m050"}) {
+    const std::string stem = fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}", m, m);
+    files[fmt::format("{}.cchr/{}.nsbmd", stem, m)] = lumo::test::bmd0_file({lumo::test::skinned_model(30, 2000)});
+    for (const char* motion : {"stand", "appear"})
+      files[fmt::format("{}.cmot/{}.nsbca", stem, motion)] = lumo::test::still_animation(motion, 30);
+  }
+  const lumo::test::TempDir dir;
+  lumo::test::write_assets(dir / "assets", lumo::test::AssetMode::Folder, files);
+  auto assets = lumo::Assets::open_root(dir / "assets", dir / "mods");
+  if (!assets) {
+    state.SkipWithError("assets");
+    return;
+  }
+  lumo::testing::FakeGpu gpu;
+  lumo::gfx::Textures textures;
+  lumo::battle::BattleStage stage;
+  for (auto _ : state) {
+    stage.prepare(gpu, textures, *assets, *battle, {1.0F, 0.0F, 2.0F}, {});
+    benchmark::DoNotOptimize(stage.foe_meshes().shown());
+  }
+}
+BENCHMARK(BM_BattleStageFoes)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

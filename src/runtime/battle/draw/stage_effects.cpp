@@ -1,0 +1,112 @@
+#include "runtime/battle/draw/stage_effects.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "runtime/battle/draw/fighter_models.hpp"
+#include "runtime/hero/hero.hpp"
+
+namespace lumo::battle {
+
+namespace {
+
+constexpr std::string_view EFFECT_HEAD = "effect/";
+constexpr std::string_view EFFECT_FALLBACK = "bin/btarc.nsarc/";
+// Ticks of 17 ms in a second: an effect's model plays its motion at the fighters' pace.
+constexpr float TICKS_PER_SECOND = 1000.0F / 17.0F;
+
+bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+}  // namespace
+
+std::string special_model_folder(std::string_view name) {
+  if (name.ends_with(".chr")) return std::string(name);
+  return fmt::format("chara/{}.chr", name);
+}
+
+std::optional<std::string> fallback_effect_folder(std::string_view name) {
+  if (!name.starts_with(EFFECT_HEAD)) return std::nullopt;
+  return fmt::format("{}{}", EFFECT_FALLBACK, name.substr(EFFECT_HEAD.size()));
+}
+
+const StageEffects::Loaded& StageEffects::load(scene::PuppetLoader& loader, const std::string& name, std::string* err) {
+  if (const auto it = loaded_.find(name); it != loaded_.end()) return it->second;
+  Loaded l;
+  std::string folder = name;
+  l.puppet = scene::Puppet::load(loader, folder);
+  if (!l.puppet)
+    if (auto other = fallback_effect_folder(name)) {
+      if (auto p = scene::Puppet::load(loader, *other)) {
+        l.puppet = std::move(p);
+        folder = std::move(*other);
+      }
+    }
+  l.particles = world::Emitter::load(loader.gpu, loader.assets, loader.textures, folder);
+  if (!l.particles && !l.puppet)
+    if (auto other = fallback_effect_folder(name))
+      l.particles = world::Emitter::load(loader.gpu, loader.assets, loader.textures, *other);
+  if (!l.puppet && !l.particles && err != nullptr) *err = fmt::format("effet {} introuvable", name);
+  return loaded_.emplace(name, std::move(l)).first->second;
+}
+
+void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, const Vec3& origin,
+                           const FighterPosition& position, float dt, std::string* err) {
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  const float scale = hero::hero_scale();
+  const auto effects = battle.scene_effects().list();
+  // Emitters of effects the battle has let go go with them.
+  std::erase_if(running_, [&](const Running& r) {
+    return std::none_of(effects.begin(), effects.end(), [&](const SceneEffect& e) { return e.serial == r.serial; });
+  });
+  std::vector<scene::ScenePose> poses;
+  for (const SceneEffect& e : effects) {
+    const Loaded& l = load(loader, e.name, err);
+    Vec3 at = effect_position(e.place, position);
+    for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
+    if (!finite(at)) continue;
+    const float angle = effect_angle(e.place);
+    const glm::mat4 world = party_matrix(at, std::isfinite(angle) ? angle : 0.0F, scale);
+    if (l.puppet && !e.cut) {
+      const auto motion = l.puppet->motion(e.part);
+      const float frame = motion_frame(e.age * TICKS_PER_SECOND, motion ? motion->speed : DEFAULT_MOTION_SPEED);
+      poses.push_back(scene::ScenePose{static_cast<std::int32_t>(e.serial % 0x7FFFFFFF),
+                                       l.puppet->posed(e.part, frame, false, world)});
+    }
+    if (!l.particles) continue;
+    auto run = std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.serial == e.serial; });
+    if (run == running_.end()) {
+      // A cut effect starts no particles of its own.
+      if (e.cut) continue;
+      running_.push_back(Running{e.serial, l.particles->fresh()});
+      run = std::prev(running_.end());
+    }
+    run->emitter.place(glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])));
+    run->emitter.update(dt);
+    run->emitter.refresh(loader.gpu);
+  }
+  if (const auto& special = battle.special_model()) {
+    const Loaded& l = load(loader, special_model_folder(special->model), err);
+    Vec3 at = special->anchor ? position(*special->anchor) : Vec3{};
+    for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
+    if (l.puppet && finite(at)) {
+      const std::string_view motion = special->motion.empty() ? std::string_view("stand") : special->motion;
+      const auto m = l.puppet->motion(motion);
+      const float frame = motion_frame(special->time, m ? m->speed : DEFAULT_MOTION_SPEED);
+      poses.push_back(
+          scene::ScenePose{-1, l.puppet->posed(motion, frame, special->motion.empty(), party_matrix(at, 0.0F, scale))});
+    }
+  }
+  meshes_.update(loader.gpu, poses);
+}
+
+void StageEffects::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
+  meshes_.append(frame, textures);
+  for (const Running& r : running_) r.emitter.draw(frame, textures);
+}
+
+void StageEffects::clear() { running_.clear(); }
+
+}  // namespace lumo::battle

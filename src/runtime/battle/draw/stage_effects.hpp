@@ -1,0 +1,66 @@
+// The shows' effects drawn on the battle's stage: each scene effect's model
+// (its folder "effect/….chr", else the same under "bin/btarc.nsarc/")
+// posed where the effect stands in the motion the show names, and its
+// folder's particles, one emitter for each running effect. Models and
+// particle files are read once per folder, loaded or not.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/assets.hpp"
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/gfx/device.hpp"
+#include "runtime/gfx/frame.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/scene/puppet.hpp"
+#include "runtime/scene/scene_poses.hpp"
+#include "runtime/world/particles.hpp"
+
+namespace lumo::battle {
+
+// The folder of a show's special model: its name when it names a ".chr"
+// folder, else "chara/{name}.chr".
+std::string special_model_folder(std::string_view name);
+
+// The folder an effect model is read from in second place: "effect/x.chr" → "bin/btarc.nsarc/x.chr".
+std::optional<std::string> fallback_effect_folder(std::string_view name);
+
+class StageEffects {
+ public:
+  // Each frame before drawing, `dt` seconds after the last: the effects of
+  // `battle` at their places moved by `origin` (fighters where `position`
+  // puts them). An effect whose folder has neither model nor particles is
+  // said once on `err` when given.
+  void prepare(scene::PuppetLoader& loader, const Battle& battle, const Vec3& origin, const FighterPosition& position,
+               float dt, std::string* err = nullptr);
+  void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
+  // After the battle: every effect goes.
+  void clear();
+
+  // Folders read so far, effects drawn with a model, and running emitters.
+  std::size_t folders() const { return loaded_.size(); }
+  std::size_t models_shown() const { return meshes_.shown(); }
+  std::size_t emitters() const { return running_.size(); }
+
+ private:
+  struct Loaded {
+    std::shared_ptr<scene::Puppet> puppet;
+    std::optional<world::Emitter> particles;
+  };
+  struct Running {
+    std::uint64_t serial = 0;
+    world::Emitter emitter;
+  };
+  const Loaded& load(scene::PuppetLoader& loader, const std::string& name, std::string* err);
+
+  std::map<std::string, Loaded, std::less<>> loaded_;
+  std::vector<Running> running_;
+  scene::SceneMeshes meshes_;
+};
+
+}  // namespace lumo::battle

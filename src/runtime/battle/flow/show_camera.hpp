@@ -1,0 +1,55 @@
+// The camera of a blow: the shot a show asks for (close on a fighter, the
+// group of targets, a side of the stage, around the actor), its camera
+// commands (eye, look point, orbit, moves, spin, shake, view angle), and the
+// chase planned when a show starts, which either cuts to a place over a
+// fighter's shoulder or follows from where the camera already is.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "formats/cfgbin.hpp"
+#include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/flow/show_run.hpp"
+#include "runtime/battle/state/who.hpp"
+
+namespace lumo::battle {
+
+// Back to a plain orbit about the base: no free eye, no moves, no spin, no
+// pull-in nor idle turn, no smoothing, the view angle 15.
+void reset_camera(BattleCamera& camera);
+
+// The view while orders are given: an orbit about the party's mean place
+// (pulled toward the stage's centre when the party stands far out), turning
+// slowly. The view glides there from where the camera is.
+inline constexpr float IDLE_YAW = -0.599853515625F;
+inline constexpr float IDLE_RISE = 1.0F;
+void idle_view(BattleCamera& camera, std::span<const Vec3> party);
+
+// The fighters a show's camera reads: its actor and targets, and the stage.
+struct ShotCast {
+  const ShowStage& stage;
+  Who actor;
+  std::span<const Who> targets;
+};
+
+// Shot `shot` with its close-up arguments `r` (look lowered) and `s` (reach).
+void take_shot(BattleCamera& camera, const ShotCast& cast, std::int32_t shot, float r, float s);
+
+// The camera commands of a show (12, 39, 48-50, 86-89, 113, 123, 127); other opcodes do nothing.
+void camera_command(BattleCamera& camera, const ShotCast& cast, std::int32_t op,
+                    std::span<const formats::cfgbin::Value> args);
+
+// The chase of a show starting with `commands`: none when the show places
+// the camera itself before its first hit. Counts the chases.
+struct ChasePlan {
+  bool cut = false;
+  bool from_target = false;
+  float height = 0;
+  float distance = 0;
+};
+std::optional<ChasePlan> plan_chase(BattleCamera& camera, const ShotCast& cast,
+                                    std::span<const formats::Entry> commands);
+
+}  // namespace lumo::battle

@@ -1,0 +1,135 @@
+// The battle's event queue: what the rules want shown or heard, in the order
+// it is to be played. The rules decide a whole turn, then push; the flow takes
+// events from the front and plays them.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "runtime/battle/state/who.hpp"
+
+namespace lumo::battle {
+
+// An action's show as the flow loaded it (a `Show`); the rules only pass the handle on.
+using EffectHandle = std::shared_ptr<const void>;
+
+namespace popup {
+inline constexpr std::uint8_t DAMAGE = 0;
+inline constexpr std::uint8_t HEALING = 2;
+inline constexpr std::uint8_t TENSION = 4;
+}  // namespace popup
+
+// Target codes of an effect's targets.
+inline constexpr std::uint8_t ORDINARY_TARGET = 4;
+inline constexpr std::uint8_t TRANSFER_RECEIVER = 3;
+
+namespace ev {
+struct Clear {  // 4: clear the message window
+  friend bool operator==(const Clear&, const Clear&) = default;
+};
+struct Popup {  // 5: a number over a fighter
+  Who who;
+  std::uint8_t style = 0;
+  std::int32_t value = 0;
+  friend bool operator==(const Popup&, const Popup&) = default;
+};
+struct Message {  // 6: one rendered page
+  std::string text;
+  friend bool operator==(const Message&, const Message&) = default;
+};
+struct Motion {  // 7: a motion of a fighter; `wait` holds the queue, `loop` repeats it
+  Who who;
+  std::string name;
+  bool wait = false;
+  bool loop = false;
+  friend bool operator==(const Motion&, const Motion&) = default;
+};
+struct Fade {  // 9: a foe fades out over `seconds`
+  std::uint64_t foe = 0;
+  float seconds = 0;
+  friend bool operator==(const Fade&, const Fade&) = default;
+};
+struct Pause {  // 11
+  float seconds = 0;
+  friend bool operator==(const Pause&, const Pause&) = default;
+};
+struct Hp {  // 12: the fighter's shown hit points
+  Who who;
+  std::int32_t hp = 0;
+  friend bool operator==(const Hp&, const Hp&) = default;
+};
+struct Mp {  // 13
+  Who who;
+  std::int32_t mp = 0;
+  friend bool operator==(const Mp&, const Mp&) = default;
+};
+struct Music {  // 14
+  std::uint32_t track = 0;
+  friend bool operator==(const Music&, const Music&) = default;
+};
+struct Sound {  // 15: appended to the battle's sound requests
+  std::uint64_t archive = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const Sound&, const Sound&) = default;
+};
+struct NewFoe {  // 22: a foe appears
+  std::uint64_t foe = 0;
+  friend bool operator==(const NewFoe&, const NewFoe&) = default;
+};
+struct End {  // 23: the battle is over (1 defeat, 2 flight)
+  std::uint8_t outcome = 0;
+  friend bool operator==(const End&, const End&) = default;
+};
+struct Mark {  // an effect mark on a fighter
+  Who who;
+  std::uint32_t effect = 0;
+  friend bool operator==(const Mark&, const Mark&) = default;
+};
+struct Screen {  // a screen effect: shake (mode 2) or flash (mode 0)
+  std::uint8_t mode = 0;
+  float a = 0;
+  float b = 0;
+  float c = 0;
+  friend bool operator==(const Screen&, const Screen&) = default;
+};
+struct Staging {  // an action staged with the actor's model
+  Who actor;
+  std::vector<std::pair<Who, std::uint8_t>> targets;
+  friend bool operator==(const Staging&, const Staging&) = default;
+};
+struct Effect {  // an action's effect script with its actor and targets
+  Who actor;
+  std::vector<std::pair<Who, std::uint8_t>> targets;
+  EffectHandle script;
+  friend bool operator==(const Effect&, const Effect&) = default;
+};
+}  // namespace ev
+
+using BattleEvent =
+    std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp, ev::Music,
+                 ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Screen, ev::Staging, ev::Effect>;
+using EventQueue = std::deque<BattleEvent>;
+
+namespace outcome {
+inline constexpr std::uint8_t DEFEAT = 1;
+inline constexpr std::uint8_t FLIGHT = 2;
+}  // namespace outcome
+
+// The pages of a template: cut at each complete "<AUTO=…>" marker (dropped);
+// a marker without ">" stays in the last page; pages that are empty or only
+// white space are left out.
+std::vector<std::string> auto_markup(std::string_view text);
+
+// "Who" as the dumps write it: "Hero", "Mate0", "Ally", "Foe3".
+std::string short_name(const Who& who);
+// One line per event, for tests and diagnostics: "Msg …", "Hp Hero 5", "Motion Foe0 death once".
+std::string dump(const BattleEvent& event);
+std::string dump(const EventQueue& events);
+
+}  // namespace lumo::battle

@@ -1,0 +1,67 @@
+#include "runtime/battle/rules/host.hpp"
+
+#include <algorithm>
+
+#include "core/checked.hpp"
+#include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/effects.hpp"
+#include "runtime/battle/rules/foe_attacks.hpp"
+#include "runtime/battle/rules/party_actions.hpp"
+
+namespace lumo::battle {
+
+void BattleHost::fighter_result(Rules& r, std::uint64_t foe, std::int32_t amount, std::uint32_t message, std::uint8_t,
+                                FoeHp& foe_hp, GoneFlags& foe_gone) {
+  if (foe >= foe_hp.size()) return;
+  const Who who = who::foe(foe);
+  say(r, amount < 1 ? 4 : message, std::nullopt, who, amount);
+  const std::int64_t left = static_cast<std::int64_t>(foe_hp[foe]) - std::max(amount, 0);
+  foe_hp[foe] = core::saturating_cast<std::int32_t>(std::max<std::int64_t>(left, 0));
+  push(r, ev::Hp{who, foe_hp[foe]});
+  if (foe_hp[foe] == 0 && !gone(foe_gone, foe)) record_death(r, foe, foe_gone, 8, true);
+}
+
+void BattleHost::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) {
+  const Who who = who::foe(foe);
+  say(r, message, std::nullopt, who);
+  if (foe < foe_gone.size()) foe_gone[foe] = 1;
+  if (motion) push(r, ev::Motion{who, "death", false, false});
+}
+
+void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap&, FoeHp& foe_hp,
+                              GoneFlags& foe_gone) {
+  push(r, ev::Motion{actor, "attack1a", false, false});
+  const std::int32_t damage = blow(r.draws, power, defence_of(r.core, who::foe(foe)), 1.0F);
+  // The blow floats its number over the foe, as every other hit does.
+  if (damage >= 1 && foe < foe_hp.size()) push(r, ev::Popup{who::foe(foe), popup::DAMAGE, damage});
+  fighter_result(r, foe, damage, 5, 0, foe_hp, foe_gone);
+}
+
+void BattleHost::victory(Rules&, const std::vector<std::pair<bool, std::uint32_t>>&) {}
+
+bool BattleHost::has_model(std::uint32_t) const { return false; }
+
+std::optional<FoeProfile> BattleHost::foe_profile(std::uint32_t) const { return std::nullopt; }
+
+std::vector<ActionHit> BattleHost::action_damage(Rules& r, const Who&, const ActionRecord& action,
+                                                 const std::vector<Who>& targets, std::int32_t power) {
+  std::vector<ActionHit> hits;
+  hits.reserve(targets.size());
+  for (const Who& t : targets) {
+    const std::int32_t amount = cast_amount(r.draws, action, power);
+    const float value = static_cast<float>(amount) * resist_factor(r.core, t, action.element);
+    const bool reflected = action.reflectable == 1 && wards_of(r.core, t).reflect.on;
+    hits.push_back(ActionHit{t, core::saturating_cast<std::int32_t>(value), reflected});
+  }
+  return hits;
+}
+
+float BattleHost::ground_height(float, float) const { return 0.0F; }
+
+BattleHost& host_of(Rules& r) {
+  static BattleHost plain;
+  return r.host != nullptr ? *r.host : plain;
+}
+
+}  // namespace lumo::battle

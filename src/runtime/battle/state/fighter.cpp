@@ -1,0 +1,10 @@
+#include "runtime/battle/state/fighter.hpp"
+
+namespace lumo::battle {
+
+std::string debug_text(const Target& t) { return core::json::debug_form(t); }
+std::string debug_text(const Order& o) { return core::json::debug_form(o); }
+std::string debug_text(const Piece& p) { return core::json::debug_form(p); }
+std::string debug_text(const Gear& g) { return core::json::debug_form(g); }
+
+}  // namespace lumo::battle

@@ -1,0 +1,126 @@
+// Scenes in the running field: starting a scene of the lists (on this map,
+// or through a map change that carries it), the scene mode of the frame
+// (fixed steps with the field lent as the scene's World, the requests taken
+// back), the end of a scene (chain, EVENT_END records, the outcome's map
+// change) and what the field shows of a scene: its message window, the hero
+// and the map's characters where the scene puts them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/sb2.hpp"
+#include "runtime/field/talk/dialogue.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/party/gear/equipment.hpp"
+#include "runtime/scene/event.hpp"
+#include "runtime/scene/puppet.hpp"
+#include "runtime/scene/scene_poses.hpp"
+
+namespace lumo::field {
+
+class Field;
+
+// A scene's changes to the party's gear, taken from its stage after each
+// step, in call order, until the field applies them.
+struct SceneFx {
+  std::vector<scene::Stage::GearSwap> gear_swaps;
+  // The transition into a battle the scene asked for, with its battle
+  // number (-1: none named); the field plays it while the scene runs.
+  std::optional<std::int32_t> battle_wipe;
+};
+
+// The field's scene records.
+struct FieldScenes {
+  // The gear swaps waiting, and the piece the last take-off put aside.
+  SceneFx fx;
+  std::optional<std::uint32_t> stashed_piece;
+  // The running scene.
+  std::optional<scene::Event> event;
+  // Time not yet consumed by scene steps, in seconds.
+  float clock = 0.0F;
+  // The scripts' game variables, lent to every step.
+  formats::sb2::Variables game_vars;
+  // The stage of a finished scene whose chained scene plays on another map.
+  std::optional<scene::Stage> chained;
+  // The scene the express arrival plays after its departure scene.
+  std::optional<std::int32_t> express_next;
+  // The scenes that ended, in order (their numbers), for the traces and tests.
+  std::vector<std::int32_t> ended;
+  // The failed end-of-game save, to be shown: the player must not believe
+  // the game saved.
+  std::optional<std::string> save_error;
+  // The scenes' models, shared while a scene holds them.
+  scene::PuppetCache puppets;
+  // Reads a scene's sprite sheet (its textures registered); installed by the
+  // field's scene, none in runs without a renderer.
+  std::function<std::shared_ptr<const scene::SpriteBody>(gfx::GpuDevice&, gfx::Textures&, std::string_view)>
+      load_sprite;
+  // The sheets read, by name as the scripts give it (none: it did not load),
+  // so that replays register no texture again.
+  std::map<std::string, std::shared_ptr<const scene::SpriteBody>, std::less<>> sprites;
+  // The meshes of the scene's models shown this frame.
+  scene::SceneMeshes meshes;
+  // The hero as scenes play him: the characters' model scale, his motion
+  // table (scenes add their motions to it) and his body's bone count. The
+  // field's drawing hands them over each frame once his model is loaded.
+  float scale = 1.0F;
+  event::Motions hero_motions;
+  std::size_t hero_bones = 0;
+  // LUMO_DEBUG_STORY and LUMO_TRACE.
+  bool trace_story = false;
+  bool trace_models = false;
+
+  bool running() const { return event.has_value(); }
+};
+
+FieldScenes start_scenes(const EnvLookup& env);
+
+// Plays scene `id`: on this map (placing the hero as its list entry asks,
+// only when the map was just loaded for it, `scene_arrival`), else as a map
+// change that carries it. `previous` is the stage of a scene that chains it.
+void play_scene(FieldScenes& scenes, Field& field, Explore& explore, std::int32_t id,
+                std::optional<scene::Stage> previous = std::nullopt, bool scene_arrival = false);
+
+// After a load or a map change: plays the scene the map was loaded for,
+// handing over the display layers of a scene chained across maps.
+void play_started(FieldScenes& scenes, Field& field, Explore& explore);
+
+// What the scenes need to load their models: the renderer and its texture
+// registry; none in runs without models.
+struct SceneGpu {
+  gfx::GpuDevice& gpu;
+  gfx::Textures& textures;
+};
+
+// One frame of the scene mode: at most four steps of 1/30 s, the requests
+// taken, the end of a finished scene, then the hero and the map characters
+// placed as the scene plays them, and the scene's models posed into
+// `scenes.meshes` between the two last steps.
+void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const FrameInput& input, float dt,
+                 std::optional<SceneGpu> gpu = std::nullopt);
+
+// The scene's models of this frame, posed (none without a scene).
+std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
+// The pose of the hero (no index) or of recruited companion k while the
+// running scene plays him, between its two last steps; the field poses its
+// own model with it.
+std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate);
+
+// The scene's gear swaps, applied in order on the hero's look (member 0) or
+// on companion member - 1's: a take-off puts the piece of the slot's
+// category aside, a give-back wears it again when the category is still
+// empty. A swap on the hero marks his model for rebuilding; a companion's
+// model follows his look.
+void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables);
+
+// The message window of the running scene, while one is open.
+std::optional<DialogueView> scene_dialogue_view(const FieldScenes& scenes);
+
+}  // namespace lumo::field

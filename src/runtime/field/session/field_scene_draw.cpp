@@ -1,0 +1,510 @@
+#include "runtime/field/session/field_scene_draw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include <fmt/format.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "runtime/app/screen_state.hpp"
+#include "runtime/hero/map_ground.hpp"
+#include "runtime/map/map_nodes.hpp"
+
+namespace lumo::field {
+
+namespace {
+
+constexpr gfx::Rgb TEXT_WHITE{255, 255, 255};
+// A map character without a "stand" motion plays its model's only motion at this speed.
+constexpr float CAST_DEFAULT_SPEED = 0.5F;
+constexpr double TICKS_PER_SECOND = 1000.0 / 17.0;
+
+// Where a character stands and faces, at the scale of characters against maps.
+glm::mat4 placed(const glm::vec3& position, float facing) {
+  glm::mat4 m = glm::translate(glm::mat4(1.0F), position);
+  m = glm::rotate(m, facing, {0.0F, 1.0F, 0.0F});
+  return glm::scale(m, glm::vec3(hero::hero_scale()));
+}
+
+draw::MeshList mesh_list(const hero::Hero& model) {
+  draw::MeshList out;
+  out.reserve(model.gpu_.size());
+  for (const hero::GpuPart& part : model.gpu_) out.push_back({&part.mesh, part.texture, part.blend});
+  return out;
+}
+
+// The idle motion's time of a map character at field time `time`, kept
+// within the motion's length so that a long session never loses precision.
+float idle_time(const hero::Hero& model, double time) {
+  const event::Motion* stand = nullptr;
+  if (model.motions_)
+    if (const auto hit = model.motions_->find("stand"); hit != model.motions_->end()) stand = &hit->second;
+  const double speed = stand != nullptr ? stand->speed : CAST_DEFAULT_SPEED;
+  double t = time * TICKS_PER_SECOND * speed;
+  if (!std::isfinite(t)) return 0.0F;
+  if (stand != nullptr && stand->duration() > 0.0F) t = std::fmod(t, static_cast<double>(stand->duration()));
+  return static_cast<float>(t);
+}
+
+// Skyborn characters wear the celestial tint among humans.
+bool skyborn_character(const map::npc::Placement& p) { return p.kind == 2 && p.name && p.name->starts_with("s019"); }
+
+// The hero's and the ship's marks on the world map.
+minimap::WorldMarks world_marks_of(const Field& field, const Explore& explore) {
+  topscreen::WorldInput world;
+  world.map_id = field.per_map().map_id;
+  world.place_sort = field.per_map().world_place.first;
+  world.world_place = {field.per_map().world_place.second.first, field.per_map().world_place.second.second};
+  world.position = field.place().position;
+  world.ship = glm::vec2{field.saved().ship.place[0], field.saved().ship.place[2]};
+  world.has_ship = field.progress().global.contains(topscreen::HAS_SHIP);
+  world.time = explore.time;
+  return topscreen::world_marks(world);
+}
+
+}  // namespace
+
+core::Result<HeroBody> ModelHero::load(const Assets& assets, const Appearance& look) {
+  auto model = hero::Hero::load(gpu_, assets, textures_, look);
+  if (!model) {
+    error_ = std::move(model).error();
+    model_.reset();
+    return HeroBody{};
+  }
+  error_.reset();
+  model_ = std::move(*model);
+  HeroBody body{model_->height_};
+  if (model_->motions_)
+    for (const char* name : {"stand", "walk", "run"})
+      if (const auto hit = model_->motions_->find(name); hit != model_->motions_->end())
+        body.motion_speeds.emplace(name, hit->second.speed);
+  return body;
+}
+
+std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind) {
+  using Type = map::treasure::Kind::Type;
+  switch (kind.type) {
+    case Type::Chest: return kind.blue ? "T00GDS02" : "T00GDS01";
+    case Type::Pot: return "T00GDS03";
+    case Type::Barrel: return "T00GDS04";
+    case Type::Furniture: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+FieldDrawing::FieldDrawing(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const gfx::Font* font,
+                           bool trace)
+    : index_(minimap::index(assets)), trace_(trace), font_(font) {
+  white_ = textures.white(gpu);
+  black_ = textures.add(gpu, gfx::Image{1, 1, {0, 0, 0, 255}}, false);
+  shadows_ = world::Shadows::load(gpu, assets, textures);
+  coffin_ = party::Coffin::load(gpu, assets, textures);
+}
+
+bool walker_down(const party::Member& member) { return member.hp && *member.hp <= 0; }
+
+void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const Field& field) {
+  const std::int32_t id = field.per_map().map_id;
+  minimap_ = Minimap::load(gpu, assets, textures, pictures_, index_, id, trace_);
+  if (!world_map_) world_map_ = Minimap::load(gpu, assets, textures, pictures_, index_, minimap::OCEAN, trace_);
+  lighting_ = world::Lighting::load(assets, field.map().code);
+  fogs_ = world::fogs(assets, field.map().code);
+  posed_map_.clear();  // the characters and treasures are placed anew at the next pose
+}
+
+std::vector<std::string> panel_names(const Field& field) {
+  std::vector<std::string> names{field.saved().hero_name};
+  for (const auto& member : field.saved().party) names.push_back(member.name);
+  return names;
+}
+
+std::shared_ptr<const SpriteFrames> FieldDrawing::sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures,
+                                                               const Assets& assets, std::string_view name) {
+  if (const auto hit = sprite_sheets_.find(name); hit != sprite_sheets_.end()) return hit->second;
+  std::shared_ptr<const SpriteFrames> frames;
+  if (auto loaded = load_sprite_frames(gpu, assets, textures, name))
+    frames = std::make_shared<const SpriteFrames>(std::move(*loaded));
+  else if (trace_)
+    std::cerr << fmt::format("PNJ {} : {}\n", name, loaded.error().message());
+  sprite_sheets_.emplace(std::string(name), frames);
+  return frames;
+}
+
+void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field) {
+  if (shadows_) {
+    const float r = shadows_->radius();
+    const glm::vec3 hero = field.place().position;
+    std::vector<world::ShadowSpot> spots{{{hero.x, hero.y, hero.z}, r}};
+    for (const auto& npc : field.per_map().cast.npcs) {
+      if (npc.name) spots.push_back({{npc.position.x, npc.position.y, npc.position.z}, r});
+    }
+    shadows_->update(gpu, spots);
+  }
+  top_texts_.clear();
+  if (font_ == nullptr || !minimap_) return;
+  const auto px = static_cast<std::uint32_t>(topscreen::TOP_TEXT_PX);
+  for (const std::string& name : panel_names(field)) {
+    if (!name.empty()) top_texts_[name] = textures.text(gpu, *font_, name, px, TEXT_WHITE);
+  }
+}
+
+void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
+                        const Explore& explore, float dt) {
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  const Place& place = field.place();
+  const bool arrived = posed_map_ != field.map().code;
+  posed_map_ = field.map().code;
+
+  // The ship where it lies, and its wake at sea.
+  ships_.pose(gpu, textures, assets, field, explore.time, dt);
+  express_.pose(gpu, textures, assets, field, explore.flight, explore.time);
+
+  // A model the battle's stage holds is posed there, once a frame.
+  if (hero_ && hero_->in_battle_) hero_->advance_wings(dt);
+  if (hero_ && !hero_->in_battle_) {
+    hero::FieldPose pose;
+    pose.anim = std::string(explore.motion.name);
+    pose.anim_time = explore.motion.time;
+    pose.anim_once = explore.motion.once;
+    pose.position = place.position;
+    pose.facing = place.facing;
+    pose.zoom_height = field.travel.zoom_height;
+    pose.skyborn = field.saved().look.skyborn;
+    pose.map_code = field.map().code;
+    hero::pose_field_hero(gpu, *hero_, pose, trace_, std::cerr);
+    hero_->advance_wings(dt);
+  }
+
+  // The companions: remade when the party's looks change, placed behind the
+  // hero after an arrival or a change, then following him.
+  const auto& party = field.saved().party;
+  bool remade = arrived || walkers_.size() != party.size();
+  if (walkers_.size() > party.size())
+    walkers_.erase(walkers_.begin() + static_cast<std::ptrdiff_t>(party.size()), walkers_.end());
+  while (walkers_.size() < party.size())
+    walkers_.push_back(WalkerModel{std::nullopt, std::nullopt, hero::Trail(place.position, place.position, 0.0F), {}});
+  for (std::size_t k = 0; k < party.size(); ++k) {
+    WalkerModel& w = walkers_[k];
+    if (w.look == party[k].look) continue;
+    w.look = party[k].look;
+    auto model = hero::Hero::load(gpu, assets, textures, party[k].look);
+    if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k, model.error().message());
+    w.model = model ? std::optional(std::move(*model)) : std::nullopt;
+    remade = true;
+  }
+  std::vector<bool> down;
+  down.reserve(party.size());
+  for (const auto& member : party) down.push_back(walker_down(member));
+  const std::vector<std::size_t> order = hero::walk_order(down);
+  if (remade) {
+    std::vector<hero::Trail> trails;
+    for (const WalkerModel& w : walkers_) trails.push_back(w.trail);
+    const hero::MapGround ground(field.map());
+    const auto spots = hero::behind_spots(&ground, place.position, place.facing, field.hero_height(), order.size());
+    hero::place_file(trails, order, spots, place.position, place.facing);
+    for (std::size_t k = 0; k < walkers_.size(); ++k) walkers_[k].trail = trails[k];
+  }
+  glm::vec3 leader = place.position;
+  for (const std::size_t k : order) {
+    if (k >= walkers_.size()) continue;
+    WalkerModel& w = walkers_[k];
+    const hero::Hero* model = w.model ? &*w.model : nullptr;
+    w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
+                   [model](std::string_view name) { return model != nullptr ? model->motion_speed(name) : 0.25F; });
+    leader = w.trail.pos;
+    // Raised with the hero while a zoom carries the party.
+    const glm::mat4 at = placed(w.trail.pos + glm::vec3(0.0F, field.travel.zoom_height, 0.0F), w.trail.facing);
+    // A fallen companion slides along as the coffin, with no steps or sway;
+    // its model stays posed where it is, for the scenes that show it standing.
+    // The battle's stage poses the companions itself while it holds them.
+    if (down[k] && coffin_) coffin_->pose(gpu, at, w.coffin);
+    if (w.model && !w.model->in_battle_) {
+      if (down[k] && coffin_)
+        w.model->pose_with(gpu, "stand", 0.0F, true, std::nullopt, at);
+      else
+        w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, at);
+    }
+  }
+
+  // The map's characters, each with its own model of its name's folder, or
+  // else its sprite sheet.
+  const auto& npcs = field.per_map().cast.npcs;
+  cast_.resize(npcs.size());
+  const bool among_humans = !field.map().code.starts_with('X');
+  const Vec3 eye = field_view(explore.camera, field.map(), place.position, field.hero_height()).eye;
+  for (std::size_t i = 0; i < npcs.size(); ++i) {
+    PropModel& c = cast_[i];
+    const std::string name = npcs[i].name.value_or("");
+    if (c.source != name || (arrived && !c.model && !c.sprite)) {
+      c.source = name;
+      c.model.reset();
+      c.sprite.reset();
+      if (!name.empty()) {
+        auto model = hero::Hero::fixed(gpu, assets, textures, cast_model_dir(name), name);
+        if (model) {
+          c.model = std::move(*model);
+        } else if (auto frames = sprite_sheet(gpu, textures, assets, name)) {
+          c.sprite.emplace(std::move(frames));
+        } else if (trace_) {
+          std::cerr << fmt::format("PNJ {} : {}\n", npcs[i].id, model.error().message());
+        }
+      }
+    }
+    if (c.sprite) {
+      c.sprite->pose(gpu, npcs[i].position, npcs[i].facing, eye, explore.time);
+      continue;
+    }
+    if (!c.model) continue;
+    c.model->tint_ = skyborn_character(npcs[i]) && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
+    c.model->pose_with(gpu, "stand", idle_time(*c.model, explore.time), true, std::nullopt,
+                       placed(npcs[i].position, npcs[i].facing));
+  }
+
+  // The treasures lie still: posed once when their model is made.
+  const auto& treasures = field.per_map().treasures;
+  if (arrived || treasures_.size() != treasures.size()) {
+    treasures_.clear();
+    treasures_.resize(treasures.size());
+    for (std::size_t i = 0; i < treasures.size(); ++i) {
+      const auto name = treasure_model(treasures[i].spot.kind);
+      if (!name) continue;
+      treasures_[i].source = std::string(*name);
+      auto model = hero::Hero::fixed(gpu, assets, textures, std::string(TREASURE_MODELS), *name);
+      if (!model) continue;
+      model->pose_with(gpu, "", 0.0F, false, std::nullopt, placed(treasures[i].spot.pos, 0.0F));
+      treasures_[i].model = std::move(*model);
+      // A chest opened before this arrival stands open.
+      if (treasures[i].opened && treasures[i].spot.kind.type == map::treasure::Kind::Type::Chest) {
+        treasures_[i].lid = 1.0F;
+        treasures_[i].model->pose_locals(gpu, chest_locals(treasures_[i].model->body_objects(), 1.0F),
+                                         placed(treasures[i].spot.pos, 0.0F));
+      }
+    }
+  }
+
+  // A chest opened now lifts its lid over its opening frames.
+  for (std::size_t i = 0; i < treasures.size() && i < treasures_.size(); ++i) {
+    PropModel& t = treasures_[i];
+    if (!t.model || !treasures[i].opened || t.lid >= 1.0F) continue;
+    if (treasures[i].spot.kind.type != map::treasure::Kind::Type::Chest) continue;
+    t.lid = lid_step(t.lid, dt);
+    t.model->pose_locals(gpu, chest_locals(t.model->body_objects(), t.lid), placed(treasures[i].spot.pos, 0.0F));
+  }
+
+  // A broken pot or barrel plays its breaking animation on a quad turned to the eye.
+  if (!breakables_) breakables_ = gfx::breakables(gpu, assets, textures);
+  const float pixel = field.hero_height() / TREASURE_PIXELS_PER_HERO;
+  for (std::size_t i = 0; i < treasures.size() && i < treasures_.size(); ++i) {
+    PropModel& t = treasures_[i];
+    t.shards_shown = false;
+    using Type = map::treasure::Kind::Type;
+    const Type type = treasures[i].spot.kind.type;
+    if (!treasures[i].broken_at || (type != Type::Pot && type != Type::Barrel)) continue;
+    const auto& animation = breakables_->animations[type == Type::Pot ? 0 : 2];
+    if (!animation || animation->frames.empty()) continue;
+    const auto frame = break_frame(animation->frames.size(), explore.time - *treasures[i].broken_at);
+    if (!frame) continue;
+    const auto quad = map::npc::sprite_quad(treasures[i].spot.pos, eye, static_cast<float>(animation->width) * pixel,
+                                            static_cast<float>(animation->height) * pixel);
+    write_quad(gpu, t.shards, quad);
+    t.shard_frame = animation->frames[*frame];
+    t.shards_shown = true;
+  }
+}
+
+float lid_step(float lid, float dt) {
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  if (!std::isfinite(lid) || lid < 0.0F) lid = 0.0F;
+  return std::min(lid + dt * 30.0F / LID_OPEN_FRAMES, 1.0F);
+}
+
+std::optional<std::size_t> lid_node(std::span<const formats::nitro::bmd0::Object> nodes) {
+  if (nodes.size() < 2) return std::nullopt;
+  return nodes.size() - 1;
+}
+
+std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object> nodes, float lid) {
+  std::vector<glm::mat4> locals;
+  locals.reserve(nodes.size());
+  for (const auto& node : nodes) locals.push_back(node.local);
+  if (const auto n = lid_node(nodes)) {
+    const float angle = -LID_OPEN_ANGLE * std::clamp(lid, 0.0F, 1.0F);
+    locals[*n] = locals[*n] * glm::rotate(glm::mat4(1.0F), angle, glm::vec3(1.0F, 0.0F, 0.0F));
+  }
+  return locals;
+}
+
+void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                const map::Roaming* roaming) {
+  std::vector<scene::ScenePose> poses;
+  if (roaming != nullptr) {
+    scene::PuppetLoader loader{assets, gpu, textures, roam_cache_};
+    const float characters = hero::hero_scale();
+    for (const map::Roamer& r : roaming->roamers()) {
+      const float scale = r.scale * characters;
+      if (!std::isfinite(scale) || !(scale > 0.0F) || !std::isfinite(r.facing) || !std::isfinite(r.frame)) continue;
+      if (!std::isfinite(r.pos.x) || !std::isfinite(r.pos.y) || !std::isfinite(r.pos.z)) continue;
+      std::string err;
+      const battle::FoeModel* model = roam_models_.get(loader, r.monster, scale, trace_ ? &err : nullptr);
+      if (!err.empty()) std::cerr << fmt::format("monstre errant {} : {}\n", r.monster, err);
+      if (model == nullptr) continue;
+      const std::string_view motion = r.speed > 0.0F ? "run" : "stand";
+      glm::mat4 at = glm::translate(glm::mat4(1.0F), r.pos);
+      at = glm::rotate(at, r.facing, glm::vec3(0.0F, 1.0F, 0.0F));
+      at = glm::scale(at, glm::vec3(scale));
+      scene::ScenePose pose{static_cast<std::int32_t>(r.id), model->puppet->posed(motion, r.frame, true, at)};
+      // A roamer vanishing as it flees, or shown faint by the player who holds it, fades.
+      battle::fade_groups(pose.groups, std::clamp((1.0F - r.fading) * r.alpha, 0.0F, 1.0F));
+      poses.push_back(std::move(pose));
+    }
+  }
+  roam_meshes_.update(gpu, poses);
+}
+
+void FieldDrawing::pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                    const Field& field) {
+  scene::PuppetLoader loader{assets, gpu, textures, transition_cache_};
+  std::vector<EffectPlace> mates;
+  mates.reserve(walkers_.size());
+  for (const WalkerModel& w : walkers_) mates.push_back({w.trail.pos, w.trail.facing});
+  std::string err;
+  transition_fx_.pose(loader, field.travel, {field.place().position, field.place().facing}, mates,
+                      trace_ ? &err : nullptr);
+  if (!err.empty()) std::cerr << fmt::format("transition : {}\n", err);
+}
+
+std::optional<std::size_t> break_frame(std::size_t frames, double seconds) {
+  if (!std::isfinite(seconds) || seconds < 0.0) seconds = 0.0;
+  const double n = std::floor(seconds * BREAK_FRAMES_PER_SECOND);
+  if (n >= static_cast<double>(frames)) return std::nullopt;
+  return static_cast<std::size_t>(n);
+}
+
+draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& explore, float w, float h) const {
+  draw::FieldDrawInput in;
+  const map::MapData& map = field.map();
+  in.view = field_view(explore.camera, map, field.place().position, field.hero_height());
+  in.lighting = &lighting_;
+  in.fogs = &fogs_;
+  in.fog_off = field.per_map().fog_off;
+  in.clock = explore.clock.value;
+  in.story_night = field.progress().story.night;
+  in.outdoor = map.outdoor;
+  in.time = explore.time;
+  in.black = black_;
+  in.white = white_;
+  in.parts.reserve(map.parts.size());
+  for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
+  in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
+  // A zoom hides the hero while it carries him off, and shows the companions as he lands.
+  // On board at sea the ship is drawn where the hero is; in the sky, the express.
+  in.hero_visible =
+      field.travel.hero_visible && !(field.saved().ship.at_sea && field.per_map().map_id == OCEAN) && !explore.flight;
+  in.transitions = express_.meshes();
+  transition_fx_.meshes().each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
+    in.transitions.push_back({&mesh, tex, blend});
+  });
+  in.ship = ships_.ship();
+  in.wake = ships_.wake();
+  in.mates_shown = field.travel.mates_shown;
+  if (const auto& r = field.per_map().recast) in.recast = static_cast<float>(r->elapsed);
+  if (const auto& flash = field.hazards.flash) in.hazard = draw::Hazard{flash->colour, flash->remaining};
+  // The icon of an item just obtained, once its sheet has loaded.
+  if (const auto& p = explore.pickup; p && p->state == Pickup::State::Loaded)
+    in.pickup = draw::Pickup{p->icon.texture, p->icon.size, p->from, p->start, p->style};
+  if (shadows_) in.shadows = [this](gfx::Frame& f, const gfx::Textures& t) { shadows_->draw(f, t); };
+  if (hero_) {
+    in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {
+      hero_->draw_hiding(f, t, hide);
+    };
+  }
+  const auto& party = field.saved().party;
+  for (std::size_t k = 0; k < walkers_.size() && k < party.size(); ++k) {
+    const WalkerModel& walker = walkers_[k];
+    draw::Walker out;
+    out.position = walker.trail.pos;
+    out.down = walker_down(party[k]);
+    if (out.down && coffin_ && !walker.coffin.empty()) {
+      draw::MeshList coffin;
+      coffin.reserve(walker.coffin.size());
+      for (const party::CoffinMesh& m : walker.coffin) coffin.push_back({&m.mesh, m.texture, m.blend});
+      out.coffin = std::move(coffin);
+    }
+    if (walker.model) {
+      const hero::Hero* model = &*walker.model;
+      out.draw = [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t, false); };
+    }
+    in.walkers.push_back(std::move(out));
+  }
+  // One list per character, so that a scene hides characters by their index.
+  in.npcs.reserve(cast_.size());
+  for (const PropModel& c : cast_) {
+    if (c.sprite && c.sprite->mesh() != nullptr)
+      in.npcs.push_back(draw::MeshList{{c.sprite->mesh(), c.sprite->shown(), false}});
+    else
+      in.npcs.push_back(c.model ? mesh_list(*c.model) : draw::MeshList{});
+  }
+  const auto& treasures = field.per_map().treasures;
+  for (std::size_t i = 0; i < treasures_.size() && i < treasures.size(); ++i) {
+    if (treasures_[i].shards_shown && treasures_[i].shards) {
+      in.treasures.push_back({draw::TreasureKind::Pot, {{&*treasures_[i].shards, treasures_[i].shard_frame, false}}});
+      continue;
+    }
+    if (!treasures_[i].model || treasures[i].broken_at) continue;
+    using Type = map::treasure::Kind::Type;
+    const Type type = treasures[i].spot.kind.type;
+    const draw::TreasureKind kind = type == Type::Chest       ? draw::TreasureKind::Chest
+                                    : type == Type::Furniture ? draw::TreasureKind::Furniture
+                                                              : draw::TreasureKind::Pot;
+    in.treasures.push_back({kind, mesh_list(*treasures_[i].model)});
+  }
+
+  roam_meshes_.each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
+    in.roaming.push_back({&mesh, tex, blend});
+  });
+
+  if (minimap_ && minimap_shown_) {
+    topscreen::Input top;
+    top.map = &*minimap_;
+    top.w = w;
+    top.h = h;
+    const config::MinimapCorner corner = app::minimap_corner();
+    const app::TouchInsets pad = app::touch_insets();
+    top.placement = {app::corner_left(corner), app::corner_top(corner), pad.shown(), pad.corner.x, pad.face_top};
+    top.names = panel_names(field);
+    top.texts = &top_texts_;
+    top.black = black_;
+    top.white = white_;
+    top.people = {field.place().position};
+    // The treasure marks point at the chests still shut.
+    std::vector<topscreen::ChestView> chests;
+    for (const FieldTreasure& t : field.per_map().treasures)
+      chests.push_back({t.spot.pos, t.spot.kind.type == map::treasure::Kind::Type::Chest, t.opened, t.spot.kind.blue});
+    top.chests = topscreen::marked_chests(field.per_map().treasure_marks, chests);
+    const auto& global = field.progress().global;
+    top.flag = [&global](std::int32_t f) { return global.contains(f); };
+    top.marks = world_marks_of(field, explore);
+    // Outside a grotto the followed treasure map's picture stands in for the area's map.
+    if (field.grotto.treasure_view) top.treasure_view = field.grotto.treasure_view->second;
+    in.top_screen = std::move(top);
+  }
+  return in;
+}
+
+void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const {
+  if (!world_map_) return;
+  const auto& global = field.progress().global;
+  topscreen::draw_story_map(
+      &*world_map_, sprites, rect, [&global](std::int32_t f) { return global.contains(f); },
+      world_marks_of(field, explore));
+}
+
+std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {
+  draw::ClearInput c;
+  c.open_sky = field.per_map().sky;
+  c.grotto = field.grotto.run.has_value();
+  return draw::clear_color(c);
+}
+
+}  // namespace lumo::field

@@ -1,0 +1,198 @@
+// What the running field keeps to draw itself: the minimap index and the
+// loaded minimaps, the area's lighting and fogs, the plain textures, the top
+// screen's texts, and the models of the hero, his companions, the map's
+// characters and its treasures, posed each frame; and the frame's drawing
+// input built from the field.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "runtime/battle/draw/fighter_models.hpp"
+#include "runtime/field/draw/field_draw.hpp"
+#include "runtime/field/draw/minimap.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/session/ship_models.hpp"
+#include "runtime/field/session/transition_effects.hpp"
+#include "runtime/field/session/villager_sprite.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/gfx/font.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/gfx/ui_pictures.hpp"
+#include "runtime/hero/hero.hpp"
+#include "runtime/hero/trail.hpp"
+#include "runtime/map/roaming.hpp"
+#include "runtime/party/draw/coffin.hpp"
+#include "runtime/party/member.hpp"
+#include "runtime/scene/scene_poses.hpp"
+#include "runtime/world/lighting.hpp"
+#include "runtime/world/shadows.hpp"
+
+namespace lumo::field {
+
+// A companion walking behind the hero: the look its model was last made
+// from, the model (none when it could not be loaded: the companion is then
+// not drawn, and tried again when the look changes), the path it follows,
+// and the coffin's meshes placed for it while it is down.
+struct WalkerModel {
+  std::optional<Appearance> look;
+  std::optional<hero::Hero> model;
+  hero::Trail trail;
+  party::CoffinMeshes coffin;
+};
+
+// A companion on the field is down, and follows as a coffin, when its HP is
+// stored as 0 (or below, which a hand-edited journal may hold).
+bool walker_down(const party::Member& member);
+
+// The model of a map character or a treasure, with what it was made from, so
+// that a change of the cast or of the treasures reloads only what changed.
+struct PropModel {
+  std::string source;
+  std::optional<hero::Hero> model;
+  // A character without a model may be drawn from its sprite sheet.
+  std::optional<VillagerSprite> sprite;
+  // A broken pot or barrel: the quad of its breaking animation's frame, while it plays.
+  std::optional<gfx::Mesh> shards;
+  gfx::TexId shard_frame = 0;
+  bool shards_shown = false;
+  // A chest's lid: how far it has opened, from 0 (shut) to 1 (open).
+  float lid = 0.0F;
+};
+
+// A chest's lid opens over this many frames at 30 a second, turning this far about its hinge.
+inline constexpr float LID_OPEN_FRAMES = 25.0F;
+inline constexpr float LID_OPEN_ANGLE = 1.9F;
+// The lid's opening after `dt` more seconds of opening, never past 1.
+float lid_step(float lid, float dt);
+// The node of a chest's model that is its lid: the last one, the box being
+// the root; none for a model of one node, which has nothing to open.
+std::optional<std::size_t> lid_node(std::span<const formats::nitro::bmd0::Object> nodes);
+// The chest's nodes at rest, with the lid turned `lid` of its way open about
+// its hinge (the lid node's origin, its x axis), front edge up.
+std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object> nodes, float lid);
+
+// A breaking animation steps its frames at this rate from the instant of the breaking.
+inline constexpr double BREAK_FRAMES_PER_SECOND = 15.0;
+// Sprite treasures are sized at the hero's height over this many pixels.
+inline constexpr float TREASURE_PIXELS_PER_HERO = 38.0F;
+// The frame of a breaking animation of `frames` frames `seconds` after the breaking; none once it is over.
+std::optional<std::size_t> break_frame(std::size_t frames, double seconds);
+
+// The model file of a treasure of this kind in TREASURE_MODELS; none for
+// furniture, which is a part of the map.
+std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind);
+inline constexpr std::string_view TREASURE_MODELS = "data/bin/icon.nsarc";
+
+// The field's hero loader: the hero's model from his look, kept for the
+// drawing, and its height for the field. Without a model the hero keeps his
+// standing height and is not drawn; the error is kept.
+class ModelHero final : public HeroLoader {
+ public:
+  ModelHero(gfx::GpuDevice& gpu, gfx::Textures& textures) : gpu_(gpu), textures_(textures) {}
+  core::Result<HeroBody> load(const Assets& assets, const Appearance& look) override;
+  std::optional<hero::Hero> take() { return std::exchange(model_, std::nullopt); }
+  const std::optional<core::Error>& error() const { return error_; }
+
+ private:
+  gfx::GpuDevice& gpu_;
+  gfx::Textures& textures_;
+  std::optional<hero::Hero> model_;
+  std::optional<core::Error> error_;
+};
+
+class FieldDrawing {
+ public:
+  // The index is built once; the plain textures are made here.
+  FieldDrawing(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const gfx::Font* font, bool trace);
+
+  // After every arrival: the map's minimap (the sea's as the world map, once)
+  // and the area's lighting and fogs.
+  void arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const Field& field);
+  // Each frame before drawing: the top screen's texts as textures, and the
+  // shadows under the hero and the characters that have a look.
+  void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field);
+
+  // The hero's model, made when the game is loaded; none draws no hero.
+  void set_hero(std::optional<hero::Hero> hero) { hero_ = std::move(hero); }
+  const std::optional<hero::Hero>& hero() const { return hero_; }
+  // The battle's stage poses the hero and the companions in their battle motions.
+  std::optional<hero::Hero>& hero_model() { return hero_; }
+  std::vector<WalkerModel>& walker_models() { return walkers_; }
+  // Each frame after the field's step: the hero posed in his motion where he
+  // stands, the companions following him (their models made or remade when
+  // the party's looks change), the map's characters in their idle motion and
+  // the treasures at rest. Failed loads are told once on `err` with `trace`.
+  void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
+            const Explore& explore, float dt);
+  // Each frame: the map's roaming foes in their monster models, "run" while
+  // they move and "stand" otherwise; none without roamers.
+  void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const map::Roaming* roaming);
+  const scene::SceneMeshes& roamer_meshes() const { return roam_meshes_; }
+  // Each frame: the effect of a boarding or a zoom under way at the hero and
+  // his companions; none while no transition plays.
+  void pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field);
+  const scene::SceneMeshes& transition_meshes() const { return transition_fx_.meshes(); }
+  const std::vector<WalkerModel>& walkers() const { return walkers_; }
+  const std::vector<PropModel>& cast_models() const { return cast_; }
+  const std::vector<PropModel>& treasure_models() const { return treasures_; }
+
+  draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
+  std::array<double, 3> clear_color(const Field& field) const;
+  // The story page's world map into `rect`: the places seen, the hero and the ship.
+  void story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const;
+
+  // The Map action while no menu is open: the top screen hides or shows.
+  void toggle_minimap() { minimap_shown_ = !minimap_shown_; }
+  void show_minimap() { minimap_shown_ = true; }
+
+  const std::optional<Minimap>& minimap() const { return minimap_; }
+  const std::optional<Minimap>& world_map() const { return world_map_; }
+
+ private:
+  // The sprite frames of a character's name, read once.
+  std::shared_ptr<const SpriteFrames> sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                                   std::string_view name);
+
+  minimap::Index index_;
+  minimap::Pictures pictures_;
+  std::optional<Minimap> minimap_;
+  std::optional<Minimap> world_map_;
+  bool minimap_shown_ = true;
+  bool trace_ = false;
+  std::optional<world::Lighting> lighting_;
+  world::Slots<gfx::Fog> fogs_{};
+  std::optional<world::Shadows> shadows_;
+  gfx::TexId black_ = 0;
+  gfx::TexId white_ = 0;
+  const gfx::Font* font_ = nullptr;
+  std::map<std::string, gfx::TexId, std::less<>> top_texts_;
+  std::optional<hero::Hero> hero_;
+  std::vector<WalkerModel> walkers_;
+  std::optional<party::Coffin> coffin_;  // none when its model does not load
+  std::vector<PropModel> cast_;
+  // The sprite sheets read, by character name; null for a sheet that failed,
+  // which is not tried again.
+  std::map<std::string, std::shared_ptr<const SpriteFrames>, std::less<>> sprite_sheets_;
+  std::vector<PropModel> treasures_;
+  battle::FoeModels roam_models_;
+  scene::PuppetCache roam_cache_;
+  scene::SceneMeshes roam_meshes_;
+  // The pots' and barrels' props, read at the first pose.
+  std::optional<gfx::Breakables> breakables_;
+  std::string posed_map_;  // the map whose characters and treasures are loaded
+  ShipModels ships_;
+  ExpressModels express_;
+  TransitionEffects transition_fx_;
+  scene::PuppetCache transition_cache_;
+};
+
+// The names on the top screen's panels: the hero's, then the party's.
+std::vector<std::string> panel_names(const Field& field);
+
+}  // namespace lumo::field

@@ -1,0 +1,60 @@
+// The other players of the room as the field draws them: each one's hero
+// model built from the look it sent (rebuilt at most twice a second, the
+// latest look winning), posed in its motion where the field eases it. A
+// player whose hero fights in the held battle lends its model to the battle
+// and gets it back when the battle is over.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/assets.hpp"
+#include "runtime/field/draw/field_draw.hpp"
+#include "runtime/field/online/online.hpp"
+#include "runtime/hero/hero.hpp"
+
+namespace lumo::field {
+
+class RemoteModels {
+ public:
+  // Each frame after the shared world's step. A look that cannot be built
+  // leaves that player without a model (traced with `trace`).
+  void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, Online& online, std::int32_t map_id,
+            float dt, bool trace);
+  // Draws the players posed on the current map; none when nobody is.
+  draw::DrawInto draw() const;
+
+  // Another player's hero is to fight in the held battle: the model the
+  // field shows of that player goes to the battle when it was built from
+  // this same look, else one is built from `look`. The failure's text.
+  std::optional<std::string> lend(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                  const Online& online, std::uint8_t player, const core::json::Value& look);
+  // The model lent for `player` fights as companion `mate` of the battle.
+  void fights_as(std::uint8_t player, std::size_t mate);
+  // The model fighting as companion `mate`; null when none does.
+  hero::Hero* fighting(std::size_t mate);
+  // The battle is over for `player`: its model leaves its battle motions and
+  // goes back to the field's drawing of that player, unless that player has
+  // left or the field has a model of it again.
+  void give_back(const Assets& assets, std::uint8_t player);
+  std::size_t lent() const { return lent_.size(); }
+
+ private:
+  struct Model {
+    std::uint8_t id = 0;
+    std::optional<hero::Hero> hero;
+    bool shown = false;
+  };
+  struct Lent {
+    std::uint8_t player = 0;
+    std::optional<std::size_t> mate;
+    hero::Hero hero;
+  };
+  std::vector<Model> models_;
+  std::vector<Lent> lent_;
+  float rebuild_clock_ = 0.0F;
+};
+
+}  // namespace lumo::field

@@ -1,0 +1,710 @@
+// Whole battles from construction to outcome, headless.
+#include "runtime/battle/flow/flow.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "config/language.hpp"
+#include "runtime/battle/state/rng.hpp"
+#include "support/battle_fixture.hpp"
+#include "support/fake_hand_over.hpp"
+
+namespace lumo::battle {
+namespace {
+
+using test::at_menu;
+using test::drive;
+using test::DriveOptions;
+using test::fixture_setup;
+using test::FixtureData;
+using test::hero_fighter;
+using test::RecordingRules;
+
+std::unique_ptr<Battle> build(const FixtureData& data, std::vector<FoeGroup> groups, BattleSetup setup) {
+  auto b = Battle::encounter(data, std::move(groups), hero_fighter(), std::move(setup));
+  EXPECT_TRUE(b.has_value()) << (b ? "" : b.error().to_string());
+  return b ? std::move(*b) : nullptr;
+}
+
+Order attack_order(std::uint64_t foe) {
+  return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
+}
+
+TEST(BattleHooks, NumberSyntaxAndGroups) {
+  EXPECT_EQ(parse_u32("+7"), parse_u32("7"));
+  for (const std::string_view bad : {"", "+", "-", "-1", "1.5", " 7", "4294967296", "7x"})
+    EXPECT_FALSE(parse_u32(bad)) << bad;
+  EXPECT_EQ(parse_u64("18446744073709551615"), 18446744073709551615ULL);
+  EXPECT_FALSE(parse_u64("18446744073709551616"));
+
+  struct Row {
+    std::string_view text;
+    std::optional<std::vector<FoeGroup>> groups;
+  };
+  const std::vector<Row> rows{
+      {"12", std::vector<FoeGroup>{{12, 1}}},
+      {"12:3,40", std::vector<FoeGroup>{{12, 3}, {40, 1}}},
+      {" 12 : 3 , 40 ", std::vector<FoeGroup>{{12, 3}, {40, 1}}},
+      {"x,7", std::vector<FoeGroup>{{7, 1}}},
+      {"12:0", std::vector<FoeGroup>{{12, 0}}},
+      {"12:", std::nullopt},
+      {":3", std::nullopt},
+      {"12:3:4", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(parse_foes(row.text), row.groups) << row.text;
+
+  using Forced = std::optional<std::pair<std::uint32_t, std::uint64_t>>;
+  EXPECT_EQ(parse_forced_action("300"), (Forced{{300, 0}}));
+  EXPECT_EQ(parse_forced_action("300:2"), (Forced{{300, 2}}));
+  EXPECT_EQ(parse_forced_action("+300:+2"), (Forced{{300, 2}}));
+  EXPECT_EQ(parse_forced_action("300:x"), Forced{});
+  EXPECT_EQ(parse_forced_action("300:+"), Forced{});
+
+  const BattleHooks hooks = BattleHooks::read([](std::string_view name) -> std::optional<std::string_view> {
+    if (name == "LUMO_FOES") return "12:3";
+    if (name == "LUMO_SEED") return "+7";
+    if (name == "LUMO_AUTO") return "";
+    return std::nullopt;
+  });
+  EXPECT_EQ(hooks.foes, (std::vector<FoeGroup>{{12, 3}}));
+  EXPECT_EQ(hooks.seed, 7U);
+  EXPECT_TRUE(hooks.auto_battle);
+  EXPECT_FALSE(hooks.check);
+}
+
+TEST(BattleConstruction, GeneratorAndHitPoints) {
+  std::uint64_t state = 1;
+  Lcg lcg(state);
+  EXPECT_EQ(lcg.value(), 1566083941U);
+  EXPECT_EQ(lcg.value(), 3820307428U);
+  std::uint64_t seven = 7;
+  Lcg lcg7(seven);
+  EXPECT_EQ(rolled_hp(100, lcg7.fraction()), 91);
+  for (const float r : {0.0F, 0.5F, 1.0F}) {
+    EXPECT_EQ(rolled_hp(0, r), 1);
+    EXPECT_EQ(rolled_hp(1, r), 1);
+    EXPECT_EQ(rolled_hp(2, r), 2);
+  }
+  EXPECT_EQ(rolled_hp(INT32_MAX, 1.0F), INT32_MAX);
+
+  FixtureData data;
+  data.monsters[12].hp = 100;
+  std::vector<std::string> events;
+  auto six = build(data, {{12, 1}}, fixture_setup(events, 6, false));
+  auto seven_battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  EXPECT_EQ(six->core().state.foes[0].hp, 91);
+  EXPECT_EQ(seven_battle->core().state.foes[0].hp, 91);
+}
+
+TEST(BattleConstruction, FormationLettersAndErrors) {
+  struct Row {
+    std::size_t m;
+    std::vector<std::uint32_t> slots;
+  };
+  const std::vector<Row> rows{
+      {1, {22}}, {2, {21, 23}}, {6, {19, 21, 23, 25, 29, 31}}, {9, {19, 21, 23, 25, 29, 31, 33, 37, 22}}};
+  for (const Row& row : rows)
+    for (std::size_t k = 0; k < row.m; ++k) EXPECT_EQ(formation_slot(row.m, k), row.slots[k]) << row.m << " " << k;
+  const Place one = slot_place(22);
+  EXPECT_NEAR(one[0], 0.0F, 1e-5F);
+  EXPECT_NEAR(one[2], -4.5F, 1e-5F);
+  const Place eighth = slot_place(37);
+  EXPECT_NEAR(eighth[0], -7.794F, 1e-4F);
+  EXPECT_NEAR(eighth[2], 0.0F, 1e-5F);
+
+  FixtureData data;
+  std::vector<std::string> events;
+  auto rats = build(data, {{12, 2}, {40, 1}, {12, 1}}, fixture_setup(events, 1, false));
+  std::vector<std::string> names;
+  for (const Foe& f : rats->core().state.foes) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Rat A", "Rat B", "Bat", "Rat C"}));
+  EXPECT_EQ(data.reads[12], 1U) << "a species is read once";
+
+  auto pair = build(data, {{12, 1}, {40, 1}}, fixture_setup(events, 1, false));
+  EXPECT_EQ(pair->core().state.foes[0].name, "Rat");
+
+  const auto unknown = Battle::encounter(data, {{12, 1}, {999, 1}}, hero_fighter(), fixture_setup(events, 1, false));
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().to_string(), "monstre 999 inconnu");
+
+  // Test groups replace the caller's, and a battle holds at most MAX_BATTLE_FOES.
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.hooks.foes = std::vector<FoeGroup>{{12, 4294967295U}, {40, 3}};
+  auto many = build(data, {{40, 1}}, std::move(setup));
+  EXPECT_EQ(many->core().state.foes.size(), MAX_BATTLE_FOES);
+}
+
+TEST(BattleConstruction, OpeningPage) {
+  FixtureData data;
+  struct Row {
+    std::vector<FoeGroup> groups;
+    std::string_view text;
+  };
+  const std::vector<Row> rows{{{{12, 3}}, "One group a=Foe0 v=3"},
+                              {{{12, 1}, {40, 2}}, "Two groups a=Foe0 v=1"},
+                              {{{12, 1}, {40, 1}, {12, 1}}, "Two groups a=Foe0 v=2"}};
+  for (const Row& row : rows) {
+    std::vector<std::string> events;
+    auto b = build(data, row.groups, fixture_setup(events, 1, false));
+    ASSERT_EQ(b->core().events.size(), 2U);
+    EXPECT_EQ(dump(b->core().events.front()), "Pause 0.6");
+    EXPECT_EQ(std::get<ev::Message>(b->core().events.back()).text, row.text);
+  }
+  EXPECT_EQ(opening_text(3), 9U);
+}
+
+TEST(BattleUpdate, OpeningHoldsUntilItsTextIsRead) {
+  // The menu labels are the interface texts, in French.
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  const std::string text = std::get<ev::Message>(b->core().events.back()).text;
+  const float expected = 1.05F + static_cast<float>(text.size()) / 90.0F;
+  std::size_t frames = 0;
+  while (b->phase() == Phase::Playing && frames < 1000) {
+    b->update(BattleInput{}, 1.0F / 30.0F);
+    ++frames;
+  }
+  EXPECT_EQ(b->phase(), Phase::TopMenu);
+  EXPECT_NEAR(static_cast<float>(frames) / 30.0F, expected, 2.0F / 30.0F);
+  EXPECT_EQ(events.front(), "Pause 0.6");
+  EXPECT_EQ(b->view().entries.front(), "Combattre");
+}
+
+TEST(BattleUpdate, ConfirmRevealsThenReleases) {
+  FixtureData data;
+  data.texts_.strings[6] = std::string(90, 'x');
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  b->core().events.pop_front();  // no pause
+  for (int i = 0; i < 4; ++i) b->core().events.push_back(ev::Message{fmt::format("line {}", i)});
+  b->update({}, 1.0F / 30.0F);  // the text is posted
+  ASSERT_EQ(b->view().lines.size(), 1U);
+  b->update({}, 0.2F);
+  EXPECT_LT(b->view().revealed, b->view().lines[0].size());
+  b->update({.confirm = true}, 0.0F);
+  EXPECT_EQ(b->view().revealed, b->view().lines[0].size());
+  EXPECT_EQ(b->phase(), Phase::Playing);
+  b->update({.confirm = true}, 0.0F);  // releases the wait
+  b->update({}, 0.0F);                 // the next line
+  ASSERT_EQ(b->view().lines.size(), 2U);
+
+  // A fourth line pushes out the first.
+  for (int i = 0; i < 3; ++i) {
+    b->update({.confirm = true}, 0.0F);
+    b->update({.confirm = true}, 0.0F);
+    b->update({}, 0.0F);
+  }
+  ASSERT_EQ(b->view().lines.size(), 3U);
+  EXPECT_EQ(b->view().lines[0], "line 1");
+  EXPECT_LE(b->view().revealed, 18U);
+}
+
+TEST(BattleMenus, ConfirmThreeTimesAttacksTheOneFoe) {
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  auto b = at_menu(data, {{12, 1}}, turns);
+  for (const Phase p : {Phase::TopMenu, Phase::Command, Phase::FoeTarget}) {
+    EXPECT_EQ(b->phase(), p);
+    b->update({.confirm = true}, 1.0F / 30.0F);
+  }
+  ASSERT_EQ(turns.size(), 1U);
+  ASSERT_EQ(turns[0].size(), 1U);
+  EXPECT_EQ(turns[0][0].first, who::hero());
+  EXPECT_EQ(turns[0][0].second, attack_order(0));
+  EXPECT_EQ(b->phase(), Phase::Playing);
+}
+
+TEST(BattleMenus, TargetsWrapAndCancelGoesBack) {
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  auto b = at_menu(data, {{12, 3}}, turns, 1);
+  b->update({.confirm = true}, 0);  // Combattre
+  b->update({.confirm = true}, 0);  // Attaquer
+  b->update({.up = true}, 0);       // wraps to the last foe
+  EXPECT_EQ(b->view().cursor, 2U);
+  b->update({.confirm = true}, 0);  // the hero attacks foe 2; the companion is asked
+  EXPECT_EQ(b->phase(), Phase::Command);
+  EXPECT_EQ(b->commander(), who::mate(0));
+  b->update({.cancel = true}, 0);  // back to the hero, its plan dropped
+  EXPECT_EQ(b->commander(), who::hero());
+  b->update({.down = true}, 0);
+  b->update({.down = true}, 0);
+  b->update({.down = true}, 0);
+  b->update({.confirm = true}, 0);  // Défense
+  b->update({.confirm = true}, 0);  // the companion: Attaquer
+  b->update({.down = true}, 0);
+  b->update({.confirm = true}, 0);
+  ASSERT_EQ(turns.size(), 1U);
+  ASSERT_EQ(turns[0].size(), 2U);
+  EXPECT_EQ(turns[0][0].second, Order{std::in_place_index<order::DEFEND>});
+  EXPECT_EQ(turns[0][1].first, who::mate(0));
+  EXPECT_EQ(turns[0][1].second, attack_order(1));
+}
+
+TEST(BattleMenus, FleeGivesTheFirstAbleFighterTheOnlyPlan) {
+  // The menu labels are the interface texts, in French.
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  auto b = at_menu(data, {{12, 1}}, turns, 1);
+  b->core().state.status[who::hero()].paralysis = Countdown{3, 0};
+  b->update({.down = true}, 0);
+  EXPECT_EQ(b->view().entries.at(b->view().cursor), "Fuir");
+  b->update({.confirm = true}, 0);
+  ASSERT_EQ(turns.size(), 1U);
+  ASSERT_EQ(turns[0].size(), 1U);
+  EXPECT_EQ(turns[0][0].first, who::mate(0));
+  EXPECT_EQ(turns[0][0].second, Order{std::in_place_index<order::FLEE>});
+  EXPECT_EQ(b->phase(), Phase::Playing);
+  EXPECT_EQ(b->commanders(), std::vector<Who>{who::mate(0)}) << "a paralysed hero takes no orders";
+}
+
+TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  auto b = at_menu(data, {{12, 0}}, turns);
+  b->update({.confirm = true}, 0);
+  b->update({.confirm = true}, 0);
+  EXPECT_EQ(b->phase(), Phase::FoeTarget);
+  b->update({.down = true, .confirm = true}, 0);
+  EXPECT_EQ(b->phase(), Phase::FoeTarget);
+  EXPECT_TRUE(turns.empty());
+}
+
+// A battle waiting for the hero's command.
+std::unique_ptr<Battle> at_command(const FixtureData& data, std::vector<std::vector<TurnOrder>>& turns,
+                                   BattleHooks hooks = {}) {
+  auto b = at_menu(data, {{12, 2}}, turns, 0, std::move(hooks));
+  b->update({.confirm = true}, 0);
+  EXPECT_EQ(b->phase(), Phase::Command);
+  return b;
+}
+
+TEST(BattleAuto, AutomaticChoices) {
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  const auto ability = [](std::uint32_t n, Target t) {
+    return Order{std::in_place_index<order::ABILITY>, ActionOrder{n, std::move(t)}};
+  };
+  const auto spell = [](std::uint32_t n, Target t) {
+    return Order{std::in_place_index<order::SPELL>, ActionOrder{n, std::move(t)}};
+  };
+  const Target foe0{std::in_place_index<target::FOE>, std::uint64_t{0}};
+  {
+    auto b = at_command(data, turns);
+    EXPECT_EQ(b->automatic_order(), attack_order(0));
+    b->core().state.foes[0].hp = 0;
+    EXPECT_EQ(b->automatic_order(), attack_order(1)) << "the lowest foe still standing";
+  }
+  {
+    BattleHooks hooks;
+    hooks.forced = std::pair{300U, std::uint64_t{0}};
+    auto b = at_command(data, turns, hooks);
+    EXPECT_EQ(b->automatic_order(), attack_order(0)) << "not in the ability map";
+    b->set_skills({}, {{.number = 300, .scope = 2, .side = 1}}, {});
+    EXPECT_EQ(b->automatic_order(), ability(300, foe0));
+    b->set_skills({}, {{.number = 300, .scope = 4, .side = 1}}, {});
+    EXPECT_EQ(b->automatic_order(), ability(300, Target{std::in_place_index<target::FOES>, 12U}));
+    for (Foe& f : b->core().state.foes) f.hp = 0;
+    EXPECT_EQ(b->automatic_order(), attack_order(0)) << "a species group with no foe falls through";
+  }
+  {
+    BattleHooks hooks;
+    hooks.forced = std::pair{300U, std::uint64_t{2}};
+    auto b = at_command(data, turns, hooks);
+    b->set_skills({}, {{.number = 300, .scope = 2, .side = 1}, {.number = 516, .scope = 1}}, {});
+    EXPECT_EQ(b->automatic_order(), attack_order(0)) << "forced on another fighter";
+    b->core().state.hero.vocation = 15;
+    b->core().state.ready[who::hero()] = 1;
+    EXPECT_EQ(b->automatic_order(), ability(516, Target{std::in_place_index<target::MYSELF>}));
+  }
+  {
+    BattleHooks hooks;
+    hooks.auto_items = true;
+    auto b = at_command(data, turns, hooks);
+    b->set_skills({}, {}, {{1, SkillInfo{.number = 12, .effect = 2, .scope = 2}}});
+    b->stock_pockets({{0, 1, 1}, {0, 7, 1}});
+    b->stock_pockets({{0, 1, 5}});
+    ASSERT_EQ(b->core().state.pockets.size(), 1U) << "stocked once, only items with a battle action";
+    EXPECT_EQ(b->automatic_order(), (Order{std::in_place_index<order::ITEM>, ItemOrder{0, 1, 0}}));
+    b->core().state.pockets[0].count = 0;
+    EXPECT_EQ(b->automatic_order(), attack_order(0));
+  }
+  {
+    auto b = at_command(data, turns);
+    b->core().state.hero.spells = {10, 11, 12, 13};
+    b->set_skills({{.number = 10, .mp = 3, .effect = 2, .scope = 2},
+                   {.number = 11, .mp = 2, .effect = 1, .scope = 3, .side = 1, .max_damage = 20},
+                   {.number = 12, .mp = 2, .effect = 1, .scope = 3, .side = 1, .max_damage = 20},
+                   {.number = 13, .mp = 99, .effect = 1, .scope = 2, .side = 1, .max_damage = 90}},
+                  {}, {});
+    EXPECT_EQ(b->automatic_order(), spell(12, Target{std::in_place_index<target::FOES>, std::nullopt}))
+        << "no heal above half; the later of two equal attacks; none beyond the magic points";
+    b->core().state.hero.hp = 39;
+    EXPECT_EQ(b->automatic_order(), spell(10, Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}}));
+    b->core().state.hero.mp = 1;
+    EXPECT_EQ(b->automatic_order(), attack_order(0));
+  }
+  EXPECT_EQ(ready_action(0), 505U);
+  EXPECT_EQ(ready_action(11), 527U);
+  EXPECT_EQ(ready_action(99), 516U);
+}
+
+// A seeded automatic battle: the rules as they are, twice.
+TEST(BattleWhole, SeededAutoBattleIsWonTwiceTheSameWay) {
+  FixtureData data;
+  std::vector<test::DriveResult> runs;
+  std::FILE* report = std::tmpfile();
+  ASSERT_NE(report, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 7, true);
+    setup.hooks.check = true;  // every turn is also replayed from its saved state
+    setup.check_report = report;
+    auto b = build(data, {{12, 3}}, std::move(setup));
+    runs.push_back(drive(*b, DriveOptions{}, &events));
+    EXPECT_EQ(b->take_result().exp, 15U);
+  }
+  std::fclose(report);
+  ASSERT_EQ(runs[0].outcome, hero::Outcome::Won);
+  EXPECT_EQ(runs[0].outcome, runs[1].outcome);
+  EXPECT_EQ(runs[0].exp, 15U);
+  EXPECT_EQ(runs[0].gold, 9U);
+  EXPECT_EQ(runs[0].events, runs[1].events);
+  EXPECT_EQ(runs[0].turns, runs[1].turns);
+  EXPECT_GT(runs[0].turns, 0U);
+  EXPECT_NE(std::find(runs[0].events.begin(), runs[0].events.end(), "End 0"), runs[0].events.end());
+}
+
+TEST(BattleWhole, DeathsAreRecordedOnce) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 3}}, fixture_setup(events, 7, true));
+  drive(*b, DriveOptions{});
+  ASSERT_EQ(b->defeats().size(), 3U);
+  for (const Defeat& d : b->defeats()) {
+    EXPECT_EQ(d.species, 12U);
+    EXPECT_EQ(d.killer, 0U);
+    EXPECT_GT(d.ratio, 0.0F);
+  }
+  EXPECT_EQ(b->core().state.defeated_species, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 3}}));
+  EXPECT_EQ(b->shares(), (std::vector<std::uint32_t>{15}));
+}
+
+TEST(BattleHandOver, SurpriseAndLineUp) {
+  EXPECT_EQ(surprise_edges(250, 0), (std::pair{14, 2}));
+  EXPECT_EQ(surprise_edges(250, 1), (std::pair{24, 0}));
+  EXPECT_EQ(surprise_edges(250, 2), (std::pair{0, 12}));
+  EXPECT_GT(surprise_edges(INT32_MAX, 1).first, 100'000'000) << "no overflow";
+  FixtureData data;
+  data.texts_.strings[11] = "Surprise";
+  data.texts_.strings[14] = "Ambush";
+  std::size_t party_first = 0;
+  std::size_t foes_first = 0;
+  for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+    std::vector<std::vector<TurnOrder>> turns;
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, seed, false);
+    auto recording = std::make_unique<RecordingRules>(turns);
+    const RecordingRules& seen = *recording;
+    setup.rules = std::move(recording);
+    auto b = build(data, {{12, 1}}, std::move(setup));
+    b->core().state.hero.deftness = 250;
+    b->surprise(2);
+    EXPECT_FALSE(b->core().state.foes_surprised) << "the hero turned away never surprises";
+    if (!turns.empty()) {
+      ++foes_first;
+      EXPECT_TRUE(turns[0].empty());
+      EXPECT_EQ(seen.foes_only, std::vector<bool>{true}) << "only the foes act in their free turn";
+      EXPECT_EQ(std::get<ev::Message>(b->core().events.back()).text, "Ambush a=Hero t=Foe0 v=1");
+    }
+    auto c = build(data, {{12, 1}}, fixture_setup(events, seed, false));
+    c->core().state.hero.deftness = 250;
+    c->surprise(1);
+    if (c->core().state.foes_surprised) ++party_first;
+  }
+  EXPECT_GT(foes_first, 5U);
+  EXPECT_LT(foes_first, 50U);
+  EXPECT_GT(party_first, 25U);
+  EXPECT_LT(party_first, 80U);
+
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.mates = {hero_fighter(), hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(2);
+  EXPECT_NEAR(b->party_body(who::hero()).position[0], -1.7F, 1e-5F);
+  EXPECT_NEAR(b->party_body(who::mate(0)).position[0], 0.0F, 1e-5F);
+  EXPECT_NEAR(b->party_body(who::mate(1)).position[0], 1.7F, 1e-5F);
+  EXPECT_EQ(b->party_body(who::mate(1)).position[2], 4.5F);
+}
+
+TEST(BattleHandOver, PoisonComesInAndGoesOut) {
+  FixtureData data;
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.mates = {hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(1);
+  b->set_poisoned({false, true});
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{false, true}));
+  b->set_poisoned({true, false, true});
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{true, true}));
+  b->set_poisoned({});
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{true, true}));
+}
+
+TEST(BattleWhole, ScriptedKeysWinAndTwentySeedsEnd) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 2}}, fixture_setup(events, 3, false));
+  DriveOptions options;
+  options.keys = [](Phase p, std::size_t frame) {
+    BattleInput in;
+    in.confirm = frame % 2 == 0 && (p == Phase::TopMenu || p == Phase::Command || p == Phase::FoeTarget ||
+                                    p == Phase::Over || p == Phase::Playing);
+    return in;
+  };
+  const auto run = drive(*b, options);
+  EXPECT_EQ(run.outcome, hero::Outcome::Won);
+  EXPECT_EQ(b->take_result().exp, 10U);
+  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
+    std::vector<std::string> seen;
+    auto s = build(data, {{12, 2}, {40, 1}}, fixture_setup(seen, seed, true));
+    EXPECT_TRUE(drive(*s, DriveOptions{}).outcome) << seed;
+  }
+}
+
+// Every turn of many seeded battles replays the same from its saved state.
+TEST(BattleWhole, ReplayCheckFindsNoMismatch) {
+  FixtureData data;
+  std::FILE* report = std::tmpfile();
+  ASSERT_NE(report, nullptr);
+  const std::vector<std::vector<FoeGroup>> fixtures{{{12, 3}}, {{12, 1}, {40, 2}}, {{50, 1}, {12, 2}}};
+  std::size_t battles = 0;
+  for (const auto& groups : fixtures) {
+    for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+      std::vector<std::string> events;
+      BattleSetup setup = fixture_setup(events, seed, true);
+      setup.played = nullptr;
+      setup.hooks.check = true;
+      setup.check_report = report;
+      auto b = build(data, groups, std::move(setup));
+      if (drive(*b, DriveOptions{}).outcome) ++battles;
+    }
+  }
+  std::fflush(report);
+  std::rewind(report);
+  std::string text;
+  std::array<char, 4096> chunk{};
+  while (const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), report)) text.append(chunk.data(), n);
+  std::fclose(report);
+  EXPECT_EQ(battles, 600U);
+  EXPECT_NE(text.find("rejoué à l'identique"), std::string::npos);
+  EXPECT_EQ(text.find("DIFFÉRENT"), std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.find("non reposé"), std::string::npos) << text.substr(0, 2000);
+}
+
+// Two shared battles in one test: each one's plans are the other's received plans.
+struct SharedPair {
+  std::unique_ptr<Battle> a, b;
+  std::vector<std::string> a_diag, b_diag;
+};
+
+SharedPair shared_pair(const FixtureData& data, std::uint64_t seed) {
+  SharedPair p;
+  std::vector<std::string> unused;
+  for (int side = 0; side < 2; ++side) {
+    BattleSetup setup = fixture_setup(unused, seed, true);
+    setup.played = nullptr;
+    std::vector<std::string>& diag = side == 0 ? p.a_diag : p.b_diag;
+    setup.diagnostics = [&diag](std::string_view line) { diag.emplace_back(line); };
+    setup.mates = {hero_fighter()};
+    auto battle = build(data, {{50, 1}}, std::move(setup));
+    battle->add_mates(1);
+    // Player 1's hero and player 2's hero; each battle sees the other as its companion.
+    if (side == 0)
+      battle->set_players({{who::hero(), 1}, {who::mate(0), 2}});
+    else
+      battle->set_players({{who::hero(), 2}, {who::mate(0), 1}});
+    (side == 0 ? p.a : p.b) = std::move(battle);
+  }
+  return p;
+}
+
+void exchange(SharedPair& p) {
+  for (auto& [turn, order] : p.a->take_plans_out()) p.b->receive({turn, 1, order});
+  for (auto& [turn, order] : p.b->take_plans_out()) p.a->receive({turn, 2, order});
+}
+
+TEST(BattleShared, TwoPlayersKeepEqualFingerprints) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 11);
+  std::optional<hero::Outcome> a_end, b_end;
+  for (std::size_t frame = 0; frame < 40'000 && !(a_end && b_end); ++frame) {
+    if (!a_end) a_end = p.a->update({}, 1.0F / 30.0F);
+    if (!b_end) b_end = p.b->update({}, 1.0F / 30.0F);
+    exchange(p);
+  }
+  ASSERT_TRUE(a_end && b_end);
+  EXPECT_EQ(a_end, hero::Outcome::Won);
+  EXPECT_EQ(a_end, b_end);
+  EXPECT_GE(p.a->prints().size(), 5U);
+  EXPECT_EQ(p.a->prints(), p.b->prints());
+  EXPECT_TRUE(p.a_diag.empty());
+}
+
+TEST(BattleShared, UntranslatableOrderActsAlone) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 5);
+  while (p.a->phase() == Phase::Playing) p.a->update({}, 1.0F / 30.0F);
+  p.a->receive({1, 2, attack_order(999)});
+  p.a->update({.confirm = true}, 0);  // Combattre: the hero is the one commander
+  p.a->update({.confirm = true}, 0);  // Attaquer
+  p.a->update({.confirm = true}, 0);  // the one foe
+  ASSERT_EQ(p.a_diag.size(), 1U);
+  EXPECT_EQ(p.a_diag[0], "combat : commande du joueur 2 intraduisible (Attack(Foe(999))) : il agit seul");
+  EXPECT_EQ(p.a->phase(), Phase::Playing);
+  EXPECT_EQ(p.a->core().state.turn, 1U);
+  EXPECT_EQ(p.a->prints().size(), 1U);
+  auto out = p.a->take_plans_out();
+  ASSERT_EQ(out.size(), 1U);
+  EXPECT_EQ(out[0].first, 1U);
+}
+
+TEST(BattleShared, NeverWaitsForever) {
+  FixtureData data;
+  // A champion that never sends: the turn runs after the timeout.
+  SharedPair p = shared_pair(data, 5);
+  while (p.a->phase() == Phase::Playing) p.a->update({}, 1.0F / 30.0F);
+  EXPECT_FALSE(p.a->plans_ready());
+  p.a->update({.confirm = true}, 0);
+  p.a->update({.confirm = true}, 0);
+  p.a->update({.confirm = true}, 0);
+  EXPECT_EQ(p.a->phase(), Phase::Waiting);
+  EXPECT_EQ(p.a->view().lines[0], "En attente des autres joueurs…");
+  std::size_t frames = 0;
+  while (p.a->phase() == Phase::Waiting && frames < 10'000) {
+    p.a->update({}, 1.0F / 30.0F);
+    ++frames;
+  }
+  EXPECT_EQ(p.a->phase(), Phase::Playing);
+  EXPECT_NEAR(static_cast<float>(frames) / 30.0F, PLAN_TIMEOUT, 0.1F);
+  EXPECT_EQ(p.a->take_plans_out().size(), 1U) << "the hero's plan is published once";
+
+  // A companion with no roster entry is not waited for.
+  SharedPair q = shared_pair(data, 5);
+  q.a->set_players({{who::hero(), 1}});
+  EXPECT_TRUE(q.a->plans_ready());
+}
+
+// Player 1's hero is down from the start while player 2's wins the fight:
+// player 1 loses, player 2 wins; what player 2's hero used or stole stays on
+// player 2's side.
+TEST(BattleShared, TheOutcomeIsEachPlayersOwn) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 11);
+  p.a->core().state.hero.hp = 0;
+  p.b->core().state.companions[0].hp = 0;
+  p.a->core().used = {{who::mate(0), 1001}, {who::hero(), 1002}};
+  p.a->core().stolen = {{1, 1003}, {0, 1004}};
+  hero::HandOver a_hand, b_hand;
+  a_hand.gold = 9;
+  test::FakeField a_field, b_field;
+  a_field.bag = {{1001, 1}, {1002, 1}};
+  bool a_over = false, b_over = false;
+  for (std::size_t frame = 0; frame < 40'000 && !(a_over && b_over); ++frame) {
+    if (!a_over) a_over = hero::update_battle(a_hand, *p.a, a_field, 1.0F / 30.0F);
+    if (!b_over) b_over = hero::update_battle(b_hand, *p.b, b_field, 1.0F / 30.0F);
+    exchange(p);
+  }
+  ASSERT_TRUE(a_over && b_over);
+  EXPECT_EQ(b_hand.outcome, hero::Outcome::Won);
+  EXPECT_EQ(a_hand.outcome, hero::Outcome::Lost) << "the others won, the own hero is down";
+  EXPECT_EQ(a_hand.wipeouts, 1U);
+  EXPECT_EQ(a_hand.gold, 4U);
+  EXPECT_EQ(a_field.bag[1001], 1U) << "the other player's item is removed on its side";
+  EXPECT_EQ(a_field.bag[1002], 0U);
+  EXPECT_EQ((a_field.pockets[{0, 1004}]), 1U);
+  EXPECT_FALSE(a_field.pockets.contains({1, 1003})) << "the other player's theft is not given here";
+  EXPECT_FALSE(a_field.pockets.contains({0, 1003}));
+  EXPECT_NE(std::find(a_field.calls.begin(), a_field.calls.end(), "model back 2"), a_field.calls.end());
+}
+
+// A player who left in mid-fight no longer gives orders, yet its fighter
+// stays its own: its items and thefts are not the party's, its model goes back.
+TEST(BattleShared, ADepartedPlayersFighterStaysTheirs) {
+  FixtureData data;
+  SharedPair p = shared_pair(data, 5);
+  p.a->release_player(2);
+  EXPECT_TRUE(p.a->plans_ready()) << "nobody to wait for";
+  p.a->core().used = {{who::mate(0), 1001}};
+  p.a->core().stolen = {{1, 1003}};
+  const hero::BattleSpoils spoils = p.a->take_spoils();
+  EXPECT_TRUE(spoils.used.empty());
+  ASSERT_EQ(spoils.stolen.size(), 1U);
+  EXPECT_FALSE(spoils.stolen[0].first) << "no thief of the party's own";
+  const hero::BattleResult result = p.a->take_result();
+  ASSERT_EQ(result.mates.size(), 1U);
+  EXPECT_EQ(result.mates[0].owner, 2U);
+}
+
+TEST(BattleShared, ChampionsJoin) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  b->set_players({{who::hero(), 2}});
+  b->set_skills({}, {}, {{1, SkillInfo{.number = 12}}});
+  Champion c{.player = 1, .fighter = hero_fighter(), .items = {{1, 2}, {9, 1}}, .poisoned = true, .back = true};
+  c.fighter.name = "Other";
+  c.fighter.spells.assign(1000, 3);
+  b->join_player(c);
+  b->join_player(c);  // already present
+  ASSERT_EQ(b->core().state.companions.size(), 1U);
+  EXPECT_EQ(b->core().state.companions[0].spells.size(), MAX_CHAMPION_ENTRIES);
+  EXPECT_EQ(b->tactics(), (std::vector<std::uint8_t>{5, 5}));
+  EXPECT_EQ(b->core().back_line, (std::vector<bool>{false, true}));
+  EXPECT_EQ(b->poisoned(), (std::vector<bool>{false, true}));
+  EXPECT_EQ(b->core().state.pockets, (std::vector<PocketItem>{{1, 1, 2}}));
+  EXPECT_EQ(b->party(), (std::vector<Who>{who::mate(0), who::hero()})) << "by player number";
+  EXPECT_EQ(b->commanders(), std::vector<Who>{who::hero()}) << "a shared battle commands its own hero only";
+  b->set_remote_gear(1, 77, Gear{});
+  EXPECT_EQ(b->core().state.companions[0].attack, 77);
+  b->set_remote_gear(9, 1, Gear{});
+  EXPECT_EQ(b->core().state.companions[0].attack, 77);
+}
+
+TEST(BattleHandOver, ScriptedBattleEndsAndItsOutcomeIsApplied) {
+  FixtureData data;
+  test::FakeField field;
+  field.battles[7] = [&]() -> core::Result<std::unique_ptr<hero::BattleApi>> {
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 7, true);
+    setup.played = nullptr;
+    auto b = Battle::encounter(data, {{12, 2}}, hero_fighter(), std::move(setup));
+    if (!b) return std::unexpected(b.error());
+    return std::unique_ptr<hero::BattleApi>(std::move(*b));
+  };
+  hero::HandOver hand;
+  hand.exp = 100;
+  hand.gold = 5;
+  std::ostringstream err;
+  auto battle = hero::start_battle(hand, 7, field, err);
+  ASSERT_TRUE(battle);
+  hero::enter_battle(hand, *battle, 7, std::nullopt);
+  bool over = false;
+  for (int frame = 0; frame < 20'000 && !over; ++frame) over = hero::update_battle(hand, *battle, field, 1.0F / 30.0F);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(hand.exp, 110U);
+  EXPECT_EQ(hand.gold, 11U);
+  EXPECT_EQ(hand.victories, 1U);
+  EXPECT_NE(std::find(field.calls.begin(), field.calls.end(), "BATTLE_WON 7"), field.calls.end());
+}
+
+}  // namespace
+}  // namespace lumo::battle

@@ -1,0 +1,227 @@
+// Shows in whole battles: a foe's own show read when the battle is built and
+// played for its blows, the number shown on the hit's frame, an action's
+// show played from its event, and a missing show told once.
+#include <algorithm>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/show_camera.hpp"
+#include "support/battle_fixture.hpp"
+
+namespace lumo::battle {
+namespace {
+
+using test::fixture_setup;
+using test::FixtureData;
+using test::hero_fighter;
+using test::show_command;
+using test::show_int;
+using test::show_real;
+using test::show_text;
+
+constexpr float DT = 1.0F / 30.0F;
+
+// A swing, the hit at 0.7 of it, a pause, the end.
+Show swing_show() {
+  return test::show_of({show_command(3, {show_int(7), show_text("attack1a")}), show_command(85), show_command(7),
+                        show_command(8, {show_real(200.0F)}), show_command(11)});
+}
+
+std::unique_ptr<Battle> build(const FixtureData& data, std::vector<FoeGroup> groups, BattleSetup setup) {
+  auto b = Battle::encounter(data, std::move(groups), hero_fighter(), std::move(setup));
+  EXPECT_TRUE(b.has_value()) << (b ? "" : b.error().to_string());
+  return b ? std::move(*b) : nullptr;
+}
+
+TEST(BattleShows, AFoesOwnShowIsReadAtTheStartAndStagesItsBlows) {
+  FixtureData data;
+  data.foe_shows[12] = swing_show();
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 3}}, fixture_setup(events, 7, true));
+  ASSERT_TRUE(battle);
+  EXPECT_EQ(data.show_reads[12], 1U) << "read when the battle is built, once for the species";
+  EXPECT_TRUE(battle->has_model(12));
+
+  bool shown = false;
+  bool dodged = false;
+  std::optional<hero::Outcome> outcome;
+  for (std::size_t frame = 0; frame < 20'000 && !outcome; ++frame) {
+    outcome = battle->update({}, DT);
+    if (battle->show() == nullptr) continue;
+    shown = true;
+    // The rats' blows miss this hero: he dodges on the hit's frame, while the show still plays.
+    if (battle->party_body(who::hero()).motion == "sake") dodged = true;
+  }
+  EXPECT_EQ(outcome, hero::Outcome::Won);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(dodged);
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("Staging"); }));
+  EXPECT_EQ(data.show_reads[12], 1U);
+  EXPECT_EQ(battle->party_body(who::hero()).position, (Place{0.0F, 0.0F, 4.5F})) << "everyone home";
+}
+
+TEST(BattleShows, AnUnreadableShowIsToldOnceAndTheBlowsArePlain) {
+  FixtureData data;
+  data.broken_foe_shows.insert(40);
+  std::vector<std::string> events;
+  std::vector<std::string> lines;
+  BattleSetup setup = fixture_setup(events, 7, true);
+  setup.diagnostics = [&lines](std::string_view line) { lines.emplace_back(line); };
+  // Bats (their show unreadable) and rats (none at all: not told).
+  auto battle = build(data, {{40, 3}, {12, 1}}, std::move(setup));
+  ASSERT_TRUE(battle);
+  EXPECT_FALSE(battle->has_model(40));
+  EXPECT_EQ(lines, std::vector<std::string>{"combat : spectacle m040 illisible : coups ordinaires"});
+  const test::DriveResult run = test::drive(*battle, {});
+  EXPECT_EQ(run.outcome, hero::Outcome::Won);
+  EXPECT_EQ(battle->show(), nullptr);
+  EXPECT_EQ(lines.size(), 1U);
+}
+
+TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  auto& queue = battle->core().events;
+  queue.clear();
+  queue.push_back(ev::Effect{who::hero(), {{who::foe(0), 0}}, std::make_shared<const Show>(swing_show())});
+  queue.push_back(ev::Popup{who::foe(0), popup::DAMAGE, 7});
+  queue.push_back(ev::Message{"after"});
+
+  const Vec3 eye_before = battle->view().eye.eye;
+  std::size_t frame = 0;
+  std::optional<std::size_t> numbered;
+  while (frame < 120 && battle->view().lines.empty()) {
+    battle->update({}, DT);
+    ++frame;
+    if (!numbered && !battle->view().popups.empty()) {
+      numbered = frame;
+      EXPECT_NE(battle->show(), nullptr) << "the number comes with the hit, inside the show";
+      EXPECT_EQ(battle->foe_body(0).motion, "damage");
+      EXPECT_NE(battle->view().eye.eye, eye_before) << "the blow's camera cut to the chase";
+    }
+  }
+  ASSERT_TRUE(numbered);
+  // The event's frame, the swing's first frame, then 0.7 of its 20 ticks of 17 ms.
+  EXPECT_NEAR(static_cast<float>(*numbered) * DT, 2.0F * DT + 0.7F * 20.0F * 0.017F, 1.5F * DT);
+  EXPECT_EQ(battle->show(), nullptr);
+  EXPECT_EQ(battle->view().lines.front(), "after");
+  EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 31}));
+  // After the show the camera glides away from the chase, and once the
+  // menus open it circles the party on the idle view.
+  for (int i = 0; i < 300; ++i) battle->update({}, DT);
+  ASSERT_EQ(battle->view().phase, Phase::TopMenu);
+  EXPECT_TRUE(battle->camera().idle_spin);
+  const Vec3 eye_after = battle->view().eye.eye;
+  const Vec3 idle = battle->camera().view().eye;
+  // The shown eye trails the turning a little.
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], idle[k], 1.0F);
+  EXPECT_EQ(battle->camera().chases, 1U);
+  // The field hears the hit through the hand-over, once.
+  const std::vector<hero::BattleEffect> heard = battle->take_sounds();
+  EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 31}), heard.end());
+  EXPECT_TRUE(battle->take_sounds().empty());
+}
+
+// A show that dresses its actor in a character's motions plays that
+// character's motion once the character's motions are lent, and its own
+// motion otherwise.
+TEST(BattleShows, ADressedFighterPlaysTheCharactersMotionOnceItIsLent) {
+  Show dressed = test::show_of({show_command(33, {show_int(7), show_text("chara/ms05_b.chr")}),
+                                show_command(3, {show_int(7), show_text("attack1a")}), show_command(85),
+                                show_command(7), show_command(11)});
+  dressed.charas = {"chara/ms05_b.chr"};
+  for (const bool lent : {true, false}) {
+    SCOPED_TRACE(lent ? "lent" : "not lent");
+    FixtureData data;
+    data.foe_shows[12] = dressed;
+    std::vector<std::string> events;
+    auto battle = build(data, {{12, 3}}, fixture_setup(events, 7, true));
+    ASSERT_TRUE(battle);
+    EXPECT_EQ(battle->charas(), (std::set<std::string, std::less<>>{"ms05_b"})) << "named by the foe's show";
+    if (lent) {
+      battle->lend_chara_motions("ms05_b", {{"attack1a", 30.0F}});
+      // The party's motions given later keep the character's.
+      battle->set_party_motions({{"stand", 40.0F}});
+      EXPECT_FLOAT_EQ(battle->motion_ticks(who::hero(), "ms05_b/attack1a"), 30.0F);
+      EXPECT_TRUE(battle->cut_motions().contains("ms05_b/attack1a"));
+    }
+    std::set<std::string> played;
+    std::optional<hero::Outcome> outcome;
+    for (std::size_t frame = 0; frame < 20'000 && !outcome; ++frame) {
+      outcome = battle->update({}, DT);
+      for (std::size_t i = 0; i < battle->foe_body_count(); ++i) played.insert(battle->foe_body(i).motion);
+    }
+    EXPECT_EQ(outcome, hero::Outcome::Won);
+    EXPECT_EQ(played.contains("ms05_b/attack1a"), lent);
+    EXPECT_EQ(played.contains("attack1a"), !lent);
+  }
+}
+
+TEST(BattleBoss, ALegendaryBossFightsWithTheFiguresItIsGiven) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, true));
+  ASSERT_TRUE(battle);
+  const Foe before = battle->core().state.foes[0];
+  battle->set_foe_stats(0, {600, 4'000'000'000U, 55, 44, 33, 1234, 567});
+  const Foe& boss = battle->core().state.foes[0];
+  EXPECT_EQ(boss.stats, (FoeStats{600, 2147483647, 55, 44, 33, 1234, 567})) << "beyond the signed range: its top";
+  EXPECT_EQ(boss.hp, 600);
+  EXPECT_EQ(boss.max_hp, 600);
+  EXPECT_EQ(boss.fighter.hp, 600);
+  EXPECT_EQ(boss.fighter.attack, 55);
+  EXPECT_EQ(boss.fighter.defense, 44);
+  EXPECT_EQ(boss.fighter.agility, 33);
+  EXPECT_EQ(boss.species, before.species);
+  battle->set_foe_stats(1, {1, 1, 1, 1, 1, 1, 1});  // no second foe: nothing changes
+  EXPECT_EQ(battle->core().state.foes.size(), 1U);
+
+  // Felled, it gives its own experience and gold.
+  battle->set_foe_stats(0, {3, 0, 1, 0, 1, 1234, 567});
+  const test::DriveResult run = test::drive(*battle, {});
+  EXPECT_EQ(run.outcome, hero::Outcome::Won);
+  EXPECT_EQ(run.exp, 1234U);
+  EXPECT_EQ(run.gold, 567U);
+}
+
+// Between turns the camera circles the party: the idle view is taken when
+// the menus open and turns slowly while they are open.
+TEST(BattleCameraIdle, TheMenusOpenOnTheIdleView) {
+  BattleCamera cam = BattleCamera::opening(3);
+  const std::vector<Vec3> near{{0.0F, 0.0F, 4.5F}};
+  idle_view(cam, near);
+  // |c| = 4.5: e = 7.5 < 8, so the look point is pulled in by 7.5 / 8 and the distance is 12.
+  EXPECT_FLOAT_EQ(cam.target[2], 4.5F * 7.5F / 8.0F);
+  EXPECT_FLOAT_EQ(cam.target[1], 0.5F);
+  EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F);
+  EXPECT_FLOAT_EQ(cam.orbit_angle, IDLE_YAW);
+  EXPECT_FLOAT_EQ(cam.orbit_height, IDLE_RISE);
+  EXPECT_TRUE(cam.idle_spin);
+  EXPECT_TRUE(cam.smoothing) << "the view glides there";
+  const std::vector<Vec3> centre{{-1.0F, 0.0F, 1.0F}, {1.0F, 0.0F, 2.0F}};
+  idle_view(cam, centre);
+  EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F - 1.5F);
+  EXPECT_FLOAT_EQ(cam.target[2], 1.5F);
+  idle_view(cam, {});  // no party: the stage's centre
+  EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F);
+  EXPECT_FLOAT_EQ(cam.target[0], 0.0F);
+
+  // In a battle: when the top menu opens the camera turns on its own.
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  for (int frame = 0; frame < 2000 && battle->view().phase != Phase::TopMenu; ++frame) battle->update({}, DT);
+  ASSERT_EQ(battle->view().phase, Phase::TopMenu);
+  EXPECT_TRUE(battle->camera().idle_spin);
+  const float yaw = battle->camera().orbit_angle;
+  battle->update({}, DT);
+  EXPECT_NEAR(battle->camera().orbit_angle - yaw, 0.00341796875F, 1e-6F);
+}
+
+}  // namespace
+}  // namespace lumo::battle

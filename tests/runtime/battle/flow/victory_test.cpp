@@ -1,0 +1,116 @@
+// The victory: experience shares, level-ups with their spells and skill
+// points, gold, drops from the species' tables, a theft's item and the end.
+#include <gtest/gtest.h>
+
+#include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/state/rng.hpp"
+#include "support/battle_fixture.hpp"
+#include "support/battle_rules_fakes.hpp"
+
+namespace lumo::battle {
+namespace {
+
+using test::FixtureData;
+
+std::unique_ptr<Battle> won(const FixtureData& data, std::vector<FoeGroup> groups, std::vector<std::string>& diag) {
+  std::vector<std::string> events;
+  BattleSetup setup = test::fixture_setup(events, 7, false);
+  setup.played = nullptr;
+  setup.diagnostics = [&diag](std::string_view line) { diag.emplace_back(line); };
+  auto b = Battle::encounter(data, std::move(groups), test::hero_fighter(), std::move(setup));
+  EXPECT_TRUE(b) << (b ? "" : b.error().to_string());
+  (*b)->core().events.clear();
+  return std::move(*b);
+}
+
+void win(Battle& b, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
+  test::FakeWording wording;
+  Lcg draws(b.core().state.rng);
+  Rules r{b.core(), draws, wording, &b};
+  b.victory(r, earners);
+}
+
+std::vector<std::string> messages(const Battle& b) {
+  std::vector<std::string> out;
+  for (const BattleEvent& e : b.core().events)
+    if (const auto* m = std::get_if<ev::Message>(&e)) out.push_back(m->text);
+  return out;
+}
+
+TEST(Victory, SharesDropsAndTheft) {
+  FixtureData data;
+  data.monsters[12].rare = {500, 0};  // a rat always drops its rare item
+  data.monsters[12].drop = {501, 0};  // and so never its common one
+  data.monsters[40].drop = {600, 0};
+  std::vector<std::string> diag;
+  auto b = won(data, {{12, 1}, {40, 2}}, diag);
+  auto& state = b->core().state;
+  state.exp = 100;
+  state.defeated = {0, 1, 2};
+  state.theft = QuestLoot{18, 40, 0, 0, 0, 22185, false};
+  b->set_item_nouns({{500, Noun::proper("Gemme", false)}});
+  win(*b, {{true, 10}, {true, 20}});
+  EXPECT_EQ(b->shares(), (std::vector<std::uint32_t>{37, 64}));
+  EXPECT_EQ(state.loot, (std::vector<std::uint32_t>{500, 600, 22185})) << "one drop test per species";
+  EXPECT_FALSE(state.theft) << "the theft is taken";
+  const std::vector<std::string> said = messages(*b);
+  const std::vector<std::string> drops{"R#17 a=Hero t=Foe0", "R#19 a=Hero x=Gemme", "R#17 a=Hero t=Foe1",
+                                       "R#19 a=Hero x=", "R#42 t=Foe1 x="};
+  ASSERT_GE(said.size(), drops.size() + 1);
+  EXPECT_EQ(std::vector<std::string>(said.end() - static_cast<std::ptrdiff_t>(drops.size()), said.end()), drops);
+  ASSERT_FALSE(b->core().events.empty());
+  EXPECT_EQ(b->core().events.back(), BattleEvent{ev::End{0}});
+  EXPECT_TRUE(diag.empty());
+
+  // With eight items won already no drop is tested, but a theft still adds its item.
+  auto full = won(data, {{12, 1}}, diag);
+  full->core().state.loot.assign(8, 1);
+  full->core().state.defeated = {0, 5};
+  full->core().state.theft = QuestLoot{2, 12, 0, 0, 0, 22175, false};
+  win(*full, {{true, 10}});
+  EXPECT_EQ(full->core().state.loot.size(), 9U);
+  EXPECT_EQ(full->core().state.loot.back(), 22175U);
+  EXPECT_EQ(diag.size(), 1U) << "the missing foe 5 is reported, not read";
+}
+
+TEST(Victory, LevelsSpellsAndSkillPointsOfSeveralLevelsAtOnce) {
+  FixtureData data;
+  data.actions[12] = ActionRecord{};
+  data.actions[12].name = "Soin";
+  data.actions[30] = ActionRecord{};
+  data.actions[30].name = "Feu";
+  std::vector<std::string> diag;
+  auto b = won(data, {{12, 1}}, diag);
+  b->core().state.hero.level = 1;
+  b->core().state.hero.exp = 5;
+  b->core().state.exp = 30;
+  // Level k + 1 at index k: (experience, cumulative skill points).
+  Battle::Progression hero;
+  hero.levels = {{0, 0}, {10, 5}, {30, 12}, {1000, 20}};
+  hero.spells = {{2, 12}, {3, 77}, {3, 30}, {4, 31}};  // 77 has no name: skipped
+  b->set_progression({hero});
+  b->set_cheats(0x00010000);  // experience doubled, gold as it is
+  const std::uint32_t gold = b->core().state.gold;
+  win(*b, {{true, 1}});
+  EXPECT_EQ(b->core().state.exp, 60U);
+  EXPECT_EQ(b->core().state.gold, gold);
+  EXPECT_EQ(b->shares(), std::vector<std::uint32_t>{60});
+  const std::vector<std::string> said = messages(*b);
+  EXPECT_EQ(said, (std::vector<std::string>{"R#25 a=Hero v=60", "R#10 a=Hero v=3", "R#12 a=Hero x=Soin",
+                                            "R#12 a=Hero x=Feu", "R#13 v=12"}));
+  EXPECT_EQ(std::count(b->core().events.begin(), b->core().events.end(), BattleEvent{ev::Music{53}}), 1);
+  EXPECT_EQ(b->take_spoils().skill_gains, std::vector<std::uint32_t>{12});
+  EXPECT_TRUE(b->take_spoils().skill_gains.empty()) << "handed once";
+  EXPECT_EQ(b->core().state.hero.level, 1U) << "the field adds the shares afterwards";
+
+  // A level table that ends below the hero's level gives no level-up.
+  auto high = won(data, {{12, 1}}, diag);
+  high->core().state.hero.level = 10;
+  high->core().state.exp = 5000;
+  high->set_progression({hero});
+  win(*high, {{true, 10}});
+  EXPECT_EQ(messages(*high), std::vector<std::string>{"R#25 a=Hero v=5000"});
+}
+
+}  // namespace
+}  // namespace lumo::battle

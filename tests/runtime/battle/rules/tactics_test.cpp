@@ -1,0 +1,97 @@
+// Companion tactics: the order a fighter without a command gives itself.
+#include "runtime/battle/rules/tactics.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/battle_rules_fakes.hpp"
+
+namespace lumo::battle {
+namespace {
+
+using test::add_action;
+using test::BattleBuilder;
+using test::FakeWording;
+using test::ScriptDraws;
+
+struct Fixture {
+  BattleCore core = BattleBuilder{}.mates(2).foes(2).build();
+  HpMap hp;
+  FoeHp foe_hp{100, 100};
+  GoneFlags foe_gone{0, 0};
+  Fixture() {
+    hp = test::hp_of(core);
+    add_action(core, ActionRecord{.number = 1001, .kind = 2, .mp = 3, .amount = 30, .reach = 2});
+    add_action(core, ActionRecord{.number = 1002, .kind = 2, .mp = 8, .amount = 30, .reach = 3});
+    add_action(core, ActionRecord{.number = 1003, .kind = 1, .mp = 10, .amount = 40, .power_stat = 1, .reach = 2});
+    for (Fighter* f : {&core.state.hero, &core.state.companions[0], &core.state.companions[1]}) {
+      f->spells = {1001, 1002, 1003};
+    }
+  }
+  Order order(Tactic tactic, std::initializer_list<float> draws = {}, const Who& who = who::mate(0)) {
+    ScriptDraws script(draws);
+    FakeWording wording;
+    Rules r{core, script, wording};
+    return tactic_order(r, who, tactic, hp, foe_hp, foe_gone);
+  }
+};
+
+Order spell(std::uint32_t n, Target aim) { return Order{std::in_place_index<order::SPELL>, ActionOrder{n, aim}}; }
+const Target FRIENDS{FriendsTarget{}};
+
+TEST(BattleTactics, BytesAndTheHero) {
+  EXPECT_EQ(tactic_from_byte(9), Tactic::FollowOrders);
+  EXPECT_EQ(tactic_byte(tactic_from_byte(2)), 2);
+  BattleCore core = BattleBuilder{}.mates(3).build();
+  core.tactics = {0, 3};
+  EXPECT_EQ(tactic_of(core, who::hero()), Tactic::FollowOrders);
+  EXPECT_EQ(tactic_of(core, who::mate(0)), Tactic::HealFirst);
+  EXPECT_EQ(tactic_of(core, who::mate(2)), Tactic::FollowOrders);  // beyond the list
+}
+
+TEST(BattleTactics, HealsOneOrSeveral) {
+  Fixture f;
+  f.foe_gone = {1, 1};
+  EXPECT_EQ(f.order(Tactic::Ruthless).index(), order::DEFEND);  // no foe stands
+  f.foe_gone = {0, 0};
+  f.hp[who::mate(1)] = 30;
+  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1001, Target{std::in_place_index<target::FRIEND>, std::uint8_t{2}}));
+  f.hp[who::hero()] = 20;
+  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1002, FRIENDS));
+  // Tactic 0 heals only at 8 % or less: above, it strikes.
+  EXPECT_EQ(f.order(Tactic::Ruthless), spell(1003, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}));
+  f.hp[who::hero()] = 8;
+  EXPECT_EQ(f.order(Tactic::Ruthless), spell(1001, Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}}));
+}
+
+TEST(BattleTactics, NoMagicAndTheBestDamage) {
+  Fixture f;
+  f.hp[who::mate(1)] = 30;
+  // Tactic 4 spends no magic point, not even on a heal: it attacks.
+  EXPECT_EQ(f.order(Tactic::NoMagic).index(), order::ATTACK);
+  // Follow orders: the spell's 40 beats the blow's 20 by more than its 10 MP × 0.1.
+  f.hp[who::mate(1)] = 100;
+  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1003, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}));
+  // The weakest foe when nothing can be hurt.
+  f.core.state.companions[0].attack = 0;
+  f.core.state.companions[0].spells.clear();
+  f.foe_hp = {100, 40};
+  EXPECT_EQ(f.order(Tactic::FollowOrders),
+            (Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, std::uint64_t{1}}}));
+}
+
+TEST(BattleTactics, MixedDrawsOnlyWithALongFight) {
+  Fixture f;
+  f.core.state.companions[0].spells.clear();
+  // Foes without hit points: the forecast is 1 turn and nothing is drawn.
+  f.foe_hp = {0, 0};
+  EXPECT_EQ(f.order(Tactic::Mixed).index(), order::ATTACK);
+  // With hit points left it draws once before the damage step, support or not.
+  f.foe_hp = {100, 100};
+  EXPECT_EQ(f.order(Tactic::Mixed, {0.7F}).index(), order::ATTACK);
+  add_action(f.core, ActionRecord{.number = 1004, .kind = 3, .reach = 1, .step = 1});
+  f.core.state.companions[0].spells = {1004};
+  EXPECT_EQ(f.order(Tactic::Mixed, {0.2F}), spell(1004, Target{MyselfTarget{}}));
+}
+
+}  // namespace
+}  // namespace lumo::battle

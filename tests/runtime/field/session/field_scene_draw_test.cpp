@@ -1,0 +1,319 @@
+// The game session's field scene draws the sample's map M01: its parts, the
+// hero, his companions and the map's characters with their models, and the
+// top screen with the map's minimap and the hero's marker.
+#include <algorithm>
+#include <numeric>
+
+#include <gtest/gtest.h>
+
+#include "runtime/field/session/field_scene.hpp"
+#include "runtime/party/member.hpp"
+#include "support/fake_font.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/sample_field.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::field {
+namespace {
+
+// The sample cartridge extracted once for the suite.
+class FieldSceneDraw : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto& root = test::sample_assets();
+    ASSERT_TRUE(root);
+    assets_.emplace(Assets::open_root(*root, mods_.path()).value());
+    auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, battle_});
+    ASSERT_TRUE(scene) << scene.error().to_string();
+    scene_ = std::move(*scene);
+  }
+  FieldSceneImpl& impl() { return dynamic_cast<FieldSceneImpl&>(*scene_); }
+  void step(input::Input& input, int frames = 1) {
+    for (int k = 0; k < frames; ++k) {
+      input.poll_gamepads();
+      ASSERT_EQ(scene_->update(gpu_, textures_, input, 1.0F / 30.0F), std::nullopt);
+      input.end_frame();
+    }
+  }
+  // The posed vertices of a list of meshes, as the GPU holds them.
+  std::vector<gfx::MeshVertex> vertices(const draw::MeshList& list) const {
+    std::vector<gfx::MeshVertex> out;
+    for (const draw::MeshItem& item : list) {
+      const auto& stored = gpu_.meshes.at(item.mesh->handle - 1).vertices;
+      out.insert(out.end(), stored.begin(), stored.begin() + item.mesh->count);
+    }
+    return out;
+  }
+  std::vector<gfx::MeshVertex> hero_vertices() const {
+    const auto& model = *impl_const().drawing().hero();
+    draw::MeshList list;
+    for (const auto& part : model.gpu_) list.push_back({&part.mesh, part.texture, part.blend});
+    return vertices(list);
+  }
+  const FieldSceneImpl& impl_const() const { return dynamic_cast<const FieldSceneImpl&>(*scene_); }
+
+  test::TempDir mods_;
+  std::optional<Assets> assets_;
+  lumo::testing::FakeGpu gpu_;
+  gfx::Textures textures_;
+  lumo::testing::FakeFont font_;
+  Appearance look_ = Appearance::initial();
+  std::string name_ = "Ana";
+  std::unique_ptr<session::FieldScene> scene_;
+  std::optional<std::int32_t> battle_;
+};
+
+// The same field entered with the sample's first scripted battle.
+class FieldSceneBattle : public FieldSceneDraw {
+ protected:
+  void SetUp() override {
+    battle_ = 1;
+    FieldSceneDraw::SetUp();
+  }
+};
+
+// The horizontal centre and the height span of posed vertices.
+struct Span {
+  glm::vec2 centre{0.0F};
+  float low = 0.0F;
+  float high = 0.0F;
+};
+Span span_of(const std::vector<gfx::MeshVertex>& vs) {
+  Span s{{0.0F, 0.0F}, 1e9F, -1e9F};
+  glm::vec2 lo{1e9F}, hi{-1e9F};
+  for (const auto& v : vs) {
+    lo = glm::min(lo, glm::vec2{v.position[0], v.position[2]});
+    hi = glm::max(hi, glm::vec2{v.position[0], v.position[2]});
+    s.low = std::min(s.low, v.position[1]);
+    s.high = std::max(s.high, v.position[1]);
+  }
+  s.centre = (lo + hi) / 2.0F;
+  return s;
+}
+
+TEST_F(FieldSceneDraw, TheSampleMapWithItsMinimap) {
+  auto& scene = scene_;
+  FieldSceneImpl& impl = this->impl();
+  auto& gpu = gpu_;
+  auto& textures = textures_;
+
+  const auto& minimap = impl.drawing().minimap();
+  ASSERT_TRUE(minimap);
+  EXPECT_EQ(minimap->size, (glm::vec2{64, 64}));
+  EXPECT_EQ(minimap->scale, 4.0F);
+  EXPECT_EQ(minimap->corner, (glm::vec2{-4, -4}));
+  EXPECT_EQ(minimap->markers.size(), 1U);
+  EXPECT_FALSE(impl.drawing().world_map());  // the sample has no sea
+
+  input::Input input{input::Bindings{}};
+  ASSERT_EQ(scene->update(gpu, textures, input, 1.0F / 30.0F), std::nullopt);
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  scene->draw(frame, 1280, 960, textures, sprites);
+  // The map's parts, the two chests, the hero's meshes and the two characters'.
+  const auto meshes_of = [](const std::vector<PropModel>& models) {
+    return std::accumulate(models.begin(), models.end(), std::size_t{0},
+                           [](std::size_t n, const PropModel& c) { return n + (c.model ? c.model->gpu_.size() : 0); });
+  };
+  const std::size_t hero_meshes = impl.drawing().hero()->gpu_.size();
+  const std::size_t chest_meshes = meshes_of(impl.drawing().treasure_models());
+  EXPECT_EQ(chest_meshes, 2U);
+  EXPECT_EQ(frame.meshes.size(),
+            impl.field().map().parts.size() + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()));
+  EXPECT_NE(frame.view_proj, glm::mat4{1.0F});
+  EXPECT_EQ(scene->clear_color(), (std::array<double, 3>{0, 0, 0}));
+
+  // The top screen at the bottom right, k = min(0.32 × 1280 / 256, 0.42 × 960 / 192) = 1.6;
+  // the square picture fills the map's 176 rows.
+  const auto picture = std::ranges::find(sprites, minimap->texture, &gfx::Sprite::tex);
+  ASSERT_NE(picture, sprites.end());
+  const float k = 1.6F;
+  const float x0 = 1280 - 256 * k - 0.02F * 1280;
+  const float y0 = 960 - 192 * k - 0.02F * 960;
+  EXPECT_NEAR(picture->rect[1], y0, 1e-3);
+  EXPECT_NEAR(picture->rect[3], 176 * k, 1e-3);
+  EXPECT_NEAR(picture->rect[0], x0 + (256 - 176) * k / 2, 1e-3);
+  // The hero's marker, the last sprite of the map, is centred where he stands.
+  const auto marker = std::ranges::find(sprites, minimap->markers[0], &gfx::Sprite::tex);
+  ASSERT_NE(marker, sprites.end());
+  const glm::vec3 hero = impl.field().place().position;
+  const float l = 176 * k / 64;
+  EXPECT_NEAR(marker->rect[0] + marker->rect[2] / 2, picture->rect[0] + l * (hero.x * 4 + 32), 1e-3);
+  EXPECT_NEAR(marker->rect[1] + marker->rect[3] / 2, picture->rect[1] + l * (hero.z * 4 + 32), 1e-3);
+
+  // The Map action hides the top screen.
+  input.press(input::Action::Map);
+  ASSERT_EQ(scene->update(gpu, textures, input, 1.0F / 30.0F), std::nullopt);
+  input.end_frame();
+  gfx::Sprites hidden;
+  gfx::Frame again;
+  scene->draw(again, 1280, 960, textures, hidden);
+  EXPECT_TRUE(hidden.empty());
+}
+
+// The hero of the default look wears his pieces, stands 1.0 high where the
+// field has him, and walks in his walking motion with his model following.
+TEST_F(FieldSceneDraw, TheHeroIsPosedWhereHeStandsAndWalks) {
+  const auto& hero = impl().drawing().hero();
+  ASSERT_TRUE(hero);
+  EXPECT_EQ(hero->parts_.size(), 3U);  // legs, hair, face
+  EXPECT_NEAR(impl().field().hero_height(), 1.0F, 1e-3F);
+
+  input::Input input{input::Bindings{}};
+  step(input);
+  const glm::vec3 start = impl().field().place().position;
+  Span s = span_of(hero_vertices());
+  EXPECT_NEAR(s.centre.x, start.x, 1e-3F);
+  EXPECT_NEAR(s.centre.y, start.z, 1e-3F);
+  EXPECT_NEAR(s.low, start.y, 1e-3F);
+  EXPECT_NEAR(s.high - s.low, 13.39F * hero::hero_scale(), 1e-3F);
+  EXPECT_EQ(impl().explore().motion.name, "stand");
+
+  // Walking forward: the walking motion, and the model where the hero went.
+  input.set_forced_move(glm::vec2{0.0F, 0.5F});
+  step(input, 10);
+  const glm::vec3 now = impl().field().place().position;
+  ASSERT_GT(glm::length(now - start), 0.05F);
+  EXPECT_NE(impl().explore().motion.name, "stand");
+  s = span_of(hero_vertices());
+  EXPECT_NEAR(s.centre.x, now.x, 1e-3F);
+  EXPECT_NEAR(s.centre.y, now.z, 1e-3F);
+}
+
+// The map's characters stand with the models of their names; a companion
+// gets his model from his look and walks up behind the standing hero.
+TEST_F(FieldSceneDraw, TheCastAndTheCompanionsHaveTheirModels) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  const auto& npcs = impl().field().per_map().cast.npcs;
+  const auto& cast = impl().drawing().cast_models();
+  ASSERT_EQ(cast.size(), npcs.size());
+  ASSERT_FALSE(npcs.empty());
+  const draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  ASSERT_EQ(in.npcs.size(), npcs.size());
+  for (std::size_t i = 0; i < npcs.size(); ++i) {
+    ASSERT_TRUE(cast[i].model) << i;
+    EXPECT_EQ(cast[i].source, *npcs[i].name);
+    const Span s = span_of(vertices(in.npcs[i]));
+    EXPECT_NEAR(s.centre.x, npcs[i].position.x, 1e-3F) << i;
+    EXPECT_NEAR(s.centre.y, npcs[i].position.z, 1e-3F) << i;
+  }
+  // The sample's chests are drawn with the chest model.
+  EXPECT_EQ(in.treasures.size(), impl().field().per_map().treasures.size());
+  for (const auto& t : in.treasures) EXPECT_EQ(t.kind, draw::TreasureKind::Chest);
+
+  auto& party = impl().field().saved().party;
+  party::Member lia = party::Member::make("Lia", false, 1, Appearance::initial());
+  lia.look = Appearance::initial();  // the pieces the sample holds
+  party.push_back(std::move(lia));
+  step(input);
+  ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+  ASSERT_TRUE(impl().drawing().walkers()[0].model);
+  // Placed one standing gap behind the hero, then following him when he
+  // walks, it settles that gap behind him once he stands.
+  const glm::vec3 placed = impl().drawing().walkers()[0].trail.pos;
+  const glm::vec3 start = impl().field().place().position;
+  EXPECT_NEAR(glm::length(glm::vec2{placed.x - start.x, placed.z - start.z}), hero::GAPS.second, 1e-3F);
+  input.set_forced_move(glm::vec2{0.0F, 0.5F});
+  step(input, 15);
+  input.set_forced_move(std::nullopt);
+  step(input, 120);
+  const glm::vec3 hero = impl().field().place().position;
+  const hero::Trail& trail = impl().drawing().walkers()[0].trail;
+  ASSERT_GT(glm::length(hero - start), 0.05F);
+  EXPECT_GT(glm::length(trail.pos - placed), 0.05F);
+  EXPECT_NEAR(glm::length(glm::vec2{trail.pos.x - hero.x, trail.pos.z - hero.z}), hero::GAPS.second, 0.05F);
+  const draw::FieldDrawInput with = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  ASSERT_EQ(with.walkers.size(), 1U);
+  ASSERT_TRUE(with.walkers[0].draw);
+  gfx::Frame frame;
+  with.walkers[0].draw(frame, textures_);
+  EXPECT_EQ(frame.meshes.size(), impl().drawing().walkers()[0].model->gpu_.size());
+}
+
+// The battle is fought on its own stage, the sample's B01M16 (no scene
+// named: the default scene, which the map list lacks): its floor tiles are
+// drawn, not its hidden node nor the field's map, and the fighters stand on it.
+TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
+  FieldSceneImpl& impl = this->impl();
+  input::Input input{input::Bindings{}};
+  for (int k = 0; k < 150 && impl.running_battle() == nullptr; ++k) step(input);
+  ASSERT_NE(impl.running_battle(), nullptr);
+  EXPECT_EQ(impl.running_battle()->stage(), "B01M16");
+  step(input);
+  const battle::StageMap& stage = impl.battle_stage_map();
+  ASSERT_TRUE(stage.loaded());
+  ASSERT_EQ(stage.map()->parts.size(), 10U);
+
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  scene_->draw(frame, 256.0F, 384.0F, textures_, sprites);
+  std::size_t tiles = 0;
+  for (const map::GpuPart& part : stage.map()->parts) {
+    const bool drawn = std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                                   [&](const gfx::MeshDraw& d) { return d.mesh == &part.mesh; });
+    EXPECT_EQ(drawn, !stage.hidden().contains(part.node));
+    tiles += drawn ? 1 : 0;
+  }
+  EXPECT_EQ(tiles, 9U);
+  for (const auto& part : impl.field().map().parts)
+    EXPECT_TRUE(std::none_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
+      return d.mesh == &part.mesh;
+    })) << "the field's map is not drawn under the stage";
+}
+
+// A companion at 0 HP follows as the coffin: posed into its slot at its
+// place on the trail, drawn instead of its model while no scene runs, and
+// walking again with its model once raised.
+TEST_F(FieldSceneDraw, AFallenCompanionFollowsAsTheCoffin) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  auto& party = impl().field().saved().party;
+  for (const std::int32_t hp : {0, 12}) {
+    party::Member mate = party::Member::make(hp == 0 ? "Lia" : "Tom", false, 1, Appearance::initial());
+    mate.look = Appearance::initial();
+    mate.hp = hp;
+    party.push_back(std::move(mate));
+  }
+  step(input, 3);
+  const auto& walkers = impl().drawing().walkers();
+  ASSERT_EQ(walkers.size(), 2U);
+  ASSERT_FALSE(walkers[0].coffin.empty()) << "the fallen one";
+  EXPECT_TRUE(walkers[1].coffin.empty()) << "the living one";
+  draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  ASSERT_EQ(in.walkers.size(), 2U);
+  ASSERT_TRUE(in.walkers[0].down);
+  ASSERT_TRUE(in.walkers[0].coffin);
+  EXPECT_FALSE(in.walkers[1].coffin);
+  // The coffin stands where the companion's trail is, low on the ground.
+  const Span s = span_of(vertices(*in.walkers[0].coffin));
+  const glm::vec3 at = walkers[0].trail.pos;
+  EXPECT_NEAR(s.centre.x, at.x, 1e-3F);
+  EXPECT_NEAR(s.centre.y, at.z, 1e-3F);
+  EXPECT_NEAR(s.high - s.low, 4.0F * hero::hero_scale(), 1e-3F);
+  // The living one walks first; the coffin one gap behind it.
+  const glm::vec3 ahead = walkers[1].trail.pos;
+  EXPECT_NEAR(glm::length(glm::vec2{at.x - ahead.x, at.z - ahead.z}), hero::GAPS.second, 1e-3F);
+
+  // The drawing shows the coffin's meshes and not the model.
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  draw::draw_field(in, frame, 640, 480, textures_, sprites);
+  const auto drawn = [&frame](const gfx::Mesh* mesh) {
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(),
+                       [mesh](const gfx::MeshDraw& d) { return d.mesh == mesh; });
+  };
+  EXPECT_TRUE(drawn(&walkers[0].coffin.front().mesh));
+  EXPECT_FALSE(drawn(&walkers[0].model->gpu_.front().mesh));
+  EXPECT_TRUE(drawn(&walkers[1].model->gpu_.front().mesh));
+
+  // Raised, she walks with her own model again.
+  party[0].hp = 20;
+  step(input);
+  in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  EXPECT_FALSE(in.walkers[0].down);
+  EXPECT_FALSE(in.walkers[0].coffin);
+}
+
+}  // namespace
+}  // namespace lumo::field

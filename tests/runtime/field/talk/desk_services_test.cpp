@@ -1,0 +1,241 @@
+// The church and the shop opened by a line on the sample cartridge's map
+// M01: character 1 speaks the service's tag, the keys run the counter, and
+// the party's gold, bag and journal change only as the counter asked.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/party_goods.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/input/input.hpp"
+#include "runtime/party/gear/inventory.hpp"
+#include "runtime/party/gear/stats.hpp"
+#include "support/fake_party_tables.hpp"
+#include "support/sample_field.hpp"
+
+namespace lumo::field {
+namespace {
+
+// Long frames: each page is typed whole before the next key.
+constexpr float DT = 0.5F;
+// The sword that shop 2 sells.
+constexpr std::uint32_t SWORD = 17000;
+
+class DeskServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tables_.add(SWORD, 0);
+    tables_.records[SWORD].price = 100;
+    tables_.records[SWORD].resale = 1;
+    tables_.records[SWORD].sell = 90;
+  }
+
+  // The field on M01 with character 1, at (1, 0, 1), saying `line`; the
+  // hero stands in front of it.
+  void start(std::string_view line, test::Files mods = {}) {
+    test::add_line(mods, 1, line);
+    ASSERT_TRUE(sample_.start(mods));
+    field_ = &sample_.field();
+    field_->place().position = {1.0F, 0.0F, 0.0F};
+    field_->place().facing = 0.0F;
+  }
+
+  // One frame with these keys; the sounds it made.
+  std::vector<scene::Sound> frame(std::initializer_list<input::Action> keys = {}) {
+    input::Input in{input::Bindings{}};
+    for (const input::Action a : keys) in.press(a);
+    const bool confirm = std::find(keys.begin(), keys.end(), input::Action::Confirm) != keys.end();
+    return sample_.frame({.confirm = confirm, .input = &in}, DT, &kit_);
+  }
+  // Talks to character 1 and lets the counter open.
+  void talk() {
+    frame({input::Action::Confirm});
+    frame();
+  }
+  Desk& desk() { return sample_.explore().talk.desk; }
+  FieldTalk& talk_state() { return sample_.explore().talk; }
+
+  test::FakePartyTables tables_;
+  RecruiterKit kit_{&tables_, {}};
+  test::SampleField sample_;
+  Field* field_ = nullptr;
+};
+
+TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
+  const struct {
+    const char* name;
+    bool written;
+  } rows[] = {{"written", true}, {"refused", false}};
+  for (const auto& r : rows) {
+    start("<CHURCH=1>");
+    int writes = 0;
+    std::int32_t journal_revive = -1;
+    talk_state().write_journal = [&](const save::SaveData& d) -> core::Result<void> {
+      ++writes;
+      journal_revive = field_->progress().revive_map;
+      (void)d;
+      if (r.written) return {};
+      return std::unexpected(core::Error("disque plein"));
+    };
+    talk();
+    ASSERT_TRUE(desk().church) << r.name;
+    ASSERT_TRUE(field_dialogue_view(talk_state())) << "the church's greeting is shown";
+
+    // Confirm picks the first service, the confession.
+    std::vector<scene::Sound> heard;
+    for (int f = 0; f < 20 && writes == 0; ++f) heard = frame({input::Action::Confirm});
+    ASSERT_EQ(writes, 1) << r.name;
+    EXPECT_EQ(journal_revive, field_->per_map().map_id) << r.name;
+    const std::vector<scene::Sound> expected{scene::sound::Se{100, 5}, scene::sound::Fanfare{60}};
+    EXPECT_TRUE(std::search(heard.begin(), heard.end(), expected.begin(), expected.end()) != heard.end()) << r.name;
+
+    // "No" to going on: the player leaves the game, unless the journal was lost.
+    for (int f = 0; f < 40 && desk().church; ++f) {
+      if (desk().church->yes_no)
+        frame({input::Action::Down, input::Action::Confirm});
+      else
+        frame({input::Action::Confirm});
+    }
+    EXPECT_FALSE(desk().church) << r.name;
+    EXPECT_EQ(field_->outbox().quit, r.written) << r.name;
+    const auto& window = talk_state().talk.dialogue;
+    if (r.written) {
+      EXPECT_FALSE(window) << r.name;
+    } else {
+      ASSERT_TRUE(window) << r.name;
+      ASSERT_FALSE(window->pages.empty());
+      EXPECT_EQ(window->pages.front().rfind("Journal non enregistré : ", 0), 0U) << window->pages.front();
+    }
+  }
+}
+
+TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
+  using input::Action;
+  start("<CHURCH=1>");
+  Saved& s = field_->saved();
+  s.gold = 100;
+  party::Member fallen = party::Member::make("Ina", true, 1, Appearance::initial());
+  fallen.hp = 0;
+  fallen.poisoned = true;
+  fallen.exp = 30;
+  // Level n + 1 from 10 × n experience: the companion stands at level 4.
+  tables_.level_rows[1].resize(10);
+  for (std::size_t n = 0; n < 10; ++n) tables_.level_rows[1][n][0] = static_cast<std::int32_t>(10 * n);
+  s.party.push_back(fallen);
+  talk();
+  EXPECT_EQ(talk_state().best_level, 1) << "the fallen companion does not count";
+  ASSERT_TRUE(desk().church);
+  // The main menu: confession, raising, leaving.
+  for (int f = 0; f < 10 && !desk().church->menu; ++f) frame({Action::Confirm});
+  ASSERT_TRUE(desk().church->menu);
+  frame({Action::Down});
+  frame({Action::Confirm});
+  // The members' list, the hero first.
+  for (int f = 0; f < 10 && !(desk().church->menu && desk().church->menu->rows.size() == 2); ++f)
+    frame({Action::Confirm});
+  ASSERT_TRUE(desk().church->menu);
+  frame({Action::Down});
+  std::vector<scene::Sound> heard;
+  for (int f = 0; f < 20 && s.gold == 100; ++f) heard = frame({Action::Confirm});
+  const std::uint32_t price = town::church::raise_price(party::level(tables_, s.party[0]));
+  EXPECT_EQ(s.gold, 100 - price);
+  EXPECT_FALSE(s.party[0].hp) << "at full health";
+  EXPECT_FALSE(s.party[0].poisoned);
+  EXPECT_EQ(talk_state().best_level, 4) << "counted again once the companion stands";
+  EXPECT_NE(std::ranges::find(heard, scene::Sound{scene::sound::Fanfare{59}}), heard.end());
+  EXPECT_FALSE(field_->outbox().quit);
+}
+
+TEST_F(DeskServices, TheShopMovesGoldAndItemsByThePrice) {
+  using input::Action;
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bag;
+    std::uint32_t gold;
+    bool sell;
+    std::uint32_t gold_after;  // 0: the gold before less the sword's price
+    std::uint32_t swords_after;
+    std::uint32_t category = 0;
+  } rows[] = {
+      {"a purchase", {}, 5000, false, 0, 1},
+      {"a purchase the bag cannot hold is refunded", {{SWORD, 99}}, 5000, false, 5000, 99},
+      {"a common ware the bag cannot hold takes a slot", {{SWORD, 99}}, 5000, false, 0, 100, 8},
+      {"a sale", {{SWORD, 1}}, 10, true, 100, 0},
+  };
+  for (const auto& r : rows) {
+    tables_.records[SWORD].category = r.category;
+    start("Bienvenue !<SHOP=2>");
+    field_->saved().gold = r.gold;
+    field_->saved().bag = r.bag;
+    talk();
+    ASSERT_TRUE(desk().shop) << r.name;
+    ASSERT_FALSE(desk().shop->stock().empty());
+    EXPECT_EQ(desk().shop->stock().front(), (town::shop::Ware{SWORD, 150})) << "shop 2 sells at 150 %";
+
+    // Through the greeting into the menu, then Buy (the first row) or Sell.
+    for (int f = 0; f < 10 && !desk().shop->menu; ++f) frame({Action::Confirm});
+    ASSERT_TRUE(desk().shop->menu) << r.name;
+    if (r.sell) frame({Action::Down});
+    // Into the list, the first row, and yes to the price.
+    bool answered = false;
+    for (int f = 0; f < 20 && !answered; ++f) {
+      answered = desk().shop->yes_no.has_value();
+      frame({Action::Confirm});
+    }
+    ASSERT_TRUE(answered) << r.name;
+    const Saved& s = field_->saved();
+    EXPECT_EQ(s.gold, r.gold_after == 0 ? r.gold - 150 : r.gold_after) << r.name;
+    EXPECT_EQ(holding(s, SWORD), r.swords_after) << r.name;
+  }
+}
+
+TEST_F(DeskServices, MedalsHandedInAreTakenAndTheRewardGiven) {
+  using town::medals::MINI_MEDAL;
+  using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  constexpr std::uint32_t FIRST_REWARD = 22042;  // at 4 medals
+  const struct {
+    const char* name;
+    bool to_bag;
+    std::uint32_t rewards_held;
+    Pairs bag_after;
+    std::vector<std::uint32_t> pocket_after;
+  } rows[] = {
+      {"a common reward takes the hero's slot", false, 0, {}, {FIRST_REWARD}},
+      {"a reward kept in the bag", true, 0, {{FIRST_REWARD, 1}}, {}},
+      {"a full bag and a free slot", false, 99, {{FIRST_REWARD, 99}}, {FIRST_REWARD}},
+  };
+  for (const auto& r : rows) {
+    tables_.add(FIRST_REWARD, 8);
+    tables_.records[FIRST_REWARD].to_bag = r.to_bag;
+    start("Bonjour.");
+    Saved& s = field_->saved();
+    s.bag = {{MINI_MEDAL, 5}};
+    if (r.rewards_held > 0) s.bag.emplace_back(FIRST_REWARD, r.rewards_held);
+    ASSERT_TRUE(party::pocket_put(s.pocket, MINI_MEDAL));
+    // The story opens the exchange; the counter frame that follows opens it.
+    desk().medals_asked = true;
+    frame();
+    ASSERT_TRUE(desk().medals) << r.name;
+    EXPECT_EQ(desk().medals->held(), 6U) << "the bag and the pocket";
+    EXPECT_TRUE(field_dialogue_view(talk_state()));
+    for (int f = 0; f < 60 && desk().medals; ++f) frame({input::Action::Confirm});
+    EXPECT_FALSE(desk().medals) << r.name;
+    EXPECT_EQ(s.medals_given, 6U) << r.name;
+    EXPECT_EQ(s.bag, r.bag_after) << r.name;
+    EXPECT_EQ(party::pocket_items(s.pocket), r.pocket_after) << r.name;
+  }
+}
+
+TEST_F(DeskServices, AShopWithoutItsStockSaysTheLine) {
+  start("Rien à vendre.<SHOP=9>");
+  field_->saved().gold = 300;
+  talk();
+  EXPECT_FALSE(desk().shop);
+  EXPECT_FALSE(desk().open());
+  ASSERT_TRUE(talk_state().talk.dialogue);
+  EXPECT_EQ(field_->saved().gold, 300U);
+}
+
+}  // namespace
+}  // namespace lumo::field

@@ -1,0 +1,238 @@
+// Talking on the sample cartridge's map M01: Confirm in front of character 2
+// opens the message window on its line, pages through it, answers its
+// question and closes, and the answer reaches the map's TALK records.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "extract/extract.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/session/gpu_maps.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/gfx/textures.hpp"
+#include "runtime/input/input.hpp"
+#include "support/asset_tree.hpp"
+#include "support/cfgbin_writer.hpp"
+#include "support/fake_gpu.hpp"
+#include "support/fake_hero.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::field {
+namespace {
+
+using test::raw_int;
+
+constexpr float DT = 1.0F / 60.0F;
+constexpr std::int32_t SAID_YES = 0x501;
+constexpr std::int32_t SAID_NO = 0x502;
+
+// The map's TALK records, laid over the sample's in the mods folder: answer 0
+// to character 2 sets flag 0x501, answer 1 sets 0x502.
+std::vector<std::uint8_t> talk_records() {
+  test::CfgBinWriter w;
+  const auto record = [&](std::uint32_t answer, std::uint32_t flag) {
+    w.entry(1, {raw_int(2), raw_int(0), raw_int(0), raw_int(99), raw_int(0), raw_int(1), raw_int(6U << 16U | 2U),
+                raw_int(16U << 16U | answer), raw_int(104U << 16U | flag)});
+  };
+  record(0, SAID_YES);
+  record(1, SAID_NO);
+  return w.build();
+}
+
+class SampleTalk : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir;
+    test::RecordingReporter report;
+    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
+                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
+    std::map<std::string, std::vector<std::uint8_t>> mods{{"data/scenario/triggerM01.bin", talk_records()}};
+    // Character 1, at (1, 0, 1), is the banker.
+    for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+      test::CfgBinWriter w;
+      w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), test::raw_str(w.string("Bienvenue.<BANK>"))});
+      mods[fmt::format("data/scenario/M01A0.gp2/001_{}.bin", lang)] = w.build();
+    }
+    test::write_assets(*dir_ / "mods", test::AssetMode::Folder, mods);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override {
+    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    assets_.emplace(std::move(*opened));
+    auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    field_.emplace(std::move(*loaded));
+    explore_ = start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
+    arrive_explore(explore_, *field_, *assets_);
+    // In front of character 2, facing it.
+    field_->place().position = {-1.0F, 0.0F, 0.0F};
+    field_->place().facing = 0.0F;
+  }
+
+  // One frame with these presses; the sounds it made.
+  std::vector<scene::Sound> frame(FrameInput in = {}) {
+    field_->outbox().sounds.clear();
+    world_frame(*field_, explore_, in, DT);
+    return field_->outbox().sounds;
+  }
+  const std::optional<Dialogue>& window() const { return explore_.talk.talk.dialogue; }
+
+  static test::TempDir* dir_;
+  std::optional<Assets> assets_;
+  lumo::testing::FakeGpu gpu_;
+  gfx::Textures textures_;
+  map::MapTextures cache_;
+  map::NitroModels models_;
+  GpuMaps maps_{gpu_, textures_, cache_, models_};
+  test::FakeHero hero_{1.0F};
+  const Appearance look_ = Appearance::initial();
+  const std::string name_ = "Ayla";
+  std::optional<Field> field_;
+  Explore explore_;
+};
+test::TempDir* SampleTalk::dir_ = nullptr;
+
+TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
+  // Character 2 looks away from the hero, so that it has to turn to him.
+  for (auto& p : field_->per_map().cast.npcs)
+    if (p.id == 2) p.facing = 0.0F;
+  frame();
+  ASSERT_TRUE(explore_.talk.talk.hint);
+  EXPECT_TRUE(explore_.talk.talk.hint->speaks);
+  EXPECT_EQ(explore_.talk.talk.hint->id, 2);
+
+  frame({.confirm = true});
+  ASSERT_TRUE(window());
+  EXPECT_EQ(window()->pages, (PageList{"Bonjour, voyageur.", "As-tu vu le puits ?"}));
+  EXPECT_EQ(explore_.talk.talk.talking->id, 2);
+  EXPECT_TRUE(explore_.talk.talk.turned.contains(2));
+  const Vec3 before = field_->place().position;
+
+  // Typing beeps; the window holds the hero still.
+  int beeps = 0;
+  for (int f = 0; f < 60; ++f) {
+    beeps += static_cast<int>(frame({.movement = {0.0F, 1.0F}}).size());
+  }
+  EXPECT_EQ(field_->place().position, before);
+  EXPECT_GT(beeps, 0);
+  EXPECT_LE(beeps, 15);
+  // Meanwhile the character has turned to face the hero.
+  const auto& npcs = field_->per_map().cast.npcs;
+  const auto speaker = std::find_if(npcs.begin(), npcs.end(), [](const auto& p) { return p.id == 2; });
+  ASSERT_NE(speaker, npcs.end());
+  const float home = field_->per_map().cast.villagers.at(2).home_facing;
+  ASSERT_GT(std::abs(explore_.talk.talk.turned.at(2) - home), 0.5F);
+  EXPECT_FLOAT_EQ(speaker->facing, explore_.talk.talk.turned.at(2));
+  const auto view = field_dialogue_view(explore_.talk);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->text, "Bonjour, voyageur.");
+  EXPECT_EQ(view->shown, 18U);
+
+  frame({.confirm = true});
+  EXPECT_EQ(window()->page, 1U);
+  for (int f = 0; f < 60; ++f) frame();
+  frame({.confirm = true});
+  EXPECT_EQ(window()->cursor, 0U);
+  frame({.down = true});
+  EXPECT_EQ(frame({.confirm = true}), (std::vector<scene::Sound>{scene::sound::Se{100, 1}}));
+  EXPECT_EQ(window()->pages, PageList{"Tant pis."});
+  frame({.confirm = true});
+  frame({.confirm = true});
+  EXPECT_FALSE(window());
+  EXPECT_TRUE(field_->progress().flags.contains(SAID_NO));
+  EXPECT_FALSE(field_->progress().flags.contains(SAID_YES));
+
+  // The next frame of free exploration ends the talk: character 2 turns back.
+  frame();
+  EXPECT_FALSE(explore_.talk.talk.talking);
+  EXPECT_FALSE(explore_.talk.talk.turned.contains(2));
+  EXPECT_EQ(explore_.talk.talk.counts.at(2).map, 1);
+  for (int f = 0; f < 60; ++f) frame();
+  EXPECT_FLOAT_EQ(speaker->facing, home);
+}
+
+TEST_F(SampleTalk, TheYesAnswerReachesTheRecords) {
+  frame({.confirm = true});
+  ASSERT_TRUE(window());
+  for (int k = 0; k < 10 && window(); ++k) frame({.confirm = true});
+  EXPECT_FALSE(window());
+  EXPECT_TRUE(field_->progress().flags.contains(SAID_YES));
+}
+
+TEST_F(SampleTalk, TheTestHookAnswersOnItsOwn) {
+  explore_.talk = start_talk([](std::string_view name) {
+    return name == "LUMO_AUTO" || name == "LUMO_DEBUG_NPC" ? std::optional<std::string>("1") : std::nullopt;
+  });
+  EXPECT_TRUE(explore_.talk.talk.debug_npc);
+  ::testing::internal::CaptureStderr();
+  frame();
+  frame();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "bulle : personnage 2 étiquette 0 : parle\n");
+  frame({.confirm = true});
+  ASSERT_TRUE(window());
+  // About three presses a second: the seven steps of the line take under 3 s.
+  int frames = 0;
+  while (window() && frames < 300) {
+    frame();
+    ++frames;
+  }
+  EXPECT_FALSE(window());
+  EXPECT_GT(frames, 90);
+  EXPECT_LT(frames, 180);
+  EXPECT_TRUE(field_->progress().flags.contains(SAID_YES)) << "the hook takes the highlighted answer";
+}
+
+TEST_F(SampleTalk, TheBalloonHangsOverTheCharacter) {
+  frame();
+  const BalloonScene scene = balloon_scene(explore_.talk, *field_, explore_.time);
+  EXPECT_EQ(scene.chests.size(), 2U);
+  const balloon::Pick pick = balloon::talk_request(scene.world());
+  ASSERT_TRUE(pick.icon);
+  EXPECT_EQ(*pick.icon, balloon::OVER_CHARACTER);
+  EXPECT_EQ(pick.anchor, (Vec3{-1.0F, 1.5F, 1.0F}));
+  EXPECT_NEAR(pick.best, 0.0F, 1e-6F);
+}
+
+TEST_F(SampleTalk, TheBankOpensFromItsTagAndMovesNoGold) {
+  field_->place().position = {1.0F, 0.0F, 0.0F};
+  field_->saved().gold = 5000;
+  frame({.confirm = true});
+  ASSERT_TRUE(explore_.talk.desk.bank);
+  EXPECT_FALSE(window());
+  EXPECT_EQ(explore_.talk.talk.talking->id, 1);
+  // Cancel and Confirm in turn until the banker lets the hero go.
+  int frames = 0;
+  for (; explore_.talk.desk.bank && frames < 600; ++frames) {
+    input::Input in{input::Bindings{}};
+    const bool cancel = frames % 2 == 0;
+    in.press(cancel ? input::Action::Cancel : input::Action::Confirm);
+    const auto view = field_dialogue_view(explore_.talk);
+    if (frames == 0) {
+      ASSERT_TRUE(view) << "the banker's greeting is what the screen shows";
+    }
+    frame({.confirm = !cancel, .cancel = cancel, .input = &in});
+  }
+  EXPECT_FALSE(explore_.talk.desk.bank);
+  EXPECT_EQ(field_->saved().gold, 5000U);
+  EXPECT_EQ(field_->saved().banked, 0U);
+  frame();
+  EXPECT_FALSE(explore_.talk.talk.talking);
+}
+
+TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
+  field_->place().facing = 3.14159F;
+  frame({.confirm = true});
+  EXPECT_FALSE(window());
+  EXPECT_FALSE(explore_.talk.talk.hint);
+}
+
+}  // namespace
+}  // namespace lumo::field

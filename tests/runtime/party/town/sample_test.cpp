@@ -1,0 +1,68 @@
+// The sample cartridge carries the party's small tables: extracted, the
+// party reads them back through the asset store.
+#include <gtest/gtest.h>
+
+#include "config/language.hpp"
+#include "extract/extract.hpp"
+#include "runtime/battle/data/data.hpp"
+#include "runtime/party/gear/stats.hpp"
+#include "runtime/party/keyboard.hpp"
+#include "runtime/party/member.hpp"
+#include "runtime/party/skills.hpp"
+#include "runtime/party/town/bank.hpp"
+#include "runtime/party/town/inn.hpp"
+#include "runtime/party/town/recruiter.hpp"
+#include "support/recording_reporter.hpp"
+#include "support/sample_rom.hpp"
+#include "support/temp_dir.hpp"
+
+namespace lumo::party {
+namespace {
+
+TEST(SampleCartridge, CarriesThePartyTables) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::TempDir dir;
+  test::RecordingReporter report;
+  const auto out = dir / "out";
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), out, {.unpack = true, .pack = true, .raw_fs = false},
+                                   report));
+  const auto opened = Assets::open_root(out / "assets", dir / "mods");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const Assets& assets = *opened;
+
+  EXPECT_EQ(given_name(assets, false, 3), "Paul");
+  EXPECT_EQ(given_name(assets, true, 3), "Ines");
+  const auto panels = skills::panels(assets);
+  ASSERT_EQ(panels.size(), 2U);
+  EXPECT_EQ(panels[1].name, "Esprit du courage");
+  const auto keyboard = KeyboardLayout::load(assets, "data/bin/keyboard_cm.bin");
+  ASSERT_TRUE(keyboard);
+  EXPECT_EQ(keyboard->keys[1].span, 2);
+
+  const auto inn_lines = battle::data::numbered_texts(assets, "data/scenario/str_in0.gp2/str_in0_<LG>.nat");
+  EXPECT_EQ(inn::price_per_head(inn_lines), 10U);
+  inn::Inn inn = inn::Inn::open(inn_lines, "Eda", true, false, false, 2, inn::price_per_head(inn_lines));
+  EXPECT_EQ(inn.price(), 20U);
+  EXPECT_EQ(std::string(inn.text()->first), "Bienvenue !");
+
+  const auto bank_lines = battle::data::numbered_texts(assets, "data/bin/menu/str_bank.gp2/str_bank_<LG>.nat");
+  const bank::Bank bank = bank::Bank::open(bank_lines, "Eda", true, 5000);
+  EXPECT_EQ(std::string(bank.text()->first), "Banque.");
+
+  Recruiter bar = Recruiter::make(assets);
+  EXPECT_EQ(bar.menu_texts.at(185), "Appeler");
+  bar.open("Eda", {});
+  EXPECT_EQ(std::string(bar.text()->first), "Bienvenue au bar.");
+
+  // A new warrior of the sample: level 2 at 10 experience, and its skill
+  // panel's bonus of 5 to attack at 10 points in tree 15.
+  Member m = Member::make(given_name(assets, false, 0), false, 1, field::Appearance::initial());
+  m.exp = 10;
+  m.skills.trees[15] = 10;
+  const PartyTables& t = tables(assets);
+  EXPECT_EQ(level(t, m), 2U);
+  EXPECT_EQ(fighter(t, m).attack, 20 + 5);
+}
+
+}  // namespace
+}  // namespace lumo::party
