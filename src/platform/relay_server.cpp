@@ -38,6 +38,8 @@ constexpr std::size_t MAX_LINK_QUEUE = 1 << 20;
 // One read, and the bytes one link may read in a row before the others of its thread get a turn.
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 constexpr std::size_t READ_TURN = 256 * 1024;
+// A link's buffer larger than this is let go once empty.
+constexpr std::size_t LARGE_BUFFER = 4 * READ_CHUNK;
 // A link told to close has this long to take its last bytes and answer.
 constexpr auto CLOSE_WAIT = std::chrono::seconds(2);
 constexpr std::string_view WS_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -303,8 +305,9 @@ class Link : public std::enable_shared_from_this<Link> {
 
   // A binary message from the paired peer, read at `read_at`.
   void forward(std::string_view payload, Clock::time_point read_at) {
-    if (!send_frame(BINARY, payload)) return;
+    if (!queue_frame(BINARY, payload)) return;
     if (worker->shared.config.on_forward) stamps.emplace_back(queued_total, read_at);
+    kick();
   }
   void send_text(std::string_view text) { send_frame(TEXT, text); }
 
@@ -446,6 +449,7 @@ class Link : public std::enable_shared_from_this<Link> {
     if (in_at == in.size()) {
       in.clear();
       in_at = 0;
+      if (in.capacity() > LARGE_BUFFER) std::string().swap(in);
     } else if (in_at >= READ_CHUNK) {
       in.erase(0, in_at);
       in_at = 0;
@@ -687,8 +691,15 @@ class Link : public std::enable_shared_from_this<Link> {
 
   // ---- writing
 
-  // Queues one frame; false when the link takes no more (closing, ended, or its reader has stopped).
+  // Queues one frame and starts writing it; false when the link takes no more
+  // (closing, ended, or its reader has stopped).
   bool send_frame(std::uint8_t opcode, std::string_view payload) {
+    if (!queue_frame(opcode, payload)) return false;
+    kick();
+    return true;
+  }
+
+  bool queue_frame(std::uint8_t opcode, std::string_view payload) {
     if (stage != Stage::Open) return false;
     if (out.size() + (flight.size() - flight_at) > MAX_LINK_QUEUE) {
       end();
@@ -717,7 +728,6 @@ class Link : public std::enable_shared_from_this<Link> {
       out.append(payload);
       queued_total += h + n;
     }
-    kick();
     return true;
   }
 
@@ -743,20 +753,30 @@ class Link : public std::enable_shared_from_this<Link> {
 
   void kick() {
     if (writing || moving || !socket || stage == Stage::Ended) return;
-    if (out.empty()) {
-      if (stage == Stage::Closing && !shut) {
-        shut = true;
-        boost::system::error_code ignored;
-        socket->shutdown(tcp::socket::shutdown_send, ignored);
+    if (!out.empty()) {
+      // Straight to the system: a message usually leaves whole, with no completion to wait for.
+      boost::system::error_code ec;
+      const std::size_t n = socket->write_some(asio::buffer(out), ec);
+      if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return end();
+      const std::size_t done = ec ? 0 : n;
+      account(done);
+      if (done < out.size()) {
+        flight.assign(out, done);
+        out.clear();
+        flight_at = 0;
+        return write_rest();
       }
-      return;
+      out.clear();
+      if (out.capacity() > LARGE_BUFFER) std::string().swap(out);
     }
-    flight.swap(out);
-    out.clear();
-    flight_at = 0;
-    write_rest();
+    if (stage == Stage::Closing && !shut) {
+      shut = true;
+      boost::system::error_code ignored;
+      socket->shutdown(tcp::socket::shutdown_send, ignored);
+    }
   }
 
+  // The rest of what the system did not take at once, when it has room.
   void write_rest() {
     writing = true;
     socket->async_write_some(
@@ -769,19 +789,25 @@ class Link : public std::enable_shared_from_this<Link> {
     if (stage == Stage::Ended) return;
     if (ec) return end();
     flight_at += n;
-    written_total += n;
-    if (!stamps.empty()) {
-      const auto now = Clock::now();
-      while (!stamps.empty() && stamps.front().first <= written_total) {
-        worker->shared.config.on_forward(worker->index, now - stamps.front().second);
-        stamps.pop_front();
-      }
-    }
+    account(n);
     if (flight_at < flight.size()) return write_rest();
     flight.clear();
     flight_at = 0;
+    // A burst leaves no large buffer behind on a link that goes back to small messages.
+    if (flight.capacity() > LARGE_BUFFER) std::string().swap(flight);
     if (moving) return finish_move();
     kick();
+  }
+
+  // `n` more bytes went to the system: the forwarded messages they end have left the relay.
+  void account(std::size_t n) {
+    written_total += n;
+    if (stamps.empty()) return;
+    const auto now = Clock::now();
+    while (!stamps.empty() && stamps.front().first <= written_total) {
+      worker->shared.config.on_forward(worker->index, now - stamps.front().second);
+      stamps.pop_front();
+    }
   }
 
   void begin_closing() {

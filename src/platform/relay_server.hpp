@@ -54,8 +54,8 @@ struct RelayConfig {
   std::chrono::seconds strike_memory{600};
 
   // When set, called on a link's thread (numbered from 0) with the time each
-  // forwarded message spent in the relay: from the read that completed it to the
-  // write that handed its last byte to the system.
+  // forwarded message spent in the relay: from the read that completed it to
+  // the write that handed its last byte back to the system.
   std::function<void(std::size_t thread, std::chrono::nanoseconds)> on_forward;
 };
 
