@@ -1,5 +1,5 @@
-// The relay of online rooms: `lumo-relay --listen ADDR:PORT [--cert F --key F]`.
-// It serves until it receives SIGINT or SIGTERM.
+// The relay of online rooms: `lumo-relay --listen ADDR:PORT [--cert F --key F]
+// [--max-rooms N] [--threads N]`. It serves until it receives SIGINT or SIGTERM.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -37,12 +37,14 @@ int main(int argc, char** argv) {
   std::string cert;
   std::string key;
   std::size_t max_rooms = lumo::platform::RelayConfig{}.max_rooms;
+  std::size_t threads = 0;
   bool print_port = false;
   app.add_option("--listen", listen, "Adresse et port d'écoute (port 0 : choisi par le système)")
       ->option_text("ADRESSE:PORT");
   app.add_option("--cert", cert, "Chaîne de certificats du serveur, en PEM (wss)")->option_text("FICHIER");
   app.add_option("--key", key, "Clé privée du serveur, en PEM (wss)")->option_text("FICHIER");
   app.add_option("--max-rooms", max_rooms, "Nombre de salons ouverts au plus");
+  app.add_option("--threads", threads, "Fils qui servent les liens (0 : un par cœur)");
   app.add_flag("--print-port", print_port, "Écrit le port d'écoute sur la sortie standard");
   try {
     app.parse(argc, argv);
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
   if (!cert.empty()) config->cert_file = cert;
   if (!key.empty()) config->key_file = key;
   config->max_rooms = max_rooms;
+  config->threads = threads;
 
   // The signals are waited for on this thread; the relay's own thread never sees them.
   sigset_t stop;

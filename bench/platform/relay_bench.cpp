@@ -1,27 +1,31 @@
-// Rooms held by one relay, which runs on one thread of its own.
+// Rooms held by one relay process, which runs its links on `RELAY_THREADS` threads.
 //
 // BM_RelayForwardsPresences: each guest sends a presence, the relay forwards it
 // to its host. One iteration is one round of presences from every guest of every
 // room, until every host has taken its guest's.
 //
 // BM_RelayHoldsPeers: the relay's capacity. Rooms of a host and a guest, each
-// peer sending a presence every 100 ms to the other for a measuring window; the
-// receiving side times every forwarded presence against the moment it was sent.
-// Counters: peers held, the 50th and 99th percentiles of the added latency in ms,
-// presences forwarded per second and presences lost.
+// peer sending a presence every 100 ms to the other for a measuring window.
+// Counters: peers held; `relay_p50_ms` and `relay_p99_ms`, the time a forwarded
+// presence spent in the relay (from the read that completed it to the write
+// that handed it back to the system, as the relay itself reports it); `p50_ms` and
+// `p99_ms`, the whole way from one peer's send to the other's receipt, timed by
+// the peers; presences forwarded per second; and presences lost (sent in the
+// window and never received).
 //
 // The client side must not be what is measured. The peers are lean WebSocket
 // links speaking the relay's control messages directly (no room, no local
-// bridge socket), spread over `CLIENT_THREADS` threads of their own io_context
-// each, so the client work per thread stays a small share of a core while the
-// relay holds every link on its single thread. Both peers of a room live on one
-// client thread, so the side table of send times needs no lock. The latency
-// still includes both clients' stacks and the loopback: it bounds the relay's
-// own share from above.
+// bridge socket), and framing their presences by hand once paired, spread over
+// `CLIENT_THREADS` threads of their own io_context each. Both peers of a room live on one client thread, so the side
+// table of send times needs no lock. The whole way includes both clients' stacks and the loopback: it bounds the
+// relay's own share from above.
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <stdexcept>
@@ -61,11 +65,17 @@ std::size_t take(net::RoomLink& link, std::size_t n) {
   return got;
 }
 
+constexpr std::size_t RELAY_THREADS = 4;
+constexpr int CLIENT_THREADS = 4;
+
 // A relay for links that all come from this machine: the per-address limits are lifted.
-core::Result<std::unique_ptr<platform::RelayServer>> loopback_relay() {
+core::Result<std::unique_ptr<platform::RelayServer>> loopback_relay(
+    std::function<void(std::size_t, std::chrono::nanoseconds)> on_forward = {}) {
   platform::RelayConfig config;
   config.links_per_ip = 1'000'000;
   config.joins_per_minute = 1'000'000;
+  config.threads = RELAY_THREADS;
+  config.on_forward = std::move(on_forward);
   return platform::RelayServer::start(config);
 }
 
@@ -117,7 +127,6 @@ constexpr auto WINDOW = std::chrono::seconds(3);
 // A presence not taken this long after the window is counted lost.
 constexpr auto DRAIN = std::chrono::milliseconds(500);
 constexpr std::size_t SENDS = (WARM_UP + WINDOW) / PRESENCE_EVERY;
-constexpr int CLIENT_THREADS = 8;
 
 struct Peer {
   std::unique_ptr<Ws> ws;
@@ -216,41 +225,82 @@ std::string presence_frame(std::uint32_t sequence) {
   return *net::encode_frame(net::msg::Presence{1, p});
 }
 
+// The sequence number in a presence frame: the digits after its "map" key.
 std::optional<std::uint32_t> sequence_of(std::string_view frame) {
-  if (frame.size() < 4) return std::nullopt;
-  auto m = net::parse_msg(frame.substr(4));
-  const auto* p = m ? std::get_if<net::msg::Presence>(&*m) : nullptr;
-  if (!p || p->presence.map < 0) return std::nullopt;
-  return static_cast<std::uint32_t>(p->presence.map);
+  constexpr std::string_view key = "\"map\":";
+  const auto at = frame.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::uint32_t seq = 0;
+  const char* from = frame.data() + at + key.size();
+  const auto [end, ec] = std::from_chars(from, frame.data() + frame.size(), seq);
+  if (ec != std::errc()) return std::nullopt;
+  return seq;
+}
+
+// Once paired, the peers speak WebSocket by hand on the link's socket, so that
+// the clients' own work stays small beside the relay's: binary frames with a
+// zero mask out, the relay's unmasked frames in.
+std::string ws_frame(std::string_view payload) {
+  std::string f(1, '\x82');
+  if (payload.size() < 126) {
+    f.push_back(static_cast<char>(0x80 | payload.size()));
+  } else {
+    f.push_back(static_cast<char>(0x80 | 126));
+    f.push_back(static_cast<char>(payload.size() >> 8));
+    f.push_back(static_cast<char>(payload.size() & 0xFF));
+  }
+  f.append(4, '\0');
+  f.append(payload);
+  return f;
 }
 
 Await<void> send_presences(ClientSide& side, Peer& peer, Clock::time_point first) {
+  auto& socket = beast::get_lowest_layer(*peer.ws).socket();
   asio::steady_timer timer(co_await asio::this_coro::executor);
   boost::system::error_code ec;
   for (std::uint32_t seq = 0; seq < SENDS && !ec; ++seq) {
     timer.expires_at(first + seq * PRESENCE_EVERY);
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-    const std::string frame = presence_frame(seq);
+    const std::string frame = ws_frame(presence_frame(seq));
     const auto now = Clock::now();
     peer.sent[seq] = now;
     if (now >= side.from && now < side.until) ++side.sent_in_window;
-    co_await peer.ws->async_write(asio::buffer(frame), asio::redirect_error(asio::use_awaitable, ec));
+    co_await asio::async_write(socket, asio::buffer(frame), asio::redirect_error(asio::use_awaitable, ec));
   }
 }
 
 Await<void> take_presences(ClientSide& side, Peer& peer) {
-  beast::flat_buffer buffer;
+  auto& socket = beast::get_lowest_layer(*peer.ws).socket();
+  std::array<char, 4096> buffer{};
+  std::string in;
   boost::system::error_code ec;
   while (true) {
-    co_await peer.ws->async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+    const std::size_t n =
+        co_await socket.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) break;
     const auto now = Clock::now();
-    const auto seq = sequence_of(beast::buffers_to_string(buffer.data()));
-    buffer.clear();
-    if (!seq || *seq >= SENDS || now > side.until + DRAIN) continue;
-    const auto sent = peer.partner->sent[*seq];
-    if (sent >= side.from && sent < side.until)
-      side.latencies_ms.push_back(std::chrono::duration<double, std::milli>(now - sent).count());
+    in.append(buffer.data(), n);
+    std::size_t at = 0;
+    while (in.size() - at >= 2) {
+      const std::size_t len7 = static_cast<unsigned char>(in[at + 1]) & 0x7FU;
+      const std::size_t head = len7 == 127 ? 10 : len7 == 126 ? 4 : 2;
+      if (in.size() - at < head) break;
+      std::size_t len = len7;
+      if (head > 2) {
+        len = 0;
+        for (std::size_t i = 2; i < head; ++i) len = len << 8 | static_cast<unsigned char>(in[at + i]);
+      }
+      if (in.size() - at - head < len) break;
+      const bool binary = (in[at] & 0x0F) == 2;
+      const std::string_view payload(in.data() + at + head, len);
+      at += head + len;
+      const auto seq = binary ? sequence_of(payload) : std::nullopt;
+      if (!seq || *seq >= SENDS || now > side.until + DRAIN) continue;
+      const auto sent = peer.partner->sent[*seq];
+      if (sent >= side.from && sent < side.until)
+        side.latencies_ms.push_back(std::chrono::duration<double, std::milli>(now - sent).count());
+    }
+    in.erase(0, at);
   }
 }
 
@@ -261,8 +311,18 @@ double percentile(const std::vector<double>& sorted, double share) {
   return sorted[i];
 }
 
+// The relay's own report of each forwarded message, kept per relay thread while the window is open.
+struct InRelay {
+  std::atomic<bool> measuring{false};
+  std::array<std::vector<double>, RELAY_THREADS> ms;
+};
+
 void BM_RelayHoldsPeers(benchmark::State& state) {
-  auto server = loopback_relay();
+  InRelay in_relay;
+  auto server = loopback_relay([&in_relay](std::size_t thread, std::chrono::nanoseconds spent) {
+    if (in_relay.measuring.load(std::memory_order_relaxed))
+      in_relay.ms[thread].push_back(std::chrono::duration<double, std::milli>(spent).count());
+  });
   if (!server) {
     state.SkipWithError("relay");
     return;
@@ -325,9 +385,14 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
         }
       });
     }
+    std::this_thread::sleep_until(from);
+    in_relay.measuring = true;
+    std::this_thread::sleep_until(from + WINDOW);
+    in_relay.measuring = false;
     std::this_thread::sleep_until(from + WINDOW + DRAIN);
   }
   stop();
+  server->reset();
 
   std::vector<double> latencies;
   std::size_t sent = 0;
@@ -336,8 +401,13 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
     latencies.insert(latencies.end(), s->latencies_ms.begin(), s->latencies_ms.end());
   }
   std::ranges::sort(latencies);
+  std::vector<double> spent;
+  for (const auto& v : in_relay.ms) spent.insert(spent.end(), v.begin(), v.end());
+  std::ranges::sort(spent);
   const double window_s = std::chrono::duration<double>(WINDOW).count();
   state.counters["peers"] = static_cast<double>(held);
+  state.counters["relay_p50_ms"] = percentile(spent, 0.50);
+  state.counters["relay_p99_ms"] = percentile(spent, 0.99);
   state.counters["p50_ms"] = percentile(latencies, 0.50);
   state.counters["p99_ms"] = percentile(latencies, 0.99);
   state.counters["forwarded_per_s"] = static_cast<double>(latencies.size()) / window_s;
@@ -347,7 +417,6 @@ void BM_RelayHoldsPeers(benchmark::State& state) {
 BENCHMARK(BM_RelayHoldsPeers)
     ->Arg(1000)
     ->Arg(3000)
-    ->Arg(4000)
     ->Arg(5000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

@@ -33,6 +33,28 @@ struct NetService::Impl {
 // No delay and keepalive on a TCP stream; ignored on any other kind.
 void tune_stream(Socket& socket, const NetOptions& options);
 
+// The address a peer counts under for the limits per address: IPv4 as it is
+// (also when carried in IPv6), IPv6 by its /64 network, which one subscriber
+// usually holds whole.
+asio::ip::address counted_address(const asio::ip::address& a);
+
+// An accept loop that ran out of descriptors or memory waits before it tries
+// again (the connection stays queued, so a retry at once would fail alike and
+// spin), and says so on the error output once, until an accept succeeds again.
+class AcceptBackoff {
+ public:
+  // `topic` starts the line: "relais", "réseau".
+  explicit AcceptBackoff(std::string topic) : topic_(std::move(topic)) {}
+  // After a failed accept: how long to wait before the next, or none when the
+  // failure was not for want of resources and the next accept may follow at once.
+  std::optional<std::chrono::milliseconds> after_failure(const boost::system::error_code& ec);
+  void after_success();
+
+ private:
+  std::string topic_;
+  std::chrono::milliseconds delay_{0};
+};
+
 // One peer's byte stream cut into frames. Lives on the service's thread: every
 // member is called there. Frames are queued whole, one write outstanding.
 class Conn : public std::enable_shared_from_this<Conn> {
@@ -46,7 +68,8 @@ class Conn : public std::enable_shared_from_this<Conn> {
   void start(OnMsg on_msg, OnEnd on_end);
   // Queues a whole frame; past `MAX_WRITE_QUEUE` the connection ends.
   void send(std::string frame);
-  void send(const net::Msg& m);
+  // A message too large for a frame ends the connection and says so; false then.
+  bool send(const net::Msg& m);
   // Writes what is queued, then closes the sending side and waits (at most 2 s)
   // for the peer to close; `on_end` is not called again.
   void finish();
@@ -77,8 +100,11 @@ class Conn : public std::enable_shared_from_this<Conn> {
   OnEnd on_end_;
 };
 
+// Writes "réseau : {why}" on the error output.
+void say_net(std::string_view why);
+
 // Hands a stream that is already connected to an open room as a new guest
-// (the relay's bridges do it for online guests).
+// (the relay's bridges do it for online guests, once their link is paired).
 void adopt_guest(HostRoom& room, Socket socket);
 // A host room whose only guests arrive through `adopt_guest`.
 std::unique_ptr<HostRoom> start_unlistened_host(NetService& service, std::string name, net::Player me);

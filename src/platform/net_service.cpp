@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -23,6 +25,28 @@ void set_int(int fd, int level, int name, int value) {
   (void)::setsockopt(fd, level, name, &value, sizeof value);
 }
 
+// The network address of a stream's peer, counted as `counted_address` counts it;
+// none for a local socket.
+std::optional<asio::ip::address> peer_address(Socket& socket) {
+  boost::system::error_code ec;
+  const auto ep = socket.remote_endpoint(ec);
+  if (ec) return std::nullopt;
+  const sockaddr* sa = ep.data();
+  if (sa->sa_family == AF_INET && ep.size() >= sizeof(sockaddr_in)) {
+    sockaddr_in in{};
+    std::memcpy(&in, sa, sizeof in);
+    return asio::ip::address_v4(ntohl(in.sin_addr.s_addr));
+  }
+  if (sa->sa_family == AF_INET6 && ep.size() >= sizeof(sockaddr_in6)) {
+    sockaddr_in6 in6{};
+    std::memcpy(&in6, sa, sizeof in6);
+    asio::ip::address_v6::bytes_type bytes{};
+    std::memcpy(bytes.data(), &in6.sin6_addr, bytes.size());
+    return counted_address(asio::ip::address_v6(bytes));
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void tune_stream(Socket& socket, const NetOptions& options) {
@@ -40,6 +64,35 @@ void tune_stream(Socket& socket, const NetOptions& options) {
   set_int(fd, IPPROTO_TCP, TCP_USER_TIMEOUT,
           static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(bound).count()));
 }
+
+void say_net(std::string_view why) { std::fputs(fmt::format("réseau : {}\n", why).c_str(), stderr); }
+
+asio::ip::address counted_address(const asio::ip::address& a) {
+  if (!a.is_v6()) return a;
+  const auto v6 = a.to_v6();
+  if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6);
+  auto bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), std::uint8_t{0});
+  return asio::ip::address_v6(bytes);
+}
+
+std::optional<std::chrono::milliseconds> AcceptBackoff::after_failure(const boost::system::error_code& ec) {
+  const bool exhausted = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+                         ec == asio::error::no_memory || ec == boost::system::errc::too_many_files_open_in_system;
+  if (!exhausted) return std::nullopt;
+  if (delay_.count() == 0) {
+    std::fputs(fmt::format("{} : plus de ressources pour une nouvelle connexion ({}) : les connexions attendent\n",
+                           topic_, ec.message())
+                   .c_str(),
+               stderr);
+    delay_ = std::chrono::milliseconds(50);
+  } else {
+    delay_ = std::min(delay_ * 2, std::chrono::milliseconds(1000));
+  }
+  return delay_;
+}
+
+void AcceptBackoff::after_success() { delay_ = std::chrono::milliseconds(0); }
 
 // ---------------------------------------------------------------- Conn
 
@@ -111,9 +164,16 @@ void Conn::send(std::string frame) {
   if (!writing_) write();
 }
 
-void Conn::send(const net::Msg& m) {
+bool Conn::send(const net::Msg& m) {
   auto frame = net::encode_frame(m);
-  if (frame) send(std::move(*frame));
+  if (!frame) {
+    const core::Error why = frame.error().context(fmt::format("{} non envoyé", net::msg_name(m)));
+    say_net(why.to_string());
+    end(why);
+    return false;
+  }
+  send(std::move(*frame));
+  return true;
 }
 
 void Conn::write() {
@@ -222,13 +282,18 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
 
   void adopt(Socket socket) {
     if (!running) return;
-    if (pending_ >= MAX_PENDING_HELLOS) {
+    // Local sockets are the relay's bridges, which bound their own number: only
+    // connections from the network count per address.
+    const auto from = peer_address(socket);
+    if (pending_ >= MAX_PENDING_HELLOS || (from && pending_from_[*from] >= MAX_PENDING_HELLOS_PER_ADDRESS)) {
+      if (from && pending_from_[*from] == 0) pending_from_.erase(*from);
       boost::system::error_code ignored;
       socket.close(ignored);
       return;
     }
     tune_stream(socket, impl_.options);
     ++pending_;
+    if (from) ++pending_from_[*from];
     auto conn = std::make_shared<Conn>(std::move(socket));
     auto timer = std::make_shared<asio::steady_timer>(impl_.io, impl_.options.hello_timeout);
     auto greeted = std::make_shared<bool>(false);
@@ -237,35 +302,52 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
       conn->end(core::Error("aucun bonjour reçu à temps"));
     });
     auto id = std::make_shared<std::optional<std::uint8_t>>();
+    // The connection stops waiting for its `Hello`, whichever way.
+    auto done_waiting = [this_ = shared_from_this(), greeted, timer, from] {
+      if (*greeted) return;
+      *greeted = true;
+      timer->cancel();
+      --this_->pending_;
+      if (from) {
+        const auto it = this_->pending_from_.find(*from);
+        if (it != this_->pending_from_.end() && --it->second == 0) this_->pending_from_.erase(it);
+      }
+    };
     conn->start(
-        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), timer, greeted, id](net::Msg m,
-                                                                                          std::size_t bytes) {
+        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), greeted, id, done_waiting](net::Msg m,
+                                                                                                 std::size_t bytes) {
           auto peer = conn_weak.lock();
           if (!peer) return;
           if (!*greeted) {
-            *greeted = true;
-            timer->cancel();
-            --this_->pending_;
+            done_waiting();
             this_->greet(peer, std::move(m), *id);
             return;
           }
           if (*id) this_->relay(peer, **id, std::move(m), bytes);
         },
-        [this_ = shared_from_this(), greeted, id, timer](const core::Error&) {
-          if (!*greeted) {
-            *greeted = true;
-            timer->cancel();
-            --this_->pending_;
-          }
+        [this_ = shared_from_this(), id, done_waiting](const core::Error&) {
+          done_waiting();
           if (*id) this_->leave(**id);
         });
   }
 
+  // Writes `m` to every guest but `except`. A message too large for a frame
+  // ends the links it was for, and says so.
   void broadcast(const net::Msg& m, std::optional<std::uint8_t> except) {
     auto frame = net::encode_frame(m);
-    if (!frame) return;
+    if (!frame) {
+      const core::Error why = frame.error().context(fmt::format("{} non envoyé", net::msg_name(m)));
+      say_net(why.to_string());
+      for (auto& [gid, conn] : guests_)
+        if (!except || *except != gid) conn->end(why);
+      return;
+    }
+    broadcast_frame(*frame, except);
+  }
+
+  void broadcast_frame(const std::string& frame, std::optional<std::uint8_t> except) {
     for (auto& [gid, conn] : guests_)
-      if (!except || *except != gid) conn->send(*frame);
+      if (!except || *except != gid) conn->send(frame);
   }
 
   void send_to(std::uint8_t id, const net::Msg& m) {
@@ -315,7 +397,18 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     if (!acceptor_.is_open()) return;
     acceptor_.async_accept([this_ = shared_from_this()](const boost::system::error_code& ec, tcp::socket s) {
       if (!this_->running) return;
-      if (!ec) this_->adopt(Socket(std::move(s)));
+      if (ec) {
+        if (const auto wait = this_->backoff_.after_failure(ec)) {
+          this_->retry_.expires_after(*wait);
+          this_->retry_.async_wait([this_](const boost::system::error_code& e) {
+            if (!e) this_->accept();
+          });
+          return;
+        }
+      } else {
+        this_->backoff_.after_success();
+        this_->adopt(Socket(std::move(s)));
+      }
       this_->accept();
     });
   }
@@ -359,8 +452,18 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
       return;
     }
     auto& admitted = std::get<net::RoomState::Admitted>(decision);
+    auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
+    if (!welcome) {
+      // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
+      state_.leave(admitted.player.id);
+      const core::Error why = welcome.error().context(fmt::format("Welcome de {} non envoyé", admitted.player.name));
+      say_net(why.to_string());
+      conn->send(net::msg::Refused{why.to_string()});
+      conn->finish();
+      return;
+    }
     // The `Welcome` is queued before anyone else may write to the newcomer, so it comes first.
-    conn->send(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
+    conn->send(std::move(*welcome));
     broadcast(net::msg::Joined{admitted.player}, std::nullopt);
     guests_[admitted.player.id] = conn;
     id = admitted.player.id;
@@ -369,25 +472,45 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
       conn->end(core::Error("trop d'événements en attente"));
   }
 
+  // Passes a guest's message on to the others with the guest's id, and to the
+  // field. One that cannot be framed again ends that guest's link.
   void relay(const std::shared_ptr<Conn>& conn, std::uint8_t id, net::Msg m, std::size_t bytes) {
     if (!running) return;
-    bool kept = true;
-    if (auto* p = std::get_if<net::msg::Presence>(&m)) {
-      p->id = id;
-      broadcast(*p, id);
-      kept = events.push(std::move(*p), bytes);
-    } else if (auto* l = std::get_if<net::msg::Look>(&m)) {
-      l->id = id;
-      l->look = net::bounded_look(std::move(l->look));
+    std::visit(
+        [&](auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, net::msg::Presence>) {
+            x.id = id;
+          } else if constexpr (std::is_same_v<T, net::msg::Look>) {
+            x.id = id;
+            x.look = net::bounded_look(std::move(x.look));
+          } else if constexpr (std::is_same_v<T, net::msg::Share>) {
+            x.from = id;
+          }
+        },
+        m);
+    const bool relayed = std::holds_alternative<net::msg::Presence>(m) || std::holds_alternative<net::msg::Look>(m) ||
+                         std::holds_alternative<net::msg::Share>(m);
+    if (!relayed) return;
+    auto frame = net::encode_frame(m);
+    if (!frame) {
+      const core::Error why = frame.error().context(fmt::format("{} du joueur {} non relayé", net::msg_name(m), id));
+      say_net(why.to_string());
+      conn->end(why);
+      return;
+    }
+    if (auto* l = std::get_if<net::msg::Look>(&m)) {
       state_.set_look(id, l->look);
       publish();
-      broadcast(*l, id);
-      kept = events.push(std::move(*l), bytes);
-    } else if (auto* s = std::get_if<net::msg::Share>(&m)) {
-      s->from = id;
-      broadcast(*s, id);
-      kept = events.push(std::move(*s), bytes);
     }
+    broadcast_frame(*frame, id);
+    bool kept = true;
+    if (auto* p = std::get_if<net::msg::Presence>(&m))
+      kept = events.push(std::move(*p), bytes);
+    else if (auto* l = std::get_if<net::msg::Look>(&m))
+      kept = events.push(std::move(*l), bytes);
+    else if (auto* s = std::get_if<net::msg::Share>(&m))
+      kept = events.push(std::move(*s), bytes);
     if (!kept) conn->end(core::Error("trop d'événements en attente"));
   }
 
@@ -401,9 +524,12 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
 
   net::RoomState state_;
   tcp::acceptor acceptor_;
+  asio::steady_timer retry_{impl_.io};
+  AcceptBackoff backoff_{"réseau"};
   udp::socket udp_;
   std::map<std::uint8_t, std::shared_ptr<Conn>> guests_;
   std::size_t pending_ = 0;
+  std::map<asio::ip::address, std::size_t> pending_from_;
   std::array<char, 64> probe_{};
   udp::endpoint probe_from_;
   Clock::time_point answer_window_{};
@@ -578,7 +704,8 @@ class ClientCore : public std::enable_shared_from_this<ClientCore> {
     conn_ = std::make_shared<Conn>(std::move(socket));
     conn_->start([this_ = shared_from_this()](net::Msg m, std::size_t bytes) { this_->receive(std::move(m), bytes); },
                  [this_ = shared_from_this()](const core::Error&) { this_->ended(); });
-    conn_->send(net::msg::Hello{net::PROTOCOL_VERSION, std::move(name), net::bounded_look(std::move(look))});
+    conn_->send(
+        net::msg::Hello{net::PROTOCOL_VERSION, net::bounded_name(std::move(name)), net::bounded_look(std::move(look))});
   }
 
   void send(net::Msg m) {

@@ -3,7 +3,8 @@
 // The field only hands work to the service and takes the events it queued, so
 // a frame never waits on the network. Every connection queues whole frames
 // with one write outstanding, ends a peer whose queue passes `MAX_WRITE_QUEUE`,
-// and notices a vanished peer by TCP keepalive.
+// and notices a vanished peer by TCP keepalive. A message too large to be
+// framed ends the connection it was for, with a line on the error output.
 #pragma once
 
 #include <chrono>
@@ -21,8 +22,11 @@ namespace lumo::platform {
 
 // Bytes queued to one peer beyond which that peer is dropped.
 inline constexpr std::size_t MAX_WRITE_QUEUE = 2 << 20;
-// Connections that may wait for their `Hello` at once; more are closed on arrival.
-inline constexpr std::size_t MAX_PENDING_HELLOS = 8;
+// Connections that may wait for their `Hello` at once, from one address and in
+// all; more are closed on arrival, so that one machine's silent connections
+// never lock out a newcomer from another.
+inline constexpr std::size_t MAX_PENDING_HELLOS_PER_ADDRESS = 2;
+inline constexpr std::size_t MAX_PENDING_HELLOS = 64;
 // Rooms kept from one search, and probe answers a room gives in one second.
 inline constexpr std::size_t MAX_FOUND_ROOMS = 32;
 inline constexpr unsigned MAX_PROBE_ANSWERS = 20;
@@ -31,7 +35,8 @@ inline constexpr std::size_t READ_RATE = 512 * 1024;
 inline constexpr std::size_t READ_BURST = 2 << 20;
 
 struct NetOptions {
-  std::chrono::milliseconds hello_timeout{10'000};
+  // A joining program sends its `Hello` at once: a connection silent this long is closed.
+  std::chrono::milliseconds hello_timeout{3'000};
   std::chrono::milliseconds connect_timeout{3'000};
   // TCP keepalive: idle time, then probes this far apart; a peer that answers none is gone.
   std::chrono::seconds keepalive_idle{10};

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <variant>
 
 #include <fmt/format.h>
@@ -212,21 +213,35 @@ Await<void> pump(std::shared_ptr<WsLink> link, std::shared_ptr<LocalSocket> loca
   local->close(ec);
 }
 
+// Links `local` through the relay and pumps it. On the host, `adopt` hands the
+// room's end of the pair to the room once the link is paired (so its short wait
+// for the guest's `Hello` starts then); a link that fails never reaches the room.
+// On the joining side (no `adopt`) a failure is told to the local client as a refusal.
 Await<void> bridge(std::string url, std::string first, std::chrono::milliseconds wait, RelayOptions options,
-                   std::shared_ptr<LocalSocket> local, std::shared_ptr<std::atomic<int>> pending) {
+                   std::shared_ptr<LocalSocket> local, std::shared_ptr<std::atomic<int>> pending,
+                   std::function<void()> adopt) {
   auto r = co_await relay_link(std::move(url), std::move(first), wait, std::move(options));
   if (pending) --*pending;
   if (auto* text = std::get_if<std::string>(&r)) {
+    if (adopt) {
+      boost::system::error_code ignored;
+      local->close(ignored);
+      co_return;
+    }
     co_await refuse_local(local, std::move(*text));
     co_return;
   }
+  if (adopt) adopt();
   co_await pump(std::shared_ptr<WsLink>(std::move(std::get<std::unique_ptr<WsLink>>(r))), local);
 }
 
 struct OnlineState {
   std::unique_ptr<HostRoom> room;
   std::atomic<bool> running{true};
-  WsLink* control = nullptr;  // on the service's thread only
+  // On the service's thread only: the open control link, and whether the
+  // player's closing of the room has already sent its close message there.
+  std::shared_ptr<WsLink> control;
+  bool closing = false;
   std::shared_ptr<std::atomic<int>> pending = std::make_shared<std::atomic<int>>(0);
 };
 
@@ -250,7 +265,7 @@ Await<void> host_loop(std::shared_ptr<OnlineState> st, std::string url, std::str
   events.push(net::event::Code{code});
   std::shared_ptr<WsLink> link = std::move(c.link);
   link->set_idle(CONTROL_IDLE, true);
-  st->control = link.get();
+  st->control = link;
   auto ex = co_await asio::this_coro::executor;
   std::string data;
   bool binary = false;
@@ -263,17 +278,21 @@ Await<void> host_loop(std::shared_ptr<OnlineState> st, std::string url, std::str
     const json::Value* slot = v->find("slot");
     const std::string accept = net::accept_message(code, secret, slot ? *slot : json::Value{});
     boost::system::error_code ec;
-    LocalSocket room_end(ex);
+    auto room_end = std::make_shared<LocalSocket>(ex);
     auto bridge_end = std::make_shared<LocalSocket>(ex);
-    asio::local::connect_pair(room_end, *bridge_end, ec);
+    asio::local::connect_pair(*room_end, *bridge_end, ec);
     if (ec) continue;
     ++*st->pending;
-    adopt_guest(*st->room, Socket(std::move(room_end)));
-    asio::co_spawn(ex, bridge(url, accept, options.open_timeout, options, bridge_end, st->pending), asio::detached);
+    auto adopt = [st, room_end] {
+      if (st->running) adopt_guest(*st->room, Socket(std::move(*room_end)));
+    };
+    asio::co_spawn(ex, bridge(url, accept, options.open_timeout, options, bridge_end, st->pending, adopt),
+                   asio::detached);
   }
-  st->control = nullptr;
+  st->control.reset();
   if (st->running) events.push(net::event::RelayLost{});
-  co_await link->close();
+  // A close message goes once: the room's closing may have sent it already.
+  if (!st->closing) co_await link->close();
   link->cut();
 }
 
@@ -294,7 +313,8 @@ class OnlineHost final : public HostRoom {
     asio::co_spawn(
         service_.impl().io,
         [st = st_]() -> Await<void> {
-          if (st->control) co_await st->control->close();
+          st->closing = true;
+          if (auto control = st->control) co_await control->close();
         },
         asio::detached);
   }
@@ -333,7 +353,8 @@ std::unique_ptr<net::RoomLink> join_online(NetService& service, std::string url,
   auto client = join_over(service, Socket(std::move(client_end)), std::move(name), std::move(look));
   if (!ec)
     asio::co_spawn(
-        io, bridge(std::move(url), net::join_message(typed_code), options.join_timeout, options, bridge_end, nullptr),
+        io,
+        bridge(std::move(url), net::join_message(typed_code), options.join_timeout, options, bridge_end, nullptr, {}),
         asio::detached);
   return client;
 }

@@ -3,10 +3,17 @@
 // room's bytes between them in order, unread. It holds only rooms, never any
 // game state, so several relays can run side by side behind a load balancer
 // that keeps the links of one code on one process.
+//
+// The links run on several threads. A room and every link paired in it live on
+// one of them: a link starts on the thread that accepted it and moves, once, to
+// its room's thread when its first control message names the room, so that
+// forwarding never crosses threads.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,17 +31,45 @@ struct RelayConfig {
   std::size_t max_rooms = 10'000;
   std::size_t links_per_ip = 16;
   std::size_t joins_per_minute = 10;  // per IP
+  std::size_t guests_per_room = 3;
+  // Threads that run the links; 0: one per core.
+  std::size_t threads = 0;
+
+  // A link has this long from its connection to its first control message, a
+  // joiner this long to be paired with its host's link, and any link this long
+  // without a frame (the relay pings it halfway).
+  std::chrono::milliseconds first_message_timeout{10'000};
+  std::chrono::milliseconds pair_timeout{10'000};
+  std::chrono::milliseconds idle_timeout{30'000};
+
+  // What one link may send: bytes and frames (fragments and pings included) a
+  // second, and the burst it may take at once. A link over either is cut and its
+  // address counts a strike; an address with `strikes_to_refuse` strikes within
+  // `strike_memory` has its new links closed on arrival.
+  std::size_t read_bytes_per_s = 256 * 1024;
+  std::size_t read_bytes_burst = 2 << 20;
+  std::size_t read_frames_per_s = 200;
+  std::size_t read_frames_burst = 1000;
+  std::size_t strikes_to_refuse = 3;
+  std::chrono::seconds strike_memory{600};
+
+  // When set, called on a link's thread (numbered from 0) with the time each
+  // forwarded message spent in the relay: from the read that completed it to
+  // the write that handed its last byte back to the system.
+  std::function<void(std::size_t thread, std::chrono::nanoseconds)> on_forward;
 };
 
 class RelayServer {
  public:
-  // Binds and starts serving on a thread of its own.
+  // Binds and starts serving on threads of its own.
   static core::Result<std::unique_ptr<RelayServer>> start(const RelayConfig& config);
   ~RelayServer();
   RelayServer(const RelayServer&) = delete;
   RelayServer& operator=(const RelayServer&) = delete;
 
   std::uint16_t port() const;
+  // The threads that run the links.
+  std::size_t threads() const;
 
   struct Impl;
 

@@ -18,6 +18,7 @@
 #include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "platform/app_loop.hpp"
+#include "platform/relay_server.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/launcher_screen/launcher_screen.hpp"
 #include "support/compositor.hpp"
@@ -240,6 +241,43 @@ TEST_F(LumoRuntimeWindow, AScenePieceOnABoneMovesWithTheBone) {
   EXPECT_NEAR(b.y, a.y, 3.0);
   EXPECT_NEAR(static_cast<double>(b.pixels), static_cast<double>(a.pixels), 0.1 * static_cast<double>(a.pixels))
       << "the same piece, moved";
+}
+
+// Online play's lines stand centred under the place name: at 640 × 480 the
+// first one's band covers about y 106 to 123. The pixels of `area` that are
+// white text in `shot` and not in `plain`.
+std::size_t new_white(const Image& shot, const Image& plain, Area area) {
+  std::size_t n = 0;
+  for (std::uint32_t y = area.y0; y < area.y1; ++y)
+    for (std::uint32_t x = area.x0; x < area.x1; ++x)
+      if (near(at(shot, x, y), {255, 255, 255}, 40) && !near(at(plain, x, y), {255, 255, 255}, 40)) ++n;
+  return n;
+}
+
+// A room opened online from the field through a relay on the loopback: its
+// code stands on the field for the player to give; without a relay, the
+// refusal is a notice there.
+TEST_F(LumoRuntimeWindow, TheFieldShowsTheOnlineRoomsCodeAndItsNotices) {
+  auto relay = lumo::platform::RelayServer::start({});
+  ASSERT_TRUE(relay) << relay.error().to_string();
+  std::uint16_t closed_port = 0;
+  {
+    auto gone = lumo::platform::RelayServer::start({});
+    ASSERT_TRUE(gone);
+    closed_port = (*gone)->port();
+  }
+  const Area line{160, 100, 480, 126};
+  const Image plain = shot({"--scene", "field"}, "online_plain.png", 90);
+  const std::string host = fmt::format("LUMO_NET=remote-host LUMO_RELAY=ws://127.0.0.1:{}", (*relay)->port());
+  const Image hosting = shot({"--scene", "field"}, "online_host.png", 90, host);
+  const std::string lost = fmt::format("LUMO_NET=remote-host LUMO_RELAY=ws://127.0.0.1:{}", closed_port);
+  const Image refused = shot({"--scene", "field"}, "online_refused.png", 90, lost);
+  ASSERT_EQ(hosting.width, 640U);
+  ASSERT_EQ(refused.width, 640U);
+  EXPECT_GT(new_white(hosting, plain, line), 40U) << "the room's code";
+  EXPECT_GT(new_white(refused, plain, line), 40U) << "the refusal";
+  // Nothing else of the field moved for them.
+  EXPECT_LT(worst_block_difference(hosting, plain, {96, 96, 544, 160}), 2.0);
 }
 
 TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {

@@ -9,12 +9,16 @@
 #include <memory>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/net_inbox.hpp"
+#include "support/no_descriptors.hpp"
 #include "support/raw_peer.hpp"
 
 namespace lumo::platform {
@@ -242,22 +246,126 @@ std::size_t thread_count() {
   return n;
 }
 
-TEST(NetRoom, SilentConnectionsAreCappedWithoutNewThreads) {
+TEST(NetRoom, SilentConnectionsAreCappedPerAddressWithoutNewThreads) {
   Room room;
   const auto threads = thread_count();
+  // One machine (127.0.0.2) floods the room with connections that never greet.
   std::vector<std::unique_ptr<RawPeer>> peers;
-  for (int i = 0; i < 1000; ++i) peers.push_back(std::make_unique<RawPeer>(room.host->port()));
+  for (int i = 0; i < 1000; ++i) peers.push_back(std::make_unique<RawPeer>(room.host->port(), "127.0.0.2"));
   std::this_thread::sleep_for(500ms);
   std::size_t held = 0;
   for (auto& p : peers)
     if (p->ok() && !p->closed_within(1ms)) ++held;
-  EXPECT_LE(held, MAX_PENDING_HELLOS);
+  EXPECT_LE(held, MAX_PENDING_HELLOS_PER_ADDRESS);
   EXPECT_EQ(thread_count(), threads);
-  // The room still admits a real guest once the silent ones are gone.
-  peers.clear();
+  // A newcomer from another machine is admitted while the flood goes on.
+  std::vector<std::unique_ptr<RawPeer>> more;
+  for (int i = 0; i < 50; ++i) more.push_back(std::make_unique<RawPeer>(room.host->port(), "127.0.0.2"));
   auto bo = room.join("Bo");
   Inbox b(*bo);
-  EXPECT_TRUE(b.wait<net::event::Welcome>(12000ms));
+  EXPECT_TRUE(b.wait<net::event::Welcome>(2000ms));
+  // The held ones are closed once their short wait for a `Hello` is over.
+  std::size_t closed = 0;
+  for (auto& p : peers)
+    if (p->closed_within(NetOptions{}.hello_timeout + 1000ms)) ++closed;
+  EXPECT_EQ(closed, peers.size());
+}
+
+// Two guests with names of 600 KB: a room keeps ten characters of each, so a
+// third guest's `Welcome` stays small, reaches it, and lists everyone.
+TEST(NetRoom, NamesAreKeptToACardsLength) {
+  Room room;
+  Inbox host(*room.host);
+  std::vector<std::unique_ptr<RawPeer>> long_named;
+  for (const char c : {'x', 'y'}) {
+    long_named.push_back(std::make_unique<RawPeer>(room.host->port()));
+    ASSERT_TRUE(long_named.back()->send(net::msg::Hello{4, std::string(600'000, c), {}}));
+    auto joined = host.wait<net::event::Joined>();
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->player.name, std::string(10, c));
+    auto welcome = long_named.back()->receive();
+    ASSERT_TRUE(welcome && std::holds_alternative<net::msg::Welcome>(*welcome));
+  }
+  auto cy = room.join("Cy");
+  Inbox c(*cy);
+  auto welcome = c.wait<net::event::Welcome>();
+  ASSERT_TRUE(welcome);
+  ASSERT_EQ(welcome->players.size(), 3u);
+  EXPECT_EQ(welcome->players[0].name, "Ana");
+  EXPECT_EQ(welcome->players[1].name, std::string(10, 'x'));
+  EXPECT_EQ(welcome->players[2].name, std::string(10, 'y'));
+  auto joined = host.wait<net::event::Joined>();
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->player.name, "Cy");
+}
+
+// A message too large for a frame is never dropped in silence: it ends the
+// link it was for, on the host and on a guest, with a line on the error output.
+TEST(NetRoom, MessageTooLargeToSendEndsItsLinkAndSaysSo) {
+  net::json::Value huge;
+  huge.kind = net::json::Value::Kind::String;
+  huge.text = std::string(net::MAX_MSG_LEN, 'z');
+  struct Case {
+    const char* what;
+    bool from_host;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"the host's world to one guest", true, "réseau : World non envoyé: message de "},
+      {"a guest's shared message", false, "réseau : Share non envoyé: message de "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Room room;
+    Inbox host(*room.host);
+    auto bo = room.join("Bo");
+    Inbox b(*bo);
+    ASSERT_TRUE(b.wait<net::event::Welcome>());
+    ASSERT_TRUE(host.wait<net::event::Joined>());
+    testing::internal::CaptureStderr();
+    if (c.from_host)
+      room.host->send_to(1, net::msg::World{huge});
+    else
+      bo->send_share(huge);
+    const bool closed = b.wait<net::event::Closed>().has_value();
+    const bool left = host.wait<net::event::Left>().has_value();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(left);
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+  }
+}
+
+TEST(NetRoom, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
+  Room room;
+  Inbox host(*room.host);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  testing::internal::CaptureStderr();
+  double used = 0;
+  {
+    test::NoFreeDescriptors none;
+    ASSERT_TRUE(none.ok());
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(room.host->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const double before = test::process_cpu_ms();
+    std::this_thread::sleep_for(1000ms);
+    used = test::process_cpu_ms() - before;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
+  const std::string line = "réseau : plus de ressources pour une nouvelle connexion";
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+  // With descriptors again, the waiting guest is taken.
+  const std::string hello = test::frame_of(net::msg::Hello{4, "Late", {}});
+  ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+  auto joined = host.wait<net::event::Joined>();
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->player.name, "Late");
+  ::close(fd);
 }
 
 TEST(NetRoom, GuestThatStopsReadingIsDroppedAndOthersGoOn) {

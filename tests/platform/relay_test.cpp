@@ -2,18 +2,26 @@
 // plain WebSocket, and TLS with a certificate authority made for the test.
 #include "runtime/net/relay.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/relay_client.hpp"
 #include "platform/relay_server.hpp"
 #include "support/net_inbox.hpp"
+#include "support/no_descriptors.hpp"
+#include "support/raw_ws.hpp"
 #include "support/test_ca.hpp"
 
 namespace lumo::platform {
@@ -24,7 +32,14 @@ using test::Inbox;
 
 net::Player hero(std::string name) { return net::Player{0, std::move(name), {}}; }
 
-std::unique_ptr<RelayServer> relay(RelayConfig config = {}) {
+// Three threads, so that rooms and the links that join them start on different ones.
+RelayConfig on_threads(std::size_t n = 3) {
+  RelayConfig config;
+  config.threads = n;
+  return config;
+}
+
+std::unique_ptr<RelayServer> relay(RelayConfig config = on_threads()) {
   auto r = RelayServer::start(config);
   EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().to_string());
   return r ? std::move(*r) : nullptr;
@@ -107,7 +122,7 @@ TEST(Relay, HostAndGuestsTalkThroughTheRelay) {
 }
 
 TEST(Relay, RefusalsReachTheJoiner) {
-  RelayConfig config;
+  RelayConfig config = on_threads();
   config.joins_per_minute = 5;
   auto server = relay(config);
   ASSERT_TRUE(server);
@@ -173,7 +188,7 @@ struct TlsFiles {
 
 TEST(Relay, SecureLinksCheckTheCertificate) {
   TlsFiles files;
-  RelayConfig config;
+  RelayConfig config = on_threads();
   config.cert_file = (files.dir / "cert.pem").string();
   config.key_file = (files.dir / "key.pem").string();
   auto server = relay(config);
@@ -205,6 +220,328 @@ TEST(Relay, SecureLinksCheckTheCertificate) {
   }
 }
 
+// ---------------------------------------------------------------- links by hand
+
+using test::RawWs;
+
+// What a relay's reply says: its `t`, or the reason of a refusal.
+std::string reply(RawWs& ws, std::chrono::milliseconds wait = 3000ms) {
+  auto v = ws.control(wait);
+  if (!v) return "(rien)";
+  const auto kind = net::message_kind(*v);
+  if (kind == "refused") return std::string(net::string_member(*v, "reason"));
+  return std::string(kind);
+}
+
+// A room opened by hand: the host's control link and what the relay gave it.
+struct RawRoom {
+  std::unique_ptr<RawWs> control;
+  std::string code;
+  std::string secret;
+};
+
+std::optional<RawRoom> open_room(std::uint16_t port, const char* from = "127.0.0.1") {
+  RawRoom r{std::make_unique<RawWs>(port, from), {}, {}};
+  if (!r.control->ok() || !r.control->send_text(net::open_message("S"))) return std::nullopt;
+  auto v = r.control->control();
+  if (!v || net::message_kind(*v) != "opened") return std::nullopt;
+  r.code = net::string_member(*v, "code");
+  r.secret = net::string_member(*v, "secret");
+  return r;
+}
+
+std::unique_ptr<RawWs> join(std::uint16_t port, std::string_view code, const char* from = "127.0.0.1") {
+  auto ws = std::make_unique<RawWs>(port, from);
+  EXPECT_TRUE(ws->ok() && ws->send_text(net::join_message(code)));
+  return ws;
+}
+
+// A joiner and the host's link for it, paired.
+struct RawPair {
+  std::unique_ptr<RawWs> joiner;
+  std::unique_ptr<RawWs> host;
+};
+
+std::optional<RawPair> pair(std::uint16_t port, RawRoom& room) {
+  RawPair p{join(port, room.code), std::make_unique<RawWs>(port)};
+  auto guest = room.control->control();
+  if (!guest || net::message_kind(*guest) != "guest") return std::nullopt;
+  const net::json::Value* slot = guest->find("slot");
+  if (!p.host->send_text(net::accept_message(room.code, room.secret, slot ? *slot : net::json::Value{})) ||
+      reply(*p.host) != "linked" || reply(*p.joiner) != "linked")
+    return std::nullopt;
+  return p;
+}
+
+// Tries `f` until it holds or `limit` passes: the relay notices a closed link a moment later.
+template <typename F>
+bool soon(F f, std::chrono::milliseconds limit = 3000ms) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!f())
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  return true;
+}
+
+TEST(RelayLimits, LinksAndJoinsPerAddress) {
+  auto server = relay();
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  const RelayConfig defaults;
+
+  std::vector<std::unique_ptr<RawWs>> links;
+  for (std::size_t i = 0; i < defaults.links_per_ip; ++i) {
+    links.push_back(std::make_unique<RawWs>(port, "127.0.0.3"));
+    ASSERT_TRUE(links.back()->ok()) << i;
+  }
+  RawWs extra(port, "127.0.0.3", false);
+  EXPECT_TRUE(extra.closed_within(2000ms)) << "a 17th link from one address";
+  EXPECT_TRUE(RawWs(port, "127.0.0.4").ok()) << "another address is not held back";
+  links.pop_back();
+  EXPECT_TRUE(soon([&] { return RawWs(port, "127.0.0.3").ok(); })) << "a link freed is a link again";
+
+  for (std::size_t i = 0; i < defaults.joins_per_minute; ++i)
+    EXPECT_EQ(reply(*join(port, "ZZZ-ZZZ", "127.0.0.5")), "unknown");
+  EXPECT_EQ(reply(*join(port, "ZZZ-ZZZ", "127.0.0.5")), "busy") << "the 11th join of a minute";
+  EXPECT_EQ(reply(*join(port, "ZZZ-ZZZ", "127.0.0.6")), "unknown");
+}
+
+TEST(RelayLimits, GuestsPerRoomAndRooms) {
+  RelayConfig config = on_threads();
+  config.max_rooms = 2;
+  auto server = relay(config);
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+
+  auto room = open_room(port);
+  ASSERT_TRUE(room);
+  // Three guests waiting for the host count as three: the fourth finds the room full.
+  std::vector<std::unique_ptr<RawWs>> joiners;
+  for (int i = 0; i < 3; ++i) {
+    joiners.push_back(join(port, room->code));
+    EXPECT_EQ(reply(*room->control), "guest") << i;
+  }
+  EXPECT_EQ(reply(*join(port, room->code)), "full");
+  joiners.pop_back();
+  EXPECT_TRUE(soon([&] {
+    auto j = join(port, room->code);
+    return reply(*room->control, 300ms) == "guest";
+  })) << "a guest who went frees the place";
+
+  auto second = open_room(port);
+  ASSERT_TRUE(second);
+  auto third = std::make_unique<RawWs>(port);
+  ASSERT_TRUE(third->send_text(net::open_message("S")));
+  EXPECT_EQ(reply(*third), "busy") << "past --max-rooms";
+  second.reset();
+  EXPECT_TRUE(soon([&] { return open_room(port).has_value(); })) << "a room closed is a room again";
+}
+
+TEST(RelayLimits, MessagesUpTo64KiB) {
+  auto server = relay();
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  auto room = open_room(port);
+  ASSERT_TRUE(room);
+  auto p = pair(port, *room);
+  ASSERT_TRUE(p);
+
+  const std::string whole(net::MAX_RELAY_MESSAGE, 'a');
+  ASSERT_TRUE(p->joiner->send_binary(whole));
+  auto f = p->host->receive();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->opcode, 2);
+  EXPECT_EQ(f->payload, whole);
+  // Fragments make one message, forwarded whole, within the same bound.
+  ASSERT_TRUE(p->host->send_frame(2, std::string(40'000, 'b'), false));
+  ASSERT_TRUE(p->host->send_frame(0, std::string(25'536, 'c'), true));
+  f = p->joiner->receive();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->payload, std::string(40'000, 'b') + std::string(25'536, 'c'));
+
+  // One byte more closes the sender's link with "too big" (1009), and its peer's.
+  ASSERT_TRUE(p->joiner->send_frame(2, std::string(40'000, 'd'), false));
+  ASSERT_TRUE(p->joiner->send_frame(0, std::string(25'537, 'e'), true));
+  f = p->joiner->receive();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->opcode, 8);
+  EXPECT_EQ(f->payload, std::string("\x03\xf1", 2));
+  EXPECT_TRUE(p->joiner->closed_within(3000ms));
+  EXPECT_TRUE(p->host->closed_within(3000ms));
+}
+
+TEST(RelayLimits, Timeouts) {
+  RelayConfig config = on_threads();
+  config.first_message_timeout = 300ms;
+  config.pair_timeout = 300ms;
+  config.idle_timeout = 800ms;
+  auto server = relay(config);
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+
+  // Before the first control message: a link that says nothing, one whose request never ends.
+  RawWs silent(port);
+  ASSERT_TRUE(silent.ok());
+  RawWs slow(port, "127.0.0.1", false);
+  ASSERT_TRUE(slow.send_raw("GET / HTTP/1.1\r\nHost: x\r\n"));
+  EXPECT_TRUE(silent.closed_within(1500ms));
+  EXPECT_TRUE(slow.closed_within(1500ms));
+
+  // A joiner whose host never takes it is refused, and its place is free again.
+  auto room = open_room(port);
+  ASSERT_TRUE(room);
+  auto waiting = join(port, room->code);
+  EXPECT_EQ(reply(*room->control), "guest");
+  EXPECT_EQ(reply(*waiting, 1500ms), "timeout");
+  EXPECT_TRUE(waiting->closed_within(3000ms));
+  std::vector<std::unique_ptr<RawWs>> three;
+  for (int i = 0; i < 3; ++i) {
+    three.push_back(join(port, room->code));
+    EXPECT_EQ(reply(*room->control), "guest") << i;
+  }
+
+  // An open link is pinged halfway through its idle time; one that answers stays, one that does not is cut.
+  auto quiet = open_room(port);
+  auto answering = open_room(port);
+  ASSERT_TRUE(quiet && answering);
+  const auto until = std::chrono::steady_clock::now() + 2000ms;
+  std::size_t pings = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (auto f = answering->control->receive(50ms); f && f->opcode == 9) {
+      ++pings;
+      ASSERT_TRUE(answering->control->send_frame(10, f->payload));
+    }
+  }
+  EXPECT_GE(pings, 2u);
+  EXPECT_TRUE(quiet->control->closed_within(100ms));
+  EXPECT_FALSE(answering->control->closed_within(100ms));
+}
+
+// An honest pair's round trip: the host's presence to the guest, the guest's back.
+std::vector<double> round_trips(net::RoomLink& host, net::RoomLink& guest, int count) {
+  std::vector<double> ms;
+  const auto wait_for_presence = [](net::RoomLink& link) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const auto& e : link.take_events())
+        if (std::holds_alternative<net::event::Presence>(e)) return true;
+      std::this_thread::yield();
+    }
+    return false;
+  };
+  for (int i = 0; i < count; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    host.send_presence(at(static_cast<float>(i)));
+    if (!wait_for_presence(guest)) break;
+    guest.send_presence(at(static_cast<float>(i)));
+    if (!wait_for_presence(host)) break;
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    std::this_thread::sleep_for(5ms);
+  }
+  return ms;
+}
+
+TEST(Relay, FloodsAreCutWhileAnHonestPairTalks) {
+  auto server = relay();
+  ASSERT_TRUE(server);
+  const std::uint16_t port = server->port();
+  NetService service;
+  OnlineRoom room(service, ws_url(*server));
+  auto bo = join_online(service, ws_url(*server), room.code, "Bo", {});
+  Inbox b(*bo);
+  ASSERT_TRUE(b.wait<net::event::Welcome>());
+  ASSERT_TRUE(room.inbox->wait<net::event::Joined>());
+
+  // One address, all its 16 links, again and again: half send one message in
+  // endless one-byte fragments, half send nothing but pings.
+  testing::internal::CaptureStderr();
+  std::atomic<bool> flooding{true};
+  std::atomic<int> open{0};  // flooding links the relay has not cut yet
+  std::atomic<int> cut{0};
+  std::string fragments;
+  std::string pings;
+  const std::string key = "\x12\x34\x56\x78";
+  for (int i = 0; i < 8192; ++i) {
+    fragments += std::string("\x00\x81", 2) + key + static_cast<char>('x' ^ key[0]);
+    pings += std::string("\x89\x80", 2) + key;
+  }
+  std::vector<std::thread> attackers;
+  for (int i = 0; i < 16; ++i) {
+    attackers.emplace_back([&, i] {
+      while (flooding) {
+        RawWs ws(port, "127.0.0.2");
+        if (!ws.ok()) {
+          std::this_thread::sleep_for(10ms);
+          continue;
+        }
+        ++open;
+        if (i % 2 == 0) ws.send_frame(2, "x", false);
+        while (flooding && ws.send_raw(i % 2 == 0 ? fragments : pings)) {
+        }
+        --open;
+        if (flooding) ++cut;
+      }
+    });
+  }
+  std::this_thread::sleep_for(100ms);
+  auto trips = round_trips(*room.host, *bo, 200);
+  const int still_open = open.load();
+  flooding = false;
+  for (auto& t : attackers) t.join();
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  ASSERT_EQ(trips.size(), 200u);
+  std::ranges::sort(trips);
+  EXPECT_LT(trips[197], 10.0) << "p99 of the honest round trip, in ms; median " << trips[100];
+  EXPECT_EQ(still_open, 0) << "every flooding link is cut";
+  EXPECT_GE(cut.load(), 3);
+  EXPECT_NE(err.find("relais : 127.0.0.2 dépasse son débit (trames) : lien coupé"), std::string::npos) << err;
+  EXPECT_NE(err.find("relais : 127.0.0.2 refusé pendant 600 s après 3 dépassements"), std::string::npos) << err;
+  // The address has its strikes: its next link is closed on arrival, another address's is not.
+  RawWs again(port, "127.0.0.2", false);
+  EXPECT_TRUE(again.closed_within(2000ms));
+  EXPECT_TRUE(RawWs(port, "127.0.0.7").ok());
+}
+
+TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
+  auto server = relay();
+  ASSERT_TRUE(server);
+  // Sockets made now, connected once no descriptor is left: the relay cannot take them.
+  std::vector<int> fds;
+  for (int i = 0; i < 4; ++i) fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+  testing::internal::CaptureStderr();
+  double used = 0;
+  {
+    test::NoFreeDescriptors none;
+    ASSERT_TRUE(none.ok());
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(server->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (const int fd : fds) ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    const double before = test::process_cpu_ms();
+    std::this_thread::sleep_for(1000ms);
+    used = test::process_cpu_ms() - before;
+  }
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
+  const std::string line = "relais : plus de ressources pour une nouvelle connexion";
+  EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+  EXPECT_NE(err.find(line), std::string::npos) << err;
+  // With descriptors again, the waiting connections are taken.
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  for (const int fd : fds) {
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    timeval wait{3, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char answer[13] = {};
+    EXPECT_EQ(::recv(fd, answer, 12, MSG_WAITALL), 12);
+    EXPECT_STREQ(answer, "HTTP/1.1 101");
+    ::close(fd);
+  }
+}
+
 // The relay program itself, as a child process, reached through the `LUMO_RELAY` form of the address.
 TEST(Relay, ProgramServesUntilStopped) {
   int out[2];
@@ -214,7 +551,8 @@ TEST(Relay, ProgramServesUntilStopped) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::string program = LUMO_RELAY_PROGRAM;
-  std::vector<std::string> args{program, "--listen", "127.0.0.1:0", "--print-port"};
+  std::vector<std::string> args{program,       "--listen", "127.0.0.1:0", "--print-port",
+                                "--max-rooms", "1",        "--threads",   "2"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -236,6 +574,10 @@ TEST(Relay, ProgramServesUntilStopped) {
   Inbox b(*bo);
   EXPECT_TRUE(b.wait<net::event::Welcome>());
   EXPECT_TRUE(room.inbox->wait<net::event::Joined>());
+  // One room at most, as the command line asked.
+  RawWs second(static_cast<std::uint16_t>(std::stoi(line)));
+  ASSERT_TRUE(second.send_text(net::open_message("S")));
+  EXPECT_EQ(reply(second), "busy");
 
   // Stopping the relay ends the room's links: the host hears that its relay is gone.
   ::kill(child, SIGTERM);

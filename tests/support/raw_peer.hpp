@@ -15,8 +15,10 @@ namespace lumo::test {
 
 class RawPeer {
  public:
-  // Connects to 127.0.0.1:`port`; a failed connection leaves `ok()` false.
-  explicit RawPeer(std::uint16_t port);
+  // Connects to 127.0.0.1:`port` from the loopback address `from` (any of
+  // 127.0.0.0/8, so that tests can play several machines); a failed connection
+  // leaves `ok()` false.
+  explicit RawPeer(std::uint16_t port, const char* from = "127.0.0.1");
   ~RawPeer();
   RawPeer(const RawPeer&) = delete;
   RawPeer& operator=(const RawPeer&) = delete;

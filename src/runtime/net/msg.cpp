@@ -396,6 +396,20 @@ json::Value bounded_look(json::Value look) {
   return look;
 }
 
+std::string bounded_name(std::string name) {
+  // Names come from JSON, so they are well-formed UTF-8: a character ends where
+  // the next byte that is not a continuation byte starts.
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == MAX_NAME_CHARS) {
+      name.resize(i);
+      break;
+    }
+  }
+  return name;
+}
+
 Presence finite_presence(const Presence& now, const Presence& last) {
   Presence out = now;
   for (std::size_t i = 0; i < 3; ++i) out.pos[i] = finite_or(now.pos[i], last.pos[i]);

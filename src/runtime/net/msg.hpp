@@ -36,6 +36,9 @@ inline constexpr std::size_t MAX_MSG_NODES = 262144;
 // every later `Welcome`, which must stay within the frame and depth limits.
 inline constexpr std::size_t MAX_LOOK_BYTES = 4096;
 inline constexpr std::size_t MAX_LOOK_DEPTH = 8;
+// A hero's name holds at most as many characters as a visiting card does; a room
+// keeps only that many of a longer one, so every `Welcome` stays small.
+inline constexpr std::size_t MAX_NAME_CHARS = 10;
 
 // One participant as the others see it.
 struct Player {
@@ -157,6 +160,8 @@ class FrameReader {
 
 // A look as a room keeps it: the tree, or null when it is too large or too deep.
 json::Value bounded_look(json::Value look);
+// A name as a room keeps it: its first `MAX_NAME_CHARS` characters.
+std::string bounded_name(std::string name);
 
 // The presence to send: each non-finite value replaced by the last one sent, so
 // that the reader, which refuses null in an f32 field, never drops the sender.

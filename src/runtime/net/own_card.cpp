@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "core/checked.hpp"
+#include "runtime/net/msg.hpp"
 
 namespace lumo::net {
 namespace {
+
+// A room keeps a name as long as the card holds one.
+static_assert(MAX_NAME_CHARS == CARD_NAME_LEN);
 
 constexpr std::uint16_t NONE = 0xFFFF;
 constexpr std::uint32_t HOURS_MAX = 16383;

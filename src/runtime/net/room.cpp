@@ -40,6 +40,7 @@ std::string version_refusal(std::uint32_t version) {
 }
 
 RoomState::RoomState(std::string name, Player me, std::uint16_t port) : me_(std::move(me)) {
+  me_.name = bounded_name(std::move(me_.name));
   me_.look = bounded_look(std::move(me_.look));
   room_.name = std::move(name);
   room_.host = me_.name;
@@ -55,7 +56,7 @@ std::variant<std::string, RoomState::Admitted> RoomState::admit(const msg::Hello
   std::uint8_t id = 1;
   while (std::any_of(guests_.begin(), guests_.end(), [&](const Player& g) { return g.id == id; })) ++id;
   Admitted a;
-  a.player = Player{id, hello.name, bounded_look(hello.look)};
+  a.player = Player{id, bounded_name(hello.name), bounded_look(hello.look)};
   a.present.reserve(guests_.size() + 1);
   a.present.push_back(me_);
   a.present.insert(a.present.end(), guests_.begin(), guests_.end());
@@ -91,10 +92,12 @@ std::optional<NetEvent> client_event(Msg m) {
         if constexpr (std::is_same_v<A, msg::Hello>) {
           return std::nullopt;
         } else if constexpr (std::is_same_v<A, msg::Welcome>) {
+          for (Player& p : alt.players) p.name = bounded_name(std::move(p.name));
           return event::Welcome{alt.id, std::move(alt.players)};
         } else if constexpr (std::is_same_v<A, msg::Refused>) {
           return event::Refused{std::move(alt.reason)};
         } else if constexpr (std::is_same_v<A, msg::Joined>) {
+          alt.player.name = bounded_name(std::move(alt.player.name));
           return event::Joined{std::move(alt.player)};
         } else if constexpr (std::is_same_v<A, msg::Left>) {
           return event::Left{alt.id};

@@ -46,7 +46,7 @@ class RoomState {
     std::vector<Player> present;  // the `Welcome` list: the host first, then the guests in order
   };
   // Decides on a `Hello`: a refusal reason, or the newcomer admitted with the
-  // smallest free id. The look is kept only within the room's bounds.
+  // smallest free id. The name and the look are kept only within the room's bounds.
   std::variant<std::string, Admitted> admit(const msg::Hello& hello);
   // Removes a guest; false when no guest has that id.
   bool leave(std::uint8_t id);
@@ -89,7 +89,7 @@ using NetEvent = std::variant<event::Joined, event::Left, event::Presence, event
                               event::Welcome, event::Refused, event::Closed, event::Code, event::RelayLost>;
 
 // The event a guest's client reports for a message from its host; none for a `Hello`.
-// `Closed` ends the room, as any read failure does.
+// `Closed` ends the room, as any read failure does. Names are bounded as the host's room bounds them.
 std::optional<NetEvent> client_event(Msg m);
 
 }  // namespace lumo::net

@@ -82,6 +82,38 @@ TEST(RoomState, AdmissionIdsAndRefusals) {
   EXPECT_EQ(room.room().players, 1u);
 }
 
+TEST(RoomState, NamesKeepWhatACardHolds) {
+  struct Case {
+    std::string name;
+    std::string kept;
+  };
+  const Case cases[] = {
+      {"Ana", "Ana"},
+      {"Abcdefghij", "Abcdefghij"},
+      {"Abcdefghijk", "Abcdefghij"},
+      // Characters, not bytes: "é" is two bytes, "語" three, "😀" four.
+      {"éééééééééééé", "éééééééééé"},
+      {"語😀語😀語😀語😀語😀語", "語😀語😀語😀語😀語😀"},
+      {std::string(600'000, 'x'), std::string(10, 'x')},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    RoomState room("Salon", Player{0, c.name, {}}, 0);
+    EXPECT_EQ(room.me().name, c.kept);
+    EXPECT_EQ(room.room().host, c.kept);
+    const auto a = room.admit(msg::Hello{PROTOCOL_VERSION, c.name, {}});
+    ASSERT_TRUE(std::holds_alternative<RoomState::Admitted>(a));
+    EXPECT_EQ(std::get<RoomState::Admitted>(a).player.name, c.kept);
+    EXPECT_EQ(room.guests().back().name, c.kept);
+    // A guest bounds what its host sends the same way.
+    const auto joined = client_event(msg::Joined{Player{2, c.name, {}}});
+    EXPECT_EQ(std::get<event::Joined>(*joined).player.name, c.kept);
+    const auto welcome = client_event(msg::Welcome{1, {Player{0, c.name, {}}}});
+    EXPECT_EQ(std::get<event::Welcome>(*welcome).players[0].name, c.kept);
+  }
+}
+
 TEST(RoomClient, EventsFromMessages) {
   EXPECT_FALSE(client_event(msg::Hello{}));
   EXPECT_TRUE(std::holds_alternative<event::Closed>(*client_event(msg::Closed{})));

@@ -146,6 +146,27 @@ void draw_scene_layers(const SceneView& scene, const Out& out) {
   }
 }
 
+// Online play's lines centred one under the other, each on a dark band, at
+// the place name's scale.
+void draw_online(const std::vector<OnlineLine>& lines, const Out& out) {
+  const float layout_scale = std::min(out.w / 256.0F, out.h / 384.0F);
+  const float s = std::max(layout_scale / 2.0F, 0.5F);
+  const float pad_x = 6.0F * s;
+  const float pad_y = 2.0F * s;
+  float y = ONLINE_TOP * out.h;
+  for (const OnlineLine& line : lines) {
+    const float a = std::isfinite(line.alpha) ? clamp01(line.alpha) : 1.0F;
+    const glm::vec2 size = line.size * s;
+    const float x = (out.w - size.x) / 2.0F;
+    if (a > 0.0F) {
+      out.sprites.push_back(
+          {out.black, {x - pad_x, y, size.x + 2.0F * pad_x, size.y + 2.0F * pad_y}, {1, 1, 1, 0.6F * a}, gfx::kFullUv});
+      out.sprites.push_back({line.texture, {x, y + pad_y, size.x, size.y}, {1, 1, 1, a}, gfx::kFullUv});
+    }
+    y += size.y + 2.0F * pad_y + 2.0F * s;
+  }
+}
+
 void draw_sprites(const FieldDrawInput& in, const Out& out) {
   const SceneView* scene = in.scene ? &*in.scene : nullptr;
   if (scene == nullptr) {
@@ -204,6 +225,7 @@ void draw_sprites(const FieldDrawInput& in, const Out& out) {
                              gfx::kFullUv});
     }
   }
+  if (!in.online.empty() && !in.menu_open) draw_online(in.online, out);
 }
 
 }  // namespace

@@ -113,6 +113,15 @@ struct PlaceTitle {
   float shown_for = 0.0F;  // seconds since it appeared
 };
 
+// A line of online play (a notice, the room's code), rendered as a text texture.
+struct OnlineLine {
+  gfx::TexId texture = 0;
+  glm::vec2 size{0.0F};  // the texture's size in pixels
+  float alpha = 1.0F;
+};
+// Online lines sit centred below the place name, from this share of the window's height down.
+inline constexpr float ONLINE_TOP = 0.22F;
+
 struct EquipPreview {
   float hero_scale = 1.0F;
   DrawInto draw;
@@ -174,6 +183,8 @@ struct FieldDrawInput {
   std::optional<float> grotto_dig;
   std::optional<float> sleep;
   std::optional<PlaceTitle> title;
+  // Online play's lines, top first, each on a dark band; hidden by the menu.
+  std::vector<OnlineLine> online;
 
   gfx::TexId black = 0;
   gfx::TexId white = 0;

@@ -505,6 +505,21 @@ void update_shared(Online& o, Field& f, float dt) {
   for (Remote& r : o.remotes) ease(r, dt);
 }
 
+std::vector<ShownLine> shown_lines(const Online& o) {
+  std::vector<ShownLine> lines;
+  std::string code;
+  if (o.room_code && o.link && o.host) {
+    code = fmt::format("Code du salon : {}", net::format_room_code(*o.room_code));
+    lines.push_back({code, 1.0F});
+  }
+  for (const Notice& n : o.notices) {
+    if (!code.empty() && n.text == code) continue;
+    const float alpha = std::isfinite(n.left) ? std::clamp(n.left / NOTICE_FADE, 0.0F, 1.0F) : 1.0F;
+    lines.push_back({n.text, alpha});
+  }
+  return lines;
+}
+
 void ask_gather(Online& o, const Field& f, std::size_t i) {
   const auto& sparkles = f.per_map().sparkles;
   if (o.gather_ask || !o.link || i >= sparkles.size()) return;

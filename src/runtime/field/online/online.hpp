@@ -191,6 +191,20 @@ void install_session(Online& online, std::unique_ptr<net::RoomLink> link, bool h
 // A value's compact text: two values are the same when their texts are.
 std::string value_text(const net::json::Value& v);
 
+// A line of online play the field shows over the map: its text and its
+// opacity (a notice fades out over its last `NOTICE_FADE` seconds).
+struct ShownLine {
+  std::string text;
+  float alpha = 1.0F;
+  friend bool operator==(const ShownLine&, const ShownLine&) = default;
+};
+inline constexpr float NOTICE_FADE = 0.5F;
+
+// What the field shows of online play, top first: an online room's code, for
+// as long as this player hosts it (so that the player can give it to a friend),
+// then the notices in order. A notice that only repeats the code is not shown twice.
+std::vector<ShownLine> shown_lines(const Online& online);
+
 // The others on map `map_id`, as the field draws them.
 std::vector<const Remote*> remotes_on(const Online& online, std::int32_t map_id);
 

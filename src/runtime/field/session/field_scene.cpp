@@ -167,6 +167,7 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   }
   in.menu_open = menu_.open();
   in.remotes = remote_models_.draw();
+  in.online = drawing_.online_lines();
   if (field_.grotto.dig) in.grotto_dig = field_.grotto.dig->first;
   if (in.menu_open && equip_model_) {
     const PreviewModel* model = equip_model_->model.get();
@@ -255,6 +256,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
     preview_frame(gpu, textures, dt);
     drawing_.prepare(gpu, textures, field_);
+    drawing_.prepare_online(gpu, textures, shown_lines(online_));
     return std::nullopt;
   }
   // Scenes play the hero with his own motions, at the characters' scale.
@@ -356,6 +358,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   map::apply_node_moves(field_.map(), gpu);
   map::animate(field_.map(), gpu, explore_.time);
   drawing_.prepare(gpu, textures, field_);
+  drawing_.prepare_online(gpu, textures, shown_lines(online_));
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
   drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
                       static_cast<float>(gpu.size().height));

@@ -16,6 +16,8 @@ namespace lumo::field {
 namespace {
 
 constexpr gfx::Rgb TEXT_WHITE{255, 255, 255};
+// The pixel height at which online play's lines are rendered.
+constexpr std::uint32_t ONLINE_TEXT_PX = 24;
 // A map character without a "stand" motion plays its model's only motion at this speed.
 constexpr float CAST_DEFAULT_SPEED = 0.5F;
 constexpr double TICKS_PER_SECOND = 1000.0 / 17.0;
@@ -153,6 +155,17 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
   const auto px = static_cast<std::uint32_t>(topscreen::TOP_TEXT_PX);
   for (const std::string& name : panel_names(field)) {
     if (!name.empty()) top_texts_[name] = textures.text(gpu, *font_, name, px, TEXT_WHITE);
+  }
+}
+
+void FieldDrawing::prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<ShownLine>& lines) {
+  online_.clear();
+  if (font_ == nullptr) return;
+  for (const ShownLine& line : lines) {
+    if (line.text.empty()) continue;
+    const gfx::TexId id = textures.text(gpu, *font_, line.text, ONLINE_TEXT_PX, TEXT_WHITE);
+    const gfx::GpuTexture& t = textures.get(id);
+    online_.push_back({id, {static_cast<float>(t.width), static_cast<float>(t.height)}, line.alpha});
   }
 }
 

@@ -17,6 +17,7 @@
 #include "runtime/field/draw/field_draw.hpp"
 #include "runtime/field/draw/minimap.hpp"
 #include "runtime/field/game/field.hpp"
+#include "runtime/field/online/online.hpp"
 #include "runtime/field/session/mapfx_models.hpp"
 #include "runtime/field/session/ship_models.hpp"
 #include "runtime/field/session/transition_effects.hpp"
@@ -118,6 +119,9 @@ class FieldDrawing {
   // Each frame before drawing: the top screen's texts as textures, and the
   // shadows under the hero and the characters that have a look.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field);
+  // Each frame before drawing: online play's lines as textures, for `online_lines`.
+  void prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<ShownLine>& lines);
+  const std::vector<draw::OnlineLine>& online_lines() const { return online_; }
 
   // The hero's model, made when the game is loaded; none draws no hero.
   void set_hero(std::optional<hero::Hero> hero) { hero_ = std::move(hero); }
@@ -178,6 +182,7 @@ class FieldDrawing {
   gfx::TexId white_ = 0;
   const gfx::Font* font_ = nullptr;
   std::map<std::string, gfx::TexId, std::less<>> top_texts_;
+  std::vector<draw::OnlineLine> online_;
   std::optional<hero::Hero> hero_;
   std::vector<WalkerModel> walkers_;
   std::optional<party::Coffin> coffin_;  // none when its model does not load

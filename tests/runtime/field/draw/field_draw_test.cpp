@@ -278,6 +278,21 @@ TEST_F(FieldDraw, FadesAndThePlaceName) {
   EXPECT_EQ(sprites.size(), 3U);
 }
 
+TEST_F(FieldDraw, OnlineLinesAreCentredOneUnderTheOtherOnDarkBands) {
+  in.online = {{white, {200, 24}, 1.0F}, {white, {100, 24}, 0.5F}, {white, {50, 24}, 0.0F}};
+  draw(1024, 768);
+  // Layout scale 2 gives s = 1: bands padded 6 across and 2 down, 2 apart.
+  const float top = ONLINE_TOP * 768;
+  ASSERT_EQ(sprites.size(), 4U) << "a line faded out is not drawn";
+  EXPECT_EQ(sprites[0], (gfx::Sprite{black, {406, top, 212, 28}, {1, 1, 1, 0.6F}, gfx::kFullUv}));
+  EXPECT_EQ(sprites[1], (gfx::Sprite{white, {412, top + 2, 200, 24}, {1, 1, 1, 1}, gfx::kFullUv}));
+  EXPECT_EQ(sprites[2], (gfx::Sprite{black, {456, top + 30, 112, 28}, {1, 1, 1, 0.3F}, gfx::kFullUv}));
+  EXPECT_EQ(sprites[3], (gfx::Sprite{white, {462, top + 32, 100, 24}, {1, 1, 1, 0.5F}, gfx::kFullUv}));
+  in.menu_open = true;
+  draw(1024, 768);
+  EXPECT_TRUE(sprites.empty()) << "the menu covers them";
+}
+
 TEST_F(FieldDraw, ThePickupRisesOverItsPlace) {
   in.view.eye = {0, 0, 10};
   in.view.target = {0, 0, 0};

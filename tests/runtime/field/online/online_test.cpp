@@ -95,6 +95,38 @@ TEST_F(OnlineField, AGuestSeesTheOthersComeMoveAndGo) {
   EXPECT_TRUE(online_.notices.empty()) << "notices go after a few seconds";
 }
 
+// What the field shows: the online room's code while this player hosts it,
+// then each notice, fading over its last half second.
+TEST_F(OnlineField, TheShownLinesAreTheRoomsCodeThenTheNotices) {
+  using Lines = std::vector<ShownLine>;
+  auto& link = open(true);
+  link.events.push_back(net::event::Code{"ABC123"});
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  step();
+  EXPECT_EQ(shown_lines(online_), (Lines{{"Code du salon : ABC-123", 1.0F}, {"Bea rejoint la partie.", 1.0F}}))
+      << "the code's own notice is not shown twice";
+  link.events.push_back(net::event::Left{1});
+  step(NOTICE_SECONDS - NOTICE_FADE / 2);
+  const Lines fading = shown_lines(online_);
+  ASSERT_EQ(fading.size(), 3U);
+  EXPECT_NEAR(fading[1].alpha, 0.5F, 1e-3F) << "the older notice fades out";
+  EXPECT_EQ(fading[2], (ShownLine{"Bea quitte la partie.", 1.0F}));
+  step(NOTICE_SECONDS);
+  EXPECT_EQ(shown_lines(online_), (Lines{{"Code du salon : ABC-123", 1.0F}})) << "the code stays while the room does";
+
+  link.events.push_back(net::event::RelayLost{});
+  step();
+  EXPECT_EQ(shown_lines(online_), (Lines{{"Le serveur du jeu en ligne ne répond pas.", 1.0F}}));
+  // A room that ended keeps no code on the screen.
+  auto& again = open(true);
+  again.events.push_back(net::event::Code{"XYZ789"});
+  again.events.push_back(net::event::Closed{});
+  step();
+  EXPECT_EQ(shown_lines(online_).back(), (ShownLine{"La partie en réseau est terminée.", 1.0F}));
+  step(NOTICE_SECONDS);
+  EXPECT_TRUE(shown_lines(online_).empty());
+}
+
 TEST_F(OnlineField, TheHostSendsItsWorldToANewcomerAndItsChangesToAll) {
   auto& link = open(true);
   link.players = {{1, "Bea", {}}};  // a host with a guest shares its world
