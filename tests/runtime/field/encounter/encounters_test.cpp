@@ -345,6 +345,41 @@ TEST_F(PendingBattle, AScenesTransitionPlaysItsMusicAtOnceAndHoldsTheBattleForEi
   EXPECT_EQ(maker.scripted_asked, std::vector<std::int32_t>{1});
 }
 
+// The frames a battle holds (the transition of a met group, the start of a
+// scripted one, the battle itself) count for the field's time, its day's
+// clock and the play time as any other frame.
+TEST_F(Encounter, TheClockAndThePlayTimeGoOnThroughATransitionAndABattle) {
+  constexpr int kBattleFrames = 40;
+  struct Case {
+    const char* name;
+    bool scripted;
+  };
+  for (const Case c : {Case{"met group", false}, Case{"scripted", true}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    explore_.clock.runs = true;
+    explore_.clock.value = 100.0F;
+    test::FakeBattleMaker maker;
+    maker.make = [](test::FakeBattle& b) {
+      b.frames.assign(kBattleFrames - 1, std::nullopt);
+      b.frames.emplace_back(hero::Outcome::Won);
+    };
+    if (c.scripted)
+      field_->ask_battle(1);
+    else
+      meet_rat(maker);
+    const double playtime = field_->saved().playtime, time = explore_.time;
+    const auto over = until_over(maker, 200);
+    ASSERT_TRUE(over) << err_.str();
+    const double held = *over * static_cast<double>(kDt);
+    EXPECT_GE(*over, kBattleFrames);
+    EXPECT_NEAR(field_->saved().playtime - playtime, held, 1e-6);
+    EXPECT_NEAR(explore_.time - time, held, 1e-6);
+    EXPECT_NEAR(explore_.clock.value - 100.0F, held, 1e-3);
+    EXPECT_FLOAT_EQ(field_->saved().clock, explore_.clock.value) << "the clock the journal keeps";
+  }
+}
+
 // The sample cartridge end to end: the hero walks the map until a roaming
 // rat touches him; the real battle, fought automatically, ends in a victory
 // whose experience and gold reach the journal's records.
