@@ -344,7 +344,8 @@ void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, c
   if (!battle || !*battle) {
     err << fmt::format("rencontre {} : {}\n", groups_text(groups),
                        battle ? std::string("aucun combat") : battle.error().to_string());
-    if (enc.roaming) enc.roaming->release();
+    // Said once: the foe goes, and its kind meets the hero no more on this visit.
+    if (enc.roaming) enc.roaming->give_up(leader);
     enc.meeting.reset();
     return;
   }

@@ -199,6 +199,35 @@ TEST_F(Encounter, AFailedBuildReleasesTheFoe) {
   EXPECT_NE(field_->place().position, before) << "the field goes on exploring";
 }
 
+// A roaming foe whose battle cannot be built touches the hero once: the
+// failure is said once, the foe goes, and its kind meets him no more on this
+// visit, though he stands where it stood for ten seconds.
+TEST_F(Encounter, AFoeWhoseBattleFailsMeetsTheHeroOnce) {
+  ASSERT_TRUE(enc_.roaming);
+  test::FakeBattleMaker maker;
+  maker.refuse = true;
+  map::Roamer rat;
+  rat.id = 99;
+  rat.monster = kRat;
+  rat.pos = field_->place().position + glm::vec3{0.2F, 0.0F, 0.0F};
+  rat.state = map::RoamState::Rest;
+  enc_.roaming->roamers().push_back(rat);
+  for (int f = 0; f < 300; ++f) {
+    frame(maker);
+    for (map::Roamer& r : enc_.roaming->roamers())
+      if (r.monster == kRat) r.pos = field_->place().position + glm::vec3{0.2F, 0.0F, 0.0F};
+  }
+  const std::string said = err_.str();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("rencontre "); at != std::string::npos; at = said.find("rencontre ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1U) << said;
+  EXPECT_TRUE(enc_.roaming->barred(kRat));
+  EXPECT_FALSE(enc_.wipe);
+  EXPECT_FALSE(enc_.roaming->met());
+  EXPECT_TRUE(std::ranges::none_of(enc_.roaming->roamers(), [](const map::Roamer& r) { return r.monster == kRat; }))
+      << "no foe of its kind comes back on this visit";
+}
+
 TEST_F(Encounter, ACompanionWithoutItsModelSitsOutUntilTheModelsAreRebuilt) {
   field_->saved().party.push_back(party::Member::make("Tom", false, 1, Appearance::initial()));
   test::FakeBattleMaker maker;
