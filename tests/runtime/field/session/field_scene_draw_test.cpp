@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_font.hpp"
@@ -260,6 +261,44 @@ TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
     EXPECT_TRUE(std::none_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
       return d.mesh == &part.mesh;
     })) << "the field's map is not drawn under the stage";
+}
+
+// Nobody is invisible: a roaming foe without a model and a hero whose look
+// has none each stand as a block of their colour, drawn where they stand.
+TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  ASSERT_TRUE(impl().encounters().roaming);
+  map::Roamer ghost;
+  ghost.id = 77;
+  ghost.monster = 4000;  // no monster of the sample has this number, nor a model
+  ghost.pos = impl().field().place().position + glm::vec3{3.0F, 0.0F, 0.0F};
+  ghost.state = map::RoamState::Rest;
+  impl().encounters().roaming->roamers().push_back(ghost);
+  impl().drawing().set_hero(std::nullopt);
+  step(input);
+  constexpr std::uint32_t kBlock = 36;  // six faces of two triangles
+  EXPECT_EQ(impl().drawing().roamer_blocks(), kBlock);
+  EXPECT_EQ(impl().drawing().hero_block(), kBlock);
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  scene_->draw(frame, 256.0F, 384.0F, textures_, sprites);
+  // The blocks drawn, each around its own place, in its own colour.
+  const auto block_at = [&](glm::vec3 at, std::array<float, 3> colour) {
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
+      if (d.mesh->count != kBlock) return false;
+      const auto& v = gpu_.meshes.at(d.mesh->handle - 1).vertices;
+      const auto s = span_of({v.begin(), v.begin() + kBlock});
+      const auto& top = v[4 * 6];  // the top face, unshaded
+      return glm::distance(s.centre, glm::vec2{at.x, at.z}) < 1e-3F && top.color[0] == colour[0] &&
+             top.color[1] == colour[1] && top.color[2] == colour[2];
+    });
+  };
+  const auto& roamers = impl().encounters().roaming->roamers();
+  const auto it = std::find_if(roamers.begin(), roamers.end(), [](const map::Roamer& r) { return r.id == 77; });
+  ASSERT_NE(it, roamers.end());
+  EXPECT_TRUE(block_at(it->pos, battle::FOE_COLOR)) << "the foe's block";
+  EXPECT_TRUE(block_at(impl().field().place().position, battle::HERO_COLOR)) << "the hero's block";
 }
 
 // A companion at 0 HP follows as the coffin: posed into its slot at its
