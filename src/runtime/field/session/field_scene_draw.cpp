@@ -43,6 +43,17 @@ void write_blocks(gfx::GpuDevice& gpu, gfx::Mesh& mesh, bool& made, std::span<co
   mesh.count = static_cast<std::uint32_t>(vertices.size());
 }
 
+// Gives back a character's or a treasure's buffers before it is dropped or remade.
+void release_prop(gfx::GpuDevice& gpu, PropModel& prop) {
+  if (prop.model)
+    for (hero::GpuPart& part : prop.model->gpu_) gpu.release_mesh(part.mesh);
+  if (prop.sprite) prop.sprite->release(gpu);
+  if (prop.shards) gpu.release_mesh(*prop.shards);
+  prop.model.reset();
+  prop.sprite.reset();
+  prop.shards.reset();
+}
+
 draw::MeshList mesh_list(const hero::Hero& model) {
   draw::MeshList out;
   out.reserve(model.gpu_.size());
@@ -253,6 +264,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   // The map's characters, each with its own model of its name's folder, or
   // else its sprite sheet.
   const auto& npcs = field.per_map().cast.npcs;
+  for (std::size_t i = npcs.size(); i < cast_.size(); ++i) release_prop(gpu, cast_[i]);
   cast_.resize(npcs.size());
   const bool among_humans = !field.map().code.starts_with('X');
   const Vec3 eye = field_view(explore.camera, field.map(), place.position, field.hero_height()).eye;
@@ -261,8 +273,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     const std::string name = npcs[i].name.value_or("");
     if (c.source != name || (arrived && !c.model && !c.sprite)) {
       c.source = name;
-      c.model.reset();
-      c.sprite.reset();
+      release_prop(gpu, c);
       if (!name.empty()) {
         auto model = hero::Hero::fixed(gpu, assets, textures, cast_model_dir(name), name);
         if (model) {
@@ -287,6 +298,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   // The treasures lie still: posed once when their model is made.
   const auto& treasures = field.per_map().treasures;
   if (arrived || treasures_.size() != treasures.size()) {
+    for (PropModel& t : treasures_) release_prop(gpu, t);
     treasures_.clear();
     treasures_.resize(treasures.size());
     for (std::size_t i = 0; i < treasures.size(); ++i) {

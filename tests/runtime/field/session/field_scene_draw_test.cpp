@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/battle/draw/battle_stage.hpp"
+#include "runtime/field/game/map_list.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_font.hpp"
@@ -299,6 +300,27 @@ TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
   ASSERT_NE(it, roamers.end());
   EXPECT_TRUE(block_at(it->pos, battle::FOE_COLOR)) << "the foe's block";
   EXPECT_TRUE(block_at(impl().field().place().position, battle::HERO_COLOR)) << "the hero's block";
+}
+
+// Going back and forth between the sample map and its dungeon fifty times leaves as
+// many live buffers and textures on the renderer as the first visits did:
+// what a map that is left holds is freed.
+TEST_F(FieldSceneDraw, FiftyMapChangesKeepTheRenderersBuffersAndTexturesFlat) {
+  input::Input input{input::Bindings{}};
+  const auto m01 = map_id(*assets_, "M01"), d01 = map_id(*assets_, "D01");
+  ASSERT_TRUE(m01 && d01);
+  std::vector<std::pair<std::size_t, std::size_t>> live;  // after each change: meshes, textures
+  for (int change = 1; change <= 50; ++change) {
+    const std::int32_t to = change % 2 == 1 ? *d01 : *m01;
+    ASSERT_TRUE(scene_->enter(gpu_, textures_, {.map = to, .position = {}, .facing = {}, .scene = {}}));
+    step(input, 2);
+    live.emplace_back(gpu_.live_meshes(), gpu_.live_textures());
+  }
+  // The first round trip makes what stays for the whole game (the names of
+  // the top screen, kept by the text cache); from then on every visit holds
+  // what the same visit held before.
+  EXPECT_EQ(live[48], live[2]) << "in D01 after the third change and after the 49th";
+  EXPECT_EQ(live[49], live[1]) << "on M01 after the second change and after the 50th";
 }
 
 // A companion at 0 HP follows as the coffin: posed into its slot at its
