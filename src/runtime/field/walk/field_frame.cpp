@@ -1,5 +1,6 @@
 #include "runtime/field/walk/field_frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "runtime/field/walk/sky_flight.hpp"
 #include "runtime/field/walk/villagers.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/map/message.hpp"
 #include "runtime/party/gear/inventory.hpp"
 #include "runtime/scene/event_list.hpp"
 
@@ -276,6 +278,14 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
   dt = clean_dt(dt);
   explore.time += dt;
   sync_pickup(explore.pickup, explore.time, explore.load_icon);
+  // The characters' lines follow the hero's sex and the party's.
+  const Saved& saved = field.saved();
+  map::npc::Party voice;
+  voice.masculine = !saved.look.female();
+  voice.solo = saved.party.empty();
+  voice.female_party =
+      !voice.masculine && std::ranges::all_of(saved.party, [](const party::Member& m) { return m.female; });
+  map::npc::set_party(voice);
   bool& night = field.progress().story.night;
   // At nightfall and daybreak the inhabitants take their places for the new
   // phase when nothing holds the field; they are not replaced later then.

@@ -147,7 +147,8 @@ bool travel_frame(Field& field, Explore& explore, float dt);
 
 // The field's own time, on every frame that no transition holds, whatever
 // mode has it (a battle, a scene, a window or free exploration): the field
-// time, the pickup icon, the day's clock (the inhabitants replaced at
+// time, the pickup icon, the characters' voice (the sexes of the hero and
+// the party their lines follow), the day's clock (the inhabitants replaced at
 // nightfall and daybreak only when `recast`), the camera's bob and tremor,
 // and the play time.
 void housekeeping(Field& field, Explore& explore, float dt, bool recast);

@@ -21,6 +21,7 @@
 #include "runtime/field/talk/talk.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/map/message.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_font.hpp"
@@ -406,6 +407,37 @@ TEST_F(Encounter, TheClockAndThePlayTimeGoOnThroughATransitionAndABattle) {
     EXPECT_NEAR(explore_.time - time, held, 1e-6);
     EXPECT_NEAR(explore_.clock.value - 100.0F, held, 1e-3);
     EXPECT_FLOAT_EQ(field_->saved().clock, explore_.clock.value) << "the clock the journal keeps";
+  }
+}
+
+// The characters' lines follow the sexes of the hero and of his party from
+// the first frame on, whatever holds the frame.
+TEST_F(Encounter, TheCharactersLinesFollowTheHeroAndThePartysSexes) {
+  struct Case {
+    const char* name;
+    std::uint32_t face;
+    std::vector<bool> companions;  // female or not
+    map::npc::Party want;
+  };
+  const std::vector<Case> cases{
+      {"a man alone", 0, {}, {.masculine = true, .solo = true, .female_party = false}},
+      {"a woman alone", 10, {}, {.masculine = false, .solo = true, .female_party = true}},
+      {"a woman with two women", 12, {true, true}, {.masculine = false, .solo = false, .female_party = true}},
+      {"a woman with a man", 10, {true, false}, {.masculine = false, .solo = false, .female_party = false}},
+      {"a man with women", 3, {true}, {.masculine = true, .solo = false, .female_party = false}},
+  };
+  test::FakeBattleMaker maker;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    field_->saved().look.face = c.face;
+    field_->saved().party.clear();
+    for (const bool female : c.companions)
+      field_->saved().party.push_back(party::Member::make("Mia", female, 1, Appearance::initial()));
+    frame(maker);
+    const map::npc::Party& got = map::npc::party();
+    EXPECT_EQ(got.masculine, c.want.masculine);
+    EXPECT_EQ(got.solo, c.want.solo);
+    EXPECT_EQ(got.female_party, c.want.female_party);
   }
 }
 
