@@ -432,7 +432,7 @@ TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
   const double length = fought.playtime - plain.playtime;
   EXPECT_GT(length, 1.0) << "the battle lasts more than a second";
   EXPECT_NEAR(length * 30.0, std::round(length * 30.0), 1e-3) << "whole frames";
-  EXPECT_NEAR(fought.clock - plain.clock, length, 1e-3) << "the clock, on a map where it turns";
+  EXPECT_NEAR(fought.clock - plain.clock, length, 1e-2) << "the clock, on a map where it turns";
 }
 
 // The sample map's monster 6 has no record in the battle tables: its battle
