@@ -331,6 +331,7 @@ gfx::GpuTexture Gfx::create_texture(std::uint32_t width, std::uint32_t height, s
     glDeleteTextures(1, &tex);
     return white_;
   }
+  ++textures_;
   return gfx::GpuTexture{width, height, false, pack(key + 1, tex)};
 }
 
@@ -351,6 +352,7 @@ void Gfx::release_texture(gfx::GpuTexture& texture) {
   if (texture.handle != 0 && texture.handle != white_.handle) {
     const GLuint tex = low(texture.handle);
     glDeleteTextures(1, &tex);
+    if (textures_ > 0) --textures_;
   }
   texture.handle = 0;
 }
@@ -407,15 +409,23 @@ void Gfx::update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vertices
   }
   const Faces faces = mesh.faces;
   const bool fog = mesh.fog;
+  release_mesh(mesh);
+  mesh = make_mesh(vertices, faces);
+  mesh.fog = fog;
+}
+
+void Gfx::release_mesh(gfx::Mesh& mesh) {
   if (mesh.handle != 0) {
     const GLuint vao = high(mesh.handle);
     const GLuint vbo = low(mesh.handle);
     glDeleteVertexArrays(1, &vao);
     glDeleteBuffers(1, &vbo);
-    --mesh_buffers_;
+    if (mesh_buffers_ > 0) --mesh_buffers_;
+    stats_.mesh_buffers = mesh_buffers_;
   }
-  mesh = make_mesh(vertices, faces);
-  mesh.fog = fog;
+  mesh.handle = 0;
+  mesh.capacity = 0;
+  mesh.count = 0;
 }
 
 void Gfx::bind_pipeline(std::uint8_t index) {

@@ -38,6 +38,7 @@ struct GfxStats {
   std::uint32_t pipeline_switches = 0;  // mesh pipelines selected
   std::size_t sprite_capacity = 0;      // sprites the sprite buffer holds
   std::size_t mesh_buffers = 0;         // live mesh vertex buffers
+  std::size_t textures = 0;             // live textures, the white stand-in among them
 };
 
 class Gfx final : public gfx::GpuDevice {
@@ -73,6 +74,7 @@ class Gfx final : public gfx::GpuDevice {
   gfx::Mesh mesh(std::span<const gfx::MeshVertex> vertices) override;
   gfx::Mesh faced_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces) override;
   void update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vertices) override;
+  void release_mesh(gfx::Mesh& mesh) override;
   gfx::Extent size() const override { return size_; }
   void request_capture(const std::filesystem::path& path) override { capture_ = path; }
 
@@ -80,7 +82,13 @@ class Gfx final : public gfx::GpuDevice {
   SDL_Window* window() const { return window_; }
   void* context() const { return context_; }
 
-  GfxStats stats() const { return stats_; }
+  // What the last frame cost; the live buffers and textures as they are now.
+  GfxStats stats() const {
+    GfxStats s = stats_;
+    s.mesh_buffers = mesh_buffers_;
+    s.textures = textures_;
+    return s;
+  }
   std::uint32_t samples() const { return samples_; }
   // The texture drawn where creating one failed: 1 × 1 opaque white.
   const gfx::GpuTexture& white() const { return white_; }
@@ -114,6 +122,7 @@ class Gfx final : public gfx::GpuDevice {
   std::size_t sprite_capacity_ = 0;
   std::unordered_map<std::uint32_t, std::uint32_t> samplers_;  // sampler key → GL sampler
   std::size_t mesh_buffers_ = 0;
+  std::size_t textures_ = 0;  // live textures made by create_texture
   gfx::GpuTexture white_;
   std::optional<std::filesystem::path> capture_;
   GfxStats stats_;

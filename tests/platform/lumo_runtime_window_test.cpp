@@ -2,6 +2,7 @@
 // way a script or CI runs it: offscreen video, silent audio.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -480,6 +481,65 @@ TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
 // them, the hero's status window at the top left
 // (0.04 w, 0.04 h) and the message window or the menus on the bottom band
 // from 0.04 w, each edged with white (u = 2 at 640 × 480).
+// The number a journal keeps under `key` ("key": number); NaN when it has none.
+double journal_number(const std::string& text, std::string_view key) {
+  const std::string quoted = fmt::format("\"{}\":", key);
+  const auto at = text.find(quoted);
+  if (at == std::string::npos) return std::nan("");
+  return std::strtod(text.c_str() + at + quoted.size(), nullptr);
+}
+
+// The same new game twice, once through the sample's battle fought by itself
+// and once straight into the field; each writes its journal on the first
+// frame the hero has control. The battle's frames count for the play time
+// and for the day's clock: the journal after the battle is later by the
+// battle's length, whole frames of 1/30 s, on both.
+TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
+  struct Kept {
+    double playtime = 0.0;
+    double clock = 0.0;
+  };
+  const auto journal_after = [](const std::string& scene) {
+    const fs::path journal = dir() / "saves" / fmt::format("{}_journal.json", scene);
+    fs::remove(journal);
+    const auto r = run({"--scene", scene, "--size", "320x240", "--screenshot", scene + "_time.png", "--frames", "400"},
+                       fmt::format("LUMO_AUTO=1 LUMO_AUTOSAVE=1 LUMO_SEED=7 LUMO_SAVE='{}'", journal.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto text = lumo::core::read_file(journal);
+    EXPECT_TRUE(text) << scene;
+    const std::string json = text ? std::string(text->begin(), text->end()) : std::string{};
+    return Kept{journal_number(json, "playtime"), journal_number(json, "clock")};
+  };
+  const Kept plain = journal_after("field");
+  const Kept fought = journal_after("battle");
+  const double length = fought.playtime - plain.playtime;
+  EXPECT_GT(length, 1.0) << "the battle lasts more than a second";
+  EXPECT_NEAR(length * 30.0, std::round(length * 30.0), 1e-3) << "whole frames";
+  EXPECT_NEAR(fought.clock - plain.clock, length, 1e-2) << "the clock, on a map where it turns";
+}
+
+// The sample map's monster 6 has no record in the battle tables: its battle
+// cannot be built. Walking up and down the map's diagonal for twenty seconds
+// (generator seed 21) it touches the hero: the failure is said once, and the
+// foe does not come back to touch him again.
+TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
+  std::string keys;
+  for (int leg = 0; leg < 10; ++leg) {
+    const int first = 2 + leg * 60, last = first + 59;
+    for (const char* way : leg % 2 == 0 ? std::array{"up", "right"} : std::array{"down", "left"})
+      keys += fmt::format("{}{}-{}:{}", keys.empty() ? "" : ",", first, last, way);
+  }
+  const auto r =
+      run({"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
+          "LUMO_SEED=21");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t said = 0;
+  for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))
+    ++said;
+  EXPECT_EQ(said, 1U) << r.err;
+  EXPECT_NE(r.err.find("rencontre [(6, 1)] : monstre 6 inconnu\n"), std::string::npos) << r.err;
+}
+
 TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   const Image battle = shot({"--scene", "battle"}, "battle.png", 60);
   ASSERT_EQ(battle.width, 640u);

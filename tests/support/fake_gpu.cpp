@@ -47,4 +47,11 @@ void FakeGpu::update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vert
   mesh.count = static_cast<std::uint32_t>(vertices.size());
 }
 
+void FakeGpu::release_mesh(gfx::Mesh& mesh) {
+  if (mesh.handle != 0) released_meshes.push_back(mesh.handle);
+  mesh.handle = 0;
+  mesh.capacity = 0;
+  mesh.count = 0;
+}
+
 }  // namespace lumo::testing

@@ -32,6 +32,7 @@ class FakeGpu : public gfx::GpuDevice {
   gfx::Mesh mesh(std::span<const gfx::MeshVertex> vertices) override;
   gfx::Mesh faced_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces) override;
   void update_mesh(gfx::Mesh& mesh, std::span<const gfx::MeshVertex> vertices) override;
+  void release_mesh(gfx::Mesh& mesh) override;
   gfx::Extent size() const override { return surface; }
   void request_capture(const std::filesystem::path& path) override { capture = path; }
 
@@ -42,7 +43,10 @@ class FakeGpu : public gfx::GpuDevice {
   std::vector<gfx::GpuHandle> released;
   std::vector<gfx::GpuHandle> updated;  // one entry per accepted update_texture
   std::vector<CreatedMesh> meshes;
-  std::vector<gfx::GpuHandle> released_meshes;  // buffers that update_mesh replaced
+  std::vector<gfx::GpuHandle> released_meshes;  // buffers that update_mesh replaced or release_mesh freed
+  // The meshes and textures made and not released yet.
+  std::size_t live_meshes() const { return meshes.size() - released_meshes.size(); }
+  std::size_t live_textures() const { return textures.size() - released.size(); }
   std::uint32_t max_side = 4096;
   gfx::Extent surface{1024, 768};
   std::optional<std::filesystem::path> capture;

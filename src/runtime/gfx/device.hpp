@@ -66,6 +66,10 @@ class GpuDevice {
   // Writes `vertices` at the start of the mesh's buffer when they fit its
   // capacity, else replaces the buffer; faces and fog are kept.
   virtual void update_mesh(Mesh& mesh, std::span<const MeshVertex> vertices) = 0;
+  // Releases a mesh that will not be drawn again: its buffer goes and the
+  // mesh is left empty (handle 0, nothing to draw). A mesh whose handle is 0
+  // is left alone.
+  virtual void release_mesh(Mesh& mesh) = 0;
 
   // The current surface size in pixels.
   virtual Extent size() const = 0;

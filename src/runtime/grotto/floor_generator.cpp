@@ -323,6 +323,17 @@ bool walled(const CellGrid& grid, std::int32_t x, std::int32_t z) { return solid
 
 }  // namespace
 
+bool walkable(std::uint8_t cell) { return !solid(cell); }
+
+CellGrid roaming_cells(const CellGrid& cells) {
+  // The values the roaming paths read as floor and as wall.
+  constexpr std::uint8_t path_floor = 1;
+  constexpr std::uint8_t path_wall = 0;
+  CellGrid out{};
+  for (std::size_t i = 0; i < cells.size(); ++i) out[i] = walkable(cells[i]) ? path_floor : path_wall;
+  return out;
+}
+
 int floor_size(std::uint16_t seed, std::uint8_t floor) {
   const int sum = seed + floor;
   if (floor <= 4) return 10 + sum % 5;

@@ -91,6 +91,15 @@ struct FloorLayout {
   std::uint8_t mask(std::int32_t x, std::int32_t z) const;
 };
 
+// Whether the party and the roaming monsters walk on a cell of this byte:
+// every kind but rock and the dividers between regions.
+bool walkable(std::uint8_t cell);
+
+// The grid the roaming paths are built from (`map::grotto_paths`), whose
+// cells read 1 for floor and 0 for what is not: each walkable cell of the
+// floor becomes 1, rock and dividers 0.
+CellGrid roaming_cells(const CellGrid& cells);
+
 // The side of the grid of a floor.
 int floor_size(std::uint16_t seed, std::uint8_t floor);
 

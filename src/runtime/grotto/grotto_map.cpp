@@ -167,6 +167,10 @@ std::vector<std::int32_t> chest_ranks(std::uint16_t seed, std::uint8_t floor, st
   return out;
 }
 
+map::GrottoPaths floor_paths(const FloorLayout& layout, std::uint32_t key, std::string_view code) {
+  return map::grotto_paths(roaming_cells(layout.cells), key, code);
+}
+
 map::CameraSettings grotto_camera(const Assets& assets, std::uint8_t look) {
   return map::camera_of_kind(map::maplist_value(assets, fmt::format("Z0{}M01", look), 10));
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -17,6 +18,7 @@
 #include "runtime/grotto/floor_generator.hpp"
 #include "runtime/grotto/grotto_info.hpp"
 #include "runtime/map/cell_grid.hpp"
+#include "runtime/map/grotto_paths.hpp"
 #include "runtime/map/map_data.hpp"
 
 namespace lumo {
@@ -62,6 +64,12 @@ struct GrottoMap {
   float spawn_yaw = 0.0F;  // radians
   glm::vec3 stairs{0.0F};  // the centre of the stairs cell, on the ground
 };
+
+// The roaming monsters' places and paths of a generated floor: built over
+// the floor's walkable cells (`roaming_cells`), so that each path node
+// stands on a cell the party can walk; `key` is the floor's number for the
+// places' draws and `code` its map code.
+map::GrottoPaths floor_paths(const FloorLayout& layout, std::uint32_t key, std::string_view code);
 
 // The camera of a look: value 10 of the map list's "Z0{look}M01" entry
 // (kind 1 when missing); the rows are the field's camera kinds.

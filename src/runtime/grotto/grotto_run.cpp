@@ -312,7 +312,7 @@ core::Result<void> load_grotto_floor(GrottoWorld& w, std::uint8_t floor) {
   run.stairs = floor_map.stairs;
   run.stairs_failed = false;
   run.boss_failed = false;
-  auto paths = map::grotto_paths(floor_map.layout.cells, floor + run.info.look * 20U + 39980U, floor_map.map.code);
+  auto paths = floor_paths(floor_map.layout, floor + run.info.look * 20U + 39980U, floor_map.map.code);
   const glm::vec3 spawn = floor_map.spawn;
   const float yaw = floor_map.spawn_yaw;
   s.replace_map(std::move(floor_map.map));

@@ -1,6 +1,7 @@
 #include "runtime/map/map_load.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -541,14 +542,28 @@ gfx::TexId MapTextures::get(gfx::GpuDevice& gpu, gfx::Textures& textures, const 
   if (image.width == 0 || image.height == 0) return textures.white(gpu);
   // The registry reads only the sampler (repeat and mirror bits) and fog (bit 15) from these words.
   Key key{image.width, image.height, teximage_param & 0xF0000U, polygon_attr & 0x8000U, image.rgba};
-  if (const auto it = ids_.find(key); it != ids_.end()) return it->second;
+  if (const auto it = ids_.find(key); it != ids_.end()) {
+    ++uses_[it->second];
+    return it->second;
+  }
   formats::nitro::bmd0::Material material;
   material.name = std::string(material_name);
   material.polygon_attr = polygon_attr;
   material.teximage_param = teximage_param;
   const gfx::TexId id = textures.add_material(gpu, image, material);
   ids_.emplace(std::move(key), id);
+  ++uses_[id];
   return id;
+}
+
+void MapTextures::drop(gfx::GpuDevice& gpu, gfx::Textures& textures, gfx::TexId id) {
+  const auto use = uses_.find(id);
+  if (use == uses_.end()) return;
+  if (--use->second > 0) return;
+  uses_.erase(use);
+  std::erase_if(ids_, [id](const auto& entry) { return entry.second == id; });
+  const std::array<gfx::TexId, 1> gone{id};
+  textures.release(gpu, gone);
 }
 
 void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache) {
@@ -569,6 +584,18 @@ void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextu
     for (const auto& [pair, image] : model.source->pattern_images) {
       model.textures[pair] = cache.get(gpu, textures, image, first.material, first.teximage_param, first.polygon_attr);
     }
+  }
+}
+
+void release_map(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache) {
+  for (GpuPart& part : map.parts) {
+    gpu.release_mesh(part.mesh);
+    cache.drop(gpu, textures, part.tex);
+  }
+  map.parts.clear();
+  for (AnimatedModel& model : map.animated) {
+    for (const auto& [pair, id] : model.textures) cache.drop(gpu, textures, id);
+    model.textures.clear();
   }
 }
 

@@ -98,6 +98,9 @@ class MapTextures {
   gfx::TexId get(gfx::GpuDevice& gpu, gfx::Textures& textures, const gfx::Image& image, std::string_view material,
                  std::uint32_t teximage_param, std::uint32_t polygon_attr);
   std::size_t size() const { return ids_.size(); }
+  // One use of `id` given by `get` ends; the texture goes from the registry
+  // with its last use. Ids the cache did not make are left alone.
+  void drop(gfx::GpuDevice& gpu, gfx::Textures& textures, gfx::TexId id);
 
  private:
   struct Key {
@@ -112,10 +115,15 @@ class MapTextures {
     std::size_t operator()(const Key& key) const noexcept;
   };
   std::unordered_map<Key, gfx::TexId, KeyHash> ids_;
+  std::unordered_map<gfx::TexId, std::size_t> uses_;  // the gets not yet dropped
 };
 
 // Creates the map's vertex buffers and finds or creates its textures.
 void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache);
+// Frees what a map that is left holds on the renderer: the buffers of its
+// parts, and the textures it took from the cache that no other map still
+// uses. The map keeps its grids and nodes, and draws nothing any more.
+void release_map(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextures& cache);
 
 // Both at once.
 core::Result<MapData> load_map(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, MapTextures& cache,

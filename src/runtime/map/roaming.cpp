@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
@@ -226,7 +227,7 @@ void Roaming::try_spawn(const encounter::Member& hero) {
   if (zone_index >= zones.size()) return;
   const encounter::Zone& zone = zones[zone_index];
   const auto monster = weighted_pick(zone);
-  if (!monster) return;
+  if (!monster || barred(*monster)) return;
   // Computed signed: a zone of k above 7 waits not at all rather than forever.
   double wait = static_cast<double>(std::max<std::int64_t>(0, 7000 - 1000 * std::int64_t{spawn_k(zone)}));
   if (setting == encounter::Setting::Fewer) wait *= 3.0;
@@ -395,7 +396,7 @@ void Roaming::step(Roamer& r, const encounter::Member& hero, float dt) {
 std::optional<Contact> Roaming::contact(const encounter::Member& hero) {
   if (invulnerable_ > 0.0F || met_) return std::nullopt;
   for (const Roamer& r : roamers_) {
-    if (r.state == RoamState::Frozen || r.state == RoamState::FleeVanish) continue;
+    if (r.state == RoamState::Frozen || r.state == RoamState::FleeVanish || barred(r.monster)) continue;
     if (!r.touches(hero.pos)) continue;
     met_ = r.id;
     return Contact{r.monster, r.zone, r.pos, r.facing};
@@ -467,6 +468,12 @@ std::optional<Contact> Roaming::fall_into(Vec3 pit, float hero_height) {
     }
   }
   return std::nullopt;
+}
+
+void Roaming::give_up(std::uint32_t leader) {
+  barred_.insert(leader);
+  if (const auto id = std::exchange(met_, std::nullopt))
+    std::erase_if(roamers_, [&](const Roamer& r) { return r.id == *id; });
 }
 
 void Roaming::battle_over(bool fled) {

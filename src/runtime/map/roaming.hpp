@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -125,6 +126,11 @@ class Roaming {
   std::optional<Contact> fall_into(Vec3 pit, float hero_height);
   void battle_over(bool fled);
   void release() { met_.reset(); }
+  // The battle of a meeting with `leader` could not be built: the met roamer
+  // goes, and on this visit no roamer of that kind appears or touches the
+  // hero again, so that the failure is met once.
+  void give_up(std::uint32_t leader);
+  bool barred(std::uint32_t monster) const { return barred_.contains(monster); }
   // The nearest roamer within `distance` of the hero that is neither frozen
   // nor vanishing is met as by a touch; none while a roamer is met.
   std::optional<Contact> meet_near(Vec3 hero, float distance);
@@ -180,6 +186,7 @@ class Roaming {
   float invulnerable_ = 0.0F;
   std::uint32_t next_id_ = 1;
   bool debug_ = false;
+  std::set<std::uint32_t> barred_;  // kinds whose battle could not be built
 };
 
 }  // namespace lumo::map

@@ -273,6 +273,32 @@ party::Member guest_member(const MemberForm& form, const SaveWorld& world) {
   return m;
 }
 
+party::Member guest_appearance(const map::GuestPreset& preset, std::uint32_t vocation, const SaveWorld& world) {
+  const map::PresetRecord& r = preset.record;
+  MemberForm form;
+  form.name = r.name;
+  form.female = r.female;
+  form.vocation = vocation;
+  form.skin = r.value_5;
+  form.eyes = r.value_6;
+  form.hair_colour = r.value_7;
+  form.build = {preset.build.first, preset.build.second};
+  for (std::size_t k = 0; k < form.equipment.size() && k < preset.slots.size(); ++k) {
+    const std::uint32_t item = preset.slots[k];
+    if (item != 0 && item != 0xFFFF) form.equipment[k] = item;
+  }
+  const field::Appearance plain = field::Appearance::initial();
+  party::Member m = party::Member::make(r.name, r.female, vocation, plain);
+  field::Appearance look = appearance(form, world);
+  // The places the preset leaves empty keep the default pieces.
+  if (!form.equipment[0]) look.body = plain.body;
+  if (!form.equipment[1]) look.legs = plain.legs;
+  if (!form.equipment[5]) look.feet = plain.feet;
+  if (!form.equipment[7]) look.weapon = plain.weapon;
+  m.look = std::move(look);
+  return m;
+}
+
 std::int64_t expiry(std::uint32_t packed) {
   const auto year = static_cast<int>(packed & 0xFFF);
   const unsigned month = (packed >> 12) & 15;

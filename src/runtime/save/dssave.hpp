@@ -21,6 +21,7 @@
 
 #include "core/error.hpp"
 #include "runtime/field/appearance.hpp"
+#include "runtime/map/guests.hpp"
 #include "runtime/party/member.hpp"
 #include "runtime/save/save_data.hpp"
 #include "runtime/save/save_world.hpp"
@@ -142,6 +143,13 @@ MemberForm decode_record(std::span<const std::uint8_t, RECORD_SIZE> record);
 field::Appearance appearance(const MemberForm& form, const SaveWorld& world);
 // A character record as a companion.
 party::Member guest_member(const MemberForm& form, const SaveWorld& world);
+// A story guest of the preset table as a companion in `vocation`: a new
+// member with the default look, then the preset's look applied as a
+// character record's is: the build of its body type, its skin, eyes and hair
+// colour (the preset's 3-bit and two 4-bit look values), and the items of its
+// first ten slots in the record's ten equipment places. An empty place keeps
+// the default piece.
+party::Member guest_appearance(const map::GuestPreset& preset, std::uint32_t vocation, const SaveWorld& world);
 // Checks the slot and reads the characters and the journal fields.
 core::Result<DsJournal> party_records(std::span<const std::uint8_t> file, std::uint64_t index);
 // Seconds since 1970 of a packed date (year, month, day, hour, minute); 0 when it is no date.

@@ -272,5 +272,40 @@ TEST(GrottoMap, PlacementTurnsThenMoves) {
   EXPECT_NEAR(t[2].y, 3.0F, 1e-5F);
 }
 
+// The roaming monsters walk where the party walks: over 10,000 generated
+// floors (1,000 seeds, floors 1 to 10, both kinds of cell spacing), every
+// path node and every roaming place lies on a walkable cell, the node at its
+// cell's centre and each link between two neighbouring cells.
+TEST(FloorPaths, EveryNodeAndPlaceOfAGeneratedFloorIsOnAWalkableCell) {
+  const auto cell_at = [](float x, float z) {
+    const long col = std::lround(x / 8.0F), row = std::lround(z / 8.0F);
+    return col < 0 || row < 0 || col > 15 || row > 15 ? std::optional<std::size_t>{}
+                                                      : std::optional(static_cast<std::size_t>(row * 16 + col));
+  };
+  std::size_t nodes = 0;
+  for (std::uint16_t seed = 0; seed < 1000; ++seed) {
+    for (std::uint8_t floor = 1; floor <= 10; ++floor) {
+      const FloorLayout layout = generate_floor(seed, floor);
+      const auto paths = floor_paths(layout, floor + 20U + 39980U, seed % 2 == 0 ? "Z01M01" : "Z02M01R02A");
+      const auto on_floor = [&](std::optional<std::size_t> cell) { return cell && walkable(layout.cells[*cell]); };
+      for (const map::PathNode& n : paths.graph) {
+        const auto cell = cell_at(n.pos.x, n.pos.z);
+        ASSERT_TRUE(on_floor(cell)) << "seed " << seed << " floor " << int{floor} << " node " << n.id;
+        ASSERT_EQ(*cell, n.id);
+        for (const std::size_t k : n.links) {
+          const std::uint32_t other = paths.graph[k].id;
+          ASSERT_TRUE(other + 1 == n.id || n.id + 1 == other || other + 16 == n.id || n.id + 16 == other);
+        }
+      }
+      for (const map::SpawnPlace& p : paths.places) {
+        ASSERT_TRUE(on_floor(cell_at(p.x, p.z))) << "seed " << seed << " floor " << int{floor} << " place " << p.cell;
+        ASSERT_EQ(*cell_at(p.x, p.z), p.cell);
+      }
+      nodes += paths.graph.size();
+    }
+  }
+  EXPECT_GT(nodes, 0U) << "the floors have paths to walk";
+}
+
 }  // namespace
 }  // namespace lumo::grotto

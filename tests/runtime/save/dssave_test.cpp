@@ -263,6 +263,72 @@ TEST(DsSave, RecordsAndLooks) {
   EXPECT_TRUE(appearance(hero, world).skyborn);
 }
 
+// A story guest dressed from its preset: the build of its body type, its
+// look values, and the items of its slots in the equipment places; what the
+// preset leaves empty keeps the default look.
+TEST(DsSave, AGuestTakesItsPresetsBuildLookAndEquipment) {
+  const test::FakeSaveWorld world;
+  const field::Appearance plain = field::Appearance::initial();
+  struct Case {
+    const char* name;
+    bool female;
+    std::int32_t body;
+    std::array<std::uint32_t, 13> slots;
+    field::Appearance want;
+  };
+  field::Appearance dressed = plain;
+  dressed.body = 21;
+  dressed.legs = 5;
+  dressed.feet = 30;
+  dressed.weapon = 3;
+  dressed.worn = {8};
+  dressed.face = 3;
+  dressed.hair = 23;
+  dressed.build = {3850, 4014};
+  field::Appearance woman = plain;
+  woman.face = 10;
+  woman.hair = 10;
+  woman.build = {3768, 3764};
+  field::Appearance odd = plain;
+  odd.build = {4096, 4096};
+  std::vector<Case> cases{
+      {"dressed man of build 2", false, 2, {13021, 16005, 1003, 2230, 0, 17030, 0, 20003, 8, 0, 0, 0, 0}, dressed},
+      {"woman of build 4 without equipment", true, 4, {}, woman},
+      {"body type 5 keeps the default build", false, 5, {}, odd},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    map::GuestPreset preset;
+    preset.record.name = "Lyra";
+    preset.record.female = c.female;
+    preset.record.body = c.body;
+    preset.record.value_5 = 6;
+    preset.record.value_6 = 11;
+    preset.record.value_7 = 4;
+    preset.slots = c.slots;
+    preset.build = map::preset_build(c.female, c.body);
+    c.want.skin = 6;
+    c.want.eyes = 11;
+    c.want.hair_colour = 4;
+    c.want.skyborn = false;
+    const party::Member m = guest_appearance(preset, 1, world);
+    EXPECT_EQ(m.name, "Lyra");
+    EXPECT_EQ(m.look.female(), c.female);
+    EXPECT_EQ(m.look.body, c.want.body);
+    EXPECT_EQ(m.look.legs, c.want.legs);
+    EXPECT_EQ(m.look.feet, c.want.feet);
+    EXPECT_EQ(m.look.weapon, c.want.weapon);
+    EXPECT_EQ(m.look.worn, c.want.worn);
+    EXPECT_EQ(m.look.face, c.want.face);
+    EXPECT_EQ(m.look.hair, c.want.hair);
+    EXPECT_EQ(m.look.build, c.want.build);
+    EXPECT_EQ(m.look.skin, c.want.skin);
+    EXPECT_EQ(m.look.eyes, c.want.eyes);
+    EXPECT_EQ(m.look.hair_colour, c.want.hair_colour);
+    EXPECT_FALSE(m.look.skyborn);
+  }
+}
+
 TEST(DsSave, ExpiryDates) {
   auto packed = [](unsigned y, unsigned mo, unsigned d, unsigned h, unsigned mi) {
     return y | (mo << 12) | (d << 16) | (h << 21) | (mi << 26);

@@ -16,29 +16,6 @@ namespace lumo::battle {
 
 namespace {
 
-// The six faces of a block standing on `feet`, two triangles each.
-void add_block(std::vector<gfx::MeshVertex>& out, const Vec3& feet, std::array<float, 4> color) {
-  const float r = BLOCK_WIDTH / 2.0F;
-  const float x0 = feet[0] - r;
-  const float x1 = feet[0] + r;
-  const float y0 = feet[1];
-  const float y1 = feet[1] + BLOCK_HEIGHT;
-  const float z0 = feet[2] - r;
-  const float z1 = feet[2] + r;
-  const std::array<std::array<float, 3>, 8> c{
-      {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}};
-  // Counter-clockwise seen from outside; the sides darker than the top, so that the shape reads.
-  const std::array<std::array<std::size_t, 4>, 6> faces{
-      {{4, 5, 6, 7}, {1, 0, 3, 2}, {0, 4, 7, 3}, {5, 1, 2, 6}, {7, 6, 2, 3}, {0, 1, 5, 4}}};
-  const std::array<float, 6> shade{0.85F, 0.6F, 0.7F, 0.7F, 1.0F, 0.4F};
-  for (std::size_t f = 0; f < faces.size(); ++f) {
-    const auto& q = faces[f];
-    const std::array<float, 4> col{color[0] * shade[f], color[1] * shade[f], color[2] * shade[f], color[3]};
-    for (const std::size_t i : {q[0], q[1], q[2], q[0], q[2], q[3]})
-      out.push_back(gfx::MeshVertex::make(c[i], {0.0F, 0.0F, 0.0F}, {0.0F, 0.0F}, col));
-  }
-}
-
 Vec3 plus(const Vec3& a, const Vec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 
 bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
@@ -62,6 +39,29 @@ void move_groups(std::vector<scene::Posed>& groups, const Vec3& by) {
 }
 
 }  // namespace
+
+// The six faces of a block standing on `feet`, two triangles each.
+void add_block(std::vector<gfx::MeshVertex>& out, const Vec3& feet, std::array<float, 4> color) {
+  const float r = BLOCK_WIDTH / 2.0F;
+  const float x0 = feet[0] - r;
+  const float x1 = feet[0] + r;
+  const float y0 = feet[1];
+  const float y1 = feet[1] + BLOCK_HEIGHT;
+  const float z0 = feet[2] - r;
+  const float z1 = feet[2] + r;
+  const std::array<std::array<float, 3>, 8> c{
+      {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}, {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}};
+  // Counter-clockwise seen from outside; the sides darker than the top, so that the shape reads.
+  const std::array<std::array<std::size_t, 4>, 6> faces{
+      {{4, 5, 6, 7}, {1, 0, 3, 2}, {0, 4, 7, 3}, {5, 1, 2, 6}, {7, 6, 2, 3}, {0, 1, 5, 4}}};
+  const std::array<float, 6> shade{0.85F, 0.6F, 0.7F, 0.7F, 1.0F, 0.4F};
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const auto& q = faces[f];
+    const std::array<float, 4> col{color[0] * shade[f], color[1] * shade[f], color[2] * shade[f], color[3]};
+    for (const std::size_t i : {q[0], q[1], q[2], q[0], q[2], q[3]})
+      out.push_back(gfx::MeshVertex::make(c[i], {0.0F, 0.0F, 0.0F}, {0.0F, 0.0F}, col));
+  }
+}
 
 std::vector<gfx::MeshVertex> fighter_blocks(const ScreenView& view, const Vec3& origin) {
   std::vector<gfx::MeshVertex> out;

@@ -40,6 +40,10 @@ inline constexpr std::array<float, 3> FOE_COLOR{0.85F, 0.25F, 0.2F};
 // The party faces the foes when the battle gives no facing.
 inline constexpr float PARTY_FACING = 3.14159274F;
 
+// Appends the triangles of one upright block standing on `feet`, drawn
+// with the white texture and faced outwards.
+void add_block(std::vector<gfx::MeshVertex>& out, const Vec3& feet, std::array<float, 4> color);
+
 // The triangles of the blocks of the view, moved by `origin`.
 std::vector<gfx::MeshVertex> fighter_blocks(const ScreenView& view, const Vec3& origin);
 

@@ -17,7 +17,8 @@ core::Result<void> StageMap::load(const Loader& loader, std::string_view code) {
   return {};
 }
 
-void StageMap::clear() {
+void StageMap::clear(const Releaser& release) {
+  if (map_ && release) release(*map_);
   map_.reset();
   hidden_.clear();
 }

@@ -28,11 +28,14 @@ bool hidden_stage_node(std::string_view name);
 class StageMap {
  public:
   using Loader = std::function<core::Result<map::MapData>(std::string_view code)>;
+  // Frees what a stage that is dropped holds on the renderer.
+  using Releaser = std::function<void(map::MapData&)>;
 
   // Loads the stage map `code`, replacing the one held; on an error nothing
   // is kept and the error is the loader's.
   core::Result<void> load(const Loader& loader, std::string_view code);
-  void clear();
+  // Drops the stage held, through `release` when given.
+  void clear(const Releaser& release = {});
 
   bool loaded() const { return map_.has_value(); }
   const map::MapData* map() const { return map_ ? &*map_ : nullptr; }

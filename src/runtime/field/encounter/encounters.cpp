@@ -344,7 +344,8 @@ void meet(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, c
   if (!battle || !*battle) {
     err << fmt::format("rencontre {} : {}\n", groups_text(groups),
                        battle ? std::string("aucun combat") : battle.error().to_string());
-    if (enc.roaming) enc.roaming->release();
+    // Said once: the foe goes, and its kind meets the hero no more on this visit.
+    if (enc.roaming) enc.roaming->give_up(leader);
     enc.meeting.reset();
     return;
   }
@@ -387,7 +388,14 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
                      const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err,
                      const BattleKeys& keys, const RecruiterKit* kit) {
   dt = clean_dt(dt);
+  // A battle, the transition that holds the field until it and the frame a
+  // battle starts on do not reach free exploration: the field's clock and
+  // play time go on there all the same.
+  const auto keep_time = [&] {
+    if (!field.outbox().pending) housekeeping(field, explore, dt, false);
+  };
   if (enc.battle) {
+    keep_time();
     FieldHandOver services(field, enc, maker, assets, tables);
     maker.press(*enc.battle, keys);
     enc.hand.wipe_music = enc.wipe_music;
@@ -404,9 +412,12 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
                          party - enc.walkers.value_or(party));
     return true;
   }
+  // The transition of a met group holds the field until its battle.
+  if (enc.wipe && enc.wiped_battle) keep_time();
   if (update_wipe(field, explore, enc, tables, dt)) return false;
   if (!enc.wipe || enc.wipe->over()) {
     if (const auto n = field.take_pending_battle()) {
+      keep_time();
       enc.wipe.reset();
       enc.hand = hand_over_of(field, explore, enc, tables);
       FieldHandOver services(field, enc, maker, assets, tables);

@@ -285,6 +285,8 @@ core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
   // The map has loaded and the hero has ground: now the change is made.
   saved_.rencontre.register_.rank = rank;
   progress_.requested_map = requested;
+  // The map left frees its buffers and textures, once the new one holds its own.
+  maps.release(map_);
   commit(std::move(*arrival));
   started_scene_ = warp.event;
   // Any map change but a grotto's next floor ends the run under way.

@@ -58,6 +58,8 @@ class MapLoader {
  public:
   virtual ~MapLoader() = default;
   virtual core::Result<map::MapData> load(const Assets& assets, std::string_view code, float cell) = 0;
+  // A map that is left gives back what it holds on the renderer.
+  virtual void release(map::MapData& map) { (void)map; }
 };
 
 // What a load is given besides the game: the test variables, the clock that

@@ -339,7 +339,8 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
                  std::optional<SceneGpu> gpu) {
   if (!scenes.event) return;
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
-  explore.time += dt;
+  // The clock and the play time go on under the scene; it holds the inhabitants.
+  housekeeping(field, explore, dt, false);
   // LUMO_AUTO confirms about three times a second.
   const bool auto_confirm =
       explore.talk.talk.auto_talk && std::fmod(explore.time * 3.0, 1.0) < static_cast<double>(dt) * 3.0;

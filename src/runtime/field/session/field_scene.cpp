@@ -447,7 +447,8 @@ void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures
   if (b == nullptr) {
     if (stage_origin_) stage_.finish(assets_, battle_party());
     stage_origin_.reset();
-    stage_map_.clear();
+    // The stage's buffers and textures go with the battle.
+    if (stage_map_.loaded()) stage_map_.clear([&](map::MapData& m) { map::release_map(m, gpu, textures, cache_); });
     return;
   }
   if (!number_styles_read_) {

@@ -77,6 +77,7 @@ class FieldSceneImpl final : public session::FieldScene {
   }
   const FieldScenes& scenes() const { return scenes_; }
   const Encounters& encounters() const { return encounters_; }
+  Encounters& encounters() { return encounters_; }
   // The grotto run's models (the marker or the boss), once a frame has run.
   const GpuGrottoModels* grotto_models() const { return grotto_models_.get(); }
   std::optional<session::MessageView> message_view() const override;

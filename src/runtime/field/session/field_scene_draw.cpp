@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "runtime/app/screen_state.hpp"
+#include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/hero/map_ground.hpp"
 #include "runtime/map/map_nodes.hpp"
 
@@ -27,6 +28,32 @@ glm::mat4 placed(const glm::vec3& position, float facing) {
   glm::mat4 m = glm::translate(glm::mat4(1.0F), position);
   m = glm::rotate(m, facing, {0.0F, 1.0F, 0.0F});
   return glm::scale(m, glm::vec3(hero::hero_scale()));
+}
+
+// Writes the blocks' triangles into their mesh, made on first use.
+void write_blocks(gfx::GpuDevice& gpu, gfx::Mesh& mesh, bool& made, std::span<const gfx::MeshVertex> vertices) {
+  if (vertices.empty()) {
+    mesh.count = 0;
+    return;
+  }
+  if (!made) {
+    mesh = gpu.faced_mesh(vertices, gfx::Faces{gfx::Faces::kFront});
+    made = true;
+  } else {
+    gpu.update_mesh(mesh, vertices);
+  }
+  mesh.count = static_cast<std::uint32_t>(vertices.size());
+}
+
+// Gives back a character's or a treasure's buffers before it is dropped or remade.
+void release_prop(gfx::GpuDevice& gpu, PropModel& prop) {
+  if (prop.model)
+    for (hero::GpuPart& part : prop.model->gpu_) gpu.release_mesh(part.mesh);
+  if (prop.sprite) prop.sprite->release(gpu);
+  if (prop.shards) gpu.release_mesh(*prop.shards);
+  prop.model.reset();
+  prop.sprite.reset();
+  prop.shards.reset();
 }
 
 draw::MeshList mesh_list(const hero::Hero& model) {
@@ -195,6 +222,13 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     hero::pose_field_hero(gpu, *hero_, pose, trace_, std::cerr);
     hero_->advance_wings(dt);
   }
+  // A hero whose look has no model stands as a block of the hero's colour.
+  std::vector<gfx::MeshVertex> block;
+  if (!hero_ && std::isfinite(place.position.x) && std::isfinite(place.position.y) && std::isfinite(place.position.z)) {
+    const auto& c = battle::HERO_COLOR;
+    battle::add_block(block, {place.position.x, place.position.y, place.position.z}, {c[0], c[1], c[2], 1.0F});
+  }
+  write_blocks(gpu, hero_block_, hero_block_made_, block);
 
   // The companions: remade when the party's looks change, placed behind the
   // hero after an arrival or a change, then following him.
@@ -250,6 +284,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   // The map's characters, each with its own model of its name's folder, or
   // else its sprite sheet.
   const auto& npcs = field.per_map().cast.npcs;
+  for (std::size_t i = npcs.size(); i < cast_.size(); ++i) release_prop(gpu, cast_[i]);
   cast_.resize(npcs.size());
   const bool among_humans = !field.map().code.starts_with('X');
   const Vec3 eye = field_view(explore.camera, field.map(), place.position, field.hero_height()).eye;
@@ -258,8 +293,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     const std::string name = npcs[i].name.value_or("");
     if (c.source != name || (arrived && !c.model && !c.sprite)) {
       c.source = name;
-      c.model.reset();
-      c.sprite.reset();
+      release_prop(gpu, c);
       if (!name.empty()) {
         auto model = hero::Hero::fixed(gpu, assets, textures, cast_model_dir(name), name);
         if (model) {
@@ -284,6 +318,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   // The treasures lie still: posed once when their model is made.
   const auto& treasures = field.per_map().treasures;
   if (arrived || treasures_.size() != treasures.size()) {
+    for (PropModel& t : treasures_) release_prop(gpu, t);
     treasures_.clear();
     treasures_.resize(treasures.size());
     for (std::size_t i = 0; i < treasures.size(); ++i) {
@@ -358,6 +393,7 @@ std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object
 void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
                                 const map::Roaming* roaming) {
   std::vector<scene::ScenePose> poses;
+  roam_block_vertices_.clear();
   if (roaming != nullptr) {
     scene::PuppetLoader loader{assets, gpu, textures, roam_cache_};
     const float characters = hero::hero_scale();
@@ -368,7 +404,13 @@ void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, co
       std::string err;
       const battle::FoeModel* model = roam_models_.get(loader, r.monster, scale, trace_ ? &err : nullptr);
       if (!err.empty()) std::cerr << fmt::format("monstre errant {} : {}\n", r.monster, err);
-      if (model == nullptr) continue;
+      if (model == nullptr) {
+        // Without its model the foe stands as a block of the foes' colour, fading as a model would.
+        const auto& c = battle::FOE_COLOR;
+        battle::add_block(roam_block_vertices_, {r.pos.x, r.pos.y, r.pos.z},
+                          {c[0], c[1], c[2], std::clamp((1.0F - r.fading) * r.alpha, 0.0F, 1.0F)});
+        continue;
+      }
       const std::string_view motion = r.speed > 0.0F ? "run" : "stand";
       glm::mat4 at = glm::translate(glm::mat4(1.0F), r.pos);
       at = glm::rotate(at, r.facing, glm::vec3(0.0F, 1.0F, 0.0F));
@@ -380,6 +422,7 @@ void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, co
     }
   }
   roam_meshes_.update(gpu, poses);
+  write_blocks(gpu, roam_blocks_, roam_blocks_made_, roam_block_vertices_);
 }
 
 void FieldDrawing::pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
@@ -440,6 +483,10 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2> hide) {
       hero_->draw_hiding(f, t, hide);
     };
+  } else if (hero_block_.count > 0) {
+    in.hero = [this](gfx::Frame& f, const gfx::Textures& t, std::array<bool, 2>) {
+      f.meshes.push_back({&hero_block_, &t.get(white_), false});
+    };
   }
   const auto& party = field.saved().party;
   for (std::size_t k = 0; k < walkers_.size() && k < party.size(); ++k) {
@@ -485,6 +532,11 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   roam_meshes_.each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
     in.roaming.push_back({&mesh, tex, blend});
   });
+  if (roam_blocks_.count > 0) {
+    const bool faint =
+        std::ranges::any_of(roam_block_vertices_, [](const gfx::MeshVertex& v) { return v.color[3] < 1.0F; });
+    in.roaming.push_back({&roam_blocks_, white_, faint});
+  }
 
   if (minimap_ && minimap_shown_) {
     topscreen::Input top;

@@ -139,6 +139,10 @@ class FieldDrawing {
   // they move and "stand" otherwise; none without roamers.
   void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const map::Roaming* roaming);
   const scene::SceneMeshes& roamer_meshes() const { return roam_meshes_; }
+  // The blocks standing for the roaming foes without a model, and for the
+  // hero while his look has none: vertices to draw (0 when none).
+  std::uint32_t roamer_blocks() const { return roam_blocks_.count; }
+  std::uint32_t hero_block() const { return hero_block_.count; }
   // Each frame: the effect of a boarding or a zoom under way at the hero and
   // his companions; none while no transition plays.
   void pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field);
@@ -194,6 +198,12 @@ class FieldDrawing {
   battle::FoeModels roam_models_;
   scene::PuppetCache roam_cache_;
   scene::SceneMeshes roam_meshes_;
+  // A foe or the hero without a model stands as a block of its colour.
+  std::vector<gfx::MeshVertex> roam_block_vertices_;
+  gfx::Mesh roam_blocks_{};
+  gfx::Mesh hero_block_{};
+  bool roam_blocks_made_ = false;
+  bool hero_block_made_ = false;
   // The pots' and barrels' props, read at the first pose.
   std::optional<gfx::Breakables> breakables_;
   std::string posed_map_;  // the map whose characters and treasures are loaded

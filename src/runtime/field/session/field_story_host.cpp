@@ -4,6 +4,8 @@
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/map/guests.hpp"
 #include "runtime/party/gear/equipment.hpp"
+#include "runtime/save/dssave.hpp"
+#include "runtime/save/save_world.hpp"
 
 namespace lumo::field {
 namespace {
@@ -39,7 +41,9 @@ std::optional<party::Member> FieldStoryHost::guest(const Field& field, std::int3
   // The slots' record lists are not read: every slot keeps 0.
   const auto preset = map::guest_preset(field.assets(), n, [](std::size_t) { return std::span<const std::uint8_t>{}; });
   if (!preset) return std::nullopt;
-  return party::Member::make(preset->record.name, preset->record.female, GUEST_VOCATION, Appearance::initial());
+  // The preset's build, look values and equipment, as a character of the handheld's save is dressed.
+  const save::GameSaveWorld world = save::item_names(field.assets());
+  return save::dssave::guest_appearance(*preset, GUEST_VOCATION, world);
 }
 
 std::optional<std::int32_t> FieldStoryHost::last_battle() const {

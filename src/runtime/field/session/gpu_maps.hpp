@@ -14,6 +14,7 @@ class GpuMaps final : public MapLoader {
   core::Result<map::MapData> load(const Assets& assets, std::string_view code, float cell) override {
     return map::load_map(*gpu_, assets, *textures_, *cache_, code, cell, *models_);
   }
+  void release(map::MapData& map) override { map::release_map(map, *gpu_, *textures_, *cache_); }
 
  private:
   gfx::GpuDevice* gpu_;

@@ -52,6 +52,11 @@ class VillagerSprite {
   void pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing, map::Vec3 eye, double time);
 
   const gfx::Mesh* mesh() const { return mesh_ ? &*mesh_ : nullptr; }
+  // Gives the quad's buffer back before the sprite is dropped.
+  void release(gfx::GpuDevice& gpu) {
+    if (mesh_) gpu.release_mesh(*mesh_);
+    mesh_.reset();
+  }
   gfx::TexId shown() const { return shown_; }
   std::size_t slot() const { return slot_; }
 

@@ -1,5 +1,6 @@
 #include "runtime/field/walk/field_frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -15,6 +16,7 @@
 #include "runtime/field/walk/sky_flight.hpp"
 #include "runtime/field/walk/villagers.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/map/message.hpp"
 #include "runtime/party/gear/inventory.hpp"
 #include "runtime/scene/event_list.hpp"
 
@@ -272,6 +274,30 @@ bool travel_frame(Field& field, Explore& explore, float dt) {
   return step.took_frame;
 }
 
+void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
+  dt = clean_dt(dt);
+  explore.time += dt;
+  sync_pickup(explore.pickup, explore.time, explore.load_icon);
+  // The characters' lines follow the hero's sex and the party's.
+  const Saved& saved = field.saved();
+  map::npc::Party voice;
+  voice.masculine = !saved.look.female();
+  voice.solo = saved.party.empty();
+  voice.female_party =
+      !voice.masculine && std::ranges::all_of(saved.party, [](const party::Member& m) { return m.female; });
+  map::npc::set_party(voice);
+  bool& night = field.progress().story.night;
+  // At nightfall and daybreak the inhabitants take their places for the new
+  // phase when nothing holds the field; they are not replaced later then.
+  if (tick_clock(explore.clock, night, field.map(), dt) && recast) field.recast(false);
+  field.saved().clock = explore.clock.value;
+  step_bob(explore.camera, dt);
+  if (explore.camera.shaking || explore.camera.quake > 0.0F) {
+    set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
+  }
+  field.saved().playtime += dt;
+}
+
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
   explore.explored = false;
@@ -281,21 +307,10 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   if (std::exchange(explore.talk.realm_talk, false) && ask_realm(field, explore.talk)) return;
 
   const double before = explore.time;
-  explore.time += dt;
-  sync_pickup(explore.pickup, explore.time, explore.load_icon);
-  bool& night = field.progress().story.night;
-  // At nightfall and daybreak the inhabitants take their places for the new
-  // phase, unless a window is open; they are not replaced later then.
-  if (tick_clock(explore.clock, night, field.map(), dt) && !explore.talk.talk.dialogue) field.recast(false);
-  field.saved().clock = explore.clock.value;
-  step_bob(explore.camera, dt);
+  housekeeping(field, explore, dt, !explore.talk.talk.dialogue);
   const Vec3 hero = field.place().position;
   const float h = field.hero_height();
   update_camera_zone(explore.camera, field.map(), hero, h, explore.trace_camera);
-  if (explore.camera.shaking || explore.camera.quake > 0.0F) {
-    set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
-  }
-  field.saved().playtime += dt;
 
   // The characters wander, and turn to the hero who talks to them, also
   // while their window is open.

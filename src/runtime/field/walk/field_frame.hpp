@@ -145,6 +145,14 @@ void field_frame(Field& field, Explore& explore, const FrameInput& input, float 
 // running zoom advances. True when the zoom took the frame.
 bool travel_frame(Field& field, Explore& explore, float dt);
 
+// The field's own time, on every frame that no transition holds, whatever
+// mode has it (a battle, a scene, a window or free exploration): the field
+// time, the pickup icon, the characters' voice (the sexes of the hero and
+// the party their lines follow), the day's clock (the inhabitants replaced at
+// nightfall and daybreak only when `recast`), the camera's bob and tremor,
+// and the play time.
+void housekeeping(Field& field, Explore& explore, float dt, bool recast);
+
 // The world step and free exploration alone, without the approach and the effect.
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
 

@@ -21,6 +21,7 @@
 #include "runtime/field/talk/talk.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/map/message.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_font.hpp"
@@ -199,6 +200,35 @@ TEST_F(Encounter, AFailedBuildReleasesTheFoe) {
   EXPECT_NE(field_->place().position, before) << "the field goes on exploring";
 }
 
+// A roaming foe whose battle cannot be built touches the hero once: the
+// failure is said once, the foe goes, and its kind meets him no more on this
+// visit, though he stands where it stood for ten seconds.
+TEST_F(Encounter, AFoeWhoseBattleFailsMeetsTheHeroOnce) {
+  ASSERT_TRUE(enc_.roaming);
+  test::FakeBattleMaker maker;
+  maker.refuse = true;
+  map::Roamer rat;
+  rat.id = 99;
+  rat.monster = kRat;
+  rat.pos = field_->place().position + glm::vec3{0.2F, 0.0F, 0.0F};
+  rat.state = map::RoamState::Rest;
+  enc_.roaming->roamers().push_back(rat);
+  for (int f = 0; f < 300; ++f) {
+    frame(maker);
+    for (map::Roamer& r : enc_.roaming->roamers())
+      if (r.monster == kRat) r.pos = field_->place().position + glm::vec3{0.2F, 0.0F, 0.0F};
+  }
+  const std::string said = err_.str();
+  std::size_t lines = 0;
+  for (std::size_t at = said.find("rencontre "); at != std::string::npos; at = said.find("rencontre ", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1U) << said;
+  EXPECT_TRUE(enc_.roaming->barred(kRat));
+  EXPECT_FALSE(enc_.wipe);
+  EXPECT_FALSE(enc_.roaming->met());
+  EXPECT_TRUE(std::ranges::none_of(enc_.roaming->roamers(), [](const map::Roamer& r) { return r.monster == kRat; }))
+      << "no foe of its kind comes back on this visit";
+}
+
 TEST_F(Encounter, ACompanionWithoutItsModelSitsOutUntilTheModelsAreRebuilt) {
   field_->saved().party.push_back(party::Member::make("Tom", false, 1, Appearance::initial()));
   test::FakeBattleMaker maker;
@@ -343,6 +373,72 @@ TEST_F(PendingBattle, AScenesTransitionPlaysItsMusicAtOnceAndHoldsTheBattleForEi
   EXPECT_EQ(music, 1);
   EXPECT_EQ(started, 18) << "the scripted battle starts on the frame the spin ends";
   EXPECT_EQ(maker.scripted_asked, std::vector<std::int32_t>{1});
+}
+
+// The frames a battle holds (the transition of a met group, the start of a
+// scripted one, the battle itself) count for the field's time, its day's
+// clock and the play time as any other frame.
+TEST_F(Encounter, TheClockAndThePlayTimeGoOnThroughATransitionAndABattle) {
+  constexpr int kBattleFrames = 40;
+  struct Case {
+    const char* name;
+    bool scripted;
+  };
+  for (const Case c : {Case{"met group", false}, Case{"scripted", true}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    explore_.clock.runs = true;
+    explore_.clock.value = 100.0F;
+    test::FakeBattleMaker maker;
+    maker.make = [](test::FakeBattle& b) {
+      b.frames.assign(kBattleFrames - 1, std::nullopt);
+      b.frames.emplace_back(hero::Outcome::Won);
+    };
+    if (c.scripted)
+      field_->ask_battle(1);
+    else
+      meet_rat(maker);
+    const double playtime = field_->saved().playtime, time = explore_.time;
+    const auto over = until_over(maker, 200);
+    ASSERT_TRUE(over) << err_.str();
+    const double held = *over * static_cast<double>(kDt);
+    EXPECT_GE(*over, kBattleFrames);
+    EXPECT_NEAR(field_->saved().playtime - playtime, held, 1e-6);
+    EXPECT_NEAR(explore_.time - time, held, 1e-6);
+    EXPECT_NEAR(explore_.clock.value - 100.0F, held, 1e-3);
+    EXPECT_FLOAT_EQ(field_->saved().clock, explore_.clock.value) << "the clock the journal keeps";
+  }
+}
+
+// The characters' lines follow the sexes of the hero and of his party from
+// the first frame on, whatever holds the frame.
+TEST_F(Encounter, TheCharactersLinesFollowTheHeroAndThePartysSexes) {
+  struct Case {
+    const char* name;
+    std::uint32_t face;
+    std::vector<bool> companions;  // female or not
+    map::npc::Party want;
+  };
+  const std::vector<Case> cases{
+      {"a man alone", 0, {}, {.masculine = true, .solo = true, .female_party = false}},
+      {"a woman alone", 10, {}, {.masculine = false, .solo = true, .female_party = true}},
+      {"a woman with two women", 12, {true, true}, {.masculine = false, .solo = false, .female_party = true}},
+      {"a woman with a man", 10, {true, false}, {.masculine = false, .solo = false, .female_party = false}},
+      {"a man with women", 3, {true}, {.masculine = true, .solo = false, .female_party = false}},
+  };
+  test::FakeBattleMaker maker;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    field_->saved().look.face = c.face;
+    field_->saved().party.clear();
+    for (const bool female : c.companions)
+      field_->saved().party.push_back(party::Member::make("Mia", female, 1, Appearance::initial()));
+    frame(maker);
+    const map::npc::Party& got = map::npc::party();
+    EXPECT_EQ(got.masculine, c.want.masculine);
+    EXPECT_EQ(got.solo, c.want.solo);
+    EXPECT_EQ(got.female_party, c.want.female_party);
+  }
 }
 
 // The sample cartridge end to end: the hero walks the map until a roaming

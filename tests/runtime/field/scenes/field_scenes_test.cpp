@@ -166,6 +166,24 @@ TEST_F(SampleScenes, ATalkPlaysItsSceneWhichChainsAndEndsMarked) {
   EXPECT_FALSE(scenes_.running());
 }
 
+// The frames a scene holds count for the field's time, its day's clock and
+// the play time, as every frame of the field does.
+TEST_F(SampleScenes, TheClockAndThePlayTimeGoOnUnderAScene) {
+  explore_.clock.runs = true;
+  explore_.clock.value = 100.0F;
+  frame({.confirm = true});
+  ASSERT_TRUE(scenes_.running());
+  const double playtime = field_->saved().playtime, time = explore_.time;
+  const float clock = explore_.clock.value;
+  int held = 0;
+  for (; held < 20 && scenes_.running(); ++held) frame();
+  ASSERT_GT(held, 0);
+  const double length = held * static_cast<double>(DT);
+  EXPECT_NEAR(field_->saved().playtime - playtime, length, 1e-6);
+  EXPECT_NEAR(explore_.time - time, length, 1e-6);
+  EXPECT_NEAR(explore_.clock.value - clock, length, 1e-3);
+}
+
 TEST_F(SampleScenes, AnUnlistedSceneStartsNothing) {
   const Place before = field_->place();
   for (const std::int32_t id : {12345, -1}) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/battle/draw/battle_stage.hpp"
+#include "runtime/field/game/map_list.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/party/member.hpp"
@@ -270,6 +272,65 @@ TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
     EXPECT_TRUE(std::none_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
       return d.mesh == &part.mesh;
     })) << "the field's map is not drawn under the stage";
+}
+
+// Nobody is invisible: a roaming foe without a model and a hero whose look
+// has none each stand as a block of their colour, drawn where they stand.
+TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  ASSERT_TRUE(impl().encounters().roaming);
+  map::Roamer ghost;
+  ghost.id = 77;
+  ghost.monster = 4000;  // no monster of the sample has this number, nor a model
+  ghost.pos = impl().field().place().position + glm::vec3{3.0F, 0.0F, 0.0F};
+  ghost.state = map::RoamState::Rest;
+  impl().encounters().roaming->roamers().push_back(ghost);
+  impl().drawing().set_hero(std::nullopt);
+  step(input);
+  constexpr std::uint32_t kBlock = 36;  // six faces of two triangles
+  EXPECT_EQ(impl().drawing().roamer_blocks(), kBlock);
+  EXPECT_EQ(impl().drawing().hero_block(), kBlock);
+  gfx::Frame frame;
+  gfx::Sprites sprites;
+  scene_->draw(frame, 256.0F, 384.0F, textures_, sprites);
+  // The blocks drawn, each around its own place, in its own colour.
+  const auto block_at = [&](glm::vec3 at, std::array<float, 3> colour) {
+    return std::any_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
+      if (d.mesh->count != kBlock) return false;
+      const auto& v = gpu_.meshes.at(d.mesh->handle - 1).vertices;
+      const auto s = span_of({v.begin(), v.begin() + kBlock});
+      const auto& top = v[4 * 6];  // the top face, unshaded
+      return glm::distance(s.centre, glm::vec2{at.x, at.z}) < 1e-3F && top.color[0] == colour[0] &&
+             top.color[1] == colour[1] && top.color[2] == colour[2];
+    });
+  };
+  const auto& roamers = impl().encounters().roaming->roamers();
+  const auto it = std::find_if(roamers.begin(), roamers.end(), [](const map::Roamer& r) { return r.id == 77; });
+  ASSERT_NE(it, roamers.end());
+  EXPECT_TRUE(block_at(it->pos, battle::FOE_COLOR)) << "the foe's block";
+  EXPECT_TRUE(block_at(impl().field().place().position, battle::HERO_COLOR)) << "the hero's block";
+}
+
+// Going back and forth between the sample map and its dungeon fifty times leaves as
+// many live buffers and textures on the renderer as the first visits did:
+// what a map that is left holds is freed.
+TEST_F(FieldSceneDraw, FiftyMapChangesKeepTheRenderersBuffersAndTexturesFlat) {
+  input::Input input{input::Bindings{}};
+  const auto m01 = map_id(*assets_, "M01"), d01 = map_id(*assets_, "D01");
+  ASSERT_TRUE(m01 && d01);
+  std::vector<std::pair<std::size_t, std::size_t>> live;  // after each change: meshes, textures
+  for (int change = 1; change <= 50; ++change) {
+    const std::int32_t to = change % 2 == 1 ? *d01 : *m01;
+    ASSERT_TRUE(scene_->enter(gpu_, textures_, {.map = to, .position = {}, .facing = {}, .scene = {}}));
+    step(input, 2);
+    live.emplace_back(gpu_.live_meshes(), gpu_.live_textures());
+  }
+  // The first round trip makes what stays for the whole game (the names of
+  // the top screen, kept by the text cache); from then on every visit holds
+  // what the same visit held before.
+  EXPECT_EQ(live[48], live[2]) << "in D01 after the third change and after the 49th";
+  EXPECT_EQ(live[49], live[1]) << "on M01 after the second change and after the 50th";
 }
 
 // A companion at 0 HP follows as the coffin: posed into its slot at its

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/map/guests.hpp"
 #include "runtime/party/gear/item_data.hpp"
+#include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
@@ -48,6 +51,46 @@ TEST(FieldStoryHost, RevivesGivesAndOpensTheGivingWindow) {
   ASSERT_TRUE(run.menu.menu) << "the giving window";
   EXPECT_TRUE(run.menu.data);
   EXPECT_FALSE(run.encounters.roaming);
+}
+
+// The story's guest action on the running field: preset 0 of the preset
+// table (its eighth row) joins the recruiting place's list in its own look,
+// the build of its body type and its skin, eyes and hair colour.
+TEST(FieldStoryHost, AStoryGuestJoinsInItsPresetsLook) {
+  using test::entry;
+  using test::i;
+  using test::s;
+  std::vector<formats::Entry> rows;
+  for (int k = 0; k <= 7; ++k) {
+    std::vector<formats::cfgbin::Value> v(map::PRESET_VALUES, i(0));
+    v[0] = i(k);
+    v[1] = s(k == 7 ? "Lyra" : "Rien");
+    v[2] = i(1);  // a woman
+    v[5] = i(6);
+    v[6] = i(11);
+    v[7] = i(4);
+    v[8] = i(1);  // her body type
+    rows.push_back(entry(1, std::move(v)));
+  }
+  test::Files files;
+  for (const char* lang : {"de", "en", "es", "fr", "it"})
+    files[fmt::format("data/bin/presetdt.gp2/presetdt_{}.bin", lang)] = test::table_bytes(rows);
+  HostRun run;
+  ASSERT_TRUE(run.sample.start(files));
+  run.tables.emplace(run.sample.assets());
+  run.sample.explore().talk.story_host = std::make_shared<FieldStoryHost>(*run.tables, run.encounters, run.menu);
+  run.apply({act::Guest{0}});
+  const auto& roster = run.sample.field().saved().roster;
+  ASSERT_EQ(roster.size(), 1U);
+  const party::Member& lyra = roster.front();
+  EXPECT_EQ(lyra.name, "Lyra");
+  EXPECT_TRUE(lyra.female);
+  EXPECT_TRUE(lyra.look.female());
+  EXPECT_EQ(lyra.look.build, (Build{3641, 4091})) << "the woman's build of body type 1";
+  EXPECT_EQ(lyra.look.skin, 6U);
+  EXPECT_EQ(lyra.look.eyes, 11U);
+  EXPECT_EQ(lyra.look.hair_colour, 4U);
+  EXPECT_FALSE(lyra.look.skyborn);
 }
 
 TEST(FieldStoryHost, TheLastBattleIsTheEncountersOne) {
