@@ -517,6 +517,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  // The show under way plays its frame: true while it holds the event queue.
+  bool advance_show(float dt);
   void end_show_camera();
   // A show that could not be read is told once; one that does not exist only with LUMO_DEBUG_BATTLE.
   void missing_show(const ShowRead& read, const std::string& what);
