@@ -90,8 +90,8 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
       }
       break;
     case Phase::Waiting:
-      waited_ += dt;
-      if (plans_ready() || waited_ >= PLAN_TIMEOUT) commit_turn();
+      shared_.waited += dt;
+      if (plans_ready() || shared_.waited >= PLAN_TIMEOUT) commit_turn();
       break;
     case Phase::YesNo: yes_no(in); break;
   }

@@ -26,8 +26,11 @@
 #include "runtime/battle/flow/camera.hpp"
 #include "runtime/battle/flow/flow_hooks.hpp"
 #include "runtime/battle/flow/scene_effects.hpp"
+#include "runtime/battle/flow/shared.hpp"
 #include "runtime/battle/flow/show.hpp"
 #include "runtime/battle/flow/show_run.hpp"
+#include "runtime/battle/flow/turn.hpp"
+#include "runtime/battle/flow/victory.hpp"
 #include "runtime/battle/rules/abilities.hpp"
 #include "runtime/battle/rules/hooks.hpp"
 #include "runtime/battle/rules/host.hpp"
@@ -70,22 +73,6 @@ struct BattleInput {
   bool cancel = false;
 };
 
-// The rules of one turn.
-class TurnRules {
- public:
-  TurnRules() = default;
-  TurnRules(const TurnRules&) = delete;
-  TurnRules& operator=(const TurnRules&) = delete;
-  virtual ~TurnRules() = default;
-  virtual void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) = 0;
-};
-
-// The battle rules as they are (`resolve_turn`).
-class StandardRules final : public TurnRules {
- public:
-  void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) override;
-};
-
 // A number floating over a fighter; it ages in 1/60 s and goes at 37.
 struct FloatingNumber {
   Who who;
@@ -124,13 +111,6 @@ SkillInfo skill_info(const ActionRecord& action);
 // The special action of a ready fighter by vocation (above 12 counts as 12).
 std::uint32_t ready_action(std::uint32_t vocation);
 
-// A received plan of a shared battle: (turn, player, order or none).
-struct RemotePlan {
-  std::uint32_t turn = 0;
-  std::uint8_t player = 0;
-  std::optional<Order> order;
-};
-
 // Another player's hero joining a shared battle as a companion.
 struct Champion {
   std::uint8_t player = 0;
@@ -147,16 +127,12 @@ inline constexpr float DEFAULT_MOTION_TICKS = 20.0F;
 inline constexpr std::size_t MAX_MATES = 3;
 inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
 
-// Seconds a shared battle waits for a player's order before its fighter acts on its own.
-inline constexpr float PLAN_TIMEOUT = 30.0F;
 // Most foes a battle is built with; test groups beyond it are cut silently.
 inline constexpr std::size_t MAX_BATTLE_FOES = MAX_FOES;
 // Seconds between two automatic ticks.
 inline constexpr float AUTO_TICK = 0.3F;
 // Characters a message reveals per second.
 inline constexpr float REVEAL_RATE = 90.0F;
-// Defeat records a battle keeps; later deaths still count.
-inline constexpr std::size_t MAX_DEFEATS = 16;
 
 // What the screen shows this frame. Spans point into the battle: take it
 // after `update` and drop it before the battle.
@@ -208,7 +184,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<hero::BattleRequest> take_requests() override;
   // The sounds played since the last call (`sounds` keeps them all).
   std::vector<hero::BattleEffect> take_sounds() override;
-  bool shared() const override { return !players_.empty(); }
+  bool shared() const override { return shared_.active(); }
   std::int32_t hero_hp() const override { return core_.state.hero.hp; }
   hero::BattleResult take_result() override;
   void add_mates(std::size_t count) override;
@@ -227,9 +203,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The roster: the party's formation follows the player numbers, so that
   // every player's battle walks the fighters in the same order.
   void set_players(std::vector<std::pair<Who, std::uint8_t>> players);
-  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return std::exchange(plans_out_, {}); }
-  void receive(RemotePlan plan) { remote_plans_.push_back(std::move(plan)); }
-  const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return prints_; }
+  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return shared_.take_plans_out(); }
+  void receive(RemotePlan plan) { shared_.receive(std::move(plan)); }
+  const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return shared_.prints(); }
   bool plans_ready() const;
   // A player's champion joins as a companion; a player already present, or
   // one more than the party holds, is ignored.
@@ -240,11 +216,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // a player who left the room, whose fighter no longer waits for orders
   // (it acts on its own, as a fighter without a roster entry does; it stays
   // that player's: what it uses or steals and its model are never the party's).
-  const std::vector<std::pair<Who, std::uint8_t>>& players() const { return players_; }
-  void release_player(std::uint8_t player) {
-    std::erase_if(players_, [player](const auto& entry) { return entry.second == player; });
-    core_.state.party = party();
-  }
+  const std::vector<std::pair<Who, std::uint8_t>>& players() const { return shared_.players(); }
+  void release_player(std::uint8_t player);
 
   // Lists of the party side.
   std::vector<Who> party() const;
@@ -359,17 +332,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
     pending_victory_ = std::move(earners);
   }
   // The level table and spell table of each party slot (0 the hero), for the victory's level-ups.
-  struct Progression {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>
-        levels;  // (experience, cumulative skill points) of level k + 1
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spells;  // (level, spell)
-  };
-  void set_progression(std::vector<Progression> slots) { progression_ = std::move(slots); }
+  using Progression = battle::Progression;
+  void set_progression(std::vector<Progression> slots) { book_.progression = std::move(slots); }
   // The cheat word (byte 2 scales experience, byte 3 gold) and the item nouns the victory names.
-  void set_cheats(std::uint32_t word) { cheats_ = word; }
-  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { item_nouns_ = std::move(nouns); }
-  const std::vector<std::int32_t>& skill_gains() const { return skill_gains_; }
-  const std::optional<QuestNews>& quest_news() const { return quest_news_; }
+  void set_cheats(std::uint32_t word) { book_.cheats = word; }
+  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { book_.item_nouns = std::move(nouns); }
+  const std::vector<std::int32_t>& skill_gains() const { return won_.skill_gains; }
+  const std::optional<QuestNews>& quest_news() const { return won_.quest_news; }
 
   // The menus' cursors and state, as the view reads them.
   struct MenuState {
@@ -393,7 +362,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const BattleCore& core() const { return core_; }
   BattleCore& core() { return core_; }
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sounds() const { return sounds_; }
-  const std::vector<std::uint32_t>& shares() const { return shares_; }
+  const std::vector<std::uint32_t>& shares() const { return won_.shares; }
   std::vector<std::uint8_t>& tactics() { return tactics_; }
   const std::vector<std::uint8_t>& tactics_bytes() const { return tactics_; }
   const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
@@ -498,20 +467,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Rules over the battle's own generator, for what the menus say.
   void menu_say(const std::function<void(Rules&)>& say);
   void run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners);
-  void level_up(Rules& r, std::size_t slot, std::uint32_t share);
-  void drop_loot(Rules& r);
-  void quest_pages(Rules& r);
   void auto_command();
   void fight();
   void run_rules(std::vector<TurnOrder> orders, bool foes_only = false);
   std::vector<std::uint64_t> living_foes() const;
   std::uint64_t first_standing_foe() const;
-  std::optional<std::uint8_t> player_of(const Who& who) const;
-  // The player a companion belongs to, also after that player left; none for the party's own.
-  std::optional<std::uint8_t> owner_of(const Who& who) const;
-  std::optional<Who> champion_of(std::uint8_t player) const;
-  std::optional<Order> to_wire(const Who& who, const Order& order) const;
-  std::optional<Order> from_wire(const Order& order) const;
+  // What the replay check copies beside the rules' state.
+  TurnSide turn_side() { return {core_, won_.shares, defeats_}; }
   void advance_bodies(float dt);
   class ShowStageOf;
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
@@ -591,22 +553,12 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Question> question_;
   std::optional<bool> legend_end_;
   std::vector<std::pair<bool, std::uint32_t>> pending_victory_;
-  std::vector<Progression> progression_;
-  std::uint32_t cheats_ = 0;
-  std::map<std::uint32_t, Noun> item_nouns_;
-  std::vector<std::int32_t> skill_gains_;
-  std::optional<QuestNews> quest_news_;
+  VictoryBook book_;
 
-  // Shared battles.
-  std::vector<std::pair<Who, std::uint8_t>> players_;
-  std::map<std::uint64_t, std::uint8_t> mate_owners_;  // companion index -> its player, kept after a departure
-  std::vector<std::pair<std::uint32_t, Order>> plans_out_;
-  std::vector<RemotePlan> remote_plans_;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> prints_;
-  float waited_ = 0;
+  SharedPlay shared_;
 
   // Results and requests.
-  std::vector<std::uint32_t> shares_;
+  Winnings won_;
   std::vector<Defeat> defeats_;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
@@ -621,12 +573,6 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t weapon_changes_taken_ = 0;
   std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
-  // The replay check's copies of what the turn changes beside the state.
-  struct Aside {
-    BattleCore core;
-    std::vector<std::uint32_t> shares;
-    std::vector<Defeat> defeats;
-  };
   std::string stage_;
   // Shows: the foes' own by species, the action numbers already looked for,
   // the run under way with the places its fighters go home to.
@@ -648,13 +594,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   MotionTicks chara_ticks_;  // the lent characters' motions, "<name>/<motion>"
   void know_effects(const Show& show);
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
-  std::optional<Aside> remembered_;
-  std::optional<Aside> aside_;
-  std::size_t events_before_ = 0;
+  TurnCopies copies_;
 };
-
-// The battle's ten tallies as the quest scripts read them.
-std::array<std::uint8_t, 10> battle_tallies(const BattleCore& core);
 
 // The party's edge and the foes' edge of a meeting, in percent.
 std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting);

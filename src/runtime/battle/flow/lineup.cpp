@@ -68,6 +68,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   b->lendable_ = std::move(setup.mates);
   b->item_params_ = data.item_params();
   b->data_ = &data;
+  b->book_.data = &data;
   if (b->hooks_.foes) groups = *b->hooks_.foes;
 
   // The sum in 64 bits; a battle holds at most MAX_BATTLE_FOES foes.
@@ -184,10 +185,10 @@ std::vector<Who> Battle::party() const {
   std::vector<Who> list;
   for (const Who& w : core_.state.party)
     if (!who::is_ally(w)) list.push_back(w);
-  if (!players_.empty()) {
+  if (shared_.active()) {
     std::stable_sort(list.begin(), list.end(), [&](const Who& a, const Who& b) {
-      const auto pa = player_of(a);
-      const auto pb = player_of(b);
+      const auto pa = shared_.player_of(a);
+      const auto pb = shared_.player_of(b);
       if (!pb) return pa.has_value();
       return pa && *pa < *pb;
     });
@@ -215,7 +216,7 @@ std::vector<Who> Battle::commanders() const {
   for (const Who& w : can_act(party())) {
     if (who::is_hero(w)) {
       list.push_back(w);
-    } else if (players_.empty()) {
+    } else if (!shared_.active()) {
       const std::uint64_t slot = who::index_of(w) + 1;
       if (slot >= tactics_.size() || tactics_[slot] == FOLLOW_ORDERS) list.push_back(w);
     }
