@@ -1,5 +1,5 @@
-// The fighters' bodies and the shows staged on them: motions and their
-// lengths, the show under way and its hits, hidden fighters.
+#include "runtime/battle/flow/bodies.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -23,23 +23,110 @@ namespace lumo::battle {
 
 using namespace detail;
 
-void Battle::advance_bodies(float dt) {
+Body* Bodies::find(const Who& w) {
+  if (who::is_foe(w)) {
+    const std::uint64_t i = who::index_of(w);
+    return i < foes.size() ? &foes[i] : nullptr;
+  }
+  const auto it = party.find(w);
+  return it != party.end() ? &it->second : nullptr;
+}
+
+const Body* Bodies::find(const Who& w) const { return const_cast<Bodies*>(this)->find(w); }
+
+void Bodies::advance(float dt, const BattleCore& core, const MotionBook& motions) {
   const float frames = dt * FRAMES_PER_SECOND;
   // A motion played once turns back to "stand" at its own end.
   const auto settle = [&](const Who& who, Body& body, bool standing) {
     body.time += frames;
-    if (body.once && body.time >= motion_ticks(who, body.motion) && standing)
+    if (body.once && body.time >= motions.ticks(who, body.motion, core.state.foes) && standing)
       body = Body{"stand", 0, false, body.fade, body.gone, body.position, body.facing};
   };
-  for (std::size_t i = 0; i < foe_bodies_.size(); ++i) {
-    Body& body = foe_bodies_[i];
-    settle(who::foe(i), body, core_.state.foes[i].hp > 0 && !body.gone);
+  for (std::size_t i = 0; i < foes.size(); ++i) {
+    Body& body = foes[i];
+    settle(who::foe(i), body, core.state.foes[i].hp > 0 && !body.gone);
     if (body.gone) body.fade = std::max(body.fade - 2.0F * dt, 0.0F);
   }
-  for (auto& [w, body] : party_bodies_) {
-    const Fighter* f = core_.member(w);
+  for (auto& [w, body] : party) {
+    const Fighter* f = core.member(w);
     settle(w, body, f == nullptr || f->hp > 0);
   }
+}
+
+void Bodies::hide(const Who& who, bool hide) {
+  const auto at = std::find_if(hidden.begin(), hidden.end(), [&](const Who& w) { return same_fighter(w, who); });
+  if (hide && at == hidden.end()) hidden.push_back(who);
+  if (!hide && at != hidden.end()) hidden.erase(at);
+}
+
+bool Bodies::is_hidden(const Who& who) const {
+  return std::any_of(hidden.begin(), hidden.end(), [&](const Who& w) { return same_fighter(w, who); });
+}
+
+bool Bodies::hides_hero() const {
+  return std::any_of(hidden.begin(), hidden.end(), [](const Who& w) { return who::is_hero(w); });
+}
+
+void MotionBook::know(const Show& show) {
+  if (known_effects_.empty())
+    for (std::int64_t id = 1; id <= 36; ++id)
+      if (auto file = status_effect_file(id)) known_effects_.insert(std::move(*file));
+  known_effects_.insert(show.effects.begin(), show.effects.end());
+  for (const std::string& path : show.charas)
+    if (auto name = chara_name(path)) charas_.insert(std::move(*name));
+}
+
+void MotionBook::set_party(Ticks ticks) {
+  for (const auto& [name, length] : chara_ticks_) ticks.try_emplace(name, length);
+  party_ = std::move(ticks);
+}
+
+void MotionBook::lend_cut(const Ticks& motions) {
+  for (const auto& [name, length] : motions) cut_motions_.insert(name);
+}
+
+void MotionBook::lend_chara(std::string_view name, const Ticks& motions) {
+  lent_charas_.emplace(name);
+  Ticks cut;
+  for (const auto& [motion, length] : motions) cut.emplace(fmt::format("{}/{}", name, motion), length);
+  for (const auto& [key, length] : cut) {
+    chara_ticks_.insert_or_assign(key, length);
+    party_.insert_or_assign(key, length);
+  }
+  lend_cut(cut);
+}
+
+float MotionBook::ticks(const Who& who, std::string_view motion, std::span<const Foe> foes) const {
+  const Ticks* table = &party_;
+  if (who::is_foe(who)) {
+    const std::uint64_t i = who::index_of(who);
+    if (i >= foes.size()) return DEFAULT_MOTION_TICKS;
+    const auto it = foe_.find(foes[i].species);
+    if (it == foe_.end()) return DEFAULT_MOTION_TICKS;
+    table = &it->second;
+  }
+  const auto it = table->find(motion);
+  return it != table->end() && std::isfinite(it->second) ? std::max(it->second, 1.0F) : DEFAULT_MOTION_TICKS;
+}
+
+// ---- The battle's side -------------------------------------------------------
+
+void Battle::set_hidden(const Who& who, bool hidden) { bodies_.hide(who, hidden); }
+
+bool Battle::is_hidden(const Who& who) const { return bodies_.is_hidden(who); }
+
+bool Battle::hides_hero() const { return bodies_.hides_hero(); }
+
+void Battle::set_party_motions(MotionTicks ticks) { motions_.set_party(std::move(ticks)); }
+
+void Battle::lend_cut_motions(const MotionTicks& motions) { motions_.lend_cut(motions); }
+
+void Battle::lend_chara_motions(std::string_view name, const MotionTicks& motions) {
+  motions_.lend_chara(name, motions);
+}
+
+float Battle::motion_ticks(const Who& who, std::string_view motion) const {
+  return motions_.ticks(who, motion, core_.state.foes);
 }
 
 // The battle as a running show sees it. Foes are all of one size and width:
@@ -91,7 +178,7 @@ class Battle::ShowStageOf final : public ShowStage {
   std::vector<Who> party() const override {
     std::vector<Who> list;
     for (const Who& w : b_.party())
-      if (b_.party_bodies_.contains(w)) list.push_back(w);
+      if (b_.bodies_.party.contains(w)) list.push_back(w);
     return list;
   }
   std::vector<Who> foes(bool standing) const override {
@@ -99,7 +186,7 @@ class Battle::ShowStageOf final : public ShowStage {
     if (standing) {
       for (const std::uint64_t i : b_.living_foes()) list.push_back(who::foe(i));
     } else {
-      for (std::size_t i = 0; i < b_.foe_bodies_.size(); ++i) list.push_back(who::foe(i));
+      for (std::size_t i = 0; i < b_.bodies_.foes.size(); ++i) list.push_back(who::foe(i));
     }
     return list;
   }
@@ -115,46 +202,25 @@ class Battle::ShowStageOf final : public ShowStage {
     return b_.revealed_ < static_cast<float>(total);
   }
   SceneEffects* effects() override { return &b_.effects_; }
-  bool effect_loaded(std::string_view name) const override { return b_.known_effects_.contains(name); }
+  bool effect_loaded(std::string_view name) const override { return b_.motions_.known_effects().contains(name); }
   std::optional<SpecialModel>* special() override { return &b_.special_; }
   SceneLight* light() override { return &b_.light_; }
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
   bool motion_folder_known(std::string_view name) const override { return b_.chara_lent(name); }
-  bool has_cut_motion(std::string_view name) const override { return b_.cut_motions_.contains(name); }
+  bool has_cut_motion(std::string_view name) const override { return b_.motions_.cut_motions().contains(name); }
 
  private:
-  Body* body(const Who& w) const {
-    if (who::is_foe(w)) {
-      const std::uint64_t i = who::index_of(w);
-      return i < b_.foe_bodies_.size() ? &b_.foe_bodies_[i] : nullptr;
-    }
-    const auto it = b_.party_bodies_.find(w);
-    return it != b_.party_bodies_.end() ? &it->second : nullptr;
-  }
+  Body* body(const Who& w) const { return b_.bodies_.find(w); }
 
   Battle& b_;
 };
 
 std::optional<hero::HeroBody> Battle::hero_body() const {
-  const auto body = party_bodies_.find(who::hero());
-  if (body == party_bodies_.end()) return std::nullopt;
+  const auto body = bodies_.party.find(who::hero());
+  if (body == bodies_.party.end()) return std::nullopt;
   const Place& p = body->second.position;
   return hero::HeroBody{
       {p[0], p[1], p[2]}, body->second.facing, body->second.motion, body->second.time, body->second.once};
-}
-
-void Battle::set_hidden(const Who& who, bool hidden) {
-  const auto at = std::find_if(hidden_.begin(), hidden_.end(), [&](const Who& w) { return same_fighter(w, who); });
-  if (hidden && at == hidden_.end()) hidden_.push_back(who);
-  if (!hidden && at != hidden_.end()) hidden_.erase(at);
-}
-
-bool Battle::is_hidden(const Who& who) const {
-  return std::any_of(hidden_.begin(), hidden_.end(), [&](const Who& w) { return same_fighter(w, who); });
-}
-
-bool Battle::hides_hero() const {
-  return std::any_of(hidden_.begin(), hidden_.end(), [](const Who& w) { return who::is_hero(w); });
 }
 
 bool Battle::advance_show(float dt) {
@@ -180,54 +246,12 @@ void Battle::load_shows(const BattleData& data, std::span<const std::uint32_t> n
     if (!shows_sought_.insert(number).second) continue;
     ShowRead read = data.action_show(number);
     if (read && *read) {
-      know_effects(**read);
+      motions_.know(**read);
       core_.effects.emplace(static_cast<std::int32_t>(number), std::make_shared<const Show>(std::move(**read)));
     } else {
       missing_show(read, fmt::format("de l'action {}", number));
     }
   }
-}
-
-void Battle::know_effects(const Show& show) {
-  if (known_effects_.empty())
-    for (std::int64_t id = 1; id <= 36; ++id)
-      if (auto file = status_effect_file(id)) known_effects_.insert(std::move(*file));
-  known_effects_.insert(show.effects.begin(), show.effects.end());
-  for (const std::string& path : show.charas)
-    if (auto name = chara_name(path)) charas_.insert(std::move(*name));
-}
-
-void Battle::set_party_motions(MotionTicks ticks) {
-  for (const auto& [name, length] : chara_ticks_) ticks.try_emplace(name, length);
-  party_motions_ = std::move(ticks);
-}
-
-void Battle::lend_cut_motions(const MotionTicks& motions) {
-  for (const auto& [name, length] : motions) cut_motions_.insert(name);
-}
-
-void Battle::lend_chara_motions(std::string_view name, const MotionTicks& motions) {
-  lent_charas_.emplace(name);
-  MotionTicks cut;
-  for (const auto& [motion, length] : motions) cut.emplace(fmt::format("{}/{}", name, motion), length);
-  for (const auto& [key, length] : cut) {
-    chara_ticks_.insert_or_assign(key, length);
-    party_motions_.insert_or_assign(key, length);
-  }
-  lend_cut_motions(cut);
-}
-
-float Battle::motion_ticks(const Who& who, std::string_view motion) const {
-  const MotionTicks* table = &party_motions_;
-  if (who::is_foe(who)) {
-    const std::uint64_t i = who::index_of(who);
-    if (i >= core_.state.foes.size()) return DEFAULT_MOTION_TICKS;
-    const auto it = foe_motions_.find(core_.state.foes[i].species);
-    if (it == foe_motions_.end()) return DEFAULT_MOTION_TICKS;
-    table = &it->second;
-  }
-  const auto it = table->find(motion);
-  return it != table->end() && std::isfinite(it->second) ? std::max(it->second, 1.0F) : DEFAULT_MOTION_TICKS;
 }
 
 void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
@@ -238,9 +262,9 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
     return;
   }
   show_homes_.clear();
-  for (const auto& [w, body] : party_bodies_) show_homes_[w] = body.position;
-  for (std::size_t i = 0; i < foe_bodies_.size(); ++i)
-    show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : foe_bodies_[i].position;
+  for (const auto& [w, body] : bodies_.party) show_homes_[w] = body.position;
+  for (std::size_t i = 0; i < bodies_.foes.size(); ++i)
+    show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : bodies_.foes[i].position;
   if (!camera_before_) camera_before_ = camera_;
   const bool guarded =
       !targets.empty() && std::any_of(core_.defenders.begin(), core_.defenders.end(),

@@ -1,5 +1,5 @@
-// The top menu and the command menu, the orders they give (also the
-// automatic battle's) and the spells, abilities and items they offer.
+#include "runtime/battle/flow/commands.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -136,66 +136,17 @@ std::uint32_t ready_action(std::uint32_t vocation) {
   return actions[std::min<std::uint32_t>(vocation, 12)];
 }
 
-void Battle::set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
-                        std::map<std::uint32_t, SkillInfo> item_actions) {
-  spells_.clear();
-  abilities_.clear();
-  for (SkillInfo& s : spells) spells_[s.number] = s;
-  for (SkillInfo& s : abilities) abilities_[s.number] = s;
-  item_actions_ = std::move(item_actions);
-}
-
-void Battle::stock_pockets(const std::vector<hero::CarriedItem>& entries) {
-  std::vector<PocketItem> added;
-  std::vector<BattleItem> items;
-  std::shared_ptr<ActionTable> actions;
-  // Each item's data is read once per call, however many carry it.
-  std::map<std::uint32_t, std::optional<StockedItem>> read;
-  for (const hero::CarriedItem& e : entries) {
-    if (e.count == 0 || e.fighter > 255) continue;
-    const auto owner = static_cast<std::uint8_t>(e.fighter);
-    const bool stocked = std::any_of(core_.state.pockets.begin(), core_.state.pockets.end(),
-                                     [&](const PocketItem& p) { return p.owner == owner && p.id == e.id; });
-    if (stocked) continue;
-    auto found = read.find(e.id);
-    if (found == read.end())
-      found = read.emplace(e.id, data_ != nullptr ? data_->battle_item(e.id) : std::nullopt).first;
-    const std::optional<StockedItem>& info = found->second;
-    if (!info && !item_actions_.contains(e.id)) continue;
-    BattleItem item;
-    item.owner = friend_of(owner);
-    item.id = e.id;
-    item.count = static_cast<std::int32_t>(std::min<std::uint32_t>(e.count, INT32_MAX));
-    if (info) {
-      item.noun = info->noun;
-      item.heal = info->heal;
-      item.kept = info->kept;
-      if (!actions) actions = std::make_shared<ActionTable>(*core_.item_actions);
-      actions->insert_or_assign(e.id, info->action);
-      item_actions_.try_emplace(e.id, skill_info(info->action));
-      if (!item_kinds_.contains(e.id))
-        if (const std::uint32_t kind = data_->item_kind(e.id); kind != 0) item_kinds_.emplace(e.id, kind);
-    }
-    items.push_back(std::move(item));
-    added.push_back(PocketItem{owner, e.id, e.count});
-  }
-  if (actions) core_.item_actions = std::move(actions);
-  core_.items.insert(core_.items.end(), items.begin(), items.end());
-  core_.state.pockets.insert(core_.state.pockets.end(), added.begin(), added.end());
-}
-
-// The aim of a forced or special action; with `strict`, none when it needs a
-// species group and no foe stands.
-std::optional<Target> Battle::aim_of(const SkillInfo& skill, bool strict) const {
-  const auto living = living_foes();
+std::optional<Target> skill_aim_of(const SkillInfo& skill, bool strict, const Core& state,
+                                   std::span<const std::uint64_t> standing) {
+  const auto& living = standing;
   if (skill.side == 1) {
-    if (skill.scope == 2) return Target{std::in_place_index<target::FOE>, first_standing_foe()};
+    if (skill.scope == 2) return Target{std::in_place_index<target::FOE>, standing.empty() ? 0 : standing.front()};
     if (skill.scope == 4) {
       if (living.empty()) {
         if (strict) return std::nullopt;
         return Target{std::in_place_index<target::FOES>, std::nullopt};
       }
-      return Target{std::in_place_index<target::FOES>, core_.state.foes[living.front()].species};
+      return Target{std::in_place_index<target::FOES>, state.foes[living.front()].species};
     }
     return Target{std::in_place_index<target::FOES>, std::nullopt};
   }
@@ -203,43 +154,45 @@ std::optional<Target> Battle::aim_of(const SkillInfo& skill, bool strict) const 
   return Target{std::in_place_index<target::FRIENDS>};
 }
 
-Order Battle::automatic_order() const {
-  const std::optional<Who> who = commander();
-  const std::uint64_t first = first_standing_foe();
+Order automatic_order(const BattleCore& core, const BattleHooks& hooks, const SkillBook& skills,
+                      std::span<const std::pair<Who, Order>> plans, std::optional<Who> who, std::span<const Who> party,
+                      std::span<const std::uint64_t> standing) {
+  const std::uint64_t first = standing.empty() ? 0 : standing.front();
   if (!who) return attack(first);
   const std::optional<std::uint8_t> slot = slot_of(*who);
   const auto ability = [](std::uint32_t number, Target aim) {
     return Order{std::in_place_index<order::ABILITY>, ActionOrder{number, std::move(aim)}};
   };
   // A forced action, for the fighter it names.
-  if (hooks_.forced && slot && hooks_.forced->second == *slot) {
-    if (const auto found = abilities_.find(hooks_.forced->first); found != abilities_.end()) {
-      if (auto aim = aim_of(found->second, true)) return ability(found->first, std::move(*aim));
+  if (hooks.forced && slot && hooks.forced->second == *slot) {
+    if (const auto found = skills.abilities.find(hooks.forced->first); found != skills.abilities.end()) {
+      if (auto aim = skill_aim_of(found->second, true, core.state, standing))
+        return ability(found->first, std::move(*aim));
     }
   }
-  const Fighter* fighter = core_.member(*who);
+  const Fighter* fighter = core.member(*who);
   // A ready fighter uses its vocation's special action.
-  if (fighter != nullptr && core_.state.ready.contains(*who)) {
-    if (const auto found = abilities_.find(ready_action(fighter->vocation)); found != abilities_.end())
-      return ability(found->first, *aim_of(found->second, false));
+  if (fighter != nullptr && core.state.ready.contains(*who)) {
+    if (const auto found = skills.abilities.find(ready_action(fighter->vocation)); found != skills.abilities.end())
+      return ability(found->first, *skill_aim_of(found->second, false, core.state, standing));
   }
   // Items, each as often as it is in stock beyond what this round already plans.
-  if (hooks_.auto_items && slot) {
-    for (const PocketItem& p : core_.state.pockets) {
+  if (hooks.auto_items && slot) {
+    for (const PocketItem& p : core.state.pockets) {
       if (p.owner != *slot || p.count == 0) continue;
-      const auto planned = std::count_if(plans_.begin(), plans_.end(), [&](const auto& plan) {
+      const auto planned = std::count_if(plans.begin(), plans.end(), [&](const auto& plan) {
         const auto* item = std::get_if<order::ITEM>(&plan.second);
         return item != nullptr && item->owner == p.owner && item->id == p.id;
       });
       if (p.count <= static_cast<std::uint64_t>(planned)) continue;
-      const auto action = item_actions_.find(p.id);
+      const auto action = skills.item_actions.find(p.id);
       std::uint8_t to = *slot;
-      if (action != item_actions_.end() && action->second.side == 1) {
+      if (action != skills.item_actions.end() && action->second.side == 1) {
         // Aimed at the foes: the rules read the receiver as the first standing foe.
         to = static_cast<std::uint8_t>(std::min<std::uint64_t>(first, 255));
       } else {
-        for (const Who& w : party()) {
-          const Fighter* f = core_.member(w);
+        for (const Who& w : party) {
+          const Fighter* f = core.member(w);
           if (f != nullptr && f->hp <= 0 && slot_of(w)) {
             to = *slot_of(w);
             break;
@@ -252,22 +205,22 @@ Order Battle::automatic_order() const {
   if (fighter != nullptr) {
     std::vector<const SkillInfo*> affordable;
     for (const std::uint32_t number : fighter->spells) {
-      const auto found = spells_.find(number);
-      if (found != spells_.end() && static_cast<std::int64_t>(found->second.mp) <= fighter->mp)
+      const auto found = skills.spells.find(number);
+      if (found != skills.spells.end() && static_cast<std::int64_t>(found->second.mp) <= fighter->mp)
         affordable.push_back(&found->second);
     }
     // The most hurt fighter below half its hit points: fewest hit points, the earliest among equals.
     std::optional<Who> hurt;
     std::int32_t fewest = 0;
-    for (const Who& w : party()) {
+    for (const Who& w : party) {
       std::int32_t hp = 0;
       std::int32_t max = 0;
-      if (const Fighter* f = core_.member(w)) {
+      if (const Fighter* f = core.member(w)) {
         hp = f->hp;
         max = f->max_hp;
-      } else if (who::is_ally(w) && core_.state.guest_hp && core_.ally) {
-        hp = *core_.state.guest_hp;
-        max = core_.ally->max_hp;
+      } else if (who::is_ally(w) && core.state.guest_hp && core.ally) {
+        hp = *core.state.guest_hp;
+        max = core.ally->max_hp;
       }
       if (hp <= 0 || 2 * static_cast<std::int64_t>(hp) >= max) continue;
       if (!hurt || hp < fewest) {
@@ -296,6 +249,60 @@ Order Battle::automatic_order() const {
     }
   }
   return attack(first);
+}
+
+// ---- The battle's side -------------------------------------------------------
+
+Order Battle::automatic_order() const {
+  return battle::automatic_order(core_, hooks_, skills_, plans_, commander(), party(), living_foes());
+}
+
+void Battle::set_skills(std::vector<SkillInfo> spells, std::vector<SkillInfo> abilities,
+                        std::map<std::uint32_t, SkillInfo> item_actions) {
+  skills_.spells.clear();
+  skills_.abilities.clear();
+  for (SkillInfo& s : spells) skills_.spells[s.number] = s;
+  for (SkillInfo& s : abilities) skills_.abilities[s.number] = s;
+  skills_.item_actions = std::move(item_actions);
+}
+
+void Battle::stock_pockets(const std::vector<hero::CarriedItem>& entries) {
+  std::vector<PocketItem> added;
+  std::vector<BattleItem> items;
+  std::shared_ptr<ActionTable> actions;
+  // Each item's data is read once per call, however many carry it.
+  std::map<std::uint32_t, std::optional<StockedItem>> read;
+  for (const hero::CarriedItem& e : entries) {
+    if (e.count == 0 || e.fighter > 255) continue;
+    const auto owner = static_cast<std::uint8_t>(e.fighter);
+    const bool stocked = std::any_of(core_.state.pockets.begin(), core_.state.pockets.end(),
+                                     [&](const PocketItem& p) { return p.owner == owner && p.id == e.id; });
+    if (stocked) continue;
+    auto found = read.find(e.id);
+    if (found == read.end())
+      found = read.emplace(e.id, data_ != nullptr ? data_->battle_item(e.id) : std::nullopt).first;
+    const std::optional<StockedItem>& info = found->second;
+    if (!info && !skills_.item_actions.contains(e.id)) continue;
+    BattleItem item;
+    item.owner = friend_of(owner);
+    item.id = e.id;
+    item.count = static_cast<std::int32_t>(std::min<std::uint32_t>(e.count, INT32_MAX));
+    if (info) {
+      item.noun = info->noun;
+      item.heal = info->heal;
+      item.kept = info->kept;
+      if (!actions) actions = std::make_shared<ActionTable>(*core_.item_actions);
+      actions->insert_or_assign(e.id, info->action);
+      skills_.item_actions.try_emplace(e.id, skill_info(info->action));
+      if (!item_kinds_.contains(e.id))
+        if (const std::uint32_t kind = data_->item_kind(e.id); kind != 0) item_kinds_.emplace(e.id, kind);
+    }
+    items.push_back(std::move(item));
+    added.push_back(PocketItem{owner, e.id, e.count});
+  }
+  if (actions) core_.item_actions = std::move(actions);
+  core_.items.insert(core_.items.end(), items.begin(), items.end());
+  core_.state.pockets.insert(core_.state.pockets.end(), added.begin(), added.end());
 }
 
 void Battle::auto_command() { choose(automatic_order()); }
@@ -353,7 +360,7 @@ void Battle::set_abilities(const BattleData& data, std::vector<std::vector<std::
   load_spells(data);
   std::vector<std::uint32_t> actions;
   for (const auto& list : lists) actions.insert(actions.end(), list.begin(), list.end());
-  for (const auto& [number, info] : spells_) actions.push_back(number);
+  for (const auto& [number, info] : skills_.spells) actions.push_back(number);
   load_shows(data, actions);
 }
 
@@ -366,13 +373,13 @@ void Battle::load_spells(const BattleData& data) {
     for (const std::uint32_t number : f.spells) {
       const ActionTable& now = table ? *table : *core_.actions;
       if (const auto kept = now.find(number); kept != now.end()) {
-        spells_.try_emplace(number, skill_info(kept->second));
+        skills_.spells.try_emplace(number, skill_info(kept->second));
         continue;
       }
       std::optional<ActionRecord> record = data.action(number);
       if (!record) continue;
       record->spell = true;
-      spells_.try_emplace(number, skill_info(*record));
+      skills_.spells.try_emplace(number, skill_info(*record));
       if (!table) table = std::make_shared<ActionTable>(*core_.actions);
       table->emplace(number, std::move(*record));
     }

@@ -1,5 +1,3 @@
-// The battle frame by frame: the update that plays the turn's events at the
-// pace of the screen, the lines and numbers it shows, and the view.
 #include "runtime/battle/flow/flow.hpp"
 
 #include <algorithm>
@@ -47,7 +45,7 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
   }
   const bool confirm = in.confirm || tick;
   camera_.step(dt);
-  advance_bodies(dt);
+  bodies_.advance(dt, core_, motions_);
   effects_.advance(dt);
   light_.advance(dt);
   if (special_ && !special_->motion.empty()) special_->time += dt * FRAMES_PER_SECOND;
@@ -130,7 +128,7 @@ bool Battle::play(bool confirm, float dt) {
     // While orders are given the camera circles the party.
     std::vector<Vec3> places;
     for (const Who& w : party())
-      if (const auto it = party_bodies_.find(w); it != party_bodies_.end()) places.push_back(it->second.position);
+      if (const auto it = bodies_.party.find(w); it != bodies_.party.end()) places.push_back(it->second.position);
     camera_before_.reset();
     idle_view(camera_, places);
     commander_ = 0;
@@ -171,9 +169,9 @@ void Battle::apply(const BattleEvent& event) {
         } else if constexpr (std::is_same_v<E, ev::Motion>) {
           Body* body = nullptr;
           if (who::is_foe(e.who)) {
-            if (who::index_of(e.who) < foe_bodies_.size()) body = &foe_bodies_[who::index_of(e.who)];
+            if (who::index_of(e.who) < bodies_.foes.size()) body = &bodies_.foes[who::index_of(e.who)];
           } else {
-            body = &party_bodies_[e.who];
+            body = &bodies_.party[e.who];
           }
           if (body == nullptr) return;
           body->motion = e.name;
@@ -181,14 +179,14 @@ void Battle::apply(const BattleEvent& event) {
           body->once = !e.loop;
           if (e.wait) wait_ = std::min(DEFAULT_MOTION_FRAMES / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
         } else if constexpr (std::is_same_v<E, ev::Fade>) {
-          if (e.foe < foe_bodies_.size()) foe_bodies_[e.foe].gone = true;
+          if (e.foe < bodies_.foes.size()) bodies_.foes[e.foe].gone = true;
           wait_ = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;
         } else if constexpr (std::is_same_v<E, ev::Pause>) {
           wait_ = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;
         } else if constexpr (std::is_same_v<E, ev::Hp>) {
           shown_hp_[e.who] = e.hp;
-          if (who::is_foe(e.who) && e.hp < 1 && who::index_of(e.who) < foe_bodies_.size())
-            foe_bodies_[who::index_of(e.who)].gone = true;
+          if (who::is_foe(e.who) && e.hp < 1 && who::index_of(e.who) < bodies_.foes.size())
+            bodies_.foes[who::index_of(e.who)].gone = true;
         } else if constexpr (std::is_same_v<E, ev::Mp>) {
           shown_mp_[e.who] = e.mp;
         } else if constexpr (std::is_same_v<E, ev::Music>) {
@@ -196,12 +194,12 @@ void Battle::apply(const BattleEvent& event) {
         } else if constexpr (std::is_same_v<E, ev::Sound>) {
           sounds_.emplace_back(e.archive, e.index);
         } else if constexpr (std::is_same_v<E, ev::NewFoe>) {
-          if (e.foe < foe_bodies_.size())
-            foe_bodies_[e.foe] = Body{"appear", 0, true, 1, false, foe_bodies_[e.foe].position};
+          if (e.foe < bodies_.foes.size())
+            bodies_.foes[e.foe] = Body{"appear", 0, true, 1, false, bodies_.foes[e.foe].position};
         } else if constexpr (std::is_same_v<E, ev::End>) {
           outcome_code_ = e.outcome;
           if (e.outcome == outcome::FLIGHT)
-            for (Body& body : foe_bodies_) body.gone = true;
+            for (Body& body : bodies_.foes) body.gone = true;
           phase_ = Phase::Over;
         } else if constexpr (std::is_same_v<E, ev::Effect>) {
           start_show(std::static_pointer_cast<const Show>(e.script), e.actor, e.targets);
@@ -283,12 +281,12 @@ View Battle::view() const {
     default: break;
   }
   for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
-    if (foe_bodies_[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, foe_bodies_[i].fade);
+    if (bodies_.foes[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, bodies_.foes[i].fade);
   std::vector<Vec3> bodies;
   for (const Who& w : core_.state.party) {
     if (who::is_ally(w)) continue;
-    const auto body = party_bodies_.find(w);
-    bodies.push_back(body != party_bodies_.end() ? body->second.position : Place{});
+    const auto body = bodies_.party.find(w);
+    bodies.push_back(body != bodies_.party.end() ? body->second.position : Place{});
   }
   v.eye = battle_eye(camera_, env_, bodies);
   for (const Who& w : party()) {

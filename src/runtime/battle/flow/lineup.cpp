@@ -1,5 +1,5 @@
-// Building a battle: its foes and their places, the party's lists and row,
-// the companions lent and the meeting's surprise.
+#include "runtime/battle/flow/lineup.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -54,6 +54,162 @@ std::int32_t rolled_hp(std::int32_t monster_hp, float r) {
   const float hp = static_cast<float>(monster_hp) * (r * 0.19999999F + 0.8F) + 0.5F;
   const auto value = core::saturating_cast<std::int32_t>(hp);
   return value < 2 ? 1 : value;
+}
+
+std::optional<Fighter> monster_fighter(const SpeciesBook& species, std::uint32_t number) {
+  const auto found = species.find(number);
+  if (found == species.end()) return std::nullopt;
+  const MonsterInfo& info = found->second;
+  Fighter f;
+  f.name = info.name;
+  f.hp = f.max_hp = info.hp;
+  f.mp = f.max_mp = info.mp;
+  f.attack = info.attack;
+  f.defense = info.defense;
+  f.agility = info.agility;
+  f.resist = info.resist;
+  return f;
+}
+
+Foe foe_of(const SpeciesBook& species, std::uint32_t number, Fighter fighter, const Place& home) {
+  Foe foe;
+  foe.species = number;
+  foe.plain_name = fighter.name;
+  foe.name = fighter.name;
+  std::uint32_t exp = 0;
+  std::uint32_t gold = 0;
+  if (const auto found = species.find(number); found != species.end()) {
+    exp = found->second.exp;
+    gold = found->second.gold;
+  }
+  foe.stats = FoeStats{fighter.max_hp, fighter.max_mp, fighter.attack, fighter.defense, fighter.agility, exp, gold};
+  foe.hp = fighter.hp;
+  foe.max_hp = fighter.max_hp;
+  foe.fighter = std::move(fighter);
+  foe.position = home;
+  foe.home = home;
+  return foe;
+}
+
+void set_stats(Foe& f, const std::array<std::uint32_t, 7>& stats) {
+  const auto i32 = [&](std::size_t k) {
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(stats[k], static_cast<std::uint32_t>(INT32_MAX)));
+  };
+  f.stats = FoeStats{i32(0), i32(1), i32(2), i32(3), i32(4), stats[5], stats[6]};
+  f.hp = f.max_hp = i32(0);
+  f.fighter.hp = f.fighter.max_hp = i32(0);
+  f.fighter.mp = f.fighter.max_mp = i32(1);
+  f.fighter.attack = i32(2);
+  f.fighter.defense = i32(3);
+  f.fighter.agility = i32(4);
+}
+
+std::vector<Who> party_order(std::span<const Who> party, const SharedPlay& shared) {
+  std::vector<Who> list;
+  for (const Who& w : party)
+    if (!who::is_ally(w)) list.push_back(w);
+  if (shared.active()) {
+    std::stable_sort(list.begin(), list.end(), [&](const Who& a, const Who& b) {
+      const auto pa = shared.player_of(a);
+      const auto pb = shared.player_of(b);
+      if (!pb) return pa.has_value();
+      return pa && *pa < *pb;
+    });
+  }
+  for (const Who& w : party)
+    if (who::is_ally(w)) list.push_back(w);
+  return list;
+}
+
+std::vector<Who> able_fighters(const BattleCore& core, std::span<const Who> list) {
+  std::vector<Who> able;
+  for (const Who& w : list) {
+    const Fighter* f = core.member(w);
+    if (f == nullptr || f->hp < 1) continue;
+    // A fighter without ailments reads as none: the map is not written.
+    const auto a = core.state.status.find(w);
+    if (a != core.state.status.end() && (a->second.sleep || a->second.paralysis || a->second.lost)) continue;
+    able.push_back(w);
+  }
+  return able;
+}
+
+std::vector<Who> commanded(std::span<const Who> able, bool shared, std::span<const std::uint8_t> tactics) {
+  std::vector<Who> list;
+  for (const Who& w : able) {
+    if (who::is_hero(w)) {
+      list.push_back(w);
+    } else if (!shared) {
+      const std::uint64_t slot = who::index_of(w) + 1;
+      if (slot >= tactics.size() || tactics[slot] == FOLLOW_ORDERS) list.push_back(w);
+    }
+  }
+  return list;
+}
+
+std::vector<std::uint64_t> standing_foes(const Core& state, std::span<const Body> foe_bodies) {
+  std::vector<std::uint64_t> list;
+  for (std::size_t i = 0; i < state.foes.size(); ++i)
+    if (!foe_bodies[i].gone && state.foes[i].hp > 0 && !state.foes[i].out) list.push_back(i);
+  return list;
+}
+
+void line_up(std::span<const Who> party, bool guest_fights, std::map<Who, Body>& bodies) {
+  std::vector<Who> row;
+  for (const Who& w : party)
+    if (!who::is_ally(w) || guest_fights) row.push_back(w);
+  const auto c = static_cast<float>(row.size());
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const float x = (static_cast<float>(i) - (c - 1.0F) * 0.5F) * 1.7F;
+    bodies[row[i]].position = {x, 0.0F, 4.5F};
+  }
+}
+
+void set_poison(Core& state, const std::vector<bool>& flags) {
+  for (std::size_t k = 0; k < flags.size(); ++k) {
+    if (!flags[k]) continue;
+    if (k == 0) {
+      state.status[who::hero()].poison = true;
+    } else if (k - 1 < state.companions.size()) {
+      state.status[who::mate(k - 1)].poison = true;
+    }
+  }
+}
+
+std::vector<bool> poison_of(const Core& state) {
+  std::vector<bool> flags;
+  const auto poison = [&](const Who& w) {
+    const auto found = state.status.find(w);
+    return found != state.status.end() && found->second.poison;
+  };
+  flags.push_back(poison(who::hero()));
+  for (std::size_t i = 0; i < state.companions.size(); ++i) flags.push_back(poison(who::mate(i)));
+  return flags;
+}
+// ---- The battle's side -------------------------------------------------------
+
+std::vector<Who> Battle::party() const { return party_order(core_.state.party, shared_); }
+
+std::vector<Who> Battle::can_act(const std::vector<Who>& list) const { return able_fighters(core_, list); }
+
+std::vector<Who> Battle::commanders() const { return commanded(can_act(party()), shared_.active(), tactics_); }
+
+std::vector<std::uint64_t> Battle::living_foes() const { return standing_foes(core_.state, bodies_.foes); }
+
+void Battle::line_up() { battle::line_up(party(), core_.state.guest_hp.has_value(), bodies_.party); }
+
+void Battle::set_poisoned(const std::vector<bool>& flags) { set_poison(core_.state, flags); }
+
+std::vector<bool> Battle::poisoned() const { return poison_of(core_.state); }
+
+std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const { return monster_fighter(species_, species); }
+
+Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {
+  return foe_of(species_, species, std::move(fighter), home);
+}
+
+void Battle::set_foe_stats(std::size_t foe, const std::array<std::uint32_t, 7>& stats) {
+  if (foe < core_.state.foes.size()) set_stats(core_.state.foes[foe], stats);
 }
 
 core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, std::vector<FoeGroup> groups,
@@ -121,7 +277,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     for (const auto& [species, info] : b->species_) {
       ShowRead read = data.foe_show(species);
       if (read && *read) {
-        b->know_effects(**read);
+        b->motions_.know(**read);
         b->foe_shows_.emplace(species, std::make_shared<const Show>(std::move(**read)));
       } else
         b->missing_show(read, foe_show_path(foe_model_name(species)));
@@ -158,8 +314,8 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     foe.hp = foe.max_hp = rolled_hp(std::get<0>(foe.stats), draws.fraction());
     foe.fighter.hp = foe.fighter.max_hp = foe.hp;
   }
-  for (const Foe& foe : core.state.foes) b->foe_bodies_.push_back(Body{foe.motion, 0, true, 1, false, foe.home});
-  b->party_bodies_[who::hero()] = Body{"start", 0, true, 1, false, {0, 0, 4.5F}};
+  for (const Foe& foe : core.state.foes) b->bodies_.foes.push_back(Body{foe.motion, 0, true, 1, false, foe.home});
+  b->bodies_.party[who::hero()] = Body{"start", 0, true, 1, false, {0, 0, 4.5F}};
 
   // The opening page: the foes gathered by name in order of first appearance.
   std::vector<std::pair<std::size_t, std::int64_t>> name_groups;  // (first foe, count)
@@ -181,60 +337,10 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   return b;
 }
 
-std::vector<Who> Battle::party() const {
-  std::vector<Who> list;
-  for (const Who& w : core_.state.party)
-    if (!who::is_ally(w)) list.push_back(w);
-  if (shared_.active()) {
-    std::stable_sort(list.begin(), list.end(), [&](const Who& a, const Who& b) {
-      const auto pa = shared_.player_of(a);
-      const auto pb = shared_.player_of(b);
-      if (!pb) return pa.has_value();
-      return pa && *pa < *pb;
-    });
-  }
-  for (const Who& w : core_.state.party)
-    if (who::is_ally(w)) list.push_back(w);
-  return list;
-}
-
-std::vector<Who> Battle::can_act(const std::vector<Who>& list) const {
-  std::vector<Who> able;
-  for (const Who& w : list) {
-    const Fighter* f = core_.member(w);
-    if (f == nullptr || f->hp < 1) continue;
-    // A fighter without ailments reads as none: the map is not written.
-    const auto a = core_.state.status.find(w);
-    if (a != core_.state.status.end() && (a->second.sleep || a->second.paralysis || a->second.lost)) continue;
-    able.push_back(w);
-  }
-  return able;
-}
-
-std::vector<Who> Battle::commanders() const {
-  std::vector<Who> list;
-  for (const Who& w : can_act(party())) {
-    if (who::is_hero(w)) {
-      list.push_back(w);
-    } else if (!shared_.active()) {
-      const std::uint64_t slot = who::index_of(w) + 1;
-      if (slot >= tactics_.size() || tactics_[slot] == FOLLOW_ORDERS) list.push_back(w);
-    }
-  }
-  return list;
-}
-
 std::optional<Who> Battle::commander() const {
   const std::vector<Who> list = commanders();
   if (commander_ < list.size()) return list[commander_];
   return std::nullopt;
-}
-
-std::vector<std::uint64_t> Battle::living_foes() const {
-  std::vector<std::uint64_t> list;
-  for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
-    if (!foe_bodies_[i].gone && core_.state.foes[i].hp > 0 && !core_.state.foes[i].out) list.push_back(i);
-  return list;
 }
 
 std::uint64_t Battle::first_standing_foe() const {
@@ -258,32 +364,10 @@ void Battle::add_mates(std::size_t count) {
     mates.push_back(who::mate(i));
     tactics_.push_back(FOLLOW_ORDERS);
     core_.back_line.push_back(false);
-    party_bodies_[who::mate(i)] = Body{"start", 0, true, 1, false, {}};
+    bodies_.party[who::mate(i)] = Body{"start", 0, true, 1, false, {}};
   }
   state.party.insert(ally, mates.begin(), mates.end());
   line_up();
-}
-
-void Battle::set_poisoned(const std::vector<bool>& flags) {
-  for (std::size_t k = 0; k < flags.size(); ++k) {
-    if (!flags[k]) continue;
-    if (k == 0) {
-      core_.state.status[who::hero()].poison = true;
-    } else if (k - 1 < core_.state.companions.size()) {
-      core_.state.status[who::mate(k - 1)].poison = true;
-    }
-  }
-}
-
-std::vector<bool> Battle::poisoned() const {
-  std::vector<bool> flags;
-  const auto poison = [&](const Who& w) {
-    const auto found = core_.state.status.find(w);
-    return found != core_.state.status.end() && found->second.poison;
-  };
-  flags.push_back(poison(who::hero()));
-  for (std::size_t i = 0; i < core_.state.companions.size(); ++i) flags.push_back(poison(who::mate(i)));
-  return flags;
 }
 
 std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting) {
@@ -318,67 +402,6 @@ void Battle::surprise(std::uint8_t meeting) {
     // The foes' free turn: the party gives no orders and takes no turn.
     run_rules({}, true);
   }
-}
-
-void Battle::line_up() {
-  std::vector<Who> row;
-  for (const Who& w : party())
-    if (!who::is_ally(w) || core_.state.guest_hp) row.push_back(w);
-  const auto c = static_cast<float>(row.size());
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    const float x = (static_cast<float>(i) - (c - 1.0F) * 0.5F) * 1.7F;
-    party_bodies_[row[i]].position = {x, 0.0F, 4.5F};
-  }
-}
-
-std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const {
-  const auto found = species_.find(species);
-  if (found == species_.end()) return std::nullopt;
-  const MonsterInfo& info = found->second;
-  Fighter f;
-  f.name = info.name;
-  f.hp = f.max_hp = info.hp;
-  f.mp = f.max_mp = info.mp;
-  f.attack = info.attack;
-  f.defense = info.defense;
-  f.agility = info.agility;
-  f.resist = info.resist;
-  return f;
-}
-
-void Battle::set_foe_stats(std::size_t foe, const std::array<std::uint32_t, 7>& stats) {
-  if (foe >= core_.state.foes.size()) return;
-  const auto i32 = [&](std::size_t k) {
-    return static_cast<std::int32_t>(std::min<std::uint32_t>(stats[k], static_cast<std::uint32_t>(INT32_MAX)));
-  };
-  Foe& f = core_.state.foes[foe];
-  f.stats = FoeStats{i32(0), i32(1), i32(2), i32(3), i32(4), stats[5], stats[6]};
-  f.hp = f.max_hp = i32(0);
-  f.fighter.hp = f.fighter.max_hp = i32(0);
-  f.fighter.mp = f.fighter.max_mp = i32(1);
-  f.fighter.attack = i32(2);
-  f.fighter.defense = i32(3);
-  f.fighter.agility = i32(4);
-}
-
-Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {
-  Foe foe;
-  foe.species = species;
-  foe.plain_name = fighter.name;
-  foe.name = fighter.name;
-  std::uint32_t exp = 0;
-  std::uint32_t gold = 0;
-  if (const auto found = species_.find(species); found != species_.end()) {
-    exp = found->second.exp;
-    gold = found->second.gold;
-  }
-  foe.stats = FoeStats{fighter.max_hp, fighter.max_mp, fighter.attack, fighter.defense, fighter.agility, exp, gold};
-  foe.hp = fighter.hp;
-  foe.max_hp = fighter.max_hp;
-  foe.fighter = std::move(fighter);
-  foe.position = home;
-  foe.home = home;
-  return foe;
 }
 
 }  // namespace lumo::battle

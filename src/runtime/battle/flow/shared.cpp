@@ -137,7 +137,7 @@ void Battle::join_player(Champion champion) {
   core_.state.companions.push_back(std::move(fighter));
   add_weapon_params(core_.state.companions.back().gear);
   const Who mate = who::mate(k);
-  party_bodies_[mate] = Body{"start", 0, true, 1, false, {}};
+  bodies_.party[mate] = Body{"start", 0, true, 1, false, {}};
   std::vector<hero::CarriedItem> items;
   for (const auto& [id, count] : champion.items) items.push_back({k + 1, id, count});
   stock_pockets(items);

@@ -337,9 +337,9 @@ hero::BattleSpoils Battle::take_spoils() {
     s.skill_gains.clear();
   s.quest_news = std::exchange(won_.quest_news, std::nullopt);
   // The menus' weapon changes stay listed (the shared battle counts the hero's); each is handed once.
-  for (std::size_t i = std::min(weapon_changes_taken_, weapon_changes_.size()); i < weapon_changes_.size(); ++i)
-    s.weapon_changes.emplace_back(weapon_changes_[i].first, weapon_changes_[i].second);
-  weapon_changes_taken_ = weapon_changes_.size();
+  for (std::size_t i = std::min(weapon_changes_taken_, armoury_.changes().size()); i < armoury_.changes().size(); ++i)
+    s.weapon_changes.emplace_back(armoury_.changes()[i].first, armoury_.changes()[i].second);
+  weapon_changes_taken_ = armoury_.changes().size();
   for (const auto& [species, count] : core_.state.defeated_species) {
     std::uint32_t& taken = defeated_taken_[species];
     if (count > taken) s.defeated.emplace_back(species, count - taken);
