@@ -70,3 +70,87 @@ function(lumo_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set_property(GLOBAL APPEND PROPERTY LUMO_FUZZERS ${name})
 endfunction()
+
+# The linker: mold when it is installed (packages.txt lists it), else lld, else
+# the compiler's own. The test programs are many and large; mold links each in
+# a fraction of the time of the default linker.
+find_program(LUMO_MOLD mold)
+find_program(LUMO_LLD ld.lld)
+if(LUMO_MOLD)
+  add_link_options(-fuse-ld=mold)
+elseif(LUMO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Precompiled headers (GCC): the standard headers, fmt and glm that nearly every
+# file of the tree includes are parsed once per build instead of once per file,
+# and GoogleTest once more for the tests and their fixtures. Every target built
+# with lumo_options takes one of the two (lumo_precompile_all, called once all
+# targets exist). A file never depends on them: each still includes what it
+# uses, and a build without them (LUMO_PCH=OFF, or clang) is the same build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  option(LUMO_PCH "Precompile the headers that every file includes" ON)
+else()
+  set(LUMO_PCH OFF)
+endif()
+# <filesystem> stays out: it brings std::quoted, which argument-dependent
+# lookup would prefer to a function of ours of that name.
+set(LUMO_PCH_HEADERS
+    <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdlib> <cstring> <expected> <functional> <limits> <map>
+    <memory> <optional> <set> <span> <string> <string_view> <utility> <variant> <vector> <fmt/format.h>
+    <glm/vec3.hpp> <glm/mat4x4.hpp> <glm/geometric.hpp> <glm/gtc/matrix_transform.hpp>)
+
+# Two small libraries own the precompiled headers; the others reuse them.
+function(lumo_pch_owners)
+  if(NOT LUMO_PCH)
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/lumo_pch_stub.cpp)
+  if(NOT EXISTS ${stub})
+    file(WRITE ${stub} "// The precompiled headers' owner compiles nothing of its own.\n")
+  endif()
+  add_library(lumo_pch STATIC ${stub})
+  target_link_libraries(lumo_pch PRIVATE lumo_options fmt::fmt glm::glm)
+  target_precompile_headers(lumo_pch PRIVATE ${LUMO_PCH_HEADERS})
+  if(TARGET GTest::gtest)
+    add_library(lumo_test_pch STATIC ${stub})
+    target_link_libraries(lumo_test_pch PRIVATE lumo_options fmt::fmt glm::glm GTest::gtest)
+    target_precompile_headers(lumo_test_pch PRIVATE ${LUMO_PCH_HEADERS} <gtest/gtest.h>)
+  endif()
+endfunction()
+
+# The targets defined in `dir` and below.
+function(lumo_targets_in dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    lumo_targets_in(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every library and program that is compiled with lumo_options reuses a
+# precompiled header: the tests' own when it links GoogleTest.
+function(lumo_precompile_all)
+  if(NOT LUMO_PCH)
+    return()
+  endif()
+  lumo_pch_owners()
+  lumo_targets_in(${PROJECT_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$" OR t MATCHES "^lumo_(test_)?pch$")
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    if(NOT "lumo_options" IN_LIST links)
+      continue()
+    endif()
+    set(owner lumo_pch)
+    if(TARGET lumo_test_pch AND links MATCHES "GTest::")
+      set(owner lumo_test_pch)
+    endif()
+    target_precompile_headers(${t} REUSE_FROM ${owner})
+  endforeach()
+endfunction()

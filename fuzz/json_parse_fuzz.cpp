@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/json.hpp"
 #include "fuzz/support/seeds.hpp"
 

@@ -15,6 +15,7 @@
 #include "runtime/app/entry.hpp"
 #include "runtime/app/options.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/launcher/update_check.hpp"
 #include "runtime/launcher/update_install.hpp"
 #include "runtime/movie/convert.hpp"
 #include "runtime/save/dssave.hpp"
@@ -69,6 +70,7 @@ lumo::app::EntryServices services() {
   s.platform = [] {
     // A build of the source tree is never replaced: its install fails with the reason.
     lumo::platform::UpdateSetup setup;
+    setup.endpoints = lumo::launcher::release_endpoints(std::getenv("LUMO_RELEASES"));
     const auto folder = install_folder();
     if (folder) {
       setup.game_dir = *folder;

@@ -1,5 +1,7 @@
 #include "config/controls.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "config/saved_file.hpp"
 #include "core/file.hpp"
 

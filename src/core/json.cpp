@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "core/utf8.hpp"
 
 namespace lumo::core::json {

@@ -20,7 +20,9 @@ Error io_error(const std::filesystem::path& path, int err) {
 }  // namespace
 
 Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO would block the open until a writer came, and it
+  // is refused below like every other file that is not a regular one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(io_error(path, errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {

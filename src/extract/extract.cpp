@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include <fmt/format.h>
+#include <signal.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_group.h>
 #include <unistd.h>
@@ -52,6 +58,57 @@ core::Result<void> clear_previous(const fs::path& out) {
 
 core::Result<void> write(const fs::path& path, std::span<const std::uint8_t> bytes) {
   return core::write_file(path, bytes, core::Sync::No);
+}
+
+// The first cartridge file (in table order) whose path is also the folder of
+// another file: "a/b" beside "a/b/c". No file system can hold both, so such an
+// image is refused whole before anything is written.
+const formats::RomFile* file_and_folder(const std::vector<formats::RomFile>& files) {
+  std::unordered_set<std::string_view> folders;
+  for (const auto& f : files) {
+    const std::string_view path = f.path;
+    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+      folders.insert(path.substr(0, slash));
+  }
+  for (const auto& f : files)
+    if (folders.contains(f.path)) return &f;
+  return nullptr;
+}
+
+// The process id in a staging folder's name ".lumo-extract.PID.N.tmp", both
+// numbers plain decimal digits; nothing for any other name.
+std::optional<long> staging_pid(std::string_view name) {
+  constexpr std::string_view prefix = ".lumo-extract.", suffix = ".tmp";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const auto digits = [](std::string_view t) {
+    return !t.empty() && t.size() <= 18 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto pid = name.substr(0, dot);
+  if (!digits(pid) || !digits(name.substr(dot + 1))) return std::nullopt;
+  long value = 0;
+  std::from_chars(pid.data(), pid.data() + pid.size(), value);
+  if (value <= 0 || value > std::numeric_limits<pid_t>::max()) return std::nullopt;
+  return value;
+}
+
+// Removes the staging folders (".lumo-extract.PID.N.tmp") that an extraction
+// left in `out` when its process ended without cleaning up, a crash or a kill.
+// A folder whose process still runs (or whose name is not one of ours) stays.
+void remove_stale_staging(const fs::path& out) {
+  std::error_code ec;
+  const long own = static_cast<long>(::getpid());
+  std::vector<fs::path> stale;
+  for (const auto& entry : fs::directory_iterator(out, ec)) {
+    const auto pid = staging_pid(entry.path().filename().string());
+    if (!pid || *pid == own) continue;
+    if (::kill(static_cast<pid_t>(*pid), 0) == 0 || errno != ESRCH) continue;
+    std::error_code kind;
+    if (entry.is_directory(kind)) stale.push_back(entry.path());
+  }
+  for (const auto& dir : stale) fs::remove_all(dir, ec);
 }
 
 }  // namespace
@@ -273,6 +330,17 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     }
   }
 
+  if (files) {
+    if (const auto* clash = file_and_folder(*files)) {
+      // Refused before any file is staged; a rejected image still shows its
+      // summary, and the reference check's verdict comes first.
+      const auto digest = digesting.get();
+      reporter.line(summary_line(rom, digest));
+      LUMO_TRY(check_reference(rom, digest, reporter));
+      return std::unexpected(core::Error::format("{} : à la fois fichier et dossier dans la ROM", clash->path));
+    }
+  }
+
   const bool stage_folder = options.raw_fs || (options.unpack && !options.pack);
   std::optional<Staging> staging = stage_folder ? Staging::create(out) : std::nullopt;
   // Without a staging folder the files go straight to the output folder, after the check.
@@ -294,6 +362,7 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   reporter.line(summary_line(rom, digest));
   LUMO_TRY(check_reference(rom, digest, reporter));
   LUMO_TRY(clear_previous(out));
+  remove_stale_staging(out);
   if (!early) start_work();
 
   LUMO_TRY_ASSIGN(auto module_params, rom.module_params());

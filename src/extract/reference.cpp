@@ -8,6 +8,30 @@
 #include "extract/sha1.hpp"
 
 namespace lumo::extract {
+namespace {
+
+// A text field of the header as its bytes stand in the image (trailing NULs
+// dropped), for the terminal: bytes outside printable ASCII are shown "\xNN",
+// so that whatever file is given, no control character reaches the screen.
+std::string shown_field(const formats::Rom& rom, std::size_t offset, std::size_t length) {
+  auto bytes = rom.image().subspan(offset, length);
+  while (!bytes.empty() && bytes.back() == 0) bytes = bytes.first(bytes.size() - 1);
+  return escape_bytes(bytes);
+}
+
+}  // namespace
+
+std::string escape_bytes(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) {
+    if (b >= 0x20 && b < 0x7F)
+      out.push_back(static_cast<char>(b));
+    else
+      out += fmt::format("\\x{:02x}", b);
+  }
+  return out;
+}
 
 core::Result<void> read_json(const core::json::Value& v, RomConfig& c) {
   return core::json::Record(v, "RomConfig")
@@ -32,7 +56,7 @@ core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha
   const auto& header = rom.header();
   if (header.game_code != config.game_code)
     return std::unexpected(
-        core::Error::format("code jeu {}, attendu {} ({})", header.game_code, config.game_code, config.name));
+        core::Error::format("code jeu {}, attendu {} ({})", shown_field(rom, 0x00C, 4), config.game_code, config.name));
   if (!header.header_crc_ok)
     return std::unexpected(core::Error("CRC de l'en-tête invalide : ROM corrompue ou modifiée"));
   if (!config.sha1) {
@@ -49,9 +73,8 @@ core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha
 }
 
 std::string summary_line(const formats::Rom& rom, std::string_view sha1) {
-  const auto& h = rom.header();
-  return fmt::format("{} [{}{}] v{}, {} Mio, SHA-1 {}", h.title, h.game_code, h.maker_code, h.rom_version,
-                     rom.image().size() / 1048576, sha1);
+  return fmt::format("{} [{}{}] v{}, {} Mio, SHA-1 {}", shown_field(rom, 0x000, 12), shown_field(rom, 0x00C, 4),
+                     shown_field(rom, 0x010, 2), rom.header().rom_version, rom.image().size() / 1048576, sha1);
 }
 
 core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter) {

@@ -2,6 +2,7 @@
 // one edition the program supports.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,7 +33,11 @@ core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha
 core::Result<void> check_reference(const formats::Rom& rom, std::string_view sha1, Reporter& reporter,
                                    std::string_view config_text);
 
-// "{title} [{game}{maker}] v{version}, {MiB} Mio, SHA-1 {digest}".
+// Bytes for a terminal: printable ASCII as it is, every other byte "\xNN".
+std::string escape_bytes(std::span<const std::uint8_t> bytes);
+
+// "{title} [{game}{maker}] v{version}, {MiB} Mio, SHA-1 {digest}", the header's
+// texts shown with `escape_bytes`.
 std::string summary_line(const formats::Rom& rom, std::string_view sha1);
 
 // Identifies and checks an image; the summary exists only for an image that

@@ -11,6 +11,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <imgui.h>
+#include <imgui_stdlib.h>
 
 #include "config/language.hpp"
 #include "config/language_mod.hpp"
@@ -136,6 +137,22 @@ void step_bar(const launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::Dummy(ImVec2(width, 64.0f));
 }
 
+// The line where the image's path can be typed, with the same checks as a
+// drop: Enter or the button imports it.
+void typed_path_row(launcher::Launcher& model, const LauncherFonts& fonts) {
+  ImGui::TextColored(MUTED, "%s", tr_c("ou tapez le chemin de la ROM :"));
+  const char* button = tr_c("Importer");
+  const FontScope font(fonts.label);
+  const float button_width = ImGui::CalcTextSize(button).x + 2 * ImGui::GetStyle().FramePadding.x;
+  ImGui::SetNextItemWidth(
+      std::max(120.0f, ImGui::GetContentRegionAvail().x - button_width - ImGui::GetStyle().ItemSpacing.x));
+  if (model.take_typed_focus()) ImGui::SetKeyboardFocusHere();
+  bool go = ImGui::InputText("##chemin", &model.typed_path(), ImGuiInputTextFlags_EnterReturnsTrue);
+  ImGui::SameLine();
+  go = ImGui::Button(button) || go;
+  if (go) model.import_typed();
+}
+
 void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
   if (model.compact()) {
     ImGui::Dummy(ImVec2(0, 4));
@@ -181,6 +198,8 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
   }
+  ImGui::Dummy(ImVec2(0, 6));
+  typed_path_row(model, fonts);
   if (model.extracted()) {
     ImGui::Dummy(ImVec2(0, 10));
     ImGui::TextColored(MUTED, "%s",
@@ -239,6 +258,8 @@ void outcome_card(launcher::Launcher& model, const launcher::ImportSnapshot& s, 
     ImGui::SameLine();
     if (secondary_button(fonts, tr_c("Jouer sans les cinématiques"))) model.ask_play();
   }
+  ImGui::Dummy(ImVec2(0, 6));
+  typed_path_row(model, fonts);
 }
 
 void import_log(const launcher::ImportSnapshot& s) {
@@ -569,8 +590,7 @@ void settings_page(launcher::Launcher& model) {
   updates_section(model);
   ImGui::Dummy(ImVec2(0, 8));
   const std::string folder =
-      config::format_named(config::tr("Dossier du jeu : {path}"),
-                           {{"path", model.context().assets_dir.parent_path().parent_path().string()}});
+      config::format_named(config::tr("Dossier du jeu : {path}"), {{"path", launcher::game_folder_text()}});
   ImGui::TextColored(MUTED, "%s", folder.c_str());
   if (ImGui::Button(tr_c("Rétablir les réglages par défaut"))) model.reset_settings();
 }

@@ -74,7 +74,7 @@ class WindowLauncher final : public LauncherView {
 
     // The atlas is rebuilt between frames, never inside one.
     if (model_->take_fonts_reset()) fonts_reset_ = true;
-    return launcher_code(model_->take_result(), model_->extracted(), scene_);
+    return take_launcher_code(*model_, scene_);
   }
 
  private:
@@ -116,6 +116,12 @@ std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std:
     case launcher::LauncherResult::Stay: break;
   }
   return LAUNCHER_STAY;
+}
+
+std::uint8_t take_launcher_code(launcher::Launcher& model, std::uint8_t scene) {
+  const launcher::LauncherResult result = model.take_result();
+  const bool extracted = model.extracted();
+  return launcher_code(result, extracted, scene);
 }
 
 OpenLauncher window_launcher() {

@@ -18,6 +18,12 @@ namespace lumo::platform {
 // over to the launcher screen on its welcome page, where the player picks a
 // journal. Everything else stays.
 std::uint8_t launcher_code(launcher::LauncherResult result, bool extracted, std::uint8_t scene);
+// The code of the model's frame: its outcome is taken first, then the game
+// files are looked for. In that order an import that ends between the two
+// looks has written its files already; the other way round its success would
+// be taken with a look from before, and the window would stay on the import
+// page with the success gone.
+std::uint8_t take_launcher_code(launcher::Launcher& model, std::uint8_t scene);
 
 // Opens the launcher window of a request: the model over the request's assets
 // folder with the movie converter of that folder, its fonts and the GUI's

@@ -1,6 +1,7 @@
 #include "core/json.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace lumo::core::json {
 

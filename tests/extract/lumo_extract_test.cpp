@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/file.hpp"
 #include "support/plain_sha1.hpp"
@@ -114,6 +116,58 @@ TEST_F(LumoExtract, FailuresAndArgumentErrors) {
   EXPECT_EQ(other.status, 1);
   EXPECT_EQ(other.err, "Error: code jeu ABCD, attendu YKRP (Lumora (édition française))\n");
   EXPECT_FALSE(exists("out"));
+}
+
+// A file and a folder of one name cannot both be written: the image is
+// refused whole, in every mode, before anything reaches the disk.
+TEST_F(LumoExtract, AFileAndAFolderOfOneNameAreRefusedInEveryMode) {
+  const auto image = lumo::test::RomWriter()
+                         .game_code("YKRP")
+                         .file("data/a.bin", {1})
+                         .file("data/bin/icon.nsarc", {2})
+                         .file("data/bin/icon.nsarc/kanoke.nsbmd", {3})
+                         .file_and_folder_clash()
+                         .build();
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "clash.nds", image));
+  for (const char* mode : {"", "--no-unpack", "--pack"}) {
+    const auto r = run(fmt::format("clash.nds out {}", mode));
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_EQ(r.err, "Error: data/bin/icon.nsarc : à la fois fichier et dossier dans la ROM\n") << mode;
+    EXPECT_FALSE(exists("out")) << mode;
+  }
+}
+
+// Whatever file is given, its header reaches the terminal without control
+// characters: every byte outside printable ASCII is shown \xNN.
+TEST_F(LumoExtract, HeaderBytesOfANonCartridgeAreEscaped) {
+  const auto image = lumo::test::RomWriter().title("AB\x1b[2J\x7f\xc3\xa9").game_code("\x01\x02ZZ").build();
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "noise.nds", image));
+  const auto r = run("noise.nds out");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.starts_with("AB\\x1b[2J\\x7f\\xc3\\xa9 [\\x01\\x02ZZ01] v0, 0 Mio, SHA-1 ")) << r.out;
+  EXPECT_EQ(r.err, "Error: code jeu \\x01\\x02ZZ, attendu YKRP (Lumora (édition française))\n");
+  EXPECT_FALSE(exists("out"));
+}
+
+// The staging folder of an extraction whose process died is removed by the
+// next extraction into the same folder; one whose process runs stays.
+TEST_F(LumoExtract, StaleStagingFoldersAreRemoved) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const auto dead = fmt::format("out/.lumo-extract.{}.0.tmp", child);
+  const auto live = fmt::format("out/.lumo-extract.{}.3.tmp", ::getpid());
+  for (const auto& dir : {dead, live, std::string("out/.lumo-extract.x.0.tmp")})
+    ASSERT_TRUE(lumo::core::write_file(dir_ / dir / "fs/data/a.bin", std::vector<std::uint8_t>{1}));
+  for (const char* mode : {"--pack", ""}) {
+    const auto r = run(fmt::format("game.nds out {}", mode));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(exists(dead.c_str())) << mode;
+    EXPECT_TRUE(exists(live.c_str())) << mode;
+    EXPECT_TRUE(exists("out/.lumo-extract.x.0.tmp")) << mode;
+    ASSERT_TRUE(lumo::core::write_file(dir_ / dead / "a.bin", std::vector<std::uint8_t>{1}));
+  }
 }
 
 TEST_F(LumoExtract, HostileImageStaysInsideTheOutputFolder) {

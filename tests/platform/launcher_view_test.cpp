@@ -2,18 +2,23 @@
 // out without breaking the GUI's stacks, and the fonts hold the glyphs used.
 #include "platform/launcher_view.hpp"
 
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 #include <SDL.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "config/language.hpp"
 #include "config/language_mod.hpp"
 #include "config/settings.hpp"
 #include "core/file.hpp"
 #include "platform/launcher_input.hpp"
 #include "support/fake_platform.hpp"
+#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::platform {
@@ -49,6 +54,25 @@ class HeadlessGui : public ::testing::Test {
     ImGui::NewFrame();
     draw_launcher(model, fonts);
     ImGui::Render();
+  }
+
+  // The texts that one frame of the window writes, as ImGui logs them (to
+  // the clipboard, which hands them over when the window ends).
+  std::string texts_of_frame(launcher::Launcher& model) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60.0f;
+    std::string text;
+    io.ClipboardUserData = &text;
+    io.SetClipboardTextFn = [](void* to, const char* logged) { *static_cast<std::string*>(to) = logged; };
+    model.update(launcher::LauncherInput{});
+    ImGui::NewFrame();
+    ImGui::LogToClipboard();
+    draw_launcher(model, fonts);
+    ImGui::Render();
+    io.SetClipboardTextFn = nullptr;
+    io.ClipboardUserData = nullptr;
+    return text;
   }
 
   LauncherFonts fonts;
@@ -155,6 +179,58 @@ TEST_F(HeadlessGui, TheTranslationPacksFontIsMergedOnlyWhenFreeTypeReadsIt) {
   EXPECT_TRUE(body_has(ZHE));
   EXPECT_NE(fonts.body->FindGlyphNoFallback(0x00E9), nullptr);  // é, from the window's own font
   config::set_language_mod(std::nullopt);
+}
+
+TEST_F(HeadlessGui, WithoutAFileDialogTheTypedPathImportsTheSampleImage) {
+  // The platform answers the pick with the error of a machine without zenity
+  // or kdialog; the typed line then takes the keyboard, and the path typed
+  // there, with Enter, imports the image into the game folder.
+  const InFolder here(dir.path());
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  const std::filesystem::path image = dir / "ma rom.nds";
+  ASSERT_TRUE(core::write_file(image, test::sample_rom()));
+  launcher::Launcher model(launcher::LauncherContext{platform, "build/extracted/assets", {}, {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Enter] = 13;
+  frame(model);
+  model.request_pick();
+  ASSERT_TRUE(platform->last_pick);
+  platform->last_pick->put(core::Error("aucune boîte de dialogue de fichiers (installez zenity ou kdialog)"));
+  frame(model);  // the answer: the error in the footer, the keyboard to the typed line
+  EXPECT_EQ(model.error(), "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)");
+  frame(model);
+  io.AddInputCharactersUTF8(fmt::format("  \"{}\" ", image.string()).c_str());
+  frame(model);
+  EXPECT_EQ(model.typed_path(), fmt::format("  \"{}\" ", image.string()));
+  EXPECT_FALSE(model.import_snapshot()) << "typing alone imports nothing";
+  io.KeysDown[13] = true;
+  frame(model);
+  io.KeysDown[13] = false;
+  frame(model);
+  ASSERT_TRUE(model.import_snapshot()) << "Enter imports the typed path";
+  EXPECT_EQ(model.rom(), image);
+  launcher::LauncherResult result = launcher::LauncherResult::Stay;
+  for (int i = 0; i < 20000 && result == launcher::LauncherResult::Stay; ++i) {
+    frame(model);
+    result = model.take_result();
+    if (result == launcher::LauncherResult::Stay) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(result, launcher::LauncherResult::Imported);
+  EXPECT_TRUE(config::has_extracted_data("build/extracted/assets"));
+}
+
+TEST_F(HeadlessGui, TheSettingsTabNamesTheGameFolder) {
+  // The working folder, where saves/, mods/ and build/ are: the settings tab's
+  // line reads it whole, not a part of the assets folder's path.
+  const InFolder here(dir.path());
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  launcher::Launcher model(launcher::LauncherContext{platform, "build/extracted/assets", {}, {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  model.select_tab(launcher::Tab::Settings);
+  frame(model);
+  const std::string shown = texts_of_frame(model);
+  EXPECT_NE(shown.find("Dossier du jeu : " + std::filesystem::current_path().string()), std::string::npos) << shown;
 }
 
 TEST(LauncherInputCollector, HandsOverTheFramesKeysAndDrops) {

@@ -9,6 +9,10 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "config/settings.hpp"
 #include "core/file.hpp"
@@ -302,14 +306,83 @@ TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
   }
 }
 
+TEST_F(LumoRuntimeWindow, ContinueOnADamagedJournalSaysWhyInTheTitleMenuAndStartsNoGame) {
+  const fs::path journal = dir() / "saves/journal1.json";
+  ASSERT_TRUE(lumo::core::write_file(journal, std::string_view("{ pas du json")));
+  struct Remove {
+    fs::path p;
+    ~Remove() { fs::remove(p); }  // the other runs of this folder have no journal
+  } remove{journal};
+  const Image menu = shot({"--scene", "menu"}, "menu.png", 30);
+  const auto r = run({"--scene", "continue", "--size", "640x480", "--screenshot", "continue.png", "--frames", "30"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("journal : saves/journal1.json : "), std::string::npos) << r.err;
+  const auto shown = lumo::gfx::read_png(dir() / "continue.png");
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->rgba.size(), menu.rgba.size());
+  // The handheld's two screens stacked at scale 1.25 from x 160: the notice's
+  // box (8 to 248, 292 to 376 in the screens' pixels) is black, with the
+  // message's letters in it; the title menu without it shows the picture there.
+  std::size_t black = 0, letters = 0, differs = 0;
+  for (std::uint32_t y = 368; y < 468; ++y) {
+    for (std::uint32_t x = 172; x < 468; ++x) {
+      const Rgb p = at(*shown, x, y);
+      if (near(p, Rgb{0, 0, 0}, 2)) ++black;
+      if (p.r > 150 && p.g > 150 && p.b > 150) ++letters;
+      if (!near(p, at(menu, x, y), 8)) ++differs;
+    }
+  }
+  EXPECT_GT(black, 296u * 100u / 2) << "the notice's box";
+  EXPECT_GT(letters, 50u) << "the message";
+  EXPECT_GT(differs, 296u * 100u / 4) << "over the title menu";
+  // The same title menu above it: no field, no new game.
+  EXPECT_LT(worst_block_difference(*shown, menu, {0, 288, 640, 480}), 3.0);
+  const auto text = lumo::core::read_file(journal);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(std::string(text->begin(), text->end()), "{ pas du json") << "the journal is left as it was";
+}
+
+TEST_F(LumoRuntimeWindow, TheUpdateCheckOfAProgramUnderTestStaysOnTheLoopback) {
+  // A game folder whose settings leave the automatic check on: the check goes
+  // to LUMO_RELEASES, here a listener of this test on 127.0.0.1.
+  lumo::test::TempDir game;
+  std::error_code ec;
+  fs::create_hard_link(LUMO_RUNTIME_PROGRAM, game / "lumo-runtime", ec);
+  if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, game / "lumo-runtime");
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof addr;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length), 0);
+  const std::string releases = fmt::format("LUMO_RELEASES=https://127.0.0.1:{}/latest", ntohs(addr.sin_port));
+  const auto r = lumo::test::run_in(
+      game.path(),
+      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + releases + " " +
+          lumo::test::shell_command((game / "lumo-runtime").string(),
+                                    {"--launcher", "--size", "640x480", "--screenshot", "w.png", "--frames", "60"}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  pollfd wait{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&wait, 1, 5000), 1) << "the program's check came to the loopback";
+  const int client = ::accept(listener, nullptr, nullptr);
+  EXPECT_GE(client, 0);
+  if (client >= 0) ::close(client);
+  ::close(listener);
+}
+
 TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
   ASSERT_TRUE(lumo::core::write_file(dir() / "blocker", std::vector<std::uint8_t>{1}));
   const auto unwritable = run({"--scene", "title", "--screenshot", "blocker/t.png", "--frames", "2"});
   EXPECT_EQ(unwritable.status, 1);
-  // After the sample's missing sound banks: the loop's report, then the program's.
-  const auto report = unwritable.err.find("erreur : blocker");
+  // The loop's report, then the program's, naming the path as taken from the
+  // folder the program started in.
+  const std::string blocker = (dir() / "blocker").string();
+  const auto report = unwritable.err.find("erreur : " + blocker);
   ASSERT_NE(report, std::string::npos) << unwritable.err;
-  EXPECT_NE(unwritable.err.find("\nError: blocker", report), std::string::npos) << unwritable.err;
+  EXPECT_NE(unwritable.err.find("\nError: " + blocker, report), std::string::npos) << unwritable.err;
 
   const std::string none = (dir() / "nothing").string();
   const auto missing = run({"--scene", "title", "--assets", none});

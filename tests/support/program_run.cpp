@@ -23,8 +23,11 @@ std::string single_quoted(std::string_view arg) {
 }  // namespace
 
 ProgramOutcome run_in(const std::filesystem::path& dir, const std::string& command) {
-  const std::string cmd =
-      "cd " + single_quoted(dir.string()) + " && " + command + " >stdout.txt 2>stderr.txt </dev/null";
+  // A program of a test never asks the release service: its update check, if
+  // the settings leave it on, goes to a port of the loopback where nothing
+  // listens (a command may still give its own address).
+  const std::string cmd = "cd " + single_quoted(dir.string()) + " && export " + std::string(LOOPBACK_RELEASES) +
+                          " && " + command + " >stdout.txt 2>stderr.txt </dev/null";
   const int raw = std::system(cmd.c_str());
   ProgramOutcome r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

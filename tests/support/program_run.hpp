@@ -16,8 +16,12 @@ struct ProgramOutcome {
   std::string out, err;
 };
 
-// Runs the shell command `command` in `dir`, without input, and gathers what it
-// wrote on its standard and error outputs.
+// The release address every program run gets (an https address on a port of
+// 127.0.0.1 where nothing listens), as the shell assignment.
+inline constexpr std::string_view LOOPBACK_RELEASES = "LUMO_RELEASES=https://127.0.0.1:9/latest";
+
+// Runs the shell command `command` in `dir`, without input and with
+// `LOOPBACK_RELEASES`, and gathers what it wrote on its standard and error outputs.
 ProgramOutcome run_in(const std::filesystem::path& dir, const std::string& command);
 
 // The program and its arguments as one shell command, each quoted.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "formats/crc32.hpp"
@@ -192,6 +193,16 @@ RomWriter& RomWriter::banner(std::array<std::string, 6> titles, std::array<std::
 }
 
 ByteVec RomWriter::build() const {
+  if (!clash_) {
+    std::set<std::string> folders;
+    for (const auto& [path, data] : files_) {
+      for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+        folders.insert(path.substr(0, slash));
+    }
+    for (const auto& [path, data] : files_) {
+      if (folders.contains(path)) throw std::invalid_argument("RomWriter: " + path + " is both a file and a folder");
+    }
+  }
   ByteWriter w;
   w.fill(0x200);
   auto text = [&](std::size_t at, const std::string& s, std::size_t len) {

@@ -94,6 +94,13 @@ class RomWriter {
     return *this;
   }
 
+  // Lets a path be both a file and a folder ("a/b" beside "a/b/c"), which no
+  // file system can extract; build() refuses such an image by default.
+  RomWriter& file_and_folder_clash() {
+    clash_ = true;
+    return *this;
+  }
+
   ByteVec build() const;
 
  private:
@@ -116,6 +123,7 @@ class RomWriter {
   std::array<std::uint16_t, 16> palette_{};
   ByteVec bitmap_;
   bool bad_crc_ = false;
+  bool clash_ = false;
 };
 
 class NarcWriter {

@@ -137,8 +137,6 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   // The marker standing on a followed treasure map's spot: orange.
   files["data/chara_sub/s202.chr/s202.nsbmd"] = upright_model({"root"}, 6.0F, 13.0F, {31, 16, 0});
   files["data/chara_sub/s202.chr/stand.nsbca"] = still_animation("stand", 1);
-  // The coffin a fallen companion follows as: low and brown.
-  files["data/bin/icon.nsarc/kanoke.nsbmd"] = upright_model({"root"}, 6.0F, 4.0F, {20, 10, 4});
   // The monsters' models: 10.78 and 7.7 units make them 0.7 and 0.5 high at
   // the characters' scale of 266/4096.
   files.merge(monster_model_files("m001", 12.0F, 10.78F, {6, 28, 6}));

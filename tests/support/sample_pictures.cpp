@@ -8,6 +8,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
+#include "support/sample_models.hpp"
 #include "support/spr_writer.hpp"
 
 namespace lumo::test {
@@ -81,6 +82,8 @@ void add_interface_pictures(RomWriter& rom) {
   for (int i = 1; i <= 4; ++i) icons.file(fmt::format("T00GDS{:02}.nsbmd", i), plain_model_file());
   for (const char* name : {"tsubo_01", "tsubo_02", "taru_01", "taru_02"})
     icons.file(fmt::format("{}.spr", name), white_sheet(4, 16, 8));
+  // The coffin a fallen companion follows as: low and brown.
+  icons.file("kanoke.nsbmd", upright_model({"root"}, 6.0F, 4.0F, {20, 10, 4}));
   rom.file("data/bin/icon.nsarc", icons.build());
 }
 

@@ -7,7 +7,7 @@
 //   data/ani/tmuo.gp2/tmuo_LL.pac     five cells
 //   data/ani/d_b001.spr               a "d_" sheet
 //   data/bin/icon.nsarc               the pot and barrel models T00GDS01-04 and their
-//                                     breaking animations tsubo_01/02, taru_01/02
+//                                     breaking animations tsubo_01/02, taru_01/02, the coffin kanoke
 //   data/menu/nintendo.pac, bg_crv.pac the two logos
 //   data/menu/bg_up{S}.gp2/bg_up{S}_LL.pac, data/menu/bg_title_under{S}.pac
 //                                     the title backgrounds of the hour suffixes S ("", "1", "2")

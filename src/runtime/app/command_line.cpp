@@ -108,8 +108,16 @@ core::Result<std::vector<std::uint32_t>> parse_frames_list(std::string_view list
 }  // namespace
 
 core::Result<CommandLine> parse_command_line(std::span<const std::string> args, RunOptions defaults,
-                                             const std::function<void(std::uint8_t)>& set_slot) {
+                                             const std::function<void(std::uint8_t)>& set_slot,
+                                             const std::filesystem::path& start_dir) {
+  // A path the player typed is taken from the folder the program was started
+  // from, although the program has changed to the game folder since.
+  const auto given_path = [&](std::string_view v) {
+    const std::filesystem::path p(v);
+    return start_dir.empty() || p.is_absolute() ? p : start_dir / p;
+  };
   CommandLine cl;
+  cl.start_dir = start_dir;
   cl.options = std::move(defaults);
   RunOptions& o = cl.options;
   bool launcher_forced = false;
@@ -133,10 +141,10 @@ core::Result<CommandLine> parse_command_line(std::span<const std::string> args, 
       cl.audit = true;
     } else if (arg == "-o" || arg == "--out") {
       LUMO_TRY_ASSIGN(const auto v, value());
-      cl.audit_out = v;
+      cl.audit_out = given_path(v);
     } else if (arg == "--wiki") {
       LUMO_TRY_ASSIGN(const auto v, value());
-      cl.wiki = v;
+      cl.wiki = given_path(v);
     } else if (arg == "convert-movies") {
       cl.convert_movies = true;
     } else if (arg == "import-sav") {
@@ -146,7 +154,7 @@ core::Result<CommandLine> parse_command_line(std::span<const std::string> args, 
       cl.force = true;
     } else if (arg == "--assets") {
       LUMO_TRY_ASSIGN(const auto v, value());
-      o.assets = v;
+      o.assets = given_path(v);
     } else if (arg == "--launcher") {
       launcher_forced = true;
     } else if (arg == "--welcome") {
@@ -185,7 +193,7 @@ core::Result<CommandLine> parse_command_line(std::span<const std::string> args, 
       LUMO_TRY_ASSIGN(o.confirm_at, parse_frames_list(v));
     } else if (arg == "--screenshot") {
       LUMO_TRY_ASSIGN(const auto v, value());
-      o.screenshot = v;
+      o.screenshot = given_path(v);
       o.launcher = false;
     } else {
       return std::unexpected(Error::format("argument inconnu {}", arg));

@@ -27,7 +27,8 @@ class PrintingReporter final : public extract::Reporter {
 // there is replaced only with "--force": an import is no way to lose a game.
 core::Result<void> import_sav(const CommandLine& command, const EntryServices& s) {
   const std::filesystem::path& file = *command.import_sav;
-  LUMO_TRY_ASSIGN(const auto bytes, s.read_save_file(file));
+  const bool from_start = !command.start_dir.empty() && file.is_relative();
+  LUMO_TRY_ASSIGN(const auto bytes, s.read_save_file(from_start ? command.start_dir / file : file));
   const auto slot = s.find_valid_save(bytes);
   if (!slot) return std::unexpected(core::Error::format("{} : aucune sauvegarde valide", file.string()));
   if (!command.force && s.journal_exists())
@@ -55,8 +56,9 @@ core::Result<void> dispatch(const CommandLine& command, const EntryServices& s) 
   return s.run_window(command.options, s.platform ? s.platform() : std::make_shared<Desktop>());
 }
 
-core::Result<void> run_entry(std::span<const std::string> args, const EntryServices& s) {
-  LUMO_TRY_ASSIGN(const CommandLine command, parse_command_line(args, s.defaults(), s.set_slot));
+core::Result<void> run_entry(std::span<const std::string> args, const EntryServices& s,
+                             const std::filesystem::path& start_dir) {
+  LUMO_TRY_ASSIGN(const CommandLine command, parse_command_line(args, s.defaults(), s.set_slot, start_dir));
   if (command.help) {
     s.print(usage());
     return {};
@@ -68,11 +70,13 @@ int program_main(int argc, char** argv, const EntryServices& services) {
   try {
     // Every relative path of the game (saves/, build/, mods/) starts here; a
     // folder that cannot be entered leaves the working folder as it is.
+    // The paths on the command line are the player's, from the folder they started in.
     std::error_code ec;
+    const auto start_dir = std::filesystem::current_path(ec);
     if (const auto dir = config::game_dir(); !dir.empty()) std::filesystem::current_path(dir, ec);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    if (auto done = run_entry(args, services); !done) {
+    if (auto done = run_entry(args, services, start_dir); !done) {
       std::fputs(core::error_report(done.error()).c_str(), stderr);
       return 1;
     }

@@ -52,8 +52,10 @@ struct EntryServices {
   std::function<void(std::string_view)> print;
 };
 
-// Parses `args` (without the program name) and runs what they ask.
-core::Result<void> run_entry(std::span<const std::string> args, const EntryServices& services);
+// Parses `args` (without the program name) and runs what they ask; relative
+// paths among them are taken from `start_dir` (see `parse_command_line`).
+core::Result<void> run_entry(std::span<const std::string> args, const EntryServices& services,
+                             const std::filesystem::path& start_dir = {});
 
 // Runs a parsed command line: the audit first, then the movie conversion, then
 // the import, else the window loop.

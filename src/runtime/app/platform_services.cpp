@@ -57,10 +57,11 @@ struct DialogTexts {
   std::string title;
   std::string filter;
   std::string patterns;
+  std::string none;  // the answer of a machine with neither program
 };
 
 PickAnswer run_dialog(const DialogTexts& texts) {
-  const auto& [title, filter, globs] = texts;
+  const auto& [title, filter, globs, none] = texts;
   const char* home = std::getenv("HOME");
   const std::vector<std::vector<std::string>> dialogs{
       {"zenity", "--file-selection", "--title=" + title, fmt::format("--file-filter={} | {}", filter, globs)},
@@ -78,7 +79,7 @@ PickAnswer run_dialog(const DialogTexts& texts) {
     if (out.status == 1) return PickCancelled{};
     return core::Error::format("{} : fin avec le code {}", argv[0], out.status);
   }
-  return core::Error(std::string(config::tr("aucune boîte de dialogue de fichiers (installez zenity ou kdialog)")));
+  return core::Error(none);
 }
 
 std::shared_ptr<SharedUpdateStatus> start_job(
@@ -134,7 +135,8 @@ std::string release_package_name() {
 std::shared_ptr<PendingSlot<PickAnswer>> Desktop::pick_file(PickKind kind) {
   auto slot = std::make_shared<PendingSlot<PickAnswer>>();
   const FileDialog dialog = file_dialog(kind);
-  DialogTexts texts{std::string(config::tr(dialog.title)), std::string(config::tr(dialog.filter)), patterns(dialog)};
+  DialogTexts texts{std::string(config::tr(dialog.title)), std::string(config::tr(dialog.filter)), patterns(dialog),
+                    std::string(config::tr("aucune boîte de dialogue de fichiers (installez zenity ou kdialog)"))};
   // The dialog waits for the player: a worker keeps the event loop running.
   if (!start_named("lumo-dialog", [slot, texts = std::move(texts)] { slot->put(run_dialog(texts)); }))
     slot->put(core::Error("le fil de la boîte de dialogue n'a pas pu démarrer"));

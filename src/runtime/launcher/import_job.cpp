@@ -214,6 +214,10 @@ ImportResult import_job(std::optional<RomFile> rom, const std::filesystem::path&
   state.set_step(2, "Conversion des cinématiques…");
   if (converter) {
     if (auto done = converter(reporter); !done) return ImportFailure{import_error_text(2, done.error())};
+    // Written once every movie is converted, so that the launcher screen
+    // neither converts them again nor says so at each opening.
+    if (auto marked = mark_movies_converted(assets_dir); !marked)
+      state.push_log(fmt::format("[ATTENTION] {}", marked.error().to_string()));
   }
   state.set_fraction(1.0f);
   return ImportSuccess{};

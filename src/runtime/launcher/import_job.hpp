@@ -92,9 +92,9 @@ class ImportReporter final : public extract::Reporter {
 };
 
 // The movie conversion handed to the job: writes one line "[i/n] …" per movie
-// through the progress, and, as its last act, the completion marker of
-// `movies_dir` (`mark_movies_converted`), so that an interrupted conversion is
-// not taken for a finished one.
+// through the progress. Once it has succeeded the job writes the completion
+// marker of `movies_dir` (`mark_movies_converted`), so that an interrupted
+// conversion is not taken for a finished one.
 using MovieConverter = std::function<core::Result<void>(extract::Reporter&)>;
 
 // The image the player chose: its path and the file opened for reading.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -30,7 +31,10 @@ std::unique_ptr<Launcher> Launcher::open(LauncherContext context) {
   return launcher;
 }
 
-bool Launcher::extracted() const { return config::has_extracted_data(context_.assets_dir); }
+bool Launcher::extracted() const {
+  return context_.game_files ? context_.game_files(context_.assets_dir)
+                             : config::has_extracted_data(context_.assets_dir);
+}
 
 namespace {
 // Set by the first automatic check of the process, whichever launcher makes it.
@@ -177,11 +181,38 @@ void Launcher::import_file(const std::filesystem::path& path) {
   start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(f)});
 }
 
+std::filesystem::path typed_path_of(std::string_view typed, const char* home) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!typed.empty() && blank(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && blank(typed.back())) typed.remove_suffix(1);
+  // A path copied from a file manager or a shell often comes quoted.
+  if (typed.size() >= 2 && (typed.front() == '"' || typed.front() == '\'') && typed.back() == typed.front()) {
+    typed = typed.substr(1, typed.size() - 2);
+  }
+  if (typed.empty()) return {};
+  if (home != nullptr && *home != '\0' && (typed == "~" || typed.starts_with("~/"))) {
+    return std::filesystem::path(home) / std::string(typed.substr(std::min<std::size_t>(typed.size(), 2)));
+  }
+  return std::filesystem::path(std::string(typed));
+}
+
+void Launcher::import_typed() {
+  const std::filesystem::path path = typed_path_of(typed_path_, std::getenv("HOME"));
+  if (path.empty()) return;
+  import_file(path);
+}
+
 void Launcher::start_import(RomFile rom) {
   rom_ = rom.path;
   auto state = start_import_job(std::move(rom), context_.assets_dir, context_.converter, context_.repaint);
-  // Another job of this process (the launcher screen's) still runs: the file is dropped.
-  if (state != nullptr) import_ = std::move(state);
+  if (state == nullptr) {
+    // Another job of this process (the launcher screen's movie conversion)
+    // still writes the same folders: the file is not imported, and the player
+    // is told so rather than left on a page that looks as if nothing happened.
+    error_ = config::tr("Les cinématiques sont en conversion : réimportez une fois qu'elle est finie.");
+    return;
+  }
+  import_ = std::move(state);
 }
 
 void Launcher::update(const LauncherInput& input) {
@@ -197,6 +228,7 @@ void Launcher::update(const LauncherInput& input) {
         }
       } else if (const auto* failure = std::get_if<core::Error>(&*answer)) {
         error_ = failure->to_string();
+        focus_typed_ = true;  // no dialog here: the path can still be typed
       }
     } else if (context_.repaint) {
       context_.repaint();  // keep polling while the dialog is open

@@ -45,6 +45,8 @@ struct LauncherContext {
   std::function<void()> repaint;  // asks the window for a new frame; may be empty
   // Writes the key bindings; empty: `Controls::save` (saves/controls.json).
   std::function<core::Result<void>(const config::Controls&)> save_controls;
+  // Whether the game files are in `assets_dir`; empty: `has_extracted_data`.
+  std::function<bool(const std::filesystem::path&)> game_files;
 };
 
 // What the platform saw this frame.
@@ -88,6 +90,15 @@ class Launcher {
   void ask_play() { play_ = true; }
   // Starts the import of an image the player gave, unless a job is running.
   void import_file(const std::filesystem::path& path);
+  // The path typed on the import page, for machines without a file dialog.
+  std::string& typed_path() { return typed_path_; }
+  // Imports the typed path as a dropped file would be: blanks and one pair of
+  // quotes around it are dropped, a leading "~/" is the home folder; an empty
+  // line does nothing.
+  void import_typed();
+  // Whether the typed line takes the keyboard now (the file dialog could not
+  // open); cleared when read.
+  bool take_typed_focus() { return std::exchange(focus_typed_, false); }
 
   // The key page.
   void start_capture(Capture capture, Modifiers now);
@@ -159,6 +170,13 @@ class Launcher {
   std::optional<std::size_t> gamepads_;
   std::optional<Progress> roadmap_;
   bool fonts_reset_ = false;
+  std::string typed_path_;
+  bool focus_typed_ = false;
 };
+
+// The path a player typed: blanks and one pair of matching quotes around it
+// dropped, a leading "~/" replaced by `home` (when known); empty when nothing
+// is left.
+std::filesystem::path typed_path_of(std::string_view typed, const char* home);
 
 }  // namespace lumo::launcher

@@ -107,6 +107,8 @@ std::string percent_text(float share) {
   return fmt::format("{:.0f}", std::nearbyint(static_cast<double>(share) * 100.0));
 }
 
+std::string percent_label(float share) { return percent_text(share) + " %"; }
+
 std::string domain_header(float share, std::string_view label) {
   return fmt::format("{:>3} %   {}", percent_text(share), label);
 }

@@ -120,5 +120,7 @@ std::string domain_header(float share, std::string_view label);
 std::string state_tag(std::string_view word);
 // The share × 100 with no decimals, half to even ("100" for 144.5 / 145).
 std::string percent_text(float share);
+// The same number, a blank and the percent sign ("96 %"), as the launcher screen writes it.
+std::string percent_label(float share);
 
 }  // namespace lumo::launcher

@@ -1,10 +1,12 @@
 #include "runtime/launcher/settings_tab.hpp"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "core/utf8.hpp"
 #include "runtime/app/process.hpp"
 #include "runtime/launcher/launcher.hpp"
 
@@ -22,6 +24,12 @@ std::string size_label(std::uint32_t width, std::uint32_t height) {
     return config::format_named(config::tr("{w} × {h}  (4:3, comme la DS)"), {{"w", width}, {"h", height}});
   }
   return fmt::format("{} × {}", width, height);
+}
+
+std::string game_folder_text() {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  return ec ? std::string() : core::utf8_lossy(here.string());
 }
 
 bool language_changed(const config::Settings& before, const config::Settings& after) {

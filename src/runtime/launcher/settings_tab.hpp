@@ -23,6 +23,10 @@ std::uint32_t clamp_height(std::int64_t typed);
 // "1280 × 960  (4:3, comme la DS)" for the handheld's shape, else "1280 × 720".
 std::string size_label(std::uint32_t width, std::uint32_t height);
 
+// The game folder as both launchers show it: the working folder, where the
+// program settles at start and which holds saves/, mods/, config/ and build/.
+std::string game_folder_text();
+
 // Whether saving is due: any stored field changed.
 bool settings_changed(const config::Settings& before, const config::Settings& after);
 // Whether the language choice changed (both automatic, or the same language, counts as equal).

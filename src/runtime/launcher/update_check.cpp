@@ -90,6 +90,12 @@ std::optional<std::uint32_t> parse_build(const std::string& text) {
   return value;
 }
 
+UpdateEndpoints release_endpoints(const char* latest_release) {
+  UpdateEndpoints endpoints;
+  if (latest_release != nullptr && *latest_release != '\0') endpoints.latest_release = latest_release;
+  return endpoints;
+}
+
 core::Result<std::optional<FoundRelease>> check_release(const FetchText& fetch, const UpdateEndpoints& endpoints,
                                                         std::string_view package_name) {
   auto body = fetch(endpoints.latest_release);

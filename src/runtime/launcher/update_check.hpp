@@ -26,6 +26,11 @@ struct UpdateEndpoints {
   std::string releases_page = "https://github.com/lumoport/Lumoport-releases/releases";
 };
 
+// The addresses the program looks at: the built-in ones, with the latest
+// release's address taken from `latest_release` when it is given and not
+// empty (the environment's LUMO_RELEASES: tests point it at the loopback).
+UpdateEndpoints release_endpoints(const char* latest_release);
+
 // A newer release, with the SHA-256 of this platform's package as version.json gives it.
 struct FoundRelease {
   app::Release release;

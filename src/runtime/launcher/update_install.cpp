@@ -71,8 +71,10 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
+bool is_program(std::string_view path) { return path == PROGRAM_NAME || path == fmt::format("{}.exe", PROGRAM_NAME); }
+
 core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry, const fs::path& target,
-                              const PackageLimits& limits, std::uint64_t& total) {
+                              std::string_view path, const PackageLimits& limits, std::uint64_t& total) {
   LUMO_TRY_ASSIGN(auto file, core::AtomicFile::create(with_suffix(target, ".new")));
   std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
   std::uint64_t written = 0;
@@ -87,8 +89,10 @@ core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry,
     LUMO_TRY(file.write(std::span(chunk).first(n)));
   }
   LUMO_TRY(file.commit(core::Sync::Yes));
-  // Programs stay runnable, nothing becomes writable by others.
-  const auto mode = (entry.mode & 0111) != 0 ? fs::perms(0755) : fs::perms(0644);
+  // Programs stay runnable, nothing becomes writable by others. The game
+  // program is always runnable: a package that lost its execute bit (a zip
+  // made on a system without them) must not install a program that cannot start.
+  const auto mode = (entry.mode & 0111) != 0 || is_program(path) ? fs::perms(0755) : fs::perms(0644);
   std::error_code ec;
   fs::permissions(with_suffix(target, ".new"), mode, ec);
   if (ec) return std::unexpected(core::Error(fmt::format("{} : {}", entry.path, ec.message())));
@@ -119,12 +123,36 @@ core::Result<std::size_t> install_package(PackageReader& package, const fs::path
                                           const InstallOptions& options) {
   const auto rename = options.rename ? options.rename : plain_rename;
   std::vector<Staged> staged;
+  std::vector<fs::path> made;  // the folders created for the package, outermost first
   std::set<std::string> seen;
   bool has_program = false;
   std::uint64_t total = 0;
   const auto fail = [&](core::Error e) -> core::Result<std::size_t> {
     roll_back(staged, rename);
+    // A refused package leaves no folder behind either; a folder that holds
+    // something (a file of the player's put there meanwhile) stays.
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      std::error_code ec;
+      fs::remove(*it, ec);
+    }
     return std::unexpected(std::move(e));
+  };
+  // Creates the missing folders above a target, one by one, remembering them.
+  const auto make_parents = [&](const fs::path& target) -> core::Result<void> {
+    std::vector<fs::path> missing;
+    for (fs::path p = target.parent_path(); !p.empty() && p != game_dir; p = p.parent_path()) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(p, ec))) break;
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+      std::error_code ec;
+      if (!fs::create_directory(*it, ec) && ec)
+        return std::unexpected(core::Error(fmt::format("{} : {}", it->string(), ec.message())));
+      made.push_back(*it);
+    }
+    return {};
   };
 
   // Phase 1: every file written under its ".new" name; the installed version is untouched.
@@ -146,15 +174,16 @@ core::Result<std::size_t> install_package(PackageReader& package, const fs::path
     if (entry.size > options.limits.entry_bytes) {
       return fail(core::Error(fmt::format("{} : membre trop grand", entry.path)));
     }
-    if (*path == PROGRAM_NAME || *path == fmt::format("{}.exe", PROGRAM_NAME)) has_program = true;
+    if (is_program(*path)) has_program = true;
     const fs::path target = game_dir / fs::path(*path);
     // Never write through a link that the folder holds in the file's place.
     std::error_code ec;
     if (fs::is_symlink(target, ec) || fs::is_symlink(with_suffix(target, ".new"), ec)) {
       return fail(core::Error(fmt::format("{} : un lien occupe la place du fichier", *path)));
     }
+    if (auto made_parents = make_parents(target); !made_parents) return fail(made_parents.error());
     staged.push_back({target, false, false});
-    if (auto done = stage_file(package, entry, target, options.limits, total); !done) {
+    if (auto done = stage_file(package, entry, target, *path, options.limits, total); !done) {
       return fail(done.error().context(fmt::format("{}", *path)));
     }
   }

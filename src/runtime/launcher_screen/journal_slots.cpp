@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <fmt/format.h>
 
 #include "core/checked.hpp"
 #include "core/file.hpp"
+#include "core/try.hpp"
 #include "runtime/save/save.hpp"
 
 namespace lumo::launcher_screen {
@@ -47,16 +49,26 @@ SlotSummary summarize(const save::SaveData& data, const SummaryTables& tables) {
   return s;
 }
 
-std::optional<SlotSummary> read_slot(std::uint8_t n, const SummaryTables& tables) {
-  const auto bytes = core::read_file(save::path_of(n), save::MAX_JOURNAL_BYTES);
-  if (!bytes) return std::nullopt;
-  const auto data = save::parse(std::span<const std::uint8_t>(*bytes));
-  if (!data) return std::nullopt;
+core::Result<SlotSummary> load_slot(std::uint8_t n, const SummaryTables& tables) {
+  const std::filesystem::path file = save::path_of(n);
+  LUMO_TRY_ASSIGN(const auto bytes, core::read_file(file, save::MAX_JOURNAL_BYTES));
+  const auto data = save::parse(std::span<const std::uint8_t>(bytes));
+  // The reader's words alone would not say which journal is damaged.
+  if (!data) return std::unexpected(core::Error::format("{} : {}", file.string(), data.error().to_string()));
   return summarize(*data, tables);
 }
 
-std::vector<std::optional<SlotSummary>> list_slots(std::uint8_t first, std::uint8_t last, const SummaryTables& tables) {
-  std::vector<std::optional<SlotSummary>> out;
+core::Result<std::optional<SlotSummary>> read_slot(std::uint8_t n, const SummaryTables& tables) {
+  std::error_code ec;
+  // A link to nowhere is a damaged journal too: it is there, and unreadable.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(save::path_of(n), ec))) return std::nullopt;
+  LUMO_TRY_ASSIGN(SlotSummary summary, load_slot(n, tables));
+  return summary;
+}
+
+std::vector<core::Result<std::optional<SlotSummary>>> list_slots(std::uint8_t first, std::uint8_t last,
+                                                                 const SummaryTables& tables) {
+  std::vector<core::Result<std::optional<SlotSummary>>> out;
   for (unsigned n = first; n <= last; ++n) out.push_back(read_slot(static_cast<std::uint8_t>(n), tables));
   return out;
 }

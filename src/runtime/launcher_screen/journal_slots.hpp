@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
 #include "runtime/app/title_texts.hpp"
 #include "runtime/field/appearance.hpp"
 #include "runtime/save/save_data.hpp"
@@ -34,6 +35,9 @@ struct SlotSummary {
 };
 
 using Slots = std::array<std::optional<SlotSummary>, SLOT_COUNT>;
+// Why the journal of each slot is damaged: a file that is there but cannot be
+// read or parsed; none for an empty or a readable slot.
+using Damage = std::array<std::optional<std::string>, SLOT_COUNT>;
 
 // What the summaries are made from: the continue screen's texts, the level
 // tables of the vocations, and the cleaning of game texts for display.
@@ -46,10 +50,14 @@ struct SummaryTables {
 SlotSummary summarize(const save::SaveData& data, const SummaryTables& tables);
 
 // Slot n's journal (the save library's path of that slot), read whole and
-// parsed; none when it is missing, too large, unreadable or broken.
-std::optional<SlotSummary> read_slot(std::uint8_t n, const SummaryTables& tables);
+// parsed: its summary, or the reader's words for a file that is there but too
+// large, unreadable or broken.
+core::Result<SlotSummary> load_slot(std::uint8_t n, const SummaryTables& tables);
+// The same, with none for a slot that has no journal file.
+core::Result<std::optional<SlotSummary>> read_slot(std::uint8_t n, const SummaryTables& tables);
 // Slots `first` to `last`, each read on its own.
-std::vector<std::optional<SlotSummary>> list_slots(std::uint8_t first, std::uint8_t last, const SummaryTables& tables);
+std::vector<core::Result<std::optional<SlotSummary>>> list_slots(std::uint8_t first, std::uint8_t last,
+                                                                 const SummaryTables& tables);
 
 // "3 h 07": whole minutes of a time in seconds (negative and NaN as 0).
 std::string playtime_text(double seconds);

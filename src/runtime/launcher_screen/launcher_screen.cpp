@@ -75,11 +75,18 @@ LauncherDialog info_dialog(std::string_view title, std::string text) {
   return {tr(title), std::move(text), {{tr("OK"), CANCEL}}, 0};
 }
 
-LauncherDialog slot_dialog(const Slots& slots, std::uint8_t n) {
+LauncherDialog slot_dialog(const Slots& slots, std::uint8_t n, const Damage& damaged) {
   n = static_cast<std::uint8_t>(std::clamp<int>(n, 1, SLOT_COUNT));
   LauncherDialog d;
   d.title = named("Journal {n}", {{"n", std::to_string(n)}});
-  if (!slots[n - 1u]) {
+  if (const auto& why = damaged[n - 1u]; why && !slots[n - 1u]) {
+    // Nothing to continue; whatever replaces the damaged journal asks first.
+    d.text = named("Ce journal ne se lit plus : {error}", {{"error", *why}});
+    d.buttons = {{tr("Nouvelle partie"), with_slot(ASK_NEW_GAME, n)},
+                 {tr("Importer une sauvegarde DS…"), with_slot(ASK_IMPORT, n)},
+                 {tr("Effacer ce journal"), with_slot(ASK_ERASE, n)},
+                 {tr("Annuler"), CANCEL}};
+  } else if (!slots[n - 1u]) {
     d.buttons = {{tr("Nouvelle partie"), with_slot(NEW_GAME, n)},
                  {tr("Importer une sauvegarde DS…"), with_slot(PICK_SAVE, n)},
                  {tr("Annuler"), CANCEL}};
@@ -91,13 +98,6 @@ LauncherDialog slot_dialog(const Slots& slots, std::uint8_t n) {
                  {tr("Annuler"), CANCEL}};
   }
   return d;
-}
-
-std::string_view time_suffix(std::int64_t seconds) {
-  const std::int64_t hour = seconds < 0 ? 1 : (seconds / 3600 + 1) % 24;
-  if (hour >= 6 && hour <= 16) return "";
-  if (hour >= 17 && hour <= 19) return "1";
-  return "2";
 }
 
 std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, std::uint32_t height, int step) {
@@ -145,12 +145,8 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   s->skin.down_arrow = s->cursors[1];
   s->skin.up_arrow = s->cursors[2];
 
-  const std::int64_t now =
-      s->services.now
-          ? s->services.now()
-          : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-  const std::string_view suffix = time_suffix(now);
+  const int hour = s->services.now ? session::title_hour(s->services.now()) : session::clock_title_hour().value_or(1);
+  const std::string_view suffix = session::title_suffix(hour);
   const std::string top = fmt::format("data/menu/bg_up{0}.gp2/bg_up{0}_<LG>.pac", suffix);
   const std::string bottom = fmt::format("data/menu/bg_title_under{}.pac", suffix);
   s->top_picture = gfx::load_pac_texture(s->assets, gpu, tx, top, std::nullopt);
@@ -230,7 +226,10 @@ void LauncherScreen::choose_sound() {
 
 void LauncherScreen::reload_slots() {
   const auto listed = list_slots(1, SLOT_COUNT, slot_tables);
-  for (std::size_t i = 0; i < SLOT_COUNT; ++i) slots[i] = listed[i];
+  for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+    slots[i] = listed[i] ? *listed[i] : std::nullopt;
+    damaged[i] = listed[i] ? std::nullopt : std::optional<std::string>(listed[i].error().to_string());
+  }
   // A journal written, imported or erased may change its hero.
   previews.clear();
 }
@@ -302,7 +301,19 @@ void LauncherScreen::run_command(std::uint16_t code) {
   const auto command = static_cast<std::uint8_t>(code & 0xFF);
   const std::uint8_t n = slot_of(code);
   const auto hero = [&] { return slots[n - 1u] ? slots[n - 1u]->name : std::string(); };
+  const bool broken = damaged[n - 1u] && !slots[n - 1u];
   const std::string title = named("Journal {n}", {{"n", std::to_string(n)}});
+  if (command == CONTINUE) {
+    // The journal is read again: one that broke or went since the list was
+    // made starts no game; the player is told and the list shows it.
+    if (auto again = load_slot(n, slot_tables); !again) {
+      reload_slots();
+      dialog = info_dialog(
+          title, named("Impossible de reprendre ce journal : {error}", {{"error", again.error().to_string()}}));
+      dialog->title = title;
+      return;
+    }
+  }
   if (command <= 7 || command == QUIT || command == QUIT_GAME) {
     if (command != QUIT_GAME) save::set_slot(n);
     if (audio) audio->stop_music(MUSIC_FADE);
@@ -311,23 +322,29 @@ void LauncherScreen::run_command(std::uint16_t code) {
   }
   switch (command) {
     case ASK_NEW_GAME:
-      dialog = yes_no_dialog(title,
-                             named("Commencer une nouvelle partie ici ? L'aventure de {hero} sera remplacée à la "
-                                   "première sauvegarde.",
-                                   {{"hero", hero()}}),
-                             with_slot(NEW_GAME, n));
+      dialog = yes_no_dialog(
+          title,
+          broken ? tr("Commencer une nouvelle partie ici ? Le journal abîmé sera remplacé à la première sauvegarde.")
+                 : named("Commencer une nouvelle partie ici ? L'aventure de {hero} sera remplacée à la première "
+                         "sauvegarde.",
+                         {{"hero", hero()}}),
+          with_slot(NEW_GAME, n));
       dialog->title = title;
       return;
     case ASK_IMPORT:
       dialog = yes_no_dialog(
           title,
-          named("Remplacer l'aventure de {hero} par une sauvegarde de la cartouche (.sav, .dsv) ?", {{"hero", hero()}}),
+          broken ? tr("Remplacer le journal abîmé par une sauvegarde de la cartouche (.sav, .dsv) ?")
+                 : named("Remplacer l'aventure de {hero} par une sauvegarde de la cartouche (.sav, .dsv) ?",
+                         {{"hero", hero()}}),
           with_slot(PICK_SAVE, n));
       dialog->title = title;
       return;
     case ASK_ERASE:
       dialog =
-          yes_no_dialog(title, named("Effacer le journal de {hero} ? Il sera perdu pour de bon.", {{"hero", hero()}}),
+          yes_no_dialog(title,
+                        broken ? tr("Effacer le journal abîmé ? Il sera perdu pour de bon.")
+                               : named("Effacer le journal de {hero} ? Il sera perdu pour de bon.", {{"hero", hero()}}),
                         with_slot(ERASE, n));
       dialog->title = title;
       return;
@@ -337,7 +354,7 @@ void LauncherScreen::run_command(std::uint16_t code) {
       sav_slot = n;
       return;
     case ERASE: {
-      if (!slots[n - 1u]) return;
+      if (!slots[n - 1u] && !damaged[n - 1u]) return;
       save::set_slot(n);
       if (auto erased = save::erase(); !erased) {
         dialog =
@@ -409,22 +426,28 @@ void LauncherScreen::finish_save_import() {
 void LauncherScreen::poll_language_pack() {
   if (!new_language_job) return;
   if (new_language_job->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  core::Result<NewLanguagePack> made = std::unexpected(core::Error(tr("la création s'est arrêtée.")));
+  std::optional<core::Result<NewLanguagePack>> made;
   try {
     made = new_language_job->get();
   } catch (...) {
-    made = std::unexpected(core::Error(tr("la création s'est arrêtée.")));
+    // Left empty: the creation stopped abnormally, said so below.
   }
   new_language_job.reset();
   if (!made) {
-    set_status(named("Traduction impossible : {e}", {{"e", made.error().to_string()}}));
+    // The thread ended abnormally: the whole sentence has its own translations.
+    set_status(tr("Traduction impossible : la création s'est arrêtée."));
     return;
   }
+  if (!*made) {
+    set_status(named("Traduction impossible : {e}", {{"e", made->error().to_string()}}));
+    return;
+  }
+  const NewLanguagePack& pack = **made;
   set_status(named("Traduction créée ({count} fichiers de texte) : voir README.txt dans son dossier.",
-                   {{"count", std::to_string(made->documents)}}));
+                   {{"count", std::to_string(pack.documents)}}));
   if (services.platform) {
-    if (auto opened = services.platform->open_folder(made->dir); !opened)
-      std::fputs(fmt::format("dossier {} : {}\n", made->dir.string(), opened.error().to_string()).c_str(), stderr);
+    if (auto opened = services.platform->open_folder(pack.dir); !opened)
+      std::fputs(fmt::format("dossier {} : {}\n", pack.dir.string(), opened.error().to_string()).c_str(), stderr);
   }
   mod_files = app::mod_files();
 }
@@ -508,7 +531,7 @@ void LauncherScreen::update_item() {
 void LauncherScreen::activate_item(std::size_t c) {
   choose_sound();
   switch (tab) {
-    case 0: dialog = slot_dialog(slots, static_cast<std::uint8_t>(std::min<std::size_t>(c, 8) + 1)); return;
+    case 0: dialog = slot_dialog(slots, static_cast<std::uint8_t>(std::min<std::size_t>(c, 8) + 1), damaged); return;
     case 1:
       if (c < 14) {
         capture = {c, column, clock, CaptureState::Replace};

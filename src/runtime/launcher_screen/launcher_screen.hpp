@@ -92,8 +92,9 @@ struct LauncherDialog {
 LauncherDialog yes_no_dialog(std::string_view title, std::string text, std::uint16_t code);
 LauncherDialog info_dialog(std::string_view title, std::string text);
 // The choices of slot n: a new game or an import for an empty slot; continue,
-// new game, import or erase for a slot with a journal.
-LauncherDialog slot_dialog(const Slots& slots, std::uint8_t n);
+// new game, import or erase for a slot with a journal; for a damaged journal
+// its reason, and a new game, an import or erase, each asked first.
+LauncherDialog slot_dialog(const Slots& slots, std::uint8_t n, const Damage& damaged = {});
 
 // Where the pointer may act, as the last drawn frame registered it.
 enum ZoneKind : std::int32_t {
@@ -149,7 +150,8 @@ struct ScreenServices {
   std::function<std::unique_ptr<session::AudioOut>(const Assets&)> open_audio;
   std::shared_ptr<app::PlatformServices> platform;
   std::shared_ptr<session::VolumeStore> volume;
-  // Seconds since 1970 (UTC), for the title pictures of the time of day.
+  // Seconds since 1970 (UTC), for the title pictures of the time of day
+  // (`session::title_hour`); empty: the system clock.
   std::function<std::int64_t()> now;
   std::function<std::string(std::string_view)> clean;
   std::function<void(std::uint32_t, std::uint32_t)> resize_window;
@@ -161,10 +163,6 @@ struct ScreenServices {
   // when the screen opens on game files whose movies are not converted.
   launcher::MovieConverter convert_movies;
 };
-
-// The title pictures' suffix of a UTC time: the hour is taken at UTC+1; ""
-// from 6 to 16, "1" from 17 to 19, "2" otherwise.
-std::string_view time_suffix(std::int64_t seconds_since_1970);
 
 // The page's item counts, by tab.
 inline constexpr std::size_t TAB_COUNT = 5;
@@ -242,6 +240,7 @@ class LauncherScreen {
   bool mods_active = true;
   std::optional<std::future<core::Result<NewLanguagePack>>> new_language_job;
   Slots slots;
+  Damage damaged;
   SummaryTables slot_tables;
   // The heroes of the journal slots (by slot number) turning in the status
   // panel, loaded from their looks on first display; none when that failed.

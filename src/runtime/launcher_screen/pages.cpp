@@ -122,7 +122,11 @@ void draw_slots(Painter& p, LauncherScreen& s, Rect r) {
     p.canvas.text(std::to_string(i + 1), x + 17, ry + 5, 1, selected ? GOLD : GREY, Align::kLeft, 1.0f);
     const float c = x + 17 + p.width("0") + 6;
     const float e = x + w - 9;
-    if (!s.slots[i]) {
+    if (!s.slots[i] && s.damaged[i]) {
+      // A journal that is there but does not read: never shown as a free slot.
+      p.canvas.text(tr("Journal abîmé"), c, ry + 5, 1, ORANGE, Align::kLeft, 1.0f);
+      p.canvas.text_fitted(*s.damaged[i], c, ry + 5 + L, e - c, 1, SLATE);
+    } else if (!s.slots[i]) {
       p.canvas.text(tr("Emplacement libre"), c, ry + 5, 1, GREY, Align::kLeft, 1.0f);
       p.canvas.text(tr("Nouvelle partie ou sauvegarde DS"), c, ry + 5 + L, 1, SLATE, Align::kLeft, 1.0f);
     } else {
@@ -265,7 +269,9 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
     const std::string label = i == 9 ? app::update_texts(update) : tr(LABELS[i]);
     const bool gold = i == 9 && (update.state == app::UpdateStatus::State::Available ||
                                  update.state == app::UpdateStatus::State::Installed);
-    p.canvas.text(label, x + 18, top, 1, gold ? GOLD : WHITE, Align::kLeft, 1.0f);
+    // A long label (German ones are) shrinks into its column, short of the arrow.
+    const float room = i <= 8 ? m - 8 - (x + 18) : w - 36;
+    p.canvas.text_fitted(label, x + 18, top, room, 1, gold ? GOLD : WHITE);
     p.zone({x + 8, top - 3, w - 16, pitch}, ZONE_ITEM, i);
     if (i == s.cursor[2]) p.mark(x + 8, top + (F - 8) / 2, active, s.clock);
     if (i > 8) continue;
@@ -278,11 +284,10 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
       const std::uint32_t volume = std::min(s.services.volume ? s.services.volume->get() : s.settings.volume, 10u);
       p.canvas.gauge({m + 14, top + 0.3f * F, k - 34, 0.45f * F}, static_cast<float>(volume) / 10.0f, GOLD);
       p.canvas.text(value, m + k + 10, top, 1, WHITE, Align::kRight, 1.0f);
-    } else if (i == 5) {
+    } else {
+      // Centred in the value area, shrunk when a translation does not fit it.
       const float vw = std::min(p.width(value), k - 4);
       p.canvas.text_fitted(value, m + 14 + (k - 4 - vw) / 2 + 2, top, k - 4, 1, WHITE);
-    } else {
-      p.canvas.text(value, m + 14 + (k - 4) / 2 + 2, top, 1, WHITE, Align::kCenter, 1.0f);
     }
     if (i == 8) p.canvas.push(p.canvas.skin().white, {x + 14, top + F + 1, w - 28, 1}, gfx::kWhiteColor);
   }
@@ -311,8 +316,8 @@ void draw_roadmap(Painter& p, LauncherScreen& s, Rect r) {
   if (open) {
     const launcher::Domain& d = road.domains[s.roadmap_domain];
     p.canvas.text_fitted(launcher::roadmap_label(d.name), u + 10, top, w - 70, 1, GOLD);
-    p.canvas.text(launcher::percent_text(launcher::progress_percent(d) / 100.0f), x + w - 10, top, 1, WHITE,
-                  Align::kRight, 1.0f);
+    p.canvas.text(launcher::percent_label(launcher::progress_percent(d)), x + w - 10, top, 1, WHITE, Align::kRight,
+                  1.0f);
     top += 5 + P;
   }
   const std::size_t rows = s.item_count();
@@ -336,8 +341,8 @@ void draw_roadmap(Painter& p, LauncherScreen& s, Rect r) {
     if (i == c) p.mark(u, S + (P - 8) / 2, active, s.clock);
     if (!open) {
       const launcher::Domain& d = road.domains[i];
-      const float share = launcher::progress_percent(d) / 100.0f;
-      p.canvas.text(launcher::percent_text(share), x + w - 10, S, 1, WHITE, Align::kRight, 1.0f);
+      const float share = launcher::progress_percent(d);
+      p.canvas.text(launcher::percent_label(share), x + w - 10, S, 1, WHITE, Align::kRight, 1.0f);
       const float bw = std::min(0.22f * w, 70.0f);
       const float right = x + w - 14 - p.width("100 %");
       p.canvas.gauge({right - bw, S + 0.3f * P, bw, 0.4f * P}, share, share >= 0.999f ? GREEN : GOLD);
@@ -421,7 +426,8 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
   const auto [x, y, w, h] = r;
   const float L = p.line();
   const float x0 = x + 10, tw = w - 20;
-  const auto& slot = s.slots[std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1)];
+  const std::size_t selected = std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1);
+  const auto& slot = s.slots[selected];
   if (preview) {
     // The hero turns behind: only the frame, and his name under him.
     p.canvas.panel(r, gfx::kWhiteColor);
@@ -435,6 +441,10 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
         p.canvas.text(slot->name, x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
         const std::string line = fmt::format("{} · {}", slot->vocation, playtime_text(slot->playtime));
         p.canvas.text(line, x + w / 2, y + h / 2, 1, WHITE, Align::kCenter, 1.0f);
+      } else if (s.damaged[selected]) {
+        p.canvas.text(tr("Journal abîmé"), x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
+        const gfx::Paragraph para{tw, x0, L};
+        para.draw(p.canvas, *s.damaged[selected], y + h / 2, GREY);
       } else {
         p.canvas.text(tr("Emplacement libre"), x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
         const gfx::Paragraph para{tw, x0, L};
@@ -474,23 +484,21 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
           {tr("Mods"), mods},
       }};
       for (const auto& [label, value] : rows) {
-        p.canvas.text(label, x0, row_y, 1, GREY, Align::kLeft, 1.0f);
+        p.canvas.text_fitted(label, x0, row_y, 0.45f * tw - 4, 1, GREY);
         p.canvas.text_fitted(value, x0 + 0.45f * tw, row_y, 0.55f * tw, 1, WHITE);
         row_y += L + 3;
       }
       p.canvas.text(tr("Dossier du jeu"), x0, row_y + 4, 1, GREY, Align::kLeft, 1.0f);
-      // The game folder is the working folder (the program moves there at start).
-      std::error_code ec;
-      const std::string folder = cut_front(p, std::filesystem::current_path(ec).string(), tw, 4);
+      const std::string folder = cut_front(p, launcher::game_folder_text(), tw, 4);
       p.canvas.text(folder, x0, row_y + 4 + L, 1, WHITE, Align::kLeft, 1.0f);
       return;
     }
     case 3: {
       if (!s.roadmap) return;
-      const float f = launcher::overall_progress(*s.roadmap) / 100.0f;
+      const float f = launcher::overall_progress(*s.roadmap);
       p.canvas.text(tr("Avancement du portage"), x0, y + 8, 1, GREY, Align::kLeft, 1.0f);
       const float y3 = y + 8 + L + 2;
-      p.canvas.text(fmt::format("{:.0f} %", 100.0f * f), x0 + tw, y3, 1, GOLD, Align::kRight, 1.0f);
+      p.canvas.text(launcher::percent_label(f), x0 + tw, y3, 1, GOLD, Align::kRight, 1.0f);
       const float big = static_cast<float>(p.canvas.class_px(2)) * 12.0f / p.canvas.scale();
       const float y4 = y3 + big + 4;
       p.canvas.gauge({x0, y4, tw, 5}, f, GOLD);

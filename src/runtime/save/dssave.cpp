@@ -8,6 +8,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/utf8.hpp"
@@ -63,8 +64,15 @@ core::Error error(std::string text) { return core::Error(std::move(text)); }
 
 // The first bytes of a file, at most `limit`.
 core::Result<std::vector<std::uint8_t>> read_prefix(const std::filesystem::path& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting (a FIFO would wait for a writer for ever), then
+  // read only when it is a regular file: a folder, a device or a pipe is no save.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(core::Error::format("{} : {}", path.string(), std::strerror(errno)));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(core::Error::format("{} : pas un fichier ordinaire", path.string()));
+  }
   std::vector<std::uint8_t> out(limit);
   std::size_t got = 0;
   while (got < limit) {

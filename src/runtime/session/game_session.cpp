@@ -50,12 +50,6 @@ float clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f)
 
 }  // namespace
 
-std::string_view title_suffix(int hour) {
-  if (hour >= 6 && hour <= 16) return "";
-  if (hour >= 17 && hour <= 19) return "1";
-  return "2";
-}
-
 core::Result<std::unique_ptr<GameSession>> GameSession::create(gfx::GpuDevice& gpu, Assets assets, std::uint8_t start,
                                                                SessionServices services) {
   std::unique_ptr<GameSession> s(new GameSession(std::move(assets), std::move(services)));
@@ -187,19 +181,23 @@ core::Result<Scene> GameSession::switch_scene(gfx::GpuDevice& gpu, std::uint8_t 
       break;
     }
     case CONTINUE: {
-      next.kind = SceneKind::Field;
-      std::optional<save::SaveData> saved;
-      if (services.journal) {
-        auto loaded = services.journal->load();
-        // The damaged journal stays on disk: the next save keeps it aside
-        // before writing, so the game can still be recovered by hand.
-        if (loaded) {
-          saved = std::move(*loaded);
-        } else {
-          report(fmt::format("journal : {}", loaded.error()));
-        }
+      auto loaded = services.journal ? services.journal->load()
+                                     : core::Result<save::SaveData>(std::unexpected(core::Error("aucun journal")));
+      if (!loaded) {
+        // A journal that cannot be continued starts no game the player did
+        // not ask for: the title menu tells why, and the journal stays on
+        // disk as it is, so that it can still be mended or erased.
+        report(fmt::format("journal : {}", loaded.error()));
+        next.kind = SceneKind::TitleMenu;
+        next.cursor = 0;
+        refresh_journal();
+        question = Question::NotContinued;
+        notice = config::format_named(config::tr("Impossible de reprendre ce journal : {error}"),
+                                      {{"error", loaded.error().to_string()}});
+        break;
       }
-      LUMO_TRY_ASSIGN(next.field, load_field(gpu, false, saved ? &*saved : nullptr));
+      next.kind = SceneKind::Field;
+      LUMO_TRY_ASSIGN(next.field, load_field(gpu, false, &*loaded));
       break;
     }
     default: next.kind = SceneKind::Logos; break;
@@ -359,7 +357,7 @@ void GameSession::step_title_menu(const input::Input& input) {
 void GameSession::step_question(const input::Input& input) {
   const bool confirm = input.pressed(Action::Confirm);
   const bool cancel = input.pressed(Action::Cancel);
-  if (question == Question::Erased || question == Question::Failed) {
+  if (question == Question::Erased || question == Question::Failed || question == Question::NotContinued) {
     if (confirm || cancel) question = Question::None;
     return;
   }

@@ -63,10 +63,11 @@ inline constexpr std::array<std::string_view, 2> OPENING_PARTS{"morvek_OP_A", "m
 
 // The title menu's question.
 enum class Question : std::uint8_t {
-  First = 0,   // erase the journal?
-  Second = 1,  // really?
-  Erased = 2,  // notice: the journal was erased
-  Failed = 3,  // notice: the journal could not be erased
+  First = 0,         // erase the journal?
+  Second = 1,        // really?
+  Erased = 2,        // notice: the journal was erased
+  Failed = 3,        // notice: the journal could not be erased
+  NotContinued = 4,  // notice: the journal could not be continued (`notice` says why)
   None = 255,
 };
 
@@ -80,9 +81,6 @@ struct Scene {
   std::unique_ptr<CharaMakeScene> chara;
 };
 
-// The title backgrounds' file suffix for an hour 0 to 23: "" from 6 to 16,
-// "1" from 17 to 19, "2" otherwise.
-std::string_view title_suffix(int hour);
 // "Volume : {bar} {n}/10", or "Volume : muet" at step 0.
 std::string volume_text(std::uint32_t step);
 // A logo's opacity `t` seconds into its 2.5 s: in over 0.5 s, out over the last 0.5 s.
@@ -155,6 +153,7 @@ class GameSession {
   float field_time = 0.0f;
   Question question = Question::None;
   bool answer = false;  // false "no", true "yes"
+  std::string notice;   // the text of the notice `NotContinued`
   bool pad_in_use = false;
 
   // Serves one sound request of the field or a scene.

@@ -1,9 +1,9 @@
 #include "runtime/session/services.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include <fmt/core.h>
 
@@ -33,12 +33,20 @@ void SettingsVolume::set(std::uint32_t step) {
   (void)settings.save();
 }
 
-std::optional<int> local_hour() {
-  const std::time_t now = std::time(nullptr);
-  if (now < 0) return std::nullopt;
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return std::nullopt;
-  return local.tm_hour;
+int title_hour(std::int64_t seconds) {
+  if (seconds < 0) return 1;
+  return static_cast<int>((seconds / 3600 + 1) % 24);
+}
+
+std::optional<int> clock_title_hour() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return title_hour(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+std::string_view title_suffix(int hour) {
+  if (hour >= 6 && hour <= 16) return "";
+  if (hour >= 17 && hour <= 19) return "1";
+  return "2";
 }
 
 std::string strip_tags(std::string_view text) {
@@ -65,7 +73,7 @@ SessionServices SessionServices::defaults() {
   };
   s.journal = std::make_shared<SlotJournal>();
   s.volume = std::make_shared<SettingsVolume>();
-  s.hour = local_hour;
+  s.hour = clock_title_hour;
   s.settings = config::Settings::load;
   s.controls = config::Controls::load;
   s.clean = strip_tags;

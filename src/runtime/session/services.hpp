@@ -65,8 +65,15 @@ class SettingsVolume : public VolumeStore {
   std::optional<std::uint32_t> step_;
 };
 
-// The wall clock's hour 0 to 23 in the local time zone; none before 1970.
-std::optional<int> local_hour();
+// The hour 0 to 23 that picks the title pictures of the time of day, from a
+// clock in seconds since 1970 (UTC): the hour at UTC+1, the time zone of the
+// game's European edition, whatever the machine's own; 1 before 1970.
+int title_hour(std::int64_t seconds_since_1970);
+// The title pictures' hour of the system clock.
+std::optional<int> clock_title_hour();
+// The title pictures' file suffix for an hour 0 to 23: "" from 6 to 16, "1"
+// from 17 to 19, "2" otherwise.
+std::string_view title_suffix(int hour);
 
 // The display form of a game text: its markup tags removed.
 std::string strip_tags(std::string_view text);
@@ -90,6 +97,7 @@ struct SessionServices {
   std::function<std::shared_ptr<net::NetStarter>()> net_starter;
   std::shared_ptr<Journal> journal;
   std::shared_ptr<VolumeStore> volume;
+  // The title pictures' hour (`clock_title_hour`).
   std::function<std::optional<int>()> hour;
   std::function<config::Settings()> settings;
   std::function<config::Controls()> controls;
@@ -98,7 +106,7 @@ struct SessionServices {
   // A diagnostic line for the error output.
   std::function<void(std::string_view)> report;
 
-  // The journal slots, the settings volume, the local clock, the settings and
+  // The journal slots, the settings volume, the clock's title hour, the settings and
   // key-binding files, tag stripping, the error output, and stand-ins for the
   // field and the character creation until theirs exist. Font, audio and
   // movies stay empty: without a font the session cannot start, without the

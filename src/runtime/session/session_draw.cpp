@@ -276,6 +276,17 @@ void GameSession::draw_question(gfx::GpuDevice& gpu, gfx::Sprites& sprites, floa
   sprites.push_back(Sprite{
       black, {x0_ + 8.0f * k_, by + 100.0f * k_, 240.0f * k_, 84.0f * k_}, {0.0f, 0.0f, 0.1f, 1.0f}, gfx::kFullUv});
   std::string body;
+  if (question == Question::NotContinued) {
+    // The reader's words may be long: wrapped into the box, at most six lines.
+    float y = by + 106.0f * k_;
+    auto lines = font->wrap(notice, static_cast<float>(px(9)), 224.0f * k_);
+    if (lines.size() > 6) lines.resize(6);
+    for (const std::string& line : lines) {
+      if (!line.empty()) text(gpu, sprites, line, 9, WHITE, x0_ + 16.0f * k_, y);
+      y += 13.0f * k_;
+    }
+    return;
+  }
   if (question == Question::Erased || question == Question::Failed) {
     if (question == Question::Failed) {
       body = std::string(config::tr(ERASE_FAILED));

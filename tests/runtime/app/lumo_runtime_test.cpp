@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/file.hpp"
 #include "extract/extract.hpp"
@@ -124,6 +125,32 @@ TEST_F(LumoRuntime, SubcommandsOpenTheAssetsThenReachTheirParts) {
   const auto missing = run({"import-sav", path("none.sav")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(missing.err.starts_with(fmt::format("Error: {} : ", path("none.sav")))) << missing.err;
+}
+
+// The program works from the game folder, but the paths a player types are
+// taken from the folder they started it in.
+TEST_F(LumoRuntime, RelativePathsAreTakenFromTheStartingFolder) {
+  lumo::test::write_assets(dir_ / "data/assets", lumo::test::AssetMode::Folder, {{"data/a.bin", {1}}});
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "ds.sav", std::vector<std::uint8_t>{1, 2, 3}));
+  const auto audit = run({"audit", "--assets", "data/assets", "-o", "out/audit.md"});
+  EXPECT_EQ(audit.status, 0) << audit.err;
+  EXPECT_TRUE(fs::exists(dir_ / "out/audit.md"));
+  // Found and read where it was started; named as it was written.
+  const auto import = run({"import-sav", "ds.sav", "--assets", "data/assets"});
+  EXPECT_EQ(import.status, 1);
+  EXPECT_EQ(import.err, "Error: ds.sav : aucune sauvegarde valide\n");
+}
+
+// Only a regular file is read as a save: a pipe would block the import for
+// ever, a folder or a device holds no save.
+TEST_F(LumoRuntime, ImportSavRefusesWhatIsNoRegularFile) {
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.sav").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "folder.sav");
+  for (const std::string file : {path("pipe.sav"), path("folder.sav"), std::string("/dev/zero")}) {
+    const auto r = run({"import-sav", file, "--assets", path("none")});
+    EXPECT_EQ(r.status, 1) << file;
+    EXPECT_EQ(r.err, fmt::format("Error: {} : pas un fichier ordinaire\n", file));
+  }
 }
 
 TEST_F(LumoRuntime, ImportSavRefusesToReplaceAJournalUnlessForced) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "config/game_folder.hpp"
+#include "config/language.hpp"
 #include "core/file.hpp"
 #include "support/temp_dir.hpp"
 
@@ -129,6 +130,15 @@ TEST(Desktop, PickFileFallsBackToKdialogThenToAnError) {
   ASSERT_TRUE(none && std::holds_alternative<core::Error>(*none));
   EXPECT_EQ(std::get<core::Error>(*none).to_string(),
             "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)");
+
+  // In the interface's language.
+  g.lumo_lang("en");
+  config::forget_current_language();
+  auto english = wait_for(*d.pick_file(PickKind::CartridgeImage));
+  ASSERT_TRUE(english && std::holds_alternative<core::Error>(*english));
+  EXPECT_EQ(std::get<core::Error>(*english).to_string(), "no file dialog available (install zenity or kdialog)");
+  g.lumo_lang("fr");
+  config::forget_current_language();
 
   path.program("kdialog", "", 1);
   auto cancelled = wait_for(*d.pick_file(PickKind::CartridgeImage));

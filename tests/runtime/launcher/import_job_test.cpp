@@ -38,7 +38,7 @@ struct ImportFixture : ::testing::Test {
   MovieConverter two_movies = [this](extract::Reporter& r) -> core::Result<void> {
     r.line("[1/2] intro");
     r.line("[2/2] fin");
-    return mark_movies_converted(assets);
+    return {};
   };
 };
 
@@ -169,21 +169,23 @@ TEST(MoviesDir, SitsBesideTheExtractionFolder) {
 }
 
 TEST(StartImportJob, RunsOneJobAtATime) {
+  test::TempDir dir;  // the finished conversion leaves its marker there
+  const fs::path assets = dir / "build/extracted/assets";
   std::promise<void> release;
   auto released = release.get_future().share();
-  auto first =
-      start_import_job(std::nullopt, "build/extracted/assets", [released](extract::Reporter&) -> core::Result<void> {
-        released.wait();
-        return {};
-      });
+  auto first = start_import_job(std::nullopt, assets, [released](extract::Reporter&) -> core::Result<void> {
+    released.wait();
+    return {};
+  });
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(import_job_running());
-  EXPECT_EQ(start_import_job(std::nullopt, "build/extracted/assets", {}), nullptr);
+  EXPECT_EQ(start_import_job(std::nullopt, assets, {}), nullptr);
   release.set_value();
   while (first->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(first->succeeded());
   while (import_job_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  auto thrower = start_import_job(std::nullopt, "build/extracted/assets",
+  EXPECT_TRUE(movies_converted(assets));
+  auto thrower = start_import_job(std::nullopt, assets,
                                   [](extract::Reporter&) -> core::Result<void> { throw std::runtime_error("boum"); });
   ASSERT_NE(thrower, nullptr);
   while (thrower->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

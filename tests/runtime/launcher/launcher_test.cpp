@@ -1,6 +1,7 @@
 #include "runtime/launcher/launcher.hpp"
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,47 @@ TEST_F(LauncherFixture, ACancelledDialogChangesNothingAndPlayIsOneFrame) {
   launcher.ask_play();
   EXPECT_EQ(launcher.take_result(), LauncherResult::Play);
   EXPECT_EQ(launcher.take_result(), LauncherResult::Stay);
+}
+
+TEST_F(LauncherFixture, AnImageGivenWhileTheScreensConversionRunsIsRefusedWithTheReason) {
+  // The launcher screen's movie conversion writes the folders an import would.
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  auto conversion = start_import_job(std::nullopt, dir / "build/extracted/assets",
+                                     [released](extract::Reporter&) -> core::Result<void> {
+                                       released.wait();
+                                       return {};
+                                     });
+  ASSERT_NE(conversion, nullptr);
+  launcher.update(dropping({image}));
+  EXPECT_EQ(launcher.error(), "Les cinématiques sont en conversion : réimportez une fois qu'elle est finie.");
+  EXPECT_FALSE(launcher.import_snapshot());
+  release.set_value();
+  while (import_job_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  launcher.update(dropping({image}));
+  EXPECT_TRUE(launcher.import_snapshot()) << "once it has ended the image is taken";
+  run_until_done(launcher);
+}
+
+TEST(TypedPath, IsTheFileThePlayerMeant) {
+  const struct {
+    std::string_view typed;
+    const char* home;
+    fs::path path;
+  } cases[] = {
+      {"/jeux/rom.nds", "/home/ana", "/jeux/rom.nds"},
+      {"  /jeux/ma rom.nds \n", "/home/ana", "/jeux/ma rom.nds"},
+      {"'/jeux/rom.nds'", nullptr, "/jeux/rom.nds"},
+      {"\"/jeux/rom.nds\"", nullptr, "/jeux/rom.nds"},
+      {"\"/jeux/rom.nds'", nullptr, "\"/jeux/rom.nds'"},  // quotes that do not match stay
+      {"~/rom.nds", "/home/ana", "/home/ana/rom.nds"},
+      {"~/rom.nds", nullptr, "~/rom.nds"},
+      {"~ana/rom.nds", "/home/ana", "~ana/rom.nds"},
+      {"rom.nds", "/home/ana", "rom.nds"},
+      {"   ", "/home/ana", ""},
+      {"\"\"", "/home/ana", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(typed_path_of(c.typed, c.home), c.path) << c.typed;
 }
 
 }  // namespace

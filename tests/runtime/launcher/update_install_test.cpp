@@ -17,11 +17,14 @@ std::string text_of(const fs::path& p) {
   return bytes ? std::string(bytes->begin(), bytes->end()) : "<absent>";
 }
 
-// Every file below the folder with its content, for comparing trees.
+// Every file below the folder with its content, and every folder (ending in
+// "/", empty ones too), for comparing trees.
 std::map<std::string, std::string> tree(const fs::path& dir) {
   std::map<std::string, std::string> out;
   for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = text_of(e.path());
+    const std::string name = fs::relative(e.path(), dir).string();
+    if (e.is_regular_file()) out[name] = text_of(e.path());
+    if (e.is_directory()) out[name + "/"] = "";
   }
   return out;
 }
@@ -86,7 +89,9 @@ TEST_F(Install, RefusedPackagesChangeNothing) {
       {"duplicate",
        [](auto& p) { p.file("config/rom.json", "a").file("lumo-runtime", "n").file("config/rom.json", "b"); }},
       {"no program", [](auto& p) { p.file("config/rom.json", "a"); }},
+      {"no program, new folders", [](auto& p) { p.file("lang/fr/x.json", "x").file("config/new/y", "y"); }},
       {"program not at the root", [](auto& p) { p.file("sub/lumo-runtime", "n"); }},
+      {"climbs after a new folder", [](auto& p) { p.file("lumo-runtime", "n").file("a/b/c", "x").file("../x", "x"); }},
       {"broken archive",
        [](auto& p) {
          p.file("config/rom.json", "a").file("lumo-runtime", "n").file("z", "z");
@@ -102,6 +107,27 @@ TEST_F(Install, RefusedPackagesChangeNothing) {
   }
 }
 
+TEST_F(Install, TheProgramIsInstalledRunnableWhateverItsPackagedMode) {
+  // A zip made without execute bits still installs a program that starts; the
+  // other files keep theirs, and nothing becomes writable by others.
+  const struct {
+    std::string path;
+    std::uint32_t packaged;
+    fs::perms installed;
+  } cases[] = {
+      {"lumo-runtime", 0644, fs::perms(0755)},    {"lumo-runtime", 0600, fs::perms(0755)},
+      {"lumo-runtime", 0777, fs::perms(0755)},    {"tools/helper", 0700, fs::perms(0755)},
+      {"config/rom.json", 0666, fs::perms(0644)},
+  };
+  for (const auto& c : cases) {
+    test::FakePackage package;
+    package.file("lumo-runtime", "programme", c.path == "lumo-runtime" ? c.packaged : 0755);
+    if (c.path != "lumo-runtime") package.file(c.path, "x", c.packaged);
+    ASSERT_TRUE(install_package(package, dir.path())) << c.path;
+    EXPECT_EQ(fs::status(dir / c.path).permissions() & fs::perms::all, c.installed) << c.path << " " << c.packaged;
+  }
+}
+
 TEST_F(Install, AMemberOverTheLimitIsRefused) {
   test::FakePackage package;
   package.file("lumo-runtime", std::string(100, 'n'));
@@ -113,7 +139,7 @@ TEST_F(Install, AMemberOverTheLimitIsRefused) {
 
 TEST_F(Install, AFailedSwapRollsBack) {
   test::FakePackage package;
-  package.file("lumo-runtime", "n").file("config/rom.json", "r").file("added", "a");
+  package.file("lumo-runtime", "n").file("config/rom.json", "r").file("added/deep/a", "a");
   InstallOptions options;
   int renames = 0;
   options.rename = [&](const fs::path& from, const fs::path& to) -> std::error_code {

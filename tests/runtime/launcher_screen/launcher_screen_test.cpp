@@ -60,7 +60,7 @@ class LauncherScreenTest : public ::testing::Test {
   ScreenServices services() {
     ScreenServices s;
     s.load_font = [this](const Assets&, config::FontChoice) -> core::Result<std::unique_ptr<gfx::Font>> {
-      auto font = std::make_unique<testing::FakeFont>();
+      auto font = std::make_unique<testing::FakeFont>(font_advance_);
       font_ = font.get();
       return font;
     };
@@ -96,6 +96,7 @@ class LauncherScreenTest : public ::testing::Test {
   config::test::GameFolder game_;
   testing::FakeGpu gpu_;
   testing::FakeFont* font_ = nullptr;
+  float font_advance_ = 0.5f;  // of an em, per code point
   std::shared_ptr<test::FakePlatform> platform_ = std::make_shared<test::FakePlatform>();
   PointerState pointer_;
 };
@@ -173,6 +174,35 @@ TEST_F(LauncherScreenTest, TheSelectedHeroTurnsInTheStatusPanelThroughAHoleInThe
   })) << "the panel's box";
 }
 
+// The bars of one colour drawn with the white texture in the last frame.
+std::size_t bars_in(const LauncherScreen& s, gfx::Rgb colour) {
+  return static_cast<std::size_t>(std::ranges::count_if(s.sprites(), [&](const gfx::Sprite& sp) {
+    return sp.tex == s.skin.white && sp.color == gfx::linear_color(colour) && sp.rect[2] > 0;
+  }));
+}
+
+TEST_F(LauncherScreenTest, TheRoadmapPageAndPanelShowTheWindowsPercentagesWithGreenBarsWhenFinished) {
+  // The built-in roadmap: twelve domains, all finished but the story's
+  // (13.5 / 14), and 144.5 / 145 overall, which the launcher window writes 100.
+  auto screen = open();
+  ASSERT_TRUE(screen->roadmap);
+  for (int i = 0; i < 3; ++i) step(*screen, {Action::CameraRight});
+  ASSERT_EQ(screen->tab, 3);
+  const launcher::Progress& road = *screen->roadmap;
+  EXPECT_EQ(launcher::percent_text(launcher::overall_progress(road)), "100");
+  std::size_t finished = 0;
+  for (const launcher::Domain& d : road.domains) {
+    const std::string shown = launcher::percent_text(launcher::progress_percent(d)) + " %";
+    EXPECT_TRUE(rendered(shown)) << d.name << " " << shown;
+    if (launcher::progress_percent(d) >= 0.999f) ++finished;
+  }
+  EXPECT_EQ(finished, 11u);
+  EXPECT_TRUE(rendered("96 %")) << "the story domain";
+  EXPECT_TRUE(rendered("100 %")) << "the panel's overall share";
+  EXPECT_EQ(bars_in(*screen, GREEN), finished) << "one green bar per finished domain";
+  EXPECT_EQ(bars_in(*screen, GOLD), 2u) << "the story's bar and the panel's overall bar";
+}
+
 TEST_F(LauncherScreenTest, TheMoviesAreConvertedBehindTheScreenAndAReimportWaitsForThem) {
   std::promise<void> go;
   std::shared_future<void> gate = go.get_future().share();
@@ -185,7 +215,9 @@ TEST_F(LauncherScreenTest, TheMoviesAreConvertedBehindTheScreenAndAReimportWaits
     report.line("[2/2] b : 10 images");
     return {};
   };
-  auto made = LauncherScreen::create(gpu_, sample_->path() / "extracted/assets", with, false);
+  const fs::path assets = sample_->path() / "extracted/assets";
+  fs::remove(launcher::movies_dir(assets) / launcher::MOVIES_DONE_MARKER);
+  auto made = LauncherScreen::create(gpu_, assets, with, false);
   ASSERT_TRUE(made) << made.error().to_string();
   LauncherScreen& screen = **made;
   ASSERT_TRUE(screen.conversion) << "the movies of the sample are not converted";
@@ -213,6 +245,16 @@ TEST_F(LauncherScreenTest, TheMoviesAreConvertedBehindTheScreenAndAReimportWaits
   EXPECT_TRUE(rendered("converties"));
   screen.run_command(REIMPORT);
   EXPECT_EQ(screen.result, BACK_TO_IMPORT);
+
+  // Converted once: the next screens neither convert again nor say so.
+  auto again = LauncherScreen::create(gpu_, assets, with, false);
+  ASSERT_TRUE(again) << again.error().to_string();
+  EXPECT_FALSE((*again)->conversion);
+  EXPECT_TRUE((*again)->movies_done);
+  for (int k = 0; k < 10; ++k) step(**again);
+  EXPECT_EQ(status(**again), "");
+  EXPECT_EQ(runs, 1);
+  fs::remove(launcher::movies_dir(assets) / launcher::MOVIES_DONE_MARKER);
 }
 
 // The sprites of one texture in the last frame.
@@ -321,6 +363,16 @@ TEST_F(LauncherScreenTest, AHandheldSaveIsImportedIntoTheChosenSlot) {
   EXPECT_EQ(screen->dialog->text, "Import impossible : aucune sauvegarde valide dans ce fichier");
   EXPECT_FALSE(screen->slots[4]);
 
+  // The reason the screen gives in its own words follows the interface's language.
+  screen->dialog.reset();
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  screen->run_command(with_slot(PICK_SAVE, 5));
+  platform_->last_pick->put(app::PickedFile{"zero.sav", bad, nullptr});
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Import failed: no valid save in this file");
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+
   screen->dialog.reset();
   screen->run_command(with_slot(PICK_SAVE, 5));
   platform_->last_pick->put(app::PickCancelled{});
@@ -336,6 +388,73 @@ TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
   EXPECT_FALSE(screen->slots[4]);
   EXPECT_TRUE(screen->slots[5]);
   EXPECT_EQ(std::count_if(screen->slots.begin(), screen->slots.end(), [](const auto& s) { return s.has_value(); }), 1);
+  EXPECT_EQ(std::count_if(screen->damaged.begin(), screen->damaged.end(), [](const auto& s) { return s.has_value(); }),
+            1);
+}
+
+TEST_F(LauncherScreenTest, ADamagedJournalShowsWhyOffersEraseAndAsksBeforeANewGameReplacesIt) {
+  const fs::path journal = save::path_of(5);
+  ASSERT_TRUE(core::write_file(journal, std::string_view("{ pas du json")));
+  auto screen = open();
+  ASSERT_TRUE(screen->damaged[4]);
+  const std::string why = *screen->damaged[4];
+  EXPECT_TRUE(why.starts_with(journal.string() + " : ")) << why;
+
+  // Its row says so, with its reason, never "Emplacement libre".
+  screen->cursor[0] = 4;
+  font_->rendered.clear();
+  step(*screen);
+  EXPECT_TRUE(rendered("Journal abîmé"));
+  EXPECT_TRUE(std::ranges::any_of(font_->rendered, [&](const std::string& t) {
+    return t.starts_with(journal.string().substr(0, 8));
+  })) << "the reason on the row";
+
+  // Its dialog: the reason, no continue, and erase.
+  step(*screen, {Action::Confirm});
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Ce journal ne se lit plus : " + why);
+  std::vector<std::uint16_t> codes;
+  for (const auto& b : screen->dialog->buttons) codes.push_back(b.code);
+  EXPECT_EQ(codes, (std::vector<std::uint16_t>{with_slot(ASK_NEW_GAME, 5), with_slot(ASK_IMPORT, 5),
+                                               with_slot(ASK_ERASE, 5), CANCEL}));
+
+  // A new game over it asks first, "Non" highlighted: Confirm keeps the journal.
+  step(*screen, {Action::Confirm});
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text,
+            "Commencer une nouvelle partie ici ? Le journal abîmé sera remplacé à la première sauvegarde.");
+  EXPECT_EQ(screen->dialog->buttons[0].code, with_slot(NEW_GAME, 5));
+  step(*screen, {Action::Confirm});
+  EXPECT_FALSE(screen->dialog);
+  EXPECT_EQ(screen->result, STAY);
+  EXPECT_TRUE(fs::exists(journal));
+
+  // Erase asks, then removes it: the slot is free.
+  screen->run_command(with_slot(ASK_ERASE, 5));
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Effacer le journal abîmé ? Il sera perdu pour de bon.");
+  screen->run_command(screen->dialog->buttons[0].code);
+  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_FALSE(screen->damaged[4]);
+  EXPECT_EQ(status(*screen), "Journal 5 effacé.");
+}
+
+TEST_F(LauncherScreenTest, AJournalThatBrokeSinceTheListStartsNoGame) {
+  save::set_slot(6);
+  ASSERT_TRUE(save::write(test::full_save()));
+  save::set_slot(1);
+  auto screen = open();
+  ASSERT_TRUE(screen->slots[5]);
+  ASSERT_TRUE(core::write_file(save::path_of(6), std::string_view("[")));
+  screen->run_command(with_slot(CONTINUE, 6));
+  EXPECT_EQ(screen->result, STAY) << "no game the player did not ask for";
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->title, "Journal 6");
+  EXPECT_TRUE(screen->dialog->text.starts_with("Impossible de reprendre ce journal : " + save::path_of(6).string()))
+      << screen->dialog->text;
+  EXPECT_FALSE(screen->slots[5]);
+  EXPECT_TRUE(screen->damaged[5]);
+  EXPECT_EQ(save::slot(), 1) << "the journal slot is left as it was";
 }
 
 TEST_F(LauncherScreenTest, ATranslationPackInModsSwitchesTheTexts) {
@@ -353,6 +472,33 @@ TEST_F(LauncherScreenTest, ATranslationPackInModsSwitchesTheTexts) {
   EXPECT_TRUE(rendered("Carnets"));
   EXPECT_TRUE(rendered("Parlure"));
   EXPECT_EQ(config::Settings::load().language, config::Language::pack("testois"));
+}
+
+TEST_F(LauncherScreenTest, GermanSettingLabelsStayInTheirColumn) {
+  // 640 × 480: scale 1.25, the page from x 192 to 504 in layout units, the
+  // value rows' left arrows at its middle (348), labels from x 210.
+  config::apply_language(config::Language::builtin(config::Lang::De));
+  font_advance_ = 0.7f;  // as wide as the game's own letters
+  auto screen = open();
+  screen->tab = 2;
+  step(*screen);
+  const float s = 1.25f;
+  std::vector<gfx::Sprite> labels;
+  for (const gfx::Sprite& sp : screen->sprites())
+    if (sp.rect[0] == std::round((192 + 18) * s) && sp.tex != screen->skin.white) labels.push_back(sp);
+  ASSERT_EQ(labels.size(), SETTING_ROWS);
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const float end = labels[i].rect[0] + labels[i].rect[2];
+    EXPECT_LE(end, (i <= 8 ? 348.0f : 504.0f - 18) * s) << i;
+  }
+  // The status panel beside the page (x 8, 176 wide): its six labels end
+  // before their values, which start at 45 % of its text width.
+  std::vector<gfx::Sprite> panel;
+  for (const gfx::Sprite& sp : screen->sprites())
+    if (sp.rect[0] == std::round(18 * s) && sp.tex != screen->skin.white) panel.push_back(sp);
+  ASSERT_GE(panel.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_LE(panel[i].rect[0] + panel[i].rect[2], (18 + 0.45f * 156) * s) << i;
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {

@@ -81,7 +81,8 @@ TEST(TitlePictures, TheSuffixFollowsTheHourAtUtcPlusOne) {
       {2 * 3600, "2"},          // 03:00
       {-10, "2"},               // before 1970: hour 1
   };
-  for (const auto& c : cases) EXPECT_EQ(time_suffix(c.seconds), c.suffix) << c.seconds;
+  // The one rule of the game session's title and of this screen.
+  for (const auto& c : cases) EXPECT_EQ(session::title_suffix(session::title_hour(c.seconds)), c.suffix) << c.seconds;
 }
 
 TEST(Hints, BindingHintTakesTheFirstKeyAndButton) {

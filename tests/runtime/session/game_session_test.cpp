@@ -474,15 +474,40 @@ TEST(GameSessionTitleMenu, ContinueLoadsTheJournal) {
   EXPECT_TRUE(h.reports.empty());
 }
 
-TEST(GameSessionTitleMenu, AnUnreadableJournalIsReported) {
-  Harness h;
-  h.journal->present = true;
-  h.journal->readable = false;
-  GameSession& s = h.start(CONTINUE);
-  EXPECT_EQ(s.scene.kind, SceneKind::Field);
-  ASSERT_EQ(h.loads.size(), 1u);
-  EXPECT_FALSE(h.loads[0].saved);
-  EXPECT_EQ(h.reports, std::vector<std::string>{"journal : saves/journal1.json : JSON invalide"});
+TEST(GameSessionTitleMenu, AJournalThatCannotBeContinuedStartsNoGameAndSaysWhy) {
+  // Started on it ("--scene continue") or chosen in the title menu: the title
+  // menu shows why, and no field is loaded, neither the journal's nor a new one.
+  for (const bool from_menu : {false, true}) {
+    Harness h;
+    h.journal->present = true;
+    h.journal->readable = false;
+    GameSession& s = h.start(from_menu ? 2 : CONTINUE);
+    if (from_menu) {
+      h.frames(4);
+      h.frame({Action::Up});
+      h.frame({Action::Confirm});
+      ASSERT_EQ(s.next_scene, CONTINUE);
+      for (int i = 0; i < 10 && s.question != Question::NotContinued; ++i) h.frame();
+    }
+    EXPECT_EQ(s.scene.kind, SceneKind::TitleMenu) << from_menu;
+    EXPECT_TRUE(h.loads.empty()) << from_menu;
+    EXPECT_EQ(s.question, Question::NotContinued);
+    EXPECT_EQ(h.reports, std::vector<std::string>{"journal : saves/journal1.json : JSON invalide"});
+    s.fade = 0.0f;
+    auto* font = dynamic_cast<testing::FakeFont*>(s.font.get());
+    font->rendered.clear();
+    s.draw(h.gpu, {});
+    // The notice is wrapped into its box: its words are drawn, on one line or more.
+    std::string drawn;
+    for (const std::string& t : font->rendered) drawn += t + " ";
+    EXPECT_NE(drawn.find("Impossible de reprendre"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("JSON invalide"), std::string::npos) << drawn;
+    // Confirm closes the notice and leaves the title menu where it was.
+    h.frame({Action::Confirm});
+    EXPECT_EQ(s.question, Question::None);
+    EXPECT_EQ(s.next_scene, NO_SCENE);
+    EXPECT_TRUE(h.loads.empty());
+  }
 }
 
 TEST(GameSessionTitleMenu, ErasingAsksTwice) {
