@@ -1,10 +1,14 @@
-// The battle object from its start to its outcome: construction against
-// groups of foes, the per-frame update that plays the turn's events at the
-// pace of the screen, the command menus, the automatic battle, the turn
-// commit (also of battles shared between players) and the victory. The
-// rules of a turn are reached through `TurnRules`, so that tests can hand
-// the battle a recording stand-in; the battle itself is the rules' host for
-// deaths and victory. Everything runs headless: `view` says what to draw.
+// The battle object from its start to its outcome. `Battle` keeps the
+// frame-by-frame flow: the per-frame update that plays the turn's events at
+// the pace of the screen, the command menus' phases and the view. Its parts
+// work over state of their own beside it: the line-up (lineup.hpp), the
+// automatic battle's orders (commands.hpp), the weapons of the menus
+// (armoury.hpp), the turn's orders and the replay check's copies
+// (turn.hpp), the bodies and motions (bodies.hpp), the victory
+// (victory.hpp) and shared play (shared.hpp). The rules of a turn are
+// reached through `TurnRules`, so that tests can hand the battle a
+// recording stand-in; the battle itself is the rules' host for deaths and
+// victory. Everything runs headless: `view` says what to draw.
 #pragma once
 
 #include <array>
@@ -22,12 +26,19 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "runtime/battle/flow/armoury.hpp"
 #include "runtime/battle/flow/battle_data.hpp"
+#include "runtime/battle/flow/bodies.hpp"
 #include "runtime/battle/flow/camera.hpp"
+#include "runtime/battle/flow/commands.hpp"
 #include "runtime/battle/flow/flow_hooks.hpp"
+#include "runtime/battle/flow/lineup.hpp"
 #include "runtime/battle/flow/scene_effects.hpp"
+#include "runtime/battle/flow/shared.hpp"
 #include "runtime/battle/flow/show.hpp"
 #include "runtime/battle/flow/show_run.hpp"
+#include "runtime/battle/flow/turn.hpp"
+#include "runtime/battle/flow/victory.hpp"
 #include "runtime/battle/rules/abilities.hpp"
 #include "runtime/battle/rules/hooks.hpp"
 #include "runtime/battle/rules/host.hpp"
@@ -70,65 +81,12 @@ struct BattleInput {
   bool cancel = false;
 };
 
-// The rules of one turn.
-class TurnRules {
- public:
-  TurnRules() = default;
-  TurnRules(const TurnRules&) = delete;
-  TurnRules& operator=(const TurnRules&) = delete;
-  virtual ~TurnRules() = default;
-  virtual void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) = 0;
-};
-
-// The battle rules as they are (`resolve_turn`).
-class StandardRules final : public TurnRules {
- public:
-  void resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders) override;
-};
-
 // A number floating over a fighter; it ages in 1/60 s and goes at 37.
 struct FloatingNumber {
   Who who;
   std::uint8_t style = 0;
   std::int32_t amount = 0;
   float age = 0;
-};
-
-// What a fighter shows: its motion and its opacity.
-struct Body {
-  std::string motion = "stand";
-  float time = 0;  // in frames of 1/60 s
-  bool once = false;
-  float fade = 1;
-  bool gone = false;
-  Place position{};
-  float facing = 3.14159274F;  // the party's; foes never turn
-};
-
-// What the automatic battle needs to know of a spell, an ability or an item's action.
-struct SkillInfo {
-  std::uint32_t number = 0;
-  std::uint32_t mp = 0;
-  std::uint8_t effect = 0;  // 1 attacks, 2 heals
-  std::uint8_t scope = 0;   // 1 the user, 2 one fighter, 4 one species group, other values all
-  std::uint8_t side = 0;    // 1 the foes
-  std::uint32_t max_damage = 0;
-  friend bool operator==(const SkillInfo&, const SkillInfo&) = default;
-};
-
-// What the automatic battle reads of an action record: heals (kinds 2 and
-// 26) and damage (kind 1) by their reach, aimed at the foes when the kind
-// strikes them, the damage's high end as its worth.
-SkillInfo skill_info(const ActionRecord& action);
-
-// The special action of a ready fighter by vocation (above 12 counts as 12).
-std::uint32_t ready_action(std::uint32_t vocation);
-
-// A received plan of a shared battle: (turn, player, order or none).
-struct RemotePlan {
-  std::uint32_t turn = 0;
-  std::uint8_t player = 0;
-  std::optional<Order> order;
 };
 
 // Another player's hero joining a shared battle as a companion.
@@ -140,23 +98,16 @@ struct Champion {
   bool back = false;
 };
 
-// A motion whose length the battle was not given lasts this many ticks of 17 ms.
-inline constexpr float DEFAULT_MOTION_TICKS = 20.0F;
-
 // Most companions a battle holds, and most entries a champion's lists bring in from the network.
 inline constexpr std::size_t MAX_MATES = 3;
 inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
 
-// Seconds a shared battle waits for a player's order before its fighter acts on its own.
-inline constexpr float PLAN_TIMEOUT = 30.0F;
 // Most foes a battle is built with; test groups beyond it are cut silently.
 inline constexpr std::size_t MAX_BATTLE_FOES = MAX_FOES;
 // Seconds between two automatic ticks.
 inline constexpr float AUTO_TICK = 0.3F;
 // Characters a message reveals per second.
 inline constexpr float REVEAL_RATE = 90.0F;
-// Defeat records a battle keeps; later deaths still count.
-inline constexpr std::size_t MAX_DEFEATS = 16;
 
 // What the screen shows this frame. Spans point into the battle: take it
 // after `update` and drop it before the battle.
@@ -208,7 +159,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<hero::BattleRequest> take_requests() override;
   // The sounds played since the last call (`sounds` keeps them all).
   std::vector<hero::BattleEffect> take_sounds() override;
-  bool shared() const override { return !players_.empty(); }
+  bool shared() const override { return shared_.active(); }
   std::int32_t hero_hp() const override { return core_.state.hero.hp; }
   hero::BattleResult take_result() override;
   void add_mates(std::size_t count) override;
@@ -227,9 +178,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The roster: the party's formation follows the player numbers, so that
   // every player's battle walks the fighters in the same order.
   void set_players(std::vector<std::pair<Who, std::uint8_t>> players);
-  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return std::exchange(plans_out_, {}); }
-  void receive(RemotePlan plan) { remote_plans_.push_back(std::move(plan)); }
-  const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return prints_; }
+  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return shared_.take_plans_out(); }
+  void receive(RemotePlan plan) { shared_.receive(std::move(plan)); }
+  const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return shared_.prints(); }
   bool plans_ready() const;
   // A player's champion joins as a companion; a player already present, or
   // one more than the party holds, is ignored.
@@ -240,11 +191,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // a player who left the room, whose fighter no longer waits for orders
   // (it acts on its own, as a fighter without a roster entry does; it stays
   // that player's: what it uses or steals and its model are never the party's).
-  const std::vector<std::pair<Who, std::uint8_t>>& players() const { return players_; }
-  void release_player(std::uint8_t player) {
-    std::erase_if(players_, [player](const auto& entry) { return entry.second == player; });
-    core_.state.party = party();
-  }
+  const std::vector<std::pair<Who, std::uint8_t>>& players() const { return shared_.players(); }
+  void release_player(std::uint8_t player);
 
   // Lists of the party side.
   std::vector<Who> party() const;
@@ -299,28 +247,21 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The command menus. The weapons the field lends: per party slot the one
   // in hand, the bag's (item id, count) and which party slots may wear each
   // item (bit n slot n; an item absent from the map is worn by anyone).
-  // What the menus know of a weapon: its noun, power, worn piece and whether it sticks to the hand.
-  struct WeaponInfo {
-    Noun noun;
-    std::int32_t power = 0;
-    std::optional<Piece> piece;
-    bool sticking = false;
-  };
+  using WeaponInfo = battle::WeaponInfo;
   void set_weapons(std::vector<std::optional<std::uint32_t>> held,
                    std::vector<std::pair<std::uint32_t, std::uint32_t>> bag,
-                   std::map<std::uint32_t, std::uint32_t> wearers, std::map<std::uint32_t, WeaponInfo> info);
+                   std::map<std::uint32_t, std::uint32_t> wearers, std::map<std::uint32_t, WeaponInfo> info) {
+    armoury_.set(std::move(held), std::move(bag), std::move(wearers), std::move(info));
+  }
   // The requirement of an ability (1-12 a weapon kind + 1, 13 a shield, 14 bare hands), by action number.
   void set_ability_needs(std::map<std::uint32_t, std::uint32_t> needs) { ability_needs_ = std::move(needs); }
-  const std::vector<std::optional<std::uint32_t>>& held_weapons() const { return held_; }
-  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bag_weapons() const { return bag_weapons_; }
-  const WeaponInfo* weapon_info(std::uint32_t id) const {
-    const auto it = weapon_info_.find(id);
-    return it == weapon_info_.end() ? nullptr : &it->second;
-  }
+  const std::vector<std::optional<std::uint32_t>>& held_weapons() const { return armoury_.held(); }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& bag_weapons() const { return armoury_.bag(); }
+  const WeaponInfo* weapon_info(std::uint32_t id) const { return armoury_.info(id); }
   bool gear_changed() const { return gear_changed_; }
   // (party slot, weapon now in hand or none) of each change made in the menus.
   const std::vector<std::pair<std::uint8_t, std::optional<std::uint32_t>>>& weapon_changes() const {
-    return weapon_changes_;
+    return armoury_.changes();
   }
   // The hero and the companions (the hero alone in a shared battle).
   std::vector<Who> members() const;
@@ -341,8 +282,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Whether `who` may use ability `action` with the weapon in hand.
   bool ability_allowed(const Who& who, std::uint32_t action) const;
   // The weapon kinds member `slot` can take in hand (0-11), and the weapons of one kind.
-  std::vector<std::uint8_t> gear_kinds(std::size_t slot) const;
-  std::vector<std::uint32_t> gear_choices(std::size_t slot, std::uint8_t kind) const;
+  std::vector<std::uint8_t> gear_kinds(std::size_t slot) const { return armoury_.kinds(slot); }
+  std::vector<std::uint32_t> gear_choices(std::size_t slot, std::uint8_t kind) const {
+    return armoury_.choices(slot, kind);
+  }
   // The "Examiner" entry: one condition message per foe.
   void examine();
   // The examine message of foe `foe`'s condition, none when it is plain.
@@ -359,17 +302,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
     pending_victory_ = std::move(earners);
   }
   // The level table and spell table of each party slot (0 the hero), for the victory's level-ups.
-  struct Progression {
-    std::vector<std::pair<std::uint32_t, std::uint32_t>>
-        levels;  // (experience, cumulative skill points) of level k + 1
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> spells;  // (level, spell)
-  };
-  void set_progression(std::vector<Progression> slots) { progression_ = std::move(slots); }
+  using Progression = battle::Progression;
+  void set_progression(std::vector<Progression> slots) { book_.progression = std::move(slots); }
   // The cheat word (byte 2 scales experience, byte 3 gold) and the item nouns the victory names.
-  void set_cheats(std::uint32_t word) { cheats_ = word; }
-  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { item_nouns_ = std::move(nouns); }
-  const std::vector<std::int32_t>& skill_gains() const { return skill_gains_; }
-  const std::optional<QuestNews>& quest_news() const { return quest_news_; }
+  void set_cheats(std::uint32_t word) { book_.cheats = word; }
+  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { book_.item_nouns = std::move(nouns); }
+  const std::vector<std::int32_t>& skill_gains() const { return won_.skill_gains; }
+  const std::optional<QuestNews>& quest_news() const { return won_.quest_news; }
 
   // The menus' cursors and state, as the view reads them.
   struct MenuState {
@@ -393,19 +332,19 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const BattleCore& core() const { return core_; }
   BattleCore& core() { return core_; }
   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& sounds() const { return sounds_; }
-  const std::vector<std::uint32_t>& shares() const { return shares_; }
+  const std::vector<std::uint32_t>& shares() const { return won_.shares; }
   std::vector<std::uint8_t>& tactics() { return tactics_; }
   const std::vector<std::uint8_t>& tactics_bytes() const { return tactics_; }
-  const Body& foe_body(std::size_t i) const { return foe_bodies_.at(i); }
+  const Body& foe_body(std::size_t i) const { return bodies_.foes.at(i); }
   const BattleCamera& camera() const { return camera_; }
-  const Body& party_body(const Who& who) const { return party_bodies_.at(who); }
+  const Body& party_body(const Who& who) const { return bodies_.party.at(who); }
   // The drawing's reads: the bodies by fighter (none for one without a body),
   // the number of foe bodies and the menus' cursors and labels.
   const Body* find_party_body(const Who& who) const {
-    const auto it = party_bodies_.find(who);
-    return it == party_bodies_.end() ? nullptr : &it->second;
+    const auto it = bodies_.party.find(who);
+    return it == bodies_.party.end() ? nullptr : &it->second;
   }
-  std::size_t foe_body_count() const { return foe_bodies_.size(); }
+  std::size_t foe_body_count() const { return bodies_.foes.size(); }
   // The map code of the battle's stage, which the field loads and draws; empty: none named.
   void set_stage(std::string code) { stage_ = std::move(code); }
   const std::string& stage() const { return stage_; }
@@ -439,11 +378,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   bool menu_hold() const { return menu_hold_; }
   // The effect models the battle's shows name (and the built-in status
   // effects): a show starts only these.
-  const std::set<std::string, std::less<>>& known_effects() const { return known_effects_; }
+  const std::set<std::string, std::less<>>& known_effects() const { return motions_.known_effects(); }
   // The lengths of the fighters' motions in ticks of 17 ms, as their models
   // play them: the party's by motion name, the foes' by species. A motion
   // not given lasts DEFAULT_MOTION_TICKS.
-  using MotionTicks = std::map<std::string, float, std::less<>>;
+  using MotionTicks = MotionBook::Ticks;
   // The party's motions; those of the characters lent so far stay.
   void set_party_motions(MotionTicks ticks);
   // The cut-in motions: what a show may play in place of a fighter's own
@@ -455,10 +394,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // becomes one a show may dress fighters in.
   void lend_chara_motions(std::string_view name, const MotionTicks& motions);
   // The characters the battle's shows dress fighters in, lent or not.
-  const std::set<std::string, std::less<>>& charas() const { return charas_; }
-  bool chara_lent(std::string_view name) const { return lent_charas_.contains(name); }
-  const std::set<std::string, std::less<>>& cut_motions() const { return cut_motions_; }
-  void set_foe_motions(std::uint32_t species, MotionTicks ticks) { foe_motions_[species] = std::move(ticks); }
+  const std::set<std::string, std::less<>>& charas() const { return motions_.charas(); }
+  bool chara_lent(std::string_view name) const { return motions_.chara_lent(name); }
+  const std::set<std::string, std::less<>>& cut_motions() const { return motions_.cut_motions(); }
+  void set_foe_motions(std::uint32_t species, MotionTicks ticks) { motions_.set_foe(species, std::move(ticks)); }
   float motion_ticks(const Who& who, std::string_view motion) const;
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
@@ -498,25 +437,19 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Rules over the battle's own generator, for what the menus say.
   void menu_say(const std::function<void(Rules&)>& say);
   void run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners);
-  void level_up(Rules& r, std::size_t slot, std::uint32_t share);
-  void drop_loot(Rules& r);
-  void quest_pages(Rules& r);
   void auto_command();
   void fight();
   void run_rules(std::vector<TurnOrder> orders, bool foes_only = false);
   std::vector<std::uint64_t> living_foes() const;
   std::uint64_t first_standing_foe() const;
-  std::optional<std::uint8_t> player_of(const Who& who) const;
-  // The player a companion belongs to, also after that player left; none for the party's own.
-  std::optional<std::uint8_t> owner_of(const Who& who) const;
-  std::optional<Who> champion_of(std::uint8_t player) const;
-  std::optional<Order> to_wire(const Who& who, const Order& order) const;
-  std::optional<Order> from_wire(const Order& order) const;
-  void advance_bodies(float dt);
+  // What the replay check copies beside the rules' state.
+  TurnSide turn_side() { return {core_, won_.shares, defeats_}; }
   class ShowStageOf;
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  // The show under way plays its frame: true while it holds the event queue.
+  bool advance_show(float dt);
   void end_show_camera();
   // A show that could not be read is told once; one that does not exist only with LUMO_DEBUG_BATTLE.
   void missing_show(const ShowRead& read, const std::string& what);
@@ -531,10 +464,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::function<void(std::string_view)> diagnostics_;
   std::function<void(const BattleEvent&)> played_;
   std::map<std::uint32_t, MonsterInfo> species_;
-  std::map<std::uint32_t, SkillInfo> spells_;
-  std::map<std::uint32_t, SkillInfo> abilities_;
-  std::map<std::uint32_t, SkillInfo> item_actions_;
-  std::optional<Target> aim_of(const SkillInfo& skill, bool strict) const;
+  SkillBook skills_;
   std::vector<Fighter> lendable_;
   std::vector<std::vector<std::uint32_t>> ability_lists_;
   bool abilities_set_ = false;
@@ -559,8 +489,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   float auto_clock_ = 0;
   float clock_ = 0;
   std::vector<FloatingNumber> popups_;
-  std::vector<Body> foe_bodies_;
-  std::map<Who, Body> party_bodies_;
+  Bodies bodies_;
   std::map<Who, std::int32_t> shown_hp_;
   std::map<Who, std::int32_t> shown_mp_;
 
@@ -573,13 +502,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::vector<std::uint8_t> tactics_{5};
   BattleInput input_;
   MenuState menu_;
-  std::vector<std::optional<std::uint32_t>> held_;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> bag_weapons_;
-  std::map<std::uint32_t, std::uint32_t> weapon_wearers_;
-  std::map<std::uint32_t, WeaponInfo> weapon_info_;
+  Armoury armoury_;
   std::map<std::uint32_t, std::uint32_t> ability_needs_;
   bool ask_pending_ = false;
-  std::vector<std::pair<std::uint8_t, std::optional<std::uint32_t>>> weapon_changes_;
   bool gear_changed_ = false;
   struct Question {
     std::vector<std::string> names;
@@ -589,28 +514,17 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<Question> question_;
   std::optional<bool> legend_end_;
   std::vector<std::pair<bool, std::uint32_t>> pending_victory_;
-  std::vector<Progression> progression_;
-  std::uint32_t cheats_ = 0;
-  std::map<std::uint32_t, Noun> item_nouns_;
-  std::vector<std::int32_t> skill_gains_;
-  std::optional<QuestNews> quest_news_;
+  VictoryBook book_;
 
-  // Shared battles.
-  std::vector<std::pair<Who, std::uint8_t>> players_;
-  std::map<std::uint64_t, std::uint8_t> mate_owners_;  // companion index -> its player, kept after a departure
-  std::vector<std::pair<std::uint32_t, Order>> plans_out_;
-  std::vector<RemotePlan> remote_plans_;
-  std::vector<std::pair<std::uint32_t, std::uint64_t>> prints_;
-  float waited_ = 0;
+  SharedPlay shared_;
 
   // Results and requests.
-  std::vector<std::uint32_t> shares_;
+  Winnings won_;
   std::vector<Defeat> defeats_;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
   std::size_t sounds_taken_ = 0;
   std::optional<hero::Outcome> outcome_;
-  std::vector<Who> hidden_;
   // How much of the used items, the loot and the thefts the field has taken,
   // and the felled foes it has counted.
   std::size_t used_taken_ = 0;
@@ -619,12 +533,6 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t weapon_changes_taken_ = 0;
   std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
-  // The replay check's copies of what the turn changes beside the state.
-  struct Aside {
-    BattleCore core;
-    std::vector<std::uint32_t> shares;
-    std::vector<Defeat> defeats;
-  };
   std::string stage_;
   // Shows: the foes' own by species, the action numbers already looked for,
   // the run under way with the places its fighters go home to.
@@ -637,32 +545,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::optional<SpecialModel> special_;
   SceneLight light_;
   bool menu_hold_ = false;
-  std::set<std::string, std::less<>> known_effects_;
-  MotionTicks party_motions_;
-  std::map<std::uint32_t, MotionTicks> foe_motions_;
-  std::set<std::string, std::less<>> charas_;
-  std::set<std::string, std::less<>> lent_charas_;
-  std::set<std::string, std::less<>> cut_motions_;
-  MotionTicks chara_ticks_;  // the lent characters' motions, "<name>/<motion>"
-  void know_effects(const Show& show);
+  MotionBook motions_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
-  std::optional<Aside> remembered_;
-  std::optional<Aside> aside_;
-  std::size_t events_before_ = 0;
+  TurnCopies copies_;
 };
-
-// The battle's ten tallies as the quest scripts read them.
-std::array<std::uint8_t, 10> battle_tallies(const BattleCore& core);
-
-// The party's edge and the foes' edge of a meeting, in percent.
-std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting);
-
-// Formation slot of foe `k` of `m` and its place on the stage floor.
-std::uint32_t formation_slot(std::size_t m, std::size_t k);
-Place slot_place(std::uint32_t slot);
-// The opening page's text number for `groups` name groups: 6, 7 or 9.
-std::uint32_t opening_text(std::size_t groups);
-// A foe's starting hit points from its monster's and one fraction of the generator.
-std::int32_t rolled_hp(std::int32_t monster_hp, float r);
 
 }  // namespace lumo::battle

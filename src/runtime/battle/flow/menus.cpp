@@ -307,35 +307,6 @@ void Battle::gear_whom(const BattleInput& in, bool confirm) {
   if (confirm) open_gear(std::min(menu_.member, n - 1));
 }
 
-std::vector<std::uint8_t> Battle::gear_kinds(std::size_t slot) const {
-  std::vector<std::uint8_t> kinds;
-  const std::optional<std::uint32_t> held = slot < held_.size() ? held_[slot] : std::nullopt;
-  for (std::uint8_t k = 0; k < WEAPON_KINDS; ++k) {
-    bool any = held && weapon_kind(*held) == k;
-    for (const auto& [id, count] : bag_weapons_) {
-      if (any) break;
-      if (count == 0 || weapon_kind(id) != k) continue;
-      const auto mask = weapon_wearers_.find(id);
-      any = weapon_wearers_.empty() || mask == weapon_wearers_.end() || ((mask->second >> (slot % 8)) & 1U) != 0;
-    }
-    if (any) kinds.push_back(k);
-  }
-  return kinds;
-}
-
-std::vector<std::uint32_t> Battle::gear_choices(std::size_t slot, std::uint8_t kind) const {
-  std::vector<std::uint32_t> list;
-  const std::optional<std::uint32_t> held = slot < held_.size() ? held_[slot] : std::nullopt;
-  if (held && weapon_kind(*held) == kind) list.push_back(*held);
-  for (const auto& [id, count] : bag_weapons_) {
-    if (count == 0 || weapon_kind(id) != kind) continue;
-    const auto mask = weapon_wearers_.find(id);
-    if (weapon_wearers_.empty() || mask == weapon_wearers_.end() || ((mask->second >> (slot % 8)) & 1U) != 0)
-      list.push_back(id);
-  }
-  return list;
-}
-
 void Battle::open_gear(std::size_t slot) {
   if (!gear_kinds(slot).empty()) {
     menu_.pick = 0;
@@ -555,77 +526,13 @@ void Battle::examine() {
 
 // ---- Weapons ------------------------------------------------------------------
 
-void Battle::set_weapons(std::vector<std::optional<std::uint32_t>> held,
-                         std::vector<std::pair<std::uint32_t, std::uint32_t>> bag,
-                         std::map<std::uint32_t, std::uint32_t> wearers, std::map<std::uint32_t, WeaponInfo> info) {
-  std::erase_if(bag, [](const auto& e) { return e.second == 0 || !weapon_kind(e.first); });
-  held_ = std::move(held);
-  bag_weapons_ = std::move(bag);
-  weapon_wearers_ = std::move(wearers);
-  weapon_info_ = std::move(info);
-}
-
 void Battle::equip(std::size_t slot, std::uint32_t item) {
   const std::vector<Who> list = members();
   if (slot >= list.size()) return;
   const Who member = list[slot];
   Fighter* f = member_of(core_, member);
   if (f == nullptr) return;
-  const std::optional<std::uint32_t> old = slot < held_.size() ? held_[slot] : std::nullopt;
-  const WeaponInfo none;
-  const auto info = [&](std::uint32_t id) -> const WeaponInfo& {
-    const WeaponInfo* w = weapon_info(id);
-    return w != nullptr ? *w : none;
-  };
-  const auto to_bag = [&](std::uint32_t id) {
-    const auto at =
-        std::find_if(bag_weapons_.begin(), bag_weapons_.end(), [&](const auto& e) { return e.first == id; });
-    if (at == bag_weapons_.end())
-      bag_weapons_.emplace_back(id, 1);
-    else
-      at->second = at->second == UINT32_MAX ? at->second : at->second + 1;
-  };
-  // The gear's weapon piece is swapped: the old one's piece leaves the worn pieces.
-  const auto set_weapon = [&](const std::optional<Piece>& piece, const std::optional<Noun>& noun) {
-    if (f->gear.weapon) {
-      const std::uint32_t id = f->gear.weapon->id;
-      std::erase_if(f->gear.pieces, [&](const Piece& p) { return p.id == id; });
-    }
-    if (piece) f->gear.pieces.push_back(*piece);
-    f->gear.weapon = piece;
-    f->gear.weapon_noun = noun;
-  };
-  const auto adjust_attack = [&](std::int64_t delta) {
-    f->attack = static_cast<std::int32_t>(std::clamp<std::int64_t>(f->attack + delta, INT32_MIN, INT32_MAX));
-  };
-  std::vector<std::pair<std::uint32_t, std::string>> texts;  // (menu text, the weapon named)
-  if (old && info(*old).sticking) {
-    texts.emplace_back(37, info(*old).noun.name);
-  } else if (old && *old == item) {
-    to_bag(*old);
-    held_[slot] = std::nullopt;
-    adjust_attack(-std::int64_t{info(*old).power});
-    set_weapon(std::nullopt, std::nullopt);
-    weapon_changes_.emplace_back(static_cast<std::uint8_t>(std::min<std::size_t>(slot, 255)), std::nullopt);
-    texts.emplace_back(f->hp < 1 ? 23 : 22, info(*old).noun.name);
-  } else {
-    if (old) to_bag(*old);
-    if (const auto at =
-            std::find_if(bag_weapons_.begin(), bag_weapons_.end(), [&](const auto& e) { return e.first == item; });
-        at != bag_weapons_.end() && at->second > 0)
-      at->second -= 1;
-    std::erase_if(bag_weapons_, [](const auto& e) { return e.second == 0; });
-    if (held_.size() <= slot) held_.resize(slot + 1);
-    held_[slot] = item;
-    adjust_attack(std::int64_t{info(item).power} - (old ? std::int64_t{info(*old).power} : 0));
-    std::optional<Piece> piece = info(item).piece;
-    if (!piece) piece = Piece{item, 0, 0, {}, 0};
-    set_weapon(piece, info(item).noun);
-    weapon_changes_.emplace_back(static_cast<std::uint8_t>(std::min<std::size_t>(slot, 255)), item);
-    texts.emplace_back(f->hp < 1 ? 21 : 20, info(item).noun.name);
-    if (info(item).sticking) texts.emplace_back(36, info(item).noun.name);
-  }
-  std::erase_if(bag_weapons_, [](const auto& e) { return e.second == 0; });
+  const std::vector<std::pair<std::uint32_t, std::string>> texts = armoury_.equip(slot, item, *f);
   // A sticking weapon changes nothing; any other choice is a change the other players hear of.
   const bool changed = texts.front().first != 37;
   if (changed && shared() && who::is_hero(member)) gear_changed_ = true;

@@ -1,0 +1,57 @@
+// What the battle's own files share and nobody outside them reads: the pace
+// of the presentation, the menus' fixed entries and small order helpers.
+#pragma once
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "core/utf8.hpp"
+#include "runtime/battle/flow/flow.hpp"
+
+namespace lumo::battle::detail {
+
+inline constexpr std::uint64_t GOLDEN = 0x9E3779B97F4A7C15ULL;
+inline constexpr std::size_t MAX_LINES = 3;
+inline constexpr std::size_t MAX_POPUPS = 16;
+inline constexpr float POPUP_LIFE = 37.0F;
+// A motion's frames run at 1000 / 17 a second; one missing from the tables lasts 20 frames.
+inline constexpr float FRAMES_PER_SECOND = 1000.0F / 17.0F;
+inline constexpr float DEFAULT_MOTION_FRAMES = DEFAULT_MOTION_TICKS;
+inline constexpr float MAX_MOTION_WAIT = 1.5F;
+
+inline constexpr std::uint8_t FOLLOW_ORDERS = 5;
+inline constexpr std::size_t FLEE_ENTRY = 1;
+inline constexpr std::size_t EXAMINE_ENTRY = 2;
+inline constexpr std::size_t TACTICS_MENU_ENTRY = 3;
+
+inline std::size_t characters(std::string_view text) { return core::code_points(text).size(); }
+
+inline Order attack(std::uint64_t foe) {
+  return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
+}
+
+inline std::uint32_t add_saturated(std::uint32_t a, std::uint64_t b) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b, UINT32_MAX));
+}
+
+// A spell or ability order with its aim mapped; none when the aim does not map.
+template <typename F>
+std::optional<Order> remap_aim(const Order& order, F&& map) {
+  const bool is_spell = order.index() == order::SPELL;
+  const auto& [number, aim] = is_spell ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
+  std::optional<Target> mapped = map(aim);
+  if (!mapped) return std::nullopt;
+  Order out = order;
+  if (is_spell)
+    out.emplace<order::SPELL>(number, std::move(*mapped));
+  else
+    out.emplace<order::ABILITY>(number, std::move(*mapped));
+  return out;
+}
+
+}  // namespace lumo::battle::detail
