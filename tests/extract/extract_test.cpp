@@ -385,16 +385,16 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
       {"sample", folder, "32d1c0bfb44887d12bd73972c3ae4d2ad1484d23"},
       {"sample", raw, "c554c3c983586fb23d2387417ba4fcee539816d4"},
       {"sample", pack, "b0ebaa1761225c94fdfac016fdf84497113c0c8a"},
-      {"tables", folder, "3305e95003eb79f6383884ea8dfc792565024ec2"},
-      {"tables", pack, "c52cc8405afba8407c888b520418e0a3d3cdda9c"},
+      {"tables", folder, "943f01cd38048384ab2f3846ab38aab43ce8bbfa"},
+      {"tables", pack, "612ffc49d1d271a56ea6daedab69d3033e7a5239"},
       {"mixed", full, "b54d9658e6fa32956705fad2aa06bec01acf530b"},
       {"mixed", folder, "45e1f0aac131069f41df8231777e52fc81db9deb"},
       {"mixed", raw, "defdc75cdb4bfb54dbbe1eec0d1052167ee10f6e"},
       {"mixed", pack, "e1c2f3cb58a78cba54ac84655794bd527632b112"},
   };
   // The cartridge with every table is taken in the modes without the raw
-  // files (its digests were taken again when it lost the coffin file that
-  // shared a folder's name). The mixed image is the
+  // files; its digests are taken again whenever the sample's data grows
+  // (the extraction's code unchanged). The mixed image is the
   // benchmark's with twenty times fewer files: the same kinds and contents.
   const std::map<std::string_view, ByteVec> images{
       {"sample", test::sample_rom()}, {"tables", test::sample_rom_with_tables()}, {"mixed", test::mixed_rom(20)}};

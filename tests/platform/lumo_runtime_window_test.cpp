@@ -502,7 +502,7 @@ TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
   const auto journal_after = [](const std::string& scene) {
     const fs::path journal = dir() / "saves" / fmt::format("{}_journal.json", scene);
     fs::remove(journal);
-    const auto r = run({"--scene", scene, "--size", "320x240", "--screenshot", scene + "_time.png", "--frames", "400"},
+    const auto r = run({"--scene", scene, "--size", "320x240", "--screenshot", scene + "_time.png", "--frames", "900"},
                        fmt::format("LUMO_AUTO=1 LUMO_AUTOSAVE=1 LUMO_SEED=7 LUMO_SAVE='{}'", journal.string()));
     EXPECT_EQ(r.status, 0) << r.err;
     const auto text = lumo::core::read_file(journal);

@@ -340,6 +340,9 @@ TEST(NetRoom, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
   Room room;
   Inbox host(*room.host);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  // The port is read before the descriptors run out: the sanitizer's check of
+  // a virtual call needs a pipe of its own.
+  const std::uint16_t port = room.host->port();
   testing::internal::CaptureStderr();
   double used = 0;
   {
@@ -347,7 +350,7 @@ TEST(NetRoom, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
     ASSERT_TRUE(none.ok());
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(room.host->port());
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     const double before = test::process_cpu_ms();

@@ -508,6 +508,8 @@ TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
   // Sockets made now, connected once no descriptor is left: the relay cannot take them.
   std::vector<int> fds;
   for (int i = 0; i < 4; ++i) fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+  // Read before the descriptors run out (the sanitizer's checks need a pipe).
+  const std::uint16_t port = server->port();
   testing::internal::CaptureStderr();
   double used = 0;
   {
@@ -515,7 +517,7 @@ TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
     ASSERT_TRUE(none.ok());
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(server->port());
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (const int fd : fds) ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
     const double before = test::process_cpu_ms();

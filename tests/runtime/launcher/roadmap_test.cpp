@@ -11,13 +11,14 @@ namespace {
 TEST(Roadmap, TheBuiltInOneHasTwelveDomainsAndAlmostEverythingDone) {
   const auto progress = parse_progress(builtin_progress());
   ASSERT_TRUE(progress) << progress.error().to_string();
-  EXPECT_EQ(progress->updated, "2026-12-01");
+  EXPECT_EQ(progress->updated, "2027-01-02");
   ASSERT_EQ(progress->domains.size(), 12U);
   std::size_t items = 0;
   for (const auto& d : progress->domains) items += d.items.size();
   EXPECT_EQ(items, 145U);
-  EXPECT_FLOAT_EQ(overall_progress(*progress), 144.5f / 145.0f);
-  EXPECT_EQ(percent_text(overall_progress(*progress)), "100");
+  // The story's last chapters and five of the battle's items are partial.
+  EXPECT_FLOAT_EQ(overall_progress(*progress), 142.0f / 145.0f);
+  EXPECT_EQ(percent_text(overall_progress(*progress)), "98");
   EXPECT_EQ(domain_header(progress_percent(progress->domains[0]), progress->domains[0].name),
             "100 %   Extraction et formats");
   const auto& story = progress->domains[5];
