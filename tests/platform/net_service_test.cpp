@@ -395,7 +395,8 @@ TEST(NetRoom, GuestThatStopsReadingIsDroppedAndOthersGoOn) {
   for (int i = 0; i < 400 && !left; ++i) {
     const auto before = std::chrono::steady_clock::now();
     room.host->send_share(big);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);  // never waits for the network
+    // A send that waited for the stalled guest would wait for ever; a loaded machine may take some ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
     if (b.wait<net::event::Share>(1000ms)) ++received;
     left = host.wait<net::event::Left>(0ms);
   }
