@@ -390,8 +390,9 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
   const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
   if (!update_menu(menu_, field_, kit, input)) return false;
   if (std::exchange(menu_.portal_asked, false)) explore_.talk.desk.portal_asked = true;
-  // The world stands still under the menu; the play time goes on.
-  field_.saved().playtime += clean_dt(dt);
+  // The characters stand still under the menu; the field's time, the day's
+  // clock and the play time go on, as on every frame of the field.
+  housekeeping(field_, explore_, dt, false);
   return true;
 }
 

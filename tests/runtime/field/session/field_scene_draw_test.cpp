@@ -474,5 +474,25 @@ TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
   EXPECT_EQ(near(places, impl().field().place().position), 0);
 }
 
+// The frames the field menu holds count for the field's time, the day's
+// clock and the play time, as every frame of the field does.
+TEST_F(FieldSceneDraw, TheClockAndThePlayTimeGoOnUnderTheMenu) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  input.press(input::Action::Menu);
+  step(input);
+  ASSERT_TRUE(scene_->menu_open());
+  const Explore& explore = impl_const().explore();
+  ASSERT_TRUE(explore.clock.runs) << "the village's day goes by";
+  const double playtime = impl().field().saved().playtime, time = explore.time;
+  const float clock = explore.clock.value;
+  step(input, 30);
+  ASSERT_TRUE(scene_->menu_open());
+  EXPECT_NEAR(impl().field().saved().playtime - playtime, 1.0, 1e-4);
+  EXPECT_NEAR(explore.time - time, 1.0, 1e-4);
+  EXPECT_GT(explore.clock.value, clock);
+  EXPECT_EQ(impl().field().saved().clock, explore.clock.value);
+}
+
 }  // namespace
 }  // namespace lumo::field
