@@ -246,7 +246,7 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
   return f;
 }
 
-core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
+core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
   const std::int32_t requested = map_id(assets_, warp.destination).value_or(0);
   std::string destination = warp.destination;
   std::uint32_t rank = saved_.rencontre.register_.rank;

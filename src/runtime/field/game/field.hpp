@@ -142,8 +142,9 @@ class Field {
   static core::Result<Field> load(const Assets& assets, MapLoader& maps, HeroLoader& heroes, const FieldEnv& env,
                                   const FieldStart& start);
 
-  // Enters the warp's destination; on an error nothing changes.
-  core::Result<void> enter(MapLoader& maps, const map::Warp& warp);
+  // Enters the warp's destination; on an error nothing changes. The warp is
+  // taken by value: it may be one of the exits of the map that this replaces.
+  core::Result<void> enter(MapLoader& maps, map::Warp warp);
   save::SaveData snapshot() const;
   std::optional<std::uint32_t> map_bgm() const;
   // The hero examines the treasure in front of him at field time `time`;
