@@ -298,11 +298,16 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
   return {};
 }
 
-core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw) {
-  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height))
-    return std::unexpected(core::Error(no_ground(next.code)));
+core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw,
+                                    const std::function<void(map::MapData&)>& release) {
+  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height)) {
+    core::Error error(no_ground(next.code));
+    if (release) release(next);
+    return std::unexpected(std::move(error));
+  }
   auto arrival = prepare(std::move(next), p, yaw, false);
   if (!arrival) return std::unexpected(std::move(arrival).error());
+  if (release) release(map_);
   commit(std::move(*arrival));
   started_scene_.reset();
   return {};

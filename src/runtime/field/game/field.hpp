@@ -242,8 +242,10 @@ class Field {
   grotto::GrottoField grotto;
   // Enters a map made here (a grotto floor) at `p` facing `yaw`, without the
   // story's triggers or music; all or nothing, and "… : aucun sol praticable"
-  // when the hero has no ground there.
-  core::Result<void> arrive_on(map::MapData next, glm::vec3 p, float yaw);
+  // when the hero has no ground there. `release`, when given, gives back to
+  // the renderer the map left, or the one refused for want of ground.
+  core::Result<void> arrive_on(map::MapData next, glm::vec3 p, float yaw,
+                               const std::function<void(map::MapData&)>& release = {});
   // The place a save resumes at: during a grotto run where leaving it puts
   // the hero (the surface), else where he stands.
   Place resume_place() const;
