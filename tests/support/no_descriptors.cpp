@@ -5,11 +5,16 @@
 #include <string>
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 namespace lumo::test {
 
 NoFreeDescriptors::NoFreeDescriptors() {
+  // The sanitizer checks a virtual call on a type it has not seen yet with a
+  // pipe of its own: the formatting library's buffer, which the messages of
+  // the code under test use, is seen once here, while a pipe can still be made.
+  (void)fmt::format("{}", std::string(600, '.'));
   if (::getrlimit(RLIMIT_NOFILE, &saved_) != 0) return;
   int highest = 2;
   for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
