@@ -1,11 +1,14 @@
 // The pull reader that `from_text` tries first must read exactly what the
 // tree reader reads: every text it accepts reads the same through `parse`
 // and `read`, and the texts it refuses are the ones the tree refuses.
+#include "core/json_pull.hpp"
+
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::core::json {
 namespace {

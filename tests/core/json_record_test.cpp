@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::core::json {
 namespace {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "core/try.hpp"
 
 namespace lumo::net {

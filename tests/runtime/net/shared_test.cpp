@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_write.hpp"
 #include "runtime/net/msg.hpp"
 
 namespace lumo::net {

@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "config/tr.hpp"
+#include "core/json_write.hpp"
 #include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"

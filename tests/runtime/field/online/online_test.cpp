@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_write.hpp"
 #include "runtime/field/game/doors.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
