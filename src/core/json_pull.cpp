@@ -231,4 +231,37 @@ bool Pull::value(Value& out) {
   }
 }
 
+bool Pull::skip_value(std::string& scratch) {
+  switch (peek()) {
+    case 'n': return null();
+    case 't':
+    case 'f': {
+      bool b = false;
+      return boolean(b);
+    }
+    case '"': {
+      std::string_view s;
+      return string_view(s, scratch);
+    }
+    case '[': return pull_array(*this, [&] { return skip_value(scratch); });
+    case '{': return pull_object(*this, [&](std::string_view) { return skip_value(scratch); });
+    default: {
+      Value::Kind kind{};
+      std::uint64_t u = 0;
+      std::int64_t s = 0;
+      double d = 0;
+      return number(kind, u, s, d);
+    }
+  }
+}
+
+bool Pull::raw(std::string_view& out) {
+  skip_blanks();
+  const char* start = p_;
+  std::string scratch;
+  if (!skip_value(scratch)) return false;
+  out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+  return true;
+}
+
 }  // namespace lumo::core::json::detail

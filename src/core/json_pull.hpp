@@ -57,12 +57,16 @@ class Pull {
   // Any value as a tree without places, into a fresh `out`: for records that
   // read themselves, members skipped and messages read before their records.
   bool value(Value& out);
+  // Any value, checked as `value` would read it, given as the text it spans
+  // (from its first character to its last): a value carried on as text.
+  bool raw(std::string_view& out);
 
  private:
   void skip_blanks() {
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   bool literal(std::string_view word);
+  bool skip_value(std::string& scratch);
   bool escape(std::string& out);
 
   const char* p_;

@@ -64,6 +64,11 @@ class Writer {
   void number(float f);
   void number(double d);
   void string(std::string_view s);
+  // A value given as its JSON text (one whole value), written as it stands.
+  void json_text(std::string_view text) {
+    before_value();
+    put(text);
+  }
   [[gnu::always_inline]] void begin_object() { open('{'); }
   void key(std::string_view k);
   // A key that holds nothing to escape, such as a record's member names.
@@ -500,6 +505,109 @@ void debug_into(std::string& out, const T& v) {
 }
 
 }  // namespace detail
+
+// Writes the text that `write_value(w, to_value(v))` writes, straight from
+// the value with no tree in between: a record's members and a map's keys in
+// byte order, each float as the double it widens to.
+template <typename T>
+void write_as_value(Writer& w, const T& v);
+
+namespace detail {
+
+template <typename Op, typename R>
+void write_field_as_value(Writer& w, const R& r) {
+  if constexpr (ByMember<Op>)
+    json::write_as_value(w, r.*Op::member);
+  else
+    write_value(w, Op::to_value(r));
+}
+
+// The members of a record as its tree holds them: in byte order of their keys, the last of a repeated key kept.
+template <std::size_t N>
+std::vector<std::size_t> tree_order(const std::array<FieldKey, N>& list) {
+  std::vector<std::size_t> order(N);
+  for (std::size_t i = 0; i < N; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return list[a].key < list[b].key; });
+  std::vector<std::size_t> kept;
+  for (const std::size_t i : order) {
+    if (!kept.empty() && list[kept.back()].key == list[i].key)
+      kept.back() = i;
+    else
+      kept.push_back(i);
+  }
+  return kept;
+}
+
+template <typename R, typename... Op>
+void write_record_as_value(Writer& w, const R& v, const Fields<R, Op...>& table) {
+  static constexpr std::array<void (*)(Writer&, const R&), sizeof...(Op)> writers{&write_field_as_value<Op, R>...};
+  static const std::vector<std::size_t> order = tree_order(table.list);
+  w.begin_object();
+  for (const std::size_t i : order) {
+    w.key(table.list[i].key);
+    writers[i](w, v);
+  }
+  w.end_object();
+}
+
+}  // namespace detail
+
+template <typename T>
+void write_as_value(Writer& w, const T& v) {
+  if constexpr (std::is_floating_point_v<T>) {
+    w.number(static_cast<double>(v));
+  } else if constexpr (detail::NamedVariant<T>) {
+    const std::string_view name = VariantNames<T>::values[v.index()];
+    std::visit(
+        [&](const auto& alt) {
+          if constexpr (std::is_empty_v<std::decay_t<decltype(alt)>>) {
+            w.string(name);
+          } else {
+            w.begin_object();
+            w.key(name);
+            write_as_value(w, alt);
+            w.end_object();
+          }
+        },
+        v);
+  } else if constexpr (std::is_same_v<T, Hex> || detail::NamedEnum<T>) {
+    write(w, v);
+  } else if constexpr (Described<T>) {
+    detail::write_record_as_value(w, v, table_of<T>());
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if (v)
+      write_as_value(w, *v);
+    else
+      w.null();
+  } else if constexpr (detail::IsTuple<T>::value) {
+    w.begin_array();
+    std::apply([&](const auto&... e) { (write_as_value(w, e), ...); }, v);
+    w.end_array();
+  } else if constexpr (detail::IsVector<T>::value || detail::IsStdArray<T>::value || detail::IsSet<T>::value) {
+    w.begin_array();
+    for (const auto& e : v) write_as_value(w, e);
+    w.end_array();
+  } else if constexpr (detail::IsIntMap<T>::value || detail::IsStringMap<T>::value) {
+    // A map's keys are unique: in byte order as text, as the tree holds them.
+    std::vector<std::pair<std::string, const typename T::mapped_type*>> entries;
+    entries.reserve(v.size());
+    for (const auto& [k, e] : v) {
+      if constexpr (detail::IsIntMap<T>::value)
+        entries.emplace_back(std::to_string(k), &e);
+      else
+        entries.emplace_back(k, &e);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    w.begin_object();
+    for (const auto& [k, e] : entries) {
+      w.key(k);
+      write_as_value(w, *e);
+    }
+    w.end_object();
+  } else {
+    write(w, v);  // booleans, integers and strings are written as their trees are
+  }
+}
 
 namespace detail {
 

@@ -181,7 +181,7 @@ class OnlineFight : public ::testing::Test {
   std::vector<net::SharedMsg> sent() {
     std::vector<net::SharedMsg> out;
     for (const auto& body : link_->shares)
-      if (auto m = net::shared_from_value(body)) out.push_back(std::move(*m));
+      if (auto m = net::shared_from_text(body)) out.push_back(std::move(*m));
     return out;
   }
   template <typename T>
