@@ -5,6 +5,7 @@
 #include "config/language.hpp"
 #include "config/settings.hpp"
 #include "config/tr.hpp"
+#include "core/json_write.hpp"
 
 namespace {
 

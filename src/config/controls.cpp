@@ -4,6 +4,7 @@
 
 #include "config/saved_file.hpp"
 #include "core/file.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::config {
 namespace {

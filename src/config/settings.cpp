@@ -10,6 +10,7 @@
 
 #include "config/saved_file.hpp"
 #include "core/file.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::config {
 

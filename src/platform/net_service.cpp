@@ -550,7 +550,7 @@ class HostHandle final : public HostRoom {
   void send_presence(const net::Presence& presence) override {
     post([presence](HostCore& c) { c.broadcast(net::msg::Presence{0, presence}, std::nullopt); });
   }
-  void send_share(net::json::Value body) override {
+  void send_share(std::string body) override {
     post([body = std::move(body)](HostCore& c) { c.broadcast(net::msg::Share{0, body}, std::nullopt); });
   }
   void send_look(net::json::Value look) override {
@@ -765,7 +765,7 @@ class ClientHandle final : public net::RoomLink {
   std::vector<net::NetEvent> take_events() override { return core_->events.take(); }
   std::vector<net::Player> current() const override { return {}; }
   void send_presence(const net::Presence& presence) override { post(net::msg::Presence{0, presence}); }
-  void send_share(net::json::Value body) override { post(net::msg::Share{0, std::move(body)}); }
+  void send_share(std::string body) override { post(net::msg::Share{0, std::move(body)}); }
   void send_look(net::json::Value look) override { post(net::msg::Look{0, std::move(look)}); }
   void send_to(std::uint8_t, net::Msg) override {}
   void close() override {

@@ -304,7 +304,7 @@ class OnlineHost final : public HostRoom {
   std::vector<net::NetEvent> take_events() override { return st_->room->take_events(); }
   std::vector<net::Player> current() const override { return st_->room->current(); }
   void send_presence(const net::Presence& p) override { st_->room->send_presence(p); }
-  void send_share(json::Value body) override { st_->room->send_share(std::move(body)); }
+  void send_share(std::string body) override { st_->room->send_share(std::move(body)); }
   void send_look(json::Value look) override { st_->room->send_look(std::move(look)); }
   void send_to(std::uint8_t id, net::Msg m) override { st_->room->send_to(id, std::move(m)); }
   void close() override {

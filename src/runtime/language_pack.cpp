@@ -10,6 +10,7 @@
 #include "config/tr.hpp"
 #include "core/file.hpp"
 #include "core/json.hpp"
+#include "core/json_write.hpp"
 #include "core/safe_path.hpp"
 #include "core/try.hpp"
 #include "runtime/text_export.hpp"

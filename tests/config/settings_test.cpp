@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/game_folder.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::config {
 namespace {

@@ -1,11 +1,14 @@
 // The pull reader that `from_text` tries first must read exactly what the
 // tree reader reads: every text it accepts reads the same through `parse`
 // and `read`, and the texts it refuses are the ones the tree refuses.
+#include "core/json_pull.hpp"
+
 #include <random>
 
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::core::json {
 namespace {
@@ -209,6 +212,19 @@ TEST(JsonPull, ReadsTheTreesTheTreeReaderReads) {
     if (!in.value(v) || !in.at_end()) return std::nullopt;
     return v;
   };
+  // A value kept as its text: the text from its first character to its last.
+  const auto raw = [](std::string_view text) -> std::optional<std::string_view> {
+    detail::Pull in(text);
+    std::string_view out;
+    if (!in.raw(out) || !in.at_end()) return std::nullopt;
+    return out;
+  };
+  const auto trimmed = [](std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+  };
   std::string longer = "[";
   for (int i = 0; i < 300; ++i) longer += (i ? "," : "") + std::to_string(i);
   longer += "]";
@@ -249,6 +265,10 @@ TEST(JsonPull, ReadsTheTreesTheTreeReaderReads) {
         }
       const auto by_pull = pulled(t);
       const auto by_tree = parse(t);
+      // Kept as text, a value is taken exactly where the pull reader takes it.
+      const auto by_raw = raw(t);
+      ASSERT_EQ(by_raw.has_value(), by_pull.has_value()) << t;
+      if (by_raw) ASSERT_EQ(*by_raw, trimmed(t)) << t;
       // A text the pull reader refuses is read again by the tree reader.
       if (round == 0) ASSERT_EQ(by_pull.has_value(), by_tree.has_value()) << t;
       if (!by_pull) continue;

@@ -1,10 +1,16 @@
 #include <bit>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <optional>
 #include <random>
+#include <unordered_map>
 
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 
 namespace lumo::core::json {
 namespace {
@@ -208,6 +214,90 @@ TEST(JsonRecord, RunningFnv1aIsThatOfTheWrittenText) {
     std::uint64_t expected = 0xcbf29ce484222325ULL;
     for (const char c : w.text()) expected = (expected ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
     EXPECT_EQ(hash, expected);
+  }
+}
+
+}  // namespace
+}  // namespace lumo::core::json
+
+namespace lumo::core::json {
+namespace {
+
+// A member stored in another unit than it is held: seconds held, whole minutes written.
+struct Timer {
+  std::uint32_t seconds = 0;
+  std::string name;
+  friend bool operator==(const Timer&, const Timer&) = default;
+};
+struct Minutes {
+  static Result<void> read(const Value& v, Timer& t) {
+    std::uint32_t m = 0;
+    LUMO_TRY(json::read(v, m));
+    t.seconds = m * 60;
+    return {};
+  }
+  static bool pull(detail::Pull& in, Timer& t) {
+    std::uint32_t m = 0;
+    if (!detail::pull(in, m)) return false;
+    t.seconds = m * 60;
+    return true;
+  }
+  static void write(Writer& w, const Timer& t) { w.integer(std::uint64_t{t.seconds / 60}); }
+  static Value to_value(const Timer& t) { return json::to_value(t.seconds / 60); }
+  static void debug_form(std::string& out, const Timer& t) { out += std::to_string(t.seconds / 60) + "min"; }
+};
+constexpr auto json_fields(std::type_identity<Timer>) {
+  return fields<Timer>("Timer", FieldDef<Minutes>{"minutes"}, field<&Timer::name>("name"));
+}
+
+TEST(JsonRecord, FieldsOfTheirOwnKindReadAndWriteEveryWay) {
+  const Timer t{180, "oeuf"};
+  EXPECT_EQ(to_text(t, Writer::Style::Compact), R"({"minutes":3,"name":"oeuf"})");
+  EXPECT_EQ(from_text<Timer>(R"({"name":"oeuf","minutes":3})"), t);
+  EXPECT_EQ(from_text<Timer>(R"([3,"oeuf"])"), t);
+  EXPECT_EQ(from_value<Timer>(to_value(t)), t);
+  EXPECT_EQ(error_of<Timer>(R"({"minutes":-3,"name":"oeuf"})"),
+            "invalid value: integer `-3`, expected u32 at line 1 column 13");
+  EXPECT_EQ(debug_form(t), R"(Timer { minutes: 3min, name: "oeuf" })");
+  EXPECT_EQ(debug(t), R"(Timer { minutes: 3, name: "oeuf" })");
+  Writer w(Writer::Style::Compact);
+  write_member(w, t, 0);
+  EXPECT_EQ(w.text(), "3");
+}
+
+// Members declared out of byte order, floats, maps keyed by numbers and unordered maps.
+struct Mixed {
+  float z = 0.1f;
+  std::map<std::int32_t, bool> marks;
+  std::unordered_map<std::string, double> times;
+  std::optional<Roam> roam;
+  Timer timer;
+  std::vector<Pair> pairs;
+  std::string a;
+};
+constexpr auto json_fields(std::type_identity<Mixed>) {
+  return fields<Mixed>("Mixed", field<&Mixed::z>("z"), field<&Mixed::marks>("marks"), field<&Mixed::times>("times"),
+                       field<&Mixed::roam>("roam"), field<&Mixed::timer>("timer"), field<&Mixed::pairs>("pairs"),
+                       field<&Mixed::a>("a"), field<&Mixed::a>("Z\"q"));
+}
+
+TEST(JsonRecord, WritingAsTheValueTreeWritesItsText) {
+  Mixed full;
+  full.marks = {{9, true}, {10, false}, {-1, true}};
+  full.times = {{"b", 1.5}, {"a", -0.25}, {"é", 3.0}, {"B", 1e300}};
+  full.roam = Roam(std::in_place_index<1>, Teleport{true});
+  full.timer = {120, "t"};
+  full.pairs = {Pair{-3, 7, {"x"}}, Pair{}};
+  full.a = "\x01\xff";
+  Mixed other;
+  other.z = std::numeric_limits<float>::infinity();
+  other.roam = Roam(std::in_place_index<2>, -4);
+  for (const Mixed& m : {Mixed{}, full, other}) {
+    Writer direct(Writer::Style::Compact);
+    write_as_value(direct, m);
+    Writer through(Writer::Style::Compact);
+    write_value(through, to_value(m));
+    EXPECT_EQ(direct.text(), through.text());
   }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/json_write.hpp"
+
 namespace lumo::core::json {
 
 enum class Shade : std::uint8_t { Light, Dark, Darker };

@@ -17,6 +17,7 @@
 
 #include "config/settings.hpp"
 #include "core/file.hpp"
+#include "core/json_write.hpp"
 #include "extract/extract.hpp"
 #include "platform/app_loop.hpp"
 #include "platform/relay_server.hpp"

@@ -10,6 +10,7 @@
 
 #include "config/settings.hpp"
 #include "core/file.hpp"
+#include "core/json_write.hpp"
 #include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "support/map_writer.hpp"

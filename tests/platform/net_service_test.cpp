@@ -96,14 +96,11 @@ TEST(NetRoom, GuestsJoinSeeEachOtherMoveAndLeave) {
   ASSERT_TRUE(p_b);
   EXPECT_EQ(p_b->id, 0);
   EXPECT_EQ(p_b->presence, at(5));
-  net::json::Value share;
-  share.kind = net::json::Value::Kind::Unsigned;
-  share.unsigned_value = 9;
-  cy->send_share(share);
+  cy->send_share("9");
   auto s_b = b.wait<net::event::Share>();
   ASSERT_TRUE(s_b);
   EXPECT_EQ(s_b->from, 2);
-  EXPECT_EQ(s_b->body.unsigned_value, 9u);
+  EXPECT_EQ(s_b->body, "9");
   ASSERT_TRUE(host.wait<net::event::Share>());
 
   // Leaving: the others learn it, and the room counts one fewer.
@@ -327,7 +324,7 @@ TEST(NetRoom, MessageTooLargeToSendEndsItsLinkAndSaysSo) {
     if (c.from_host)
       room.host->send_to(1, net::msg::World{huge});
     else
-      bo->send_share(huge);
+      bo->send_share('"' + huge.text + '"');
     const bool closed = b.wait<net::event::Closed>().has_value();
     const bool left = host.wait<net::event::Left>().has_value();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -387,9 +384,7 @@ TEST(NetRoom, GuestThatStopsReadingIsDroppedAndOthersGoOn) {
   ASSERT_TRUE(b.wait<net::event::Welcome>());
   ASSERT_TRUE(host.wait<net::event::Joined>());
 
-  net::json::Value big;
-  big.kind = net::json::Value::Kind::String;
-  big.text.assign(60000, 'x');
+  const std::string big = '"' + std::string(60000, 'x') + '"';
   std::size_t received = 0;
   std::optional<net::event::Left> left;
   for (int i = 0; i < 400 && !left; ++i) {

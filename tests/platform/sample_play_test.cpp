@@ -16,6 +16,7 @@
 
 #include "config/settings.hpp"
 #include "core/file.hpp"
+#include "core/json_write.hpp"
 #include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"

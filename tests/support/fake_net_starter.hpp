@@ -79,7 +79,7 @@ class FakeNetStarter final : public net::NetStarter {
     std::vector<net::NetEvent> take_events() override { return fake.take_events(); }
     std::vector<net::Player> current() const override { return fake.current(); }
     void send_presence(const net::Presence& p) override { fake.send_presence(p); }
-    void send_share(net::json::Value body) override { fake.send_share(std::move(body)); }
+    void send_share(std::string body) override { fake.send_share(std::move(body)); }
     void send_look(net::json::Value look) override { fake.send_look(std::move(look)); }
     void send_to(std::uint8_t id, net::Msg m) override { fake.send_to(id, std::move(m)); }
     void close() override {

@@ -18,7 +18,7 @@ class FakeRoomLink final : public net::RoomLink {
   std::vector<net::NetEvent> take_events() override { return std::exchange(events, {}); }
   std::vector<net::Player> current() const override { return players; }
   void send_presence(const net::Presence& p) override { presences.push_back(p); }
-  void send_share(net::json::Value body) override { shares.push_back(std::move(body)); }
+  void send_share(std::string body) override { shares.push_back(std::move(body)); }
   void send_look(net::json::Value look) override { looks.push_back(std::move(look)); }
   void send_to(std::uint8_t id, net::Msg m) override { to_one.emplace_back(id, std::move(m)); }
   void close() override { ++closes; }
@@ -26,7 +26,7 @@ class FakeRoomLink final : public net::RoomLink {
   std::vector<net::NetEvent> events;
   std::vector<net::Player> players;
   std::vector<net::Presence> presences;
-  std::vector<net::json::Value> shares;
+  std::vector<std::string> shares;
   std::vector<net::json::Value> looks;
   std::vector<std::pair<std::uint8_t, net::Msg>> to_one;
   int closes = 0;

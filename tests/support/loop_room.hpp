@@ -39,7 +39,7 @@ class LoopRoom {
     std::vector<net::NetEvent> take_events() override { return std::exchange(s_->host_events, {}); }
     std::vector<net::Player> current() const override { return s_->guests; }
     void send_presence(const net::Presence& p) override { s_->to_guests(net::event::Presence{0, p}); }
-    void send_share(net::json::Value body) override { s_->to_guests(net::event::Share{0, std::move(body)}); }
+    void send_share(std::string body) override { s_->to_guests(net::event::Share{0, std::move(body)}); }
     void send_look(net::json::Value look) override { s_->to_guests(net::event::Look{0, std::move(look)}); }
     void send_to(std::uint8_t id, net::Msg m) override {
       const auto it = s_->guest_events.find(id);
@@ -74,7 +74,7 @@ class LoopRoom {
     }
     std::vector<net::Player> current() const override { return {}; }
     void send_presence(const net::Presence& p) override { relay(net::event::Presence{id_, p}); }
-    void send_share(net::json::Value body) override { relay(net::event::Share{id_, std::move(body)}); }
+    void send_share(std::string body) override { relay(net::event::Share{id_, std::move(body)}); }
     void send_look(net::json::Value look) override { relay(net::event::Look{id_, std::move(look)}); }
     void send_to(std::uint8_t, net::Msg) override {}
     void close() override {

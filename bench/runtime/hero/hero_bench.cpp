@@ -4,6 +4,8 @@
 
 #include "config/language.hpp"
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/map_ground.hpp"
 #include "runtime/hero/trail.hpp"

@@ -24,7 +24,8 @@ void presence_round_trip(benchmark::State& state) {
 }
 BENCHMARK(presence_round_trip);
 
-// A map's roaming monsters as their runner sends them ten times a second: value, text, value, message.
+// A map's roaming monsters as their runner sends them ten times a second:
+// message, text, the room's message with its body as text, message.
 void roamers_round_trip(benchmark::State& state) {
   net::shared::Roamers roamers{1201, {}};
   for (std::uint32_t i = 0; i < 20; ++i)
@@ -38,9 +39,9 @@ void roamers_round_trip(benchmark::State& state) {
                                       .state = net::state::Walk{},
                                       .state_ms = 412.0f});
   for (auto _ : state) {
-    const std::string text = net::msg_json(net::msg::Share{0, net::shared_to_value(roamers)});
+    const std::string text = net::msg_json(net::msg::Share{0, net::shared_to_text(roamers)});
     auto m = net::parse_msg(text);
-    auto back = net::shared_from_value(std::get<net::msg::Share>(*m).body);
+    auto back = net::shared_from_text(std::get<net::msg::Share>(*m).body);
     benchmark::DoNotOptimize(back);
   }
   state.SetItemsProcessed(state.iterations());

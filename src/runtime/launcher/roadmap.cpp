@@ -8,6 +8,7 @@
 #include "config/language.hpp"
 #include "config/tr.hpp"
 #include "core/file.hpp"
+#include "core/json_pull.hpp"
 #include "core/utf8.hpp"
 #include "runtime/launcher/progress_json.hpp"
 

@@ -53,7 +53,7 @@ class RoomLink {
   // guest with id 0; a guest sends them to its host with its own id (0 until its
   // `Welcome` arrived). A host's look also goes into every later `Welcome`.
   virtual void send_presence(const Presence& presence) = 0;
-  virtual void send_share(json::Value body) = 0;
+  virtual void send_share(std::string body) = 0;  // the message's text, as `shared_to_text` writes it
   virtual void send_look(json::Value look) = 0;
   // A message to one guest only; nothing when no guest has that id. A guest ignores it.
   virtual void send_to(std::uint8_t id, Msg m) = 0;

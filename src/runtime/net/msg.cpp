@@ -7,6 +7,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "core/try.hpp"
 
 namespace lumo::net {
@@ -116,6 +118,16 @@ Slot tree(std::string_view key, json::Value& out) {
               }};
 }
 
+// A value carried as its text: the compact text its tree writes.
+Slot text(std::string_view key, std::string& out) {
+  return Slot{key, true, [&out](const json::Value& v) -> core::Result<void> {
+                json::Writer w(json::Writer::Style::Compact);
+                json::write_value(w, json::tree(v));
+                out = w.take();
+                return {};
+              }};
+}
+
 core::Result<Player> read_player(json::Value& v) {
   Player p;
   LUMO_TRY(bind(v, "Player", {typed("id", p.id), typed("name", p.name), tree("look", p.look)}));
@@ -178,7 +190,7 @@ core::Result<Msg> read_body(std::string_view name, json::Value& data, const json
   }
   if (name == "Share") {
     msg::Share m;
-    LUMO_TRY(bind(data, "Share", {typed("from", m.from), tree("body", m.body)}));
+    LUMO_TRY(bind(data, "Share", {typed("from", m.from), text("body", m.body)}));
     return m;
   }
   if (name == "Closed") {
@@ -289,7 +301,7 @@ void write_msg(json::Writer& w, const Msg& m) {
             w.plain_key("from");
             w.integer(std::uint64_t{alt.from});
             w.plain_key("body");
-            json::write_value(w, alt.body);
+            w.json_text(alt.body.empty() ? std::string_view("null") : std::string_view(alt.body));
           });
         } else {
           w.string("Closed");
@@ -308,6 +320,41 @@ std::size_t depth_of(const json::Value& v, std::size_t limit) {
 }
 
 float finite_or(float now, float last) { return std::isfinite(now) ? now : (std::isfinite(last) ? last : 0.0f); }
+
+// {"Share":{"from":…,"body":…}} read with its body kept as text; nothing
+// when the text is another message or does not read that way.
+std::optional<msg::Share> quick_share(std::string_view text) {
+  json::detail::Pull in(text);
+  std::string scratch;
+  std::string_view name;
+  if (!in.open('{') || !in.string_view(name, scratch) || name != "Share" || in.peek() != ':') return std::nullopt;
+  in.skip();
+  msg::Share m;
+  bool from = false;
+  bool body = false;
+  const bool ok = json::detail::pull_object(in, [&](std::string_view key) {
+    if (key == "from") {
+      if (from) return false;  // a repeated key: the tree reader names it
+      from = true;
+      return json::detail::pull(in, m.from);
+    }
+    if (key == "body") {
+      if (body) return false;
+      body = true;
+      std::string_view raw;
+      if (!in.raw(raw)) return false;
+      m.body.assign(raw);
+      return true;
+    }
+    json::Value skipped;
+    return in.value(skipped);
+  });
+  if (!ok || !from || !body || in.peek() != '}') return std::nullopt;
+  in.skip();
+  in.close();
+  if (!in.at_end()) return std::nullopt;
+  return m;
+}
 
 }  // namespace
 
@@ -333,9 +380,11 @@ core::Result<std::string> encode_frame(const Msg& m) {
 core::Result<Msg> parse_msg(std::string_view body) {
   if (!within_node_limit(body))
     return std::unexpected(core::Error::format("message réseau : plus de {} valeurs JSON", MAX_MSG_NODES));
-  // The quick way first: a tree read straight from the text, without the
-  // places that only an error needs. A text that does not read that way is
-  // read again through `parse`, whose errors name the place.
+  // The quick way first: a shared message's body checked and kept as the
+  // text it is, or a tree read straight from the text, without the places
+  // that only an error needs. A text that does not read that way is read
+  // again through `parse`, whose errors name the place.
+  if (auto share = quick_share(body)) return *share;
   {
     json::Value quick;
     json::detail::Pull in(body);

@@ -4,9 +4,11 @@
 // Every decoder here reads what another player's program sent: sizes are
 // checked before anything is kept, a frame is at most `MAX_MSG_LEN` bytes and
 // `MAX_MSG_NODES` JSON values, and no f32 field takes a value outside ±FLT_MAX.
-// JSON values carried as they are (looks, the world, shared messages) are kept
-// as trees: members sorted by key bytes, a repeated key holding its last value,
-// so that they are written again the same way by every participant.
+// JSON values carried as they are (looks, the world) are kept as trees:
+// members sorted by key bytes, a repeated key holding its last value, so that
+// they are written again the same way by every participant. A shared message,
+// sent many times a second, is carried as its JSON text instead: checked as
+// the tree would read it, and read into its record only where it arrives.
 #pragma once
 
 #include <array>
@@ -117,7 +119,7 @@ struct World {
 };
 struct Share {
   std::uint8_t from = 0;
-  json::Value body;
+  std::string body;  // one JSON value's text, as `shared_to_text` writes it; empty stands for null
 };
 struct Closed {};
 

@@ -16,6 +16,8 @@
 
 #include "core/error.hpp"
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/battle/state/fighter.hpp"
 #include "runtime/field/ship.hpp"
 
@@ -26,29 +28,30 @@ namespace json = core::json;
 // A member held as a JSON value tree (any value, carried unchanged): read as a
 // tree, so a repeated key keeps its last value and keys stand in byte order.
 template <auto M>
-constexpr json::FieldDef<typename json::MemberPointer<M>::Record> value_field(std::string_view key) {
+struct ValueField {
   using R = typename json::MemberPointer<M>::Record;
-  return json::FieldDef<R>{
-      key,
-      json::Absent::Required,
-      [](const json::Value& v, R& r) -> core::Result<void> {
-        r.*M = json::tree(v);
-        return {};
-      },
-      [](json::detail::Pull& in, R& r) {
-        json::Value v;
-        if (!in.value(v)) return false;
-        r.*M = json::tree(std::move(v));
-        return true;
-      },
-      [](json::Writer& w, const R& r) { json::write_value(w, r.*M); },
-      [](const R& r) { return r.*M; },
-      [](std::string& out, const R& r) {
-        json::Writer w(json::Writer::Style::Compact);
-        json::write_value(w, r.*M);
-        out += w.text();
-      },
-  };
+  static core::Result<void> read(const json::Value& v, R& r) {
+    r.*M = json::tree(v);
+    return {};
+  }
+  static bool pull(json::detail::Pull& in, R& r) {
+    json::Value v;
+    if (!in.value(v)) return false;
+    r.*M = json::tree(std::move(v));
+    return true;
+  }
+  static void write(json::Writer& w, const R& r) { json::write_value(w, r.*M); }
+  static json::Value to_value(const R& r) { return r.*M; }
+  static void debug_form(std::string& out, const R& r) {
+    json::Writer w(json::Writer::Style::Compact);
+    json::write_value(w, r.*M);
+    out += w.text();
+  }
+};
+
+template <auto M>
+constexpr json::FieldDef<ValueField<M>> value_field(std::string_view key) {
+  return {key, json::Absent::Required};
 }
 
 // The host's world as its guests see it.

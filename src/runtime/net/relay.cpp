@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/json_write.hpp"
+
 namespace lumo::net {
 
 namespace json = core::json;

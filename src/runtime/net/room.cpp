@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/json_write.hpp"
 #include "core/try.hpp"
 
 namespace lumo::net {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "core/try.hpp"
 
 namespace lumo::net {
@@ -54,6 +56,28 @@ core::Result<void> check(const SharedMsg& m) {
       m);
 }
 
+// The variants whose data is one value; every other one holds named fields.
+constexpr std::array<bool, 16> SINGLE = {true, true,  false, true,  false, false, false, false,
+                                         true, false, false, false, false, false, false, false};
+
+// The message read straight from the text, where it reads exactly as its
+// tree would; false where the tree reader must give the answer (a repeated
+// key, which the tree settles, a wrong shape, which it names).
+bool quick_read(std::string_view body, SharedMsg& out) {
+  const auto& names = json::VariantNames<SharedMsg>::values;
+  json::detail::Pull in(body);
+  std::string scratch;
+  std::string_view name;
+  if (in.peek() != '{') return false;
+  in.skip();
+  if (!in.string_view(name, scratch) || in.peek() != ':') return false;
+  in.skip();
+  const auto at = std::find(names.begin(), names.end(), name);
+  // A variant with named fields takes an object and nothing else (records elsewhere may be arrays).
+  if (at == names.end() || (!SINGLE[static_cast<std::size_t>(at - names.begin())] && in.peek() != '{')) return false;
+  return json::detail::read_fast(body, out);
+}
+
 }  // namespace
 
 bool finite(const View& v) {
@@ -63,15 +87,19 @@ bool finite(const View& v) {
 
 json::Value shared_to_value(const SharedMsg& m) { return json::to_value(m); }
 
+std::string shared_to_text(const SharedMsg& m) {
+  json::Writer w(json::Writer::Style::Compact);
+  json::write_as_value(w, m);
+  return w.take();
+}
+
 core::Result<SharedMsg> shared_from_value(json::Value body) {
   // A variant with named fields takes an object and nothing else (records elsewhere may be arrays).
   if (body.kind == json::Value::Kind::Object && body.members.size() == 1) {
-    static constexpr std::array<bool, 16> single = {true, true,  false, true,  false, false, false, false,
-                                                    true, false, false, false, false, false, false, false};
     const auto& names = json::VariantNames<SharedMsg>::values;
     const json::Member& m = body.members[0];
     const auto at = std::find(names.begin(), names.end(), m.key);
-    if (at != names.end() && !single[static_cast<std::size_t>(at - names.begin())] &&
+    if (at != names.end() && !SINGLE[static_cast<std::size_t>(at - names.begin())] &&
         m.value.kind != json::Value::Kind::Object)
       return std::unexpected(shared_error(json::invalid_type(m.value, fmt::format("struct {}", m.key)).to_string()));
   }
@@ -80,6 +108,19 @@ core::Result<SharedMsg> shared_from_value(json::Value body) {
   if (!m) return std::unexpected(shared_error(m.error().to_string()));
   if (auto ok = check(*m); !ok) return std::unexpected(shared_error(ok.error().to_string()));
   return m;
+}
+
+core::Result<SharedMsg> shared_from_text(std::string_view body) {
+  {
+    SharedMsg m;
+    if (quick_read(body, m)) {
+      if (auto ok = check(m); !ok) return std::unexpected(shared_error(ok.error().to_string()));
+      return m;
+    }
+  }
+  auto v = json::parse(body);
+  if (!v) return std::unexpected(shared_error(v.error().to_string()));
+  return shared_from_value(json::tree(std::move(*v)));  // a tree, as a received body was: errors carry no place
 }
 
 std::string shared_debug(const SharedMsg& m) { return json::debug_form(m); }

@@ -246,12 +246,18 @@ inline constexpr std::size_t TIME = 1;
 inline constexpr std::size_t GATHER_ASK = 3;
 }  // namespace shared_index
 
-// The message as a value tree, the `body` of a `Share`.
+// The message as a value tree.
 json::Value shared_to_value(const SharedMsg& m);
+// The `body` of a `Share`: the compact text of the message's value tree,
+// written straight from the message.
+std::string shared_to_text(const SharedMsg& m);
 // A received body as a message, or "message partagé : {why}". Nothing of a
 // message that fails is kept: a bad element, a float out of range or a list
 // past its limit drops it whole.
 core::Result<SharedMsg> shared_from_value(json::Value body);
+// A received `Share` body as a message, read straight from its text; the same
+// message, or the same error, as `shared_from_value` of its tree.
+core::Result<SharedMsg> shared_from_text(std::string_view body);
 // The network trace's form: "Door { map: 3, node: 12 }", "Time(300.0)", ….
 std::string shared_debug(const SharedMsg& m);
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/json_write.hpp"
 #include "core/utf8.hpp"
 #include "formats/crc32.hpp"
 

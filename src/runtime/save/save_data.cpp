@@ -1,5 +1,8 @@
 #include "runtime/save/save_data.hpp"
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
+
 namespace lumo::save {
 
 std::optional<std::size_t> SaveData::field_index(std::string_view key) {

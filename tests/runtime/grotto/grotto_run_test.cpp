@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/gfx/test_assets.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/grotto_fakes.hpp"

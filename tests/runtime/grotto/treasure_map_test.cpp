@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
+
 namespace lumo::grotto {
 namespace {
 

@@ -15,6 +15,7 @@
 #include "config/game_folder.hpp"
 #include "config/tr.hpp"
 #include "core/file.hpp"
+#include "core/json_write.hpp"
 #include "extract/extract.hpp"
 #include "runtime/launcher_screen/pages.hpp"
 #include "runtime/save/save.hpp"

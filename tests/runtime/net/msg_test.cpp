@@ -53,6 +53,43 @@ TEST(RoomProtocol, GoldenFrames) {
   EXPECT_TRUE(std::holds_alternative<msg::Closed>((*read)[2]));
 }
 
+// Each kind of message as a peer of this protocol writes it reads back and is
+// written again byte for byte; a shared message's body travels as its text.
+TEST(RoomProtocol, EveryKindAgainstFixedWireBytes) {
+  const std::string_view wire[] = {
+      R"({"Hello":{"version":4,"name":"Ana","look":{"hair":4}}})",
+      R"({"Welcome":{"id":1,"players":[{"id":0,"name":"Ana","look":null},{"id":2,"name":"Bo","look":{"hair":4}}]}})",
+      R"({"Refused":{"reason":"salon plein"}})",
+      R"({"Joined":{"id":3,"name":"Cy","look":null}})",
+      R"({"Left":{"id":2}})",
+      R"({"Presence":{"id":1,"presence":{"map":-12,"pos":[1.0,-2.5,0.1],"facing":3.14159,"anim":"walk",)"
+      R"("teleport":0.0,"trick":2}}})",
+      R"({"Look":{"id":2,"look":{"a":[1,2],"b":"x"}}})",
+      R"({"World":{"world":{"flags":[true,false],"name":"x","stage":3}}})",
+      R"({"Share":{"from":3,"body":{"Roamers":{"map":1201,"views":[{"alpha":1.0,"facing":0.30000001192092896,)"
+      R"("id":0,"monster":40,"pos":[0.0,0.0,-3.75],"scale":1.25,"state":"Walk","state_ms":412.0,"zone":2}]}}}})",
+      R"({"Share":{"from":0,"body":null}})",
+      R"("Closed")",
+  };
+  for (const std::string_view text : wire) {
+    auto m = parse_msg(text);
+    ASSERT_TRUE(m) << text << ": " << m.error().to_string();
+    EXPECT_EQ(msg_json(*m), text);
+    auto frame = encode_frame(*m);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, frame_of(text));
+  }
+  auto share = parse_msg(wire[8]);
+  ASSERT_TRUE(share);
+  EXPECT_EQ(std::get<msg::Share>(*share).body.substr(0, 22), R"({"Roamers":{"map":1201)");
+  // A body is kept as the text it came as, white space and repeated keys included:
+  // its reader takes it as its tree.
+  auto spaced = parse_msg(R"({ "Share" : {"from":1,"body": {"b":[1, 2],"a":null,"b":3} }})");
+  ASSERT_TRUE(spaced) << spaced.error().to_string();
+  EXPECT_EQ(std::get<msg::Share>(*spaced).body, R"({"b":[1, 2],"a":null,"b":3})");
+  EXPECT_EQ(msg_json(msg::Share{2, {}}), R"({"Share":{"from":2,"body":null}})");
+}
+
 TEST(RoomProtocol, WriterForms) {
   // Floats shortest with ".0" when integral; minimal escapes; raw UTF-8; value trees in key order.
   EXPECT_EQ(msg_json(msg::Presence{1, sample_presence()}),
@@ -83,7 +120,7 @@ TEST(RoomProtocol, EveryVariantReadsBackAsWritten) {
                                 msg::Presence{1, sample_presence()},
                                 msg::Look{2, world},
                                 msg::World{world},
-                                msg::Share{3, world},
+                                msg::Share{3, R"({"Time":1.5})"},
                                 msg::Closed{}};
   for (const Msg& m : all) {
     auto frame = encode_frame(m);
@@ -130,6 +167,15 @@ TEST(RoomProtocol, ReaderRules) {
       {R"({"Hello":{"version":4,"name":"x"}})", "missing field `look`"},
       {R"({"Welcome":{"id":1,"players":[{"id":0,"name":"h"}]}})", "missing field `look`"},
       {R"({"Joined":{"id":1,"name":"g","look":{"a":1}}})", ""},
+      {R"({"Share":{"from":1,"body":{"Time":1.5}}})", ""},
+      {R"({"Share":{"body":{"Time":1.5},"from":1,"x":[]}})", ""},
+      {R"({"Share":{"from":1,"body":"anything"}})", ""},
+      {R"({"Share":{"from":1}})", "missing field `body`"},
+      {R"({"Share":{"from":1,"body":{"Time":1.5},"from":2}})", "duplicate field `from`"},
+      {R"({"Share":{"from":1,"body":{"Time":}}})", "message réseau : "},
+      {R"({"Share":{"from":1,"body":"\x"}})", "message réseau : "},
+      {R"({"Share":{"from":1,"body":{"Time":1.5}})", "message réseau : "},
+      {R"({"Share":{"from":1,"body":1},"Left":{"id":1}})", "expected enum Msg"},
   };
   for (const Case& c : cases) {
     auto m = parse_msg(c.body);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_write.hpp"
 #include "runtime/net/msg.hpp"
 
 namespace lumo::net {
@@ -81,6 +82,13 @@ TEST(SharedMessages, ReaderTable) {
     if (!m) {
       EXPECT_EQ(m.error().to_string().rfind("message partagé : ", 0), 0u) << m.error().to_string();
     }
+    // Read straight from the text, as a `Share` carries it: the same message or the same error.
+    auto from_text = shared_from_text(c.body);
+    ASSERT_EQ(from_text.has_value(), m.has_value()) << c.body;
+    if (m)
+      EXPECT_EQ(shared_to_text(*from_text), shared_to_text(*m)) << c.body;
+    else
+      EXPECT_EQ(from_text.error().to_string(), m.error().to_string()) << c.body;
   }
   auto time = shared_from_value(value_of(R"({"Time":300})"));
   ASSERT_TRUE(time);
@@ -157,11 +165,15 @@ TEST(SharedMessages, WrittenFormsAndRoundTrips) {
   };
   for (const SharedMsg& m : all) {
     const json::Value v = shared_to_value(m);
+    // The text written straight from the message is the one its tree writes.
+    const std::string text = shared_to_text(m);
+    EXPECT_EQ(text, compact(v));
     // Through the room's message and back, as a peer receives it.
-    auto body = parse_msg(msg_json(msg::Share{1, v}));
+    auto body = parse_msg(msg_json(msg::Share{1, text}));
     ASSERT_TRUE(body) << body.error().to_string();
-    auto back = shared_from_value(std::get<msg::Share>(*body).body);
-    ASSERT_TRUE(back) << compact(v) << ": " << back.error().to_string();
+    EXPECT_EQ(std::get<msg::Share>(*body).body, text);
+    auto back = shared_from_text(std::get<msg::Share>(*body).body);
+    ASSERT_TRUE(back) << text << ": " << back.error().to_string();
     EXPECT_EQ(back->index(), m.index());
     EXPECT_EQ(compact(shared_to_value(*back)), compact(v));
   }

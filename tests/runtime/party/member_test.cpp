@@ -4,6 +4,8 @@
 
 #include "config/language.hpp"
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/table_store.hpp"
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/field/appearance.hpp"
 #include "runtime/field/ship.hpp"
 #include "runtime/grotto/treasure_map.hpp"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_write.hpp"
 #include "support/save_fixture.hpp"
 
 namespace lumo::save {

@@ -9,6 +9,8 @@
 
 #include "config/language.hpp"
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/town/script.hpp"
 #include "support/fake_party_tables.hpp"
 

@@ -1,5 +1,7 @@
 #include "runtime/battle/state/fighter.hpp"
 
+#include "core/json_write.hpp"
+
 namespace lumo::battle {
 
 std::string debug_text(const Target& t) { return core::json::debug_form(t); }

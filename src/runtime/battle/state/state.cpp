@@ -1,5 +1,8 @@
 #include "runtime/battle/state/state.hpp"
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
+
 namespace lumo::battle {
 
 namespace json = core::json;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/json_write.hpp"
+
 namespace lumo::battle {
 
 namespace {

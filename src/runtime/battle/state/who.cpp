@@ -1,5 +1,7 @@
 #include "runtime/battle/state/who.hpp"
 
+#include "core/json_write.hpp"
+
 namespace lumo::battle {
 
 std::uint64_t rank(const Who& w) {

@@ -9,6 +9,7 @@
 #include <fmt/ranges.h>
 
 #include "config/tr.hpp"
+#include "core/json_write.hpp"
 #include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
@@ -200,7 +201,7 @@ void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
     }
     const net::SharedMsg answer = net::shared::GatherAnswer{key, ok};
     trace_shared(o, answer, false, 0);
-    o.link->send_to(from, net::msg::Share{0, net::shared_to_value(answer)});
+    o.link->send_to(from, net::msg::Share{0, net::shared_to_text(answer)});
     return;
   }
   if (auto* answer = std::get_if<net::shared::GatherAnswer>(&m)) {
@@ -271,7 +272,7 @@ void handle(Online& o, Field& f, net::NetEvent e) {
           to_instants(*w, f.saved().playtime);
           o.pending_world = std::move(*w);
         } else if constexpr (std::is_same_v<T, net::event::Share>) {
-          auto m = net::shared_from_value(std::move(ev.body));
+          auto m = net::shared_from_text(ev.body);
           if (!m) {
             warn(o, fmt::format("réseau : message du joueur {} ignoré ({})", ev.from, m.error().message()));
             return;
@@ -531,7 +532,7 @@ void ask_gather(Online& o, const Field& f, std::size_t i) {
 void send_shared(Online& o, const net::SharedMsg& msg) {
   if (!o.link) return;
   trace_shared(o, msg, false, 0);
-  o.link->send_share(net::shared_to_value(msg));
+  o.link->send_share(net::shared_to_text(msg));
 }
 
 void end_session(Online& o) {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json_write.hpp"
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/data/grammar.hpp"
 #include "runtime/battle/state/snapshot.hpp"

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "core/json_write.hpp"
 #include "runtime/field/game/field.hpp"
 
 namespace lumo::field {

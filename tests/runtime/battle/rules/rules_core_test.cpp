@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
 #include "runtime/battle/rules/conditions.hpp"
 #include "runtime/battle/rules/lists.hpp"
 #include "runtime/battle/rules/rage.hpp"

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "support/fake_battle.hpp"
 
 namespace lumo::battle {
@@ -188,10 +190,9 @@ TEST(BattleStateJson, AChangeInAnyFieldChangesTheFingerprint) {
 // The first `n` fields of a state as an array, in declaration order.
 std::string array_form(const BattleState& s, std::size_t n) {
   std::string array = "[";
-  const auto& table = json::table_of<BattleState>();
   for (std::size_t i = 0; i < n; ++i) {
     json::Writer w(json::Writer::Style::Compact);
-    table.list[i].write(w, s);
+    json::write_member(w, s, i);
     if (i > 0) array += ',';
     array += w.text();
   }

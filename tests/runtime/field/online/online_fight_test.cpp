@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/json_write.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
 #include "runtime/field/session/online_draw.hpp"
@@ -180,7 +181,7 @@ class OnlineFight : public ::testing::Test {
   std::vector<net::SharedMsg> sent() {
     std::vector<net::SharedMsg> out;
     for (const auto& body : link_->shares)
-      if (auto m = net::shared_from_value(body)) out.push_back(std::move(*m));
+      if (auto m = net::shared_from_text(body)) out.push_back(std::move(*m));
     return out;
   }
   template <typename T>

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json_write.hpp"
 #include "runtime/field/game/doors.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
@@ -144,7 +145,7 @@ TEST_F(OnlineField, TheHostSendsItsWorldToANewcomerAndItsChangesToAll) {
   sample_.field().progress().global.insert(4321);
   for (int n = 0; n < 20; ++n) step();
   ASSERT_EQ(link.shares.size(), 1U);
-  const auto msg = net::shared_from_value(link.shares[0]);
+  const auto msg = net::shared_from_text(link.shares[0]);
   ASSERT_TRUE(msg);
   ASSERT_TRUE(std::holds_alternative<net::Change>(*msg));
   const auto& change = std::get<net::Change>(*msg);
@@ -205,11 +206,8 @@ TEST_F(OnlineField, BadSharedMessagesAreDroppedWithALine) {
   net::Change big;
   for (std::int64_t k = 0; k <= static_cast<std::int64_t>(net::MAX_CHANGE_ENTRIES); ++k)
     big.on.emplace_back(net::ChangeKind::Flag, k);
-  net::json::Value garbage;
-  garbage.kind = net::json::Value::Kind::String;
-  garbage.text = "garbage";
-  link.events.push_back(net::event::Share{1, garbage});
-  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{big})});
+  link.events.push_back(net::event::Share{1, R"("garbage")"});
+  link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{big})});
   step();
   EXPECT_EQ(sample_.field().progress().flags, flags) << "nothing of a dropped message is applied";
   const std::string lines = log.str();
@@ -248,7 +246,7 @@ TEST_F(OnlineField, AChangeFromAnotherPlayerShowsOnTheMapAtOnce) {
   c.on = {{net::ChangeKind::Opened, chest.spot.key}};
   c.nodes = {{map(), 77, false}, {map() + 1, 78, false}};
   c.gathered = {{key, 0.0}};
-  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{c})});
+  link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{c})});
   step();
   EXPECT_TRUE(f.per_map().treasures.front().opened) << "the chest another opened stands open";
   EXPECT_TRUE(f.map().cells->hidden.contains(77)) << "the node of this map is hidden";
@@ -266,24 +264,24 @@ TEST_F(OnlineField, TheHostIgnoresAGuestsRestAndOnlyTheRealmIsCalled) {
   c.on = {{net::ChangeKind::Global, 4242}};
   c.rest = net::WorldState{};
   c.rest->story = {9, 9, 9};
-  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{c})});
+  link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{c})});
   link.events.push_back(
-      net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::RealmCall{1100, 0, true}})});
+      net::event::Share{1, net::shared_to_text(net::SharedMsg{net::shared::RealmCall{1100, 0, true}})});
   step();
   EXPECT_TRUE(sample_.field().progress().global.contains(4242)) << "the switches apply";
   EXPECT_EQ(sample_.field().progress().story.major, story.major) << "a guest's rest never rewrites the host's world";
   EXPECT_FALSE(online_.realm_call) << "a call to another map is no journey";
   link.events.push_back(
-      net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::RealmCall{net::REALM_MAP, 0, true}})});
+      net::event::Share{1, net::shared_to_text(net::SharedMsg{net::shared::RealmCall{net::REALM_MAP, 0, true}})});
   link.events.push_back(
-      net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::RealmCall{net::REALM_MAP, 3, true}})});
+      net::event::Share{1, net::shared_to_text(net::SharedMsg{net::shared::RealmCall{net::REALM_MAP, 3, true}})});
   step();
   ASSERT_TRUE(online_.realm_call);
   EXPECT_EQ(online_.realm_call->player, 0) << "only the call addressed to this player";
   // The change the host applied is not sent back to the guests.
   for (int n = 0; n < 30; ++n) step();
   for (const auto& body : link.shares) {
-    const auto m = net::shared_from_value(body);
+    const auto m = net::shared_from_text(body);
     ASSERT_TRUE(m);
     if (const auto* sent = std::get_if<net::Change>(&*m)) {
       for (const auto& on : sent->on) EXPECT_NE(on.second, 4242);
@@ -311,7 +309,7 @@ TEST_F(OnlineField, OpenedDoorsAndTheStorysFlagsAreShared) {
   step();
   std::vector<std::int64_t> told;
   for (const auto& body : link.shares)
-    if (const auto msg = net::shared_from_value(body))
+    if (const auto msg = net::shared_from_text(body))
       if (const auto* door = std::get_if<net::shared::Door>(&*msg)) {
         EXPECT_EQ(door->map, map());
         told.push_back(door->node);
@@ -321,7 +319,7 @@ TEST_F(OnlineField, OpenedDoorsAndTheStorysFlagsAreShared) {
   // Another's door on this map opens here, once, without being told back; one on another map does nothing.
   m.cells->door_requests.clear();
   const auto share = [&](std::int32_t on_map, std::int64_t node) {
-    link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{net::shared::Door{on_map, node}})});
+    link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{net::shared::Door{on_map, node}})});
   };
   share(map(), 12);
   share(map() + 1, 30);
@@ -336,11 +334,11 @@ TEST_F(OnlineField, OpenedDoorsAndTheStorysFlagsAreShared) {
   // A change of the story's global flags asks for the cast again; other switches do not.
   net::Change flags;
   flags.on = {{net::ChangeKind::Flag, 7}};
-  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{flags})});
+  link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{flags})});
   step();
   EXPECT_FALSE(online_.recast);
   flags.off = {{net::ChangeKind::Global, 8}};
-  link.events.push_back(net::event::Share{1, net::shared_to_value(net::SharedMsg{flags})});
+  link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{flags})});
   step();
   EXPECT_TRUE(online_.recast);
 }
@@ -353,13 +351,13 @@ TEST_F(OnlineField, GatheringQuestionsForUnknownPointsAreRefused) {
   link.to_one.clear();
   const auto gathered = sample_.field().saved().gathered;
   link.events.push_back(net::event::Share{
-      1, net::shared_to_value(net::SharedMsg{std::in_place_index<net::shared_index::GATHER_ASK>, "Z99:77"})});
+      1, net::shared_to_text(net::SharedMsg{std::in_place_index<net::shared_index::GATHER_ASK>, "Z99:77"})});
   step();
   EXPECT_EQ(sample_.field().saved().gathered, gathered) << "nothing recorded for a made-up key";
   ASSERT_EQ(link.to_one.size(), 1U);
   EXPECT_EQ(link.to_one[0].first, 1) << "the asker alone is answered";
   const auto& share = std::get<net::msg::Share>(link.to_one[0].second);
-  const auto answer = net::shared_from_value(share.body);
+  const auto answer = net::shared_from_text(share.body);
   ASSERT_TRUE(answer);
   EXPECT_FALSE(std::get<net::shared::GatherAnswer>(*answer).ok);
 }

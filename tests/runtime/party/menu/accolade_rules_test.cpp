@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/party/member.hpp"
 
 namespace lumo::party {

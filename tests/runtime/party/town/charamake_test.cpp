@@ -7,6 +7,8 @@
 
 #include "config/language.hpp"
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/party/member.hpp"
 

@@ -7,6 +7,8 @@
 
 #include "config/language.hpp"
 #include "core/json.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/party/town/charamake.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/table_store.hpp"
