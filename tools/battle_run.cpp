@@ -9,8 +9,8 @@
 // --weapon puts the item in the hero's hand with its battle parameters (its
 // attack is not raised by it: the blows' own bits are what is looked at).
 // LUMO_BATTLE_CHECK replays every turn from its saved state.
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>

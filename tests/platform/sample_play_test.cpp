@@ -390,10 +390,12 @@ INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
 // What the sample holds but the game does not play yet: each run is written
 // out whole and skipped, its message naming the missing join.
 
-TEST_F(SamplePlay, TheWolfCallsForHelpOnItsSecondTurn) {
+// Two wolves: the hero fights the first while the second, on its third turn,
+// takes its second blow, the call, and another wolf comes.
+TEST_F(SamplePlay, TheWolfCallsForHelpWithItsSecondBlow) {
   const auto r =
       play("field", 1500, "", "wolf_call",
-           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_WOLF_BATTLE));
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_WOLVES_BATTLE));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("à l'appel !"); }))

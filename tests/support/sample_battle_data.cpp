@@ -55,7 +55,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
   actions.action('a', game_text("Piétinement"),
                  {0, SAMPLE_STOMP, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
 
-  // Species 7, the bat: quick and frail, flies with its own kind, hardly charmed.
+  // Species 7, the bat: quick, flies with its own kind, hardly charmed; it outlasts one blow of the hero.
   monsters.name({.id = SAMPLE_BAT,
                  .name = game_text("chauve-souris"),
                  .plural = game_text("chauves-souris"),
@@ -63,7 +63,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                  .article_code = 1});
   monsters.battle(SAMPLE_BAT, monster_fight_bytes({.pattern = 2,
                                                    .target_style = 1,
-                                                   .hp = 8,
+                                                   .hp = 30,
                                                    .exp = 3,
                                                    .gold = 3,
                                                    .group = 1,
@@ -78,7 +78,8 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                    .agility = 12,
                                                    .drop = 1,
                                                    .charm = 10}));
-  // Species 15, the wolf: takes its blows in turn, the second a call for help.
+  // Species 15, the wolf: takes its blows in turn, the second a call for help (on its third turn:
+  // the first two both take the first blow).
   monsters.name({.id = SAMPLE_WOLF,
                  .name = game_text("loup"),
                  .plural = game_text("loups"),
@@ -101,8 +102,9 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                     .agility = 8,
                                                     .drop = 5,
                                                     .charm = 40}));
-  // Species 20, the stone golem, the grotto's boss: slow, hard-bodied, never
-  // rages and cannot be charmed.
+  // Species 20, the stone golem, the grotto's boss: slow, hard-bodied (a blow
+  // deals it 0 or 1), never rages and cannot be charmed; few hit points, so
+  // that the hero wears it down.
   monsters.name({.id = SAMPLE_GOLEM,
                  .name = game_text("golem de pierre"),
                  .plural = game_text("golems de pierre"),
@@ -110,7 +112,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                  .article_code = 0});
   monsters.battle(SAMPLE_GOLEM, monster_fight_bytes({.pattern = 1,
                                                      .target_style = 1,
-                                                     .hp = 40,
+                                                     .hp = 3,
                                                      .exp = 30,
                                                      .gold = 25,
                                                      .hard_body = true,
@@ -120,7 +122,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                      .grade = 8,
                                                      .rare_class = 0,
                                                      .level = 8,
-                                                     .attack = 14,
+                                                     .attack = 12,
                                                      .defense = 8,
                                                      .agility = 2,
                                                      .rare = SAMPLE_SURE_SPEAR}));
@@ -140,7 +142,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
   };
   for (const auto& w : weapons) {
     items.item({.id = static_cast<std::uint16_t>(w.id),
-                .bits = 5 | (1U << 4) | (1U << 12),
+                .bits = (1U << 4) | (1U << 12),
                 .equipment = 8,
                 .sell = w.sell,
                 .price_code = 0xFFFF});
@@ -195,7 +197,8 @@ std::vector<std::vector<std::uint32_t>> sample_event_battles() {
           {SAMPLE_WOLF_BATTLE, SAMPLE_WOLF, 1, 0, 0, 0, 0, 0, 0},
           {SAMPLE_GOLEM_BATTLE, SAMPLE_GOLEM, 1, 0, 0, 0, 0, 0, 0},
           {SAMPLE_RATS_BATTLE, 5, 2, 0, 0, 0, 0, 0, 0},
-          {SAMPLE_GUEST_BATTLE, SAMPLE_WOLF, 1, SAMPLE_BAT, 1, 0, 0, 0, 0}};
+          {SAMPLE_GUEST_BATTLE, SAMPLE_WOLF, 1, SAMPLE_BAT, 1, 0, 0, 0, 0},
+          {SAMPLE_WOLVES_BATTLE, SAMPLE_WOLF, 2, 0, 0, 0, 0, 0, 0}};
 }
 
 void add_sample_battle_files(RomWriter& rom) {

@@ -39,8 +39,8 @@ std::vector<std::uint64_t> attack_targets(Rules& r, std::uint64_t target, std::u
   // The standing foes by species, the species in the order they first come.
   std::vector<std::pair<std::uint32_t, std::vector<std::uint64_t>>> groups;
   for (std::uint64_t i = 0; i < foes.size(); ++i) {
-    const auto same = std::find_if(groups.begin(), groups.end(),
-                                   [&](const auto& g) { return g.first == foes[i].species; });
+    const auto same =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == foes[i].species; });
     auto& group = same == groups.end() ? groups.emplace_back(foes[i].species, std::vector<std::uint64_t>{}) : *same;
     if (!gone(foe_gone, i)) group.second.push_back(i);
   }

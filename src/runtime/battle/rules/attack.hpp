@@ -16,12 +16,12 @@ namespace lumo::battle {
 
 // The bits of a weapon's flags that the plain attack reads.
 namespace weapon_bit {
-inline constexpr std::uint32_t GROUP = 0x1;       // the chosen foe's whole species
-inline constexpr std::uint32_t SWEEP = 0x2;       // every standing foe
-inline constexpr std::uint32_t TWICE = 0x4;       // two strikes
+inline constexpr std::uint32_t GROUP = 0x1;        // the chosen foe's whole species
+inline constexpr std::uint32_t SWEEP = 0x2;        // every standing foe
+inline constexpr std::uint32_t TWICE = 0x4;        // two strikes
 inline constexpr std::uint32_t HARD_BONUS = 0x10;  // one more point on a hard body
 inline constexpr std::uint32_t UNBLOCKABLE = 0x20;
-inline constexpr std::uint32_t SURE = 0x400;   // always lands, for exactly 1 point
+inline constexpr std::uint32_t SURE = 0x400;    // always lands, for exactly 1 point
 inline constexpr std::uint32_t CLUMSY = 0x800;  // misses one time in four
 }  // namespace weapon_bit
 

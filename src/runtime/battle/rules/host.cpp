@@ -44,8 +44,8 @@ void BattleHost::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, 
   if (motion) push(r, ev::Motion{who, "death", false, false});
 }
 
-void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
-                              GoneFlags& foe_gone) {
+void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp,
+                              FoeHp& foe_hp, GoneFlags& foe_gone) {
   stage_attack(r, actor, foe, power, hp, foe_hp, foe_gone);
 }
 

@@ -328,6 +328,9 @@ void use_item(Rules& r, const Who& actor, const ItemOrder& order, HpMap& hp, Gon
     BattleItem& ring = r.core.items[*at];
     r.core.used.emplace_back(ring.owner, data::PRAYER_RING);
     ring.count = 0;
+    // The snapshot's stock follows, so that a state put back keeps the ring broken.
+    for (PocketItem& p : r.core.state.pockets)
+      if (friend_of(p.owner) == ring.owner && p.id == data::PRAYER_RING) p.count = 0;
     say(r, 600);
   }
 }

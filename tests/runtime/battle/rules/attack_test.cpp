@@ -25,8 +25,8 @@ using test::take_events;
 
 struct BlowCase {
   const char* name;
-  std::uint32_t weapon;   // the weapon's flags; 0 bare hands
-  std::size_t foes;       // all of species 1 but foe 1, of species 2
+  std::uint32_t weapon;  // the weapon's flags; 0 bare hands
+  std::size_t foes;      // all of species 1 but foe 1, of species 2
   std::function<void(BattleCore&)> setup;
   std::vector<float> draws;
   std::vector<std::int32_t> foe_hp;  // after the attack, by foe
@@ -53,7 +53,13 @@ const std::vector<BlowCase>& blow_cases() {
       {"Plain", 0, 1, {}, PLAIN, {80}, 100, {"Msg #1 a=Hero", "Motion Hero attack1a once wait", "Msg #5 t=Foe0 v=20"}},
       // A critical (0.01 below 0.02): (0.5 × 0.1 + 0.95) × 60 = 60 beats 20 and 24.
       // Below half: the rage test draws once (the foe has no trigger 3).
-      {"Critical", 0, 1, {}, {0.9F, 0.9F, 0.5F, 0.5F, 0.01F, 0.5F, 0.9F}, {40}, 100,
+      {"Critical",
+       0,
+       1,
+       {},
+       {0.9F, 0.9F, 0.5F, 0.5F, 0.01F, 0.5F, 0.9F},
+       {40},
+       100,
        {"Msg #140", "Msg #5 t=Foe0 v=60"}},
       // Sweep: species 1 (foes 0 and 2) then species 2 (foe 1), at 1.0, 0.8 and 0.6;
       // one critical draw for the whole sweep and one swing.
@@ -70,12 +76,20 @@ const std::vector<BlowCase>& blow_cases() {
        0x2,
        3,
        {},
-       joined({{0.001F}, {0.9F, 0.9F, 0.5F, 0.5F, 0.5F}, {0.9F, 0.9F, 0.5F, 0.5F, 0.5F}, {0.9F, 0.9F, 0.5F, 0.5F, 0.5F}}),
+       joined(
+           {{0.001F}, {0.9F, 0.9F, 0.5F, 0.5F, 0.5F}, {0.9F, 0.9F, 0.5F, 0.5F, 0.5F}, {0.9F, 0.9F, 0.5F, 0.5F, 0.5F}}),
        {65, 79, 72},
        100,
        {"Msg #5 t=Foe0 v=35", "Msg #5 t=Foe2 v=28", "Msg #5 t=Foe1 v=21"}},
       // The group bit strikes the chosen foe's species only.
-      {"Group", 0x1, 3, {}, joined({{0.5F}, {0.9F, 0.9F, 0.5F, 0.5F}, {0.9F, 0.9F, 0.5F, 0.5F}}), {80, 100, 84}, 100, {}},
+      {"Group",
+       0x1,
+       3,
+       {},
+       joined({{0.5F}, {0.9F, 0.9F, 0.5F, 0.5F}, {0.9F, 0.9F, 0.5F, 0.5F}}),
+       {80, 100, 84},
+       100,
+       {}},
       // Twice: message 16, two swings and two blows on the one foe.
       {"DoubleStrike",
        0x4,
@@ -115,19 +129,33 @@ const std::vector<BlowCase>& blow_cases() {
        100,
        {"Sound 101 57", "Motion Foe0 guard once", "Msg #150 t=Foe0"}},
       // Bit 0x20: no block draw at all.
-      {"Unblockable", 0x20, 1, [](BattleCore& c) { behaviour(c, 0).block = 100; }, {0.9F, 0.5F, 0.5F, 0.5F}, {80}, 100,
+      {"Unblockable",
+       0x20,
+       1,
+       [](BattleCore& c) { behaviour(c, 0).block = 100; },
+       {0.9F, 0.5F, 0.5F, 0.5F},
+       {80},
+       100,
        {}},
       // Bit 0x800 misses below 0.25: the no-damage line 7.
       {"ClumsyMiss", 0x800, 1, {}, {0.9F, 0.9F, 0.1F}, {100}, 100, {"Msg #7 t=Foe0"}},
       {"ClumsyHit", 0x800, 1, {}, {0.9F, 0.9F, 0.3F, 0.5F, 0.5F, 0.5F}, {80}, 100, {}},
       // Dazzled: a miss when the draw × 8 is below 5.
-      {"Dazzled", 0, 1, [](BattleCore& c) { c.state.wards[who::hero()].dazzle.on = true; }, {0.9F, 0.9F, 0.5F},
-       {100}, 100, {"Msg #7 t=Foe0"}},
+      {"Dazzled",
+       0,
+       1,
+       [](BattleCore& c) { c.state.wards[who::hero()].dazzle.on = true; },
+       {0.9F, 0.9F, 0.5F},
+       {100},
+       100,
+       {"Msg #7 t=Foe0"}},
       // Deflection (stance 9): 0.5 × 5 ≥ 2 turns to the party, whose one fighter is not the foe.
       {"Deflected",
        0,
        1,
-       [](BattleCore& c) { c.stances[who::foe(0)] = Stance{9, std::nullopt}; },
+       [](BattleCore& c) {
+         c.stances[who::foe(0)] = Stance{9, std::nullopt};
+       },
        {0.5F, 0.0F},
        {100},
        100,
@@ -136,7 +164,9 @@ const std::vector<BlowCase>& blow_cases() {
       {"DeflectionFails",
        0,
        1,
-       [](BattleCore& c) { c.stances[who::foe(0)] = Stance{9, std::nullopt}; },
+       [](BattleCore& c) {
+         c.stances[who::foe(0)] = Stance{9, std::nullopt};
+       },
        joined({{0.1F, 0.0F}, PLAIN}),
        {80},
        100,
@@ -145,7 +175,9 @@ const std::vector<BlowCase>& blow_cases() {
       {"Countered",
        0x400,
        1,
-       [](BattleCore& c) { c.stances[who::foe(0)] = Stance{4, std::nullopt}; },
+       [](BattleCore& c) {
+         c.stances[who::foe(0)] = Stance{4, std::nullopt};
+       },
        {0.5F, 0.5F, 0.99F},  // the wounded hero's readiness draw last
        {100},
        80,
@@ -187,23 +219,55 @@ const std::vector<BlowCase>& blow_cases() {
        100,
        {}},
       // Hard body: a plain hit deals integer(r × 2); bit 0x10 adds one; a critical keeps its value.
-      {"HardBody", 0, 1, [](BattleCore& c) { behaviour(c, 0).hard_body = true; }, joined({PLAIN, {0.6F}}), {99}, 100,
+      {"HardBody",
+       0,
+       1,
+       [](BattleCore& c) { behaviour(c, 0).hard_body = true; },
+       joined({PLAIN, {0.6F}}),
+       {99},
+       100,
        {}},
-      {"HardBodyBonus", 0x10, 1, [](BattleCore& c) { behaviour(c, 0).hard_body = true; }, joined({PLAIN, {0.4F}}),
-       {99}, 100, {}},
-      {"HardBodyCritical", 0, 1, [](BattleCore& c) { behaviour(c, 0).hard_body = true; },
-       {0.9F, 0.9F, 0.5F, 0.5F, 0.01F, 0.5F, 0.9F}, {40}, 100, {}},
+      {"HardBodyBonus",
+       0x10,
+       1,
+       [](BattleCore& c) { behaviour(c, 0).hard_body = true; },
+       joined({PLAIN, {0.4F}}),
+       {99},
+       100,
+       {}},
+      {"HardBodyCritical",
+       0,
+       1,
+       [](BattleCore& c) { behaviour(c, 0).hard_body = true; },
+       {0.9F, 0.9F, 0.5F, 0.5F, 0.01F, 0.5F, 0.9F},
+       {40},
+       100,
+       {}},
       // Tension 2 at level 30: integer(20 × 2.5) + (30 / 10 + 1) × 2 = 58.
-      {"Tension", 0, 1, [](BattleCore& c) { c.state.tension[who::hero()] = 2; }, joined({PLAIN, {0.9F}}), {42}, 100,
+      {"Tension",
+       0,
+       1,
+       [](BattleCore& c) { c.state.tension[who::hero()] = 2; },
+       joined({PLAIN, {0.9F}}),
+       {42},
+       100,
        {}},
       // Attack buff +2: integer(60 × 1.5 + 0.5) = 90 gives (90 - 20) / 2 = 35 - 2.1875 + 2.1875.
-      {"AttackBuff", 0, 1, [](BattleCore& c) { c.state.buffs[who::hero()][buff::ATTACK].level = 2; }, PLAIN, {65},
-       100, {}},
+      {"AttackBuff",
+       0,
+       1,
+       [](BattleCore& c) { c.state.buffs[who::hero()][buff::ATTACK].level = 2; },
+       PLAIN,
+       {65},
+       100,
+       {}},
       // A mate struck the foe last with the same action: the combo count goes to 1, × 1.2 and sound 26.
       {"Combo",
        0,
        1,
-       [](BattleCore& c) { c.state.combo = Combo{who::mate(0), 1, 0}; },
+       [](BattleCore& c) {
+         c.state.combo = Combo{who::mate(0), 1, 0};
+       },
        PLAIN,
        {76},
        100,

@@ -107,8 +107,8 @@ TEST(BattleTurn, ScriptedRows) {
     // its attack (no dodge, no block, the blow of 60 on 40: 19, no critical), its readiness
     // roll; the foe's test, dodge, blow and the wound's readiness test.
     BattleCore core = BattleBuilder{}.build();
-    ScriptDraws draws{0.9F, 0.1F, 0.0F, 0.0F, 0.5F, 0.9F, 0.9F, 0.25F, 0.75F, 0.5F,
-                      0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F};
+    ScriptDraws draws{0.9F,  0.1F, 0.0F, 0.0F, 0.5F, 0.9F,  0.9F,  0.25F,
+                      0.75F, 0.5F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F};
     Rules r{core, draws, wording};
     resolve_turn(r, {}, {{who::hero(), attack}});
     EXPECT_EQ(take_events(core),
