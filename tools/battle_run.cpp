@@ -2,13 +2,17 @@
 // and prints its messages and its outcome, for checking the battle against
 // real data.
 //
-//   battle-run [--assets DIR] --foes 12:3,40 [--seed N] [--auto]
+//   battle-run [--assets DIR] --foes 12:3,40 [--seed N] [--auto] [--weapon ITEM]
 //
 // Without --auto the hero attacks the first foe every turn, as a player
 // pressing the confirm key would; with it the battle chooses for everyone.
+// --weapon puts the item in the hero's hand with its battle parameters (its
+// attack is not raised by it: the blows' own bits are what is looked at).
 // LUMO_BATTLE_CHECK replays every turn from its saved state.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +22,15 @@
 #include "config/language.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/battle/flow/flow.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 namespace {
 
 namespace battle = lumo::battle;
 
 int usage() {
-  std::fputs("usage : battle-run [--assets DOSSIER] --foes ESPÈCE[:NOMBRE],... [--seed N] [--auto]\n", stderr);
+  std::fputs("usage : battle-run [--assets DOSSIER] --foes ESPÈCE[:NOMBRE],... [--seed N] [--auto] [--arme OBJET]\n",
+             stderr);
   return 2;
 }
 
@@ -49,6 +55,7 @@ int main(int argc, char** argv) {
   std::filesystem::path root = lumo::default_assets_dir();
   std::optional<std::vector<battle::FoeGroup>> foes;
   std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> weapon;
   bool automatic = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool has_value = i + 1 < args.size();
@@ -60,6 +67,9 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--seed" && has_value) {
       seed = battle::parse_u64(args[++i]);
       if (!seed) return usage();
+    } else if ((args[i] == "--weapon" || args[i] == "--arme") && has_value) {
+      weapon = battle::parse_u64(args[++i]);
+      if (!weapon || *weapon > UINT32_MAX) return usage();
     } else if (args[i] == "--auto") {
       automatic = true;
     } else {
@@ -82,7 +92,16 @@ int main(int argc, char** argv) {
   setup.played = [](const battle::BattleEvent& e) {
     if (const auto* m = std::get_if<battle::ev::Message>(&e)) std::fprintf(stdout, "%s\n", m->text.c_str());
   };
-  auto built = battle::Battle::encounter(data, *foes, default_hero(), std::move(setup));
+  battle::Fighter hero = default_hero();
+  if (weapon) {
+    const std::uint32_t id = static_cast<std::uint32_t>(*weapon);
+    hero.gear = lumo::party::item_battle_params(lumo::party::tables(*assets), std::span(&id, 1));
+    if (!hero.gear.weapon) {
+      std::fprintf(stderr, "battle-run : l'objet %u n'est pas une arme\n", id);
+      return 1;
+    }
+  }
+  auto built = battle::Battle::encounter(data, *foes, std::move(hero), std::move(setup));
   if (!built) {
     std::fprintf(stderr, "battle-run : %s\n", built.error().to_string().c_str());
     return 1;

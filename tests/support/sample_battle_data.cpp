@@ -8,6 +8,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
+#include "support/sample_blow_texts.hpp"
 #include "support/sample_models.hpp"
 
 namespace lumo::test {
@@ -54,7 +55,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
   actions.action('a', game_text("Piétinement"),
                  {0, SAMPLE_STOMP, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
 
-  // Species 7, the bat: quick and frail, flies with its own kind, hardly charmed.
+  // Species 7, the bat: quick, flies with its own kind, hardly charmed; it outlasts one blow of the hero.
   monsters.name({.id = SAMPLE_BAT,
                  .name = game_text("chauve-souris"),
                  .plural = game_text("chauves-souris"),
@@ -62,7 +63,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                  .article_code = 1});
   monsters.battle(SAMPLE_BAT, monster_fight_bytes({.pattern = 2,
                                                    .target_style = 1,
-                                                   .hp = 8,
+                                                   .hp = 30,
                                                    .exp = 3,
                                                    .gold = 3,
                                                    .group = 1,
@@ -77,7 +78,8 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                    .agility = 12,
                                                    .drop = 1,
                                                    .charm = 10}));
-  // Species 15, the wolf: takes its blows in turn, the second a call for help.
+  // Species 15, the wolf: takes its blows in turn, the second a call for help (on its third turn:
+  // the first two both take the first blow).
   monsters.name({.id = SAMPLE_WOLF,
                  .name = game_text("loup"),
                  .plural = game_text("loups"),
@@ -100,8 +102,9 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                     .agility = 8,
                                                     .drop = 5,
                                                     .charm = 40}));
-  // Species 20, the stone golem, the grotto's boss: slow, hard-bodied, never
-  // rages and cannot be charmed.
+  // Species 20, the stone golem, the grotto's boss: slow, hard-bodied (a blow
+  // deals it 0 or 1), never rages and cannot be charmed; few hit points, so
+  // that the hero wears it down.
   monsters.name({.id = SAMPLE_GOLEM,
                  .name = game_text("golem de pierre"),
                  .plural = game_text("golems de pierre"),
@@ -109,7 +112,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                  .article_code = 0});
   monsters.battle(SAMPLE_GOLEM, monster_fight_bytes({.pattern = 1,
                                                      .target_style = 1,
-                                                     .hp = 40,
+                                                     .hp = 3,
                                                      .exp = 30,
                                                      .gold = 25,
                                                      .hard_body = true,
@@ -119,7 +122,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                      .grade = 8,
                                                      .rare_class = 0,
                                                      .level = 8,
-                                                     .attack = 14,
+                                                     .attack = 12,
                                                      .defense = 8,
                                                      .agility = 2,
                                                      .rare = SAMPLE_SURE_SPEAR}));
@@ -152,7 +155,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
 GameFiles sample_battle_texts(std::string_view lang) {
   GameFiles out;
   // What the blows, calls and falls say (actor: who acts, target: who is struck).
-  const Texts action_lines{
+  Texts action_lines{
       {1, "<ACTOR> attaque !"},
       {2, "<TARGET> perd <VAL_1> points de vie."},
       {5, "<TARGET> subit <VAL_1> points de dégâts !"},
@@ -162,6 +165,7 @@ GameFiles sample_battle_texts(std::string_view lang) {
       {530, "<ACTOR> enrage contre <TARGET> !"},
       {569, "<TARGET> récupère <VAL_1> points de vie."},
   };
+  for (auto& line : sample_blow_lines()) action_lines.push_back(std::move(line));
   out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
   // The opening pages and the surprises.
   out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
@@ -193,7 +197,8 @@ std::vector<std::vector<std::uint32_t>> sample_event_battles() {
           {SAMPLE_WOLF_BATTLE, SAMPLE_WOLF, 1, 0, 0, 0, 0, 0, 0},
           {SAMPLE_GOLEM_BATTLE, SAMPLE_GOLEM, 1, 0, 0, 0, 0, 0, 0},
           {SAMPLE_RATS_BATTLE, 5, 2, 0, 0, 0, 0, 0, 0},
-          {SAMPLE_GUEST_BATTLE, SAMPLE_WOLF, 1, SAMPLE_BAT, 1, 0, 0, 0, 0}};
+          {SAMPLE_GUEST_BATTLE, SAMPLE_WOLF, 1, SAMPLE_BAT, 1, 0, 0, 0, 0},
+          {SAMPLE_WOLVES_BATTLE, SAMPLE_WOLF, 2, 0, 0, 0, 0, 0, 0}};
 }
 
 void add_sample_battle_files(RomWriter& rom) {

@@ -7,12 +7,12 @@
 //             own kind for help), 20 the stone golem (the grotto's boss,
 //             hard-bodied)
 //   actions   300 the bite, 301 the wolf's call, 302 the golem's stomp
-//   weapons   17001 the sweeping sword (0x2), 17002 the twin daggers (0x4),
-//             17003 the sure spear (0x400), sold by the village's shop 4
+//   weapons   20001 the sweeping sword (0x2), 20002 the twin daggers (0x4),
+//             20003 the sure spear (0x400), sold by the village's shop 4
 //   levels    vocations 0 (the hero's first), 1 (warrior, kept as it was)
 //             and 2 (priest), ten levels each
 //   battles   2 the bats, 3 the wolf, 4 the golem, 5 two rats, 6 the wolf
-//             beside the attendant guest of the prologue
+//             beside the attendant guest of the prologue, 7 two wolves
 //   texts     the action messages, the battle strings and the result texts
 //             in every language
 #pragma once
@@ -32,9 +32,10 @@ inline constexpr std::uint32_t SAMPLE_GOLEM = 20;
 inline constexpr std::uint32_t SAMPLE_BITE = 300;
 inline constexpr std::uint32_t SAMPLE_CALL = 301;
 inline constexpr std::uint32_t SAMPLE_STOMP = 302;
-inline constexpr std::uint32_t SAMPLE_SWEEP_SWORD = 17001;
-inline constexpr std::uint32_t SAMPLE_TWIN_DAGGERS = 17002;
-inline constexpr std::uint32_t SAMPLE_SURE_SPEAR = 17003;
+// Weapons: ids of the swords' hundred (20000), worn in the weapon place (category 0).
+inline constexpr std::uint32_t SAMPLE_SWEEP_SWORD = 20001;
+inline constexpr std::uint32_t SAMPLE_TWIN_DAGGERS = 20002;
+inline constexpr std::uint32_t SAMPLE_SURE_SPEAR = 20003;
 // The scripted battles: one per new species, the rats, and the one the
 // attendant guest of the prologue fights in.
 inline constexpr std::int32_t SAMPLE_BATS_BATTLE = 2;
@@ -42,6 +43,8 @@ inline constexpr std::int32_t SAMPLE_WOLF_BATTLE = 3;
 inline constexpr std::int32_t SAMPLE_GOLEM_BATTLE = 4;
 inline constexpr std::int32_t SAMPLE_RATS_BATTLE = 5;
 inline constexpr std::int32_t SAMPLE_GUEST_BATTLE = 6;
+// Two wolves: while the hero fights the first, the second lives to call for help.
+inline constexpr std::int32_t SAMPLE_WOLVES_BATTLE = 7;
 
 // The species' names, blows and profiles, the weapons and their battle
 // flags, into the writers of the battle tables.

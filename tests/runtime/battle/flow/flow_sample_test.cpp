@@ -1,5 +1,9 @@
 // A battle on the sample cartridge: its scripted battle's foes read through
 // the asset store, fought automatically to the end.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -59,8 +63,6 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
 
 // The foes' profiles of the monster table reach the battle's rules.
 TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
-  GTEST_SKIP() << "the battle takes only a foe's blows, resistances and drops from its monster record: its behaviour "
-                  "pattern, target style, group, hard body and rage keep their defaults";
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
   test::RecordingReporter report;
@@ -86,6 +88,52 @@ TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
   EXPECT_TRUE(golem.hard_body);
   EXPECT_TRUE(golem.calm);
   EXPECT_EQ(golem.resist[21], 0) << "never charmed";
+}
+
+// The wolf's second blow is its call: the newcomer is made from the wolf's
+// own record, read with the battle, and named with the next letter.
+TEST(SampleCartridge, TheWolfsCallBringsAnotherWolf) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::TempDir dir;
+  test::RecordingReporter report;
+  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
+                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
+  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const AssetsBattleData data(*opened);
+  std::vector<std::string> lines;
+  BattleSetup setup;
+  setup.hooks.seed = 7;
+  setup.hooks.auto_battle = true;
+  setup.diagnostics = [](std::string_view) {};
+  setup.played = [&](const BattleEvent& e) {
+    if (const auto* m = std::get_if<ev::Message>(&e)) lines.push_back(m->text);
+  };
+  // A hero who cannot fell the wolf, so that it takes its turns.
+  Fighter hero = test::hero_fighter();
+  hero.attack = 1;
+  hero.hp = hero.max_hp = 999;
+  auto battle = Battle::encounter(data, {{test::SAMPLE_WOLF, 1}}, hero, std::move(setup));
+  ASSERT_TRUE(battle) << battle.error().to_string();
+  ASSERT_TRUE((*battle)->foe_profile(test::SAMPLE_WOLF));
+  EXPECT_FALSE((*battle)->foe_profile(test::SAMPLE_GOLEM)) << "no foe of the battle calls it";
+  test::DriveOptions options;
+  options.max_frames = 3000;
+  (void)test::drive(**battle, options);
+  const auto& foes = (*battle)->core().state.foes;
+  ASSERT_GE(foes.size(), 2U);
+  EXPECT_EQ(foes[0].name, "loup A");
+  EXPECT_EQ(foes[1].name, "loup B");
+  EXPECT_EQ(foes[1].species, test::SAMPLE_WOLF);
+  EXPECT_EQ((*battle)->core().behaviours.at(1).pattern, 3) << "the newcomer fights by the record too";
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.ends_with("accourt à l'appel !");
+  })) << fmt::format("{}", fmt::join(lines, "\n"));
+  // A species met in the middle of a battle (a restored state's newcomer) is read on the next frame.
+  (*battle)->core().state.pending.push_back(test::SAMPLE_GOLEM);
+  (void)(*battle)->update(BattleInput{}, 0.0F);
+  EXPECT_TRUE((*battle)->core().state.pending.empty());
+  EXPECT_TRUE((*battle)->foe_profile(test::SAMPLE_GOLEM));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "runtime/battle/flow/flow.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -379,6 +380,41 @@ TEST(BattleWhole, SeededAutoBattleIsWonTwiceTheSameWay) {
   EXPECT_EQ(runs[0].turns, runs[1].turns);
   EXPECT_GT(runs[0].turns, 0U);
   EXPECT_NE(std::find(runs[0].events.begin(), runs[0].events.end(), "End 0"), runs[0].events.end());
+}
+
+// Over a thousand seeded turns, with every bit of the plain attack's weapon
+// in hand, each turn replayed from its saved state plays exactly as it did.
+TEST(BattleWhole, AThousandSeededTurnsReplayTheSame) {
+  FixtureData data;
+  std::FILE* report = std::tmpfile();
+  ASSERT_NE(report, nullptr);
+  constexpr std::array<std::uint32_t, 8> weapons{0, 0x1, 0x2, 0x4, 0x10, 0x20, 0x400, 0x804};
+  std::uint32_t turns = 0;
+  for (std::uint64_t seed = 1; turns < 1000 && seed < 200; ++seed) {
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, seed, true);
+    setup.hooks.check = true;
+    setup.check_report = report;
+    Fighter hero = hero_fighter();
+    hero.gear.weapon = Piece{.id = 1, .flags = weapons[seed % weapons.size()]};
+    auto built = Battle::encounter(data, {{50, 1}, {12, 2}, {40, 1}}, std::move(hero), std::move(setup));
+    ASSERT_TRUE(built);
+    drive(**built, DriveOptions{});
+    turns += (*built)->core().state.turn;
+  }
+  ASSERT_GE(turns, 1000U);
+  std::fflush(report);
+  std::rewind(report);
+  std::string text;
+  char buffer[4096];
+  while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, report)) text.append(buffer, n);
+  std::fclose(report);
+  std::size_t same = 0;
+  for (std::size_t at = text.find("rejoué à l'identique"); at != std::string::npos;
+       at = text.find("rejoué à l'identique", at + 1))
+    ++same;
+  EXPECT_EQ(text.find("DIFFÉRENT"), std::string::npos) << text.substr(0, 4000);
+  EXPECT_EQ(same, turns);
 }
 
 TEST(BattleWhole, DeathsAreRecordedOnce) {

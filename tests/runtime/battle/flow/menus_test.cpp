@@ -361,6 +361,35 @@ TEST(BattleMenus, WeaponsArePutOnTakenOffAndStick) {
   EXPECT_EQ(b->weapon_changes().size(), 3U);
 }
 
+// A weapon in hand is never lost: with 99 of it in the bag already, neither
+// putting another on nor taking it off is done, and the player is told why.
+TEST(BattleMenus, AFullBagKeepsTheWeaponInHand) {
+  FixtureData data;
+  std::vector<std::vector<TurnOrder>> turns;
+  auto b = at_menu(data, {{12, 1}}, turns);
+  constexpr std::uint32_t kSword = 20001, kAxe = 20002;
+  std::map<std::uint32_t, Battle::WeaponInfo> info;
+  info[kSword] = {Noun::proper("Epee", false), 10, std::nullopt, false};
+  info[kAxe] = {Noun::proper("Hache", false), 25, std::nullopt, false};
+  b->core().state.hero.gear.weapon = Piece{kSword, 0, 0, {}, 0};
+  const std::int32_t attack = b->core().state.hero.attack;
+  for (const std::uint32_t choice : {kAxe, kSword}) {
+    b->set_weapons({kSword}, {{kSword, 99}, {kAxe, 1}}, {}, info);
+    b->equip(0, choice);
+    EXPECT_EQ(b->held_weapons()[0], kSword) << choice;
+    EXPECT_EQ(b->core().state.hero.gear.weapon->id, kSword);
+    EXPECT_EQ(b->core().state.hero.attack, attack);
+    EXPECT_EQ(b->bag_weapons(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{kSword, 99}, {kAxe, 1}}));
+    EXPECT_TRUE(b->weapon_changes().empty());
+    EXPECT_EQ(messages(*b).back(), "Le sac est plein : Epee ne peut pas y retourner.");
+  }
+  // One fewer in the bag: the change is made.
+  b->set_weapons({kSword}, {{kSword, 98}, {kAxe, 1}}, {}, info);
+  b->equip(0, kAxe);
+  EXPECT_EQ(b->held_weapons()[0], kAxe);
+  EXPECT_EQ(b->bag_weapons(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{kSword, 99}}));
+}
+
 TEST(BattleMenus, ExamineNamesEachFoesConditionOrTheStrongestFoe) {
   FixtureData data;
   data.monsters[40].grade = 3;

@@ -73,6 +73,33 @@ TEST(Victory, SharesDropsAndTheft) {
   EXPECT_EQ(diag.size(), 1U) << "the missing foe 5 is reported, not read";
 }
 
+// A member wearing a piece that raises experience takes 1.05 times its share:
+// levels 10 and 20 sharing 100 (A = 4, W = 38) give 37 and ceil(63.16 × 1.05) = 67.
+TEST(Victory, ExperienceGearRaisesItsWearersShare) {
+  test::BattleBuilder builder;
+  BattleCore core = builder.build();
+  core.texts = test::numbered_texts();
+  core.state.exp = 100;
+  test::FakeWording wording;
+  Lcg draws(core.state.rng);
+  Rules r{core, draws, wording};
+  VictoryBook book;
+  book.exp_factors = {1.0F, EXP_GEAR_FACTOR};
+  Winnings won;
+  run_victory(r, book, {}, nullptr, [](std::string_view) {}, won, {{true, 10}, {true, 20}});
+  EXPECT_EQ(won.shares, (std::vector<std::uint32_t>{37, 67}));
+  // A slot beyond the factors takes 1.0; the gold line names no actor.
+  core.state.exp = 100;
+  core.state.gold = 5;
+  book.exp_factors = {EXP_GEAR_FACTOR};
+  run_victory(r, book, {}, nullptr, [](std::string_view) {}, won, {{true, 10}, {true, 20}});
+  EXPECT_EQ(won.shares, (std::vector<std::uint32_t>{39, 64}));
+  bool gold = false;
+  for (const BattleEvent& e : core.events)
+    if (const auto* m = std::get_if<ev::Message>(&e); m != nullptr && m->text == "R#16 v=5") gold = true;
+  EXPECT_TRUE(gold);
+}
+
 TEST(Victory, LevelsSpellsAndSkillPointsOfSeveralLevelsAtOnce) {
   FixtureData data;
   data.actions[12] = ActionRecord{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/battle/rules/conditions.hpp"
 #include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
@@ -22,6 +23,32 @@ using test::take_events;
 
 BattleItem herb(std::uint32_t id, std::int32_t count, ItemHeal heal) {
   return BattleItem{Noun::proper("Herbe", false), who::hero(), heal, id, count, false};
+}
+
+// The prayer ring works, then breaks when the next draw is below 0.25: used
+// up for good, in the battle's list and in the snapshot's stock.
+TEST(BattleItems, ThePrayerRingBreaksOneTimeInFour) {
+  const ItemOrder ring{0, data::PRAYER_RING, 0};
+  for (const auto& [draw, breaks] : {std::pair{0.2F, true}, std::pair{0.25F, false}}) {
+    FakeWording wording;
+    BattleCore core = BattleBuilder{}.build();
+    core.items = {BattleItem{Noun::proper("Anneau", false), who::hero(), std::nullopt, data::PRAYER_RING, 1, true}};
+    core.state.pockets = {PocketItem{0, data::PRAYER_RING, 1}};
+    Sides s = sides_of(core);
+    ScriptDraws draws{draw};
+    Rules r{core, draws, wording};
+    use_item(r, who::hero(), ring, s.hp, s.foe_gone, s.foe_hp);
+    const std::string events = take_events(core);
+    EXPECT_EQ(events.find("Msg #600") != std::string::npos, breaks) << events;
+    EXPECT_EQ(core.items[0].count, breaks ? 0 : 1);
+    EXPECT_EQ(core.state.pockets[0].count, breaks ? 0U : 1U);
+    using Used = std::vector<std::pair<Who, std::uint32_t>>;
+    EXPECT_EQ(core.used, (breaks ? Used{{who::hero(), data::PRAYER_RING}} : Used{}));
+    // A broken ring is never used again, and draws nothing.
+    ScriptDraws after{};
+    Rules again{core, after, wording};
+    if (breaks) use_item(again, who::hero(), ring, s.hp, s.foe_gone, s.foe_hp);
+  }
 }
 
 TEST(BattleItems, LastHerbWornPieceAndCap) {
@@ -72,7 +99,7 @@ TEST(BattleItems, DamageFallsBackToTheFirstLivingFoe) {
   // Resistance 0: damage 0, a missed target.
   apply_item(r, who::hero(), 0, who::foe(2), s.hp, s.foe_gone, s.foe_hp);
   EXPECT_EQ(s.foe_hp[2], 100);
-  EXPECT_NE(take_events(core).find("Msg #4 t=Foe2"), std::string::npos);
+  EXPECT_NE(take_events(core).find("Msg #7 t=Foe2"), std::string::npos);
 }
 
 TEST(BattleItems, RevivalAndMagic) {
@@ -157,11 +184,12 @@ TEST(BattleItemTable, RecordsFlagsAndTruncatedFiles) {
 TEST(BattleItemTable, ParamsCacheReadsOnceAndKeepsNamedItems) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::ItemTablesWriter w;
-  w.item({.id = 3, .bits = 1U << 18}).item({.id = 4}).item({.id = 5});
-  w.name({.id = 3, .name = "bague"}).name({.id = 4, .name = "cape"});
+  w.item({.id = 3, .bits = 1U << 18}).item({.id = 4}).item({.id = 5}).item({.id = 7});
+  w.name({.id = 3, .name = "bague"}).name({.id = 4, .name = "cape"}).name({.id = 7, .name = "anneau"});
   w.look('w', 3, {0, 0, 0, 0, 0, 0x400U | 77U, 0, 0});
   test::GameFiles files = w.files("fr");
-  files["data/prm/itembtlprm.nat"] = test::item_btl_prm({{.id = 3, .flags = (1ULL << 33U) | 6U, .w12 = 5U}});
+  files["data/prm/itembtlprm.nat"] =
+      test::item_btl_prm({{.id = 3, .flags = (1ULL << 33U) | 6U, .w12 = 5U}, {.id = 7, .flags = 1ULL << 48U}});
   const test::TableStore store(files);
   std::vector<std::uint32_t> looked;
   ItemParamsCache cache(store.assets(), [&](std::uint32_t id) {
@@ -177,6 +205,7 @@ TEST(BattleItemTable, ParamsCacheReadsOnceAndKeepsNamedItems) {
   EXPECT_EQ(ring->look, 43U);
   EXPECT_EQ(ring->model, 77U);
   EXPECT_TRUE(ring->itemdt_flag);
+  EXPECT_FALSE(ring->raises_exp);
   EXPECT_EQ(item_battle_params(cache, 3), ring) << "kept, not built again";
   EXPECT_EQ(looked, std::vector<std::uint32_t>{3});
   // A named item without a record: found false, every value 0; an unnamed one: nothing.
@@ -186,6 +215,11 @@ TEST(BattleItemTable, ParamsCacheReadsOnceAndKeepsNamedItems) {
   EXPECT_EQ(cape->look, 0U);
   EXPECT_EQ(cape->values, (std::array<std::int8_t, 12>{}));
   EXPECT_EQ(item_battle_params(cache, 5), nullptr);
+  // Bit 0 of a record's seventh byte, beyond the 36 bits of its flags, marks a piece that raises experience.
+  const ItemBattleParams* charm = item_battle_params(cache, 7);
+  ASSERT_NE(charm, nullptr);
+  EXPECT_TRUE(charm->raises_exp);
+  EXPECT_EQ(charm->flags, 0U);
   // The record as a piece: low flags, riders from bits 32-35, the constant 10 first.
   const Piece piece = piece_of(*item_battle_record(files["data/prm/itembtlprm.nat"], 3), 3);
   EXPECT_EQ(piece.flags, 6U);
