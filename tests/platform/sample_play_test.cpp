@@ -405,8 +405,6 @@ TEST_F(SamplePlay, TheWolfCallsForHelpOnItsSecondTurn) {
 // The prologue's scripted battle beside the attendant guest: its green model
 // stands with the hero in the party's row.
 TEST_F(SamplePlay, TheAttendantGuestFightsBesideTheHero) {
-  GTEST_SKIP() << "a scripted battle does not take the prologue's attendant guest (sheet 0 of attnpc) into its ally "
-                  "slot";
   const auto r = play("field", 60, "", "guest", fmt::format("LUMO_BATTLE={}", lumo::test::SAMPLE_GUEST_BATTLE));
   ASSERT_EQ(r.status, 0) << r.err;
   const auto png = lumo::gfx::read_png(journal_path("guest").replace_extension(".png"));

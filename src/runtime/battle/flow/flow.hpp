@@ -167,6 +167,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void surprise(std::uint8_t meeting) override;
   // The party side stands in one row before the foes.
   void line_up();
+  // The attendant guest of a scripted battle takes the ally slot and fights
+  // beside the party, standing in its row facing the foes; `model` is the
+  // folder of its battle model (relative to data/). A second guest is ignored.
+  void add_guest(AllyRecord record, std::string model);
+  const std::string& guest_model() const { return guest_model_; }
 
   // A grotto boss's own figures: foe `foe`'s maximum hit points, magic
   // points, attack, defence, agility, experience and gold, its current and
@@ -534,6 +539,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
   std::string stage_;
+  std::string guest_model_;
   // Shows: the foes' own by species, the action numbers already looked for,
   // the run under way with the places its fighters go home to.
   std::map<std::uint32_t, std::shared_ptr<const Show>> foe_shows_;

@@ -17,6 +17,7 @@
 #include "runtime/battle/flow/show_camera.hpp"
 #include "runtime/battle/flow/show_names.hpp"
 #include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/map/companion.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
@@ -197,6 +198,26 @@ std::vector<Who> Battle::commanders() const { return commanded(can_act(party()),
 std::vector<std::uint64_t> Battle::living_foes() const { return standing_foes(core_.state, bodies_.foes); }
 
 void Battle::line_up() { battle::line_up(party(), core_.state.guest_hp.has_value(), bodies_.party); }
+
+std::optional<GuestSheet> guest_of_sheet(const Assets& assets, std::int64_t place) {
+  const auto sheet = map::companion::attendant(assets, place);
+  if (!sheet || !sheet->character || *sheet->character < 0) return std::nullopt;
+  // The sheet's numbers: attack, agility, defence, ..., maximum hit points.
+  const auto& n = sheet->numbers;
+  return GuestSheet{AllyRecord{sheet->model, true, std::max(n[7], 1), n[0], n[2], n[1]},
+                    fmt::format("chara_sub/s{:03}f.chr", *sheet->character)};
+}
+
+void Battle::add_guest(AllyRecord record, std::string model) {
+  if (core_.ally) return;
+  record.max_hp = std::max(record.max_hp, 1);
+  core_.state.guest_hp = record.max_hp;
+  core_.ally = std::move(record);
+  core_.state.party.push_back(who::ally());
+  bodies_.party[who::ally()] = Body{};  // "stand", looping, facing the foes
+  guest_model_ = std::move(model);
+  line_up();
+}
 
 void Battle::set_poisoned(const std::vector<bool>& flags) { set_poison(core_.state, flags); }
 
