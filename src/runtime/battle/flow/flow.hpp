@@ -380,6 +380,26 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   const SceneEffects& scene_effects() const { return effects_; }
   const std::optional<SpecialModel>& special_model() const { return special_; }
   const SceneLight& scene_light() const { return light_; }
+  // The presentation's pace: a time scale blending from one value to
+  // another, and a slow-motion window that scales the frame's time once its
+  // delay has run out.
+  struct TempoBlend {
+    float from = 1;
+    float to = 1;
+    float span_ms = 0;
+    float elapsed_ms = 0;
+    float current() const;
+  };
+  struct SlowMotion {
+    float factor = 1;
+    float span_ms = 0;
+    float delay_ms = 0;
+  };
+  void apply_tempo(const ev::Tempo& change);
+  const TempoBlend& tempo_blend() const { return tempo_; }
+  const SlowMotion& slow_motion() const { return slow_; }
+  // The place a fighter goes home to: the party's row, a foe's own place.
+  Place home_of(const Who& who) const;
   bool menu_hold() const { return menu_hold_; }
   // The effect models the battle's shows name (and the built-in status
   // effects): a show starts only these.
@@ -453,6 +473,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  // The camera shot a blow asks for, of its actor and target.
+  void take_event_shot(const ev::Camera& shot);
+  // A built-in status effect on a fighter (an effect mark of the rules).
+  void status_effect(const Who& who, std::uint32_t id);
   // The show under way plays its frame: true while it holds the event queue.
   bool advance_show(float dt);
   void end_show_camera();
@@ -509,7 +533,6 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   MenuState menu_;
   Armoury armoury_;
   std::map<std::uint32_t, std::uint32_t> ability_needs_;
-  bool ask_pending_ = false;
   bool gear_changed_ = false;
   struct Question {
     std::vector<std::string> names;
@@ -550,6 +573,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   SceneEffects effects_;
   std::optional<SpecialModel> special_;
   SceneLight light_;
+  TempoBlend tempo_;
+  SlowMotion slow_;
   bool menu_hold_ = false;
   MotionBook motions_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show

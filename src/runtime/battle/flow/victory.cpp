@@ -277,13 +277,15 @@ void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>
   // A battle that asks its question first keeps its winnings until the answer.
   if (question_ && !legend_end_) {
     pending_victory_ = earners;
-    ask_pending_ = true;
+    push(r, ev::Ask{});
     return;
   }
   run_victory(r, earners);
 }
 
 void Battle::run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
+  // The camera turns to frame the party around its centre.
+  push(r, ev::WideView{});
   battle::run_victory(
       r, book_, defeats_, check_report_, [this](std::string_view line) { diag(line); }, won_, earners);
 }

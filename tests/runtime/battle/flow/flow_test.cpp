@@ -444,6 +444,100 @@ TEST(BattleHandOver, SurpriseAndLineUp) {
   EXPECT_EQ(b->party_body(who::mate(1)).position[2], 4.5F);
 }
 
+// The presentation's events: the pace, the party's moves home, the marks,
+// the camera and the question, each as the frame plays it.
+TEST(BattleUpdate, PresentationEventsPlayAtThePaceOfTheScreen) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  b->core().events.clear();
+  b->update({}, 1.0F);  // the hero's opening motion is over: he stands
+
+  // A slow motion of half speed for 1000 ms after 200 ms: motions run at
+  // half their pace from 0.2 s to 1.2 s only.
+  b->apply_tempo(ev::Tempo{ev::tempo::SLOW, 0.5F, 1000.0F, 200.0F});
+  struct Step {
+    float dt;
+    float seconds;  // of motion the step plays
+  };
+  for (const Step& step : std::vector<Step>{{0.2F, 0.2F}, {0.5F, 0.25F}, {0.5F, 0.25F}, {0.5F, 0.5F}}) {
+    const float before = b->party_body(who::hero()).time;
+    b->update({}, step.dt);
+    EXPECT_NEAR(b->party_body(who::hero()).time - before, step.seconds * 1000.0F / 17.0F, 0.05F) << step.dt;
+  }
+  // A blend runs over its span; one to the scale already reached does not
+  // start again; a shake reaches the camera; values that are not finite
+  // change nothing.
+  b->apply_tempo(ev::Tempo{ev::tempo::BLEND, 0.5F, 400.0F, 0});
+  b->update({}, 0.1F);
+  EXPECT_NEAR(b->tempo_blend().current(), 0.875F, 1e-5F);
+  b->update({}, 0.5F);
+  b->apply_tempo(ev::Tempo{ev::tempo::BLEND, 0.5F, 400.0F, 0});
+  EXPECT_EQ(b->tempo_blend().elapsed_ms, 400.0F);
+  EXPECT_EQ(b->tempo_blend().current(), 0.5F);
+  b->apply_tempo(ev::Tempo{ev::tempo::BLEND, 2.0F, 0.0F, 0});
+  EXPECT_EQ(b->tempo_blend().current(), 2.0F) << "a blend without a span is at once";
+  b->apply_tempo(ev::Tempo{ev::tempo::SHAKE, 0.2F, 500.0F, 0});
+  EXPECT_EQ(b->camera().shake_amplitude, 0.2F);
+  b->apply_tempo(ev::Tempo{ev::tempo::SLOW, NAN, 500.0F, 0});
+  EXPECT_EQ(b->slow_motion().span_ms, 0.0F);
+
+  // Then the events, one a frame, while the battle plays its turn.
+  auto c = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  c->core().events.clear();
+  const Place home = c->home_of(who::hero());
+  const Place out{home[0] + 2, home[1], home[2] - 2};
+  for (BattleEvent e : std::vector<BattleEvent>{ev::Move{who::hero(), out, 0.5F}, ev::Move{who::hero(), home, 0.1F},
+                                                ev::Mark{who::foe(0), 25}, ev::Mark{who::foe(0), 99},
+                                                ev::Camera{who::hero(), 6, who::foe(0)}, ev::Ask{}})
+    c->core().events.push_back(std::move(e));
+  c->update({}, 0.0F);
+  EXPECT_EQ(c->party_body(who::hero()).motion, "run");
+  c->update({}, 0.25F);
+  EXPECT_EQ(c->core().events.size(), 5U) << "the travel holds the queue";
+  c->update({}, 0.25F);  // arrives, and sets off home
+  EXPECT_EQ(c->party_body(who::hero()).position, out);
+  c->update({}, 0.2F);  // home: it stands...
+  c->update({}, 0.0F);  // ...and faces the foes
+  EXPECT_EQ(c->party_body(who::hero()).position, home);
+  EXPECT_EQ(c->party_body(who::hero()).motion, "stand");
+  EXPECT_FLOAT_EQ(c->party_body(who::hero()).facing, 3.14159274F);
+
+  // A mark plays its built-in status effect on the fighter; an unknown one nothing.
+  c->update({}, 0.0F);
+  c->update({}, 0.0F);
+  ASSERT_EQ(c->scene_effects().started(), 1U);
+  EXPECT_EQ(c->scene_effects().list().back().name, "effect/ex0910.chr");
+  // A close shot of the foe moves the camera onto it; the question opens on yes.
+  c->update({}, 0.0F);
+  EXPECT_EQ(c->camera().rig_offset, c->foe_body(0).position);
+  c->update({}, 0.0F);
+  EXPECT_EQ(c->phase(), Phase::YesNo);
+}
+
+// The attendant guest takes the ally slot, stands in the party's row and
+// strikes the foes in the turns of a whole battle.
+TEST(BattleHandOver, TheAttendantGuestFightsBesideTheHero) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 2}}, fixture_setup(events, 3, true));
+  b->add_guest(AllyRecord{"Gardien", true, 0, 25, 10, 400}, "chara_sub/s210f.chr");
+  b->add_guest(AllyRecord{"Autre", true, 50, 1, 1, 1}, "chara_sub/s001f.chr");
+  EXPECT_EQ(b->core().ally->name, "Gardien") << "a second guest is ignored";
+  EXPECT_EQ(b->core().state.guest_hp, 1) << "at least one hit point";
+  EXPECT_EQ(b->guest_model(), "chara_sub/s210f.chr");
+  EXPECT_NEAR(b->party_body(who::hero()).position[0], -0.85F, 1e-5F);
+  EXPECT_NEAR(b->party_body(who::ally()).position[0], 0.85F, 1e-5F);
+  b->core().ally->max_hp = 500;
+  b->core().state.guest_hp = 500;
+  const auto run = drive(*b, {});
+  EXPECT_EQ(run.outcome, hero::Outcome::Won);
+  const auto strikes = [](const std::string& e) {
+    return e.starts_with("Motion Ally attack") || e.starts_with("Staging Ally") || e.starts_with("Effect Ally");
+  };
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), strikes)) << "the guest strikes";
+}
+
 TEST(BattleHandOver, PoisonComesInAndGoesOut) {
   FixtureData data;
   std::vector<std::string> events;
