@@ -407,8 +407,8 @@ TEST_F(SamplePlay, TheWolfCallsForHelpOnItsSecondTurn) {
 TEST_F(SamplePlay, TheAttendantGuestFightsBesideTheHero) {
   const auto r = play("field", 60, "", "guest", fmt::format("LUMO_BATTLE={}", lumo::test::SAMPLE_GUEST_BATTLE));
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto png = lumo::gfx::read_png(journal_path("guest").replace_extension(".png"));
-  ASSERT_TRUE(png);
+  const auto png = lumo::gfx::read_png(dir() / "guest.png");
+  ASSERT_TRUE(png) << png.error().to_string();
   std::size_t green = 0;
   for (std::size_t p = 0; p + 3 < png->rgba.size(); p += 4) {
     const int red = png->rgba[p], g = png->rgba[p + 1], blue = png->rgba[p + 2];

@@ -321,7 +321,10 @@ std::uint64_t model_bytes(const bmd0::Model& model) {
 
 }  // namespace
 
-Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
+namespace {
+
+Read<PosedModel> pose_with(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                           const DecodedShapes* decoded) {
   const Bytes stream = model.render_commands;
   const std::size_t objects = model.objects.size();
   PosedModel out;
@@ -378,7 +381,17 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
         const auto too_big = [&] {
           return invalid("rendu : forme {} à {} : pose trop grande pour un modèle de {} octets", shape, pos, bytes);
         };
-        LUMO_TRY_ASSIGN(const auto commands, run_display_list(model.shapes[shape].display_list));
+        std::optional<std::vector<GxCommand>> own;
+        const std::vector<GxCommand>* list = nullptr;
+        if (decoded != nullptr && shape < decoded->size()) {
+          const auto& entry = (*decoded)[shape];
+          if (!entry) return std::unexpected(entry.error());
+          list = &*entry;
+        } else {
+          LUMO_TRY_ASSIGN(own, run_display_list(model.shapes[shape].display_list));
+          list = &*own;
+        }
+        const std::vector<GxCommand>& commands = *list;
         work += commands.size();
         if (work > budget) return too_big();
         LUMO_TRY_ASSIGN(auto triangles, draw_shape(commands, state, stack, start_color(model, material)));
@@ -472,6 +485,24 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
     pos += 1 + length;
   }
   return out;
+}
+
+}  // namespace
+
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
+  return pose_with(model, locals, nullptr);
+}
+
+DecodedShapes decode_shapes(const bmd0::Model& model) {
+  DecodedShapes out;
+  out.reserve(model.shapes.size());
+  for (const auto& shape : model.shapes) out.push_back(run_display_list(shape.display_list));
+  return out;
+}
+
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                      const DecodedShapes& decoded) {
+  return pose_with(model, locals, &decoded);
 }
 
 }  // namespace lumo::formats::nitro::render

@@ -142,4 +142,13 @@ struct PosedModel {
 // that draws each shape once stays far below.
 Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals = std::nullopt);
 
+// The display lists of a model's shapes decoded once, for a model posed
+// frame after frame: one entry per shape, its commands or the error its list gives.
+using DecodedShapes = std::vector<Read<std::vector<GxCommand>>>;
+DecodedShapes decode_shapes(const bmd0::Model& model);
+// `pose` with the lists taken from `decoded` (made by `decode_shapes` of the
+// same model); the result, errors included, is that of `pose`.
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                      const DecodedShapes& decoded);
+
 }  // namespace lumo::formats::nitro::render

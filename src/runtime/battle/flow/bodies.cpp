@@ -219,6 +219,8 @@ class Battle::ShowStageOf final : public ShowStage {
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
   bool motion_folder_known(std::string_view name) const override { return b_.chara_lent(name); }
   bool has_cut_motion(std::string_view name) const override { return b_.motions_.cut_motions().contains(name); }
+  bool camera_debug() const override { return b_.hooks_.debug_camera; }
+  void camera_note(std::string_view line) const override { b_.diag(line); }
 
  private:
   Body* body(const Who& w) const { return b_.bodies_.find(w); }
@@ -285,6 +287,8 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
   for (std::size_t i = 0; i < bodies_.foes.size(); ++i)
     show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : bodies_.foes[i].position;
   if (!camera_before_) camera_before_ = camera_;
+  // Each show starts in white light; its command 116 colours it.
+  light_.color = {1, 1, 1};
   const bool guarded =
       !targets.empty() && std::any_of(core_.defenders.begin(), core_.defenders.end(),
                                       [&](const Who& w) { return same_fighter(w, targets.front().first); });

@@ -68,6 +68,7 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
   switch (phase_) {
     case Phase::Playing: play(confirm, dt); break;
     case Phase::TopMenu:
+      if (tick && test_gear_change()) break;
       if (tick)
         fight();
       else
@@ -379,7 +380,7 @@ View Battle::view() const {
     const auto body = bodies_.party.find(w);
     bodies.push_back(body != bodies_.party.end() ? body->second.position : Place{});
   }
-  v.eye = battle_eye(camera_, env_, bodies);
+  v.eye = battle_eye(camera_, eye_env_, bodies);
   for (const Who& w : party()) {
     if (const Fighter* f = core_.member(w)) {
       const auto hp = shown_hp_.find(w);

@@ -374,12 +374,17 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // (read whole when the battle is built), and the show playing now.
   bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }
   const ShowRun* show() const { return show_ ? &*show_ : nullptr; }
+  // The party's weapon shows by weapon motion number (0 bare hands), each
+  // read once when a fighter holding such a weapon joins.
+  const std::map<std::uint32_t, std::shared_ptr<const Show>>& weapon_shows() const { return weapon_shows_; }
   // What the shows set going on the stage: their particle effects, the
   // special model, the scene's brightness and light colour, and whether the
   // menus are held (a show's command 119).
   const SceneEffects& scene_effects() const { return effects_; }
   const std::optional<SpecialModel>& special_model() const { return special_; }
   const SceneLight& scene_light() const { return light_; }
+  // The test variables the battle was built with.
+  const BattleHooks& hooks() const { return hooks_; }
   // The presentation's pace: a time scale blending from one value to
   // another, and a slow-motion window that scales the frame's time once its
   // delay has run out.
@@ -482,7 +487,14 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void end_show_camera();
   // A show that could not be read is told once; one that does not exist only with LUMO_DEBUG_BATTLE.
   void missing_show(const ShowRead& read, const std::string& what);
+  // The battle parameters of the fighter's weapon and its battle-motion show.
   void add_weapon_params(const Gear& gear);
+  void load_weapon_show(const Gear& gear);
+  void apply_test_tactics();
+  // LUMO_FIGHT_GEAR, once in a shared battle: the hero takes off the weapon
+  // in hand and puts it on again, a change the other players are sent.
+  bool test_gear_change();
+  bool test_gear_done_ = false;
   void load_spells(const BattleData& data);
 
   BattleCore core_;
@@ -566,6 +578,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Shows: the foes' own by species, the action numbers already looked for,
   // the run under way with the places its fighters go home to.
   std::map<std::uint32_t, std::shared_ptr<const Show>> foe_shows_;
+  std::map<std::uint32_t, std::shared_ptr<const Show>> weapon_shows_;
   std::set<std::uint32_t> shows_sought_;
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
@@ -576,6 +589,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   TempoBlend tempo_;
   SlowMotion slow_;
   bool menu_hold_ = false;
+  // The menus' labels as rendered, by text number with their fallback.
+  mutable std::map<std::uint32_t, std::pair<std::string, std::string>> labels_;
+  // LUMO_BATTLE_EYE, read once when the battle is built.
+  std::optional<std::string> eye_env_;
   MotionBook motions_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   TurnCopies copies_;

@@ -254,7 +254,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(m, MAX_BATTLE_FOES));
 
   BattleCore& core = b->core_;
-  core.texts = std::make_shared<const BattleTexts>(data.texts());
+  core.texts = data.shared_texts();
   std::map<std::uint32_t, std::size_t> per_species;
   for (const FoeGroup& g : groups) {
     auto found = b->species_.find(g.species);
@@ -326,6 +326,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   core.state.rng = s;
   b->camera_ = BattleCamera::opening(s * GOLDEN);
   b->env_ = setup.env ? std::move(setup.env) : process_env();
+  if (const auto eye = b->env_("LUMO_BATTLE_EYE")) b->eye_env_ = std::string(*eye);
   b->check_report_ = setup.check_report != nullptr ? setup.check_report : stderr;
   b->menu_rng_ = std::rotl(s, 17) ^ GOLDEN;
 
@@ -373,6 +374,8 @@ void Battle::set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics
   for (std::size_t k = 0; k < tactics.size() && k < tactics_.size(); ++k)
     if (tactics[k]) tactics_[k] = *tactics[k];
   for (std::size_t k = 0; k < back.size() && k < core_.back_line.size(); ++k) core_.back_line[k] = back[k];
+  // The test variable has the last word over the saved tactics.
+  apply_test_tactics();
 }
 
 void Battle::add_mates(std::size_t count) {
@@ -389,6 +392,13 @@ void Battle::add_mates(std::size_t count) {
   }
   state.party.insert(ally, mates.begin(), mates.end());
   line_up();
+  apply_test_tactics();
+}
+
+void Battle::apply_test_tactics() {
+  // LUMO_TACTICS: item k is companion k's tactic, while such a companion is there.
+  for (std::size_t k = 0; k < hooks_.tactics.size() && k + 1 < tactics_.size(); ++k)
+    tactics_[k + 1] = hooks_.tactics[k];
 }
 
 std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting) {

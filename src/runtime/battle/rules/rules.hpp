@@ -37,6 +37,7 @@ struct BattleTexts {
   TextTable texts;    // battle texts
   TextTable results;  // result texts
   TextTable examine;  // what "Examiner" says of a foe
+  friend bool operator==(const BattleTexts&, const BattleTexts&) = default;
 };
 
 // The attendant guest that fights beside the party.

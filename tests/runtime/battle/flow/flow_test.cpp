@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -55,6 +56,17 @@ TEST(BattleHooks, NumberSyntaxAndGroups) {
       {"", std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(parse_foes(row.text), row.groups) << row.text;
+
+  struct TacticsRow {
+    std::string_view text;
+    std::vector<std::uint8_t> tactics;
+  };
+  for (const TacticsRow& row : std::vector<TacticsRow>{{"1,9", {1, 5}},
+                                                        {"x,2", {2}},
+                                                        {" +3 , 300, 4", {3, 4}},
+                                                        {"+", {}},
+                                                        {"", {}}})
+    EXPECT_EQ(parse_tactics(row.text), row.tactics) << row.text;
 
   using Forced = std::optional<std::pair<std::uint32_t, std::uint64_t>>;
   EXPECT_EQ(parse_forced_action("300"), (Forced{{300, 0}}));
@@ -513,6 +525,67 @@ TEST(BattleUpdate, PresentationEventsPlayAtThePaceOfTheScreen) {
   EXPECT_EQ(c->camera().rig_offset, c->foe_body(0).position);
   c->update({}, 0.0F);
   EXPECT_EQ(c->phase(), Phase::YesNo);
+}
+
+// LUMO_TACTICS sets the companions' tactics as they join, over the saved
+// ones; an item beyond the companions present is left out.
+TEST(BattleHandOver, TestTacticsGoToTheCompanionsPresent) {
+  FixtureData data;
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.hooks.tactics = {1, 5, 2};
+  setup.mates = {hero_fighter(), hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(1);
+  EXPECT_EQ(b->tactics_bytes(), (std::vector<std::uint8_t>{5, 1}));
+  b->set_tactics({std::nullopt, 3}, {false, false});
+  EXPECT_EQ(b->tactics_bytes(), (std::vector<std::uint8_t>{5, 1}));
+  b->add_mates(2);
+  EXPECT_EQ(b->tactics_bytes(), (std::vector<std::uint8_t>{5, 1, 5}));
+}
+
+// The party's weapon shows: one per weapon motion, read once however many
+// fighters hold it; one that is not there is looked for again later.
+TEST(BattleHandOver, WeaponShowsAreReadOncePerMotion) {
+  FixtureData data;
+  data.weapon_shows[0] = test::show_of({test::show_command(7)});
+  data.weapon_shows[4] = test::show_of({test::show_command(7)});
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  Fighter spear = hero_fighter();
+  spear.gear.weapon = Piece{17003, 0x400, 0, {}, 4};
+  Fighter lance = spear;
+  lance.gear.weapon->id = 17004;
+  Fighter sword = hero_fighter();
+  sword.gear.weapon = Piece{17001, 0x2, 0, {}, 9};
+  setup.mates = {hero_fighter(), spear, lance, sword};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  EXPECT_EQ(b->weapon_shows().size(), 1U) << "the bare-handed hero's";
+  b->add_mates(4);
+  EXPECT_EQ(b->weapon_shows().size(), 2U);
+  EXPECT_TRUE(b->weapon_shows().contains(4));
+  EXPECT_EQ(data.weapon_show_reads[0], 1U);
+  EXPECT_EQ(data.weapon_show_reads[4], 1U);
+  EXPECT_EQ(data.weapon_show_reads[9], 1U) << "sought, not found";
+  EXPECT_EQ(weapon_show_path(3), "data/pack_crv/chara_mp.gp2/mp0203b.chr/mp0203.bact");
+}
+
+// LUMO_DEBUG_CAMERA tells each camera command of a show and each chase.
+TEST(BattleUpdate, TheCameraTellsItsCommandsAndChases) {
+  FixtureData data;
+  data.foe_shows[50] = test::show_of({test::show_command(12, {test::show_int(6)}), test::show_command(7)});
+  std::vector<std::string> lines;
+  for (const bool debug : {false, true}) {
+    lines.clear();
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 5, true);
+    setup.hooks.debug_camera = debug;
+    setup.diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+    auto b = build(data, {{50, 1}}, std::move(setup));  // the ogre lives long enough to strike
+    (void)drive(*b, {});
+    const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l == "caméra : 12 [6]"; });
+    EXPECT_EQ(told, debug) << fmt::format("{}", fmt::join(lines, "\n"));
+  }
 }
 
 // The attendant guest takes the ally slot, stands in the party's row and
