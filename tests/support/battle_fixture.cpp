@@ -46,7 +46,9 @@ battle::ShowRead FixtureData::weapon_show(std::uint32_t number) const {
 }
 
 std::shared_ptr<const battle::BattleTexts> FixtureData::shared_texts() const {
-  if (!shared_ || *shared_ != texts_) shared_ = std::make_shared<const battle::BattleTexts>(texts_);
+  // Read at the first battle, as the game reads its tables once; a test sets
+  // `texts_` before it builds a battle.
+  if (!shared_) shared_ = std::make_shared<const battle::BattleTexts>(texts_);
   return shared_;
 }
 

@@ -26,7 +26,7 @@ class FixtureData final : public battle::BattleData {
   FixtureData();
   std::optional<battle::MonsterInfo> monster(std::uint32_t species) const override;
   battle::BattleTexts texts() const override { return texts_; }
-  // Shared as the game's data shares them, read again once `texts_` changed.
+  // Shared as the game's data shares them: `texts_` as it is when the first battle is built.
   std::shared_ptr<const battle::BattleTexts> shared_texts() const override;
   std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
 

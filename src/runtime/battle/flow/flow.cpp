@@ -323,6 +323,22 @@ std::vector<hero::BattleEffect> Battle::take_sounds() {
   return out;
 }
 
+const std::vector<std::string>& Battle::menu_labels(MenuList list) const {
+  auto& shown = menu_lists_[static_cast<std::size_t>(list)];
+  if (!shown) {
+    shown.emplace();
+    const auto add = [&](std::span<const MenuLabel> labels) {
+      for (const MenuLabel& l : labels) shown->push_back(label(l.number, l.fallback));
+    };
+    switch (list) {
+      case MenuList::Top: add(TOP_LABELS); break;
+      case MenuList::Tactics: add(TACTICS_LABELS); break;
+      case MenuList::Command: add(COMMAND_LABELS); break;
+    }
+  }
+  return *shown;
+}
+
 View Battle::view() const {
   View v;
   v.phase = phase_;
@@ -335,18 +351,18 @@ View Battle::view() const {
   // The entries of the list that takes the presses.
   switch (phase_) {
     case Phase::TopMenu:
-      for (const MenuLabel& l : TOP_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.entries = menu_labels(MenuList::Top);
       v.cursor = top_cursor_;
       break;
     case Phase::TacticsMenu:
-      for (const MenuLabel& l : TACTICS_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.entries = menu_labels(MenuList::Tactics);
       v.cursor = menu_.tactics;
       break;
     case Phase::Command:
       if (v.acting) {
         if (const Fighter* f = core_.member(*v.acting)) v.title = f->name;
       }
-      for (const MenuLabel& l : COMMAND_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.entries = menu_labels(MenuList::Command);
       v.cursor = command_cursor_;
       break;
     case Phase::FoeTarget: {

@@ -591,6 +591,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   bool menu_hold_ = false;
   // The menus' labels as rendered, by text number with their fallback.
   mutable std::map<std::uint32_t, std::pair<std::string, std::string>> labels_;
+  // The entries of the three fixed menus, built at their first showing.
+  enum class MenuList : std::uint8_t { Top, Tactics, Command };
+  const std::vector<std::string>& menu_labels(MenuList list) const;
+  mutable std::array<std::optional<std::vector<std::string>>, 3> menu_lists_;
   // LUMO_BATTLE_EYE, read once when the battle is built.
   std::optional<std::string> eye_env_;
   MotionBook motions_;

@@ -33,7 +33,7 @@ inline constexpr std::size_t FLEE_ENTRY = 1;
 inline constexpr std::size_t EXAMINE_ENTRY = 2;
 inline constexpr std::size_t TACTICS_MENU_ENTRY = 3;
 
-inline std::size_t characters(std::string_view text) { return core::code_points(text).size(); }
+inline std::size_t characters(std::string_view text) { return core::code_point_count(text); }
 
 inline Order attack(std::uint64_t foe) {
   return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};

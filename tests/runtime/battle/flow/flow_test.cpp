@@ -709,6 +709,27 @@ void exchange(SharedPair& p) {
   for (auto& [turn, order] : p.b->take_plans_out()) p.a->receive({turn, 2, order});
 }
 
+// LUMO_FIGHT_GEAR: in a shared battle the automatic top menu once takes the
+// hero's weapon off, a change the other player is sent, and then fights.
+TEST(BattleShared, TheTestGearChangeHappensOnce) {
+  const FixtureData data;
+  for (const bool hook : {false, true}) {
+    std::vector<std::string> unused;
+    BattleSetup setup = fixture_setup(unused, 3, true);
+    setup.hooks.fight_gear = hook;
+    setup.mates = {hero_fighter()};
+    auto b = build(data, {{50, 1}}, std::move(setup));
+    b->add_mates(1);
+    b->set_players({{who::hero(), 1}, {who::mate(0), 2}});
+    b->core().state.hero.gear.weapon = Piece{20001, 0, 0, {}, 0};
+    b->set_weapons({20001}, {}, {}, {{20001, {Noun::proper("Epee", false), 10, std::nullopt, false}}});
+    for (int frame = 0; frame < 600 && b->phase() != Phase::Waiting; ++frame) b->update({}, 1.0F / 30.0F);
+    EXPECT_EQ(b->phase(), Phase::Waiting) << "the hero's order is given either way";
+    EXPECT_EQ(b->weapon_changes().size(), hook ? 1U : 0U);
+    if (hook) EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
+  }
+}
+
 TEST(BattleShared, TwoPlayersKeepEqualFingerprints) {
   FixtureData data;
   SharedPair p = shared_pair(data, 11);
