@@ -271,12 +271,14 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
                                       bool looping, const glm::mat4& transform) const {
   const PuppetModel& m = *model_;
   const auto& materials = m.asset.model.materials;
-  const auto posed_model = nitro::render::pose(m.asset.model, locals, m.shapes);
-  if (!posed_model) return {};
+  // The triangles of one pose, kept between calls so that posing a model
+  // frame after frame does not allocate them again.
+  thread_local nitro::render::PosedModel posed_model;
+  if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) return {};
   const bool mirrored = glm::determinant(transform) < 0.0F;
   std::vector<Posed> out;
   std::vector<std::size_t> material_of;
-  for (gfx::MeshGroup& g : gfx::mesh_groups(m.asset, posed_model->calls, transform)) {
+  for (gfx::MeshGroup& g : gfx::mesh_groups(m.asset, posed_model.calls, transform)) {
     // A material without a part has no texture to draw with: the group is skipped.
     if (g.material >= m.parts.size() || g.material >= materials.size()) continue;
     const auto [texture, blend] = m.parts[g.material];
