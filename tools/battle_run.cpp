@@ -2,16 +2,20 @@
 // and prints its messages and its outcome, for checking the battle against
 // real data.
 //
-//   battle-run [--assets DIR] (--foes 12:3,40 | --battle N [--guest]) [--seed N] [--auto]
+//   battle-run [--assets DIR] (--foes 12:3,40 | --battle N [--guest]) [--seed N] [--auto] [--weapon ITEM]
 //
 // --battle takes the foes of scripted battle N; --guest puts the attendant
 // guest of sheet 0 beside the hero, as the prologue's battles have it.
 // Without --auto the hero attacks the first foe every turn, as a player
 // pressing the confirm key would; with it the battle chooses for everyone.
+// --weapon puts the item in the hero's hand with its battle parameters (its
+// attack is not raised by it: the blows' own bits are what is looked at).
 // LUMO_BATTLE_CHECK replays every turn from its saved state.
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "runtime/battle/flow/lineup.hpp"
+#include "runtime/party/gear/item_data.hpp"
 
 namespace {
 
@@ -30,7 +35,8 @@ namespace battle = lumo::battle;
 
 int usage() {
   std::fputs(
-      "usage : battle-run [--assets DOSSIER] (--foes ESPÈCE[:NOMBRE],... | --battle N [--guest]) [--seed N] [--auto]\n",
+      "usage : battle-run [--assets DOSSIER] (--foes ESPÈCE[:NOMBRE],... | --battle N [--guest]) [--seed N] [--auto] "
+      "[--arme OBJET]\n",
       stderr);
   return 2;
 }
@@ -56,6 +62,7 @@ int main(int argc, char** argv) {
   std::filesystem::path root = lumo::default_assets_dir();
   std::optional<std::vector<battle::FoeGroup>> foes;
   std::optional<std::uint64_t> seed;
+  std::optional<std::uint64_t> weapon;
   bool automatic = false;
   std::optional<std::int32_t> scripted;
   bool guest = false;
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
       root = std::string(args[++i]);
     } else if (args[i] == "--foes" && has_value) {
       foes = battle::parse_foes(args[++i]);
-      if (foes.has_value() == scripted.has_value()) return usage();
+      if (!foes) return usage();
     } else if (args[i] == "--seed" && has_value) {
       seed = battle::parse_u64(args[++i]);
       if (!seed) return usage();
@@ -75,6 +82,9 @@ int main(int argc, char** argv) {
       scripted = static_cast<std::int32_t>(*n);
     } else if (args[i] == "--guest") {
       guest = true;
+    } else if ((args[i] == "--weapon" || args[i] == "--arme") && has_value) {
+      weapon = battle::parse_u64(args[++i]);
+      if (!weapon || *weapon > UINT32_MAX) return usage();
     } else if (args[i] == "--auto") {
       automatic = true;
     } else {
@@ -108,7 +118,16 @@ int main(int argc, char** argv) {
   setup.played = [](const battle::BattleEvent& e) {
     if (const auto* m = std::get_if<battle::ev::Message>(&e)) std::fprintf(stdout, "%s\n", m->text.c_str());
   };
-  auto built = battle::Battle::encounter(data, *foes, default_hero(), std::move(setup));
+  battle::Fighter hero = default_hero();
+  if (weapon) {
+    const std::uint32_t id = static_cast<std::uint32_t>(*weapon);
+    hero.gear = lumo::party::item_battle_params(lumo::party::tables(*assets), std::span(&id, 1));
+    if (!hero.gear.weapon) {
+      std::fprintf(stderr, "battle-run : l'objet %u n'est pas une arme\n", id);
+      return 1;
+    }
+  }
+  auto built = battle::Battle::encounter(data, *foes, std::move(hero), std::move(setup));
   if (!built) {
     std::fprintf(stderr, "battle-run : %s\n", built.error().to_string().c_str());
     return 1;

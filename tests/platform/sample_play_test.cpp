@@ -391,8 +391,6 @@ INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
 // out whole and skipped, its message naming the missing join.
 
 TEST_F(SamplePlay, TheWolfCallsForHelpOnItsSecondTurn) {
-  GTEST_SKIP() << "the battle does not read a foe's behaviour pattern from its monster record: the wolf (pattern 3) "
-                  "does not take its blows in turn, the second of which calls for help";
   const auto r =
       play("field", 1500, "", "wolf_call",
            fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_WOLF_BATTLE));
@@ -435,8 +433,6 @@ struct WeaponBlow {
 class SampleWeapon : public SamplePlay, public ::testing::WithParamInterface<WeaponBlow> {};
 
 TEST_P(SampleWeapon, StrikesBothBatsInTheHerosFirstTurn) {
-  GTEST_SKIP() << "the hero's plain attack does not follow the sweep (0x2) and double-strike (0x4) flags of the "
-                  "weapon he wears";
   const WeaponBlow& w = GetParam();
   // A journal of the village with the weapon worn, written by the church.
   Presses p = from(30);
@@ -452,8 +448,10 @@ TEST_P(SampleWeapon, StrikesBothBatsInTheHerosFirstTurn) {
            fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_BATS_BATTLE));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
-  const auto first_attack =
-      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with(" attaque !"); });
+  // The first blow of a bat (the hero's own attack says the same line).
+  const auto first_attack = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with("chauve-souris") && l.ends_with(" attaque !");
+  });
   const auto struck = std::count_if(lines.begin(), first_attack, [](const std::string& l) {
     return l.starts_with("chauve-souris") && l.find(" subit ") != std::string::npos;
   });

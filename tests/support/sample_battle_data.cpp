@@ -8,6 +8,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
+#include "support/sample_blow_texts.hpp"
 #include "support/sample_models.hpp"
 
 namespace lumo::test {
@@ -152,7 +153,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
 GameFiles sample_battle_texts(std::string_view lang) {
   GameFiles out;
   // What the blows, calls and falls say (actor: who acts, target: who is struck).
-  const Texts action_lines{
+  Texts action_lines{
       {1, "<ACTOR> attaque !"},
       {2, "<TARGET> perd <VAL_1> points de vie."},
       {5, "<TARGET> subit <VAL_1> points de dégâts !"},
@@ -162,6 +163,7 @@ GameFiles sample_battle_texts(std::string_view lang) {
       {530, "<ACTOR> enrage contre <TARGET> !"},
       {569, "<TARGET> récupère <VAL_1> points de vie."},
   };
+  for (auto& line : sample_blow_lines()) action_lines.push_back(std::move(line));
   out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
   // The opening pages and the surprises.
   out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =

@@ -74,8 +74,14 @@ std::vector<std::pair<std::uint32_t, std::string>> Armoury::equip(std::size_t sl
     f.attack = static_cast<std::int32_t>(std::clamp<std::int64_t>(f.attack + delta, INT32_MIN, INT32_MAX));
   };
   std::vector<std::pair<std::uint32_t, std::string>> texts;  // (menu text, the weapon named)
+  const auto in_bag = [&](std::uint32_t id) {
+    const auto at = std::find_if(bag_.begin(), bag_.end(), [&](const auto& e) { return e.first == id; });
+    return at == bag_.end() ? std::uint32_t{0} : at->second;
+  };
   if (old && info_of(*old).sticking) {
-    texts.emplace_back(37, info_of(*old).noun.name);
+    texts.emplace_back(STUCK_TEXT, info_of(*old).noun.name);
+  } else if (old && in_bag(*old) >= BAG_WEAPON_MAX) {
+    texts.emplace_back(BAG_FULL_LINE, info_of(*old).noun.name);
   } else if (old && *old == item) {
     to_bag(*old);
     held_[slot] = std::nullopt;

@@ -24,6 +24,13 @@ struct WeaponInfo {
   bool sticking = false;
 };
 
+// The most of one weapon the bag holds.
+inline constexpr std::uint32_t BAG_WEAPON_MAX = 99;
+// The menu text that says nothing changed because the weapon sticks, and the
+// line (not a menu text) that says the bag cannot take the weapon in hand back.
+inline constexpr std::uint32_t STUCK_TEXT = 37;
+inline constexpr std::uint32_t BAG_FULL_LINE = 0;
+
 class Armoury {
  public:
   // The bag keeps the weapons only, and only those in stock.
@@ -46,7 +53,9 @@ class Armoury {
   // Party slot `slot`, fighting as `f`, takes `item` in hand (the one in
   // hand again puts it back in the bag; a sticking one stays): its attack,
   // gear and the bag follow. Gives the menu texts to say, each with the
-  // weapon it names; the first is 37 when nothing changed.
+  // weapon it names; the first is STUCK_TEXT or BAG_FULL_LINE when nothing
+  // changed: a weapon in hand that would go back to a bag already holding
+  // BAG_WEAPON_MAX of it is never lost, the change is refused.
   std::vector<std::pair<std::uint32_t, std::string>> equip(std::size_t slot, std::uint32_t item, Fighter& f);
 
  private:

@@ -29,7 +29,35 @@ MonsterInfo monster_info(std::uint32_t species, const data::Monster& m) {
   info.grade = v[16];
   info.drop = {v[25], static_cast<std::uint8_t>(v[17])};
   info.rare = {v[26], static_cast<std::uint8_t>(v[18])};
+  info.pattern = static_cast<std::uint8_t>(v[0]);
+  info.target_style = static_cast<std::uint8_t>(v[1]);
+  info.level = v[19] & 0x7FU;
+  info.hard_body = (v[6] & 1U) != 0;
+  info.calm = (v[6] & 2U) != 0;
+  info.group = v[7];
+  info.rage_triggers = {std::pair{static_cast<std::uint8_t>(v[20]), static_cast<std::uint8_t>(v[8])},
+                        std::pair{static_cast<std::uint8_t>(v[21]), static_cast<std::uint8_t>(v[9])}};
   return info;
+}
+
+FoeBehaviour foe_behaviour(const MonsterInfo& info) {
+  FoeBehaviour b;
+  b.slots = info.actions;
+  b.pattern = info.pattern;
+  b.target_style = info.target_style;
+  b.mp = info.mp;
+  b.resist = info.resist;
+  b.hard_body = info.hard_body;
+  b.calm = info.calm;
+  b.group = info.group;
+  b.rage_triggers = info.rage_triggers;
+  b.drop_item = info.drop.first;
+  b.drop_class = info.drop.second;
+  b.rare_class = info.rare.second;
+  b.drops = {info.drop, info.rare};
+  b.gold = info.gold;
+  b.exp = info.exp;
+  return b;
 }
 
 ActionRecord action_rule_record(const data::Action& a) {

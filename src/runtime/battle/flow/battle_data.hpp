@@ -43,6 +43,16 @@ struct MonsterInfo {
   // The common and the rare item it may drop, each with its chance class (0-6; above 6 never; item 0 none).
   std::pair<std::uint32_t, std::uint8_t> drop{0, 0};
   std::pair<std::uint32_t, std::uint8_t> rare{0, 0};
+  // How it fights: its behaviour pattern, target style, level (7 bits),
+  // group, hard body, whether it never rages, and its two rage triggers
+  // (trigger kind, chance in percent).
+  std::uint8_t pattern = 0;
+  std::uint8_t target_style = 0;
+  std::uint32_t level = 0;
+  std::uint32_t group = 0;
+  bool hard_body = false;
+  bool calm = false;
+  std::array<std::pair<std::uint8_t, std::uint8_t>, 2> rage_triggers{};
   friend bool operator==(const MonsterInfo&, const MonsterInfo&) = default;
 };
 
@@ -50,9 +60,17 @@ struct MonsterInfo {
 // values unnamed; this is the one place that says which is which: +4 hit
 // points, +6 magic points, +8 experience, +12 gold, the six u16 from +24 the
 // actions, the u16 at +92, +94 and +96 attack, defence and agility, the u16
-// at +98 and +100 the common and the rare drop, and the first three 7-bit
-// values of +36 the grade and the two drops' chance classes.
+// at +98 and +100 the common and the rare drop, and the 7-bit values of +36
+// the grade, the two drops' chance classes and the level. Byte +2 is the
+// behaviour pattern, +3 the target style; of the flags at +16, bit 3 marks a
+// hard body, bit 4 a foe that never rages, bits 5-7 its group, and the
+// values selected by bits 13-15 and 16-18 are the chances of the two rage
+// triggers whose kinds are the bytes +40 and +41.
 MonsterInfo monster_info(std::uint32_t species, const data::Monster& m);
+
+// What a foe of the species fights by: its actions, magic points (255
+// unlimited), resistances and charm, drops, winnings and the fields above.
+FoeBehaviour foe_behaviour(const MonsterInfo& info);
 
 // The rule record of an action table entry: the fields the table names
 // (number, name, cost, kind, reach, the amount's range, stat range, spread,

@@ -93,7 +93,7 @@ Condition condition_of(const BattleCore& core, const Who& who) {
     if (t > 3) c.a |= 0x1000000U;
     c.tension = t;
   }
-  if (const auto found = core.stances.find(who); found != core.stances.end()) c.stance = found->second.first;
+  if (const auto found = core.stances.find(who); found != core.stances.end()) c.stance = found->second.kind;
   c.b = static_cast<std::uint16_t>(b);
   c.extra = static_cast<std::uint16_t>(extra);
   return c;

@@ -35,6 +35,7 @@ std::optional<hero::Outcome> Battle::update(float dt) { return update(std::excha
 
 std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
+  load_pending();
   auto_clock_ += dt;
   for (FloatingNumber& p : popups_) p.age += 60.0F * dt;
   std::erase_if(popups_, [](const FloatingNumber& p) { return p.age >= POPUP_LIFE; });
@@ -253,8 +254,10 @@ void Battle::apply(const BattleEvent& event) {
         } else if constexpr (std::is_same_v<E, ev::Sound>) {
           sounds_.emplace_back(e.archive, e.index);
         } else if constexpr (std::is_same_v<E, ev::NewFoe>) {
-          if (e.foe < bodies_.foes.size())
-            bodies_.foes[e.foe] = Body{"appear", 0, true, 1, false, bodies_.foes[e.foe].position};
+          if (e.foe < bodies_.foes.size()) {
+            const Place at = e.foe < core_.state.foes.size() ? core_.state.foes[e.foe].home : bodies_.foes[e.foe].position;
+            bodies_.foes[e.foe] = Body{"appear", 0, true, 1, false, at};
+          }
         } else if constexpr (std::is_same_v<E, ev::End>) {
           outcome_code_ = e.outcome;
           if (e.outcome == outcome::FLIGHT)
@@ -389,7 +392,7 @@ View Battle::view() const {
     default: break;
   }
   for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
-    if (bodies_.foes[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, bodies_.foes[i].fade);
+    if (i < bodies_.foes.size() && bodies_.foes[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, bodies_.foes[i].fade);
   std::vector<Vec3> bodies;
   for (const Who& w : core_.state.party) {
     if (who::is_ally(w)) continue;

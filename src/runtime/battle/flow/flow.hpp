@@ -366,7 +366,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // BattleHost: deaths count the foe's winnings; the victory shares them out.
   void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) override;
   void victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) override;
-  // A blow of the party: remembered as the last blow (for the defeat record), then the plain blow.
+  // A blow of the party on a foe of the lists: the whole plain attack.
   void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
                     GoneFlags& foe_gone) override;
 
@@ -431,6 +431,14 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   float motion_ticks(const Who& who, std::string_view motion) const;
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
+
+  // A newcomer of a species whose monster record the battle has read (the
+  // foes', those they can call, and those `load_pending` read), none for another.
+  std::optional<FoeProfile> foe_profile(std::uint32_t species) const override;
+  // Reads the monster records of the species met in the middle of the battle
+  // (a restored state's newcomers), queued in the state's pending list, and
+  // empties it; every update calls it first.
+  void load_pending();
 
   // FoeMaker
   std::optional<Fighter> foe_fighter(std::uint32_t species) const override;

@@ -16,6 +16,7 @@
 #include "runtime/battle/flow/menus.hpp"
 #include "runtime/battle/flow/show_camera.hpp"
 #include "runtime/battle/flow/show_names.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 #include "runtime/battle/rules/shared_steps.hpp"
 #include "runtime/map/companion.hpp"
 #include "runtime/text/layout.hpp"
@@ -68,6 +69,7 @@ std::optional<Fighter> monster_fighter(const SpeciesBook& species, std::uint32_t
   f.attack = info.attack;
   f.defense = info.defense;
   f.agility = info.agility;
+  f.level = info.level;
   f.resist = info.resist;
   return f;
 }
@@ -151,7 +153,7 @@ std::vector<Who> commanded(std::span<const Who> able, bool shared, std::span<con
 std::vector<std::uint64_t> standing_foes(const Core& state, std::span<const Body> foe_bodies) {
   std::vector<std::uint64_t> list;
   for (std::size_t i = 0; i < state.foes.size(); ++i)
-    if (!foe_bodies[i].gone && state.foes[i].hp > 0 && !state.foes[i].out) list.push_back(i);
+    if (!(i < foe_bodies.size() && foe_bodies[i].gone) && state.foes[i].hp > 0 && !state.foes[i].out) list.push_back(i);
   return list;
 }
 
@@ -225,6 +227,34 @@ std::vector<bool> Battle::poisoned() const { return poison_of(core_.state); }
 
 std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const { return monster_fighter(species_, species); }
 
+std::optional<FoeProfile> Battle::foe_profile(std::uint32_t species) const {
+  const auto found = species_.find(species);
+  if (found == species_.end()) return std::nullopt;
+  return FoeProfile{make_foe(species, *foe_fighter(species), Place{}), foe_behaviour(found->second),
+                    found->second.noun};
+}
+
+void Battle::load_pending() {
+  std::vector<std::uint32_t> pending = std::exchange(core_.state.pending, {});
+  if (data_ == nullptr) return;
+  bool added = false;
+  for (const std::uint32_t species : pending) {
+    if (species_.contains(species)) continue;
+    if (std::optional<MonsterInfo> info = data_->monster(species)) {
+      species_.emplace(species, std::move(*info));
+      added = true;
+    }
+  }
+  if (!added) return;
+  // The newcomers' actions join the action table, each record read once.
+  auto table = std::make_shared<ActionTable>(*core_.actions);
+  for (const auto& [number, info] : species_)
+    for (const std::uint16_t action : info.actions)
+      if (!table->contains(action))
+        if (std::optional<ActionRecord> record = data_->action(action)) table->emplace(action, std::move(*record));
+  core_.actions = std::move(table);
+}
+
 Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {
   return foe_of(species_, species, std::move(fighter), home);
 }
@@ -270,15 +300,25 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
       foe.motion = "appear";
       core.state.foes.push_back(std::move(foe));
       core.foe_nouns.push_back(info.noun);
-      FoeBehaviour behaviour;
-      behaviour.slots = info.actions;
-      behaviour.resist = info.resist;
-      behaviour.drop_item = info.drop.first;
-      behaviour.drop_class = info.drop.second;
-      behaviour.rare_class = info.rare.second;
-      behaviour.drops = {info.drop, info.rare};
-      core.behaviours.push_back(behaviour);
+      core.behaviours.push_back(foe_behaviour(info));
       ++per_species[g.species];
+    }
+  }
+  // The species the foes can call are read now too, and the species those
+  // can call in turn, so that a call finds its newcomer's record.
+  {
+    std::vector<std::uint32_t> work;
+    for (const auto& [species, info] : b->species_) work.push_back(species);
+    for (std::size_t k = 0; k < work.size(); ++k) {
+      const std::array<std::uint16_t, 6> actions = b->species_.at(work[k]).actions;
+      for (const std::uint16_t action : actions) {
+        const std::optional<std::uint32_t> called = called_species(action);
+        if (!called || b->species_.contains(*called)) continue;
+        if (std::optional<MonsterInfo> info = data.monster(*called)) {
+          b->species_.emplace(*called, std::move(*info));
+          work.push_back(*called);
+        }
+      }
     }
   }
   // The foes' actions: every species' record read once into the action table.

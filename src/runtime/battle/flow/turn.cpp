@@ -159,6 +159,11 @@ void Battle::run_rules(std::vector<TurnOrder> orders, bool foes_only) {
     rules_->resolve(r, rule_hooks, orders);
   };
   run_turn(core_.state, *this, *this, resolve, given, hooks_.check, check_report_);
+  // A foe that joined in the turn stands unseen until its arrival plays.
+  while (bodies_.foes.size() < core_.state.foes.size()) {
+    const Foe& foe = core_.state.foes[bodies_.foes.size()];
+    bodies_.foes.push_back(Body{"stand", 0, false, 0.0F, false, foe.home});
+  }
 }
 
 void Battle::remember() { copies_.remember(turn_side()); }

@@ -219,12 +219,14 @@ void run_victory(Rules& r, const VictoryBook& book, std::span<const Defeat> defe
     if (earns) w += static_cast<float>(level) + a;
   w = std::max(w, 1.0F);
   won.shares.clear();
-  for (const auto& [earns, level] : earners) {
+  for (std::size_t m = 0; m < earners.size(); ++m) {
+    const auto& [earns, level] = earners[m];
     if (!earns) {
       won.shares.push_back(0);
       continue;
     }
-    const float share = std::ceil((static_cast<float>(level) + a) * static_cast<float>(state.exp) / w);
+    const float factor = m < book.exp_factors.size() ? book.exp_factors[m] : 1.0F;
+    const float share = std::ceil((static_cast<float>(level) + a) * static_cast<float>(state.exp) / w * factor);
     won.shares.push_back(core::saturating_cast<std::uint32_t>(share));
   }
   const std::shared_ptr<const BattleTexts> texts = r.core.texts;
@@ -243,7 +245,7 @@ void run_victory(Rules& r, const VictoryBook& book, std::span<const Defeat> defe
   }
   state.gold = scaled(state.gold, state.gold_rate);
   if (state.gold > 0)
-    say_text(r, text_of(texts->results, 16), Speech{who::hero(), std::nullopt, state.gold, std::nullopt});
+    say_text(r, text_of(texts->results, 16), Speech{std::nullopt, std::nullopt, state.gold, std::nullopt});
   drop_loot(r, book, diag);
   if (const std::optional<QuestLoot> theft = std::exchange(state.theft, std::nullopt)) {
     std::optional<Who> target;
@@ -269,7 +271,6 @@ void Battle::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::in
                           GoneFlags& foe_gone) {
   // Staging a blow on a foe that is not there would index past the lists.
   if (foe >= foe_hp.size() || foe >= core_.state.foes.size()) return;
-  core_.last_hit = LastHit{actor, 0, foe_hp[foe], 0};
   BattleHost::stage_action(r, actor, foe, power, hp, foe_hp, foe_gone);
 }
 
@@ -286,6 +287,16 @@ void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>
 void Battle::run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
   // The camera turns to frame the party around its centre.
   push(r, ev::WideView{});
+  // Each member's factor from its worn pieces, by their battle flags.
+  const auto raises = [&](const Fighter& f) {
+    return item_params_ && std::any_of(f.gear.pieces.begin(), f.gear.pieces.end(), [&](const Piece& p) {
+             const ItemBattleParams* params = item_params_->get(p.id);
+             return params != nullptr && params->raises_exp;
+           });
+  };
+  book_.exp_factors = {raises(core_.state.hero) ? EXP_GEAR_FACTOR : 1.0F};
+  for (const Fighter& mate : core_.state.companions)
+    book_.exp_factors.push_back(raises(mate) ? EXP_GEAR_FACTOR : 1.0F);
   battle::run_victory(
       r, book_, defeats_, check_report_, [this](std::string_view line) { diag(line); }, won_, earners);
 }

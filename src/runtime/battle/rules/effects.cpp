@@ -61,7 +61,7 @@ void change_buff(Rules& r, const Who& who, std::size_t kind, std::int32_t step) 
 std::uint8_t stance(const BattleCore& core, const Who& who) {
   if (std::find(core.defenders.begin(), core.defenders.end(), who) != core.defenders.end()) return 1;
   const auto it = core.stances.find(who);
-  return it == core.stances.end() ? 0 : it->second.first;
+  return it == core.stances.end() ? 0 : it->second.kind;
 }
 
 void wake_on_hit(Rules& r, const Who& who) {

@@ -4,6 +4,7 @@
 
 #include "core/checked.hpp"
 #include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/attack.hpp"
 #include "runtime/battle/rules/conditions.hpp"
 #include "runtime/battle/rules/effects.hpp"
 #include "runtime/battle/rules/foe_attacks.hpp"
@@ -12,14 +13,28 @@
 namespace lumo::battle {
 
 void BattleHost::fighter_result(Rules& r, std::uint64_t foe, std::int32_t amount, std::uint32_t message, std::uint8_t,
-                                FoeHp& foe_hp, GoneFlags& foe_gone) {
+                                FoeHp& foe_hp, GoneFlags& foe_gone, bool quiet) {
   if (foe >= foe_hp.size()) return;
   const Who who = who::foe(foe);
-  say(r, amount < 1 ? 4 : message, std::nullopt, who, amount);
-  const std::int64_t left = static_cast<std::int64_t>(foe_hp[foe]) - std::max(amount, 0);
+  const std::int32_t before = foe_hp[foe];
+  const bool fells = amount >= 1 && before >= 1 && amount >= before;
+  if (amount < 1) {
+    say(r, 7, std::nullopt, who);
+  } else {
+    if (fells) {
+      push(r, ev::Motion{who, "death", false, false});
+      push(r, ev::Hp{who, 0});
+    } else if (!quiet) {
+      push(r, ev::Motion{who, "damage", false, false});
+    }
+    push(r, ev::Popup{who, popup::DAMAGE, amount});
+    say(r, message, std::nullopt, who, amount);
+  }
+  const std::int64_t left = static_cast<std::int64_t>(before) - std::max(amount, 0);
   foe_hp[foe] = core::saturating_cast<std::int32_t>(std::max<std::int64_t>(left, 0));
-  push(r, ev::Hp{who, foe_hp[foe]});
-  if (foe_hp[foe] == 0 && !gone(foe_gone, foe)) record_death(r, foe, foe_gone, 8, true);
+  rage_on_loss(r, foe, before, foe_hp[foe]);
+  if (!fells) push(r, ev::Hp{who, foe_hp[foe]});
+  if (foe_hp[foe] == 0 && !gone(foe_gone, foe)) record_death(r, foe, foe_gone, 9, amount < 1);
 }
 
 void BattleHost::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) {
@@ -29,14 +44,12 @@ void BattleHost::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, 
   if (motion) push(r, ev::Motion{who, "death", false, false});
 }
 
-void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap&, FoeHp& foe_hp,
+void BattleHost::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
                               GoneFlags& foe_gone) {
-  push(r, ev::Motion{actor, "attack1a", false, false});
-  const std::int32_t damage = blow(r.draws, power, defence_of(r.core, who::foe(foe)), 1.0F);
-  // The blow floats its number over the foe, as every other hit does.
-  if (damage >= 1 && foe < foe_hp.size()) push(r, ev::Popup{who::foe(foe), popup::DAMAGE, damage});
-  fighter_result(r, foe, damage, 5, 0, foe_hp, foe_gone);
+  stage_attack(r, actor, foe, power, hp, foe_hp, foe_gone);
 }
+
+EffectHandle BattleHost::weapon_show(std::uint32_t) const { return nullptr; }
 
 void BattleHost::victory(Rules&, const std::vector<std::pair<bool, std::uint32_t>>&) {}
 

@@ -41,12 +41,21 @@ class BattleHost {
   virtual ~BattleHost() = default;
 
   // Takes `amount` from foe `foe` with message `message`; `kind` says what
-  // struck (5 a confused blow). A foe at 0 falls.
+  // struck (5 a confused blow). Below 1 it says message 7; otherwise the foe
+  // plays "damage" (unless `quiet`: a show plays it) or "death", its number
+  // floats up and the message names the amount. A blow of the hero or a
+  // companion that takes the foe below a half or a quarter of its maximum
+  // tries its rage trigger 3 or 4. A foe at 0 falls with message 9.
   virtual void fighter_result(Rules& r, std::uint64_t foe, std::int32_t amount, std::uint32_t message,
-                              std::uint8_t kind, FoeHp& foe_hp, GoneFlags& foe_gone);
-  // Fighter `actor` strikes foe `foe` with power `power`: the plain blow on the foe's defence.
+                              std::uint8_t kind, FoeHp& foe_hp, GoneFlags& foe_gone, bool quiet = false);
+  // Fighter `actor` attacks foe `foe` with power `power`: the whole plain
+  // attack of the party side (`stage_attack`).
   virtual void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
                             GoneFlags& foe_gone);
+  // The attack show of a weapon's motion class (0 bare hands), none when the
+  // battle has not loaded one: the attack then queues its own swings, sounds
+  // and hit marks.
+  virtual EffectHandle weapon_show(std::uint32_t motion) const;
   // The battle is won; `earners` holds (earns, level) per party slot.
   virtual void victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners);
   // Whether the flow has loaded a model of the species (then it stages blows itself).

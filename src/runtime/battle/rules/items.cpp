@@ -322,6 +322,14 @@ void use_item(Rules& r, const Who& actor, const ItemOrder& order, HpMap& hp, Gon
   const bool on_foes = found != actions->end() && aims_at_foes(found->second.kind);
   const Who target = on_foes ? who::foe(order.to) : friend_of(order.to);
   apply_item(r, actor, *at, target, hp, foe_gone, foe_hp);
+  // The prayer ring may break once it has worked.
+  if (order.id != data::PRAYER_RING || *at >= r.core.items.size()) return;
+  if (r.draws.fraction() < PRAYER_RING_BREAK) {
+    BattleItem& ring = r.core.items[*at];
+    r.core.used.emplace_back(ring.owner, data::PRAYER_RING);
+    ring.count = 0;
+    say(r, 600);
+  }
 }
 
 std::optional<ItemBattleRecord> item_battle_record(std::span<const std::uint8_t> table, std::uint32_t id) {
@@ -335,6 +343,7 @@ std::optional<ItemBattleRecord> item_battle_record(std::span<const std::uint8_t>
   if (!lo || !hi || !w8 || !w12 || !w16) return std::nullopt;
   ItemBattleRecord record;
   record.flags = (static_cast<std::uint64_t>(*hi) << 32U | *lo) & 0xFFFFFFFFFULL;
+  record.raises_exp = ((*hi >> 16U) & 1U) != 0;
   const std::array<std::pair<std::uint32_t, std::uint32_t>, 12> fields{{
       {*w12, 6},
       {*w8, 0},
@@ -421,6 +430,7 @@ const ItemBattleParams* ItemParamsCache::get(std::uint32_t id) {
       p.found = true;
       p.flags = record->flags;
       p.values = record->values;
+      p.raises_exp = record->raises_exp;
       if (look_of_item_) p.look = look_of_item_(id);
     }
   }

@@ -32,12 +32,18 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
 
 // The turn's item order: the owner's item `id` on `to` (a foe index for items
 // that strike foes, else a party slot: 0 the hero, k + 1 companion k).
+// The chance of the prayer ring to break each time it is used in battle.
+inline constexpr float PRAYER_RING_BREAK = 0.25F;
+
+// Fighter `actor` uses its owner's first stock of the item; a prayer ring then
+// breaks one time in four (one draw): used up for good, with message 600.
 void use_item(Rules& r, const Who& actor, const ItemOrder& order, HpMap& hp, GoneFlags& foe_gone, FoeHp& foe_hp);
 
 // One record of the item battle table ("data/prm/itembtlprm.nat").
 struct ItemBattleRecord {
   std::uint64_t flags = 0;               // the low 36 bits
   std::array<std::int8_t, 12> values{};  // the twelve signed 6-bit fields, in the cache's order
+  bool raises_exp = false;               // bit 0 of the seventh byte: a worn piece that raises experience
   friend bool operator==(const ItemBattleRecord&, const ItemBattleRecord&) = default;
 };
 inline constexpr std::size_t ITEM_BATTLE_RECORD_SIZE = 44;
@@ -65,6 +71,7 @@ struct ItemBattleParams {
   std::array<std::int8_t, 12> values{};
   std::uint16_t model = 0;  // the item model number, 0 without a look
   bool itemdt_flag = false;
+  bool raises_exp = false;  // a worn piece that raises its wearer's experience
 };
 
 // The per-item parameters of a battle over an asset store. The two tables are

@@ -154,6 +154,8 @@ struct FoeBehaviour {
   std::uint8_t rare_class = 0;                                    // the drop class of its rare item
   std::array<std::pair<std::uint32_t, std::uint8_t>, 2> drops{};  // (item, chance index) of its two drops
   bool unfellable = false;                                        // immune to a felling blow
+  std::uint8_t evasion = 0;                                       // percent of the party's blows it dodges
+  std::uint8_t block = 0;                                         // percent of the party's blows it blocks
   friend bool operator==(const FoeBehaviour&, const FoeBehaviour&) = default;
 };
 
@@ -187,8 +189,12 @@ struct LastHit {
   friend bool operator==(const LastHit&, const LastHit&) = default;
 };
 
-// A party fighter's stance this turn: its kind and the fighter it concerns.
-using Stance = std::pair<std::uint8_t, std::optional<Who>>;
+// A fighter's stance this turn: its kind (1 to 9) and the fighter it concerns.
+struct Stance {
+  std::uint8_t kind = 0;
+  std::optional<Who> target;
+  friend bool operator==(const Stance&, const Stance&) = default;
+};
 
 struct BattleCore {
   Core state;                            // what the battle state snapshots

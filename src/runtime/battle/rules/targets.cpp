@@ -78,7 +78,7 @@ std::vector<CoverCandidate> cover_candidates(const BattleCore& core, const Who& 
     if (a.sleep || a.paralysis || a.lost) continue;
     const auto stance = core.stances.find(who);
     if (stance == core.stances.end()) continue;
-    list.push_back(CoverCandidate{who, stance->second.first, stance->second.second});
+    list.push_back(CoverCandidate{who, stance->second.kind, stance->second.target});
   }
   return list;
 }

@@ -67,19 +67,6 @@ namespace {
 
 std::int32_t trunc(float x) { return core::saturating_cast<std::int32_t>(x); }
 
-// The order state of a turn entry: no pair, a pair without an order, or an order.
-struct Entry {
-  Who who;
-  bool paired = false;
-  std::optional<Order> order;
-  float speed = 0;
-};
-
-struct Plan {
-  std::uint16_t action = 0;
-  std::optional<Who> target;
-};
-
 struct Charm {
   Who charmer;
   std::uint8_t kind = 0;
@@ -129,7 +116,7 @@ class Turn {
   void foe_turn(std::uint64_t foe);
   void foe_dispatch(std::uint64_t foe, std::uint16_t action);
   // False when the turn ends at once (a successful flight).
-  bool party_turn(const Entry& entry);
+  bool party_turn(const TurnEntry& entry);
   bool flee(const Who& who);
   void readiness_roll(const Who& who);
   void after_action(const Who& actor, std::uint32_t category);
@@ -142,7 +129,7 @@ class Turn {
   HpMap hp_;
   FoeHp foe_hp_;
   GoneFlags foe_gone_;
-  std::map<std::uint64_t, Plan> plans_;
+  std::map<std::uint64_t, FoePlan> plans_;
   std::map<std::uint64_t, Charm> charmed_;
 };
 
@@ -208,7 +195,7 @@ void Turn::plan_foe(std::uint64_t foe) {
       target = foe_target(r_, foe, hp_);
     }
   }
-  plans_[foe] = Plan{action, target};
+  plans_[foe] = FoePlan{action, target};
 }
 
 void Turn::ally_turn() {
@@ -313,7 +300,7 @@ void Turn::foe_turn(std::uint64_t foe) {
   core_.state.foes[foe].turns += 1;
   core_.state.combo.reset();
   core_.state.combo_count = 0;
-  std::optional<Plan> plan;
+  std::optional<FoePlan> plan;
   if (auto it = plans_.find(foe); it != plans_.end()) {
     plan = it->second;
     plans_.erase(it);
@@ -347,7 +334,7 @@ void Turn::foe_turn(std::uint64_t foe) {
   // A foe that makes no plan of its own does nothing on its own either.
   if (!plan && !behaviour_of(core_, foe).acts) return;
   const Sides sides{hp_, foe_hp_, foe_gone_};
-  const Plan now = plan ? *plan : Plan{foe_action(r_, foe, sides), std::nullopt};
+  const FoePlan now = plan ? *plan : FoePlan{foe_action(r_, foe, sides), std::nullopt};
   core_.planned_target = now.target;
   push(r_, ev::Clear{});
   if (now.action == PSYCHE_UP) {
@@ -443,7 +430,7 @@ void Turn::readiness_roll(const Who& who) {
   if (trunc(r_.draws.percent()) < chance) make_ready(r_, who);
 }
 
-bool Turn::party_turn(const Entry& entry) {
+bool Turn::party_turn(const TurnEntry& entry) {
   const Who& who = entry.who;
   if (!standing(who) || !can_act(r_, who)) return true;
   const Fighter* f = core_.member(who);
@@ -632,26 +619,26 @@ void Turn::run(std::vector<TurnOrder> orders) {
   }
 
   // Speeds, in walking order: ordered fighters, unordered ones, the ally, the foes.
-  std::vector<Entry> entries;
+  std::vector<TurnEntry> entries;
   for (const auto& [who, order] : given) {
-    Entry e{who, true, order, 0};
+    TurnEntry e{who, true, order, 0};
     e.speed = speed_of(who);
     entries.push_back(std::move(e));
   }
   for (const Who& who : core_.party()) {
     if (who::is_ally(who) || !standing(who)) continue;
     if (std::any_of(given.begin(), given.end(), [&](const TurnOrder& g) { return g.first == who; })) continue;
-    Entry e{who, false, std::nullopt, 0};
+    TurnEntry e{who, false, std::nullopt, 0};
     e.speed = speed_of(who);
     entries.push_back(std::move(e));
   }
   if (core_.ally && standing(who::ally())) {
     const float f = r_.draws.fraction();
     entries.push_back(
-        Entry{who::ally(), false, std::nullopt, (f * 0.49F + 0.51F) * static_cast<float>(core_.ally->agility)});
+        TurnEntry{who::ally(), false, std::nullopt, (f * 0.49F + 0.51F) * static_cast<float>(core_.ally->agility)});
   }
   for (std::uint64_t foe : standing_foes(foe_gone_)) {
-    Entry e{who::foe(foe), false, std::nullopt, 0};
+    TurnEntry e{who::foe(foe), false, std::nullopt, 0};
     e.speed = speed_of(e.who);
     entries.push_back(std::move(e));
   }
@@ -669,7 +656,7 @@ void Turn::run(std::vector<TurnOrder> orders) {
     return record != nullptr && record->first_strike;
   };
   std::stable_partition(turn_order.begin(), turn_order.end(), [&](std::size_t i) {
-    const Entry& e = entries[i];
+    const TurnEntry& e = entries[i];
     const Fighter* f = core_.member(e.who);
     return e.order && strikes_first(*e.order) && f != nullptr && f->gear.weapon && (f->gear.weapon->flags & 0x40U) != 0;
   });
@@ -683,7 +670,7 @@ void Turn::run(std::vector<TurnOrder> orders) {
   }
 
   for (std::size_t i : turn_order) {
-    const Entry& entry = entries[i];
+    const TurnEntry& entry = entries[i];
     announce_rages(r_, hp_, foe_gone_);
     if (hp_.empty() || !party_standing() || all_foes_gone()) break;
     core_.attacker = entry.who;

@@ -57,6 +57,22 @@ float ready_vocation_factor(std::uint32_t vocation);
 // Raises a fighter's tension one level (from 3 to 4 on half the draws).
 void psyche_up(Rules& r, const Who& who);
 
+// One fighter's place in the turn order: its order state (no pair in the
+// turn's input; a pair without an order, acting by its tactics; or an order)
+// and its drawn speed.
+struct TurnEntry {
+  Who who;
+  bool paired = false;
+  std::optional<Order> order;
+  float speed = 0;
+};
+
+// What a foe plans at the start of a turn: its action and the fighter it aims at.
+struct FoePlan {
+  std::uint16_t action = 0;
+  std::optional<Who> target;
+};
+
 // Resolves one turn of the battle from the party's orders.
 void resolve_turn(Rules& r, const RuleHooks& hooks, std::vector<TurnOrder> orders);
 

@@ -59,8 +59,6 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
 
 // The foes' profiles of the monster table reach the battle's rules.
 TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
-  GTEST_SKIP() << "the battle takes only a foe's blows, resistances and drops from its monster record: its behaviour "
-                  "pattern, target style, group, hard body and rage keep their defaults";
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
   test::RecordingReporter report;

@@ -271,7 +271,7 @@ TEST(BattleAilments, ConfusedTurn) {
     confused_turn(r, who::foe(1), t.hp, t.foe_hp, t.foe_gone);
     EXPECT_EQ(t.foe_hp[2], 82);
     EXPECT_EQ(core.attacker, who::foe(1));
-    EXPECT_EQ(take_events(core), "Clear\nMsg #303 a=Foe1 t=Foe2\nMsg #2 t=Foe2 v=18\nHp Foe2 82\n");
+    EXPECT_EQ(take_events(core), "Clear\nMsg #303 a=Foe1 t=Foe2\nMotion Foe2 damage once\nPopup Foe2 0 18\nMsg #2 t=Foe2 v=18\nHp Foe2 82\n");
   }
   {
     // A blow that cannot hurt draws nothing; one at or below a sixteenth of the attack draws once.

@@ -172,7 +172,7 @@ TEST(BattleFoeSkill, DamageReflectionAndDrawOrder) {
   EXPECT_EQ(s.foe_hp[0], 100);  // the foe's own resistance to element 3 is 0 in a default record
   const std::string events = take_events(core);
   EXPECT_NE(events.find("Msg #169 t=Mate0"), std::string::npos) << events;
-  EXPECT_NE(events.find("Msg #4 t=Foe0"), std::string::npos) << events;
+  EXPECT_NE(events.find("Msg #7 t=Foe0"), std::string::npos) << events;
 }
 
 TEST(BattleStatusSpells, GuardLevelsDispelAndLanding) {

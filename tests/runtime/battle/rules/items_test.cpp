@@ -72,7 +72,7 @@ TEST(BattleItems, DamageFallsBackToTheFirstLivingFoe) {
   // Resistance 0: damage 0, a missed target.
   apply_item(r, who::hero(), 0, who::foe(2), s.hp, s.foe_gone, s.foe_hp);
   EXPECT_EQ(s.foe_hp[2], 100);
-  EXPECT_NE(take_events(core).find("Msg #4 t=Foe2"), std::string::npos);
+  EXPECT_NE(take_events(core).find("Msg #7 t=Foe2"), std::string::npos);
 }
 
 TEST(BattleItems, RevivalAndMagic) {

@@ -246,18 +246,21 @@ TEST(BattleTurnRows, WorkedByHand) {
           {{who::hero(), Order{std::in_place_index<order::ABILITY>,
                                ActionOrder{908, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}}}}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg #25 a=Hero x=\nSound 101 100\nMotion Hero magic once wait\nMsg #5 t=Foe0 v=20\n"
+          "Clear\nMsg #25 a=Hero x=\nSound 101 100\nMotion Hero magic once wait\nMotion Foe0 damage once\n"
+          "Popup Foe0 0 20\nMsg #5 t=Foe0 v=20\n"
           "Hp Foe0 80\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
       },
       {
-          // The companion's tactic draws nothing and picks the plain attack (20 of 100); its blow draws twice.
+          // The companion's tactic draws nothing and picks the plain attack (20 of 100): no dodge, no
+          // block, the blow's two draws and no critical.
           "a companion attacks by its tactic",
           [](BattleCore&) {},
           {{who::hero(), DEFEND}, {who::mate(0), std::nullopt}},
-          {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nMotion Mate0 attack1a once\nPopup Foe0 0 20\n"
-          "Msg #5 t=Foe0 v=20\nHp Foe0 80\nClear\nMsg #960 a=Foe0\n",
+          {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.9F, 0.9F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
+          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #1 a=Mate0\nSound 101 7\nSound 101 40\n"
+          "Motion Mate0 attack1a once wait\nSound 101 85\nSound 101 30\nMark Foe0 1\nMotion Foe0 damage once\n"
+          "Popup Foe0 0 20\nMsg #5 t=Foe0 v=20\nHp Foe0 80\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
       },
       {
@@ -282,7 +285,7 @@ TEST(BattleTurnRows, WorkedByHand) {
                                ActionOrder{959, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}}}}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.75F, 0.5F, 0.5F},
           "Clear\nMsg #26 a=Hero x=Feu\nMp Hero 44\nSound 101 100\nMotion Hero magic once wait\n"
-          "Msg #5 t=Foe0 v=42\nHp Foe0 58\nClear\nMsg #960 a=Foe0\n",
+          "Motion Foe0 damage once\nPopup Foe0 0 42\nMsg #5 t=Foe0 v=42\nHp Foe0 58\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) {
             EXPECT_EQ(c.state.foes[0].hp, 58);
             EXPECT_EQ(c.state.hero.mp, 44);
@@ -304,7 +307,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, 6, 0}}}},
           {0.9F, 0.1F, 0.2F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F},
           "Clear\nMsg #71 a=Hero x=Bombe\nMotion Hero item once wait\nSound 101 100\nMotion Hero magic once wait\n"
-          "Msg #5 t=Foe0 v=30\nHp Foe0 70\nMsg #5 t=Foe1 v=27\nHp Foe1 73\nClear\nMsg #960 a=Foe1\nClear\nMsg #960 "
+          "Motion Foe0 damage once\nPopup Foe0 0 30\nMsg #5 t=Foe0 v=30\nHp Foe0 70\nMotion Foe1 damage once\nPopup Foe1 0 27\nMsg #5 t=Foe1 v=27\nHp Foe1 73\nClear\nMsg #960 a=Foe1\nClear\nMsg #960 "
           "a=Foe0\n",
           [](const BattleCore& c) {
             EXPECT_EQ(c.state.foes[0].hp, 70);

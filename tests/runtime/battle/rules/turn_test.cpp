@@ -104,13 +104,17 @@ TEST(BattleTurn, ScriptedRows) {
   const Order attack{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, 0}};
   {
     // Speeds (hero 0.9, foe 0.1), the foe's slot and target, the hero's start-of-turn test,
-    // its blow (60 on 40: 19), its readiness roll; the foe's test, dodge, blow and the wound's readiness test.
+    // its attack (no dodge, no block, the blow of 60 on 40: 19, no critical), its readiness
+    // roll; the foe's test, dodge, blow and the wound's readiness test.
     BattleCore core = BattleBuilder{}.build();
-    ScriptDraws draws{0.9F, 0.1F, 0.0F, 0.0F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F};
+    ScriptDraws draws{0.9F, 0.1F, 0.0F, 0.0F, 0.5F, 0.9F, 0.9F, 0.25F, 0.75F, 0.5F,
+                      0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F};
     Rules r{core, draws, wording};
     resolve_turn(r, {}, {{who::hero(), attack}});
     EXPECT_EQ(take_events(core),
-              "Motion Hero attack1a once\nPopup Foe0 0 19\nMsg #5 t=Foe0 v=19\nHp Foe0 81\n"
+              "Clear\nMsg #1 a=Hero\nSound 101 7\nSound 101 40\nMotion Hero attack1a once wait\n"
+              "Sound 101 85\nSound 101 30\nMark Foe0 1\nMotion Foe0 damage once\n"
+              "Popup Foe0 0 19\nMsg #5 t=Foe0 v=19\nHp Foe0 81\n"
               "Clear\nMsg #1 a=Foe0\nSound 101 8\n"
               "Motion Foe0 attack1a once\nSound 101 31\nMark Hero 1\nMotion Hero damage loop\nMsg #2 t=Hero v=19\n"
               "Hp Hero 81\n");
