@@ -12,8 +12,8 @@
 // attack is not raised by it: the blows' own bits are what is looked at).
 // LUMO_BATTLE_CHECK replays every turn from its saved state.
 #include <climits>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>

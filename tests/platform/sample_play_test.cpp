@@ -415,9 +415,9 @@ TEST_F(SamplePlay, TheAttendantGuestFightsBesideTheHero) {
   EXPECT_GT(green, 50U) << "the guest's model";
 
   // Played out, the guest takes the foes' blows beside the hero.
-  const auto fought = play("field", 1500, "", "guest_fight",
-                           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7",
-                                       lumo::test::SAMPLE_GUEST_BATTLE));
+  const auto fought =
+      play("field", 1500, "", "guest_fight",
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_GUEST_BATTLE));
   EXPECT_EQ(fought.status, 0) << fought.err;
   const std::vector<std::string> lines = battle_lines(fought.err);
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("s210 "); }))

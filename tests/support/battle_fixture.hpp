@@ -37,10 +37,10 @@ class FixtureData final : public battle::BattleData {
   battle::ShowRead weapon_show(std::uint32_t number) const override;
 
   std::map<std::uint32_t, battle::MonsterInfo> monsters;
-  std::map<std::uint32_t, battle::Show> action_shows;       // none at first
-  std::map<std::uint32_t, battle::Show> foe_shows;          // none at first
-  std::set<std::uint32_t> broken_foe_shows;                 // species whose show is there but unreadable
-  std::map<std::uint32_t, battle::Show> weapon_shows;       // none at first
+  std::map<std::uint32_t, battle::Show> action_shows;  // none at first
+  std::map<std::uint32_t, battle::Show> foe_shows;     // none at first
+  std::set<std::uint32_t> broken_foe_shows;            // species whose show is there but unreadable
+  std::map<std::uint32_t, battle::Show> weapon_shows;  // none at first
   mutable std::map<std::uint32_t, std::size_t> weapon_show_reads;
   mutable std::map<std::uint32_t, std::size_t> show_reads;  // foe show reads by species
   battle::BattleTexts texts_;

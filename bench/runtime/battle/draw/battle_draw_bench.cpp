@@ -141,8 +141,7 @@ void BM_PoseTwelveFighters(benchmark::State& state) {
     }
     t += 1.0F;
   }
-  state.counters["vertices"] =
-      benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+  state.counters["vertices"] = benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PoseTwelveFighters)->Unit(benchmark::kMillisecond);
 

@@ -254,8 +254,7 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
       if (*guest_) {
         const auto motion = (*guest_)->motion(f.motion);
         const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
-        poses.push_back(
-            {GUEST_ACTOR, (*guest_)->posed(f.motion, frame, !f.once, party_matrix(at, f.facing, scale))});
+        poses.push_back({GUEST_ACTOR, (*guest_)->posed(f.motion, frame, !f.once, party_matrix(at, f.facing, scale))});
         continue;
       }
     }

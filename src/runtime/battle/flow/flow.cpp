@@ -255,7 +255,8 @@ void Battle::apply(const BattleEvent& event) {
           sounds_.emplace_back(e.archive, e.index);
         } else if constexpr (std::is_same_v<E, ev::NewFoe>) {
           if (e.foe < bodies_.foes.size()) {
-            const Place at = e.foe < core_.state.foes.size() ? core_.state.foes[e.foe].home : bodies_.foes[e.foe].position;
+            const Place at =
+                e.foe < core_.state.foes.size() ? core_.state.foes[e.foe].home : bodies_.foes[e.foe].position;
             bodies_.foes[e.foe] = Body{"appear", 0, true, 1, false, at};
           }
         } else if constexpr (std::is_same_v<E, ev::End>) {
@@ -392,7 +393,8 @@ View Battle::view() const {
     default: break;
   }
   for (std::size_t i = 0; i < core_.state.foes.size(); ++i)
-    if (i < bodies_.foes.size() && bodies_.foes[i].fade > 0) v.foes.emplace_back(core_.state.foes[i].name, bodies_.foes[i].fade);
+    if (i < bodies_.foes.size() && bodies_.foes[i].fade > 0)
+      v.foes.emplace_back(core_.state.foes[i].name, bodies_.foes[i].fade);
   std::vector<Vec3> bodies;
   for (const Who& w : core_.state.party) {
     if (who::is_ally(w)) continue;

@@ -295,8 +295,7 @@ void Battle::run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32
            });
   };
   book_.exp_factors = {raises(core_.state.hero) ? EXP_GEAR_FACTOR : 1.0F};
-  for (const Fighter& mate : core_.state.companions)
-    book_.exp_factors.push_back(raises(mate) ? EXP_GEAR_FACTOR : 1.0F);
+  for (const Fighter& mate : core_.state.companions) book_.exp_factors.push_back(raises(mate) ? EXP_GEAR_FACTOR : 1.0F);
   battle::run_victory(
       r, book_, defeats_, check_report_, [this](std::string_view line) { diag(line); }, won_, earners);
 }

@@ -106,7 +106,7 @@ struct Tempo {  // a change of the presentation's pace, or a camera shake
   friend bool operator==(const Tempo&, const Tempo&) = default;
 };
 using Screen = Tempo;  // what the rules push for a heavy blow: a shake, then a short slow motion
-struct Move {  // a fighter glides to `to` in `seconds`
+struct Move {          // a fighter glides to `to` in `seconds`
   Who who;
   std::array<float, 3> to{};
   float seconds = 0;
@@ -141,10 +141,9 @@ struct Effect {  // an action's effect script with its actor and targets
 };
 }  // namespace ev
 
-using BattleEvent =
-    std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp, ev::Music,
-                 ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Tempo, ev::Staging, ev::Effect, ev::Move,
-                 ev::FaceFront, ev::WideView, ev::Camera, ev::Ask>;
+using BattleEvent = std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp,
+                                 ev::Music, ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Tempo, ev::Staging,
+                                 ev::Effect, ev::Move, ev::FaceFront, ev::WideView, ev::Camera, ev::Ask>;
 using EventQueue = std::deque<BattleEvent>;
 
 namespace outcome {

@@ -219,7 +219,6 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::scripted(const Fiel
   return built;
 }
 
-
 std::optional<FoeGroups> TableBattles::prepared(std::uint32_t n) {
   const auto record = battle::data::event_battle(assets_, static_cast<std::int32_t>(n));
   if (!record) return std::nullopt;

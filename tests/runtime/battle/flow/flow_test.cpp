@@ -61,11 +61,8 @@ TEST(BattleHooks, NumberSyntaxAndGroups) {
     std::string_view text;
     std::vector<std::uint8_t> tactics;
   };
-  for (const TacticsRow& row : std::vector<TacticsRow>{{"1,9", {1, 5}},
-                                                        {"x,2", {2}},
-                                                        {" +3 , 300, 4", {3, 4}},
-                                                        {"+", {}},
-                                                        {"", {}}})
+  for (const TacticsRow& row :
+       std::vector<TacticsRow>{{"1,9", {1, 5}}, {"x,2", {2}}, {" +3 , 300, 4", {3, 4}}, {"+", {}}, {"", {}}})
     EXPECT_EQ(parse_tactics(row.text), row.tactics) << row.text;
 
   using Forced = std::optional<std::pair<std::uint32_t, std::uint64_t>>;
@@ -583,7 +580,8 @@ TEST(BattleUpdate, TheCameraTellsItsCommandsAndChases) {
     setup.diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
     auto b = build(data, {{50, 1}}, std::move(setup));  // the ogre lives long enough to strike
     (void)drive(*b, {});
-    const bool told = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l == "caméra : 12 [6]"; });
+    const bool told =
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l == "caméra : 12 [6]"; });
     EXPECT_EQ(told, debug) << fmt::format("{}", fmt::join(lines, "\n"));
   }
 }
@@ -726,7 +724,8 @@ TEST(BattleShared, TheTestGearChangeHappensOnce) {
     for (int frame = 0; frame < 600 && b->phase() != Phase::Waiting; ++frame) b->update({}, 1.0F / 30.0F);
     EXPECT_EQ(b->phase(), Phase::Waiting) << "the hero's order is given either way";
     EXPECT_EQ(b->weapon_changes().size(), hook ? 1U : 0U);
-    if (hook) EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
+    if (hook)
+      EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
   }
 }
 
