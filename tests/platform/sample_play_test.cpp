@@ -335,9 +335,10 @@ TEST_F(SamplePlay, SaveQuitAndContinueComeBackToTheSamePlace) {
   EXPECT_EQ(again->gold, saved->gold);
 }
 
-// One battle per species, won by the hero fighting on his own: the opening
-// page, a line naming the species, and the victory's pages with the
-// experience and gold its foes are worth.
+// One battle per species, won by the hero with the prologue's guest beside
+// him (the guest earns nothing): the opening page, a line naming the
+// species, and the victory's pages with the experience and gold its foes are
+// worth.
 struct SpeciesBattle {
   const char* name;
   std::int32_t battle;
