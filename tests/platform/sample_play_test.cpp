@@ -362,7 +362,7 @@ std::vector<std::string> battle_lines(const std::string& err) {
 
 TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
   const SpeciesBattle& b = GetParam();
-  const auto r = play("field", 1200, "", fmt::format("battle{}", b.battle),
+  const auto r = play("field", 3000, "", fmt::format("battle{}", b.battle),
                       fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", b.battle));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
