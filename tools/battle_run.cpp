@@ -2,13 +2,16 @@
 // and prints its messages and its outcome, for checking the battle against
 // real data.
 //
-//   battle-run [--assets DIR] --foes 12:3,40 [--seed N] [--auto] [--weapon ITEM]
+//   battle-run [--assets DIR] (--foes 12:3,40 | --battle N [--guest]) [--seed N] [--auto] [--weapon ITEM]
 //
+// --battle takes the foes of scripted battle N; --guest puts the attendant
+// guest of sheet 0 beside the hero, as the prologue's battles have it.
 // Without --auto the hero attacks the first foe every turn, as a player
 // pressing the confirm key would; with it the battle chooses for everyone.
 // --weapon puts the item in the hero's hand with its battle parameters (its
 // attack is not raised by it: the blows' own bits are what is looked at).
 // LUMO_BATTLE_CHECK replays every turn from its saved state.
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +24,9 @@
 
 #include "config/language.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/lineup.hpp"
 #include "runtime/party/gear/item_data.hpp"
 
 namespace {
@@ -29,8 +34,10 @@ namespace {
 namespace battle = lumo::battle;
 
 int usage() {
-  std::fputs("usage : battle-run [--assets DOSSIER] --foes ESPÈCE[:NOMBRE],... [--seed N] [--auto] [--arme OBJET]\n",
-             stderr);
+  std::fputs(
+      "usage : battle-run [--assets DOSSIER] (--foes ESPÈCE[:NOMBRE],... | --battle N [--guest]) [--seed N] [--auto] "
+      "[--arme OBJET]\n",
+      stderr);
   return 2;
 }
 
@@ -57,6 +64,8 @@ int main(int argc, char** argv) {
   std::optional<std::uint64_t> seed;
   std::optional<std::uint64_t> weapon;
   bool automatic = false;
+  std::optional<std::int32_t> scripted;
+  bool guest = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool has_value = i + 1 < args.size();
     if (args[i] == "--assets" && has_value) {
@@ -67,6 +76,12 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--seed" && has_value) {
       seed = battle::parse_u64(args[++i]);
       if (!seed) return usage();
+    } else if (args[i] == "--battle" && has_value) {
+      const auto n = battle::parse_u64(args[++i]);
+      if (!n || *n > INT32_MAX) return usage();
+      scripted = static_cast<std::int32_t>(*n);
+    } else if (args[i] == "--guest") {
+      guest = true;
     } else if ((args[i] == "--weapon" || args[i] == "--arme") && has_value) {
       weapon = battle::parse_u64(args[++i]);
       if (!weapon || *weapon > UINT32_MAX) return usage();
@@ -76,12 +91,23 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (!foes) return usage();
+  if (foes.has_value() == scripted.has_value()) return usage();
   lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
   const auto assets = lumo::Assets::create(root);
   if (!assets) {
     std::fprintf(stderr, "battle-run : %s\n", assets.error().to_string().c_str());
     return 1;
+  }
+  if (scripted) {
+    const auto record = battle::data::event_battle(*assets, *scripted);
+    if (!record) {
+      std::fprintf(stderr, "battle-run : combat %d inconnu\n", *scripted);
+      return 1;
+    }
+    foes.emplace();
+    for (const auto& [species, count] : record->groups)
+      if (species > 0 && count > 0)
+        foes->push_back({static_cast<std::uint32_t>(species), static_cast<std::uint32_t>(count)});
   }
   const battle::AssetsBattleData data(*assets);
   battle::BattleSetup setup;
@@ -107,6 +133,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   battle::Battle& b = **built;
+  if (guest) {
+    auto sheet = battle::guest_of_sheet(*assets, 0);
+    if (!sheet) {
+      std::fputs("battle-run : pas de fiche d'accompagnateur 0\n", stderr);
+      return 1;
+    }
+    b.add_guest(std::move(sheet->record), std::move(sheet->model));
+  }
   constexpr std::size_t MAX_FRAMES = 30 * 60 * 30;  // half an hour of play
   for (std::size_t frame = 0; frame < MAX_FRAMES; ++frame) {
     battle::BattleInput in;

@@ -119,6 +119,23 @@ std::optional<Utf8Sequence> utf8_sequence_at(std::span<const std::uint8_t> bytes
   return Utf8Sequence{c, static_cast<std::size_t>(len)};
 }
 
+std::size_t code_point_count(std::string_view text) noexcept {
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // An ASCII byte is a code point of its own; anything else is decoded.
+    if (bytes[i] < 0x80) {
+      ++i;
+    } else {
+      const auto seq = utf8_sequence_at(bytes.subspan(i));
+      i += seq ? seq->length : 1;
+    }
+    ++count;
+  }
+  return count;
+}
+
 std::u32string code_points(std::string_view text) {
   std::u32string out;
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

@@ -30,6 +30,8 @@ std::optional<Utf8Sequence> utf8_sequence_at(std::span<const std::uint8_t> bytes
 // The code points of a text, every byte that starts no well-formed sequence
 // read as one U+FFFD.
 std::u32string code_points(std::string_view text);
+// Their number, counted without building them.
+std::size_t code_point_count(std::string_view text) noexcept;
 
 // True when the bytes are well-formed UTF-8 (no surrogates, no overlongs, at most U+10FFFF).
 bool utf8_valid(std::string_view bytes) noexcept;

@@ -50,7 +50,9 @@ TEST(Utf8, OneReplacementPerMaximalInvalidSubsequence) {
     EXPECT_EQ(utf8_lossy(c.in), c.out) << testing::PrintToString(std::string(c.in));
     EXPECT_FALSE(utf8_valid(c.in));
     EXPECT_TRUE(utf8_valid(utf8_lossy(c.in)));
+    EXPECT_EQ(code_point_count(c.in), code_points(c.in).size()) << testing::PrintToString(std::string(c.in));
   }
+  EXPECT_EQ(code_point_count("\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80"), 5U);
 }
 
 TEST(Utf8, OneSequenceAtATimeAndBack) {

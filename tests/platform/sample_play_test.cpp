@@ -336,9 +336,10 @@ TEST_F(SamplePlay, SaveQuitAndContinueComeBackToTheSamePlace) {
   EXPECT_EQ(again->gold, saved->gold);
 }
 
-// One battle per species, won by the hero fighting on his own: the opening
-// page, a line naming the species, and the victory's pages with the
-// experience and gold its foes are worth.
+// One battle per species, won by the hero with the prologue's guest beside
+// him (the guest earns nothing): the opening page, a line naming the
+// species, and the victory's pages with the experience and gold its foes are
+// worth.
 struct SpeciesBattle {
   const char* name;
   std::int32_t battle;
@@ -362,7 +363,7 @@ std::vector<std::string> battle_lines(const std::string& err) {
 
 TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
   const SpeciesBattle& b = GetParam();
-  const auto r = play("field", 1200, "", fmt::format("battle{}", b.battle),
+  const auto r = play("field", 3000, "", fmt::format("battle{}", b.battle),
                       fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", b.battle));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
@@ -406,18 +407,25 @@ TEST_F(SamplePlay, TheWolfCallsForHelpWithItsSecondBlow) {
 // The prologue's scripted battle beside the attendant guest: its green model
 // stands with the hero in the party's row.
 TEST_F(SamplePlay, TheAttendantGuestFightsBesideTheHero) {
-  GTEST_SKIP() << "a scripted battle does not take the prologue's attendant guest (sheet 0 of attnpc) into its ally "
-                  "slot";
   const auto r = play("field", 60, "", "guest", fmt::format("LUMO_BATTLE={}", lumo::test::SAMPLE_GUEST_BATTLE));
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto png = lumo::gfx::read_png(journal_path("guest").replace_extension(".png"));
-  ASSERT_TRUE(png);
+  const auto png = lumo::gfx::read_png(dir() / "guest.png");
+  ASSERT_TRUE(png) << png.error().to_string();
   std::size_t green = 0;
   for (std::size_t p = 0; p + 3 < png->rgba.size(); p += 4) {
     const int red = png->rgba[p], g = png->rgba[p + 1], blue = png->rgba[p + 2];
     if (g > 150 && g > red + 80 && g > blue + 80) ++green;
   }
   EXPECT_GT(green, 50U) << "the guest's model";
+
+  // Played out, the guest takes the foes' blows beside the hero.
+  const auto fought =
+      play("field", 1500, "", "guest_fight",
+           fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_GUEST_BATTLE));
+  EXPECT_EQ(fought.status, 0) << fought.err;
+  const std::vector<std::string> lines = battle_lines(fought.err);
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("s210 "); }))
+      << fought.err;
 }
 
 // The hero wears a weapon of the shop into a battle against two bats: its

@@ -38,6 +38,20 @@ FixtureData::FixtureData() {
   d.texts_.strings[9] = "Many groups";
 }
 
+battle::ShowRead FixtureData::weapon_show(std::uint32_t number) const {
+  ++weapon_show_reads[number];
+  const auto it = weapon_shows.find(number);
+  if (it == weapon_shows.end()) return std::nullopt;
+  return it->second;
+}
+
+std::shared_ptr<const battle::BattleTexts> FixtureData::shared_texts() const {
+  // Read at the first battle, as the game reads its tables once; a test sets
+  // `texts_` before it builds a battle.
+  if (!shared_) shared_ = std::make_shared<const battle::BattleTexts>(texts_);
+  return shared_;
+}
+
 std::optional<battle::MonsterInfo> FixtureData::monster(std::uint32_t species) const {
   ++reads[species];
   const auto found = monsters.find(species);

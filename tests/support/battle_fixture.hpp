@@ -26,22 +26,30 @@ class FixtureData final : public battle::BattleData {
   FixtureData();
   std::optional<battle::MonsterInfo> monster(std::uint32_t species) const override;
   battle::BattleTexts texts() const override { return texts_; }
+  // Shared as the game's data shares them: `texts_` as it is when the first battle is built.
+  std::shared_ptr<const battle::BattleTexts> shared_texts() const override;
   std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
 
   std::optional<battle::ActionRecord> action(std::uint32_t number) const override;
   std::optional<battle::StockedItem> battle_item(std::uint32_t id) const override;
   battle::ShowRead action_show(std::uint32_t number) const override;
   battle::ShowRead foe_show(std::uint32_t species) const override;
+  battle::ShowRead weapon_show(std::uint32_t number) const override;
 
   std::map<std::uint32_t, battle::MonsterInfo> monsters;
-  std::map<std::uint32_t, battle::Show> action_shows;       // none at first
-  std::map<std::uint32_t, battle::Show> foe_shows;          // none at first
-  std::set<std::uint32_t> broken_foe_shows;                 // species whose show is there but unreadable
+  std::map<std::uint32_t, battle::Show> action_shows;  // none at first
+  std::map<std::uint32_t, battle::Show> foe_shows;     // none at first
+  std::set<std::uint32_t> broken_foe_shows;            // species whose show is there but unreadable
+  std::map<std::uint32_t, battle::Show> weapon_shows;  // none at first
+  mutable std::map<std::uint32_t, std::size_t> weapon_show_reads;
   mutable std::map<std::uint32_t, std::size_t> show_reads;  // foe show reads by species
   battle::BattleTexts texts_;
   std::map<std::uint32_t, battle::ActionRecord> actions;  // none at first
   std::map<std::uint32_t, battle::StockedItem> items;     // none at first
   mutable std::map<std::uint32_t, std::size_t> reads;     // monster reads by species
+
+ private:
+  mutable std::shared_ptr<const battle::BattleTexts> shared_;
 };
 
 // A show of the given commands, each (id, integer and text arguments).

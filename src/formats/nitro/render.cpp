@@ -186,13 +186,20 @@ void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vecto
 
 Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
                                           glm::vec3 color) {
+  std::vector<PosedVertex> triangles;
+  LUMO_TRY(draw_shape_into(commands, std::move(state), stack, color, triangles));
+  return triangles;
+}
+
+Read<void> draw_shape_into(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack, glm::vec3 color,
+                           std::vector<PosedVertex>& triangles) {
+  triangles.clear();
   std::array<Joint, 4> joints = summarize_influences(state.influences);
   std::optional<glm::vec3> normal;
   std::optional<glm::vec2> uv;
   glm::vec3 previous{0.0f};
   Primitive primitive = Primitive::Triangles;
   std::vector<PosedVertex> pending;
-  std::vector<PosedVertex> triangles;
   // Separate triangles, the common case, give one output vertex per vertex command.
   const auto vertices = static_cast<std::size_t>(std::count_if(
       commands.begin(), commands.end(), [](const GxCommand& c) { return c.opcode >= 0x23 && c.opcode <= 0x28; }));
@@ -267,7 +274,7 @@ Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, M
     }
   }
   close_run();
-  return triangles;
+  return {};
 }
 
 namespace {
@@ -321,12 +328,24 @@ std::uint64_t model_bytes(const bmd0::Model& model) {
 
 }  // namespace
 
-Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
+namespace {
+
+// Poses into `out`, whose calls' buffers are used again: a model posed
+// every frame then allocates nothing once its first pose is made.
+Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                     const DecodedShapes* decoded, PosedModel& out) {
   const Bytes stream = model.render_commands;
   const std::size_t objects = model.objects.size();
-  PosedModel out;
-  out.parents.resize(objects);
-  out.world.resize(objects);
+  std::size_t calls = 0;
+  // Whatever way the pose ends, only the calls made this time stay.
+  struct Trim {
+    PosedModel& out;
+    std::size_t& calls;
+    ~Trim() { out.calls.resize(calls); }
+  } trim{out, calls};
+  out.parents.assign(objects, std::nullopt);
+  out.world.assign(objects, std::nullopt);
+  out.skinned = false;
 
   MatrixState state;
   MatrixStack stack;
@@ -355,7 +374,7 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
     std::uint64_t length = 0;
     switch (opcode) {
       case 0x00: break;
-      case 0x01: return out;
+      case 0x01: return {};
       case 0x02:
       case 0x0C:
       case 0x0D: length = 2; break;
@@ -378,13 +397,26 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
         const auto too_big = [&] {
           return invalid("rendu : forme {} à {} : pose trop grande pour un modèle de {} octets", shape, pos, bytes);
         };
-        LUMO_TRY_ASSIGN(const auto commands, run_display_list(model.shapes[shape].display_list));
+        std::optional<std::vector<GxCommand>> own;
+        const std::vector<GxCommand>* list = nullptr;
+        if (decoded != nullptr && shape < decoded->size()) {
+          const auto& entry = (*decoded)[shape];
+          if (!entry) return std::unexpected(entry.error());
+          list = &*entry;
+        } else {
+          LUMO_TRY_ASSIGN(own, run_display_list(model.shapes[shape].display_list));
+          list = &*own;
+        }
+        const std::vector<GxCommand>& commands = *list;
         work += commands.size();
         if (work > budget) return too_big();
-        LUMO_TRY_ASSIGN(auto triangles, draw_shape(commands, state, stack, start_color(model, material)));
-        work += triangles.size();
+        if (calls == out.calls.size()) out.calls.emplace_back();
+        DrawCall& call = out.calls[calls++];
+        call.material = material;
+        call.shape = shape;
+        LUMO_TRY(draw_shape_into(commands, state, stack, start_color(model, material), call.triangles));
+        work += call.triangles.size();
         if (work > budget) return too_big();
-        out.calls.push_back(DrawCall{material, std::move(triangles), shape});
         length = 1;
         break;
       }
@@ -471,7 +503,34 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
     }
     pos += 1 + length;
   }
+  return {};
+}
+
+}  // namespace
+
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals) {
+  PosedModel out;
+  LUMO_TRY(pose_with(model, locals, nullptr, out));
   return out;
+}
+
+DecodedShapes decode_shapes(const bmd0::Model& model) {
+  DecodedShapes out;
+  out.reserve(model.shapes.size());
+  for (const auto& shape : model.shapes) out.push_back(run_display_list(shape.display_list));
+  return out;
+}
+
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                      const DecodedShapes& decoded) {
+  PosedModel out;
+  LUMO_TRY(pose_with(model, locals, &decoded, out));
+  return out;
+}
+
+Read<void> pose_into(PosedModel& out, const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                     const DecodedShapes& decoded) {
+  return pose_with(model, locals, &decoded, out);
 }
 
 }  // namespace lumo::formats::nitro::render

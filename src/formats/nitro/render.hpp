@@ -108,6 +108,9 @@ Read<std::vector<GxCommand>> run_display_list(Bytes list);
 // Returns the triangles, three vertices each.
 Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
                                           glm::vec3 color);
+// The same into `triangles`, emptied first (its room is kept).
+Read<void> draw_shape_into(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack, glm::vec3 color,
+                           std::vector<PosedVertex>& triangles);
 
 // The four heaviest influences, normalised to a sum of 1 (all 0 when they sum
 // to 0 or less), padded with (0, 0).
@@ -141,5 +144,18 @@ struct PosedModel {
 // display lists fail with "rendu : forme … à … : pose trop grande …": a model
 // that draws each shape once stays far below.
 Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals = std::nullopt);
+
+// The display lists of a model's shapes decoded once, for a model posed
+// frame after frame: one entry per shape, its commands or the error its list gives.
+using DecodedShapes = std::vector<Read<std::vector<GxCommand>>>;
+DecodedShapes decode_shapes(const bmd0::Model& model);
+// `pose` with the lists taken from `decoded` (made by `decode_shapes` of the
+// same model); the result, errors included, is that of `pose`.
+Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                      const DecodedShapes& decoded);
+// The same into `out`, whose buffers are used again (for a model posed
+// frame after frame); on an error `out` holds no whole pose.
+Read<void> pose_into(PosedModel& out, const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                     const DecodedShapes& decoded);
 
 }  // namespace lumo::formats::nitro::render

@@ -164,17 +164,21 @@ std::array<float, 3> arr(glm::vec3 v) { return {v.x, v.y, v.z}; }
 
 std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_nitro::render::DrawCall> calls,
                                    const glm::mat4& transform) {
-  std::map<std::size_t, std::vector<MeshVertex>> groups;
   const auto drawable = [&](const fmt_nitro::render::DrawCall& call) {
     return call.material && *call.material < asset.model.materials.size() && *call.material < asset.images.size();
   };
-  // Each group's room at once: many calls of one material would otherwise
-  // grow its buffer call by call.
-  std::map<std::size_t, std::size_t> counts;
+  // One slot per material, each sized at once: many calls of one material
+  // would otherwise grow its buffer call by call.
+  const std::size_t materials = std::min(asset.model.materials.size(), asset.images.size());
+  std::vector<std::size_t> counts(materials, 0);
+  std::vector<bool> used(materials, false);
   for (const auto& call : calls) {
-    if (drawable(call)) counts[*call.material] += call.triangles.size();
+    if (!drawable(call)) continue;
+    counts[*call.material] += call.triangles.size();
+    used[*call.material] = true;
   }
-  for (const auto& [material, count] : counts) groups[material].reserve(count);
+  std::vector<std::vector<MeshVertex>> groups(materials);
+  for (std::size_t k = 0; k < materials; ++k) groups[k].reserve(counts[k]);
   const glm::mat3 normals = normal_matrix(transform);
   const glm::vec3 scale{glm::length(glm::vec3(transform[0])), glm::length(glm::vec3(transform[1])),
                         glm::length(glm::vec3(transform[2]))};
@@ -211,8 +215,8 @@ std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_
     }
   }
   std::vector<MeshGroup> result;
-  result.reserve(groups.size());
-  for (auto& [material, vertices] : groups) result.push_back(MeshGroup{material, std::move(vertices)});
+  for (std::size_t k = 0; k < materials; ++k)
+    if (used[k]) result.push_back(MeshGroup{k, std::move(groups[k])});
   return result;
 }
 

@@ -92,6 +92,7 @@ std::shared_ptr<const PuppetModel> load_model(PuppetLoader& l, const std::string
     if (lumo::event::paletted(materials[k])) out->paletted.push_back(id);
   }
   out->extent = rest_extent(out->asset.model);
+  out->shapes = nitro::render::decode_shapes(out->asset.model);
 
   for (const std::string& f : files) {
     if (!ends_with(f, ".nsbma")) continue;
@@ -252,7 +253,7 @@ std::optional<glm::mat4> Puppet::bone(std::string_view bone, std::optional<std::
   const auto& objects = model_->asset.model.objects;
   const auto it = std::ranges::find_if(objects, [&](const auto& o) { return o.name == bone; });
   if (it == objects.end()) return std::nullopt;
-  const auto posed_model = nitro::render::pose(model_->asset.model, locals);
+  const auto posed_model = nitro::render::pose(model_->asset.model, locals, model_->shapes);
   if (!posed_model) return std::nullopt;
   const auto k = static_cast<std::size_t>(it - objects.begin());
   if (k >= posed_model->world.size()) return std::nullopt;
@@ -270,12 +271,14 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
                                       bool looping, const glm::mat4& transform) const {
   const PuppetModel& m = *model_;
   const auto& materials = m.asset.model.materials;
-  const auto posed_model = nitro::render::pose(m.asset.model, locals);
-  if (!posed_model) return {};
+  // The triangles of one pose, kept between calls so that posing a model
+  // frame after frame does not allocate them again.
+  thread_local nitro::render::PosedModel posed_model;
+  if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) return {};
   const bool mirrored = glm::determinant(transform) < 0.0F;
   std::vector<Posed> out;
   std::vector<std::size_t> material_of;
-  for (gfx::MeshGroup& g : gfx::mesh_groups(m.asset, posed_model->calls, transform)) {
+  for (gfx::MeshGroup& g : gfx::mesh_groups(m.asset, posed_model.calls, transform)) {
     // A material without a part has no texture to draw with: the group is skipped.
     if (g.material >= m.parts.size() || g.material >= materials.size()) continue;
     const auto [texture, blend] = m.parts[g.material];

@@ -56,6 +56,8 @@ struct Posed {
 // The part of a puppet fixed at load.
 struct PuppetModel {
   gfx::ModelAsset asset;
+  // The shapes' display lists, decoded once for every pose.
+  formats::nitro::render::DecodedShapes shapes;
   // Per material: the texture (white without an image) and whether it blends.
   std::vector<std::pair<gfx::TexId, bool>> parts;
   // The textures a tint recolours.

@@ -1,5 +1,6 @@
 // The battle screen of one frame: its view taken from a battle at its top
-// menu, and its windows drawn as sprites (texts cached after the first frame).
+// menu, and its windows drawn as sprites (texts cached after the first
+// frame); the stage's foes posed, and twelve fighters posed on their own.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
@@ -95,5 +96,53 @@ void BM_BattleStageFoes(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BattleStageFoes)->Unit(benchmark::kMicrosecond);
+
+// Twelve fighters, each its own skinned model of 30 objects and 1,000
+// triangles, posed in a frame of their motion and grouped by material as
+// the stage does every frame: each at another time, so that nothing is
+// shared between them.
+void BM_PoseTwelveFighters(benchmark::State& state) {
+  constexpr std::size_t FIGHTERS = 12;
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (std::size_t k = 0; k < FIGHTERS; ++k) {
+    const std::string name = fmt::format("m{:03}", 100 + k);
+    const std::string stem = fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}", name, name);
+    files[fmt::format("{}.cchr/{}.nsbmd", stem, name)] = lumo::test::bmd0_file({lumo::test::skinned_model(30, 1000)});
+    files[fmt::format("{}.cmot/stand.nsbca", stem)] = lumo::test::still_animation("stand", 30);
+  }
+  const lumo::test::TempDir dir;
+  lumo::test::write_assets(dir / "assets", lumo::test::AssetMode::Folder, files);
+  auto assets = lumo::Assets::open_root(dir / "assets", dir / "mods");
+  if (!assets) {
+    state.SkipWithError("assets");
+    return;
+  }
+  lumo::testing::FakeGpu gpu;
+  lumo::gfx::Textures textures;
+  lumo::scene::PuppetCache cache;
+  lumo::scene::PuppetLoader loader{*assets, gpu, textures, cache};
+  std::vector<std::shared_ptr<lumo::scene::Puppet>> fighters;
+  for (std::size_t k = 0; k < FIGHTERS; ++k) {
+    auto puppet = lumo::scene::Puppet::load_monster(loader, fmt::format("enemy/m{:03}.mon", 100 + k));
+    if (!puppet) {
+      state.SkipWithError("model");
+      return;
+    }
+    fighters.push_back(std::move(puppet));
+  }
+  float t = 0;
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < fighters.size(); ++k) {
+      const auto groups = fighters[k]->posed("stand", t + static_cast<float>(k), true,
+                                             lumo::battle::foe_matrix({static_cast<float>(k), 0, 0}, 1.0F));
+      for (const auto& g : groups) vertices += g.vertices.size();
+      benchmark::DoNotOptimize(groups.data());
+    }
+    t += 1.0F;
+  }
+  state.counters["vertices"] = benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PoseTwelveFighters)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -166,6 +166,22 @@ std::optional<float> motion_length(const event::Motions& motions, std::string_vi
   return motion_seconds(it->second.duration(), it->second.speed);
 }
 
+// The guest's meshes share the foes' buffers under an actor no foe has.
+constexpr std::int32_t GUEST_ACTOR = -1;
+
+// The guest's battle model "<folder>" ("chara_sub/s210f.chr") with the
+// motion sets of the same character ending in "b", "be" and "bm".
+std::shared_ptr<scene::Puppet> load_guest(scene::PuppetLoader& loader, const Assets& assets, std::string_view folder) {
+  auto puppet = scene::Puppet::load(loader, folder);
+  if (!puppet) return nullptr;
+  constexpr std::string_view TAIL = "f.chr";
+  if (folder.ends_with(TAIL)) {
+    const std::string_view stem = folder.substr(0, folder.size() - TAIL.size());
+    for (const char* set : {"b", "be", "bm"}) puppet->add_anims(assets, fmt::format("{}{}.chr", stem, set));
+  }
+  return puppet;
+}
+
 }  // namespace
 
 std::vector<BlowStaging::Seen> staged_fighters(std::span<const StageFighter> fighters, const GroundAt& ground) {
@@ -233,6 +249,14 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
       model->pose(gpu, f.motion, frame, !f.once, party_matrix(at, f.facing, scale));
       party_.push_back(model);
       continue;
+    } else if (who::is_ally(f.who) && !battle.guest_model().empty()) {
+      if (!guest_) guest_ = load_guest(loader, assets, battle.guest_model());
+      if (*guest_) {
+        const auto motion = (*guest_)->motion(f.motion);
+        const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
+        poses.push_back({GUEST_ACTOR, (*guest_)->posed(f.motion, frame, !f.once, party_matrix(at, f.facing, scale))});
+        continue;
+      }
     }
     const auto rgb = block_color(f.who);
     add_block(blocks, at, {rgb[0], rgb[1], rgb[2], f.fade});
@@ -311,6 +335,7 @@ void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   chara_ticks_.clear();
   charas_lent_.clear();
   foes_ = FoeModels{};
+  guest_.reset();
   if (party.hero != nullptr && party.hero->in_battle_) party.hero->leave_battle(assets);
   for (hero::Hero* m : party.mates)
     if (m != nullptr && m->in_battle_) m->leave_battle(assets);

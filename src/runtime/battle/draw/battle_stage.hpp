@@ -108,6 +108,8 @@ class BattleStage {
 
   // The blows under way.
   const BlowStaging& blows() const { return blows_; }
+  // Whether the attendant guest's model loaded.
+  bool guest_shown() const { return guest_ && *guest_; }
   // Foe species whose model was asked for, loaded or not.
   std::size_t foe_species() const { return foes_.loaded(); }
   // The posed party models and the foe meshes written by the last prepare.
@@ -131,6 +133,8 @@ class BattleStage {
   gfx::TexId white_ = 0;
   scene::PuppetCache cache_;
   FoeModels foes_;
+  // The attendant guest's battle model, loaded once from its folder.
+  std::optional<std::shared_ptr<scene::Puppet>> guest_;
   scene::SceneMeshes foe_meshes_;
   std::vector<const hero::Hero*> party_;
   BlowStaging blows_;

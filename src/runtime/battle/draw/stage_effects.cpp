@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,6 +22,26 @@ constexpr float TICKS_PER_SECOND = 1000.0F / 17.0F;
 bool finite(const Vec3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 }  // namespace
+
+std::string effect_line(std::string_view name, std::string_view motion, float time, const Vec3& at,
+                        std::span<const scene::Posed> groups) {
+  std::size_t vertices = 0;
+  glm::vec3 low{0.0F};
+  glm::vec3 high{0.0F};
+  float alpha = 0.0F;
+  for (const scene::Posed& g : groups)
+    for (const gfx::MeshVertex& v : g.vertices) {
+      const glm::vec3 p{v.position[0], v.position[1], v.position[2]};
+      low = vertices == 0 ? p : glm::min(low, p);
+      high = vertices == 0 ? p : glm::max(high, p);
+      alpha = std::max(alpha, v.color[3]);
+      ++vertices;
+    }
+  return fmt::format(
+      "fx {} {} t={:.1f} pos=({:.2f}, {:.2f}, {:.2f}) sommets={} boîte=({:.2f}, {:.2f}, {:.2f})..({:.2f}, {:.2f}, "
+      "{:.2f}) alpha={:.2f}",
+      name, motion, time, at[0], at[1], at[2], vertices, low.x, low.y, low.z, high.x, high.y, high.z, alpha);
+}
 
 std::string special_model_folder(std::string_view name) {
   if (name.ends_with(".chr")) return std::string(name);
@@ -74,6 +95,10 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
       const float frame = motion_frame(e.age * TICKS_PER_SECOND, motion ? motion->speed : DEFAULT_MOTION_SPEED);
       poses.push_back(scene::ScenePose{static_cast<std::int32_t>(e.serial % 0x7FFFFFFF),
                                        l.puppet->posed(e.part, frame, false, world)});
+      if (battle.hooks().debug_fx) {
+        const std::string line = effect_line(e.name, e.part, frame, at, poses.back().groups);
+        std::fprintf(stderr, "%s\n", line.c_str());
+      }
     }
     if (!l.particles) continue;
     auto run = std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.serial == e.serial; });

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ namespace lumo::battle {
 // The folder of a show's special model: its name when it names a ".chr"
 // folder, else "chara/{name}.chr".
 std::string special_model_folder(std::string_view name);
+// The line LUMO_DEBUG_FX writes for a model effect posed at `time` (its
+// motion's frame) where it stands: its vertex count, box and strongest alpha.
+std::string effect_line(std::string_view name, std::string_view motion, float time, const Vec3& at,
+                        std::span<const scene::Posed> groups);
 
 // The folder an effect model is read from in second place: "effect/x.chr" → "bin/btarc.nsarc/x.chr".
 std::optional<std::string> fallback_effect_folder(std::string_view name);

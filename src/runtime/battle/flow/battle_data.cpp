@@ -1,9 +1,13 @@
 #include "runtime/battle/flow/battle_data.hpp"
 
+#include <fmt/format.h>
+
+#include "config/language_mod.hpp"
 #include "core/checked.hpp"
 #include "runtime/battle/data/grammar.hpp"
 #include "runtime/party/gear/item_data.hpp"
 #include "runtime/text/layout.hpp"
+#include "runtime/translation.hpp"
 
 namespace lumo::battle {
 
@@ -102,6 +106,19 @@ ShowRead AssetsBattleData::action_show(std::uint32_t number) const {
   return std::nullopt;
 }
 
+std::string weapon_show_path(std::uint32_t number) {
+  return fmt::format("data/pack_crv/chara_mp.gp2/mp02{:02}b.chr/mp02{:02}.bact", number, number);
+}
+
+ShowRead BattleData::weapon_show(std::uint32_t) const { return std::nullopt; }
+
+ShowRead AssetsBattleData::weapon_show(std::uint32_t number) const {
+  const std::string path = weapon_show_path(number);
+  if (!assets_.exists(path)) return std::nullopt;
+  if (std::optional<Show> show = Show::load(assets_, path, false, 0)) return show;
+  return std::unexpected(core::Error::format("spectacle {} illisible", path));
+}
+
 ShowRead AssetsBattleData::foe_show(std::uint32_t species) const {
   const std::string path = foe_show_path(foe_model_name(species));
   if (!assets_.exists(path)) return std::nullopt;
@@ -123,6 +140,21 @@ BattleTexts AssetsBattleData::texts() const {
   t.results = data::result_texts(assets_);
   t.examine = data::numbered_texts(assets_, "data/bin/menu/str_ex2.gp2/str_ex2_<LG>.nat");
   return t;
+}
+
+std::shared_ptr<const BattleTexts> BattleData::shared_texts() const {
+  return std::make_shared<const BattleTexts>(texts());
+}
+
+std::shared_ptr<const BattleTexts> AssetsBattleData::shared_texts() const {
+  const config::LanguageMod* pack = config::active_language_mod();
+  std::pair<std::string, std::string> language{std::string(language_code()),
+                                               pack != nullptr ? pack->id : std::string()};
+  if (!texts_ || texts_language_ != language) {
+    texts_ = std::make_shared<const BattleTexts>(texts());
+    texts_language_ = std::move(language);
+  }
+  return texts_;
 }
 
 std::optional<std::string> AssetsBattleData::stage_code(std::uint32_t scene) const {

@@ -104,6 +104,9 @@ class BattleData {
   virtual std::optional<MonsterInfo> monster(std::uint32_t species) const = 0;
   // The action messages, battle strings, menu texts and result texts.
   virtual BattleTexts texts() const = 0;
+  // The same, shared by the battles built from this data: read once for each
+  // language (the default reads them for each battle).
+  virtual std::shared_ptr<const BattleTexts> shared_texts() const;
   // The map code of a battle scene, none when the map list lacks it.
   virtual std::optional<std::string> stage_code(std::uint32_t scene) const = 0;
 
@@ -126,13 +129,20 @@ class BattleData {
   // default), an error naming the file when it is there but unreadable.
   virtual ShowRead action_show(std::uint32_t number) const;
   virtual ShowRead foe_show(std::uint32_t species) const;
+  // The battle-motion show of weapon motion `number` (0 bare hands), read
+  // without picking a block; none without such a file (the default).
+  virtual ShowRead weapon_show(std::uint32_t number) const;
 };
+
+// Where the show of weapon motion `number` lies: "data/pack_crv/chara_mp.gp2/mp0203b.chr/mp0203.bact" for 3.
+std::string weapon_show_path(std::uint32_t number);
 
 class AssetsBattleData final : public BattleData {
  public:
   explicit AssetsBattleData(Assets assets) : assets_(std::move(assets)) {}
   std::optional<MonsterInfo> monster(std::uint32_t species) const override;
   BattleTexts texts() const override;
+  std::shared_ptr<const BattleTexts> shared_texts() const override;
   std::optional<std::string> stage_code(std::uint32_t scene) const override;
   std::optional<ActionRecord> action(std::uint32_t number) const override;
   std::vector<AbilityPanel> ability_panels() const override;
@@ -143,9 +153,13 @@ class AssetsBattleData final : public BattleData {
   std::optional<StockedItem> battle_item(std::uint32_t id) const override;
   ShowRead action_show(std::uint32_t number) const override;
   ShowRead foe_show(std::uint32_t species) const override;
+  ShowRead weapon_show(std::uint32_t number) const override;
 
  private:
   Assets assets_;
+  // The shared tables and the language (and translation pack) they were read in.
+  mutable std::shared_ptr<const BattleTexts> texts_;
+  mutable std::pair<std::string, std::string> texts_language_;
 };
 
 }  // namespace lumo::battle

@@ -53,6 +53,17 @@ void Bodies::advance(float dt, const BattleCore& core, const MotionBook& motions
   }
 }
 
+void Bodies::travel(float dt) {
+  for (Travel& t : travels) {
+    t.elapsed += dt;
+    Body* body = find(t.who);
+    if (body == nullptr) continue;
+    const float k = std::clamp(t.elapsed / std::max(t.seconds, 0.001F), 0.0F, 1.0F);
+    for (std::size_t i = 0; i < 3; ++i) body->position[i] = t.from[i] + (t.to[i] - t.from[i]) * k;
+  }
+  std::erase_if(travels, [](const Travel& t) { return !(t.elapsed < t.seconds); });
+}
+
 void Bodies::hide(const Who& who, bool hide) {
   const auto at = std::find_if(hidden.begin(), hidden.end(), [&](const Who& w) { return same_fighter(w, who); });
   if (hide && at == hidden.end()) hidden.push_back(who);
@@ -208,6 +219,8 @@ class Battle::ShowStageOf final : public ShowStage {
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
   bool motion_folder_known(std::string_view name) const override { return b_.chara_lent(name); }
   bool has_cut_motion(std::string_view name) const override { return b_.motions_.cut_motions().contains(name); }
+  bool camera_debug() const override { return b_.hooks_.debug_camera; }
+  void camera_note(std::string_view line) const override { b_.diag(line); }
 
  private:
   Body* body(const Who& w) const { return b_.bodies_.find(w); }
@@ -223,6 +236,13 @@ std::optional<hero::HeroBody> Battle::hero_body() const {
       {p[0], p[1], p[2]}, body->second.facing, body->second.motion, body->second.time, body->second.once};
 }
 
+void Battle::take_event_shot(const ev::Camera& shot) {
+  const ShowStageOf stage(*this);
+  std::vector<Who> targets;
+  if (shot.target) targets.push_back(*shot.target);
+  take_shot(camera_, ShotCast{stage, shot.actor, targets}, shot.shot, 0.0F, 1.8F);
+}
+
 bool Battle::advance_show(float dt) {
   if (!show_) return false;
   ShowStageOf stage(*this);
@@ -231,6 +251,7 @@ bool Battle::advance_show(float dt) {
   show_.reset();
   show_homes_.clear();
   end_show_camera();
+  apply_tempo(ev::Tempo{ev::tempo::BLEND, 1.0F, TEMPO_RETURN_MS, 0});
   return false;
 }
 
@@ -266,6 +287,8 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
   for (std::size_t i = 0; i < bodies_.foes.size(); ++i)
     show_homes_[who::foe(i)] = i < core_.state.foes.size() ? core_.state.foes[i].home : bodies_.foes[i].position;
   if (!camera_before_) camera_before_ = camera_;
+  // Each show starts in white light; its command 116 colours it.
+  light_.color = {1, 1, 1};
   const bool guarded =
       !targets.empty() && std::any_of(core_.defenders.begin(), core_.defenders.end(),
                                       [&](const Who& w) { return same_fighter(w, targets.front().first); });

@@ -66,11 +66,25 @@ class MotionBook {
   Ticks chara_ticks_;  // the lent characters' motions, "<name>/<motion>"
 };
 
-// The bodies of the foes (by foe index) and of the party, and the hidden fighters.
+// A fighter gliding in a straight line from `from` to `to` in `seconds`.
+struct Travel {
+  Who who;
+  Place from{};
+  Place to{};
+  float seconds = 0;
+  float elapsed = 0;
+};
+
+// The bodies of the foes (by foe index) and of the party, the hidden
+// fighters and those under way.
 struct Bodies {
   std::vector<Body> foes;
   std::map<Who, Body> party;
   std::vector<Who> hidden;
+  std::vector<Travel> travels;
+
+  // Moves the travellers on by `dt` seconds; those arrived stand at their end and stop.
+  void travel(float dt);
 
   // The body of `who`; none for a fighter without one.
   Body* find(const Who& who);

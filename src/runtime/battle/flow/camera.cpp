@@ -179,7 +179,12 @@ void BattleCamera::step(float dt) {
 }
 
 EyeView battle_eye(const BattleCamera& camera, const Getenv& env, std::span<const Vec3> bodies) {
-  if (const auto text = env("LUMO_BATTLE_EYE")) {
+  const auto text = env("LUMO_BATTLE_EYE");
+  return battle_eye(camera, text ? std::optional<std::string>(*text) : std::nullopt, bodies);
+}
+
+EyeView battle_eye(const BattleCamera& camera, const std::optional<std::string>& text, std::span<const Vec3> bodies) {
+  if (text) {
     std::vector<float> numbers;
     std::string_view rest = *text;
     while (true) {

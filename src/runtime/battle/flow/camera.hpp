@@ -93,6 +93,8 @@ Vec3 orbit_eye(const BattleCamera& camera);
 // The view the battle is drawn with; `bodies` gives the party fighters'
 // positions for LUMO_BATTLE_EYE's eighth number (0 the hero, n companion n − 1).
 EyeView battle_eye(const BattleCamera& camera, const Getenv& env, std::span<const Vec3> bodies);
+// The same with the variable's value already read (none: unset).
+EyeView battle_eye(const BattleCamera& camera, const std::optional<std::string>& eye, std::span<const Vec3> bodies);
 
 // Three components of a list of table values from `start`: integers as floats, anything else 0.
 Vec3 vec3_at(std::span<const formats::cfgbin::Value> values, std::size_t start);

@@ -37,6 +37,16 @@ void Battle::top_menu(const BattleInput& in, bool confirm) {
   }
 }
 
+bool Battle::test_gear_change() {
+  if (!hooks_.fight_gear || !shared_.active() || gear_changed_ || test_gear_done_) return false;
+  test_gear_done_ = true;
+  const auto& held = armoury_.held();
+  if (held.empty() || !held.front()) return false;
+  equip(0, *held.front());
+  phase_ = Phase::Playing;
+  return true;
+}
+
 void Battle::fight() {
   top_cursor_ = 0;
   plans_.clear();
@@ -321,7 +331,21 @@ void Battle::choose(Order order) {
     commit_turn();
 }
 
+void Battle::load_weapon_show(const Gear& gear) {
+  const std::uint32_t number = gear.weapon ? gear.weapon->motion : 0;
+  if (data_ == nullptr || weapon_shows_.contains(number)) return;
+  // A show that does not load is tried again when the next fighter joins.
+  ShowRead read = data_->weapon_show(number);
+  if (!read || !*read) {
+    if (!read) missing_show(read, weapon_show_path(number));
+    return;
+  }
+  motions_.know(**read);
+  weapon_shows_.emplace(number, std::make_shared<const Show>(std::move(**read)));
+}
+
 void Battle::add_weapon_params(const Gear& gear) {
+  load_weapon_show(gear);
   if (!item_params_ || !gear.weapon || weapon_params_.contains(gear.weapon->id)) return;
   if (const ItemBattleParams* p = item_battle_params(*item_params_, gear.weapon->id))
     weapon_params_.emplace(gear.weapon->id, *p);

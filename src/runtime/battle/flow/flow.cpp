@@ -45,8 +45,19 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
     tick = true;
   }
   const bool confirm = in.confirm || tick;
+  // The pace: the blend runs on; a slow-motion window, once its delay is
+  // over, slows everything below for its span.
+  const float ms = dt * 1000.0F;
+  tempo_.elapsed_ms = std::min(tempo_.elapsed_ms + ms, std::max(tempo_.span_ms, 0.0F));
+  if (slow_.delay_ms > 0) {
+    slow_.delay_ms = std::max(slow_.delay_ms - ms, 0.0F);
+  } else if (slow_.span_ms > 0) {
+    slow_.span_ms = std::max(slow_.span_ms - ms, 0.0F);
+    dt *= slow_.factor;
+  }
   camera_.step(dt);
   bodies_.advance(dt, core_, motions_);
+  bodies_.travel(dt);
   effects_.advance(dt);
   light_.advance(dt);
   if (special_ && !special_->motion.empty()) special_->time += dt * FRAMES_PER_SECOND;
@@ -58,6 +69,7 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
   switch (phase_) {
     case Phase::Playing: play(confirm, dt); break;
     case Phase::TopMenu:
+      if (tick && test_gear_change()) break;
       if (tick)
         fight();
       else
@@ -97,6 +109,56 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
   return std::nullopt;
 }
 
+float Battle::TempoBlend::current() const {
+  if (span_ms > 0 && elapsed_ms < span_ms) return from + (to - from) * elapsed_ms / span_ms;
+  return to;
+}
+
+void Battle::apply_tempo(const ev::Tempo& change) {
+  // Values that are not finite change nothing: they would reach the clock.
+  if (!std::isfinite(change.a) || !std::isfinite(change.b) || !std::isfinite(change.c)) return;
+  switch (change.kind) {
+    case ev::tempo::SLOW: slow_ = SlowMotion{std::max(change.a, 0.0F), change.b, change.c}; break;
+    case ev::tempo::BLEND: {
+      if (change.b <= 0) {
+        tempo_ = TempoBlend{change.a, change.a, 0, 0};
+        break;
+      }
+      const float now = tempo_.current();
+      if (std::fabs(now - change.a) > 0.0001F) tempo_ = TempoBlend{now, change.a, change.b, 0};
+      break;
+    }
+    case ev::tempo::SHAKE:
+      if (change.b > 0) {
+        camera_.shake_amplitude = change.a;
+        camera_.shake_left = change.b;
+      }
+      break;
+    default: break;
+  }
+}
+
+Place Battle::home_of(const Who& who) const {
+  if (who::is_foe(who)) {
+    const std::uint64_t i = who::index_of(who);
+    return i < core_.state.foes.size() ? core_.state.foes[i].home : Place{};
+  }
+  std::map<Who, Body> row;
+  battle::line_up(party(), core_.state.guest_hp.has_value(), row);
+  const auto it = row.find(who);
+  return it != row.end() ? it->second.position : Place{};
+}
+
+void Battle::status_effect(const Who& who, std::uint32_t id) {
+  auto file = status_effect_file(id);
+  if (!file) return;
+  // The battle knows no foe's height: a foe's mark stands as on an ordinary
+  // foe, the party's at the chest, slightly in front.
+  Vec3 offset{};
+  if (id != 2) offset = who::is_foe(who) ? Vec3{0.0F, 0.5F, 0.5F} : Vec3{0.0F, 0.8F, -0.3F};
+  effects_.start(std::move(*file), "0", TiedPlace{who, offset});
+}
+
 bool Battle::play(bool confirm, float dt) {
   // A show holds the queue while it plays.
   if (advance_show(dt)) return false;
@@ -115,16 +177,11 @@ bool Battle::play(bool confirm, float dt) {
     }
     if (wait_ > 0) return false;
   }
+  // A fighter under way holds the queue until it arrives.
+  if (!bodies_.travels.empty()) return false;
   if (core_.events.empty()) {
     std::erase_if(core_.state.pockets, [](const PocketItem& p) { return p.count == 0; });
     std::erase_if(core_.items, [](const BattleItem& i) { return i.count <= 0; });
-    if (ask_pending_) {
-      // The battle's question, asked once its turn has played.
-      ask_pending_ = false;
-      menu_.arg = {0, 0};
-      phase_ = Phase::YesNo;
-      return true;
-    }
     phase_ = std::exchange(menu_.menu_return, false) ? Phase::TacticsMenu : Phase::TopMenu;
     // While orders are given the camera circles the party.
     std::vector<Vec3> places;
@@ -162,6 +219,8 @@ void Battle::apply(const BattleEvent& event) {
         if constexpr (std::is_same_v<E, ev::Clear>) {
           lines_.clear();
           revealed_ = 0;
+          // Each action starts at the ordinary pace.
+          apply_tempo(ev::Tempo{ev::tempo::BLEND, 1.0F, TEMPO_RETURN_MS, 0});
         } else if constexpr (std::is_same_v<E, ev::Popup>) {
           popups_.push_back(FloatingNumber{e.who, e.style, e.value, 0});
           if (popups_.size() > MAX_POPUPS) popups_.erase(popups_.begin());
@@ -218,8 +277,41 @@ void Battle::apply(const BattleEvent& event) {
             start_show(std::move(show), e.actor, e.targets);
           else
             apply(ev::Motion{e.actor, "attack1a", false, false});
+        } else if constexpr (std::is_same_v<E, ev::Mark>) {
+          status_effect(e.who, e.effect);
+        } else if constexpr (std::is_same_v<E, ev::Tempo>) {
+          apply_tempo(e);
+        } else if constexpr (std::is_same_v<E, ev::Move>) {
+          Body* body = bodies_.find(e.who);
+          const bool finite = std::isfinite(e.to[0]) && std::isfinite(e.to[1]) && std::isfinite(e.to[2]);
+          if (body == nullptr || !finite) return;
+          const float seconds = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;
+          bodies_.travels.push_back(Travel{e.who, body->position, e.to, seconds, 0});
+          if (who::is_foe(e.who)) return;
+          // The party turns and runs there; back home it stands and faces the foes.
+          const float dx = e.to[0] - body->position[0];
+          const float dz = e.to[2] - body->position[2];
+          if (std::hypot(dx, dz) > 0.1F) {
+            body->facing = std::atan2(dx, dz);
+            *body = Body{"run", 0, false, body->fade, body->gone, body->position, body->facing};
+          }
+          if (e.to == home_of(e.who)) {
+            core_.events.push_front(ev::FaceFront{e.who});
+            core_.events.push_front(ev::Motion{e.who, "stand", false, true});
+          }
+        } else if constexpr (std::is_same_v<E, ev::FaceFront>) {
+          if (Body* body = bodies_.find(e.who); body != nullptr && !who::is_foe(e.who)) body->facing = FACING_FOES;
+        } else if constexpr (std::is_same_v<E, ev::WideView>) {
+          std::vector<Vec3> places;
+          for (const Who& w : party())
+            if (const Body* body = bodies_.find(w)) places.push_back(body->position);
+          idle_view(camera_, places);
+        } else if constexpr (std::is_same_v<E, ev::Camera>) {
+          take_event_shot(e);
+        } else if constexpr (std::is_same_v<E, ev::Ask>) {
+          menu_.arg = {0, 0};
+          phase_ = Phase::YesNo;
         }
-        // Marks and screen effects show on the stage only.
       },
       event);
 }
@@ -235,6 +327,22 @@ std::vector<hero::BattleEffect> Battle::take_sounds() {
   return out;
 }
 
+const std::vector<std::string>& Battle::menu_labels(MenuList list) const {
+  auto& shown = menu_lists_[static_cast<std::size_t>(list)];
+  if (!shown) {
+    shown.emplace();
+    const auto add = [&](std::span<const MenuLabel> labels) {
+      for (const MenuLabel& l : labels) shown->push_back(label(l.number, l.fallback));
+    };
+    switch (list) {
+      case MenuList::Top: add(TOP_LABELS); break;
+      case MenuList::Tactics: add(TACTICS_LABELS); break;
+      case MenuList::Command: add(COMMAND_LABELS); break;
+    }
+  }
+  return *shown;
+}
+
 View Battle::view() const {
   View v;
   v.phase = phase_;
@@ -247,18 +355,18 @@ View Battle::view() const {
   // The entries of the list that takes the presses.
   switch (phase_) {
     case Phase::TopMenu:
-      for (const MenuLabel& l : TOP_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.entries = menu_labels(MenuList::Top);
       v.cursor = top_cursor_;
       break;
     case Phase::TacticsMenu:
-      for (const MenuLabel& l : TACTICS_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.entries = menu_labels(MenuList::Tactics);
       v.cursor = menu_.tactics;
       break;
     case Phase::Command:
       if (v.acting) {
         if (const Fighter* f = core_.member(*v.acting)) v.title = f->name;
       }
-      for (const MenuLabel& l : COMMAND_LABELS) v.entries.push_back(label(l.number, l.fallback));
+      v.entries = menu_labels(MenuList::Command);
       v.cursor = command_cursor_;
       break;
     case Phase::FoeTarget: {
@@ -293,7 +401,7 @@ View Battle::view() const {
     const auto body = bodies_.party.find(w);
     bodies.push_back(body != bodies_.party.end() ? body->second.position : Place{});
   }
-  v.eye = battle_eye(camera_, env_, bodies);
+  v.eye = battle_eye(camera_, eye_env_, bodies);
   for (const Who& w : party()) {
     if (const Fighter* f = core_.member(w)) {
       const auto hp = shown_hp_.find(w);

@@ -167,6 +167,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void surprise(std::uint8_t meeting) override;
   // The party side stands in one row before the foes.
   void line_up();
+  // The attendant guest of a scripted battle takes the ally slot and fights
+  // beside the party, standing in its row facing the foes; `model` is the
+  // folder of its battle model (relative to data/). A second guest is ignored.
+  void add_guest(AllyRecord record, std::string model);
+  const std::string& guest_model() const { return guest_model_; }
 
   // A grotto boss's own figures: foe `foe`'s maximum hit points, magic
   // points, attack, defence, agility, experience and gold, its current and
@@ -369,12 +374,37 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // (read whole when the battle is built), and the show playing now.
   bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }
   const ShowRun* show() const { return show_ ? &*show_ : nullptr; }
+  // The party's weapon shows by weapon motion number (0 bare hands), each
+  // read once when a fighter holding such a weapon joins.
+  const std::map<std::uint32_t, std::shared_ptr<const Show>>& weapon_shows() const { return weapon_shows_; }
   // What the shows set going on the stage: their particle effects, the
   // special model, the scene's brightness and light colour, and whether the
   // menus are held (a show's command 119).
   const SceneEffects& scene_effects() const { return effects_; }
   const std::optional<SpecialModel>& special_model() const { return special_; }
   const SceneLight& scene_light() const { return light_; }
+  // The test variables the battle was built with.
+  const BattleHooks& hooks() const { return hooks_; }
+  // The presentation's pace: a time scale blending from one value to
+  // another, and a slow-motion window that scales the frame's time once its
+  // delay has run out.
+  struct TempoBlend {
+    float from = 1;
+    float to = 1;
+    float span_ms = 0;
+    float elapsed_ms = 0;
+    float current() const;
+  };
+  struct SlowMotion {
+    float factor = 1;
+    float span_ms = 0;
+    float delay_ms = 0;
+  };
+  void apply_tempo(const ev::Tempo& change);
+  const TempoBlend& tempo_blend() const { return tempo_; }
+  const SlowMotion& slow_motion() const { return slow_; }
+  // The place a fighter goes home to: the party's row, a foe's own place.
+  Place home_of(const Who& who) const;
   bool menu_hold() const { return menu_hold_; }
   // The effect models the battle's shows name (and the built-in status
   // effects): a show starts only these.
@@ -456,12 +486,23 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  // The camera shot a blow asks for, of its actor and target.
+  void take_event_shot(const ev::Camera& shot);
+  // A built-in status effect on a fighter (an effect mark of the rules).
+  void status_effect(const Who& who, std::uint32_t id);
   // The show under way plays its frame: true while it holds the event queue.
   bool advance_show(float dt);
   void end_show_camera();
   // A show that could not be read is told once; one that does not exist only with LUMO_DEBUG_BATTLE.
   void missing_show(const ShowRead& read, const std::string& what);
+  // The battle parameters of the fighter's weapon and its battle-motion show.
   void add_weapon_params(const Gear& gear);
+  void load_weapon_show(const Gear& gear);
+  void apply_test_tactics();
+  // LUMO_FIGHT_GEAR, once in a shared battle: the hero takes off the weapon
+  // in hand and puts it on again, a change the other players are sent.
+  bool test_gear_change();
+  bool test_gear_done_ = false;
   void load_spells(const BattleData& data);
 
   BattleCore core_;
@@ -512,7 +553,6 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   MenuState menu_;
   Armoury armoury_;
   std::map<std::uint32_t, std::uint32_t> ability_needs_;
-  bool ask_pending_ = false;
   bool gear_changed_ = false;
   struct Question {
     std::vector<std::string> names;
@@ -542,9 +582,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::map<std::uint32_t, std::uint32_t> defeated_taken_;
 
   std::string stage_;
+  std::string guest_model_;
   // Shows: the foes' own by species, the action numbers already looked for,
   // the run under way with the places its fighters go home to.
   std::map<std::uint32_t, std::shared_ptr<const Show>> foe_shows_;
+  std::map<std::uint32_t, std::shared_ptr<const Show>> weapon_shows_;
   std::set<std::uint32_t> shows_sought_;
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
@@ -552,7 +594,17 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   SceneEffects effects_;
   std::optional<SpecialModel> special_;
   SceneLight light_;
+  TempoBlend tempo_;
+  SlowMotion slow_;
   bool menu_hold_ = false;
+  // The menus' labels as rendered, by text number with their fallback.
+  mutable std::map<std::uint32_t, std::pair<std::string, std::string>> labels_;
+  // The entries of the three fixed menus, built at their first showing.
+  enum class MenuList : std::uint8_t { Top, Tactics, Command };
+  const std::vector<std::string>& menu_labels(MenuList list) const;
+  mutable std::array<std::optional<std::vector<std::string>>, 3> menu_lists_;
+  // LUMO_BATTLE_EYE, read once when the battle is built.
+  std::optional<std::string> eye_env_;
   MotionBook motions_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   TurnCopies copies_;

@@ -23,13 +23,17 @@ inline constexpr float POPUP_LIFE = 37.0F;
 inline constexpr float FRAMES_PER_SECOND = 1000.0F / 17.0F;
 inline constexpr float DEFAULT_MOTION_FRAMES = DEFAULT_MOTION_TICKS;
 inline constexpr float MAX_MOTION_WAIT = 1.5F;
+// The party faces the foes at this angle; after an action or a show the pace
+// comes back to 1 over TEMPO_RETURN_MS.
+inline constexpr float FACING_FOES = 3.14159274F;
+inline constexpr float TEMPO_RETURN_MS = 1000.0F;
 
 inline constexpr std::uint8_t FOLLOW_ORDERS = 5;
 inline constexpr std::size_t FLEE_ENTRY = 1;
 inline constexpr std::size_t EXAMINE_ENTRY = 2;
 inline constexpr std::size_t TACTICS_MENU_ENTRY = 3;
 
-inline std::size_t characters(std::string_view text) { return core::code_points(text).size(); }
+inline std::size_t characters(std::string_view text) { return core::code_point_count(text); }
 
 inline Order attack(std::uint64_t foe) {
   return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};

@@ -71,6 +71,18 @@ std::optional<std::pair<std::uint32_t, std::uint64_t>> parse_forced_action(std::
   return std::pair{*action, *fighter};
 }
 
+std::vector<std::uint8_t> parse_tactics(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  while (true) {
+    const auto comma = text.find(',');
+    if (const auto v = parse_u32(trim(text.substr(0, comma))); v && *v <= 0xFF)
+      out.push_back(static_cast<std::uint8_t>(std::min<std::uint32_t>(*v, 5)));
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
 BattleHooks BattleHooks::read(const Getenv& env) {
   BattleHooks h;
   if (const auto v = env("LUMO_FOES")) h.foes = parse_foes(*v);
@@ -81,6 +93,10 @@ BattleHooks BattleHooks::read(const Getenv& env) {
   h.debug = env("LUMO_DEBUG_BATTLE").has_value();
   h.check = env("LUMO_BATTLE_CHECK").has_value();
   h.fight_dump = env("LUMO_FIGHT_DUMP").has_value();
+  if (const auto v = env("LUMO_TACTICS")) h.tactics = parse_tactics(*v);
+  h.fight_gear = env("LUMO_FIGHT_GEAR").has_value();
+  h.debug_camera = env("LUMO_DEBUG_CAMERA").has_value();
+  h.debug_fx = env("LUMO_DEBUG_FX").has_value();
   return h;
 }
 

@@ -36,6 +36,11 @@ std::optional<std::vector<FoeGroup>> parse_foes(std::string_view text);
 // "300" → (300, 0); "300:2" → (300, 2); anything else none.
 std::optional<std::pair<std::uint32_t, std::uint64_t>> parse_forced_action(std::string_view text);
 
+// The companions' tactics of LUMO_TACTICS: items split at ",", each an
+// unsigned byte with an optional "+" and white space around it; items that
+// do not read are skipped, values above 5 give 5.
+std::vector<std::uint8_t> parse_tactics(std::string_view text);
+
 struct BattleHooks {
   std::optional<std::vector<FoeGroup>> foes;                      // LUMO_FOES
   std::optional<std::uint64_t> seed;                              // LUMO_SEED
@@ -45,6 +50,10 @@ struct BattleHooks {
   bool debug = false;                                             // LUMO_DEBUG_BATTLE
   bool check = false;                                             // LUMO_BATTLE_CHECK
   bool fight_dump = false;                                        // LUMO_FIGHT_DUMP
+  std::vector<std::uint8_t> tactics;                              // LUMO_TACTICS, by companion
+  bool fight_gear = false;                                        // LUMO_FIGHT_GEAR
+  bool debug_camera = false;                                      // LUMO_DEBUG_CAMERA
+  bool debug_fx = false;                                          // LUMO_DEBUG_FX
 
   static BattleHooks read(const Getenv& env);
 };

@@ -18,6 +18,7 @@
 #include "runtime/battle/flow/show_names.hpp"
 #include "runtime/battle/rules/foe_steps.hpp"
 #include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/map/companion.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
@@ -200,6 +201,26 @@ std::vector<std::uint64_t> Battle::living_foes() const { return standing_foes(co
 
 void Battle::line_up() { battle::line_up(party(), core_.state.guest_hp.has_value(), bodies_.party); }
 
+std::optional<GuestSheet> guest_of_sheet(const Assets& assets, std::int64_t place) {
+  const auto sheet = map::companion::attendant(assets, place);
+  if (!sheet || !sheet->character || *sheet->character < 0) return std::nullopt;
+  // The sheet's numbers: attack, agility, defence, ..., maximum hit points.
+  const auto& n = sheet->numbers;
+  return GuestSheet{AllyRecord{sheet->model, true, std::max(n[7], 1), n[0], n[2], n[1]},
+                    fmt::format("chara_sub/s{:03}f.chr", *sheet->character)};
+}
+
+void Battle::add_guest(AllyRecord record, std::string model) {
+  if (core_.ally) return;
+  record.max_hp = std::max(record.max_hp, 1);
+  core_.state.guest_hp = record.max_hp;
+  core_.ally = std::move(record);
+  core_.state.party.push_back(who::ally());
+  bodies_.party[who::ally()] = Body{};  // "stand", looping, facing the foes
+  guest_model_ = std::move(model);
+  line_up();
+}
+
 void Battle::set_poisoned(const std::vector<bool>& flags) { set_poison(core_.state, flags); }
 
 std::vector<bool> Battle::poisoned() const { return poison_of(core_.state); }
@@ -263,7 +284,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   const auto total = static_cast<std::size_t>(std::min<std::uint64_t>(m, MAX_BATTLE_FOES));
 
   BattleCore& core = b->core_;
-  core.texts = std::make_shared<const BattleTexts>(data.texts());
+  core.texts = data.shared_texts();
   std::map<std::uint32_t, std::size_t> per_species;
   for (const FoeGroup& g : groups) {
     auto found = b->species_.find(g.species);
@@ -345,6 +366,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   core.state.rng = s;
   b->camera_ = BattleCamera::opening(s * GOLDEN);
   b->env_ = setup.env ? std::move(setup.env) : process_env();
+  if (const auto eye = b->env_("LUMO_BATTLE_EYE")) b->eye_env_ = std::string(*eye);
   b->check_report_ = setup.check_report != nullptr ? setup.check_report : stderr;
   b->menu_rng_ = std::rotl(s, 17) ^ GOLDEN;
 
@@ -392,6 +414,8 @@ void Battle::set_tactics(const std::vector<std::optional<std::uint8_t>>& tactics
   for (std::size_t k = 0; k < tactics.size() && k < tactics_.size(); ++k)
     if (tactics[k]) tactics_[k] = *tactics[k];
   for (std::size_t k = 0; k < back.size() && k < core_.back_line.size(); ++k) core_.back_line[k] = back[k];
+  // The test variable has the last word over the saved tactics.
+  apply_test_tactics();
 }
 
 void Battle::add_mates(std::size_t count) {
@@ -408,6 +432,13 @@ void Battle::add_mates(std::size_t count) {
   }
   state.party.insert(ally, mates.begin(), mates.end());
   line_up();
+  apply_test_tactics();
+}
+
+void Battle::apply_test_tactics() {
+  // LUMO_TACTICS: item k is companion k's tactic, while such a companion is there.
+  for (std::size_t k = 0; k < hooks_.tactics.size() && k + 1 < tactics_.size(); ++k)
+    tactics_[k + 1] = hooks_.tactics[k];
 }
 
 std::pair<std::int32_t, std::int32_t> surprise_edges(std::int32_t best_deftness, std::uint8_t meeting) {

@@ -9,15 +9,26 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "runtime/assets.hpp"
 #include "runtime/battle/flow/battle_data.hpp"
 #include "runtime/battle/flow/bodies.hpp"
 #include "runtime/battle/flow/shared.hpp"
 #include "runtime/battle/rules/rules.hpp"
 
 namespace lumo::battle {
+
+// The attendant guest of sheet `place` as a battle's ally, with the folder of
+// its battle model ("chara_sub/s210f.chr" for model 210); none when the sheet
+// or its model number is missing.
+struct GuestSheet {
+  AllyRecord record;
+  std::string model;
+};
+std::optional<GuestSheet> guest_of_sheet(const Assets& assets, std::int64_t place);
 
 // The monster records of the species a battle meets, by species.
 using SpeciesBook = std::map<std::uint32_t, MonsterInfo>;

@@ -132,12 +132,15 @@ std::vector<Who> Battle::members() const {
 }
 
 std::string Battle::label(std::uint32_t number, std::string_view fallback) const {
-  const std::string_view text = text_of(core_.texts->texts, number);
-  if (!text.empty()) {
-    std::string shown = text::clean(wording_->render(text, Speech{}, core_));
-    if (!shown.empty()) return shown;
-  }
-  return std::string(config::tr(fallback));
+  // A label does not change during a battle: each is rendered once.
+  const auto found = labels_.find(number);
+  if (found != labels_.end() && found->second.first == fallback) return found->second.second;
+  std::string shown;
+  if (const std::string_view text = text_of(core_.texts->texts, number); !text.empty())
+    shown = text::clean(wording_->render(text, Speech{}, core_));
+  if (shown.empty()) shown = std::string(config::tr(fallback));
+  labels_.insert_or_assign(number, std::pair{std::string(fallback), shown});
+  return shown;
 }
 
 std::vector<std::size_t> Battle::commander_items() const {

@@ -5,6 +5,9 @@
 #include <numbers>
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "runtime/battle/rules/events.hpp"
 #include "runtime/battle/state/rng.hpp"
 
 namespace lumo::battle {
@@ -256,8 +259,30 @@ void take_shot(BattleCamera& camera, const ShotCast& c, std::int32_t shot, float
   }
 }
 
+std::string value_list(std::span<const formats::cfgbin::Value> args) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i > 0) out += ", ";
+    if (const auto* n = std::get_if<formats::cfgbin::Int>(&args[i]))
+      out += fmt::format("{}", static_cast<std::int32_t>(n->value));
+    else if (const auto* f = std::get_if<formats::cfgbin::Float>(&args[i]))
+      out += fmt::format("{}", f->value);
+    else
+      out += fmt::format("\"{}\"", text_at(args, i).value_or(""));
+  }
+  return out + "]";
+}
+
+std::string chase_line(const ChaseLine& l) {
+  const auto v3 = [](const Vec3& v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v[0], v[1], v[2]); };
+  return fmt::format("caméra : poursuite {} → {} coupée {} visée côté cible {} h {} d {:.1f} ; vue {} → {}",
+                     short_name(l.from), short_name(l.to), l.plan.cut, l.plan.from_target, l.plan.height,
+                     l.plan.distance, v3(l.view.eye), v3(l.view.target));
+}
+
 void camera_command(BattleCamera& camera, const ShotCast& c, std::int32_t op,
                     std::span<const formats::cfgbin::Value> args) {
+  if (c.stage.camera_debug()) c.stage.camera_note(fmt::format("caméra : {} {}", op, value_list(args)));
   switch (op) {
     case 12: take_shot(camera, c, int_arg(args, 0, 0), number_arg(args, 3, 0.0F), number_arg(args, 4, 1.8F)); break;
     case 39: {

@@ -49,7 +49,18 @@ struct ChasePlan {
   float height = 0;
   float distance = 0;
 };
+struct ChaseLine {
+  Who from;
+  Who to;
+  ChasePlan plan;
+  CameraView view;
+};
 std::optional<ChasePlan> plan_chase(BattleCamera& camera, const ShotCast& cast,
                                     std::span<const formats::Entry> commands);
+
+// Command arguments as the camera's diagnostics write them: [6, 1.5, "texte"].
+std::string value_list(std::span<const formats::cfgbin::Value> args);
+// The chase's line of LUMO_DEBUG_CAMERA.
+std::string chase_line(const ChaseLine& line);
 
 }  // namespace lumo::battle

@@ -107,7 +107,11 @@ void ShowRun::advance(ShowStage& stage, BattleCamera& camera, float dt) {
   const ShotCast cast{stage, actor_, target_list};
   if (!planned_ && show_) {
     planned_ = true;
-    plan_chase(camera, cast, show_->commands);
+    const auto plan = plan_chase(camera, cast, show_->commands);
+    if (plan && stage.camera_debug()) {
+      const Who to = target_list.empty() ? actor_ : target_list.front();
+      stage.camera_note(chase_line(ChaseLine{actor_, to, *plan, camera.view()}));
+    }
   }
   advance_moves(moves_, dt, [&](const Who& w, const Vec3& at) { stage.place(w, at); });
   if (done_) return;

@@ -100,6 +100,9 @@ class ShowStage {
   // battle, and whether the lent set has motion "<name>/<motion>".
   virtual bool motion_folder_known(std::string_view /*name*/) const { return false; }
   virtual bool has_cut_motion(std::string_view /*name*/) const { return false; }
+  // Whether the camera's commands and chases are told (LUMO_DEBUG_CAMERA), and the telling.
+  virtual bool camera_debug() const { return false; }
+  virtual void camera_note(std::string_view /*line*/) const {}
 };
 
 // How a frame's command tells the run to go on.

@@ -278,13 +278,15 @@ void Battle::victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>
   // A battle that asks its question first keeps its winnings until the answer.
   if (question_ && !legend_end_) {
     pending_victory_ = earners;
-    ask_pending_ = true;
+    push(r, ev::Ask{});
     return;
   }
   run_victory(r, earners);
 }
 
 void Battle::run_victory(Rules& r, const std::vector<std::pair<bool, std::uint32_t>>& earners) {
+  // The camera turns to frame the party around its centre.
+  push(r, ev::WideView{});
   // Each member's factor from its worn pieces, by their battle flags.
   const auto raises = [&](const Fighter& f) {
     return item_params_ && std::any_of(f.gear.pieces.begin(), f.gear.pieces.end(), [&](const Piece& p) {

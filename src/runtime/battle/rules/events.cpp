@@ -76,7 +76,16 @@ struct Dumper {
   std::string operator()(const ev::NewFoe& e) const { return fmt::format("NewFoe Foe{}", e.foe); }
   std::string operator()(const ev::End& e) const { return fmt::format("End {}", e.outcome); }
   std::string operator()(const ev::Mark& e) const { return fmt::format("Mark {} {}", short_name(e.who), e.effect); }
-  std::string operator()(const ev::Screen& e) const { return fmt::format("Screen {} {} {} {}", e.mode, e.a, e.b, e.c); }
+  std::string operator()(const ev::Tempo& e) const { return fmt::format("Screen {} {} {} {}", e.kind, e.a, e.b, e.c); }
+  std::string operator()(const ev::Move& e) const {
+    return fmt::format("Move {} {} {} {} {}", short_name(e.who), e.to[0], e.to[1], e.to[2], e.seconds);
+  }
+  std::string operator()(const ev::FaceFront& e) const { return fmt::format("FaceFront {}", short_name(e.who)); }
+  std::string operator()(const ev::WideView&) const { return "WideView"; }
+  std::string operator()(const ev::Camera& e) const {
+    return fmt::format("Camera {} {} {}", short_name(e.actor), e.shot, e.target ? short_name(*e.target) : "-");
+  }
+  std::string operator()(const ev::Ask&) const { return "Ask"; }
   std::string operator()(const ev::Staging& e) const {
     std::string line = fmt::format("Staging {}", short_name(e.actor));
     for (const auto& [who, code] : e.targets) line += fmt::format(" {}:{}", short_name(who), code);

@@ -3,9 +3,11 @@
 // events from the front and plays them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -91,12 +93,40 @@ struct Mark {  // an effect mark on a fighter
   std::uint32_t effect = 0;
   friend bool operator==(const Mark&, const Mark&) = default;
 };
-struct Screen {  // a screen effect: shake (mode 2) or flash (mode 0)
-  std::uint8_t mode = 0;
+namespace tempo {
+inline constexpr std::uint8_t SLOW = 0;   // slow motion: factor a, span b ms, after a delay of c ms
+inline constexpr std::uint8_t BLEND = 1;  // the time scale blends to a over b ms
+inline constexpr std::uint8_t SHAKE = 2;  // the camera shakes by a for b ms
+}  // namespace tempo
+struct Tempo {  // a change of the presentation's pace, or a camera shake
+  std::uint8_t kind = 0;
   float a = 0;
   float b = 0;
   float c = 0;
-  friend bool operator==(const Screen&, const Screen&) = default;
+  friend bool operator==(const Tempo&, const Tempo&) = default;
+};
+using Screen = Tempo;  // what the rules push for a heavy blow: a shake, then a short slow motion
+struct Move {          // a fighter glides to `to` in `seconds`
+  Who who;
+  std::array<float, 3> to{};
+  float seconds = 0;
+  friend bool operator==(const Move&, const Move&) = default;
+};
+struct FaceFront {  // a member of the party turns to the foes
+  Who who;
+  friend bool operator==(const FaceFront&, const FaceFront&) = default;
+};
+struct WideView {  // the camera frames the whole party again
+  friend bool operator==(const WideView&, const WideView&) = default;
+};
+struct Camera {  // the camera takes shot `shot` of the actor and its target
+  Who actor;
+  std::int32_t shot = 0;
+  std::optional<Who> target;
+  friend bool operator==(const Camera&, const Camera&) = default;
+};
+struct Ask {  // the battle's question opens, its cursor on yes
+  friend bool operator==(const Ask&, const Ask&) = default;
 };
 struct Staging {  // an action staged with the actor's model
   Who actor;
@@ -111,9 +141,9 @@ struct Effect {  // an action's effect script with its actor and targets
 };
 }  // namespace ev
 
-using BattleEvent =
-    std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp, ev::Music,
-                 ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Screen, ev::Staging, ev::Effect>;
+using BattleEvent = std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp,
+                                 ev::Music, ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Tempo, ev::Staging,
+                                 ev::Effect, ev::Move, ev::FaceFront, ev::WideView, ev::Camera, ev::Ask>;
 using EventQueue = std::deque<BattleEvent>;
 
 namespace outcome {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "runtime/battle/data/grammar.hpp"
 
 namespace lumo::battle {
@@ -79,6 +81,8 @@ std::string_view text_of(const TextTable& table, std::uint32_t number) {
   return it == table.end() ? std::string_view{} : std::string_view{it->second};
 }
 
+std::string missing_message(std::uint32_t number) { return fmt::format("(message {} absent)", number); }
+
 void push(Rules& r, BattleEvent event) { r.core.events.push_back(std::move(event)); }
 
 void say_text(Rules& r, std::string_view text, const Speech& speech) {
@@ -90,7 +94,14 @@ void say_text(Rules& r, std::string_view text, const Speech& speech) {
 void say(Rules& r, std::uint32_t number, std::optional<Who> actor, std::optional<Who> target, std::int64_t value) {
   // Keep the table alive while its text is borrowed.
   const std::shared_ptr<const BattleTexts> texts = r.core.texts;
-  say_text(r, text_of(texts->actions, number), Speech{actor, target, value, std::nullopt});
+  if (number == 0) return;
+  const auto it = texts->actions.find(number);
+  if (it == texts->actions.end()) {
+    // A table that lacks the text still tells the player something happened.
+    push(r, ev::Message{missing_message(number)});
+    return;
+  }
+  say_text(r, it->second, Speech{actor, target, value, std::nullopt});
 }
 
 void queue_effect(Rules& r, std::int32_t effect, const Who& actor, std::vector<std::pair<Who, std::uint8_t>> targets) {

@@ -37,6 +37,7 @@ struct BattleTexts {
   TextTable texts;    // battle texts
   TextTable results;  // result texts
   TextTable examine;  // what "Examiner" says of a foe
+  friend bool operator==(const BattleTexts&, const BattleTexts&) = default;
 };
 
 // The attendant guest that fights beside the party.
@@ -292,7 +293,8 @@ struct Rules {
 
 // Says a template: each page rendered and queued as a message.
 void say_text(Rules& r, std::string_view text, const Speech& speech);
-// Says action message `number` (an absent text says nothing).
+// Says action message `number`: number 0 says nothing, a number the table
+// lacks says `missing_message` so that the window never stays empty.
 void say(Rules& r, std::uint32_t number, std::optional<Who> actor = {}, std::optional<Who> target = {},
          std::int64_t value = 0);
 void push(Rules& r, BattleEvent event);
@@ -302,5 +304,7 @@ void queue_effect(Rules& r, std::int32_t effect, const Who& actor, std::vector<s
 
 // A text of a table, empty when absent.
 std::string_view text_of(const TextTable& table, std::uint32_t number);
+// The line said for an action message the table lacks.
+std::string missing_message(std::uint32_t number);
 
 }  // namespace lumo::battle

@@ -209,7 +209,14 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::scripted(const Fiel
   for (const auto& [species, count] : record->groups)
     if (species > 0 && count > 0) groups.emplace_back(static_cast<std::uint32_t>(species), count);
   // Values 7 and 8 of the record: its music, then its stage's scene.
-  return build(field, groups, record->extra.second);
+  auto built = build(field, groups, record->extra.second);
+  if (!built) return built;
+  // In the prologue, while the hero keeps the skyborn look, the attendant
+  // guest of sheet 0 fights beside him.
+  if (field.saved().look.skyborn)
+    if (auto guest = battle::guest_of_sheet(assets_, 0))
+      static_cast<battle::Battle&>(**built).add_guest(std::move(guest->record), std::move(guest->model));
+  return built;
 }
 
 std::optional<FoeGroups> TableBattles::prepared(std::uint32_t n) {

@@ -1,6 +1,7 @@
 #include "runtime/field/session/field_scene.hpp"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <iostream>
@@ -138,11 +139,13 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
     const battle::EyeView eye = battle::moved_eye(b->view().eye, *stage_origin_);
     in.view = View{{eye.eye[0], eye.eye[1], eye.eye[2]}, {eye.target[0], eye.target[1], eye.target[2]}, eye.fov};
     in.hero_visible = false;
-    // A show dims the stage while it plays.
+    // A show dims the stage while it plays, and may colour its light.
     const float light =
         std::isfinite(b->scene_light().brightness) ? std::clamp(b->scene_light().brightness, 0.0F, 1.0F) : 1.0F;
-    in.battle = draw::BattleView{[this, parts = in.parts, light](gfx::Frame& f, const gfx::Textures& t) {
-      for (float& c : f.tint) c *= light;
+    std::array<float, 3> color = b->scene_light().color;
+    for (float& c : color) c = std::isfinite(c) ? std::clamp(c, 0.0F, 1.0F) * light : light;
+    in.battle = draw::BattleView{[this, parts = in.parts, color](gfx::Frame& f, const gfx::Textures& t) {
+      for (std::size_t k = 0; k < f.tint.size(); ++k) f.tint[k] *= color[k];
       if (stage_map_.loaded()) {
         stage_map_.draw(f, t);
       } else {

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
+
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -280,6 +282,18 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   gfx::Textures textures;
   BattleStage stage;
   const float dt = 1.0F / 30.0F;
+  // The blows' built-in marks (hit sparks) start effects of their own, whose
+  // folders this cartridge lacks: only those are said missing.
+  const std::string show_effect = "effect/ex0910.chr";
+  std::set<std::string> names;
+  const auto shows = [&] {
+    std::size_t n = 0;
+    for (const SceneEffect& e : battle.scene_effects().list()) {
+      names.insert(e.name);
+      if (e.name == show_effect) ++n;
+    }
+    return n;
+  };
   bool drawn = false;
   std::uint64_t serial = 0;
   std::size_t frames = 0;
@@ -287,10 +301,11 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
     battle.update(BattleInput{}, dt);
     std::string err;
     stage.prepare(gpu, textures, store.assets(), battle, {0, 0, 0}, {}, dt, {}, &err);
-    EXPECT_EQ(err, "");
-    if (battle.scene_effects().list().empty()) continue;
+    EXPECT_EQ(err.find("ex0910"), std::string::npos) << err;
+    if (shows() == 0) continue;
     drawn = true;
-    serial = battle.scene_effects().list().front().serial;
+    for (const SceneEffect& e : battle.scene_effects().list())
+      if (e.name == show_effect) serial = e.serial;
     EXPECT_EQ(stage.effects().models_shown(), 1U);
     EXPECT_EQ(stage.effects().emitters(), 1U);
   }
@@ -299,6 +314,7 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   for (int i = 0; i < 3; ++i) {
     battle.update(BattleInput{}, dt);
     stage.prepare(gpu, textures, store.assets(), battle, {0, 0, 0}, {}, dt, {});
+    (void)shows();
   }
   gfx::Frame frame;
   stage.draw(frame, textures);
@@ -308,10 +324,11 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   for (int i = 0; i < 30; ++i) {
     battle.update(BattleInput{}, dt);
     stage.prepare(gpu, textures, store.assets(), battle, {0, 0, 0}, {}, dt, {});
+    (void)shows();
   }
   EXPECT_EQ(battle.scene_effects().find(serial), nullptr);
-  EXPECT_EQ(stage.effects().emitters(), battle.scene_effects().list().size());
-  EXPECT_EQ(stage.effects().folders(), 1U) << "the folder is read once";
+  EXPECT_EQ(stage.effects().emitters(), shows());
+  EXPECT_EQ(stage.effects().folders(), names.size()) << "each folder is read once";
 }
 
 // The stage hands the battle its models' motion lengths; a one-shot motion

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -56,6 +57,14 @@ TEST(BattleHooks, NumberSyntaxAndGroups) {
       {"", std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(parse_foes(row.text), row.groups) << row.text;
+
+  struct TacticsRow {
+    std::string_view text;
+    std::vector<std::uint8_t> tactics;
+  };
+  for (const TacticsRow& row :
+       std::vector<TacticsRow>{{"1,9", {1, 5}}, {"x,2", {2}}, {" +3 , 300, 4", {3, 4}}, {"+", {}}, {"", {}}})
+    EXPECT_EQ(parse_tactics(row.text), row.tactics) << row.text;
 
   using Forced = std::optional<std::pair<std::uint32_t, std::uint64_t>>;
   EXPECT_EQ(parse_forced_action("300"), (Forced{{300, 0}}));
@@ -480,6 +489,162 @@ TEST(BattleHandOver, SurpriseAndLineUp) {
   EXPECT_EQ(b->party_body(who::mate(1)).position[2], 4.5F);
 }
 
+// The presentation's events: the pace, the party's moves home, the marks,
+// the camera and the question, each as the frame plays it.
+TEST(BattleUpdate, PresentationEventsPlayAtThePaceOfTheScreen) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  b->core().events.clear();
+  b->update({}, 1.0F);  // the hero's opening motion is over: he stands
+
+  // A slow motion of half speed for 1000 ms after 200 ms: motions run at
+  // half their pace from 0.2 s to 1.2 s only.
+  b->apply_tempo(ev::Tempo{ev::tempo::SLOW, 0.5F, 1000.0F, 200.0F});
+  struct Step {
+    float dt;
+    float seconds;  // of motion the step plays
+  };
+  for (const Step& step : std::vector<Step>{{0.2F, 0.2F}, {0.5F, 0.25F}, {0.5F, 0.25F}, {0.5F, 0.5F}}) {
+    const float before = b->party_body(who::hero()).time;
+    b->update({}, step.dt);
+    EXPECT_NEAR(b->party_body(who::hero()).time - before, step.seconds * 1000.0F / 17.0F, 0.05F) << step.dt;
+  }
+  // A blend runs over its span; one to the scale already reached does not
+  // start again; a shake reaches the camera; values that are not finite
+  // change nothing.
+  b->apply_tempo(ev::Tempo{ev::tempo::BLEND, 0.5F, 400.0F, 0});
+  b->update({}, 0.1F);
+  EXPECT_NEAR(b->tempo_blend().current(), 0.875F, 1e-5F);
+  b->update({}, 0.5F);
+  b->apply_tempo(ev::Tempo{ev::tempo::BLEND, 0.5F, 400.0F, 0});
+  EXPECT_EQ(b->tempo_blend().elapsed_ms, 400.0F);
+  EXPECT_EQ(b->tempo_blend().current(), 0.5F);
+  b->apply_tempo(ev::Tempo{ev::tempo::BLEND, 2.0F, 0.0F, 0});
+  EXPECT_EQ(b->tempo_blend().current(), 2.0F) << "a blend without a span is at once";
+  b->apply_tempo(ev::Tempo{ev::tempo::SHAKE, 0.2F, 500.0F, 0});
+  EXPECT_EQ(b->camera().shake_amplitude, 0.2F);
+  b->apply_tempo(ev::Tempo{ev::tempo::SLOW, NAN, 500.0F, 0});
+  EXPECT_EQ(b->slow_motion().span_ms, 0.0F);
+
+  // Then the events, one a frame, while the battle plays its turn.
+  auto c = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  c->core().events.clear();
+  const Place home = c->home_of(who::hero());
+  const Place out{home[0] + 2, home[1], home[2] - 2};
+  for (BattleEvent e : std::vector<BattleEvent>{ev::Move{who::hero(), out, 0.5F}, ev::Move{who::hero(), home, 0.1F},
+                                                ev::Mark{who::foe(0), 25}, ev::Mark{who::foe(0), 99},
+                                                ev::Camera{who::hero(), 6, who::foe(0)}, ev::Ask{}})
+    c->core().events.push_back(std::move(e));
+  c->update({}, 0.0F);
+  EXPECT_EQ(c->party_body(who::hero()).motion, "run");
+  c->update({}, 0.25F);
+  EXPECT_EQ(c->core().events.size(), 5U) << "the travel holds the queue";
+  c->update({}, 0.25F);  // arrives, and sets off home
+  EXPECT_EQ(c->party_body(who::hero()).position, out);
+  c->update({}, 0.2F);  // home: it stands...
+  c->update({}, 0.0F);  // ...and faces the foes
+  EXPECT_EQ(c->party_body(who::hero()).position, home);
+  EXPECT_EQ(c->party_body(who::hero()).motion, "stand");
+  EXPECT_FLOAT_EQ(c->party_body(who::hero()).facing, 3.14159274F);
+
+  // A mark plays its built-in status effect on the fighter; an unknown one nothing.
+  c->update({}, 0.0F);
+  c->update({}, 0.0F);
+  ASSERT_EQ(c->scene_effects().started(), 1U);
+  EXPECT_EQ(c->scene_effects().list().back().name, "effect/ex0910.chr");
+  // A close shot of the foe moves the camera onto it; the question opens on yes.
+  c->update({}, 0.0F);
+  EXPECT_EQ(c->camera().rig_offset, c->foe_body(0).position);
+  c->update({}, 0.0F);
+  EXPECT_EQ(c->phase(), Phase::YesNo);
+}
+
+// LUMO_TACTICS sets the companions' tactics as they join, over the saved
+// ones; an item beyond the companions present is left out.
+TEST(BattleHandOver, TestTacticsGoToTheCompanionsPresent) {
+  FixtureData data;
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  setup.hooks.tactics = {1, 5, 2};
+  setup.mates = {hero_fighter(), hero_fighter()};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  b->add_mates(1);
+  EXPECT_EQ(b->tactics_bytes(), (std::vector<std::uint8_t>{5, 1}));
+  b->set_tactics({std::nullopt, 3}, {false, false});
+  EXPECT_EQ(b->tactics_bytes(), (std::vector<std::uint8_t>{5, 1}));
+  b->add_mates(2);
+  EXPECT_EQ(b->tactics_bytes(), (std::vector<std::uint8_t>{5, 1, 5}));
+}
+
+// The party's weapon shows: one per weapon motion, read once however many
+// fighters hold it; one that is not there is looked for again later.
+TEST(BattleHandOver, WeaponShowsAreReadOncePerMotion) {
+  FixtureData data;
+  data.weapon_shows[0] = test::show_of({test::show_command(7)});
+  data.weapon_shows[4] = test::show_of({test::show_command(7)});
+  std::vector<std::string> events;
+  BattleSetup setup = fixture_setup(events, 1, false);
+  Fighter spear = hero_fighter();
+  spear.gear.weapon = Piece{17003, 0x400, 0, {}, 4};
+  Fighter lance = spear;
+  lance.gear.weapon->id = 17004;
+  Fighter sword = hero_fighter();
+  sword.gear.weapon = Piece{17001, 0x2, 0, {}, 9};
+  setup.mates = {hero_fighter(), spear, lance, sword};
+  auto b = build(data, {{12, 1}}, std::move(setup));
+  EXPECT_EQ(b->weapon_shows().size(), 1U) << "the bare-handed hero's";
+  b->add_mates(4);
+  EXPECT_EQ(b->weapon_shows().size(), 2U);
+  EXPECT_TRUE(b->weapon_shows().contains(4));
+  EXPECT_EQ(data.weapon_show_reads[0], 1U);
+  EXPECT_EQ(data.weapon_show_reads[4], 1U);
+  EXPECT_EQ(data.weapon_show_reads[9], 1U) << "sought, not found";
+  EXPECT_EQ(weapon_show_path(3), "data/pack_crv/chara_mp.gp2/mp0203b.chr/mp0203.bact");
+}
+
+// LUMO_DEBUG_CAMERA tells each camera command of a show and each chase.
+TEST(BattleUpdate, TheCameraTellsItsCommandsAndChases) {
+  FixtureData data;
+  data.foe_shows[50] = test::show_of({test::show_command(12, {test::show_int(6)}), test::show_command(7)});
+  std::vector<std::string> lines;
+  for (const bool debug : {false, true}) {
+    lines.clear();
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 5, true);
+    setup.hooks.debug_camera = debug;
+    setup.diagnostics = [&](std::string_view line) { lines.emplace_back(line); };
+    auto b = build(data, {{50, 1}}, std::move(setup));  // the ogre lives long enough to strike
+    (void)drive(*b, {});
+    const bool told =
+        std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l == "caméra : 12 [6]"; });
+    EXPECT_EQ(told, debug) << fmt::format("{}", fmt::join(lines, "\n"));
+  }
+}
+
+// The attendant guest takes the ally slot, stands in the party's row and
+// strikes the foes in the turns of a whole battle.
+TEST(BattleHandOver, TheAttendantGuestFightsBesideTheHero) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 2}}, fixture_setup(events, 3, true));
+  b->add_guest(AllyRecord{"Gardien", true, 0, 25, 10, 400}, "chara_sub/s210f.chr");
+  b->add_guest(AllyRecord{"Autre", true, 50, 1, 1, 1}, "chara_sub/s001f.chr");
+  EXPECT_EQ(b->core().ally->name, "Gardien") << "a second guest is ignored";
+  EXPECT_EQ(b->core().state.guest_hp, 1) << "at least one hit point";
+  EXPECT_EQ(b->guest_model(), "chara_sub/s210f.chr");
+  EXPECT_NEAR(b->party_body(who::hero()).position[0], -0.85F, 1e-5F);
+  EXPECT_NEAR(b->party_body(who::ally()).position[0], 0.85F, 1e-5F);
+  b->core().ally->max_hp = 500;
+  b->core().state.guest_hp = 500;
+  const auto run = drive(*b, {});
+  EXPECT_EQ(run.outcome, hero::Outcome::Won);
+  const auto strikes = [](const std::string& e) {
+    return e.starts_with("Motion Ally attack") || e.starts_with("Staging Ally") || e.starts_with("Effect Ally");
+  };
+  EXPECT_TRUE(std::any_of(events.begin(), events.end(), strikes)) << "the guest strikes";
+}
+
 TEST(BattleHandOver, PoisonComesInAndGoesOut) {
   FixtureData data;
   std::vector<std::string> events;
@@ -576,6 +741,28 @@ SharedPair shared_pair(const FixtureData& data, std::uint64_t seed) {
 void exchange(SharedPair& p) {
   for (auto& [turn, order] : p.a->take_plans_out()) p.b->receive({turn, 1, order});
   for (auto& [turn, order] : p.b->take_plans_out()) p.a->receive({turn, 2, order});
+}
+
+// LUMO_FIGHT_GEAR: in a shared battle the automatic top menu once takes the
+// hero's weapon off, a change the other player is sent, and then fights.
+TEST(BattleShared, TheTestGearChangeHappensOnce) {
+  const FixtureData data;
+  for (const bool hook : {false, true}) {
+    std::vector<std::string> unused;
+    BattleSetup setup = fixture_setup(unused, 3, true);
+    setup.hooks.fight_gear = hook;
+    setup.mates = {hero_fighter()};
+    auto b = build(data, {{50, 1}}, std::move(setup));
+    b->add_mates(1);
+    b->set_players({{who::hero(), 1}, {who::mate(0), 2}});
+    b->core().state.hero.gear.weapon = Piece{20001, 0, 0, {}, 0};
+    b->set_weapons({20001}, {}, {}, {{20001, {Noun::proper("Epee", false), 10, std::nullopt, false}}});
+    for (int frame = 0; frame < 600 && b->phase() != Phase::Waiting; ++frame) b->update({}, 1.0F / 30.0F);
+    EXPECT_EQ(b->phase(), Phase::Waiting) << "the hero's order is given either way";
+    EXPECT_EQ(b->weapon_changes().size(), hook ? 1U : 0U);
+    if (hook)
+      EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
+  }
 }
 
 TEST(BattleShared, TwoPlayersKeepEqualFingerprints) {

@@ -62,9 +62,12 @@ TEST(BattleEvents, SayRendersEachPageAndEffectFallsBack) {
   FakeWording wording;
   Rules r{core, draws, wording};
   say(r, 126, who::mate(0), who::hero(), 12);
-  say(r, 5000);                          // no such text: nothing
+  say(r, 5000);                          // no such text: a line naming the number
+  say(r, 0);                             // no message at all: nothing
   say(r, 8, who::mate(7), who::foe(9));  // absent fighters still named to the wording
-  EXPECT_EQ(take_events(core), "Msg un a=Mate0 t=Hero v=12\nMsg deux a=Mate0 t=Hero v=12\nMsg #8 a=Mate7 t=Foe9\n");
+  EXPECT_EQ(
+      take_events(core),
+      "Msg un a=Mate0 t=Hero v=12\nMsg deux a=Mate0 t=Hero v=12\nMsg (message 5000 absent)\nMsg #8 a=Mate7 t=Foe9\n");
 
   queue_effect(r, 42, who::hero(), {{who::foe(0), ORDINARY_TARGET}});
   EXPECT_EQ(take_events(core), "Sound 101 100\nMotion Hero magic once wait\n");
