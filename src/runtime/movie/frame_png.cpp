@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -11,14 +12,6 @@
 #endif
 
 #include "formats/crc32.hpp"
-
-// A loop that vectorises gets a copy for AVX2, chosen when the program
-// starts; it is not inlined, which would lose that.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define LUMO_VECTOR_CLONES __attribute__((noinline, target_clones("avx2", "default")))
-#else
-#define LUMO_VECTOR_CLONES __attribute__((noinline))
-#endif
 
 namespace lumo::movie {
 namespace {
@@ -122,33 +115,50 @@ void sub_row(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, s
   for (std::size_t x = 0; x < n; ++x) out[x] = static_cast<std::uint8_t>(row[x] - left[x]);
 }
 
-// Paeth: the one of left, up and up-left nearest to left + up - up-left, ties
-// in that order. In 16-bit values, without branches or aliasing, so that it
-// vectorises (not inlined, where it would not), in AVX2 where the processor
-// has it. Rows hold whole pixels.
-LUMO_VECTOR_CLONES void paeth_row(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                                  std::uint8_t* __restrict out, std::size_t bytes) {
+// Paeth: the one of left (a), up (b) and up-left (c) nearest to a + b - c,
+// ties in that order. The distances are |b - c|, |a - c| and |(b - c) + (a -
+// c)|; the last is the sum of the first two when both differences have one
+// sign and their difference otherwise, so that all three fit in bytes: a sum
+// above 255 saturates, which leaves it above both others as it was. Sixteen
+// bytes at a time where SSE2 is at hand. Rows hold whole pixels.
+std::uint8_t paeth_byte(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const std::uint8_t predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  return predicted;
+}
+
+void paeth_row(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::uint8_t* __restrict out,
+               std::size_t bytes) {
   for (std::size_t x = 0; x < BYTES_PER_PIXEL; ++x) out[x] = static_cast<std::uint8_t>(row[x] - up[x]);
-  const std::size_t n = bytes - BYTES_PER_PIXEL;
-  const std::uint8_t* left = row;
-  const std::uint8_t* up_left = up;
-  row += BYTES_PER_PIXEL;
-  up += BYTES_PER_PIXEL;
-  out += BYTES_PER_PIXEL;
-  for (std::size_t x = 0; x < n; ++x) {
-    const std::int16_t a = left[x];
-    const std::int16_t b = up[x];
-    const std::int16_t c = up_left[x];
-    const auto bc = static_cast<std::int16_t>(b - c);
-    const auto ac = static_cast<std::int16_t>(a - c);
-    const auto sum = static_cast<std::int16_t>(bc + ac);
-    const std::int16_t pa = bc < 0 ? static_cast<std::int16_t>(-bc) : bc;
-    const std::int16_t pb = ac < 0 ? static_cast<std::int16_t>(-ac) : ac;
-    const std::int16_t pc = sum < 0 ? static_cast<std::int16_t>(-sum) : sum;
-    const std::int16_t b_or_c = pb <= pc ? b : c;
-    const std::int16_t predicted = (pa <= pb) & (pa <= pc) ? a : b_or_c;
-    out[x] = static_cast<std::uint8_t>(row[x] - predicted);
+  std::size_t x = BYTES_PER_PIXEL;
+#if defined(__SSE2__)
+  const auto absolute = [](__m128i p, __m128i q) { return _mm_or_si128(_mm_subs_epu8(p, q), _mm_subs_epu8(q, p)); };
+  // p <= q as a mask of bytes.
+  const auto at_most = [](__m128i p, __m128i q) { return _mm_cmpeq_epi8(_mm_min_epu8(p, q), p); };
+  for (; x + 16 <= bytes; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - BYTES_PER_PIXEL));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x - BYTES_PER_PIXEL));
+    const __m128i pa = absolute(b, c);
+    const __m128i pb = absolute(a, c);
+    // b ≥ c and a ≥ c: one sign when the two agree (a zero difference counts
+    // either way: the sum and the difference are then the same).
+    const __m128i same = _mm_cmpeq_epi8(at_most(c, b), at_most(c, a));
+    const __m128i sum = _mm_adds_epu8(pa, pb);
+    const __m128i difference = absolute(pa, pb);
+    const __m128i pc = _mm_or_si128(_mm_and_si128(same, sum), _mm_andnot_si128(same, difference));
+    const __m128i pick_a = _mm_and_si128(at_most(pa, pb), at_most(pa, pc));
+    const __m128i pick_b = at_most(pb, pc);
+    const __m128i b_or_c = _mm_or_si128(_mm_and_si128(pick_b, b), _mm_andnot_si128(pick_b, c));
+    const __m128i predicted = _mm_or_si128(_mm_and_si128(pick_a, a), _mm_andnot_si128(pick_a, b_or_c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_sub_epi8(v, predicted));
   }
+#endif
+  for (; x < bytes; ++x)
+    out[x] = static_cast<std::uint8_t>(row[x] - paeth_byte(row[x - BYTES_PER_PIXEL], up[x], up[x - BYTES_PER_PIXEL]));
 }
 
 // Code lengths for the symbols' counts, none above `limit`, complete: at
