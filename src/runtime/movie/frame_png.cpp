@@ -474,27 +474,56 @@ void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table
   bits = local;
 }
 
-// The symbol counts of the data with its zero runs; the bits of the matches'
-// extra values and distances go to `extra_bits`.
+// Pictures of at least this many rows have their literals counted on every
+// SAMPLE_STEP-th row only: the rows of a video picture share their
+// statistics, and counting is a good part of the encoder's time.
+constexpr std::uint32_t SAMPLE_MIN_ROWS = 32;
+constexpr std::uint32_t SAMPLE_STEP = 4;
+
+// The symbol counts of the data (`height` scanlines of `line` bytes) with its
+// zero runs; the bits of the matches' extra values and distances go to
+// `extra_bits`. The matches are counted exactly. The literals are counted
+// exactly on small pictures; on the others from the sampled rows, scaled to
+// the literals of the whole data, every byte value at least once so that
+// each has a code.
 std::array<std::uint64_t, SYMBOLS> count_symbols(std::span<const std::uint8_t> data, std::span<const ZeroRun> runs,
-                                                 std::uint64_t& extra_bits) {
+                                                 std::size_t line, std::uint32_t height, std::uint64_t& extra_bits) {
   ByteCounts parts{};
   std::array<std::uint64_t, SYMBOLS> counts{};
   extra_bits = 0;
-  std::size_t at = 0;
+  std::uint64_t literals = data.size();
   for (const ZeroRun& run : runs) {
-    count_bytes(data.subspan(at, run.start - at), parts);
-    ++counts[0];
+    literals -= run.bytes - 1;  // the run's first byte stays a literal
     for_each_match(run.bytes - 1, [&](std::size_t len) {
       const std::size_t code = MATCH_CODE[len];
       ++counts[FIRST_MATCH + code];
       extra_bits += MATCH_EXTRA[code] + DISTANCE_BITS;
     });
-    at = run.start + run.bytes;
   }
-  count_bytes(data.subspan(at), parts);
+  const std::uint32_t step = height >= SAMPLE_MIN_ROWS ? SAMPLE_STEP : 1;
+  // The literals of each counted row: its bytes but the copies of the runs
+  // (all a run's bytes after its first).
+  std::size_t r = 0;
+  for (std::uint32_t y = 0; y < height; y += step) {
+    const std::size_t row_start = std::size_t{y} * line;
+    const std::size_t row_end = row_start + line;
+    while (r < runs.size() && runs[r].start + runs[r].bytes <= row_start) ++r;
+    std::size_t at = row_start;
+    for (std::size_t k = r; k < runs.size() && runs[k].start < row_end; ++k) {
+      const std::size_t copies = runs[k].start + 1;
+      const std::size_t end = runs[k].start + runs[k].bytes;
+      if (copies > at) count_bytes(data.subspan(at, std::min(copies, row_end) - at), parts);
+      at = std::max(at, std::min(end, row_end));
+    }
+    if (at < row_end) count_bytes(data.subspan(at, row_end - at), parts);
+  }
+  std::array<std::uint64_t, 256> sampled{};
+  std::uint64_t total = 0;
   for (const auto& part : parts)
-    for (std::size_t s = 0; s < 256; ++s) counts[s] += part[s];
+    for (std::size_t s = 0; s < 256; ++s) sampled[s] += part[s];
+  for (const std::uint64_t c : sampled) total += c;
+  for (std::size_t s = 0; s < 256; ++s)
+    counts[s] = step == 1 ? sampled[s] : sampled[s] * literals / std::max<std::uint64_t>(total, 1) + 1;
   counts[END_OF_BLOCK] = 1;
   return counts;
 }
@@ -604,17 +633,20 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode(std::uint32_
 
   find_zero_runs(data, pairs_, runs_);
   std::uint64_t extra_bits = 0;
-  const std::array<std::uint64_t, SYMBOLS> counts = count_symbols(data, runs_, extra_bits);
+  const std::array<std::uint64_t, SYMBOLS> counts = count_symbols(data, runs_, line, height, extra_bits);
   const std::array<std::uint8_t, SYMBOLS> lengths = code_lengths(counts, LITERAL_BITS);
   std::uint64_t data_bits = extra_bits;
   for (std::size_t s = 0; s < SYMBOLS; ++s) data_bits += counts[s] * lengths[s];
 
-  // The size of the block is known before it is written: stored blocks when
-  // it would not be smaller.
-  const std::uint64_t coded = (HEADER_BITS_MAX + data_bits + 7) / 8;
+  // Stored blocks when the block would not be smaller: judged on the
+  // estimate first, then on the block written. The room is what a block
+  // could take at most: no code is longer than LITERAL_BITS, and a match of
+  // at least three bytes takes at most 18 bits.
+  const std::uint64_t estimate = (HEADER_BITS_MAX + data_bits + 7) / 8;
   const std::uint64_t stored = data.size() + 5 * (data.size() / STORED_BLOCK + 1);
-  const bool use_stored = coded >= stored;
-  const std::size_t zlib_bound = 2 + static_cast<std::size_t>(use_stored ? stored : coded) + 4;
+  const bool use_stored = estimate >= stored;
+  const std::uint64_t coded_most = (HEADER_BITS_MAX + std::uint64_t{LITERAL_BITS} * data.size() + 7) / 8;
+  const std::size_t zlib_bound = 2 + static_cast<std::size_t>(use_stored ? stored : std::max(coded_most, stored)) + 4;
   const std::size_t bound = SIGNATURE.size() + 25 + 12 + zlib_bound + 12;
   png_.resize(bound + SLACK);
 
@@ -640,6 +672,7 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode(std::uint32_
   z[0] = 0x78;  // deflate, 32 KiB window
   z[1] = 0x01;  // no dictionary, fastest; 0x7801 is a multiple of 31
   std::uint8_t* end = use_stored ? deflate_stored(data, z + 2) : deflate_block(data, runs_, lengths, z + 2);
+  if (!use_stored && static_cast<std::uint64_t>(end - (z + 2)) >= stored) end = deflate_stored(data, z + 2);
   put_be32(end, adler32(data));
   end += 4;
   const auto idat_size = static_cast<std::size_t>(end - z);
