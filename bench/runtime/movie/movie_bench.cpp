@@ -142,7 +142,7 @@ BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTim
 // thread and the writers). On a shared machine the wall time follows the
 // share of the processors the process gets, so the CPU time is given too:
 // "cpu_us/picture", all threads, user and system, and "decoder_us/picture",
-// the decoding thread's alone. On n free cores the conversion makes about
+// the decoder's calls alone (on the thread that every picture waits for). On n free cores the conversion makes about
 // min(1 / decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores"
 // for n = 8, to compare with the decoder's own rate).
 double process_cpu_seconds() {
@@ -160,6 +160,24 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The decoder as the conversion drives it, with the CPU time of its calls.
+class TimedSource final : public lumo::movie::FrameSource {
+ public:
+  explicit TimedSource(lumo::movie::ModsSource source) : source_(std::move(source)) {}
+  std::uint32_t rate() const override { return source_.rate(); }
+  std::size_t count() const override { return source_.count(); }
+  lumo::core::Result<bool> next(lumo::movie::YuvPicture& out) override {
+    const double start = thread_cpu_seconds();
+    auto more = source_.next(out);
+    seconds += thread_cpu_seconds() - start;
+    return more;
+  }
+  double seconds = 0.0;
+
+ private:
+  lumo::movie::ModsSource source_;
+};
+
 void BM_MovieConvert256x192(benchmark::State& state) {
   const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
                                     static_cast<std::size_t>(state.range(0)));
@@ -171,14 +189,13 @@ void BM_MovieConvert256x192(benchmark::State& state) {
   for (auto _ : state) {
     const auto folder = dir / std::to_string(round++);
     const double cpu_start = process_cpu_seconds();
-    const double decoder_start = thread_cpu_seconds();
-    auto source = lumo::movie::ModsSource::open(file).value();
+    TimedSource source(lumo::movie::ModsSource::open(file).value());
     const auto stats = lumo::movie::convert_movie(source, folder);
     if (!stats) {
       state.SkipWithError("the conversion failed");
       return;
     }
-    decoder += thread_cpu_seconds() - decoder_start;
+    decoder += source.seconds;
     cpu += process_cpu_seconds() - cpu_start;
     state.PauseTiming();
     std::filesystem::remove_all(folder);
@@ -192,6 +209,6 @@ void BM_MovieConvert256x192(benchmark::State& state) {
   state.counters["decoder_us/picture"] = decoder_us;
   state.counters["pictures/s_8_cores"] = std::min(1e6 / std::max(decoder_us, 1e-3), 8e6 / std::max(cpu_us, 1e-3));
 }
-BENCHMARK(BM_MovieConvert256x192)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovieConvert256x192)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
