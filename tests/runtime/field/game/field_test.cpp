@@ -281,7 +281,7 @@ TEST_F(SampleField, SearchingTheWardrobeOpensItsGimmick) {
 
 TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   EXPECT_EQ(pickup_sheet(*assets_, 5), (PickupSheet{'b', 1})) << "the seed's look: letter b, model 1";
-  EXPECT_EQ(pickup_sheet(*assets_, 17000), std::nullopt) << "a look without a letter";
+  EXPECT_EQ(pickup_sheet(*assets_, 1), std::nullopt) << "the herb: a look without a letter";
   EXPECT_EQ(pickup_sheet(*assets_, 4242), std::nullopt) << "no record";
 
   auto field = start({.new_game = true, .look = &look_, .name = &name_});
