@@ -7,6 +7,9 @@
 // iterations), the two measured in turn in each iteration, and the ratio of
 // their CPU time, user and system, of all threads ("cpu_x_baseline"). Between runs, outside the timing, the output
 // folder is removed and the dirty pages are written out, so that no run pays for the write-back of the one before.
+// The full mode's own output (raw and unpacked files) written with the
+// baseline's plain calls gives the part of its ratios that the output alone
+// costs the file system.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -132,6 +135,68 @@ void extract(benchmark::State& state, lumo::extract::ExtractOptions options) {
   fs::remove_all(scratch());
 }
 
+// The files of the full mode's output (raw files and unpacked files, read
+// back from one extraction before the timing), written with the baseline's
+// plain calls on one thread: what the output alone costs the file system,
+// without the digest, the decoding or any thread, for the full mode's ratios
+// to be read against.
+struct OutputFile {
+  fs::path path;
+  std::vector<std::uint8_t> bytes;
+};
+
+const std::vector<OutputFile>& full_output() {
+  static const auto files = [] {
+    std::vector<OutputFile> out;
+    Quiet quiet;
+    const auto dir = fs::temp_directory_path() / "lumo-extract-bench-output";
+    fs::remove_all(dir);
+    if (!lumo::extract::extract_rom(image(), dir, {.unpack = true, .pack = false, .raw_fs = true}, quiet)) return out;
+    for (const char* top : {"fs", "assets"})
+      for (const auto& entry : fs::recursive_directory_iterator(dir / top)) {
+        if (!entry.is_regular_file()) continue;
+        OutputFile f{fs::relative(entry.path(), dir), std::vector<std::uint8_t>(entry.file_size())};
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        const bool read = fd >= 0 && ::read(fd, f.bytes.data(), f.bytes.size()) == static_cast<ssize_t>(f.bytes.size());
+        if (fd >= 0) ::close(fd);
+        if (read) out.push_back(std::move(f));
+      }
+    fs::remove_all(dir);
+    return out;
+  }();
+  return files;
+}
+
+bool write_full_output(const fs::path& out) {
+  std::set<fs::path> folders;
+  for (const auto& f : full_output()) {
+    const auto path = out / f.path;
+    if (folders.insert(path.parent_path()).second) fs::create_directories(path.parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, f.bytes.data(), f.bytes.size()) == static_cast<ssize_t>(f.bytes.size());
+    if (::close(fd) != 0 || !ok) return false;
+  }
+  return !full_output().empty();
+}
+
+void BM_PlainWritesOfTheFullOutput(benchmark::State& state) {
+  std::vector<double> ratios;
+  std::vector<double> cpu_ratios;
+  std::size_t files = full_output().size();
+  for (auto _ : state) {
+    const Took b = timed(write_baseline);
+    const Took s = timed(write_full_output);
+    if (s.wall < 0 || b.wall < 0) state.SkipWithError("plain writes failed");
+    state.SetIterationTime(s.wall);
+    ratios.push_back(s.wall / b.wall);
+    cpu_ratios.push_back(s.cpu / std::max(b.cpu, 1e-6));
+  }
+  report(state, std::move(ratios), std::move(cpu_ratios));
+  state.counters["files"] = static_cast<double>(files);
+  fs::remove_all(scratch());
+}
+
 // The modes as the command line runs them.
 void BM_NoUnpack(benchmark::State& state) { extract(state, {.unpack = false, .pack = false, .raw_fs = true}); }
 void BM_Full(benchmark::State& state) { extract(state, {.unpack = true, .pack = false, .raw_fs = true}); }
@@ -140,6 +205,7 @@ void BM_Pack(benchmark::State& state) { extract(state, {.unpack = true, .pack = 
 BENCHMARK(BM_BaselinePlainWrites)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_NoUnpack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_Full)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(BM_PlainWritesOfTheFullOutput)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 }  // namespace

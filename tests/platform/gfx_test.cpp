@@ -437,5 +437,34 @@ TEST_F(GfxTest, MultisampledFrameKeepsTheProbeColours) {
   EXPECT_TRUE(near(at(img, 48, 16), {0, 255, 0}));
 }
 
+// A frame with nothing to draw skips the multisampled target: its pixels are
+// the clear colour as a single-sampled frame gives it, whatever the frames
+// before drew, and a frame with content after it is drawn whole.
+TEST_F(GfxTest, MultisampledFramesWithAndWithoutContentInTurn) {
+  open(4);
+  ASSERT_TRUE(gfx_->resize(kSide, kSide));  // the size it has: the targets stay
+  const gfx::GpuTexture green = solid({0, 255, 0, 255});
+  Frame empty;
+  empty.clear = {0.5, 0.2, 0.0};
+  Frame sprite = empty;
+  sprite.sprites.push_back({&green, {0, 0, 32, 64}});
+  const struct {
+    const char* name;
+    const Frame* frame;
+    Rgba left;
+  } kFrames[] = {
+      {"empty first", &empty, {188, 124, 0, 255}},
+      {"a sprite", &sprite, {0, 255, 0, 255}},
+      {"empty after the sprite", &empty, {188, 124, 0, 255}},
+      {"the sprite again", &sprite, {0, 255, 0, 255}},
+  };
+  for (const auto& c : kFrames) {
+    const gfx::Image img = draw(*c.frame);
+    ASSERT_EQ(img.width, kSide) << c.name;
+    EXPECT_EQ(at(img, 8, 8), c.left) << c.name;
+    EXPECT_EQ(at(img, 48, 40), (Rgba{188, 124, 0, 255})) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace lumo::platform

@@ -4,12 +4,16 @@
 // come close to the decoder's own speed. Each stage of the writers is also
 // measured alone, on one thread: colour conversion, PNG encoding, and the
 // file writes.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <tbb/global_control.h>
+#include <time.h>
 
 #include "core/file.hpp"
 #include "runtime/movie/convert.hpp"
@@ -133,24 +137,78 @@ BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTim
 // Each round converts into a fresh folder, as the launcher's first conversion
 // does; the folder is removed outside the timing, so that the removal of an
 // earlier conversion (a reimport's cost, not the conversion's) is not counted.
+//
+// The pool is limited to the argument's number of threads (the decoding
+// thread and the writers). On a shared machine the wall time follows the
+// share of the processors the process gets, so the CPU time is given too:
+// "cpu_us/picture", all threads, user and system, and "decoder_us/picture",
+// the decoder's calls alone (on the thread that every picture waits for). On n free cores the conversion makes about
+// min(1 / decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores"
+// for n = 8, to compare with the decoder's own rate).
+double process_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The decoder as the conversion drives it, with the CPU time of its calls.
+class TimedSource final : public lumo::movie::FrameSource {
+ public:
+  explicit TimedSource(lumo::movie::ModsSource source) : source_(std::move(source)) {}
+  std::uint32_t rate() const override { return source_.rate(); }
+  std::size_t count() const override { return source_.count(); }
+  lumo::core::Result<bool> next(lumo::movie::YuvPicture& out) override {
+    const double start = thread_cpu_seconds();
+    auto more = source_.next(out);
+    seconds += thread_cpu_seconds() - start;
+    return more;
+  }
+  double seconds = 0.0;
+
+ private:
+  lumo::movie::ModsSource source_;
+};
+
 void BM_MovieConvert256x192(benchmark::State& state) {
+  const tbb::global_control threads(tbb::global_control::max_allowed_parallelism,
+                                    static_cast<std::size_t>(state.range(0)));
   const auto file = clip_file();
   const lumo::test::TempDir dir;
   int round = 0;
+  double cpu = 0.0;
+  double decoder = 0.0;
   for (auto _ : state) {
     const auto folder = dir / std::to_string(round++);
-    auto source = lumo::movie::ModsSource::open(file).value();
+    const double cpu_start = process_cpu_seconds();
+    TimedSource source(lumo::movie::ModsSource::open(file).value());
     const auto stats = lumo::movie::convert_movie(source, folder);
     if (!stats) {
       state.SkipWithError("the conversion failed");
       return;
     }
+    decoder += source.seconds;
+    cpu += process_cpu_seconds() - cpu_start;
     state.PauseTiming();
     std::filesystem::remove_all(folder);
     state.ResumeTiming();
   }
   rate(state);
+  const double pictures = static_cast<double>(state.iterations()) * PICTURES;
+  const double cpu_us = 1e6 * cpu / pictures;
+  const double decoder_us = 1e6 * decoder / pictures;
+  state.counters["cpu_us/picture"] = cpu_us;
+  state.counters["decoder_us/picture"] = decoder_us;
+  state.counters["pictures/s_8_cores"] = std::min(1e6 / std::max(decoder_us, 1e-3), 8e6 / std::max(cpu_us, 1e-3));
 }
-BENCHMARK(BM_MovieConvert256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MovieConvert256x192)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

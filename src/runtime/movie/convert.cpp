@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -187,6 +188,27 @@ void ycgco_row(const std::uint8_t* luma, const std::uint8_t* cu, const std::uint
   }
 }
 
+// A decoded plane into a picture on its way to a writer. The writer reads it
+// on another core: where SSE2 is at hand, the bytes go past this core's cache
+// (no line of the target is read first, and the decoder's reference pictures
+// stay in the cache).
+void copy_plane(std::span<const std::uint8_t> from, std::vector<std::uint8_t>& to) {
+  to.resize(from.size());
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  std::uint8_t* out = to.data();
+  const std::size_t skew = (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16;
+  if (from.size() >= 64 + skew) {
+    std::memcpy(out, from.data(), skew);
+    for (i = skew; i + 16 <= from.size(); i += 16)
+      _mm_stream_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from.data() + i)));
+    _mm_sfence();
+  }
+#endif
+  if (i < from.size()) std::memcpy(to.data() + i, from.data() + i, from.size() - i);
+}
+
 }  // namespace
 
 bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out) {
@@ -273,7 +295,7 @@ core::Result<bool> ModsSource::next(YuvPicture& out) {
   for (std::size_t p = 0; p < 3; ++p) {
     const std::uint32_t w = p == 0 ? pic.width : pic.width / 2;
     const std::uint32_t h = p == 0 ? pic.height : pic.height / 2;
-    out.planes[p].bytes.assign(pic.planes[p].begin(), pic.planes[p].end());
+    copy_plane(pic.planes[p], out.planes[p].bytes);
     out.planes[p].width = w;
     out.planes[p].height = h;
     out.planes[p].stride = w;

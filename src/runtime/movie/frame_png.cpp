@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -11,14 +12,6 @@
 #endif
 
 #include "formats/crc32.hpp"
-
-// A loop that vectorises gets a copy for AVX2, chosen when the program
-// starts; it is not inlined, which would lose that.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define LUMO_VECTOR_CLONES __attribute__((noinline, target_clones("avx2", "default")))
-#else
-#define LUMO_VECTOR_CLONES __attribute__((noinline))
-#endif
 
 namespace lumo::movie {
 namespace {
@@ -122,33 +115,50 @@ void sub_row(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, s
   for (std::size_t x = 0; x < n; ++x) out[x] = static_cast<std::uint8_t>(row[x] - left[x]);
 }
 
-// Paeth: the one of left, up and up-left nearest to left + up - up-left, ties
-// in that order. In 16-bit values, without branches or aliasing, so that it
-// vectorises (not inlined, where it would not), in AVX2 where the processor
-// has it. Rows hold whole pixels.
-LUMO_VECTOR_CLONES void paeth_row(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-                                  std::uint8_t* __restrict out, std::size_t bytes) {
+// Paeth: the one of left (a), up (b) and up-left (c) nearest to a + b - c,
+// ties in that order. The distances are |b - c|, |a - c| and |(b - c) + (a -
+// c)|; the last is the sum of the first two when both differences have one
+// sign and their difference otherwise, so that all three fit in bytes: a sum
+// above 255 saturates, which leaves it above both others as it was. Sixteen
+// bytes at a time where SSE2 is at hand. Rows hold whole pixels.
+std::uint8_t paeth_byte(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const std::uint8_t predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+  return predicted;
+}
+
+void paeth_row(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::uint8_t* __restrict out,
+               std::size_t bytes) {
   for (std::size_t x = 0; x < BYTES_PER_PIXEL; ++x) out[x] = static_cast<std::uint8_t>(row[x] - up[x]);
-  const std::size_t n = bytes - BYTES_PER_PIXEL;
-  const std::uint8_t* left = row;
-  const std::uint8_t* up_left = up;
-  row += BYTES_PER_PIXEL;
-  up += BYTES_PER_PIXEL;
-  out += BYTES_PER_PIXEL;
-  for (std::size_t x = 0; x < n; ++x) {
-    const std::int16_t a = left[x];
-    const std::int16_t b = up[x];
-    const std::int16_t c = up_left[x];
-    const auto bc = static_cast<std::int16_t>(b - c);
-    const auto ac = static_cast<std::int16_t>(a - c);
-    const auto sum = static_cast<std::int16_t>(bc + ac);
-    const std::int16_t pa = bc < 0 ? static_cast<std::int16_t>(-bc) : bc;
-    const std::int16_t pb = ac < 0 ? static_cast<std::int16_t>(-ac) : ac;
-    const std::int16_t pc = sum < 0 ? static_cast<std::int16_t>(-sum) : sum;
-    const std::int16_t b_or_c = pb <= pc ? b : c;
-    const std::int16_t predicted = (pa <= pb) & (pa <= pc) ? a : b_or_c;
-    out[x] = static_cast<std::uint8_t>(row[x] - predicted);
+  std::size_t x = BYTES_PER_PIXEL;
+#if defined(__SSE2__)
+  const auto absolute = [](__m128i p, __m128i q) { return _mm_or_si128(_mm_subs_epu8(p, q), _mm_subs_epu8(q, p)); };
+  // p <= q as a mask of bytes.
+  const auto at_most = [](__m128i p, __m128i q) { return _mm_cmpeq_epi8(_mm_min_epu8(p, q), p); };
+  for (; x + 16 <= bytes; x += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - BYTES_PER_PIXEL));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + x - BYTES_PER_PIXEL));
+    const __m128i pa = absolute(b, c);
+    const __m128i pb = absolute(a, c);
+    // b ≥ c and a ≥ c: one sign when the two agree (a zero difference counts
+    // either way: the sum and the difference are then the same).
+    const __m128i same = _mm_cmpeq_epi8(at_most(c, b), at_most(c, a));
+    const __m128i sum = _mm_adds_epu8(pa, pb);
+    const __m128i difference = absolute(pa, pb);
+    const __m128i pc = _mm_or_si128(_mm_and_si128(same, sum), _mm_andnot_si128(same, difference));
+    const __m128i pick_a = _mm_and_si128(at_most(pa, pb), at_most(pa, pc));
+    const __m128i pick_b = at_most(pb, pc);
+    const __m128i b_or_c = _mm_or_si128(_mm_and_si128(pick_b, b), _mm_andnot_si128(pick_b, c));
+    const __m128i predicted = _mm_or_si128(_mm_and_si128(pick_a, a), _mm_andnot_si128(pick_a, b_or_c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_sub_epi8(v, predicted));
   }
+#endif
+  for (; x < bytes; ++x)
+    out[x] = static_cast<std::uint8_t>(row[x] - paeth_byte(row[x - BYTES_PER_PIXEL], up[x], up[x - BYTES_PER_PIXEL]));
 }
 
 // Code lengths for the symbols' counts, none above `limit`, complete: at
@@ -464,27 +474,56 @@ void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table
   bits = local;
 }
 
-// The symbol counts of the data with its zero runs; the bits of the matches'
-// extra values and distances go to `extra_bits`.
+// Pictures of at least this many rows have their literals counted on every
+// SAMPLE_STEP-th row only: the rows of a video picture share their
+// statistics, and counting is a good part of the encoder's time.
+constexpr std::uint32_t SAMPLE_MIN_ROWS = 32;
+constexpr std::uint32_t SAMPLE_STEP = 4;
+
+// The symbol counts of the data (`height` scanlines of `line` bytes) with its
+// zero runs; the bits of the matches' extra values and distances go to
+// `extra_bits`. The matches are counted exactly. The literals are counted
+// exactly on small pictures; on the others from the sampled rows, scaled to
+// the literals of the whole data, every byte value at least once so that
+// each has a code.
 std::array<std::uint64_t, SYMBOLS> count_symbols(std::span<const std::uint8_t> data, std::span<const ZeroRun> runs,
-                                                 std::uint64_t& extra_bits) {
+                                                 std::size_t line, std::uint32_t height, std::uint64_t& extra_bits) {
   ByteCounts parts{};
   std::array<std::uint64_t, SYMBOLS> counts{};
   extra_bits = 0;
-  std::size_t at = 0;
+  std::uint64_t literals = data.size();
   for (const ZeroRun& run : runs) {
-    count_bytes(data.subspan(at, run.start - at), parts);
-    ++counts[0];
+    literals -= run.bytes - 1;  // the run's first byte stays a literal
     for_each_match(run.bytes - 1, [&](std::size_t len) {
       const std::size_t code = MATCH_CODE[len];
       ++counts[FIRST_MATCH + code];
       extra_bits += MATCH_EXTRA[code] + DISTANCE_BITS;
     });
-    at = run.start + run.bytes;
   }
-  count_bytes(data.subspan(at), parts);
+  const std::uint32_t step = height >= SAMPLE_MIN_ROWS ? SAMPLE_STEP : 1;
+  // The literals of each counted row: its bytes but the copies of the runs
+  // (all a run's bytes after its first).
+  std::size_t r = 0;
+  for (std::uint32_t y = 0; y < height; y += step) {
+    const std::size_t row_start = std::size_t{y} * line;
+    const std::size_t row_end = row_start + line;
+    while (r < runs.size() && runs[r].start + runs[r].bytes <= row_start) ++r;
+    std::size_t at = row_start;
+    for (std::size_t k = r; k < runs.size() && runs[k].start < row_end; ++k) {
+      const std::size_t copies = runs[k].start + 1;
+      const std::size_t end = runs[k].start + runs[k].bytes;
+      if (copies > at) count_bytes(data.subspan(at, std::min(copies, row_end) - at), parts);
+      at = std::max(at, std::min(end, row_end));
+    }
+    if (at < row_end) count_bytes(data.subspan(at, row_end - at), parts);
+  }
+  std::array<std::uint64_t, 256> sampled{};
+  std::uint64_t total = 0;
   for (const auto& part : parts)
-    for (std::size_t s = 0; s < 256; ++s) counts[s] += part[s];
+    for (std::size_t s = 0; s < 256; ++s) sampled[s] += part[s];
+  for (const std::uint64_t c : sampled) total += c;
+  for (std::size_t s = 0; s < 256; ++s)
+    counts[s] = step == 1 ? sampled[s] : sampled[s] * literals / std::max<std::uint64_t>(total, 1) + 1;
   counts[END_OF_BLOCK] = 1;
   return counts;
 }
@@ -594,17 +633,20 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode(std::uint32_
 
   find_zero_runs(data, pairs_, runs_);
   std::uint64_t extra_bits = 0;
-  const std::array<std::uint64_t, SYMBOLS> counts = count_symbols(data, runs_, extra_bits);
+  const std::array<std::uint64_t, SYMBOLS> counts = count_symbols(data, runs_, line, height, extra_bits);
   const std::array<std::uint8_t, SYMBOLS> lengths = code_lengths(counts, LITERAL_BITS);
   std::uint64_t data_bits = extra_bits;
   for (std::size_t s = 0; s < SYMBOLS; ++s) data_bits += counts[s] * lengths[s];
 
-  // The size of the block is known before it is written: stored blocks when
-  // it would not be smaller.
-  const std::uint64_t coded = (HEADER_BITS_MAX + data_bits + 7) / 8;
+  // Stored blocks when the block would not be smaller: judged on the
+  // estimate first, then on the block written. The room is what a block
+  // could take at most: no code is longer than LITERAL_BITS, and a match of
+  // at least three bytes takes at most 18 bits.
+  const std::uint64_t estimate = (HEADER_BITS_MAX + data_bits + 7) / 8;
   const std::uint64_t stored = data.size() + 5 * (data.size() / STORED_BLOCK + 1);
-  const bool use_stored = coded >= stored;
-  const std::size_t zlib_bound = 2 + static_cast<std::size_t>(use_stored ? stored : coded) + 4;
+  const bool use_stored = estimate >= stored;
+  const std::uint64_t coded_most = (HEADER_BITS_MAX + std::uint64_t{LITERAL_BITS} * data.size() + 7) / 8;
+  const std::size_t zlib_bound = 2 + static_cast<std::size_t>(use_stored ? stored : std::max(coded_most, stored)) + 4;
   const std::size_t bound = SIGNATURE.size() + 25 + 12 + zlib_bound + 12;
   png_.resize(bound + SLACK);
 
@@ -630,6 +672,7 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode(std::uint32_
   z[0] = 0x78;  // deflate, 32 KiB window
   z[1] = 0x01;  // no dictionary, fastest; 0x7801 is a multiple of 31
   std::uint8_t* end = use_stored ? deflate_stored(data, z + 2) : deflate_block(data, runs_, lengths, z + 2);
+  if (!use_stored && static_cast<std::uint64_t>(end - (z + 2)) >= stored) end = deflate_stored(data, z + 2);
   put_be32(end, adler32(data));
   end += 4;
   const auto idat_size = static_cast<std::size_t>(end - z);

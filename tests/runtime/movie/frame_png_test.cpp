@@ -48,6 +48,15 @@ std::vector<Picture> pictures() {
   out.push_back(
       make("odd and translucent", 13, 7, [](auto x, auto y, auto c) { return (x * 37 + y * 11 + c * 101) & 255; }));
   out.push_back(make("one column", 1, 300, opaque([](auto, auto y, auto) { return y & 255; })));
+  // Bytes at both ends, where the filter's distances reach their largest.
+  out.push_back(make("extremes", 40, 40, [&](auto x, auto y, auto) {
+    return (x + y) % 3 == 0 ? 0u : (x * y) % 5 == 0 ? 255u : static_cast<std::uint32_t>(random() & 255);
+  }));
+  // Tall enough that the literals are counted on some rows only: the other
+  // rows hold byte values that no counted row has, which still need codes.
+  out.push_back(make("values only on rows not counted", 64, 96, opaque([&](auto x, auto y, auto c) {
+                       return y % 4 == 0 ? 100u : static_cast<std::uint32_t>((x * 7 + y * 13 + c * 29) & 255);
+                     })));
   return out;
 }
 
