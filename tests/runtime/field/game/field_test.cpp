@@ -176,6 +176,19 @@ TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
   EXPECT_EQ(field->outbox().sounds.back(), scene::Sound(scene::sound::QuietMap{false})) << "no music under a scene";
 }
 
+// The game enters an exit of the map it stands on, which the entry replaces:
+// the warp is still read after the map it came from is gone.
+TEST_F(SampleField, AnExitOfTheMapLeftIsEnteredWhole) {
+  auto field = start({.look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  const auto& warps = field->map().warps;
+  const auto exit = std::find_if(warps.begin(), warps.end(), [](const map::Warp& w) { return w.destination == "M02"; });
+  ASSERT_NE(exit, warps.end()) << "the village's door";
+  ASSERT_TRUE(field->enter(maps_, *exit));
+  EXPECT_EQ(field->map().code, "M02");
+  EXPECT_EQ(field->started_scene(), std::nullopt);
+}
+
 TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   auto field = start({.look = &look_, .name = &name_});
   ASSERT_TRUE(field) << field.error().to_string();
