@@ -223,7 +223,11 @@ TEST(MovieConvert, ConvertsTheStoresVideos) {
       EXPECT_GT(frames[k].done, frames[k - 1].done) << k;
     }
   }
-  EXPECT_EQ(frame_progress_text(frames.back()), "[2/2] op : 12/12 images");
+  // A progress report's name is a view of the movie's for the report's time
+  // only: the kept copy stands in for it.
+  FrameProgress last = frames.back();
+  last.name = names.back();
+  EXPECT_EQ(frame_progress_text(last), "[2/2] op : 12/12 images");
   EXPECT_EQ(names.back(), "op");
   EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const FrameProgress& p) {
     return p.movie == 1 && p.movies == 2 && p.done == 2 && p.total == 2;
