@@ -13,6 +13,13 @@
 // the peers; presences forwarded per second; and presences lost (sent in the
 // window and never received).
 //
+// BM_RelayHonestPairUnderFlood: one address floods the relay on all the links it
+// may hold (endless one-byte fragments on half, nothing but pings on the
+// other half, each link opened again as soon as it is cut), while an honest
+// pair of another address trades presences every 5 ms. Counters: `p50_ms` and
+// `p99_ms` of the pair's round trip (host to guest and back), and `cut`, the
+// flooding links the relay closed during the window.
+//
 // The client side must not be what is measured. The peers are lean WebSocket
 // links speaking the relay's control messages directly (no room, no local
 // bridge socket), and framing their presences by hand once paired, spread over
@@ -43,6 +50,7 @@
 #include "platform/relay_server.hpp"
 #include "runtime/net/msg.hpp"
 #include "runtime/net/relay.hpp"
+#include "support/raw_ws.hpp"
 
 namespace {
 
@@ -421,5 +429,89 @@ BENCHMARK(BM_RelayHoldsPeers)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The relay as players meet it: default per-address limits, so the flooding
+// address is cut and struck.
+void BM_RelayHonestPairUnderFlood(benchmark::State& state) {
+  platform::RelayConfig config;
+  config.threads = 3;
+  auto server = platform::RelayServer::start(config);
+  if (!server) {
+    state.SkipWithError("relay");
+    return;
+  }
+  const std::uint16_t port = (*server)->port();
+  const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/";
+  platform::NetService service;
+  Pair pair;
+  pair.host = platform::start_online_host(service, url, "Salon", net::Player{0, "H", {}});
+  std::string code;
+  for (const auto until = Clock::now() + std::chrono::seconds(5); code.empty() && Clock::now() < until;)
+    for (auto& e : pair.host->take_events())
+      if (auto* c = std::get_if<net::event::Code>(&e)) code = c->code;
+  pair.guest = platform::join_online(service, url, code, "G", {});
+  if (code.empty() || take<net::event::Joined>(*pair.host, 1) != 1) {
+    state.SkipWithError("join");
+    return;
+  }
+
+  std::string fragments;
+  std::string pings;
+  const std::string key = "\x12\x34\x56\x78";
+  for (int i = 0; i < 8192; ++i) {
+    fragments += std::string("\x00\x81", 2) + key + static_cast<char>('x' ^ key[0]);
+    pings += std::string("\x89\x80", 2) + key;
+  }
+  std::atomic<bool> flooding{true};
+  std::atomic<int> cut{0};
+  std::vector<std::thread> attackers;
+  for (int i = 0; i < 16; ++i) {
+    attackers.emplace_back([&, i] {
+      while (flooding) {
+        test::RawWs ws(port, "127.0.0.2");
+        if (!ws.ok()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        if (i % 2 == 0) ws.send_frame(2, "x", false);
+        while (flooding && ws.send_raw(i % 2 == 0 ? fragments : pings)) {
+        }
+        if (flooding) ++cut;
+      }
+    });
+  }
+
+  const auto presence_at = [](int i) {
+    net::Presence p;
+    p.pos = {static_cast<float>(i), 1, 2};
+    p.anim = "Run";
+    return p;
+  };
+  std::vector<double> trips;
+  int i = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    pair.host->send_presence(presence_at(i));
+    const bool there = take<net::event::Presence>(*pair.guest, 1) == 1;
+    pair.guest->send_presence(presence_at(i));
+    const bool back = there && take<net::event::Presence>(*pair.host, 1) == 1;
+    if (!back) {
+      state.SkipWithError("a presence of the honest pair was lost");
+      break;
+    }
+    trips.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    ++i;
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    state.ResumeTiming();
+  }
+  flooding = false;
+  for (auto& t : attackers) t.join();
+  std::ranges::sort(trips);
+  state.counters["p50_ms"] = percentile(trips, 0.50);
+  state.counters["p99_ms"] = percentile(trips, 0.99);
+  state.counters["cut"] = static_cast<double>(cut.load());
+}
+BENCHMARK(BM_RelayHonestPairUnderFlood)->Iterations(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
 // lumo-runtime on the sample cartridge with the field menu opened by a key:
 // the menu's windows are drawn over the field.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,9 +40,10 @@ TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
   fs::create_directories(game.path() / "saves");
   ASSERT_TRUE(lumo::core::write_file(game.path() / lumo::config::SETTINGS_PATH, settings.to_text()));
 
-  const auto shot = [&](std::vector<std::string> args, const std::string& name) {
-    args.insert(args.end(), {"--scene", "field", "--size", "640x480", "--screenshot", name, "--frames", "40"});
-    const auto r = lumo::test::run_in(game.path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
+  const auto shot = [&](std::vector<std::string> args, const std::string& name, const std::string& frames = "40",
+                        const std::string& env = "") {
+    args.insert(args.end(), {"--scene", "field", "--size", "640x480", "--screenshot", name, "--frames", frames});
+    const auto r = lumo::test::run_in(game.path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
                                                        lumo::test::shell_command(program.string(), args));
     EXPECT_EQ(r.status, 0) << r.err;
     auto png = lumo::gfx::read_png(game.path() / name);
@@ -89,6 +91,24 @@ TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
   EXPECT_GT(moved, 30) << "the map still shows: " << shown[0] << "," << shown[1] << "," << shown[2];
   const auto text_window = at(equip, 150, 410);
   EXPECT_LE(std::max({text_window[0], text_window[1], text_window[2]}), 64);
+
+  // With the sword of the third chest in the bag, the weapon grid's first
+  // cell shows its icon: silver blade and dark outline, where an item
+  // without a picture is a plain pale cell.
+  const Image armed = shot({"--keys", "15:confirm,40:confirm,65:confirm,85:menu,95:down,105:confirm,115:confirm"},
+                           "armed.png", "130", "LUMO_POS=2,0,6,1.5708");
+  ASSERT_EQ(armed.width, 640U);
+  std::size_t silver = 0;
+  std::size_t dark = 0;
+  for (std::uint32_t y = 172; y < 228; ++y) {
+    for (std::uint32_t x = 347; x < 403; ++x) {
+      const auto c = at(armed, x, y);
+      if (std::min({c[0], c[1], c[2]}) > 150 && std::abs(c[0] - c[2]) < 40) ++silver;
+      if (std::max({c[0], c[1], c[2]}) < 70) ++dark;
+    }
+  }
+  EXPECT_GT(silver, 100U) << "the blade's pixels in the grid's first cell";
+  EXPECT_GT(dark, 50U) << "the icon's outline";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/net_service.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -17,8 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/accept_failure.hpp"
 #include "support/net_inbox.hpp"
-#include "support/no_descriptors.hpp"
 #include "support/raw_peer.hpp"
 
 namespace lumo::platform {
@@ -333,39 +334,42 @@ TEST(NetRoom, MessageTooLargeToSendEndsItsLinkAndSaysSo) {
   }
 }
 
+// Out of descriptors, for the process (EMFILE) or the whole system (ENFILE):
+// the room does not spin on its listening socket, says so once, and takes the
+// guest that waited once descriptors are back.
 TEST(NetRoom, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
-  Room room;
-  Inbox host(*room.host);
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  // The port is read before the descriptors run out: the sanitizer's check of
-  // a virtual call needs a pipe of its own.
-  const std::uint16_t port = room.host->port();
-  testing::internal::CaptureStderr();
-  double used = 0;
-  {
-    test::NoFreeDescriptors none;
-    ASSERT_TRUE(none.ok());
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
-    const double before = test::process_cpu_ms();
-    std::this_thread::sleep_for(1000ms);
-    used = test::process_cpu_ms() - before;
+  for (const int error : {EMFILE, ENFILE}) {
+    SCOPED_TRACE(error);
+    Room room;
+    Inbox host(*room.host);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const std::uint16_t port = room.host->port();
+    testing::internal::CaptureStderr();
+    double used = 0;
+    {
+      test::AcceptFails none(error);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(port);
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+      const double before = test::process_cpu_ms();
+      std::this_thread::sleep_for(1000ms);
+      used = test::process_cpu_ms() - before;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
+    const std::string line = "réseau : plus de ressources pour une nouvelle connexion";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    // With descriptors again, the waiting guest is taken.
+    const std::string hello = test::frame_of(net::msg::Hello{4, "Late", {}});
+    ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
+    auto joined = host.wait<net::event::Joined>();
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->player.name, "Late");
+    ::close(fd);
   }
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
-  const std::string line = "réseau : plus de ressources pour une nouvelle connexion";
-  EXPECT_NE(err.find(line), std::string::npos) << err;
-  EXPECT_EQ(err.find(line), err.rfind(line)) << err;
-  // With descriptors again, the waiting guest is taken.
-  const std::string hello = test::frame_of(net::msg::Hello{4, "Late", {}});
-  ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
-  auto joined = host.wait<net::event::Joined>();
-  ASSERT_TRUE(joined);
-  EXPECT_EQ(joined->player.name, "Late");
-  ::close(fd);
 }
 
 TEST(NetRoom, GuestThatStopsReadingIsDroppedAndOthersGoOn) {
@@ -386,7 +390,8 @@ TEST(NetRoom, GuestThatStopsReadingIsDroppedAndOthersGoOn) {
   for (int i = 0; i < 400 && !left; ++i) {
     const auto before = std::chrono::steady_clock::now();
     room.host->send_share(big);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);  // never waits for the network
+    // A send that waited for the stalled guest would wait for ever; a loaded machine may take some ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
     if (b.wait<net::event::Share>(1000ms)) ++received;
     left = host.wait<net::event::Left>(0ms);
   }

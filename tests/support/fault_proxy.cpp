@@ -104,7 +104,7 @@ void FaultProxy::pump(int from, int to) {
         return;
       }
       const int j = k - faults_.pass_first;
-      const auto every = [j](int n) { return j > 0 && n > 0 && j % n == 0; };
+      const auto every = [j](int each) { return j > 0 && each > 0 && j % each == 0; };
       if (every(faults_.drop_every)) {
         ++dropped_;
         continue;

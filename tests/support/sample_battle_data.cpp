@@ -139,8 +139,8 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
   };
   for (const auto& w : weapons) {
     items.item({.id = static_cast<std::uint16_t>(w.id),
-                .bits = 5 | (1U << 4) | (1U << 12),
-                .equipment = 8,
+                .bits = 0 | (1U << 4) | (1U << 12),           // a weapon (category 0)
+                .equipment = 8 | (std::uint32_t{'w'} << 20),  // attack 8, look letter 'w'
                 .sell = w.sell,
                 .price_code = 0xFFFF});
     items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = 0});

@@ -57,6 +57,32 @@ ByteVec plain_model_file() {
   return bmd0_file({m});
 }
 
+namespace {
+
+// The sword's icon, 16 × 16: a silver blade on the diagonal, a golden guard
+// across it and a brown grip, outlined in near-black.
+ByteVec sword_icon_sheet() {
+  std::vector<std::uint8_t> v(256, 0);
+  const auto put = [&v](int x, int y, std::uint8_t c) {
+    if (x >= 0 && x < 16 && y >= 0 && y < 16) v[static_cast<std::size_t>(y * 16 + x)] = c;
+  };
+  for (int i = 0; i < 9; ++i) {  // blade, from the tip at (14, 1) down to the guard
+    put(14 - i, 1 + i, 2);
+    put(15 - i, 1 + i, 1);
+    put(13 - i, 1 + i, 2);
+    put(13 - i, 2 + i, 1);
+  }
+  for (int i = -3; i <= 3; ++i) put(5 + i, 10 + i, 3);  // guard
+  for (int i = 1; i <= 3; ++i) put(4 - i, 11 + i, 4);   // grip
+  put(0, 15, 3);                                        // pommel
+  SprWriter writer;
+  writer.frame({.width = 16, .height = 16, .parts = {{.width_code = 1, .height_code = 1, .values = v}}});
+  // Transparent, outline, silver, gold, brown (15-bit colours, red lowest).
+  return writer.colours({0, 6276, 27416, 4927, 3376}).build();
+}
+
+}  // namespace
+
 void add_interface_pictures(RomWriter& rom) {
   for (int n = 0; n < 8; ++n) rom.file(fmt::format("data/ani/win{}.spr", n), white_sheet(1));
 
@@ -79,6 +105,8 @@ void add_interface_pictures(RomWriter& rom) {
   rom.file("data/ani/tmuo.gp2", tmuo.build());
   rom.file("data/ani/spr_eq.pac", cell_pack(sprite_names.size(), sprite_names));
   rom.file("data/ani/d_b001.spr", white_sheet(1, 16, 16));
+  // The sword's (item 17000, look letter 'w', model 7): its icon in the menus.
+  rom.file("data/ani/d_w007.spr", sword_icon_sheet());
 
   NarcWriter icons;
   for (int i = 1; i <= 4; ++i) icons.file(fmt::format("T00GDS{:02}.nsbmd", i), plain_model_file());

@@ -24,6 +24,7 @@
 #include "core/error.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/field/appearance.hpp"
+#include "runtime/gfx/anchored_sprites.hpp"
 #include "runtime/gfx/canvas.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/font.hpp"
@@ -136,6 +137,8 @@ class GameSession {
   std::array<std::optional<gfx::TexId>, 5> tmuo{};
   // The pictures the menu's cards name (a treasure map's location), each loaded once.
   std::map<std::string, std::optional<gfx::TexId>> menu_pictures;
+  // Item icons of the menus, the first picture of their "d_" sheet, each loaded once.
+  gfx::SheetCache menu_icons;
   config::Controls controls;
   field::Appearance look;
   std::string hero_name;

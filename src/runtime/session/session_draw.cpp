@@ -92,6 +92,10 @@ void draw_field_menu(GameSession& s, gfx::GpuDevice& gpu, gfx::Sprites& sprites,
                .first;
     return it->second;
   };
+  skin.icon = [&s, &gpu](const party::ItemIcon& icon) -> std::optional<gfx::TexId> {
+    if (icon.letter.empty()) return std::nullopt;
+    return gfx::d_sheet(s.menu_icons, s.assets, gpu, s.textures, icon.letter.front(), icon.model);
+  };
   const std::size_t first = sprites.size();
   draw_menu(sprites, s.textures, gpu, *s.font, skin, view, w, h, s.field_time, key_labels(s.controls, s.pad_in_use),
             app::touch_insets().shown());

@@ -246,7 +246,7 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
   return f;
 }
 
-core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
+core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
   const std::int32_t requested = map_id(assets_, warp.destination).value_or(0);
   std::string destination = warp.destination;
   std::uint32_t rank = saved_.rencontre.register_.rank;
@@ -298,11 +298,16 @@ core::Result<void> Field::enter(MapLoader& maps, const map::Warp& warp) {
   return {};
 }
 
-core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw) {
-  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height))
-    return std::unexpected(core::Error(no_ground(next.code)));
+core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw,
+                                    const std::function<void(map::MapData&)>& release) {
+  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height)) {
+    core::Error error(no_ground(next.code));
+    if (release) release(next);
+    return std::unexpected(std::move(error));
+  }
   auto arrival = prepare(std::move(next), p, yaw, false);
   if (!arrival) return std::unexpected(std::move(arrival).error());
+  if (release) release(map_);
   commit(std::move(*arrival));
   started_scene_.reset();
   return {};

@@ -142,8 +142,9 @@ class Field {
   static core::Result<Field> load(const Assets& assets, MapLoader& maps, HeroLoader& heroes, const FieldEnv& env,
                                   const FieldStart& start);
 
-  // Enters the warp's destination; on an error nothing changes.
-  core::Result<void> enter(MapLoader& maps, const map::Warp& warp);
+  // Enters the warp's destination; on an error nothing changes. The warp is
+  // taken by value: it may be one of the exits of the map that this replaces.
+  core::Result<void> enter(MapLoader& maps, map::Warp warp);
   save::SaveData snapshot() const;
   std::optional<std::uint32_t> map_bgm() const;
   // The hero examines the treasure in front of him at field time `time`;
@@ -241,8 +242,10 @@ class Field {
   grotto::GrottoField grotto;
   // Enters a map made here (a grotto floor) at `p` facing `yaw`, without the
   // story's triggers or music; all or nothing, and "… : aucun sol praticable"
-  // when the hero has no ground there.
-  core::Result<void> arrive_on(map::MapData next, glm::vec3 p, float yaw);
+  // when the hero has no ground there. `release`, when given, gives back to
+  // the renderer the map left, or the one refused for want of ground.
+  core::Result<void> arrive_on(map::MapData next, glm::vec3 p, float yaw,
+                               const std::function<void(map::MapData&)>& release = {});
   // The place a save resumes at: during a grotto run where leaving it puts
   // the hero (the surface), else where he stands.
   Place resume_place() const;

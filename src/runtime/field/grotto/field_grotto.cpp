@@ -58,6 +58,12 @@ class Services final : public grotto::GrottoServices {
  public:
   Services(Field& field, Encounters* enc, BattleMaker* maker, GrottoModels* models, double time)
       : f_(field), enc_(enc), maker_(maker), models_(models), time_(time) {}
+  // A floor made and never entered (its arrival failed) is given back.
+  ~Services() override {
+    if (next_ && models_ != nullptr) models_->release_map(*next_);
+  }
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
 
   const Assets& assets() const override { return f_.assets(); }
   grotto::HeroPlace hero() const override {
@@ -78,10 +84,17 @@ class Services final : public grotto::GrottoServices {
     return models_->build_floor(f_.assets(), info, floor);
   }
   // The map waits for the hero's arrival, so that both are made together.
-  void replace_map(map::MapData map) override { next_ = std::move(map); }
+  void replace_map(map::MapData map) override {
+    if (next_ && models_ != nullptr) models_->release_map(*next_);
+    next_ = std::move(map);
+  }
   core::Result<void> arrive(glm::vec3 pos, float yaw) override {
     if (!next_) return std::unexpected(core::Error("aucune carte à rejoindre"));
-    auto arrived = f_.arrive_on(std::move(*std::exchange(next_, std::nullopt)), pos, yaw);
+    // The floor left gives back its buffers once the new one has ground.
+    const auto release = [this](map::MapData& left) {
+      if (models_ != nullptr) models_->release_map(left);
+    };
+    auto arrived = f_.arrive_on(std::move(*std::exchange(next_, std::nullopt)), pos, yaw, release);
     if (!arrived) return arrived;
     if (const auto& run = f_.grotto.run) f_.per_map().treasures = chest_treasures(*run, f_.saved().opened);
     // Floors arrive without the map's story, but with its music: the map
@@ -185,6 +198,8 @@ core::Result<grotto::GrottoMap> GpuGrottoModels::build_floor(const Assets& asset
                                                              std::uint8_t floor) {
   return grotto::build_grotto_map(*gpu_, assets, *textures_, *cache_, info, floor);
 }
+
+void GpuGrottoModels::release_map(map::MapData& map) { map::release_map(map, *gpu_, *textures_, *cache_); }
 
 bool GpuGrottoModels::load_boss(const Assets& assets, std::uint16_t monster) {
   boss_.reset();

@@ -36,6 +36,9 @@ class GrottoModels {
   virtual core::Result<map::MapData> load_map(const Assets& assets, std::string_view code, float cell) = 0;
   virtual core::Result<grotto::GrottoMap> build_floor(const Assets& assets, const grotto::GrottoInfo& info,
                                                       std::uint8_t floor) = 0;
+  // A floor or map that is left, or that was never entered, gives back what
+  // it holds on the renderer.
+  virtual void release_map(map::MapData& map) = 0;
   // The boss's model of monster kind `monster`; false when it has none.
   virtual bool load_boss(const Assets& assets, std::uint16_t monster) = 0;
   // Poses the boss, or the marker, at `time` seconds of field time.
@@ -59,6 +62,7 @@ class GpuGrottoModels final : public GrottoModels {
   core::Result<map::MapData> load_map(const Assets& assets, std::string_view code, float cell) override;
   core::Result<grotto::GrottoMap> build_floor(const Assets& assets, const grotto::GrottoInfo& info,
                                               std::uint8_t floor) override;
+  void release_map(map::MapData& map) override;
   bool load_boss(const Assets& assets, std::uint16_t monster) override;
   void pose_boss(glm::vec3 pos, float yaw, double time) override;
   void pose_marker(const Assets& assets, glm::vec3 pos, double time) override;

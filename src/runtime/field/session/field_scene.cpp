@@ -255,7 +255,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
     if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
     preview_frame(gpu, textures, dt);
-    drawing_.prepare(gpu, textures, field_);
+    drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
     drawing_.prepare_online(gpu, textures, shown_lines(online_));
     return std::nullopt;
   }
@@ -357,7 +357,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // (water, flames, scrolling textures, opening furniture) at the field time.
   map::apply_node_moves(field_.map(), gpu);
   map::animate(field_.map(), gpu, explore_.time);
-  drawing_.prepare(gpu, textures, field_);
+  drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
   drawing_.prepare_online(gpu, textures, shown_lines(online_));
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
   drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
@@ -390,8 +390,9 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
   const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
   if (!update_menu(menu_, field_, kit, input)) return false;
   if (std::exchange(menu_.portal_asked, false)) explore_.talk.desk.portal_asked = true;
-  // The world stands still under the menu; the play time goes on.
-  field_.saved().playtime += clean_dt(dt);
+  // The characters stand still under the menu; the field's time, the day's
+  // clock and the play time go on, as on every frame of the field.
+  housekeeping(field_, explore_, dt, false);
   return true;
 }
 
@@ -436,6 +437,10 @@ std::array<double, 3> FieldSceneImpl::clear_color() const {
   // A battle's stage stands under the open sky.
   if (running_battle() != nullptr) return draw::clear_color({.battle = true});
   return drawing_.clear_color(field_);
+}
+
+const scene::Stage* FieldSceneImpl::running_stage() const {
+  return scenes_.running() && scenes_.event ? &scenes_.event->stage : nullptr;
 }
 
 const battle::Battle* FieldSceneImpl::running_battle() const {

@@ -84,6 +84,8 @@ class FieldSceneImpl final : public session::FieldScene {
   std::optional<battle::BattleScreen> battle_screen() const override;
   // The battle being fought, when one runs, and the stage map it is fought on.
   const battle::Battle* running_battle() const;
+  // The running scene's stage; none without a scene.
+  const scene::Stage* running_stage() const;
   const battle::StageMap& battle_stage_map() const { return stage_map_; }
   std::optional<session::FieldMenuView> menu_view() const override;
   void draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const override;

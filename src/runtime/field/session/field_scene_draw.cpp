@@ -167,13 +167,37 @@ void FieldDrawing::pose_mapfx(gfx::GpuDevice& gpu, const Field& field, const Exp
   mapfx_.pose(gpu, explore.mapfx, view_proj(view, 0.0F, 1.0F, w, h));
 }
 
-void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field) {
-  if (shadows_) {
+// Whether the hero is drawn: a zoom hides him while it carries him off; on
+// board at sea the ship is drawn where he is, in the sky the express.
+bool hero_shown(const Field& field, const Explore& explore) {
+  return field.travel.hero_visible && !(field.saved().ship.at_sea && field.per_map().map_id == OCEAN) &&
+         !explore.flight;
+}
+
+void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field, const Explore& explore,
+                           const scene::Stage* stage, bool battle) {
+  if (shadows_ && !battle) {
     const float r = shadows_->radius();
-    const glm::vec3 hero = field.place().position;
-    std::vector<world::ShadowSpot> spots{{{hero.x, hero.y, hero.z}, r}};
-    for (const auto& npc : field.per_map().cast.npcs) {
-      if (npc.name) spots.push_back({{npc.position.x, npc.position.y, npc.position.z}, r});
+    const auto at = [](glm::vec3 p, float radius) { return world::ShadowSpot{{p.x, p.y, p.z}, radius}; };
+    std::vector<world::ShadowSpot> spots;
+    const bool hero = hero_shown(field, explore);
+    if (hero) spots.push_back(at(field.place().position, r));
+    // The companions are shadowed where they are drawn.
+    const auto& party = field.saved().party;
+    if (hero || field.travel.mates_shown) {
+      for (std::size_t k = 0; k < walkers_.size() && k < party.size(); ++k) {
+        if (stage == nullptr && walker_down(party[k])) continue;
+        spots.push_back(at(walkers_[k].trail.pos, r));
+      }
+    }
+    const auto& npcs = field.per_map().cast.npcs;
+    for (std::size_t i = 0; i < npcs.size(); ++i) {
+      if (!npcs[i].name) continue;
+      if (stage != nullptr && stage->hides_npc(static_cast<std::int32_t>(i), npcs[i].id)) continue;
+      spots.push_back(at(npcs[i].position, r));
+    }
+    if (stage != nullptr) {
+      for (const auto& [pos, scale] : stage->shadow_spots()) spots.push_back(at(pos, r * scale));
     }
     shadows_->update(gpu, spots);
   }
@@ -462,9 +486,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
   if (!explore.mapfx.layers.empty()) in.mapfx = mapfx_.meshes();
   // A zoom hides the hero while it carries him off, and shows the companions as he lands.
-  // On board at sea the ship is drawn where the hero is; in the sky, the express.
-  in.hero_visible =
-      field.travel.hero_visible && !(field.saved().ship.at_sea && field.per_map().map_id == OCEAN) && !explore.flight;
+  in.hero_visible = hero_shown(field, explore);
   in.transitions = express_.meshes();
   transition_fx_.meshes().each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
     in.transitions.push_back({&mesh, tex, blend});

@@ -118,7 +118,13 @@ class FieldDrawing {
   void arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures, const Field& field);
   // Each frame before drawing: the top screen's texts as textures, and the
   // shadows under the hero and the characters that have a look.
-  void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field);
+  // Also lays the characters' round shadows: the hero when he is shown, the
+  // companions behind him (none under a coffin outside a scene), the map's
+  // people that the running scene does not hide, and that scene's own
+  // actors (`stage`, none without a scene), each by its shadow scale.
+  // During a battle the shadows keep their last places.
+  void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Field& field, const Explore& explore,
+               const scene::Stage* stage, bool battle);
   // Each frame before drawing: online play's lines as textures, for `online_lines`.
   void prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<ShownLine>& lines);
   const std::vector<draw::OnlineLine>& online_lines() const { return online_; }

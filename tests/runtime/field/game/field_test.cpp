@@ -176,6 +176,19 @@ TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
   EXPECT_EQ(field->outbox().sounds.back(), scene::Sound(scene::sound::QuietMap{false})) << "no music under a scene";
 }
 
+// The game enters an exit of the map it stands on, which the entry replaces:
+// the warp is still read after the map it came from is gone.
+TEST_F(SampleField, AnExitOfTheMapLeftIsEnteredWhole) {
+  auto field = start({.look = &look_, .name = &name_});
+  ASSERT_TRUE(field) << field.error().to_string();
+  const auto& warps = field->map().warps;
+  const auto exit = std::find_if(warps.begin(), warps.end(), [](const map::Warp& w) { return w.destination == "M02"; });
+  ASSERT_NE(exit, warps.end()) << "the village's door";
+  ASSERT_TRUE(field->enter(maps_, *exit));
+  EXPECT_EQ(field->map().code, "M02");
+  EXPECT_EQ(field->started_scene(), std::nullopt);
+}
+
 TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   auto field = start({.look = &look_, .name = &name_});
   ASSERT_TRUE(field) << field.error().to_string();
@@ -281,7 +294,7 @@ TEST_F(SampleField, SearchingTheWardrobeOpensItsGimmick) {
 
 TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   EXPECT_EQ(pickup_sheet(*assets_, 5), (PickupSheet{'b', 1})) << "the seed's look: letter b, model 1";
-  EXPECT_EQ(pickup_sheet(*assets_, 17000), std::nullopt) << "a look without a letter";
+  EXPECT_EQ(pickup_sheet(*assets_, 1), std::nullopt) << "the herb: a look without a letter";
   EXPECT_EQ(pickup_sheet(*assets_, 4242), std::nullopt) << "no record";
 
   auto field = start({.new_game = true, .look = &look_, .name = &name_});

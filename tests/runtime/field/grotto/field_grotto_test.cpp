@@ -45,6 +45,10 @@ class FailingModels final : public GrottoModels {
     if (fail) return std::unexpected(core::Error("étage cassé"));
     return real_.build_floor(a, info, floor);
   }
+  void release_map(map::MapData& map) override {
+    ++released;
+    real_.release_map(map);
+  }
   bool load_boss(const Assets& a, std::uint16_t monster) override { return real_.load_boss(a, monster); }
   void pose_boss(glm::vec3 pos, float yaw, double time) override { real_.pose_boss(pos, yaw, time); }
   void pose_marker(const Assets& a, glm::vec3 pos, double time) override {
@@ -56,6 +60,7 @@ class FailingModels final : public GrottoModels {
 
   bool fail = false;
   int markers = 0;
+  int released = 0;
 
  private:
   GrottoModels& real_;
@@ -219,6 +224,27 @@ TEST_F(GrottoField, AWalkDownToTheBossComesBackWithTheMapConquered) {
   ASSERT_TRUE(field_->enter(maps_, back));
   EXPECT_EQ(field_->map().code, "M01");
   EXPECT_EQ(last_music(), 12U) << "back to the surface's music";
+}
+
+// Each floor left gives its buffers back to the renderer, as any map left does.
+TEST_F(GrottoField, EachFloorLeftGivesBackItsBuffers) {
+  ASSERT_NO_FATAL_FAILURE(dig_in());
+  const auto parts = [&] {
+    std::vector<gfx::GpuHandle> out;
+    for (const auto& part : field_->map().parts) out.push_back(part.mesh.handle);
+    return out;
+  };
+  const auto released = [&](gfx::GpuHandle h) {
+    return std::find(gpu_.released_meshes.begin(), gpu_.released_meshes.end(), h) != gpu_.released_meshes.end();
+  };
+  for (std::uint8_t f = 2; f <= kFloors; ++f) {
+    const auto left = parts();
+    ASSERT_FALSE(left.empty());
+    ASSERT_NO_FATAL_FAILURE(take_stairs());
+    for (const gfx::GpuHandle h : left) EXPECT_TRUE(released(h)) << "a mesh of floor " << int(f - 1);
+    for (const gfx::GpuHandle h : parts()) EXPECT_FALSE(released(h)) << "a mesh of floor " << int(f);
+  }
+  EXPECT_EQ(models_.released, kFloors) << "the surface left, then each floor but the last";
 }
 
 // A legendary boss asks at its end whether to face it again: a yes leaves

@@ -2,17 +2,22 @@
 // hero, his companions and the map's characters with their models, and the
 // top screen with the map's minimap and the hero's marker.
 #include <algorithm>
+#include <filesystem>
 #include <numeric>
 
 #include <gtest/gtest.h>
 
+#include "core/file.hpp"
 #include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/party/member.hpp"
+#include "runtime/world/shadows.hpp"
+#include "support/bmd0_writer.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/gx_writer.hpp"
 #include "support/sample_field.hpp"
 #include "support/temp_dir.hpp"
 
@@ -72,6 +77,45 @@ class FieldSceneBattle : public FieldSceneDraw {
   void SetUp() override {
     battle_ = 1;
     FieldSceneDraw::SetUp();
+  }
+};
+
+// The sample with a shadow model: one triangle on the ground, 1 unit across.
+class FieldSceneShadows : public FieldSceneDraw {
+ protected:
+  void SetUp() override {
+    test::ModelDesc m;
+    m.nodes = {{.name = "root"}};
+    m.materials = {{.name = "kage"}};
+    test::GxWriter list;
+    list.begin(0).normal(0, 511, 0).texcoord(0, 0);
+    list.vtx16(-2048, 0, -2048).vtx16(2048, 0, -2048).vtx16(2048, 0, 2048);
+    list.end();
+    m.shapes = {test::ShapeDesc{.name = "kage", .display_list = list.build()}};
+    m.render_commands = {0x04, 0, 0x05, 0, 0x01};
+    const std::filesystem::path file = mods_.path() / std::string(world::SHADOW_MODEL);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, test::bmd0_file({m})));
+    FieldSceneDraw::SetUp();
+  }
+  // The ground places of this frame's shadows: the middle of each spot's copy.
+  std::vector<glm::vec2> shadow_places() {
+    const draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+    std::vector<glm::vec2> out;
+    if (!in.shadows) return out;
+    gfx::Frame frame;
+    in.shadows(frame, textures_);
+    if (frame.meshes.empty()) return out;
+    const auto& stored = gpu_.meshes.at(frame.meshes.front().mesh->handle - 1).vertices;
+    for (std::size_t k = 0; k + 3 <= frame.meshes.front().mesh->count; k += 3) {
+      glm::vec2 lo{1e9F}, hi{-1e9F};
+      for (std::size_t j = k; j < k + 3; ++j) {
+        lo = glm::min(lo, glm::vec2{stored[j].position[0], stored[j].position[2]});
+        hi = glm::max(hi, glm::vec2{stored[j].position[0], stored[j].position[2]});
+      }
+      out.push_back((lo + hi) / 2.0F);
+    }
+    return out;
   }
 };
 
@@ -384,6 +428,70 @@ TEST_F(FieldSceneDraw, AFallenCompanionFollowsAsTheCoffin) {
   in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
   EXPECT_FALSE(in.walkers[0].down);
   EXPECT_FALSE(in.walkers[0].coffin);
+}
+
+// Every character stands on its shadow: the hero, the map's people, the
+// companions that stand (a coffin has none), and nobody the zoom hides.
+TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  const auto near = [](const std::vector<glm::vec2>& places, glm::vec3 p) {
+    return std::count_if(places.begin(), places.end(), [p](glm::vec2 q) {
+      return glm::length(q - glm::vec2{p.x, p.z}) < 1e-3F;
+    });
+  };
+  const auto& npcs = impl().field().per_map().cast.npcs;
+  const auto people = std::count_if(npcs.begin(), npcs.end(), [](const auto& n) { return n.name.has_value(); });
+  ASSERT_GT(people, 0);
+  auto places = shadow_places();
+  EXPECT_EQ(places.size(), static_cast<std::size_t>(people) + 1);
+  EXPECT_EQ(near(places, impl().field().place().position), 1);
+  for (const auto& n : npcs) {
+    if (!n.name) continue;
+    EXPECT_EQ(near(places, n.position), 1) << *n.name;
+  }
+
+  auto& party = impl().field().saved().party;
+  for (const std::int32_t hp : {0, 12}) {
+    party::Member mate = party::Member::make(hp == 0 ? "Lia" : "Tom", false, 1, Appearance::initial());
+    mate.look = Appearance::initial();
+    mate.hp = hp;
+    party.push_back(std::move(mate));
+  }
+  step(input, 3);
+  places = shadow_places();
+  const auto& walkers = impl().drawing().walkers();
+  ASSERT_EQ(walkers.size(), 2U);
+  EXPECT_EQ(places.size(), static_cast<std::size_t>(people) + 2);
+  EXPECT_EQ(near(places, walkers[1].trail.pos), 1) << "the standing companion";
+  EXPECT_EQ(near(places, walkers[0].trail.pos), 0) << "the coffin";
+
+  // Carried off by a zoom, the hero and his companions leave no shadow.
+  impl().field().travel.hero_visible = false;
+  step(input);
+  places = shadow_places();
+  EXPECT_EQ(places.size(), static_cast<std::size_t>(people));
+  EXPECT_EQ(near(places, impl().field().place().position), 0);
+}
+
+// The frames the field menu holds count for the field's time, the day's
+// clock and the play time, as every frame of the field does.
+TEST_F(FieldSceneDraw, TheClockAndThePlayTimeGoOnUnderTheMenu) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  input.press(input::Action::Menu);
+  step(input);
+  ASSERT_TRUE(scene_->menu_open());
+  const Explore& explore = impl_const().explore();
+  ASSERT_TRUE(explore.clock.runs) << "the village's day goes by";
+  const double playtime = impl().field().saved().playtime, time = explore.time;
+  const float clock = explore.clock.value;
+  step(input, 30);
+  ASSERT_TRUE(scene_->menu_open());
+  EXPECT_NEAR(impl().field().saved().playtime - playtime, 1.0, 1e-4);
+  EXPECT_NEAR(explore.time - time, 1.0, 1e-4);
+  EXPECT_GT(explore.clock.value, clock);
+  EXPECT_EQ(impl().field().saved().clock, explore.clock.value);
 }
 
 }  // namespace
