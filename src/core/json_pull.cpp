@@ -231,6 +231,50 @@ bool Pull::value(Value& out) {
   }
 }
 
+namespace {
+
+// The end of a number at `p` that `number` is sure to read, without reading
+// its value: an integer of at most 18 digits, or a float of at most 200
+// digits and a two-digit exponent, which is neither infinite nor lost below
+// the smallest double. Null for anything else, which `number` then decides.
+const char* plain_number_end(const char* p, const char* end) {
+  auto digits = [&] {
+    const char* from = p;
+    while (p < end && *p >= '0' && *p <= '9') ++p;
+    return static_cast<std::size_t>(p - from);
+  };
+  if (p < end && *p == '-') ++p;
+  if (p == end) return nullptr;
+  std::size_t whole = 0;
+  if (*p == '0') {
+    ++p;
+    whole = 1;
+  } else {
+    whole = digits();
+    if (whole == 0) return nullptr;
+  }
+  std::size_t fraction = 0;
+  bool integral = true;
+  if (p < end && *p == '.') {
+    ++p;
+    fraction = digits();
+    if (fraction == 0) return nullptr;
+    integral = false;
+  }
+  std::size_t exponent = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    exponent = digits();
+    if (exponent == 0) return nullptr;
+    integral = false;
+  }
+  if (integral) return whole <= 18 ? p : nullptr;
+  return whole + fraction <= 200 && exponent <= 2 ? p : nullptr;
+}
+
+}  // namespace
+
 bool Pull::skip_value(std::string& scratch) {
   switch (peek()) {
     case 'n': return null();
@@ -246,6 +290,10 @@ bool Pull::skip_value(std::string& scratch) {
     case '[': return pull_array(*this, [&] { return skip_value(scratch); });
     case '{': return pull_object(*this, [&](std::string_view) { return skip_value(scratch); });
     default: {
+      if (const char* after = plain_number_end(p_, end_)) {
+        p_ = after;
+        return true;
+      }
       Value::Kind kind{};
       std::uint64_t u = 0;
       std::int64_t s = 0;

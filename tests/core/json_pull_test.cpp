@@ -276,6 +276,11 @@ TEST(JsonPull, ReadsTheTreesTheTreeReaderReads) {
       ASSERT_EQ(compact(*by_pull), compact(*by_tree)) << t;
     }
   }
+  // Numbers at the edges of what the pull reader reads itself: kept as text exactly where it reads them.
+  for (const std::string_view n :
+       {"1e999", "-1e-400", "123456789012345678", "1234567890123456789", "18446744073709551616", "-9223372036854775808",
+        "-9223372036854775809", "0.000e-99", "-0", "1E+2", "1.5e300", "1e-300", "2.5e-308", "1e0400", "01", "1.", "-"})
+    EXPECT_EQ(raw(n).has_value(), pulled(n).has_value()) << n;
 }
 
 }  // namespace
