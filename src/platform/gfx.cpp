@@ -289,11 +289,7 @@ void Gfx::free_targets() {
 core::Result<void> Gfx::resize(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return {};
   const std::uint32_t limit = max_texture_size_;
-  const gfx::Extent size{std::min(width, limit), std::min(height, limit)};
-  // The targets of that size are already there (the window's first size, made
-  // with the context): allocating them again would only cost time.
-  if (size == size_ && targets_.fbo != 0) return {};
-  size_ = size;
+  size_ = {std::min(width, limit), std::min(height, limit)};
   free_targets();
   return make_targets();
 }
@@ -482,14 +478,7 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
                     sprite_scratch_.data());
   }
 
-  gfx::plan_meshes(frame, plan_scratch_);
-  // A frame with nothing to draw is its clear colour alone: it is cleared
-  // straight into the resolved target. Samples of one colour resolve to that
-  // colour, so the pixels are the same, without the multisampled clear and
-  // its resolve, which a software renderer pays dearly for.
-  const bool nothing = plan_scratch_.empty() && frame.sprites.empty();
-  const bool multisampled = targets_.msaa_fbo != 0 && !nothing;
-  const GLuint target = multisampled ? targets_.msaa_fbo : targets_.fbo;
+  const GLuint target = targets_.msaa_fbo != 0 ? targets_.msaa_fbo : targets_.fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, static_cast<GLsizei>(size_.width), static_cast<GLsizei>(size_.height));
   // The clear colour is linear, like every colour the frame holds: with sRGB
@@ -506,6 +495,7 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
   glEnable(GL_DEPTH_TEST);
   glActiveTexture(GL_TEXTURE0);
 
+  gfx::plan_meshes(frame, plan_scratch_);
   for (const gfx::PlannedDraw& d : plan_scratch_) {
     if (d.switch_pipeline) {
       bind_pipeline(d.pipeline);
@@ -536,7 +526,7 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 
-  if (multisampled) {
+  if (targets_.msaa_fbo != 0) {
     const auto w = static_cast<GLint>(size_.width);
     const auto h = static_cast<GLint>(size_.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.msaa_fbo);
