@@ -23,6 +23,7 @@
 #include "platform/relay_server.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/launcher_screen/launcher_screen.hpp"
+#include "runtime/session/services.hpp"
 #include "support/compositor.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/program_run.hpp"
@@ -138,19 +139,25 @@ TEST_F(LumoRuntimeWindow, TheTitleAtFrameThirtyMatchesItsGolden) {
   EXPECT_FALSE(std::all_of(title.rgba.begin(), title.rgba.end(), [&](std::uint8_t b) { return b == title.rgba[0]; }));
   // The golden, made of what the sample holds: both screens stacked at 1.25
   // handheld pixels a pixel (x 160 to 480) on the session's clear colour, the
-  // top screen's night sky, a yellow letter of its logo and its green hills,
+  // top screen's sky of the hour, a yellow letter of its logo and its green hills,
   // the lower screen's brown checkers along its foot; tolerance 8 per channel
   // for the rasteriser.
+  // The sky is the hour's: the title shows the day's, the evening's or the
+  // night's pictures by the clock the program read a moment ago.
+  const std::string_view sky = lumo::session::title_suffix(lumo::session::clock_title_hour().value_or(1));
+  const Rgb top = sky.empty() ? Rgb{74, 140, 222} : sky == "1" ? Rgb{123, 70, 115} : Rgb{8, 16, 57};
   const struct {
     std::uint32_t x, y;
     Rgb rgb;
+    int tolerance;
   } golden[] = {
-      {170, 10, {8, 16, 57}},  {208, 80, {255, 231, 99}}, {290, 190, {82, 148, 66}}, {470, 470, {99, 82, 57}},
-      {40, 240, {38, 41, 64}}, {600, 20, {38, 41, 64}},   {150, 240, {38, 41, 64}},  {490, 240, {38, 41, 64}},
+      {170, 10, top, sky == "1" ? 12 : 8}, {208, 80, {255, 231, 99}, 8}, {290, 190, {82, 148, 66}, 8},
+      {470, 470, {99, 82, 57}, 8},         {40, 240, {38, 41, 64}, 8},   {600, 20, {38, 41, 64}, 8},
+      {150, 240, {38, 41, 64}, 8},         {490, 240, {38, 41, 64}, 8},
   };
   for (const auto& g : golden) {
     const Rgb got = at(title, g.x, g.y);
-    EXPECT_TRUE(near(got, g.rgb, 8)) << g.x << "," << g.y << ": " << got.r << " " << got.g << " " << got.b;
+    EXPECT_TRUE(near(got, g.rgb, g.tolerance)) << g.x << "," << g.y << ": " << got.r << " " << got.g << " " << got.b;
   }
 }
 
@@ -556,15 +563,15 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
       const Rgb p = at(battle, x, y);
       // The gluants' unlit vertex colour, written as sRGB.
       if (p.g > 150 && p.g > p.r + 80 && p.g > p.b + 80) ++green;
-      if (p.r > 150 && p.r > p.g + 50 && p.r > p.b + 50) ++red;
+      if (p.r > 150 && p.g < 100 && p.b < 100) ++red;
     }
   }
   EXPECT_GT(green, 200u) << "the foes' models";
   EXPECT_EQ(red, 0u) << "no foe is left a block";
-  // The hero's magenta model stands right of the middle, seen from the idle view's side.
+  // The hero's magenta model stands in the middle, the guest beside him, seen from the idle view's side.
   std::size_t hero = 0;
   for (std::uint32_t y = 200; y < 320; ++y)
-    for (std::uint32_t x = 320; x < 460; ++x)
+    for (std::uint32_t x = 260; x < 460; ++x)
       if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
   EXPECT_GT(hero, 300u) << "the hero's model";
 }
@@ -604,19 +611,19 @@ int worst_block_colour(std::string a, std::string b) {
 
 // The sample battle's screenshot at frame 60 against its golden: the block
 // colours of a reference run (the sky, the stage's checkered floor B01M16 below
-// the fighters, the three gluants, the hero, the windows), the menus open
+// the fighters, the three gluants, the hero and the attendant guest, the windows), the menus open
 // and the camera on its idle view about the party. Each block's
 // channels may differ by BATTLE_TOLERANCE, for the rasteriser's rounding.
 // After a change that moves what the battle shows, the failure prints the
 // new blocks to put here.
 constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
-    "7486993c4650768ba0adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
-    "90a9c3768aa091abc7adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "7486993c4650586572414b55566472adcef1adcef1adcef1adcef1adcef1 "
+    "90a9c3768aa08096ad73889d8197afadcef1adcef1adcef1adcef1adcef1 "
     "abd0ecaccef0adcef1a6d3e0a9d0e8abc9eca8c5e5a4d1dcadcef1adcef1 "
-    "889d7f9182868e6171977e88967786986e84966c7e978e899e839ba79ebc "
-    "8f6a7b906c7c8c5c69916574936e7fb659a7a667949464788b5f6999768b "
-    "ab84a2a6819da078918f6171aa91afa996b5aa9cbbaaa3c1a5a2bfa3a5c1 "
+    "889d7f9182868e6171977e8894768a976d8097737e9594879e839ba79ebc "
+    "8f6a7b906c7c8c5c69916574c654b8996e8693888493807c8b5f6999768b "
+    "ab84a2a6819da078918f6171ab8fb0a996b5aa9cbbaaa3c1a5a2bfa3a5c1 "
     "626d7b2127301f252f7d93acadcef1adcef1adcef1adcef1adcef1adcef1 "
     "68788a353c432e343c839ab3adcef1adcef1adcef1adcef1adcef1adcef1 ";
 

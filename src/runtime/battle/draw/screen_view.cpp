@@ -248,6 +248,11 @@ ScreenView screen_view(const Battle& battle) {
         if (line.mp) line.mp = std::get<2>(v.party[shown]);
       }
       ++shown;
+    } else if (const auto& ally = battle.core().ally; who::is_ally(who) && ally) {
+      // The attendant guest: its own record's name and its hit points, no magic nor level.
+      line.name = ally->name;
+      line.hp = battle.core().state.guest_hp.value_or(0);
+      line.max_hp = ally->max_hp;
     }
     s.party.push_back(std::move(line));
     s.party_places.push_back(place_of(battle, who));
