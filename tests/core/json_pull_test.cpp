@@ -268,9 +268,13 @@ TEST(JsonPull, ReadsTheTreesTheTreeReaderReads) {
       // Kept as text, a value is taken exactly where the pull reader takes it.
       const auto by_raw = raw(t);
       ASSERT_EQ(by_raw.has_value(), by_pull.has_value()) << t;
-      if (by_raw) ASSERT_EQ(*by_raw, trimmed(t)) << t;
+      if (by_raw) {
+        ASSERT_EQ(*by_raw, trimmed(t)) << t;
+      }
       // A text the pull reader refuses is read again by the tree reader.
-      if (round == 0) ASSERT_EQ(by_pull.has_value(), by_tree.has_value()) << t;
+      if (round == 0) {
+        ASSERT_EQ(by_pull.has_value(), by_tree.has_value()) << t;
+      }
       if (!by_pull) continue;
       ASSERT_TRUE(by_tree) << t;
       ASSERT_EQ(compact(*by_pull), compact(*by_tree)) << t;

@@ -8,7 +8,6 @@
 #include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
-
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
