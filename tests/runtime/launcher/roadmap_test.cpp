@@ -16,9 +16,9 @@ TEST(Roadmap, TheBuiltInOneHasTwelveDomainsAndAlmostEverythingDone) {
   std::size_t items = 0;
   for (const auto& d : progress->domains) items += d.items.size();
   EXPECT_EQ(items, 145U);
-  // The story's last chapters and five of the battle's items are partial.
-  EXPECT_FLOAT_EQ(overall_progress(*progress), 142.0f / 145.0f);
-  EXPECT_EQ(percent_text(overall_progress(*progress)), "98");
+  // The story's last chapters and two of the battle's items are partial.
+  EXPECT_FLOAT_EQ(overall_progress(*progress), 143.5f / 145.0f);
+  EXPECT_EQ(percent_text(overall_progress(*progress)), "99");
   EXPECT_EQ(domain_header(progress_percent(progress->domains[0]), progress->domains[0].name),
             "100 %   Extraction et formats");
   const auto& story = progress->domains[5];

@@ -184,13 +184,13 @@ std::size_t bars_in(const LauncherScreen& s, gfx::Rgb colour) {
 
 TEST_F(LauncherScreenTest, TheRoadmapPageAndPanelShowTheWindowsPercentagesWithGreenBarsWhenFinished) {
   // The built-in roadmap: twelve domains, all finished but the story's
-  // (13.5 / 14) and the battle's (13.5 / 16), and 142 / 145 overall.
+  // (13.5 / 14) and the battle's (15 / 16), and 143.5 / 145 overall.
   auto screen = open();
   ASSERT_TRUE(screen->roadmap);
   for (int i = 0; i < 3; ++i) step(*screen, {Action::CameraRight});
   ASSERT_EQ(screen->tab, 3);
   const launcher::Progress& road = *screen->roadmap;
-  EXPECT_EQ(launcher::percent_text(launcher::overall_progress(road)), "98");
+  EXPECT_EQ(launcher::percent_text(launcher::overall_progress(road)), "99");
   std::size_t finished = 0;
   for (const launcher::Domain& d : road.domains) {
     const std::string shown = launcher::percent_text(launcher::progress_percent(d)) + " %";
@@ -199,8 +199,8 @@ TEST_F(LauncherScreenTest, TheRoadmapPageAndPanelShowTheWindowsPercentagesWithGr
   }
   EXPECT_EQ(finished, 10u);
   EXPECT_TRUE(rendered("96 %")) << "the story domain";
-  EXPECT_TRUE(rendered("84 %")) << "the battle domain";
-  EXPECT_TRUE(rendered("98 %")) << "the panel's overall share";
+  EXPECT_TRUE(rendered("94 %")) << "the battle domain";
+  EXPECT_TRUE(rendered("99 %")) << "the panel's overall share";
   EXPECT_EQ(bars_in(*screen, GREEN), finished) << "one green bar per finished domain";
   EXPECT_EQ(bars_in(*screen, GOLD), 3u) << "the story's and the battle's bars and the panel's overall bar";
 }
