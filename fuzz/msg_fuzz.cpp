@@ -17,9 +17,9 @@ std::vector<std::vector<std::uint8_t>> seeds() {
       .map = 3, .pos = {1.0f, 2.5f, -3.0f}, .facing = 0.5f, .anim = "walk", .teleport = 0, .trick = 1};
   const auto look = lumo::core::json::tree(*lumo::core::json::parse(R"({"hair":[1,2.5],"name":"é"})"));
   std::string stream;
-  for (const net::Msg& m : std::vector<net::Msg>{net::msg::Hello{4, "Ana", look}, net::msg::Presence{1, p},
-                                                 net::msg::Welcome{1, {net::Player{0, "H", look}}}, net::msg::Left{2},
-                                                 net::msg::Share{2, look}, net::msg::Closed{}})
+  for (const net::Msg& m : std::vector<net::Msg>{
+           net::msg::Hello{4, "Ana", look}, net::msg::Presence{1, p}, net::msg::Welcome{1, {net::Player{0, "H", look}}},
+           net::msg::Left{2}, net::msg::Share{2, R"({"hair":[1,2.5],"name":"é"})"}, net::msg::Closed{}})
     stream += *net::encode_frame(m);
   return {{stream.begin(), stream.end()}};
 }

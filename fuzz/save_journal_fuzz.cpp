@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json_write.hpp"
 #include "fuzz/support/seeds.hpp"
 #include "runtime/save/save.hpp"
 #include "runtime/save/save_data.hpp"
