@@ -247,8 +247,7 @@ bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out)
   if (!planes_fit(picture)) return false;
   const Plane& luma = picture.planes[0];
   out.resize(std::size_t{luma.width} * luma.height * 4);
-  for (std::uint32_t y = 0; y < luma.height; ++y)
-    rgba_row(picture, y, out.data() + std::size_t{y} * luma.width * 4);
+  for (std::uint32_t y = 0; y < luma.height; ++y) rgba_row(picture, y, out.data() + std::size_t{y} * luma.width * 4);
   return true;
 }
 

@@ -441,11 +441,11 @@ void count_bytes(std::span<const std::uint8_t> bytes, ByteCounts& parts) {
 // Code and length of every byte in one word, for the literal loop.
 using LiteralTable = std::array<std::uint32_t, 256>;
 
-// Four bytes as literals in one flush (a code has at most LITERAL_BITS
-// bits, and the writer holds fewer than 8 bits before it). The four codes are
-// joined before they meet the writer, so that only one shift a group waits
-// on the bits already written.
-inline void put_four(const std::uint8_t* p, const LiteralTable& table, BitWriter& bits) {
+// Four codes in one flush (a code has at most LITERAL_BITS bits, and the
+// writer holds fewer than 8 bits before it): each entry holds a code and,
+// above it, its length. The four are joined before they meet the writer, so
+// that only one shift a group waits on the bits already written.
+inline void put_four(std::uint32_t e0, std::uint32_t e1, std::uint32_t e2, std::uint32_t e3, BitWriter& bits) {
   const auto join = [](std::uint32_t first, std::uint32_t second, std::uint64_t& code, unsigned& length) {
     const unsigned first_length = first >> 16;
     code = (first & 0xFFFF) | (std::uint64_t{second & 0xFFFF} << first_length);
@@ -455,23 +455,26 @@ inline void put_four(const std::uint8_t* p, const LiteralTable& table, BitWriter
   std::uint64_t high = 0;
   unsigned low_length = 0;
   unsigned high_length = 0;
-  join(table[p[0]], table[p[1]], low, low_length);
-  join(table[p[2]], table[p[3]], high, high_length);
+  join(e0, e1, low, low_length);
+  join(e2, e3, high, high_length);
   bits.add(low | (high << low_length), low_length + high_length);
   bits.flush();
 }
 
-// Bytes as literals. The writer's state stays in registers, since the
-// stores through a byte pointer could otherwise change it.
-[[gnu::target_clones("arch=x86-64-v3", "default")]] void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table, BitWriter& bits) {
+// Bytes as literals, four at a time; the last one to three as one group
+// too, the entries of the bytes past them read but emptied, without a
+// branch per byte (the data has SLACK bytes readable past its end). The
+// writer's state stays in registers, since the stores through a byte
+// pointer could otherwise change it.
+void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table, BitWriter& bits) {
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   bits.flush();
   BitWriter local = bits;
-  for (; n >= 4; n -= 4, p += 4) put_four(p, table, local);
-  for (; n > 0; --n, ++p) {
-    const std::uint32_t e = table[*p];
-    local.put(e & 0xFFFF, e >> 16);
+  for (; n >= 4; n -= 4, p += 4) put_four(table[p[0]], table[p[1]], table[p[2]], table[p[3]], local);
+  if (n > 0) {
+    const auto kept = [n](std::size_t i) { return i < n ? ~std::uint32_t{0} : 0; };
+    put_four(table[p[0]], table[p[1]] & kept(1), table[p[2]] & kept(2), table[p[3]] & kept(3), local);
   }
   bits = local;
 }
@@ -660,7 +663,8 @@ core::Result<void> FramePngEncoder::start(std::uint32_t width, std::uint32_t hei
     return std::unexpected(core::Error::format("PNG : image trop grande ({} × {} pixels)", width, height));
   width_ = width;
   height_ = height;
-  scanlines_.resize(static_cast<std::size_t>(line * height));
+  // The coder reads up to SLACK bytes past the scanlines.
+  scanlines_.resize(static_cast<std::size_t>(line * height) + SLACK);
   runs_.clear();
   return {};
 }
@@ -684,7 +688,7 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::finish() {
   const std::uint32_t width = width_;
   const std::uint32_t height = height_;
   const std::size_t line = std::size_t{width} * BYTES_PER_PIXEL + 1;
-  const std::span<const std::uint8_t> data(scanlines_);
+  const std::span<const std::uint8_t> data(scanlines_.data(), line * height);
   std::uint64_t extra_bits = 0;
   const std::array<std::uint64_t, SYMBOLS> counts = count_symbols(data, runs_, line, height, extra_bits);
   const std::array<std::uint8_t, SYMBOLS> lengths = code_lengths(counts, LITERAL_BITS);
