@@ -278,7 +278,8 @@ class Handoff {
   void put(Job* job) {
     waiting_.push(job);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (awake_.load() == 0) wake_.release();
+    // A writer counts itself asleep before it stops counting itself awake.
+    if (awake_.load() == 0 && asleep_.load() > 0) wake_.release();
   }
   // The next picture without waiting, or null.
   Job* try_take() {
