@@ -271,20 +271,25 @@ struct Job {
 // to do sleeps, without spinning. Waking one costs a system call and, in a
 // virtual machine, tens of microseconds for the interrupt to the other
 // processor: the decoding thread, which every picture waits for, wakes one
-// only when none is awake; a writer that takes a picture wakes the next one
-// while more wait.
+// only when none is awake or pictures pile up; a writer that takes a
+// picture wakes the next one while more wait.
 class Handoff {
  public:
   void put(Job* job) {
     waiting_.push(job);
+    const std::size_t queued = ++queued_;
     std::atomic_thread_fence(std::memory_order_seq_cst);
     // A writer counts itself asleep before it stops counting itself awake.
-    if (awake_.load() == 0 && asleep_.load() > 0) wake_.release();
+    // Pictures that pile up wake another writer too: the awake ones may have
+    // lost their processors for a while.
+    if (asleep_.load() > 0 && (awake_.load() == 0 || queued >= 2)) wake_.release();
   }
   // The next picture without waiting, or null.
   Job* try_take() {
     Job* job = nullptr;
-    return waiting_.try_pop(job) ? job : nullptr;
+    if (!waiting_.try_pop(job)) return nullptr;
+    --queued_;
+    return job;
   }
   // Takes pictures for `write` until closed and empty.
   template <typename F>
@@ -317,6 +322,7 @@ class Handoff {
 
  private:
   tbb::concurrent_queue<Job*> waiting_;
+  std::atomic<std::size_t> queued_{0};
   std::atomic<std::size_t> awake_{0};
   std::atomic<std::size_t> asleep_{0};
   std::atomic<bool> closed_{false};
