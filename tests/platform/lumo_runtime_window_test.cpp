@@ -96,7 +96,6 @@ class LumoRuntimeWindow : public ::testing::Test {
     game_ = nullptr;
   }
   static const fs::path& dir() { return game_->dir(); }
-  static fs::path program() { return game_->program(); }
 
   static lumo::test::ProgramOutcome run(const std::vector<std::string>& args, const std::string& env = "") {
     return game_->run(args, env);

@@ -84,7 +84,6 @@ class SamplePlay : public ::testing::Test {
     game_ = nullptr;
   }
   static const fs::path& dir() { return game_->dir(); }
-  static fs::path program() { return game_->program(); }
   static fs::path journal_path(const std::string& name) { return dir() / "saves" / (name + ".json"); }
 
   // A run of `scene` for `frames` frames with `keys`, the journal `journal`
