@@ -98,4 +98,39 @@ struct MeshGroup {
 std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const formats::nitro::render::DrawCall> calls,
                                    const glm::mat4& transform);
 
+// The mesh groups of a model's pose worked out once, for a model posed frame
+// after frame: per group, the pose plan's vertex of each triangle corner and
+// what no pose changes (texture coordinates and colours). A pose then only
+// places the corners; the groups are those of `mesh_groups`, bit for bit.
+class MeshPlan {
+ public:
+  MeshPlan() = default;
+  MeshPlan(const ModelAsset& asset, const formats::nitro::render::PosePlan& plan);
+
+  // The groups of the pose whose matrices are `slots` (made by the plan this
+  // was made from) under `transform`, into `out`, whose buffers are used again.
+  void write(std::vector<MeshGroup>& out, const formats::nitro::render::PosePlan& plan,
+             std::span<const glm::mat4> slots, const glm::mat4& transform) const;
+  std::size_t groups() const { return groups_.size(); }
+
+ private:
+  struct Group {
+    std::size_t material = 0;
+    bool lit = false;
+    std::vector<std::uint32_t> vertices;  // per corner, into the plan's vertices
+    std::vector<MeshVertex> base;         // per corner: its texture coordinate and colour
+  };
+  std::vector<Group> groups_;
+  std::vector<bool> lit_normals_;  // per normal of the plan: in a lit group
+};
+
+// A model's plans, made once at load; `pose` is none when the model cannot
+// be posed whatever the pose.
+struct ModelPlans {
+  std::optional<formats::nitro::render::PosePlan> pose;
+  MeshPlan mesh;
+
+  static ModelPlans of(const ModelAsset& asset);
+};
+
 }  // namespace lumo::gfx
