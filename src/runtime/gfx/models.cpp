@@ -221,6 +221,7 @@ std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_
 }
 
 MeshPlan::MeshPlan(const ModelAsset& asset, const fmt_nitro::render::PosePlan& plan) {
+  using Plan = fmt_nitro::render::PosePlan;
   const std::size_t materials = std::min(asset.model.materials.size(), asset.images.size());
   std::vector<std::optional<std::size_t>> group_of(materials);
   std::vector<std::size_t> counts(materials, 0);
@@ -234,9 +235,7 @@ MeshPlan::MeshPlan(const ModelAsset& asset, const fmt_nitro::render::PosePlan& p
     group_of[k] = groups_.size();
     Group& g = groups_.emplace_back();
     g.material = k;
-    g.lit = (asset.model.materials[k].polygon_attr & 0xF) != 0;
-    g.vertices.reserve(counts[k]);
-    g.base.reserve(counts[k]);
+    g.corners.reserve(counts[k]);
   }
   lit_normals_.assign(plan.normals.size(), false);
   for (const auto& call : plan.calls) {
@@ -247,19 +246,22 @@ MeshPlan::MeshPlan(const ModelAsset& asset, const fmt_nitro::render::PosePlan& p
     const glm::vec2 size =
         image ? glm::vec2(static_cast<float>(image->width), static_cast<float>(image->height)) : glm::vec2(1.0f, 1.0f);
     const float alpha = static_cast<float>(material.polygon_attr >> 16 & 31) / 31.0f;
+    const bool lit = (material.polygon_attr & 0xF) != 0;
     Group& g = groups_[*group_of[k]];
     for (std::size_t j = 0; j < call.count; ++j) {
-      const std::uint32_t at = plan.corners[call.first + j];
-      const auto& v = plan.vertices[at];
-      MeshVertex m;
+      const auto& v = plan.vertices[plan.corners[call.first + j]];
+      Corner c;
+      c.at = v.at;
+      c.matrix = v.matrix;
+      c.normal = lit ? v.normal : Plan::NONE;
+      c.board = v.board;
       if (v.uv) {
         const glm::vec2 uv = *v.uv * material.tex_scale / size;
-        m.uv = {uv.x, uv.y};
+        c.uv = {uv.x, uv.y};
       }
-      m.color = {v.color.r, v.color.g, v.color.b, alpha};
-      if (g.lit && v.normal != fmt_nitro::render::PosePlan::NONE) lit_normals_[v.normal] = true;
-      g.vertices.push_back(at);
-      g.base.push_back(m);
+      c.color = {v.color.r, v.color.g, v.color.b, alpha};
+      if (c.normal != Plan::NONE) lit_normals_[c.normal] = true;
+      g.corners.push_back(c);
     }
   }
 }
@@ -295,20 +297,22 @@ void MeshPlan::write(std::vector<MeshGroup>& out, const fmt_nitro::render::PoseP
     const Group& group = groups_[g];
     MeshGroup& into = out[g];
     into.material = group.material;
-    into.vertices.resize(group.base.size());
-    for (std::size_t i = 0; i < group.base.size(); ++i) {
-      const auto& v = plan.vertices[group.vertices[i]];
-      MeshVertex m = group.base[i];
-      const glm::vec3 placed(slots[v.matrix] * glm::vec4(v.at, 1.0f));
-      m.position = arr(glm::vec3(transform * glm::vec4(placed, 1.0f)));
-      if (group.lit && v.normal != Plan::NONE) m.normal = turned[v.normal];
-      if (v.board != Plan::NONE) {
-        const glm::vec3 offset(slots[plan.boards[v.board].relative] * glm::vec4(v.at, 1.0f));
-        m.pivot = pivots[v.board];
-        m.offset = arr(offset * scale);
-        m.axis = axes[v.board];
+    // Filled in place: emptied and reserved, so that nothing is cleared first.
+    into.vertices.clear();
+    into.vertices.reserve(group.corners.size());
+    for (const Corner& c : group.corners) {
+      // Every field made once and written straight into the buffer: a
+      // vertex cleared first, or built aside and copied, costs as much again.
+      const glm::vec3 placed(slots[c.matrix] * glm::vec4(c.at, 1.0f));
+      const std::array<float, 3> position = arr(glm::vec3(transform * glm::vec4(placed, 1.0f)));
+      const std::array<float, 3> normal = c.normal != Plan::NONE ? turned[c.normal] : std::array<float, 3>{};
+      if (c.board == Plan::NONE) {
+        into.vertices.emplace_back(position, normal, c.uv, c.color, std::array<float, 4>{}, std::array<float, 3>{},
+                                   std::array<float, 3>{});
+        continue;
       }
-      into.vertices[i] = m;
+      const glm::vec3 offset(slots[plan.boards[c.board].relative] * glm::vec4(c.at, 1.0f));
+      into.vertices.emplace_back(position, normal, c.uv, c.color, pivots[c.board], arr(offset * scale), axes[c.board]);
     }
   }
 }

@@ -4,7 +4,9 @@
 // material, and the posed triangles grouped by material as mesh vertices.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,11 +116,20 @@ class MeshPlan {
   std::size_t groups() const { return groups_.size(); }
 
  private:
+  // What a pose needs of a corner, kept together so that posing reads
+  // little: its coordinates and slot, its normal (only in a lit group) and
+  // billboard in the plan, and what no pose changes.
+  struct Corner {
+    glm::vec3 at{0.0f};
+    std::uint32_t matrix = 0;
+    std::uint32_t normal = 0;
+    std::uint32_t board = 0;
+    std::array<float, 2> uv{};
+    std::array<float, 4> color{};
+  };
   struct Group {
     std::size_t material = 0;
-    bool lit = false;
-    std::vector<std::uint32_t> vertices;  // per corner, into the plan's vertices
-    std::vector<MeshVertex> base;         // per corner: its texture coordinate and colour
+    std::vector<Corner> corners;
   };
   std::vector<Group> groups_;
   std::vector<bool> lit_normals_;  // per normal of the plan: in a lit group

@@ -93,6 +93,8 @@ std::shared_ptr<const PuppetModel> load_model(PuppetLoader& l, const std::string
   }
   out->extent = rest_extent(out->asset.model);
   out->shapes = nitro::render::decode_shapes(out->asset.model);
+  out->plan = nitro::render::plan_pose(out->asset.model, out->shapes);
+  if (out->plan) out->mesh = gfx::MeshPlan(out->asset, *out->plan);
 
   for (const std::string& f : files) {
     if (!ends_with(f, ".nsbma")) continue;
@@ -253,9 +255,16 @@ std::optional<glm::mat4> Puppet::bone(std::string_view bone, std::optional<std::
   const auto& objects = model_->asset.model.objects;
   const auto it = std::ranges::find_if(objects, [&](const auto& o) { return o.name == bone; });
   if (it == objects.end()) return std::nullopt;
+  const auto k = static_cast<std::size_t>(it - objects.begin());
+  // Only the matrices are needed: the plan works them out without placing a vertex.
+  thread_local std::vector<glm::mat4> slots;
+  if (model_->plan && model_->plan->matrices(model_->asset.model, locals, slots)) {
+    const std::uint32_t at = k < model_->plan->world.size() ? model_->plan->world[k] : nitro::render::PosePlan::NONE;
+    if (at == nitro::render::PosePlan::NONE) return std::nullopt;
+    return slots[at];
+  }
   const auto posed_model = nitro::render::pose(model_->asset.model, locals, model_->shapes);
   if (!posed_model) return std::nullopt;
-  const auto k = static_cast<std::size_t>(it - objects.begin());
   if (k >= posed_model->world.size()) return std::nullopt;
   return posed_model->world[k];
 }
@@ -271,14 +280,24 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
                                       bool looping, const glm::mat4& transform) const {
   const PuppetModel& m = *model_;
   const auto& materials = m.asset.model.materials;
-  // The triangles of one pose, kept between calls so that posing a model
+  // The matrices of one pose, kept between calls so that posing a model
   // frame after frame does not allocate them again.
-  thread_local nitro::render::PosedModel posed_model;
-  if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) return {};
+  thread_local std::vector<glm::mat4> slots;
+  std::vector<gfx::MeshGroup> groups;
+  if (m.plan && m.plan->matrices(m.asset.model, locals, slots)) {
+    m.mesh.write(groups, *m.plan, slots, transform);
+  } else {
+    // Without a plan that can pose it, the model is posed whole, which
+    // gives the same groups or fails where the plan could not.
+    thread_local nitro::render::PosedModel posed_model;
+    if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) return {};
+    groups = gfx::mesh_groups(m.asset, posed_model.calls, transform);
+  }
   const bool mirrored = glm::determinant(transform) < 0.0F;
   std::vector<Posed> out;
+  out.reserve(groups.size());
   std::vector<std::size_t> material_of;
-  for (gfx::MeshGroup& g : gfx::mesh_groups(m.asset, posed_model.calls, transform)) {
+  for (gfx::MeshGroup& g : groups) {
     // A material without a part has no texture to draw with: the group is skipped.
     if (g.material >= m.parts.size() || g.material >= materials.size()) continue;
     const auto [texture, blend] = m.parts[g.material];

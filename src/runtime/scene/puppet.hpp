@@ -58,6 +58,10 @@ struct PuppetModel {
   gfx::ModelAsset asset;
   // The shapes' display lists, decoded once for every pose.
   formats::nitro::render::DecodedShapes shapes;
+  // The posing worked out once: a pose only works out its matrices and
+  // places the vertices (none when the model cannot be posed).
+  std::optional<formats::nitro::render::PosePlan> plan;
+  gfx::MeshPlan mesh;
   // Per material: the texture (white without an image) and whether it blends.
   std::vector<std::pair<gfx::TexId, bool>> parts;
   // The textures a tint recolours.
