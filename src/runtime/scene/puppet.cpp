@@ -270,41 +270,68 @@ std::optional<glm::mat4> Puppet::bone(std::string_view bone, std::optional<std::
 }
 
 std::vector<Posed> Puppet::posed(std::string_view anim, float t, bool looping, const glm::mat4& transform) const {
-  std::optional<std::vector<glm::mat4>> bones_now;
-  if (const auto m = motion(anim)) bones_now = m->locals(model_->asset.model.objects, t, looping);
-  if (!bones_now) return posed_with(std::nullopt, anim, t, looping, transform);
-  return posed_with(std::span<const glm::mat4>(*bones_now), anim, t, looping, transform);
+  std::vector<Posed> out;
+  posed_into(out, anim, t, looping, transform);
+  return out;
 }
 
 std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> locals, std::string_view anim, float t,
                                       bool looping, const glm::mat4& transform) const {
+  std::vector<Posed> out;
+  posed_with_into(out, locals, anim, t, looping, transform);
+  return out;
+}
+
+void Puppet::posed_into(std::vector<Posed>& out, std::string_view anim, float t, bool looping,
+                        const glm::mat4& transform) const {
+  std::optional<std::vector<glm::mat4>> bones_now;
+  if (const auto m = motion(anim)) bones_now = m->locals(model_->asset.model.objects, t, looping);
+  if (bones_now) {
+    posed_with_into(out, std::span<const glm::mat4>(*bones_now), anim, t, looping, transform);
+  } else {
+    posed_with_into(out, std::nullopt, anim, t, looping, transform);
+  }
+}
+
+void Puppet::posed_with_into(std::vector<Posed>& out, std::optional<std::span<const glm::mat4>> locals,
+                             std::string_view anim, float t, bool looping, const glm::mat4& transform) const {
   const PuppetModel& m = *model_;
   const auto& materials = m.asset.model.materials;
-  // The matrices of one pose, kept between calls so that posing a model
-  // frame after frame does not allocate them again.
+  // The matrices and groups of one pose, kept between calls so that posing
+  // a model frame after frame does not allocate them again; the groups'
+  // buffers are swapped with those of `out`.
   thread_local std::vector<glm::mat4> slots;
-  std::vector<gfx::MeshGroup> groups;
+  thread_local std::vector<gfx::MeshGroup> groups;
   if (m.plan && m.plan->matrices(m.asset.model, locals, slots)) {
     m.mesh.write(groups, *m.plan, slots, transform);
   } else {
     // Without a plan that can pose it, the model is posed whole, which
     // gives the same groups or fails where the plan could not.
     thread_local nitro::render::PosedModel posed_model;
-    if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) return {};
+    if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) {
+      out.clear();
+      return;
+    }
     groups = gfx::mesh_groups(m.asset, posed_model.calls, transform);
   }
   const bool mirrored = glm::determinant(transform) < 0.0F;
-  std::vector<Posed> out;
-  out.reserve(groups.size());
-  std::vector<std::size_t> material_of;
+  thread_local std::vector<std::size_t> material_of;
+  material_of.clear();
+  std::size_t shown = 0;
   for (gfx::MeshGroup& g : groups) {
     // A material without a part has no texture to draw with: the group is skipped.
     if (g.material >= m.parts.size() || g.material >= materials.size()) continue;
     const auto [texture, blend] = m.parts[g.material];
-    out.push_back({texture, blend, std::move(g.vertices), gfx::Faces::of_material(materials[g.material], mirrored)});
+    if (shown == out.size()) out.emplace_back();
+    Posed& p = out[shown++];
+    p.texture = texture;
+    p.blend = blend;
+    std::swap(p.vertices, g.vertices);
+    p.faces = gfx::Faces::of_material(materials[g.material], mirrored);
     material_of.push_back(g.material);
   }
-  if (anim.empty()) return out;
+  out.resize(shown);
+  if (anim.empty()) return;
 
   // The material animations that play with this motion.
   const auto current = lumo::event::find_motion(*motions, anim);
@@ -326,7 +353,7 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
   }
   const nitro::bta0::TextureAnimation* scroll = m.scroll && plays(m.scroll->first) ? &m.scroll->second : nullptr;
   const PuppetModel::Pattern* pattern = m.pattern && plays(m.pattern->stem) ? &*m.pattern : nullptr;
-  if (!fade && !scroll && !pattern) return out;
+  if (!fade && !scroll && !pattern) return;
 
   for (std::size_t k = 0; k < out.size(); ++k) {
     Posed& p = out[k];
@@ -371,7 +398,6 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
       }
     }
   }
-  return out;
 }
 
 }  // namespace lumo::scene

@@ -139,6 +139,13 @@ class Puppet {
   // animations follow the name.
   std::vector<Posed> posed_with(std::optional<std::span<const glm::mat4>> locals, std::string_view anim, float t,
                                 bool looping, const glm::mat4& transform) const;
+  // `posed` and `posed_with` into `out`, whose groups' buffers are used
+  // again: a model posed frame after frame into the same groups allocates
+  // nothing once they have room.
+  void posed_into(std::vector<Posed>& out, std::string_view anim, float t, bool looping,
+                  const glm::mat4& transform) const;
+  void posed_with_into(std::vector<Posed>& out, std::optional<std::span<const glm::mat4>> locals,
+                       std::string_view anim, float t, bool looping, const glm::mat4& transform) const;
 
   // The model-space matrix of the object (bone) named `bone` in the pose the
   // locals give (none: the rest pose); none without such an object or when

@@ -250,12 +250,16 @@ TEST(Puppet, PosesStayBitForBitWhatTheyWere) {
       {"in", 2.0F, false, false, 0xe1472f4d0b6066f8ULL},    {"stand", 7.25F, false, true, 0x3ddc0bc4b7956ce2ULL},
       {"flow", 40.0F, false, false, 0x2f7e73fb35f7e83aULL}, {"", 0.0F, false, false, 0x63d5a303e55fb670ULL},
   };
-  // Twice over, so that buffers kept from a pose cannot leak into the next.
+  // Twice over, so that buffers kept from a pose cannot leak into the
+  // next, and into groups kept from row to row as the stage keeps them.
+  std::vector<Posed> kept;
   for (int round = 0; round < 2; ++round) {
     for (const Row& r : rows) {
       const auto locals = bent(*p, r.t);
-      const auto groups = p->posed_with(r.rest ? std::nullopt : std::optional(std::span<const glm::mat4>(locals)),
-                                        r.anim, r.t, true, r.mirror ? mirrored : placed);
+      const auto given = r.rest ? std::nullopt : std::optional(std::span<const glm::mat4>(locals));
+      const auto groups = p->posed_with(given, r.anim, r.t, true, r.mirror ? mirrored : placed);
+      p->posed_with_into(kept, given, r.anim, r.t, true, r.mirror ? mirrored : placed);
+      EXPECT_EQ(digest(kept), r.want) << r.anim << " " << r.t << " into kept groups";
       ASSERT_EQ(groups.size(), 2U) << r.anim << " " << r.t;
       // The fixture reaches what it is meant to: lit normals, both kinds of billboard.
       const auto any = [&](auto&& f) {
