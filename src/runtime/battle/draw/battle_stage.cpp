@@ -37,13 +37,13 @@ void place_groups(const std::vector<scene::Posed>& from, const Vec3& by, std::ve
     placed.texture = source.texture;
     placed.blend = source.blend;
     placed.faces = source.faces;
-    placed.vertices.resize(source.vertices.size());
-    for (std::size_t i = 0; i < source.vertices.size(); ++i) {
-      gfx::MeshVertex v = source.vertices[i];
+    // Each vertex copied whole, then moved where it lies (moving a copy
+    // made aside and copying it again would cost twice).
+    placed.vertices.assign(source.vertices.begin(), source.vertices.end());
+    for (gfx::MeshVertex& v : placed.vertices) {
       for (std::size_t k = 0; k < 3; ++k) v.position[k] += by[k];
       if (v.pivot[3] != 0.0F)
         for (std::size_t k = 0; k < 3; ++k) v.pivot[k] += by[k];
-      placed.vertices[i] = v;
     }
   }
 }
