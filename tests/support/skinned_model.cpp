@@ -78,10 +78,36 @@ ModelDesc varied_model(std::size_t objects, std::size_t triangles) {
   b.identity().vtx16(0, 0, 4096).vtx16(4096, 0, 4096).vtx_diff(-100, 300, 0).end();
   // The strip and quads hang on the last node, facing the camera; the quad
   // strip on a blend of the first and last nodes under the position scale.
-  m.render_commands.insert(m.render_commands.end(),
-                           {0x03, last, 0x07, last, 0x04, 0, 0x05, static_cast<std::uint8_t>(m.shapes.size()), 0x48,
-                            0, last, 0x04, 1, 0x05, static_cast<std::uint8_t>(m.shapes.size() + 1), 0x09, 30, 2, 0, 0, 200,
-                            last, last, 56, 0x03, 30, 0x0B, 0x05, static_cast<std::uint8_t>(m.shapes.size() + 1), 0x01});
+  m.render_commands.insert(m.render_commands.end(), {0x03,
+                                                     last,
+                                                     0x07,
+                                                     last,
+                                                     0x04,
+                                                     0,
+                                                     0x05,
+                                                     static_cast<std::uint8_t>(m.shapes.size()),
+                                                     0x48,
+                                                     0,
+                                                     last,
+                                                     0x04,
+                                                     1,
+                                                     0x05,
+                                                     static_cast<std::uint8_t>(m.shapes.size() + 1),
+                                                     0x09,
+                                                     30,
+                                                     2,
+                                                     0,
+                                                     0,
+                                                     200,
+                                                     last,
+                                                     last,
+                                                     56,
+                                                     0x03,
+                                                     30,
+                                                     0x0B,
+                                                     0x05,
+                                                     static_cast<std::uint8_t>(m.shapes.size() + 1),
+                                                     0x01});
   m.shapes.push_back(ShapeDesc{.name = "strips", .display_list = a.build()});
   m.shapes.push_back(ShapeDesc{.name = "steps", .display_list = b.build()});
   // The skin is lit and opaque, drawn from the front only.

@@ -394,7 +394,8 @@ core::Result<Hero> Hero::chara(gfx::GpuDevice& gpu, const Assets& assets, gfx::T
 core::Result<void> Hero::upload(gfx::GpuDevice& gpu, gfx::Textures& textures) {
   plans_.clear();
   plans_.push_back(std::make_shared<const gfx::ModelPlans>(gfx::ModelPlans::of(body_)));
-  for (const auto& part : parts_) plans_.push_back(std::make_shared<const gfx::ModelPlans>(gfx::ModelPlans::of(part.first)));
+  for (const auto& part : parts_)
+    plans_.push_back(std::make_shared<const gfx::ModelPlans>(gfx::ModelPlans::of(part.first)));
   LUMO_TRY_ASSIGN(auto geometry, build("stand", 0.0f, true, std::nullopt, glm::mat4(1.0f)));
   gpu_.clear();
   gpu_asset_.clear();

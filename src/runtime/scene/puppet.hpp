@@ -144,8 +144,8 @@ class Puppet {
   // nothing once they have room.
   void posed_into(std::vector<Posed>& out, std::string_view anim, float t, bool looping,
                   const glm::mat4& transform) const;
-  void posed_with_into(std::vector<Posed>& out, std::optional<std::span<const glm::mat4>> locals,
-                       std::string_view anim, float t, bool looping, const glm::mat4& transform) const;
+  void posed_with_into(std::vector<Posed>& out, std::optional<std::span<const glm::mat4>> locals, std::string_view anim,
+                       float t, bool looping, const glm::mat4& transform) const;
 
   // The model-space matrix of the object (bone) named `bone` in the pose the
   // locals give (none: the rest pose); none without such an object or when

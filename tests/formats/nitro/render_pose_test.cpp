@@ -1,6 +1,6 @@
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -330,7 +330,8 @@ bool same_bits(const T& a, const T& b) {
       got.calls.size() != want.calls.size())
     return ::testing::AssertionFailure() << "shape of the pose";
   for (std::size_t k = 0; k < want.world.size(); ++k)
-    if (got.world[k].has_value() != want.world[k].has_value() || (want.world[k] && !same_bits(*got.world[k], *want.world[k])))
+    if (got.world[k].has_value() != want.world[k].has_value() ||
+        (want.world[k] && !same_bits(*got.world[k], *want.world[k])))
       return ::testing::AssertionFailure() << "world " << k;
   for (std::size_t c = 0; c < want.calls.size(); ++c) {
     const DrawCall& g = got.calls[c];
@@ -341,9 +342,9 @@ bool same_bits(const T& a, const T& b) {
       const PosedVertex& a = g.triangles[i];
       const PosedVertex& b = w.triangles[i];
       const bool same = same_bits(a.position, b.position) && same_bits(a.bind_position, b.bind_position) &&
-                        a.normal.has_value() == b.normal.has_value() && (!b.normal || same_bits(*a.normal, *b.normal)) &&
-                        a.uv.has_value() == b.uv.has_value() && (!b.uv || same_bits(*a.uv, *b.uv)) &&
-                        same_bits(a.color, b.color) && a.joints == b.joints &&
+                        a.normal.has_value() == b.normal.has_value() &&
+                        (!b.normal || same_bits(*a.normal, *b.normal)) && a.uv.has_value() == b.uv.has_value() &&
+                        (!b.uv || same_bits(*a.uv, *b.uv)) && same_bits(a.color, b.color) && a.joints == b.joints &&
                         a.billboard.has_value() == b.billboard.has_value() &&
                         (!b.billboard || (same_bits(a.billboard->anchor, b.billboard->anchor) &&
                                           same_bits(a.billboard->offset, b.billboard->offset) &&
@@ -369,7 +370,8 @@ TEST(ModelPosing, APlanPosesBitForBitAsPosingDoes) {
   const auto parsed = [](const test::ModelDesc& desc) { return bmd0::parse(test::bmd0_file({desc})).value().at(0); };
   GxWriter strip;
   strip.begin(2).normal(100, 200, 300);
-  for (std::int16_t i = 0; i < 9; ++i) strip.vtx_xy(static_cast<std::int16_t>(i * 300), static_cast<std::int16_t>(i % 2 * 900));
+  for (std::int16_t i = 0; i < 9; ++i)
+    strip.vtx_xy(static_cast<std::int16_t>(i * 300), static_cast<std::int16_t>(i % 2 * 900));
   const Buffer storing = GxWriter().translate(0, 0, 4096 * 3).scale(4096, 8192, 4096).store(7).build();
   const std::vector<glm::mat4> two = {translation(0, 1, 0), translation(2, 0, 0)};
   auto mixes = model_of(two, {0x26, 0, 0,   0,    0, 0x03, 0x1F, 0x26, 1, 1, 0, 1, 0x09, 2,    2, 0,    0, 128,
@@ -388,8 +390,9 @@ TEST(ModelPosing, APlanPosesBitForBitAsPosingDoes) {
                               {0x06, 0, 0, 0, 0x07, 0, 0x06, 1, 0, 0, 0x05, 0, 0x28, 1, 9, 0x47, 0, 9, 0x05, 0})},
       {"mixes", mixes},
       {"position scale", scaled},
-      {"stores in a list", model_of({translation(0, 2, 0)}, {0x06, 0, 0, 0, 0x05, 0, 0x05, 1, 0x03, 7, 0x05, 1, 0x05, 2},
-                                    {storing, triangle(), strip.build()})},
+      {"stores in a list",
+       model_of({translation(0, 2, 0)}, {0x06, 0, 0, 0, 0x05, 0, 0x05, 1, 0x03, 7, 0x05, 1, 0x05, 2},
+                {storing, triangle(), strip.build()})},
       {"no node", model_of({}, {0x05, 0, 0x05, 0}, {strip.build()})},
       {"empty", model_of({}, {})},
   };

@@ -231,8 +231,8 @@ TEST(MeshPlan, GroupsBitForBitAsThePosesTriangles) {
       {std::nullopt, Image{8, 8, Buffer(8 * 8 * 4)}, std::nullopt},
       {Image{16, 32, Buffer(16 * 32 * 4)}},  // the cloth past the images
   };
-  const glm::mat4 stretched = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {1, 2, 3}), 0.4f, {0, 1, 0}),
-                                         {2.0f, 0.5f, 1.5f});
+  const glm::mat4 stretched =
+      glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {1, 2, 3}), 0.4f, {0, 1, 0}), {2.0f, 0.5f, 1.5f});
   const glm::mat4 transforms[] = {glm::mat4(1.0f), stretched, glm::scale(stretched, {-1, 1, 1})};
   std::vector<MeshGroup> got;  // kept from case to case, as a caller posing several models keeps it
   for (const auto& own : images) {

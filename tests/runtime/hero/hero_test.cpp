@@ -276,8 +276,8 @@ TEST_F(HeroTest, PosesStayBitForBitWhatTheyWere) {
   const TableStore store(hero_files());
   auto hero = Hero::load(gpu, store.assets(), textures, fixture_look());
   ASSERT_TRUE(hero);
-  const glm::mat4 placed = glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {3, -1, 2}), 0.7f, {0, 1, 0}),
-                                      {0.4f, 0.5f, 0.4f});
+  const glm::mat4 placed =
+      glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {3, -1, 2}), 0.7f, {0, 1, 0}), {0.4f, 0.5f, 0.4f});
   const auto bent = [&](float t) {
     std::vector<glm::mat4> out;
     const auto objects = hero->body_objects();
@@ -294,8 +294,10 @@ TEST_F(HeroTest, PosesStayBitForBitWhatTheyWere) {
     bool in_hand;
     std::uint64_t want;
   };
-  const Row rows[] = {{0.0f, true, false, 0xd4ba0763e611e321ULL}, {1.5f, true, false, 0x6e942c5204031e24ULL},
-                      {4.0f, true, true, 0x8f588d13c268af97ULL},  {2.0f, false, false, 0xf9c49e47bbf0fde9ULL},
+  const Row rows[] = {{0.0f, true, false, 0xd4ba0763e611e321ULL},
+                      {1.5f, true, false, 0x6e942c5204031e24ULL},
+                      {4.0f, true, true, 0x8f588d13c268af97ULL},
+                      {2.0f, false, false, 0xf9c49e47bbf0fde9ULL},
                       {6.0f, false, true, 0xf9c49e47bbf0fde9ULL}};
   for (int round = 0; round < 2; ++round) {
     for (const Row& r : rows) {
