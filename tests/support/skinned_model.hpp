@@ -21,4 +21,12 @@ namespace lumo::test {
 // matrix stack holds the blends).
 ModelDesc skinned_model(std::size_t objects, std::size_t triangles);
 
+// The skinned model with two more shapes that use what posing can meet
+// beyond it: triangle and quad strips, quads with vertices left over, a
+// normal and a colour per vertex, every kind of vertex command, scales,
+// translations, stores, restores and an identity inside the lists, a
+// billboard, a blend of unequal weights and the position scale. The skin is
+// lit. From 2 to 20 objects.
+ModelDesc varied_model(std::size_t objects, std::size_t triangles);
+
 }  // namespace lumo::test

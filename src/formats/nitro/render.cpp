@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -144,7 +145,11 @@ std::array<Joint, 4> summarize_influences(std::span<const Influence> influences)
   return out;
 }
 
-void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vector<PosedVertex>& triangles) {
+namespace {
+
+// Cuts a run of vertices, or of their indices, into triangles.
+template <typename T>
+void assemble_run(Primitive primitive, std::vector<T>& pending, std::vector<T>& triangles) {
   const std::size_t n = pending.size();
   const auto& v = pending;
   const auto tri = [&](std::size_t a, std::size_t b, std::size_t c) {
@@ -182,6 +187,12 @@ void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vecto
       break;
   }
   pending.clear();
+}
+
+}  // namespace
+
+void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vector<PosedVertex>& triangles) {
+  assemble_run(primitive, pending, triangles);
 }
 
 Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
@@ -531,6 +542,412 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
 Read<void> pose_into(PosedModel& out, const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
                      const DecodedShapes& decoded) {
   return pose_with(model, locals, &decoded, out);
+}
+
+namespace {
+
+// The posing state with matrices named by the slot that will hold them.
+// Slots of fixed matrices carry the FIXED bit until the plan is finished,
+// since steps and fixed matrices are made in turn.
+constexpr std::uint32_t FIXED = 0x80000000u;
+constexpr std::uint32_t IDENTITY = FIXED;
+
+struct PlanState {
+  struct Board {
+    std::uint32_t anchor = IDENTITY;
+    bool y_axis = false;
+    std::uint32_t relative = IDENTITY;
+  };
+  std::optional<Board> billboard;
+  std::uint32_t matrix = IDENTITY;
+  std::uint32_t bind = IDENTITY;
+  std::vector<Influence> influences;
+};
+
+// Runs the render commands and display lists as `pose_with` does, writing
+// down what each does instead of doing it. Every check of `pose_with` that
+// does not depend on the locals fails the plan the same way.
+class Planner {
+ public:
+  Planner(const bmd0::Model& model, const DecodedShapes& decoded) : model_(model), decoded_(decoded) {
+    plan.fixed.emplace_back(1.0f);
+  }
+
+  bool run();
+  void finish();
+
+  PosePlan plan;
+
+ private:
+  std::uint32_t fixed(const glm::mat4& m) {
+    plan.fixed.push_back(m);
+    return FIXED | static_cast<std::uint32_t>(plan.fixed.size() - 1);
+  }
+  std::uint32_t step(PosePlan::Op op, std::uint32_t a, std::uint32_t b) {
+    plan.steps.push_back({op, a, b});
+    return static_cast<std::uint32_t>(plan.steps.size() - 1);
+  }
+  std::uint32_t multiply(std::uint32_t a, std::uint32_t b) { return step(PosePlan::Op::Multiply, a, b); }
+  // Applies a fixed matrix on the right of the matrices a transform moves.
+  void multiply(PlanState& state, std::uint32_t s) {
+    state.matrix = multiply(state.matrix, s);
+    state.bind = multiply(state.bind, s);
+    if (state.billboard) state.billboard->relative = multiply(state.billboard->relative, s);
+  }
+  std::uint32_t bind_slot(std::size_t node) {
+    auto [it, added] = binds_.try_emplace(node, 0);
+    if (added) it->second = fixed(bind_of(model_, node));
+    return it->second;
+  }
+  std::uint32_t inverse_bind_slot(std::size_t node) {
+    auto [it, added] = inverse_binds_.try_emplace(node, 0);
+    if (added) it->second = fixed(model_.inverse_binds[node]);
+    return it->second;
+  }
+  bool draw(const std::vector<GxCommand>& commands, PlanState state, glm::vec3 color);
+
+  const bmd0::Model& model_;
+  const DecodedShapes& decoded_;
+  std::array<PlanState, 32> stack_{};
+  std::map<std::size_t, std::uint32_t> binds_;
+  std::map<std::size_t, std::uint32_t> inverse_binds_;
+  std::vector<std::uint32_t> pending_;
+};
+
+bool Planner::draw(const std::vector<GxCommand>& commands, PlanState state, glm::vec3 color) {
+  std::array<Joint, 4> joints = summarize_influences(state.influences);
+  std::uint32_t normal = PosePlan::NONE;
+  std::optional<glm::vec2> uv;
+  glm::vec3 previous{0.0f};
+  Primitive primitive = Primitive::Triangles;
+  pending_.clear();
+  const auto board = [&]() -> std::uint32_t {
+    if (!state.billboard) return PosePlan::NONE;
+    const PosePlan::Board b{state.billboard->anchor, state.billboard->relative, state.billboard->y_axis};
+    const auto& boards = plan.boards;
+    if (boards.empty() || boards.back().anchor != b.anchor || boards.back().relative != b.relative ||
+        boards.back().y_axis != b.y_axis)
+      plan.boards.push_back(b);
+    return static_cast<std::uint32_t>(plan.boards.size() - 1);
+  };
+  const auto emit = [&](glm::vec3 p) {
+    pending_.push_back(static_cast<std::uint32_t>(plan.vertices.size()));
+    plan.vertices.push_back({p, state.matrix, state.bind, normal, board(), uv, color, joints});
+    previous = p;
+  };
+  const auto close_run = [&] { assemble_run(primitive, pending_, plan.corners); };
+  for (const GxCommand& c : commands) {
+    const auto p = c.params();
+    switch (c.opcode) {
+      case 0x13: stack_[p[0] & 0x1Fu] = state; break;
+      case 0x14:
+        state = stack_[p[0] & 0x1Fu];
+        joints = summarize_influences(state.influences);
+        break;
+      case 0x15:
+        state.billboard.reset();
+        state.matrix = IDENTITY;
+        state.bind = IDENTITY;
+        break;
+      case 0x16:
+      case 0x17:
+      case 0x18:
+      case 0x19:
+      case 0x1A: return false;
+      case 0x1B: multiply(state, fixed(glm::scale(glm::mat4(1.0f), fx32_vector(p)))); break;
+      case 0x1C: multiply(state, fixed(glm::translate(glm::mat4(1.0f), fx32_vector(p)))); break;
+      case 0x20: color = glm::vec3(widen(p[0] & 31u), widen((p[0] >> 5) & 31u), widen((p[0] >> 10) & 31u)); break;
+      case 0x21:
+        plan.normals.push_back({tens(p[0], 512.0f), state.matrix});
+        normal = static_cast<std::uint32_t>(plan.normals.size() - 1);
+        break;
+      case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
+      case 0x23: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), low16(p[1], 4096.0f)}); break;
+      case 0x24: emit(tens(p[0], 64.0f)); break;
+      case 0x25: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), previous.z}); break;
+      case 0x26: emit({low16(p[0], 4096.0f), previous.y, high16(p[0], 4096.0f)}); break;
+      case 0x27: emit({previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)}); break;
+      case 0x28: emit(previous + tens(p[0], 4096.0f)); break;
+      case 0x40:
+        close_run();
+        primitive = static_cast<Primitive>(p[0] & 3u);
+        break;
+      case 0x41: close_run(); break;
+      default: break;
+    }
+  }
+  close_run();
+  return true;
+}
+
+bool Planner::run() {
+  const Bytes stream = model_.render_commands;
+  const std::size_t objects = model_.objects.size();
+  plan.parents.assign(objects, std::nullopt);
+  plan.world.assign(objects, PosePlan::NONE);
+  PlanState state;
+  std::optional<std::size_t> material;
+  const std::uint64_t budget = WORK_PER_MODEL_BYTE * model_bytes(model_);
+  std::uint64_t work = 0;
+  std::uint64_t pos = 0;
+  while (pos < stream.size()) {
+    const std::uint8_t opcode = stream[pos];
+    const auto param = [&](std::uint64_t i) { return read_u8(stream, pos + 1 + i); };
+    const bool stores = (opcode & 0x20u) != 0;
+    const bool restores = (opcode & 0x40u) != 0;
+    const std::uint64_t variant_bytes = std::uint64_t{stores} + std::uint64_t{restores};
+    const auto restore_from = [&](std::uint64_t first) { return param(first + std::uint64_t{stores}); };
+    const auto store_into = [&](std::uint64_t first) {
+      const auto index = param(first);
+      if (index) stack_[*index & 0x1Fu] = state;
+      return index.has_value();
+    };
+    std::uint64_t length = 0;
+    switch (opcode) {
+      case 0x00: break;
+      case 0x01: return true;
+      case 0x02:
+      case 0x0C:
+      case 0x0D: length = 2; break;
+      case 0x03: {
+        const auto index = param(0);
+        if (!index) return false;
+        state = stack_[*index & 0x1Fu];
+        length = 1;
+        break;
+      }
+      case 0x04:
+      case 0x24:
+      case 0x44: {
+        const auto index = param(0);
+        if (!index) return false;
+        material = *index;
+        length = 1;
+        break;
+      }
+      case 0x05: {
+        const auto index = param(0);
+        if (!index || *index >= model_.shapes.size()) return false;
+        const std::size_t shape = *index;
+        std::optional<std::vector<GxCommand>> own;
+        const std::vector<GxCommand>* list = nullptr;
+        if (shape < decoded_.size()) {
+          if (!decoded_[shape]) return false;
+          list = &*decoded_[shape];
+        } else {
+          auto read = run_display_list(model_.shapes[shape].display_list);
+          if (!read) return false;
+          own = std::move(*read);
+          list = &*own;
+        }
+        work += list->size();
+        if (work > budget) return false;
+        const std::size_t first = plan.corners.size();
+        if (!draw(*list, state, start_color(model_, material))) return false;
+        plan.calls.push_back({material, shape, first, plan.corners.size() - first});
+        work += plan.corners.size() - first;
+        if (work > budget) return false;
+        length = 1;
+        break;
+      }
+      case 0x06:
+      case 0x26:
+      case 0x46:
+      case 0x66: {
+        const auto node_byte = param(0);
+        if (!node_byte) return false;
+        const auto parent_byte = param(1);
+        if (!parent_byte) return false;
+        const std::size_t node = *node_byte;
+        const std::size_t parent = *parent_byte;
+        length = 3 + variant_bytes;
+        if (restores) {
+          const auto index = restore_from(3);
+          if (!index) return false;
+          state = stack_[*index & 0x1Fu];
+        }
+        // Whether the locals hold the node is known only at a pose.
+        plan.nodes = std::max(plan.nodes, node + 1);
+        const std::uint32_t local = step(PosePlan::Op::Local, static_cast<std::uint32_t>(node), 0);
+        if (state.billboard) state.billboard->relative = multiply(state.billboard->relative, local);
+        state.influences.assign(1, Influence{static_cast<std::uint32_t>(node), 1.0f});
+        state.bind = bind_slot(node);
+        state.matrix = multiply(state.matrix, local);
+        if (node < objects) {
+          plan.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
+          plan.world[node] = state.matrix;
+        }
+        if (stores && !store_into(3)) return false;
+        break;
+      }
+      case 0x07:
+      case 0x08:
+      case 0x27:
+      case 0x28:
+      case 0x47:
+      case 0x48:
+      case 0x67:
+      case 0x68: {
+        length = 1 + variant_bytes;
+        if (restores) {
+          const auto index = restore_from(1);
+          if (!index) return false;
+          const PlanState& from = stack_[*index & 0x1Fu];
+          state.matrix = from.matrix;
+          state.bind = from.bind;
+          state.influences = from.influences;
+        }
+        state.billboard = PlanState::Board{state.matrix, (opcode & 0x1Fu) == 0x08, IDENTITY};
+        if (stores && !store_into(1)) return false;
+        break;
+      }
+      case 0x09: {
+        const auto destination = param(0);
+        if (!destination) return false;
+        const auto count_byte = param(1);
+        if (!count_byte) return false;
+        const std::uint64_t count = *count_byte;
+        const auto first = static_cast<std::uint32_t>(plan.terms.size());
+        std::vector<Influence> influences;
+        for (std::uint64_t j = 0; j < count; ++j) {
+          const auto index = param(2 + 3 * j);
+          const auto node_byte = index ? param(3 + 3 * j) : index;
+          const auto weight = node_byte ? param(4 + 3 * j) : node_byte;
+          if (!weight) return false;
+          const std::size_t node = *node_byte;
+          if (node >= model_.inverse_binds.size()) return false;
+          const float f = static_cast<float>(*weight) / 256.0f;
+          const PlanState& from = stack_[*index & 0x1Fu];
+          plan.terms.push_back({from.matrix, inverse_bind_slot(node), f});
+          for (const Influence& i : from.influences) {
+            const auto same = std::find_if(influences.begin(), influences.end(),
+                                           [&](const Influence& seen) { return seen.node == i.node; });
+            if (same != influences.end()) {
+              same->weight += i.weight * f;
+            } else {
+              influences.push_back(Influence{i.node, i.weight * f});
+            }
+          }
+        }
+        const std::uint32_t mixed =
+            step(PosePlan::Op::Mix, first, static_cast<std::uint32_t>(plan.terms.size() - first));
+        stack_[*destination & 0x1Fu] = PlanState{std::nullopt, mixed, IDENTITY, std::move(influences)};
+        plan.skinned = true;
+        length = 2 + 3 * count;
+        break;
+      }
+      case 0x0B:
+      case 0x2B: {
+        const float s = opcode == 0x0B ? model_.pos_scale : model_.inv_pos_scale;
+        multiply(state, fixed(glm::scale(glm::mat4(1.0f), glm::vec3(s))));
+        break;
+      }
+      default: return false;
+    }
+    pos += 1 + length;
+  }
+  return true;
+}
+
+// Gives the fixed matrices their slots, before the steps'.
+void Planner::finish() {
+  const auto steps_from = static_cast<std::uint32_t>(plan.fixed.size());
+  const auto slot = [&](std::uint32_t& s) {
+    if (s == PosePlan::NONE) return;
+    s = (s & FIXED) != 0 ? s & ~FIXED : s + steps_from;
+  };
+  for (PosePlan::Step& st : plan.steps)
+    if (st.op == PosePlan::Op::Multiply) {
+      slot(st.a);
+      slot(st.b);
+    }
+  for (PosePlan::Term& t : plan.terms) {
+    slot(t.slot);
+    slot(t.inverse_bind);
+  }
+  for (PosePlan::Normal& n : plan.normals) slot(n.matrix);
+  for (PosePlan::Board& b : plan.boards) {
+    slot(b.anchor);
+    slot(b.relative);
+  }
+  for (PosePlan::Vertex& v : plan.vertices) {
+    slot(v.matrix);
+    slot(v.bind);
+  }
+  for (std::uint32_t& w : plan.world) slot(w);
+}
+
+}  // namespace
+
+std::optional<PosePlan> plan_pose(const bmd0::Model& model, const DecodedShapes& decoded) {
+  Planner planner(model, decoded);
+  if (!planner.run()) return std::nullopt;
+  planner.finish();
+  return std::move(planner.plan);
+}
+
+bool PosePlan::matrices(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                        std::vector<glm::mat4>& out) const {
+  if ((locals ? locals->size() : model.objects.size()) < nodes) return false;
+  out.resize(slots());
+  std::copy(fixed.begin(), fixed.end(), out.begin());
+  glm::mat4* next = out.data() + fixed.size();
+  for (const Step& s : steps) {
+    switch (s.op) {
+      case Op::Local: *next = locals ? (*locals)[s.a] : model.objects[s.a].local; break;
+      case Op::Multiply: *next = out[s.a] * out[s.b]; break;
+      case Op::Mix: {
+        glm::mat4 mixed(0.0f);
+        for (std::uint32_t k = s.a; k < s.a + s.b; ++k) {
+          const Term& t = terms[k];
+          mixed += (out[t.slot] * out[t.inverse_bind]) * t.weight;
+        }
+        *next = mixed;
+        break;
+      }
+    }
+    ++next;
+  }
+  return true;
+}
+
+glm::vec3 PosePlan::normal(std::size_t k, std::span<const glm::mat4> slots) const {
+  const Normal& n = normals[k];
+  const glm::vec3 turned(slots[n.matrix] * glm::vec4(n.direction, 0.0f));
+  const float length = glm::length(turned);
+  return length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(0.0f);
+}
+
+void PosePlan::pose_into(PosedModel& out, std::span<const glm::mat4> slots) const {
+  out.parents = parents;
+  out.world.resize(world.size());
+  for (std::size_t k = 0; k < world.size(); ++k)
+    out.world[k] = world[k] == NONE ? std::nullopt : std::optional<glm::mat4>(slots[world[k]]);
+  out.skinned = skinned;
+  out.calls.resize(calls.size());
+  for (std::size_t c = 0; c < calls.size(); ++c) {
+    const Call& call = calls[c];
+    DrawCall& d = out.calls[c];
+    d.material = call.material;
+    d.shape = call.shape;
+    d.triangles.resize(call.count);
+    for (std::size_t j = 0; j < call.count; ++j) {
+      const Vertex& v = vertices[corners[call.first + j]];
+      PosedVertex& o = d.triangles[j];
+      o.position = place(slots[v.matrix], v.at);
+      o.bind_position = place(slots[v.bind], v.at);
+      o.normal = v.normal == NONE ? std::nullopt : std::optional<glm::vec3>(normal(v.normal, slots));
+      o.uv = v.uv;
+      o.color = v.color;
+      if (v.board == NONE) {
+        o.billboard.reset();
+      } else {
+        const Board& b = boards[v.board];
+        o.billboard = VertexBillboard{slots[b.anchor], place(slots[b.relative], v.at), b.y_axis};
+      }
+      o.joints = v.joints;
+    }
+  }
 }
 
 }  // namespace lumo::formats::nitro::render

@@ -158,4 +158,88 @@ Read<PosedModel> pose(const bmd0::Model& model, std::optional<std::span<const gl
 Read<void> pose_into(PosedModel& out, const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
                      const DecodedShapes& decoded);
 
+// A model's posing worked out once, for a model posed frame after frame.
+// What the render commands and display lists do is the same at every pose:
+// which matrices are multiplied and mixed, which vertices are placed by
+// which of them, their normals, colours, texture coordinates, joints and
+// triangles. Only the matrices change with the locals. The plan keeps the
+// first as a list of matrix steps and vertex records, so that a pose only
+// works the steps out and places the vertices; the results are those of
+// `pose`, bit for bit.
+struct PosePlan {
+  // One step writes one matrix slot after the fixed ones: the local matrix
+  // of object `a`, the product of slots `a` and `b`, or the mix of `b` terms
+  // from term `a`.
+  enum class Op : std::uint8_t { Local, Multiply, Mix };
+  struct Step {
+    Op op = Op::Local;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+  };
+  // A mix term: (slot × inverse bind slot) × weight.
+  struct Term {
+    std::uint32_t slot = 0;
+    std::uint32_t inverse_bind = 0;
+    float weight = 0.0f;
+  };
+  // A NORMAL command: its direction, turned by a slot.
+  struct Normal {
+    glm::vec3 direction{0.0f};
+    std::uint32_t matrix = 0;
+  };
+  struct Board {
+    std::uint32_t anchor = 0;
+    std::uint32_t relative = 0;
+    bool y_axis = false;
+  };
+  static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+  // One vertex command: its coordinates and what it takes from the state.
+  struct Vertex {
+    glm::vec3 at{0.0f};
+    std::uint32_t matrix = 0;
+    std::uint32_t bind = 0;
+    std::uint32_t normal = NONE;  // into `normals`
+    std::uint32_t board = NONE;   // into `boards`
+    std::optional<glm::vec2> uv;
+    glm::vec3 color{1.0f};
+    std::array<Joint, 4> joints{};
+  };
+  // A shape command: its triangles are corners[first, first + count).
+  struct Call {
+    std::optional<std::size_t> material;
+    std::size_t shape = 0;
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+
+  std::vector<glm::mat4> fixed;  // slot 0 is the identity
+  std::vector<Step> steps;       // step k writes slot fixed.size() + k
+  std::vector<Term> terms;
+  std::vector<Normal> normals;
+  std::vector<Board> boards;
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> corners;  // three per triangle, into `vertices`
+  std::vector<Call> calls;
+  std::vector<std::optional<std::size_t>> parents;
+  std::vector<std::uint32_t> world;  // per object: its slot, or NONE
+  bool skinned = false;
+  std::size_t nodes = 0;  // one past the highest node described: the locals a pose needs
+
+  std::size_t slots() const { return fixed.size() + steps.size(); }
+  // The matrices of the pose `locals` gives (none: the rest pose) into
+  // `slots`, whose room is kept; false when the locals, or the objects at
+  // rest, are fewer than the nodes described (posing then fails: `pose` says how).
+  bool matrices(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                std::vector<glm::mat4>& slots) const;
+  // Normal k turned by its slot and made a unit vector, or (0, 0, 0).
+  glm::vec3 normal(std::size_t k, std::span<const glm::mat4> slots) const;
+  // The pose of the matrices into `out`, whose buffers are used again.
+  void pose_into(PosedModel& out, std::span<const glm::mat4> slots) const;
+};
+
+// The plan of a model whose lists `decoded` holds (`decode_shapes` of the
+// same model); none when posing the model fails at every pose, for a fault
+// of its commands, its lists or its size (`pose` then gives the error).
+std::optional<PosePlan> plan_pose(const bmd0::Model& model, const DecodedShapes& decoded);
+
 }  // namespace lumo::formats::nitro::render

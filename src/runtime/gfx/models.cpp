@@ -220,4 +220,108 @@ std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_
   return result;
 }
 
+MeshPlan::MeshPlan(const ModelAsset& asset, const fmt_nitro::render::PosePlan& plan) {
+  using Plan = fmt_nitro::render::PosePlan;
+  const std::size_t materials = std::min(asset.model.materials.size(), asset.images.size());
+  std::vector<std::optional<std::size_t>> group_of(materials);
+  std::vector<std::size_t> counts(materials, 0);
+  for (const auto& call : plan.calls) {
+    if (!call.material || *call.material >= materials) continue;
+    counts[*call.material] += call.count;
+    group_of[*call.material] = 0;
+  }
+  for (std::size_t k = 0; k < materials; ++k) {
+    if (!group_of[k]) continue;
+    group_of[k] = groups_.size();
+    Group& g = groups_.emplace_back();
+    g.material = k;
+    g.corners.reserve(counts[k]);
+  }
+  lit_normals_.assign(plan.normals.size(), false);
+  for (const auto& call : plan.calls) {
+    if (!call.material || *call.material >= materials) continue;
+    const std::size_t k = *call.material;
+    const auto& material = asset.model.materials[k];
+    const auto& image = asset.images[k];
+    const glm::vec2 size =
+        image ? glm::vec2(static_cast<float>(image->width), static_cast<float>(image->height)) : glm::vec2(1.0f, 1.0f);
+    const float alpha = static_cast<float>(material.polygon_attr >> 16 & 31) / 31.0f;
+    const bool lit = (material.polygon_attr & 0xF) != 0;
+    Group& g = groups_[*group_of[k]];
+    for (std::size_t j = 0; j < call.count; ++j) {
+      const auto& v = plan.vertices[plan.corners[call.first + j]];
+      Corner c;
+      c.at = v.at;
+      c.matrix = v.matrix;
+      c.normal = lit ? v.normal : Plan::NONE;
+      c.board = v.board;
+      if (v.uv) {
+        const glm::vec2 uv = *v.uv * material.tex_scale / size;
+        c.uv = {uv.x, uv.y};
+      }
+      c.color = {v.color.r, v.color.g, v.color.b, alpha};
+      if (c.normal != Plan::NONE) lit_normals_[c.normal] = true;
+      g.corners.push_back(c);
+    }
+  }
+}
+
+void MeshPlan::write(std::vector<MeshGroup>& out, const fmt_nitro::render::PosePlan& plan,
+                     std::span<const glm::mat4> slots, const glm::mat4& transform) const {
+  using Plan = fmt_nitro::render::PosePlan;
+  const glm::mat3 normals = normal_matrix(transform);
+  const glm::vec3 scale{glm::length(glm::vec3(transform[0])), glm::length(glm::vec3(transform[1])),
+                        glm::length(glm::vec3(transform[2]))};
+  // What corners share: the turned normals of lit groups, and each billboard's pivot and axis.
+  thread_local std::vector<std::array<float, 3>> turned;
+  thread_local std::vector<std::array<float, 4>> pivots;
+  thread_local std::vector<std::array<float, 3>> axes;
+  turned.resize(plan.normals.size());
+  for (std::size_t k = 0; k < plan.normals.size(); ++k) {
+    if (!lit_normals_[k]) continue;
+    const glm::vec3 n = normals * plan.normal(k, slots);
+    const float len = glm::length(n);
+    turned[k] = len > 0.0f && std::isfinite(len) ? arr(n / len) : std::array<float, 3>{};
+  }
+  pivots.resize(plan.boards.size());
+  axes.resize(plan.boards.size());
+  for (std::size_t k = 0; k < plan.boards.size(); ++k) {
+    const auto& b = plan.boards[k];
+    const glm::mat4& anchor = slots[b.anchor];
+    const glm::vec3 pivot(transform * anchor[3]);
+    pivots[k] = {pivot.x, pivot.y, pivot.z, b.y_axis ? 2.0f : 1.0f};
+    axes[k] = arr(glm::mat3(transform) * glm::vec3(anchor[1]));
+  }
+  out.resize(groups_.size());
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    const Group& group = groups_[g];
+    MeshGroup& into = out[g];
+    into.material = group.material;
+    // Filled in place: emptied and reserved, so that nothing is cleared first.
+    into.vertices.clear();
+    into.vertices.reserve(group.corners.size());
+    for (const Corner& c : group.corners) {
+      // Every field made once and written straight into the buffer: a
+      // vertex cleared first, or built aside and copied, costs as much again.
+      const glm::vec3 placed(slots[c.matrix] * glm::vec4(c.at, 1.0f));
+      const std::array<float, 3> position = arr(glm::vec3(transform * glm::vec4(placed, 1.0f)));
+      const std::array<float, 3> normal = c.normal != Plan::NONE ? turned[c.normal] : std::array<float, 3>{};
+      if (c.board == Plan::NONE) {
+        into.vertices.emplace_back(position, normal, c.uv, c.color, std::array<float, 4>{}, std::array<float, 3>{},
+                                   std::array<float, 3>{});
+        continue;
+      }
+      const glm::vec3 offset(slots[plan.boards[c.board].relative] * glm::vec4(c.at, 1.0f));
+      into.vertices.emplace_back(position, normal, c.uv, c.color, pivots[c.board], arr(offset * scale), axes[c.board]);
+    }
+  }
+}
+
+ModelPlans ModelPlans::of(const ModelAsset& asset) {
+  ModelPlans out;
+  out.pose = fmt_nitro::render::plan_pose(asset.model, fmt_nitro::render::decode_shapes(asset.model));
+  if (out.pose) out.mesh = MeshPlan(asset, *out.pose);
+  return out;
+}
+
 }  // namespace lumo::gfx

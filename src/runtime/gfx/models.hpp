@@ -4,7 +4,9 @@
 // material, and the posed triangles grouped by material as mesh vertices.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,5 +99,49 @@ struct MeshGroup {
 // calls without a material, or with one past the materials or images, are skipped.
 std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const formats::nitro::render::DrawCall> calls,
                                    const glm::mat4& transform);
+
+// The mesh groups of a model's pose worked out once, for a model posed frame
+// after frame: per group, the pose plan's vertex of each triangle corner and
+// what no pose changes (texture coordinates and colours). A pose then only
+// places the corners; the groups are those of `mesh_groups`, bit for bit.
+class MeshPlan {
+ public:
+  MeshPlan() = default;
+  MeshPlan(const ModelAsset& asset, const formats::nitro::render::PosePlan& plan);
+
+  // The groups of the pose whose matrices are `slots` (made by the plan this
+  // was made from) under `transform`, into `out`, whose buffers are used again.
+  void write(std::vector<MeshGroup>& out, const formats::nitro::render::PosePlan& plan,
+             std::span<const glm::mat4> slots, const glm::mat4& transform) const;
+  std::size_t groups() const { return groups_.size(); }
+
+ private:
+  // What a pose needs of a corner, kept together so that posing reads
+  // little: its coordinates and slot, its normal (only in a lit group) and
+  // billboard in the plan, and what no pose changes.
+  struct Corner {
+    glm::vec3 at{0.0f};
+    std::uint32_t matrix = 0;
+    std::uint32_t normal = 0;
+    std::uint32_t board = 0;
+    std::array<float, 2> uv{};
+    std::array<float, 4> color{};
+  };
+  struct Group {
+    std::size_t material = 0;
+    std::vector<Corner> corners;
+  };
+  std::vector<Group> groups_;
+  std::vector<bool> lit_normals_;  // per normal of the plan: in a lit group
+};
+
+// A model's plans, made once at load; `pose` is none when the model cannot
+// be posed whatever the pose.
+struct ModelPlans {
+  std::optional<formats::nitro::render::PosePlan> pose;
+  MeshPlan mesh;
+
+  static ModelPlans of(const ModelAsset& asset);
+};
 
 }  // namespace lumo::gfx

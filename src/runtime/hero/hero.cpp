@@ -104,15 +104,61 @@ core::Result<render::PosedModel> pose_model(const Model& model, const std::optio
   return std::move(*posed);
 }
 
+// One asset posed for a build: its matrices worked out by its plan, or, when
+// the plan cannot make them, the asset posed whole (which then gives the
+// error). The matrices' buffer is kept from build to build.
+class AssetPose {
+ public:
+  core::Result<void> make(const gfx::ModelAsset& asset, const gfx::ModelPlans* plans,
+                          const std::optional<std::vector<glm::mat4>>& locals) {
+    std::optional<std::span<const glm::mat4>> span;
+    if (locals) span = std::span<const glm::mat4>(*locals);
+    whole_.reset();
+    plans_ = plans != nullptr && plans->pose && plans->pose->matrices(asset.model, span, slots_) ? plans : nullptr;
+    if (plans_ != nullptr) return {};
+    LUMO_TRY_ASSIGN(auto posed, pose_model(asset.model, locals));
+    whole_ = std::move(posed);
+    return {};
+  }
+  glm::mat4 world(std::size_t bone) const {
+    if (plans_ == nullptr) return world_of(*whole_, bone);
+    const auto& world = plans_->pose->world;
+    return bone < world.size() && world[bone] != render::PosePlan::NONE ? slots_[world[bone]] : glm::mat4(1.0f);
+  }
+  // The mesh groups under `transform` into `out`, whose buffers are used again.
+  void groups(std::vector<gfx::MeshGroup>& out, const gfx::ModelAsset& asset, const glm::mat4& transform) const {
+    if (plans_ != nullptr) {
+      plans_->mesh.write(out, *plans_->pose, slots_, transform);
+    } else {
+      out = gfx::mesh_groups(asset, whole_->calls, transform);
+    }
+  }
+
+ private:
+  const gfx::ModelPlans* plans_ = nullptr;
+  std::vector<glm::mat4> slots_;
+  std::optional<render::PosedModel> whole_;
+};
+
 // One entry per material of the asset, in material order, even for materials
 // the pose draws nothing of: the GPU parts pair with entries by position.
-void add_groups(std::vector<Geometry>& out, std::size_t asset_no, const gfx::ModelAsset& asset,
-                const render::PosedModel* posed, const glm::mat4& transform) {
-  const std::size_t first = out.size();
-  for (std::size_t m = 0; m < asset.model.materials.size(); ++m) out.push_back({asset_no, m, {}});
+// The entries' buffers are swapped with the groups', so that both are used
+// again by the next build.
+void add_groups(std::vector<Geometry>& out, std::size_t& used, std::size_t asset_no, const gfx::ModelAsset& asset,
+                const AssetPose* posed, const glm::mat4& transform) {
+  const std::size_t first = used;
+  for (std::size_t m = 0; m < asset.model.materials.size(); ++m) {
+    if (used == out.size()) out.emplace_back();
+    Geometry& g = out[used++];
+    g.asset = asset_no;
+    g.material = m;
+    g.vertices.clear();
+  }
   if (posed == nullptr) return;
-  for (auto& group : gfx::mesh_groups(asset, posed->calls, transform))
-    if (group.material < asset.model.materials.size()) out[first + group.material].vertices = std::move(group.vertices);
+  thread_local std::vector<gfx::MeshGroup> groups;
+  posed->groups(groups, asset, transform);
+  for (auto& group : groups)
+    if (group.material < asset.model.materials.size()) std::swap(out[first + group.material].vertices, group.vertices);
 }
 
 // The height of a model at rest: the extent of its triangles in y, at least 1.
@@ -346,6 +392,10 @@ core::Result<Hero> Hero::chara(gfx::GpuDevice& gpu, const Assets& assets, gfx::T
 }
 
 core::Result<void> Hero::upload(gfx::GpuDevice& gpu, gfx::Textures& textures) {
+  plans_.clear();
+  plans_.push_back(std::make_shared<const gfx::ModelPlans>(gfx::ModelPlans::of(body_)));
+  for (const auto& part : parts_)
+    plans_.push_back(std::make_shared<const gfx::ModelPlans>(gfx::ModelPlans::of(part.first)));
   LUMO_TRY_ASSIGN(auto geometry, build("stand", 0.0f, true, std::nullopt, glm::mat4(1.0f)));
   gpu_.clear();
   gpu_asset_.clear();
@@ -371,15 +421,34 @@ std::optional<event::Motion> Hero::wing_motion() const {
 core::Result<std::vector<Geometry>> Hero::build(std::string_view anim, float t, bool looping,
                                                 const std::optional<event::Fade>& fade,
                                                 const glm::mat4& transform) const {
+  std::vector<Geometry> out;
+  LUMO_TRY(build_into(out, anim, t, looping, fade, transform));
+  return out;
+}
+
+const gfx::ModelPlans* Hero::plans_of(std::size_t asset) const {
+  return asset < plans_.size() && plans_[asset] ? plans_[asset].get() : nullptr;
+}
+
+core::Result<void> Hero::build_into(std::vector<Geometry>& out, std::string_view anim, float t, bool looping,
+                                    const std::optional<event::Fade>& fade, const glm::mat4& transform) const {
   const auto locals = [&](const Model& model) -> std::optional<std::vector<glm::mat4>> {
     if (forced_ && forced_->size() == model.objects.size()) return forced_;
     if (!motions_) return std::nullopt;
     return event::pose_locals(*motions_, model.objects, anim, t, looping, fade);
   };
   const glm::mat4 T = transform * glm::scale(glm::mat4(1.0f), body_scale_);
-  std::vector<Geometry> out;
-  LUMO_TRY_ASSIGN(const auto body, pose_model(body_.model, locals(body_.model)));
-  add_groups(out, 0, body_, &body, T);
+  std::size_t used = 0;
+  // Whatever way the build ends, only the entries made this time stay.
+  struct Trim {
+    std::vector<Geometry>& out;
+    std::size_t& used;
+    ~Trim() { out.resize(used); }
+  } trim{out, used};
+  thread_local AssetPose body;
+  thread_local AssetPose piece;
+  LUMO_TRY(body.make(body_, plans_of(0), locals(body_.model)));
+  add_groups(out, used, 0, body_, &body, T);
 
   const bool attacking = anim == ATTACK;
   std::optional<std::size_t> attack_part;
@@ -414,9 +483,9 @@ core::Result<std::vector<Geometry>> Hero::build(std::string_view anim, float t, 
           pose = locals(asset.model);
         }
         break;
-      case Attach::Kind::Joint: where = T * world_of(body, attach.bone); break;
+      case Attach::Kind::Joint: where = T * body.world(attach.bone); break;
       case Attach::Kind::JointAt: {
-        glm::mat4 joint = world_of(body, attach.bone);
+        glm::mat4 joint = body.world(attach.bone);
         if (held && attacking && attack_model) hidden = true;
         if (held && carrier) joint = *carrier;
         where = T * joint * attach.placement;
@@ -426,29 +495,30 @@ core::Result<std::vector<Geometry>> Hero::build(std::string_view anim, float t, 
         const auto wing = wings_ && wings_->first == i ? wing_motion() : std::nullopt;
         if (wing) {
           pose = wing->locals(asset.model.objects, wing_clock_, true);
-          where = T * world_of(body, attach.bone) * rotation_only(attach.placement);
+          where = T * body.world(attach.bone) * rotation_only(attach.placement);
         } else {
-          where = T * world_of(body, attach.bone) * attach.placement;
+          where = T * body.world(attach.bone) * attach.placement;
         }
         break;
       }
     }
     if (hidden) {
-      add_groups(out, i + 1, asset, nullptr, where);
+      add_groups(out, used, i + 1, asset, nullptr, where);
       continue;
     }
-    LUMO_TRY_ASSIGN(const auto posed, pose_model(asset.model, pose));
-    add_groups(out, i + 1, asset, &posed, where);
+    LUMO_TRY(piece.make(asset, plans_of(i + 1), pose));
+    add_groups(out, used, i + 1, asset, &piece, where);
   }
-  return out;
+  return {};
 }
 
 void Hero::pose_with(gfx::GpuDevice& gpu, std::string_view anim, float t, bool looping,
                      const std::optional<event::Fade>& fade, const glm::mat4& transform) {
-  auto geometry = build(anim, t, looping, fade, transform);
-  if (!geometry || geometry->size() != gpu_.size()) return;
+  // The geometry of a pose, kept between frames so that posing allocates nothing once it has room.
+  thread_local std::vector<Geometry> geometry;
+  if (!build_into(geometry, anim, t, looping, fade, transform) || geometry.size() != gpu_.size()) return;
   for (std::size_t i = 0; i < gpu_.size(); ++i) {
-    Geometry& g = (*geometry)[i];
+    Geometry& g = geometry[i];
     const bool extra = std::find(extras_.begin(), extras_.end(), g.asset) != extras_.end();
     const std::optional<event::Tint> own = extra ? std::nullopt : skyborn_tint_;
     const std::optional<event::Tint> used = tint_ ? tint_ : own;
@@ -533,11 +603,11 @@ std::map<std::string, glm::mat4> Hero::bones(std::string_view anim, float t, boo
   std::map<std::string, glm::mat4> out;
   if (!motions_) return out;
   const auto locals = event::pose_locals(*motions_, body_.model.objects, anim, t, looping, fade);
-  const auto posed = pose_model(body_.model, locals);
-  if (!posed) return out;
+  AssetPose posed;
+  if (!posed.make(body_, plans_of(0), locals)) return out;
   const glm::mat4 T = transform * glm::scale(glm::mat4(1.0f), body_scale_);
   for (std::size_t i = 0; i < body_.model.objects.size(); ++i)
-    out.emplace(body_.model.objects[i].name, T * world_of(*posed, i));
+    out.emplace(body_.model.objects[i].name, T * posed.world(i));
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -172,11 +173,18 @@ class Hero {
   float wing_clock_ = 0.0f;
   std::optional<std::uint32_t> chara_;
   std::vector<std::string> keys_;  // per asset: what its textures are made from
+  // Per asset (the body, then each part): its posing worked out once at the
+  // load, shared by the copies of the hero.
+  std::vector<std::shared_ptr<const gfx::ModelPlans>> plans_;
 
  private:
   static core::Result<Hero> assemble(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
                                      const field::Appearance& look, bool figure);
   std::optional<event::Motion> wing_motion() const;
+  // `build` into `out`, whose entries' buffers are used again.
+  core::Result<void> build_into(std::vector<Geometry>& out, std::string_view anim, float t, bool looping,
+                                const std::optional<event::Fade>& fade, const glm::mat4& transform) const;
+  const gfx::ModelPlans* plans_of(std::size_t asset) const;
   // Finishes a load: one GPU part per geometry entry of "stand" at time 0.
   core::Result<void> upload(gfx::GpuDevice& gpu, gfx::Textures& textures);
   mutable std::optional<std::vector<glm::mat4>> forced_;

@@ -93,6 +93,8 @@ std::shared_ptr<const PuppetModel> load_model(PuppetLoader& l, const std::string
   }
   out->extent = rest_extent(out->asset.model);
   out->shapes = nitro::render::decode_shapes(out->asset.model);
+  out->plan = nitro::render::plan_pose(out->asset.model, out->shapes);
+  if (out->plan) out->mesh = gfx::MeshPlan(out->asset, *out->plan);
 
   for (const std::string& f : files) {
     if (!ends_with(f, ".nsbma")) continue;
@@ -253,39 +255,83 @@ std::optional<glm::mat4> Puppet::bone(std::string_view bone, std::optional<std::
   const auto& objects = model_->asset.model.objects;
   const auto it = std::ranges::find_if(objects, [&](const auto& o) { return o.name == bone; });
   if (it == objects.end()) return std::nullopt;
+  const auto k = static_cast<std::size_t>(it - objects.begin());
+  // Only the matrices are needed: the plan works them out without placing a vertex.
+  thread_local std::vector<glm::mat4> slots;
+  if (model_->plan && model_->plan->matrices(model_->asset.model, locals, slots)) {
+    const std::uint32_t at = k < model_->plan->world.size() ? model_->plan->world[k] : nitro::render::PosePlan::NONE;
+    if (at == nitro::render::PosePlan::NONE) return std::nullopt;
+    return slots[at];
+  }
   const auto posed_model = nitro::render::pose(model_->asset.model, locals, model_->shapes);
   if (!posed_model) return std::nullopt;
-  const auto k = static_cast<std::size_t>(it - objects.begin());
   if (k >= posed_model->world.size()) return std::nullopt;
   return posed_model->world[k];
 }
 
 std::vector<Posed> Puppet::posed(std::string_view anim, float t, bool looping, const glm::mat4& transform) const {
-  std::optional<std::vector<glm::mat4>> bones_now;
-  if (const auto m = motion(anim)) bones_now = m->locals(model_->asset.model.objects, t, looping);
-  if (!bones_now) return posed_with(std::nullopt, anim, t, looping, transform);
-  return posed_with(std::span<const glm::mat4>(*bones_now), anim, t, looping, transform);
+  std::vector<Posed> out;
+  posed_into(out, anim, t, looping, transform);
+  return out;
 }
 
 std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> locals, std::string_view anim, float t,
                                       bool looping, const glm::mat4& transform) const {
+  std::vector<Posed> out;
+  posed_with_into(out, locals, anim, t, looping, transform);
+  return out;
+}
+
+void Puppet::posed_into(std::vector<Posed>& out, std::string_view anim, float t, bool looping,
+                        const glm::mat4& transform) const {
+  std::optional<std::vector<glm::mat4>> bones_now;
+  if (const auto m = motion(anim)) bones_now = m->locals(model_->asset.model.objects, t, looping);
+  if (bones_now) {
+    posed_with_into(out, std::span<const glm::mat4>(*bones_now), anim, t, looping, transform);
+  } else {
+    posed_with_into(out, std::nullopt, anim, t, looping, transform);
+  }
+}
+
+void Puppet::posed_with_into(std::vector<Posed>& out, std::optional<std::span<const glm::mat4>> locals,
+                             std::string_view anim, float t, bool looping, const glm::mat4& transform) const {
   const PuppetModel& m = *model_;
   const auto& materials = m.asset.model.materials;
-  // The triangles of one pose, kept between calls so that posing a model
-  // frame after frame does not allocate them again.
-  thread_local nitro::render::PosedModel posed_model;
-  if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) return {};
+  // The matrices and groups of one pose, kept between calls so that posing
+  // a model frame after frame does not allocate them again; the groups'
+  // buffers are swapped with those of `out`.
+  thread_local std::vector<glm::mat4> slots;
+  thread_local std::vector<gfx::MeshGroup> groups;
+  if (m.plan && m.plan->matrices(m.asset.model, locals, slots)) {
+    m.mesh.write(groups, *m.plan, slots, transform);
+  } else {
+    // Without a plan that can pose it, the model is posed whole, which
+    // gives the same groups or fails where the plan could not.
+    thread_local nitro::render::PosedModel posed_model;
+    if (!nitro::render::pose_into(posed_model, m.asset.model, locals, m.shapes)) {
+      out.clear();
+      return;
+    }
+    groups = gfx::mesh_groups(m.asset, posed_model.calls, transform);
+  }
   const bool mirrored = glm::determinant(transform) < 0.0F;
-  std::vector<Posed> out;
-  std::vector<std::size_t> material_of;
-  for (gfx::MeshGroup& g : gfx::mesh_groups(m.asset, posed_model.calls, transform)) {
+  thread_local std::vector<std::size_t> material_of;
+  material_of.clear();
+  std::size_t shown = 0;
+  for (gfx::MeshGroup& g : groups) {
     // A material without a part has no texture to draw with: the group is skipped.
     if (g.material >= m.parts.size() || g.material >= materials.size()) continue;
     const auto [texture, blend] = m.parts[g.material];
-    out.push_back({texture, blend, std::move(g.vertices), gfx::Faces::of_material(materials[g.material], mirrored)});
+    if (shown == out.size()) out.emplace_back();
+    Posed& p = out[shown++];
+    p.texture = texture;
+    p.blend = blend;
+    std::swap(p.vertices, g.vertices);
+    p.faces = gfx::Faces::of_material(materials[g.material], mirrored);
     material_of.push_back(g.material);
   }
-  if (anim.empty()) return out;
+  out.resize(shown);
+  if (anim.empty()) return;
 
   // The material animations that play with this motion.
   const auto current = lumo::event::find_motion(*motions, anim);
@@ -307,7 +353,7 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
   }
   const nitro::bta0::TextureAnimation* scroll = m.scroll && plays(m.scroll->first) ? &m.scroll->second : nullptr;
   const PuppetModel::Pattern* pattern = m.pattern && plays(m.pattern->stem) ? &*m.pattern : nullptr;
-  if (!fade && !scroll && !pattern) return out;
+  if (!fade && !scroll && !pattern) return;
 
   for (std::size_t k = 0; k < out.size(); ++k) {
     Posed& p = out[k];
@@ -352,7 +398,6 @@ std::vector<Posed> Puppet::posed_with(std::optional<std::span<const glm::mat4>> 
       }
     }
   }
-  return out;
 }
 
 }  // namespace lumo::scene

@@ -58,6 +58,10 @@ struct PuppetModel {
   gfx::ModelAsset asset;
   // The shapes' display lists, decoded once for every pose.
   formats::nitro::render::DecodedShapes shapes;
+  // The posing worked out once: a pose only works out its matrices and
+  // places the vertices (none when the model cannot be posed).
+  std::optional<formats::nitro::render::PosePlan> plan;
+  gfx::MeshPlan mesh;
   // Per material: the texture (white without an image) and whether it blends.
   std::vector<std::pair<gfx::TexId, bool>> parts;
   // The textures a tint recolours.
@@ -135,6 +139,13 @@ class Puppet {
   // animations follow the name.
   std::vector<Posed> posed_with(std::optional<std::span<const glm::mat4>> locals, std::string_view anim, float t,
                                 bool looping, const glm::mat4& transform) const;
+  // `posed` and `posed_with` into `out`, whose groups' buffers are used
+  // again: a model posed frame after frame into the same groups allocates
+  // nothing once they have room.
+  void posed_into(std::vector<Posed>& out, std::string_view anim, float t, bool looping,
+                  const glm::mat4& transform) const;
+  void posed_with_into(std::vector<Posed>& out, std::optional<std::span<const glm::mat4>> locals, std::string_view anim,
+                       float t, bool looping, const glm::mat4& transform) const;
 
   // The model-space matrix of the object (bone) named `bone` in the pose the
   // locals give (none: the rest pose); none without such an object or when

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,139 @@ TEST(ModelPosing, SingularInverseBindFallsBackToIdentity) {
   }
   expect_near(posed.calls[0].triangles[1].bind_position, {1, 0, 0}, "identity bind");
   expect_near(posed.calls[0].triangles[1].position, {2, 2, 3}, "the pose itself is unaffected");
+}
+
+// Two poses are the same when every float of them has the same bits.
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+::testing::AssertionResult same_pose(const PosedModel& got, const PosedModel& want) {
+  if (got.skinned != want.skinned || got.parents != want.parents || got.world.size() != want.world.size() ||
+      got.calls.size() != want.calls.size())
+    return ::testing::AssertionFailure() << "shape of the pose";
+  for (std::size_t k = 0; k < want.world.size(); ++k)
+    if (got.world[k].has_value() != want.world[k].has_value() ||
+        (want.world[k] && !same_bits(*got.world[k], *want.world[k])))
+      return ::testing::AssertionFailure() << "world " << k;
+  for (std::size_t c = 0; c < want.calls.size(); ++c) {
+    const DrawCall& g = got.calls[c];
+    const DrawCall& w = want.calls[c];
+    if (g.material != w.material || g.shape != w.shape || g.triangles.size() != w.triangles.size())
+      return ::testing::AssertionFailure() << "call " << c;
+    for (std::size_t i = 0; i < w.triangles.size(); ++i) {
+      const PosedVertex& a = g.triangles[i];
+      const PosedVertex& b = w.triangles[i];
+      const bool same = same_bits(a.position, b.position) && same_bits(a.bind_position, b.bind_position) &&
+                        a.normal.has_value() == b.normal.has_value() &&
+                        (!b.normal || same_bits(*a.normal, *b.normal)) && a.uv.has_value() == b.uv.has_value() &&
+                        (!b.uv || same_bits(*a.uv, *b.uv)) && same_bits(a.color, b.color) && a.joints == b.joints &&
+                        a.billboard.has_value() == b.billboard.has_value() &&
+                        (!b.billboard || (same_bits(a.billboard->anchor, b.billboard->anchor) &&
+                                          same_bits(a.billboard->offset, b.billboard->offset) &&
+                                          a.billboard->y_axis == b.billboard->y_axis));
+      if (!same) return ::testing::AssertionFailure() << "call " << c << " vertex " << i;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Locals that turn and move every object its own way.
+std::vector<glm::mat4> bent(const bmd0::Model& model, float t, std::size_t count) {
+  std::vector<glm::mat4> out;
+  for (std::size_t k = 0; k < count; ++k) {
+    const glm::mat4 rest = k < model.objects.size() ? model.objects[k].local : glm::mat4(1.0f);
+    const float f = static_cast<float>(k + 1);
+    out.push_back(glm::translate(glm::rotate(rest, 0.3f * t * f, {k % 2 == 0 ? 1.0f : 0.2f, 1, 0}), {0.1f * t, 0, -f}));
+  }
+  return out;
+}
+
+TEST(ModelPosing, APlanPosesBitForBitAsPosingDoes) {
+  const auto parsed = [](const test::ModelDesc& desc) { return bmd0::parse(test::bmd0_file({desc})).value().at(0); };
+  GxWriter strip;
+  strip.begin(2).normal(100, 200, 300);
+  for (std::int16_t i = 0; i < 9; ++i)
+    strip.vtx_xy(static_cast<std::int16_t>(i * 300), static_cast<std::int16_t>(i % 2 * 900));
+  const Buffer storing = GxWriter().translate(0, 0, 4096 * 3).scale(4096, 8192, 4096).store(7).build();
+  const std::vector<glm::mat4> two = {translation(0, 1, 0), translation(2, 0, 0)};
+  auto mixes = model_of(two, {0x26, 0, 0,   0,    0, 0x03, 0x1F, 0x26, 1, 1, 0, 1, 0x09, 2,    2, 0,    0, 128,
+                              1,    1, 128, 0x03, 2, 0x05, 0,    0x09, 3, 1, 0, 0, 255,  0x03, 3, 0x05, 0});
+  mixes.inverse_binds = {translation(0, -1, 0), glm::scale(glm::mat4(1.0f), {2, 2, 2})};
+  auto scaled = model_of({translation(1, 0, 0)}, {0x06, 0, 0, 0, 0x0B, 0x05, 0, 0x2B, 0x2B, 0x05, 0});
+  scaled.pos_scale = 4.0f;
+  scaled.inv_pos_scale = 0.5f;
+  const struct {
+    const char* what;
+    bmd0::Model model;
+  } cases[] = {
+      {"varied", parsed(test::varied_model(6, 50))},
+      {"skinned", parsed(test::skinned_model(12, 200))},
+      {"billboards", model_of({translation(0, 0, 3), glm::scale(translation(1, 0, 0), {2, 2, 2})},
+                              {0x06, 0, 0, 0, 0x07, 0, 0x06, 1, 0, 0, 0x05, 0, 0x28, 1, 9, 0x47, 0, 9, 0x05, 0})},
+      {"mixes", mixes},
+      {"position scale", scaled},
+      {"stores in a list",
+       model_of({translation(0, 2, 0)}, {0x06, 0, 0, 0, 0x05, 0, 0x05, 1, 0x03, 7, 0x05, 1, 0x05, 2},
+                {storing, triangle(), strip.build()})},
+      {"no node", model_of({}, {0x05, 0, 0x05, 0}, {strip.build()})},
+      {"empty", model_of({}, {})},
+  };
+  // One buffer of matrices and one pose for every model, as a caller posing several keeps them.
+  std::vector<glm::mat4> slots;
+  PosedModel got;
+  for (const auto& c : cases) {
+    const auto plan = plan_pose(c.model, decode_shapes(c.model));
+    ASSERT_TRUE(plan) << c.what;
+    for (const float t : {-1.0f, 0.0f, 0.5f, 3.0f}) {
+      const auto locals = bent(c.model, t, c.model.objects.size());
+      const bool rest = t < 0.0f;
+      const auto given = rest ? std::nullopt : std::optional(std::span<const glm::mat4>(locals));
+      ASSERT_TRUE(plan->matrices(c.model, given, slots)) << c.what;
+      plan->pose_into(got, slots);
+      EXPECT_TRUE(same_pose(got, pose(c.model, given).value())) << c.what << " at " << t;
+    }
+  }
+}
+
+TEST(ModelPosing, APlanFailsWherePosingFails) {
+  const std::vector<glm::mat4> two = {glm::mat4(1.0f), glm::mat4(1.0f)};
+  const auto loads = GxWriter().command(0x18, std::vector<std::uint32_t>(16)).build();
+  Buffer redraws;
+  for (int i = 0; i < 500; ++i) redraws.insert(redraws.end(), {0x05, 0});
+  GxWriter long_strip;
+  long_strip.begin(2);
+  for (std::int16_t i = 0; i < 39; ++i) long_strip.vtx_xy(i, static_cast<std::int16_t>(i % 2));
+  // Faults of the model itself: no plan.
+  const struct {
+    const char* what;
+    bmd0::Model model;
+  } faults[] = {
+      {"missing store byte", model_of(two, {0x26, 0, 0, 0})},
+      {"node mix past the inverse binds", model_of(two, {0x09, 0, 1, 0, 2, 128})},
+      {"shape past the shapes", model_of(two, {0x05, 1})},
+      {"unknown opcode", model_of(two, {0xFF})},
+      {"list past its end", model_of(two, {0x05, 0}, {Buffer{0x16, 0, 0, 0}})},
+      {"matrix load", model_of(two, {0x05, 0}, {loads})},
+      {"too big", model_of({}, redraws, {long_strip.build()})},
+  };
+  for (const auto& f : faults) {
+    EXPECT_FALSE(pose(f.model).has_value()) << f.what;
+    EXPECT_FALSE(plan_pose(f.model, decode_shapes(f.model))) << f.what;
+  }
+  // Nodes past the objects fail only without enough locals.
+  const auto past = model_of(two, {0x06, 2, 0, 0, 0x05, 0});
+  const auto plan = plan_pose(past, decode_shapes(past));
+  ASSERT_TRUE(plan);
+  std::vector<glm::mat4> slots;
+  const std::vector<glm::mat4> three = bent(past, 1.0f, 3);
+  EXPECT_FALSE(plan->matrices(past, std::nullopt, slots));
+  EXPECT_FALSE(plan->matrices(past, std::span<const glm::mat4>(three).first(2), slots));
+  ASSERT_TRUE(plan->matrices(past, std::span<const glm::mat4>(three), slots));
+  PosedModel got;
+  plan->pose_into(got, slots);
+  EXPECT_TRUE(same_pose(got, pose(past, std::span<const glm::mat4>(three)).value()));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "runtime/gfx/models.hpp"
 
 #include <cmath>
+#include <cstring>
 
 #include <glm/ext/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "support/bmd0_writer.hpp"
 #include "support/nitro_writer.hpp"
+#include "support/skinned_model.hpp"
 #include "support/tex0_writer.hpp"
 #include "test_assets.hpp"
 
@@ -212,6 +214,52 @@ TEST(MeshGroups, NormalsStayPerpendicularUnderNonUniformScale) {
   // The surface becomes x / 4 + y = 0, whose normal is (1, 4, 0) normalised.
   const glm::vec3 want = glm::normalize(glm::vec3(1, 4, 0));
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(n[static_cast<std::size_t>(i)], want[i], 1e-6f);
+}
+
+// A plan's groups are those of the pose's triangles, bit for bit: for
+// materials with and without images or past them, lit or not, at rest and
+// bent, under plain, stretched and mirrored transforms.
+TEST(MeshPlan, GroupsBitForBitAsThePosesTriangles) {
+  auto desc = lumo::test::varied_model(6, 60);
+  desc.materials.push_back({.name = "unused", .polygon_attr = 0x001F0003});
+  auto model = nitro::bmd0::parse(lumo::test::bmd0_file({desc})).value().at(0);
+  const auto decoded = nitro::render::decode_shapes(model);
+  const auto plan = nitro::render::plan_pose(model, decoded);
+  ASSERT_TRUE(plan);
+  const std::vector<std::vector<std::optional<Image>>> images = {
+      {Image{16, 32, Buffer(16 * 32 * 4)}, std::nullopt, std::nullopt},
+      {std::nullopt, Image{8, 8, Buffer(8 * 8 * 4)}, std::nullopt},
+      {Image{16, 32, Buffer(16 * 32 * 4)}},  // the cloth past the images
+  };
+  const glm::mat4 stretched =
+      glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {1, 2, 3}), 0.4f, {0, 1, 0}), {2.0f, 0.5f, 1.5f});
+  const glm::mat4 transforms[] = {glm::mat4(1.0f), stretched, glm::scale(stretched, {-1, 1, 1})};
+  std::vector<MeshGroup> got;  // kept from case to case, as a caller posing several models keeps it
+  for (const auto& own : images) {
+    ModelAsset asset{model, own};
+    const MeshPlan mesh(asset, *plan);
+    for (const bool rest : {true, false}) {
+      std::vector<glm::mat4> locals;
+      for (std::size_t k = 0; k < model.objects.size(); ++k)
+        locals.push_back(glm::rotate(model.objects[k].local, 0.2f * static_cast<float>(k + 1), {1, 0.5f, 0}));
+      const auto given = rest ? std::nullopt : std::optional(std::span<const glm::mat4>(locals));
+      std::vector<glm::mat4> slots;
+      ASSERT_TRUE(plan->matrices(model, given, slots));
+      const auto posed = nitro::render::pose(model, given, decoded).value();
+      for (const glm::mat4& transform : transforms) {
+        mesh.write(got, *plan, slots, transform);
+        const auto want = mesh_groups(asset, posed.calls, transform);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t g = 0; g < want.size(); ++g) {
+          EXPECT_EQ(got[g].material, want[g].material);
+          ASSERT_EQ(got[g].vertices.size(), want[g].vertices.size()) << "group " << g;
+          for (std::size_t i = 0; i < want[g].vertices.size(); ++i)
+            ASSERT_EQ(std::memcmp(&got[g].vertices[i], &want[g].vertices[i], sizeof(MeshVertex)), 0)
+                << "group " << g << " vertex " << i << (rest ? " at rest" : " bent");
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "runtime/hero/hero.hpp"
 
+#include <bit>
 #include <cstdlib>
 #include <sstream>
 
@@ -248,6 +249,67 @@ TEST_F(HeroTest, PosingTintsAndWings) {
   hero->draw_hiding(frame, textures, {false, true});
   EXPECT_EQ(frame.meshes.size(), hero->gpu_.size() - 2);
   EXPECT_TRUE(hero->bones("stand", 0, true, std::nullopt, glm::mat4(1.0f)).contains("chest"));
+}
+
+// Every bit of the meshes a pose wrote.
+std::uint64_t digest(const testing::FakeGpu& gpu, const Hero& hero) {
+  std::uint64_t h = 14695981039346656037ULL;
+  const auto mix = [&](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ULL;
+  };
+  for (const GpuPart& part : hero.gpu_) {
+    mix(part.mesh.count);
+    const auto& vertices = gpu.meshes.at(part.mesh.handle - 1).vertices;
+    for (std::size_t i = 0; i < part.mesh.count; ++i) {
+      const auto floats = std::bit_cast<std::array<std::uint32_t, sizeof(gfx::MeshVertex) / 4>>(vertices.at(i));
+      for (const std::uint32_t f : floats) mix(f);
+    }
+  }
+  return h;
+}
+
+// Posing the party's models frame after frame writes, bit for bit, the
+// meshes that posing every piece's display lists wrote when this test was
+// written: bones bent by hand, and the motions with a fade, in the field and
+// with the weapon in hand.
+TEST_F(HeroTest, PosesStayBitForBitWhatTheyWere) {
+  const TableStore store(hero_files());
+  auto hero = Hero::load(gpu, store.assets(), textures, fixture_look());
+  ASSERT_TRUE(hero);
+  const glm::mat4 placed =
+      glm::scale(glm::rotate(glm::translate(glm::mat4(1.0f), {3, -1, 2}), 0.7f, {0, 1, 0}), {0.4f, 0.5f, 0.4f});
+  const auto bent = [&](float t) {
+    std::vector<glm::mat4> out;
+    const auto objects = hero->body_objects();
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+      const float f = static_cast<float>(k + 1);
+      out.push_back(glm::translate(glm::rotate(objects[k].local, 0.11f * t * f, {k % 2 == 0 ? 1.0f : 0.0f, 1, 0}),
+                                   {0.02f * t, 0, 0.01f * f}));
+    }
+    return out;
+  };
+  struct Row {
+    float t;
+    bool bend;
+    bool in_hand;
+    std::uint64_t want;
+  };
+  const Row rows[] = {{0.0f, true, false, 0xd4ba0763e611e321ULL},
+                      {1.5f, true, false, 0x6e942c5204031e24ULL},
+                      {4.0f, true, true, 0x8f588d13c268af97ULL},
+                      {2.0f, false, false, 0xf9c49e47bbf0fde9ULL},
+                      {6.0f, false, true, 0xf9c49e47bbf0fde9ULL}};
+  for (int round = 0; round < 2; ++round) {
+    for (const Row& r : rows) {
+      hero->hold_weapon(r.in_hand);
+      if (r.bend) {
+        hero->pose_locals(gpu, bent(r.t), placed);
+      } else {
+        hero->pose_with(gpu, "stand", r.t, true, event::Fade{"stand", 1.0f, true, 0.5f}, placed);
+      }
+      EXPECT_EQ(digest(gpu, *hero), r.want) << fmt::format("{:#x}", digest(gpu, *hero)) << " at " << r.t;
+    }
+  }
 }
 
 TEST_F(HeroTest, FieldPosingFallsBackOutsideScenes) {

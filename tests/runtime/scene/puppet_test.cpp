@@ -2,6 +2,9 @@
 // scenes through their model slots.
 #include "runtime/scene/puppet.hpp"
 
+#include <bit>
+
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -53,6 +56,15 @@ Bytes model_file() {
                          {test::tex0_section({skin, cloth}, {{"skin_pl", {0x001F, 0x03E0}}})});
 }
 
+// A model of every kind of posing, with the same textures.
+constexpr std::size_t VARIED_OBJECTS = 8;
+Bytes varied_file() {
+  test::TextureDesc skin{.name = "skin", .format = 3, .texels = Bytes(32, 0)};
+  test::TextureDesc cloth{.name = "cloth", .format = 7, .texels = Bytes(128, 0xFF)};
+  return test::bmd0_file({test::varied_model(VARIED_OBJECTS, 120)},
+                         {test::tex0_section({skin, cloth}, {{"skin_pl", {0x001F, 0x03E0}}})});
+}
+
 // "in" fades the cloth's alpha: 31, 15, 0, 0.
 Bytes fade_in() {
   test::Bma0Material m{.name = "cloth", .words = {0x20000000, 0x20000000, 0x20000000, 0x20000000, 0}};
@@ -76,6 +88,9 @@ test::TableStore::Files folder() {
           {"data/chara_sub/s010.chr/in.nsbma", fade_in()},
           {"data/chara_sub/s010.chr/flow.nsbta", scroll()},
           {"data/chara_sub/s010f03.chr/s010f03.nsbmd", model_file()},
+          {"data/chara_sub/s011.chr/s011.nsbmd", varied_file()},
+          {"data/chara_sub/s011.chr/in.nsbma", fade_in()},
+          {"data/chara_sub/s011.chr/flow.nsbta", scroll()},
           {"data/event_crv/ev1_s010.chr/bow.nsbca", still("bow", 12)},
           {"data/pack_crv/enemy.gp2/m024.mon/m024.cchr/m024.nsbmd", model_file()},
           {"data/pack_crv/enemy.gp2/m024.mon/m024.cmot/attack.nsbca", still("attack", 6)}};
@@ -181,6 +196,81 @@ TEST(Puppet, MaterialAnimationsFollowTheMotionName) {
   ASSERT_EQ(mirrored.size(), 2U);
   for (std::size_t k = 0; k < 2; ++k)
     EXPECT_EQ(mirrored[k].faces, gfx::Faces::of_material(p->model().asset.model.materials[k], true));
+}
+
+// Every bit of a pose: textures, blending, faces and each vertex's floats.
+std::uint64_t digest(const std::vector<Posed>& groups) {
+  std::uint64_t h = 14695981039346656037ULL;
+  const auto mix = [&](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ULL;
+  };
+  for (const Posed& g : groups) {
+    mix(g.texture);
+    mix(g.blend ? 1 : 0);
+    mix(g.faces.value);
+    mix(g.vertices.size());
+    for (const gfx::MeshVertex& v : g.vertices) {
+      const auto floats = std::bit_cast<std::array<std::uint32_t, sizeof(gfx::MeshVertex) / 4>>(v);
+      for (const std::uint32_t f : floats) mix(f);
+    }
+  }
+  return h;
+}
+
+// The bones of the varied model at time t: each turned and moved its own way.
+std::vector<glm::mat4> bent(const Puppet& p, float t) {
+  std::vector<glm::mat4> out;
+  const auto& objects = p.model().asset.model.objects;
+  for (std::size_t k = 0; k < objects.size(); ++k) {
+    const float f = static_cast<float>(k + 1);
+    const glm::vec3 axis = k % 3 == 0 ? glm::vec3{1, 0, 0} : k % 3 == 1 ? glm::vec3{0, 1, 0} : glm::vec3{0.6F, 0, 0.8F};
+    out.push_back(glm::translate(glm::rotate(objects[k].local, 0.13F * t * f, axis), {0.01F * t, 0, -0.02F * f}));
+  }
+  return out;
+}
+
+// Posing a skinned model frame after frame gives, bit for bit, the groups
+// the posing of every shape's display list gave when this test was written.
+TEST(Puppet, PosesStayBitForBitWhatTheyWere) {
+  Models m;
+  const auto p = Puppet::load(m.loader, "chara_sub/s011.chr");
+  ASSERT_TRUE(p);
+  const glm::mat4 placed = glm::scale(glm::rotate(glm::translate(ID, {3, -1, 2}), 0.7F, {0, 1, 0}), {0.4F, 0.5F, 0.4F});
+  const glm::mat4 mirrored = glm::scale(placed, {-1, 1, 1});
+  struct Row {
+    const char* anim;
+    float t;
+    bool rest;
+    bool mirror;
+    std::uint64_t want;
+  };
+  const Row rows[] = {
+      {"", 0.0F, true, false, 0x5fad0d89f02d10b6ULL},       {"", 2.5F, false, false, 0xf9aac71179e5a407ULL},
+      {"flow", 3.0F, false, false, 0x3f65c78cc38f8c55ULL},  {"in", 1.0F, false, true, 0xf7345efe570d67d1ULL},
+      {"in", 2.0F, false, false, 0xe1472f4d0b6066f8ULL},    {"stand", 7.25F, false, true, 0x3ddc0bc4b7956ce2ULL},
+      {"flow", 40.0F, false, false, 0x2f7e73fb35f7e83aULL}, {"", 0.0F, false, false, 0x63d5a303e55fb670ULL},
+  };
+  // Twice over, so that buffers kept from a pose cannot leak into the
+  // next, and into groups kept from row to row as the stage keeps them.
+  std::vector<Posed> kept;
+  for (int round = 0; round < 2; ++round) {
+    for (const Row& r : rows) {
+      const auto locals = bent(*p, r.t);
+      const auto given = r.rest ? std::nullopt : std::optional(std::span<const glm::mat4>(locals));
+      const auto groups = p->posed_with(given, r.anim, r.t, true, r.mirror ? mirrored : placed);
+      p->posed_with_into(kept, given, r.anim, r.t, true, r.mirror ? mirrored : placed);
+      EXPECT_EQ(digest(kept), r.want) << r.anim << " " << r.t << " into kept groups";
+      ASSERT_EQ(groups.size(), 2U) << r.anim << " " << r.t;
+      // The fixture reaches what it is meant to: lit normals, both kinds of billboard.
+      const auto any = [&](auto&& f) {
+        return std::ranges::any_of(groups, [&](const Posed& g) { return std::ranges::any_of(g.vertices, f); });
+      };
+      EXPECT_TRUE(any([](const gfx::MeshVertex& v) { return v.normal != std::array<float, 3>{}; }));
+      EXPECT_TRUE(any([](const gfx::MeshVertex& v) { return v.pivot[3] == 1.0F; }));
+      EXPECT_TRUE(any([](const gfx::MeshVertex& v) { return v.pivot[3] == 2.0F; }));
+      EXPECT_EQ(digest(groups), r.want) << fmt::format("{:#x}", digest(groups)) << " " << r.anim << " " << r.t;
+    }
+  }
 }
 
 // A scene that loads the folder into slot -1, casts it as actor 5, places

@@ -100,42 +100,51 @@ BENCHMARK(BM_BattleStageFoes)->Unit(benchmark::kMicrosecond);
 // Twelve fighters, each its own skinned model of 30 objects and 1,000
 // triangles, posed in a frame of their motion and grouped by material as
 // the stage does every frame: each at another time, so that nothing is
-// shared between them.
-void BM_PoseTwelveFighters(benchmark::State& state) {
-  constexpr std::size_t FIGHTERS = 12;
-  std::map<std::string, std::vector<std::uint8_t>> files;
-  for (std::size_t k = 0; k < FIGHTERS; ++k) {
-    const std::string name = fmt::format("m{:03}", 100 + k);
-    const std::string stem = fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}", name, name);
-    files[fmt::format("{}.cchr/{}.nsbmd", stem, name)] = lumo::test::bmd0_file({lumo::test::skinned_model(30, 1000)});
-    files[fmt::format("{}.cmot/stand.nsbca", stem)] = lumo::test::still_animation("stand", 30);
-  }
-  const lumo::test::TempDir dir;
-  lumo::test::write_assets(dir / "assets", lumo::test::AssetMode::Folder, files);
-  auto assets = lumo::Assets::open_root(dir / "assets", dir / "mods");
-  if (!assets) {
-    state.SkipWithError("assets");
-    return;
-  }
+// shared between them. `Kept` poses into groups kept from frame to frame,
+// as the stage does; the other into new groups each time.
+struct Fighters {
+  static constexpr std::size_t COUNT = 12;
+  lumo::test::TempDir dir;
+  std::optional<lumo::Assets> assets;
   lumo::testing::FakeGpu gpu;
   lumo::gfx::Textures textures;
   lumo::scene::PuppetCache cache;
-  lumo::scene::PuppetLoader loader{*assets, gpu, textures, cache};
-  std::vector<std::shared_ptr<lumo::scene::Puppet>> fighters;
-  for (std::size_t k = 0; k < FIGHTERS; ++k) {
-    auto puppet = lumo::scene::Puppet::load_monster(loader, fmt::format("enemy/m{:03}.mon", 100 + k));
-    if (!puppet) {
-      state.SkipWithError("model");
-      return;
+  std::vector<std::shared_ptr<lumo::scene::Puppet>> puppets;
+
+  bool load() {
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (std::size_t k = 0; k < COUNT; ++k) {
+      const std::string name = fmt::format("m{:03}", 100 + k);
+      const std::string stem = fmt::format("data/pack_crv/enemy.gp2/{}.mon/{}", name, name);
+      files[fmt::format("{}.cchr/{}.nsbmd", stem, name)] = lumo::test::bmd0_file({lumo::test::skinned_model(30, 1000)});
+      files[fmt::format("{}.cmot/stand.nsbca", stem)] = lumo::test::still_animation("stand", 30);
     }
-    fighters.push_back(std::move(puppet));
+    lumo::test::write_assets(dir / "assets", lumo::test::AssetMode::Folder, files);
+    auto opened = lumo::Assets::open_root(dir / "assets", dir / "mods");
+    if (!opened) return false;
+    assets.emplace(std::move(*opened));
+    lumo::scene::PuppetLoader loader{*assets, gpu, textures, cache};
+    for (std::size_t k = 0; k < COUNT; ++k) {
+      auto puppet = lumo::scene::Puppet::load_monster(loader, fmt::format("enemy/m{:03}.mon", 100 + k));
+      if (!puppet) return false;
+      puppets.push_back(std::move(puppet));
+    }
+    return true;
+  }
+};
+
+void BM_PoseTwelveFighters(benchmark::State& state) {
+  Fighters fighters;
+  if (!fighters.load()) {
+    state.SkipWithError("models");
+    return;
   }
   float t = 0;
   std::size_t vertices = 0;
   for (auto _ : state) {
-    for (std::size_t k = 0; k < fighters.size(); ++k) {
-      const auto groups = fighters[k]->posed("stand", t + static_cast<float>(k), true,
-                                             lumo::battle::foe_matrix({static_cast<float>(k), 0, 0}, 1.0F));
+    for (std::size_t k = 0; k < fighters.puppets.size(); ++k) {
+      const auto groups = fighters.puppets[k]->posed("stand", t + static_cast<float>(k), true,
+                                                     lumo::battle::foe_matrix({static_cast<float>(k), 0, 0}, 1.0F));
       for (const auto& g : groups) vertices += g.vertices.size();
       benchmark::DoNotOptimize(groups.data());
     }
@@ -144,5 +153,27 @@ void BM_PoseTwelveFighters(benchmark::State& state) {
   state.counters["vertices"] = benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PoseTwelveFighters)->Unit(benchmark::kMillisecond);
+
+void BM_PoseTwelveFightersKept(benchmark::State& state) {
+  Fighters fighters;
+  if (!fighters.load()) {
+    state.SkipWithError("models");
+    return;
+  }
+  std::vector<std::vector<lumo::scene::Posed>> kept(fighters.puppets.size());
+  float t = 0;
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < fighters.puppets.size(); ++k) {
+      fighters.puppets[k]->posed_into(kept[k], "stand", t + static_cast<float>(k), true,
+                                      lumo::battle::foe_matrix({static_cast<float>(k), 0, 0}, 1.0F));
+      for (const auto& g : kept[k]) vertices += g.vertices.size();
+      benchmark::DoNotOptimize(kept[k].data());
+    }
+    t += 1.0F;
+  }
+  state.counters["vertices"] = benchmark::Counter(static_cast<double>(vertices), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PoseTwelveFightersKept)->Unit(benchmark::kMillisecond);
 
 }  // namespace

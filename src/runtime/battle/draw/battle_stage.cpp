@@ -27,10 +27,20 @@ std::array<float, 3> block_color(const Who& who) {
   return who::is_hero(who) ? HERO_COLOR : MATE_COLOR;
 }
 
-// Moves posed groups by `by`, billboard pivots with them.
-void move_groups(std::vector<scene::Posed>& groups, const Vec3& by) {
-  for (scene::Posed& g : groups) {
-    for (gfx::MeshVertex& v : g.vertices) {
+// The posed groups `from` moved by `by`, billboard pivots with them, into
+// `into`, whose buffers are used again: copied and moved in one pass.
+void place_groups(const std::vector<scene::Posed>& from, const Vec3& by, std::vector<scene::Posed>& into) {
+  into.resize(from.size());
+  for (std::size_t g = 0; g < from.size(); ++g) {
+    const scene::Posed& source = from[g];
+    scene::Posed& placed = into[g];
+    placed.texture = source.texture;
+    placed.blend = source.blend;
+    placed.faces = source.faces;
+    // Each vertex copied whole, then moved where it lies (moving a copy
+    // made aside and copying it again would cost twice).
+    placed.vertices.assign(source.vertices.begin(), source.vertices.end());
+    for (gfx::MeshVertex& v : placed.vertices) {
       for (std::size_t k = 0; k < 3; ++k) v.position[k] += by[k];
       if (v.pivot[3] != 0.0F)
         for (std::size_t k = 0; k < 3; ++k) v.pivot[k] += by[k];
@@ -216,9 +226,25 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
   std::vector<gfx::MeshVertex> blocks;
   bool blend = false;
   party_.clear();
-  std::vector<scene::ScenePose> poses;
+  // The poses and their groups are kept from frame to frame, so that posing
+  // the same fighters again allocates nothing.
+  std::size_t shown = 0;
+  const auto next_pose = [&](std::int32_t actor) -> scene::ScenePose& {
+    if (shown == poses_.size()) poses_.emplace_back();
+    scene::ScenePose& pose = poses_[shown++];
+    pose.actor = actor;
+    return pose;
+  };
   // Foes of one species in the same motion at the same frame are posed once.
-  std::map<std::tuple<std::uint32_t, std::string, float, bool>, std::vector<scene::Posed>> posed;
+  std::size_t species_posed = 0;
+  const auto posed_once = [&](const PoseKey& key) -> std::pair<std::vector<scene::Posed>*, bool> {
+    for (std::size_t k = 0; k < species_posed; ++k)
+      if (species_poses_[k].first == key) return {&species_poses_[k].second, false};
+    if (species_posed == species_poses_.size()) species_poses_.emplace_back();
+    auto& entry = species_poses_[species_posed++];
+    entry.first = key;
+    return {&entry.second, true};
+  };
   for (const StageFighter& f : fighters) {
     const Vec3 at = plus(f.place, origin);
     if (!finite(at)) continue;
@@ -228,14 +254,11 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
           foe_ticks_[f.species] = motion_ticks_of(*model->puppet->motions);
         const auto motion = model->puppet->motion(f.motion);
         const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
-        const auto key = std::tuple{f.species, f.motion, frame, !f.once};
-        auto hit = posed.find(key);
-        if (hit == posed.end())
-          hit = posed.emplace(key, model->puppet->posed(f.motion, frame, !f.once, foe_matrix({0, 0, 0}, scale))).first;
-        scene::ScenePose pose{static_cast<std::int32_t>(who::index_of(f.who)), hit->second};
-        move_groups(pose.groups, at);
+        const auto [groups, fresh] = posed_once(PoseKey{f.species, f.motion, frame, !f.once});
+        if (fresh) model->puppet->posed_into(*groups, f.motion, frame, !f.once, foe_matrix({0, 0, 0}, scale));
+        scene::ScenePose& pose = next_pose(static_cast<std::int32_t>(who::index_of(f.who)));
+        place_groups(*groups, at, pose.groups);
         fade_groups(pose.groups, f.fade);
-        poses.push_back(std::move(pose));
         continue;
       }
     } else if (hero::Hero* model = party.of(f.who)) {
@@ -254,7 +277,8 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
       if (*guest_) {
         const auto motion = (*guest_)->motion(f.motion);
         const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
-        poses.push_back({GUEST_ACTOR, (*guest_)->posed(f.motion, frame, !f.once, party_matrix(at, f.facing, scale))});
+        (*guest_)->posed_into(next_pose(GUEST_ACTOR).groups, f.motion, frame, !f.once,
+                              party_matrix(at, f.facing, scale));
         continue;
       }
     }
@@ -262,7 +286,8 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
     add_block(blocks, at, {rgb[0], rgb[1], rgb[2], f.fade});
     blend = blend || f.fade < 1.0F;
   }
-  foe_meshes_.update(gpu, poses);
+  poses_.resize(shown);
+  foe_meshes_.update(gpu, poses_);
   write_blocks(gpu, textures, blocks, blend);
   // Effects tied to a fighter follow it where it is drawn, hidden or not.
   const FighterPosition position = [&](const Who& who) {
@@ -336,6 +361,8 @@ void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   charas_lent_.clear();
   foes_ = FoeModels{};
   guest_.reset();
+  poses_.clear();
+  species_poses_.clear();
   if (party.hero != nullptr && party.hero->in_battle_) party.hero->leave_battle(assets);
   for (hero::Hero* m : party.mates)
     if (m != nullptr && m->in_battle_) m->leave_battle(assets);

@@ -11,6 +11,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "runtime/assets.hpp"
@@ -136,6 +138,11 @@ class BattleStage {
   // The attendant guest's battle model, loaded once from its folder.
   std::optional<std::shared_ptr<scene::Puppet>> guest_;
   scene::SceneMeshes foe_meshes_;
+  // The last frame's poses, and the foes' poses by (species, motion, frame,
+  // looping), whose buffers each frame uses again.
+  using PoseKey = std::tuple<std::uint32_t, std::string, float, bool>;
+  std::vector<scene::ScenePose> poses_;
+  std::vector<std::pair<PoseKey, std::vector<scene::Posed>>> species_poses_;
   std::vector<const hero::Hero*> party_;
   BlowStaging blows_;
   StageEffects effects_;

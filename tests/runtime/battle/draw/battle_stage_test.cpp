@@ -2,11 +2,13 @@
 // species, their height, the posing arithmetic and the stage's meshes.
 #include "runtime/battle/draw/battle_stage.hpp"
 
+#include <bit>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <set>
 
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -14,10 +16,13 @@
 #include "runtime/battle/draw/fighter_models.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/beff_writer.hpp"
+#include "support/bmd0_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/sample_models.hpp"
+#include "support/skinned_model.hpp"
 #include "support/table_store.hpp"
+#include "support/tex0_writer.hpp"
 
 namespace lumo::battle {
 namespace {
@@ -205,6 +210,53 @@ TEST(BattleStage, FoesWithAModelArePosedAndTheOthersAreBlocks) {
   frame.meshes.clear();
   stage.draw(frame, textures);
   EXPECT_EQ(frame.meshes.size(), 2U);
+}
+
+// Every bit of the foes' meshes of the last prepare.
+std::uint64_t foe_digest(const testing::FakeGpu& gpu, const BattleStage& stage) {
+  std::uint64_t h = 14695981039346656037ULL;
+  const auto mix = [&](std::uint64_t v) {
+    for (int i = 0; i < 8; ++i, v >>= 8) h = (h ^ (v & 0xFF)) * 1099511628211ULL;
+  };
+  stage.foe_meshes().each([&](const gfx::Mesh& mesh, gfx::TexId texture, bool blend) {
+    mix(texture);
+    mix(blend ? 1 : 0);
+    mix(mesh.faces.value);
+    mix(mesh.count);
+    const auto& vertices = gpu.meshes.at(mesh.handle - 1).vertices;
+    for (std::size_t i = 0; i < mesh.count; ++i) {
+      const auto floats = std::bit_cast<std::array<std::uint32_t, sizeof(gfx::MeshVertex) / 4>>(vertices.at(i));
+      for (const std::uint32_t f : floats) mix(f);
+    }
+  });
+  return h;
+}
+
+// The stage writes, bit for bit, the foes' meshes it wrote when this test
+// was written: two rats sharing one pose and a bat of a model of every kind
+// of posing (billboards among them), frame after frame, a rat hidden and
+// shown again.
+TEST(BattleStage, FoeMeshesStayBitForBitWhatTheyWere) {
+  const test::FixtureData data;
+  const auto battle = rats_and_a_bat(data);
+  ASSERT_TRUE(battle);
+  auto files = monster_files();
+  const test::TextureDesc skin{.name = "skin", .format = 7, .texels = std::vector<std::uint8_t>(128, 0x33)};
+  files["data/pack_crv/enemy.gp2/m040.mon/m040.cchr/m040.nsbmd"] =
+      test::bmd0_file({test::varied_model(6, 90)}, {test::tex0_section({skin}, {})});
+  TableStore store(files);
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  BattleStage stage;
+  const Vec3 origin{10.0F, 1.0F, -2.0F};
+  const std::uint64_t want[] = {0x26a9a074107602caULL, 0x26a9a074107602caULL, 0x8376a386c4ad329dULL,
+                                0x26a9a074107602caULL};
+  for (std::size_t frame = 0; frame < 4; ++frame) {
+    battle->core().state.foes[0].hidden = frame == 2;
+    stage.prepare(gpu, textures, store.assets(), *battle, origin, {}, 0.25F, {});
+    EXPECT_EQ(foe_digest(gpu, stage), want[frame]) << fmt::format("{:#x}", foe_digest(gpu, stage)) << " frame " << frame
+                                                   << " meshes " << stage.foe_meshes().shown();
+  }
 }
 
 // The hero's plain blow at the second rat, played by the battle's own
