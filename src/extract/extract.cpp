@@ -335,12 +335,13 @@ class FileWork {
     return sink.store_kept(rel.generic_string(), image.subspan(f.start, f.end - f.start));
   }
 
-  // A few threads, not the whole pool: creating files takes the file
-  // system's allocation locks, and allocating pages for their contents
-  // (or for the decoded bytes a pack keeps) the memory manager's. Past four
-  // threads at once they spend more time waiting on those locks, spinning in
-  // the kernel, than writing: the CPU of a full extraction doubles from 4 to
-  // 15 threads for a few percent of its time.
+  // A few threads, not the whole pool: creating a file takes the file
+  // system's inode allocation lock, and the pages of its contents (or of the
+  // decoded bytes a pack keeps) the memory manager's. Many threads at once
+  // spend their time spinning on those locks in the kernel: on fifteen
+  // threads a full extraction takes half again the CPU it takes on four,
+  // for a third less wall time when the machine is idle and none when it is
+  // busy.
   tbb::task_arena arena_{kFileThreads};
   std::atomic<bool> stop_{false};
   bool merged_ = false;
