@@ -59,8 +59,13 @@ core::Result<void> clear_previous(const fs::path& out) {
   return {};
 }
 
+// Every output is written whole (temporary file, then rename) but not forced
+// to the disk first: an extraction can be made again.
 core::Result<void> write(const fs::path& path, std::span<const std::uint8_t> bytes) {
   return core::write_file(path, bytes, core::Sync::No);
+}
+core::Result<void> write(const fs::path& path, std::string_view text) {
+  return write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 // The first cartridge file (in table order) whose path is also the folder of
@@ -454,6 +459,16 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
 
   if (!files) return std::unexpected(std::move(files).error());
   for (auto& line : refused) reporter.line(std::move(line));
+  // The manifest's text is made here, while the pool works on the files, and
+  // written in its place at the end; a banner that cannot be read fails the
+  // extraction there as well.
+  auto banner = rom.banner();
+  std::string manifest_text;
+  if (banner) {
+    ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), *files};
+    if (*banner) manifest.banner_titles = (*banner)->titles;
+    manifest_text = manifest_json(manifest);
+  }
   if (options.raw_fs) {
     auto raw = work.wait_raw();
     if (staging) {
@@ -470,8 +485,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   reporter.progress(0.2f);
   work.progress().open();
 
-  LUMO_TRY_ASSIGN(const auto banner, rom.banner());
-  if (banner) LUMO_TRY(write_icon_png(out / "banner/icon.png", banner->icon));
+  if (!banner) return std::unexpected(std::move(banner).error());
+  if (*banner) LUMO_TRY(write_icon_png(out / "banner/icon.png", (*banner)->icon));
 
   std::vector<AssetEntry> records;
   if (options.unpack) {
@@ -502,10 +517,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     reporter.line(fmt::format("Paquet : {} fichiers dans {}", count, path.string()));
   }
 
-  ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), std::move(*files)};
-  if (banner) manifest.banner_titles = banner->titles;
-  LUMO_TRY(core::write_file(out / "manifest.json", manifest_json(manifest)));
-  if (!records.empty()) LUMO_TRY(core::write_file(out / "assets.json", assets_json(records)));
+  LUMO_TRY(write(out / "manifest.json", manifest_text));
+  if (!records.empty()) LUMO_TRY(write(out / "assets.json", assets_json(records)));
   reporter.progress(1.0f);
   return {};
 }
