@@ -60,8 +60,7 @@ std::string info_log(GLuint object, GetLog get_log) {
   return log;
 }
 
-core::Result<GLuint> compile(GLenum stage, const std::string& defines) {
-  const std::string text = "#version 330 core\n" + defines + kShaderSource;
+core::Result<GLuint> compile(GLenum stage, const std::string& text, std::string_view what) {
   const GLuint shader = glCreateShader(stage);
   const char* src = text.c_str();
   glShaderSource(shader, 1, &src, nullptr);
@@ -71,14 +70,15 @@ core::Result<GLuint> compile(GLenum stage, const std::string& defines) {
   if (ok == 0) {
     const std::string log = info_log(shader, glGetShaderInfoLog);
     glDeleteShader(shader);
-    return std::unexpected(core::Error::format("OpenGL : nuanceur lumo ({}) : {}", defines, log));
+    return std::unexpected(core::Error::format("OpenGL : nuanceur {} : {}", what, log));
   }
   return shader;
 }
 
-core::Result<GLuint> link(const std::string& vertex_defines, const std::string& fragment_defines) {
-  LUMO_TRY_ASSIGN(const GLuint vs, compile(GL_VERTEX_SHADER, "#define VERTEX\n" + vertex_defines));
-  auto fs = compile(GL_FRAGMENT_SHADER, "#define FRAGMENT\n" + fragment_defines);
+// The program of two stages' texts; `what` names it in the errors.
+core::Result<GLuint> link_stages(const std::string& vertex, const std::string& fragment, std::string_view what) {
+  LUMO_TRY_ASSIGN(const GLuint vs, compile(GL_VERTEX_SHADER, vertex, what));
+  auto fs = compile(GL_FRAGMENT_SHADER, fragment, what);
   if (!fs) {
     glDeleteShader(vs);
     return std::unexpected(fs.error());
@@ -94,8 +94,17 @@ core::Result<GLuint> link(const std::string& vertex_defines, const std::string& 
   if (ok == 0) {
     const std::string log = info_log(program, glGetProgramInfoLog);
     glDeleteProgram(program);
-    return std::unexpected(core::Error::format("OpenGL : liaison du nuanceur lumo : {}", log));
+    return std::unexpected(core::Error::format("OpenGL : liaison du nuanceur {} : {}", what, log));
   }
+  return program;
+}
+
+// One entry of the program's own shader, with its uniform block.
+core::Result<GLuint> link(const std::string& vertex_defines, const std::string& fragment_defines) {
+  const std::string version = "#version 330 core\n";
+  LUMO_TRY_ASSIGN(const GLuint program, link_stages(version + "#define VERTEX\n" + vertex_defines + kShaderSource,
+                                                    version + "#define FRAGMENT\n" + fragment_defines + kShaderSource,
+                                                    fmt::format("lumo ({})", fragment_defines)));
   const GLuint block = glGetUniformBlockIndex(program, "Uniforms");
   GLint block_size = 0;
   if (block != GL_INVALID_INDEX) glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &block_size);
@@ -110,6 +119,22 @@ core::Result<GLuint> link(const std::string& vertex_defines, const std::string& 
   glUseProgram(0);
   return program;
 }
+
+// The present: one triangle over the window that reads the frame's sRGB
+// bytes as they are (the sampler skips the decode) and writes them unchanged,
+// stretched with the nearest texel where the window's size differs.
+constexpr const char* kPresentVertex = R"(#version 330 core
+void main() {
+  vec2 corner = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+constexpr const char* kPresentFragment = R"(#version 330 core
+uniform sampler2D frame;
+uniform vec2 window_size;
+out vec4 out_color;
+void main() { out_color = texture(frame, gl_FragCoord.xy / window_size); }
+)";
 
 const char* gl_string(GLenum name) {
   const auto* s = reinterpret_cast<const char*>(glGetString(name));
@@ -177,6 +202,22 @@ core::Result<void> Gfx::init(SDL_Window* window, GfxOptions options) {
     LUMO_TRY_ASSIGN(programs_[i], link(common + kEntries[i].first, common + kEntries[i].second));
   }
 
+  if (epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode")) {
+    if (auto present = link_stages(kPresentVertex, kPresentFragment, "de présentation")) {
+      present_program_ = *present;
+      glUseProgram(present_program_);
+      glUniform1i(glGetUniformLocation(present_program_, "frame"), 0);
+      present_size_ = glGetUniformLocation(present_program_, "window_size");
+      glUseProgram(0);
+      glGenSamplers(1, &present_sampler_);
+      glSamplerParameteri(present_sampler_, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glSamplerParameteri(present_sampler_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glSamplerParameteri(present_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glSamplerParameteri(present_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glSamplerParameteri(present_sampler_, GL_TEXTURE_SRGB_DECODE_EXT, GL_SKIP_DECODE_EXT);
+    }
+  }
+
   glGenBuffers(1, &ubo_);
   glBindBuffer(GL_UNIFORM_BUFFER, ubo_);
   glBufferData(GL_UNIFORM_BUFFER, gfx::kUniformsSize, nullptr, GL_DYNAMIC_DRAW);
@@ -199,14 +240,12 @@ core::Result<void> Gfx::init(SDL_Window* window, GfxOptions options) {
   glBindVertexArray(0);
 
   // 4× when the driver has it and the target is complete, else one sample.
+  // The multisampled target is made with the first frame that draws
+  // something: a launcher that draws only its GUI never needs it.
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   samples_ = options.max_samples >= 4 && max_samples >= 4 ? 4 : 1;
-  if (!make_targets()) {
-    free_targets();
-    samples_ = 1;
-    LUMO_TRY(make_targets());
-  }
+  LUMO_TRY(make_targets());
 
   glFrontFace(GL_CCW);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -223,6 +262,8 @@ Gfx::~Gfx() {
   free_targets();
   for (GLuint p : programs_)
     if (p != 0) glDeleteProgram(p);
+  if (present_program_ != 0) glDeleteProgram(present_program_);
+  if (present_sampler_ != 0) glDeleteSamplers(1, &present_sampler_);
   for (const auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
   glDeleteBuffers(1, &ubo_);
   glDeleteBuffers(1, &sprite_vbo_);
@@ -251,28 +292,50 @@ core::Result<void> Gfx::make_targets() {
     glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, w, h);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
-  GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  if (status == GL_FRAMEBUFFER_COMPLETE && samples_ > 1) {
-    const auto s = static_cast<GLsizei>(samples_);
-    glGenRenderbuffers(1, &t.msaa_color);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_SRGB8_ALPHA8, w, h);
-    glGenRenderbuffers(1, &t.msaa_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT32F, w, h);
-    glGenFramebuffers(1, &t.msaa_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
-    status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-  }
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   LUMO_TRY(gl_status("cibles de rendu"));
   if (status != GL_FRAMEBUFFER_COMPLETE)
     return std::unexpected(core::Error::format("OpenGL : cible de rendu incomplète (0x{:x})", status));
   return {};
+}
+
+core::Result<void> Gfx::make_multisampled_targets() {
+  const auto w = static_cast<GLsizei>(size_.width);
+  const auto h = static_cast<GLsizei>(size_.height);
+  const auto s = static_cast<GLsizei>(samples_);
+  Targets& t = targets_;
+  glGenRenderbuffers(1, &t.msaa_color);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_SRGB8_ALPHA8, w, h);
+  glGenRenderbuffers(1, &t.msaa_depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT32F, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &t.msaa_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (gl_status("cibles de rendu") && status == GL_FRAMEBUFFER_COMPLETE) return {};
+  // The driver cannot give this target: one sample from now on, with the
+  // single-sampled target's own depth.
+  glDeleteFramebuffers(1, &t.msaa_fbo);
+  glDeleteRenderbuffers(1, &t.msaa_color);
+  glDeleteRenderbuffers(1, &t.msaa_depth);
+  t.msaa_fbo = t.msaa_color = t.msaa_depth = 0;
+  samples_ = 1;
+  glGenRenderbuffers(1, &t.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT32F, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return gl_status("cibles de rendu");
 }
 
 void Gfx::free_targets() {
@@ -289,7 +352,11 @@ void Gfx::free_targets() {
 core::Result<void> Gfx::resize(std::uint32_t width, std::uint32_t height) {
   if (width == 0 || height == 0) return {};
   const std::uint32_t limit = max_texture_size_;
-  size_ = {std::min(width, limit), std::min(height, limit)};
+  const gfx::Extent size{std::min(width, limit), std::min(height, limit)};
+  // The targets of that size are already there (the window's first size, made
+  // with the context): allocating them again would only cost time.
+  if (size == size_ && targets_.fbo != 0) return {};
+  size_ = size;
   free_targets();
   return make_targets();
 }
@@ -478,7 +545,15 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
                     sprite_scratch_.data());
   }
 
-  const GLuint target = targets_.msaa_fbo != 0 ? targets_.msaa_fbo : targets_.fbo;
+  gfx::plan_meshes(frame, plan_scratch_);
+  // A frame with nothing to draw is its clear colour alone: it is cleared
+  // straight into the resolved target. Samples of one colour resolve to that
+  // colour, so the pixels are the same, without the multisampled clear and
+  // its resolve, which a software renderer pays dearly for.
+  const bool nothing = plan_scratch_.empty() && frame.sprites.empty();
+  if (!nothing && samples_ > 1 && targets_.msaa_fbo == 0) LUMO_TRY(make_multisampled_targets());
+  const bool multisampled = targets_.msaa_fbo != 0 && !nothing;
+  const GLuint target = multisampled ? targets_.msaa_fbo : targets_.fbo;
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, static_cast<GLsizei>(size_.width), static_cast<GLsizei>(size_.height));
   // The clear colour is linear, like every colour the frame holds: with sRGB
@@ -495,7 +570,6 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
   glEnable(GL_DEPTH_TEST);
   glActiveTexture(GL_TEXTURE0);
 
-  gfx::plan_meshes(frame, plan_scratch_);
   for (const gfx::PlannedDraw& d : plan_scratch_) {
     if (d.switch_pipeline) {
       bind_pipeline(d.pipeline);
@@ -526,7 +600,7 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 
-  if (targets_.msaa_fbo != 0) {
+  if (multisampled) {
     const auto w = static_cast<GLint>(size_.width);
     const auto h = static_cast<GLint>(size_.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.msaa_fbo);
@@ -545,6 +619,11 @@ core::Result<gfx::Image> Gfx::read_back() {
   const std::uint32_t h = size_.height;
   if (w == 0 || h == 0) return std::unexpected(core::Error("capture : image vide"));
   read_scratch_.resize(std::size_t{w} * h * 4);
+  // Every draw of the frame is finished before its pixels are read: the
+  // software renderer was seen to hand back a frame cleared straight into
+  // this target before the GUI drawn over it had landed (the clear alone, or
+  // some of its tiles) when the read came right after.
+  glFinish();
   glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE, read_scratch_.data());
@@ -557,6 +636,43 @@ core::Result<gfx::Image> Gfx::read_back() {
 core::Result<gfx::Image> Gfx::render_image(const gfx::Frame& frame) {
   LUMO_TRY(draw(frame));
   return read_back();
+}
+
+void Gfx::present() {
+  // The present is a raw copy of the sRGB bytes into the window.
+  int ww = 0;
+  int wh = 0;
+  SDL_GL_GetDrawableSize(window_, &ww, &wh);
+  if (present_program_ == 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, static_cast<GLint>(size_.width), static_cast<GLint>(size_.height), 0, 0, ww, wh,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return;
+  }
+  // A draw of the program's own, not a blit: the software renderer keeps the
+  // compiled draw in its shader cache from one run to the next, where the
+  // blit between the two formats is compiled again at each start.
+  if (ww <= 0 || wh <= 0) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, ww, wh);
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glUseProgram(present_program_);
+  glUniform2f(present_size_, static_cast<float>(ww), static_cast<float>(wh));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, targets_.color);
+  glBindSampler(0, present_sampler_);
+  glBindVertexArray(sprite_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindSampler(0, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 core::Result<void> Gfx::render(const gfx::Frame& frame, const Overlay& overlay) {
@@ -574,15 +690,7 @@ core::Result<void> Gfx::render(const gfx::Frame& frame, const Overlay& overlay) 
     LUMO_TRY_ASSIGN(const gfx::Image image, read_back());
     return gfx::write_png(*capture, image);
   }
-  // The present is a raw copy of the sRGB bytes into the window.
-  int ww = 0;
-  int wh = 0;
-  SDL_GL_GetDrawableSize(window_, &ww, &wh);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, static_cast<GLint>(size_.width), static_cast<GLint>(size_.height), 0, 0, ww, wh,
-                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  present();
   SDL_GL_SwapWindow(window_);
   return gl_status("présentation");
 }

@@ -101,13 +101,18 @@ class Gfx final : public gfx::GpuDevice {
 
   Gfx() = default;
   core::Result<void> init(SDL_Window* window, GfxOptions options);
+  // The single-sampled target (with its depth when it is drawn into).
   core::Result<void> make_targets();
+  // The multisampled target; where the driver cannot make it, one sample
+  // from then on.
+  core::Result<void> make_multisampled_targets();
   void free_targets();
   core::Result<void> draw(const gfx::Frame& frame);
   core::Result<gfx::Image> read_back();
   std::uint32_t sampler_for(std::uint32_t key);
   void bind_pipeline(std::uint8_t index);
   void bind_texture(const gfx::GpuTexture& texture);
+  void present();
   gfx::Mesh make_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces);
 
   SDL_Window* window_ = nullptr;
@@ -119,6 +124,10 @@ class Gfx final : public gfx::GpuDevice {
   std::uint32_t ubo_ = 0;
   std::array<std::uint32_t, 5> programs_{};  // opaque, blend, opaque fog, blend fog, sprite
   std::uint32_t sprite_vao_ = 0, sprite_vbo_ = 0;
+  // The present's program and its sampler; none where the driver cannot read
+  // sRGB bytes undecoded, and the frame is then blitted into the window.
+  std::uint32_t present_program_ = 0, present_sampler_ = 0;
+  std::int32_t present_size_ = -1;  // the window size's uniform
   std::size_t sprite_capacity_ = 0;
   std::unordered_map<std::uint32_t, std::uint32_t> samplers_;  // sampler key → GL sampler
   std::size_t mesh_buffers_ = 0;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <epoxy/gl.h>
+#include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
@@ -463,6 +465,64 @@ TEST_F(GfxTest, MultisampledFramesWithAndWithoutContentInTurn) {
     ASSERT_EQ(img.width, kSide) << c.name;
     EXPECT_EQ(at(img, 8, 8), c.left) << c.name;
     EXPECT_EQ(at(img, 48, 40), (Rgba{188, 124, 0, 255})) << c.name;
+  }
+}
+
+// The launcher's frames: nothing but the clear colour, and a GUI drawn over
+// it by the overlay (here its left half, in 8-bit colour as the GUI writes).
+// The captured picture holds both, frame after frame, single-sampled or not.
+TEST_F(GfxTest, AnOverlayOverAnEmptyFrameIsInItsCapture) {
+  test::TempDir dir;
+  const auto overlay = [] {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, kSide / 2, kSide);
+    glClearColor(232.0f / 255, 182.0f / 255, 76.0f / 255, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+  };
+  Frame empty;
+  empty.clear = {0.5, 0.2, 0.0};
+  for (const std::uint32_t samples : {1u, 4u}) {
+    open(samples);
+    for (int n = 0; n < 4; ++n) {
+      const auto file = dir / fmt::format("shot{}_{}.png", samples, n);
+      gfx_->request_capture(file);
+      ASSERT_TRUE(gfx_->render(empty, overlay));
+      auto png = gfx::read_png(file);
+      ASSERT_TRUE(png) << png.error().to_string();
+      EXPECT_EQ(at(*png, 8, 40), (Rgba{232, 182, 76, 255})) << samples << " samples, frame " << n;
+      EXPECT_EQ(at(*png, 48, 40), (Rgba{188, 124, 0, 255})) << samples << " samples, frame " << n;
+    }
+  }
+}
+
+// The window's pixels after a frame is presented are the frame's own bytes:
+// the sRGB values are copied, never decoded or encoded again on the way.
+TEST_F(GfxTest, ThePresentedWindowHoldsTheFramesBytes) {
+  const gfx::GpuTexture green = solid({0, 255, 0, 255});
+  Frame f;
+  f.clear = {0.5, 0.2, 0.0};
+  f.sprites.push_back({&green, {0, 0, 16, 64}});
+  const gfx::Image frame = draw(f);
+  for (const std::uint32_t samples : {1u, 4u}) {
+    open(samples);
+    const gfx::GpuTexture green_here = solid({0, 255, 0, 255});
+    f.sprites[0].texture = &green_here;
+    ASSERT_TRUE(gfx_->render(f));
+    // Read before anything else draws: the window's surface keeps the frame.
+    std::vector<std::uint8_t> window(std::size_t{kSide} * kSide * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto window_at = [&](std::uint32_t x, std::uint32_t y) {
+      const std::size_t i = (std::size_t{kSide - 1 - y} * kSide + x) * 4;  // GL reads the bottom row first
+      return Rgba{window[i], window[i + 1], window[i + 2], 255};
+    };
+    for (const auto& [x, y] : {std::pair{8u, 8u}, {8u, 60u}, {40u, 8u}, {60u, 60u}}) {
+      EXPECT_EQ(window_at(x, y), at(frame, x, y)) << samples << " samples at " << x << "," << y;
+    }
+    EXPECT_EQ(window_at(40, 40), (Rgba{188, 124, 0, 255})) << samples << " samples";
   }
 }
 

@@ -1,8 +1,11 @@
 // The window's frame loop: from the program's start to its first drawn
 // launcher frame (window, GL context, renderer, the launcher window with its
-// GUI and fonts), and the CPU cost of
+// GUI and fonts; its CPU time is the whole process's, the software
+// renderer's threads among it, with the machine's load beside it), and the
+// CPU cost of
 // one game frame on the title without the GPU's own work (touch pad, gamepad
 // poll, timed inputs, session update and drawing into the sprite list).
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -74,8 +77,14 @@ void BM_StartupToFirstLauncherFrame(benchmark::State& state) {
     }
     state.SetIterationTime(std::chrono::duration<double>(drawn - start).count());
   }
+  std::array<double, 1> load{};
+  if (getloadavg(load.data(), 1) == 1) state.counters["load"] = load[0];
 }
-BENCHMARK(BM_StartupToFirstLauncherFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToFirstLauncherFrame)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_TitleFrameLoopCpu(benchmark::State& state) {
   test::TempDir dir;
