@@ -345,9 +345,11 @@ class FileWork {
   // decoded bytes a pack keeps) the memory manager's. Many threads at once
   // spend their time spinning on those locks in the kernel: on fifteen
   // threads a full extraction takes half again the CPU it takes on four,
-  // for a third less wall time when the machine is idle and none when it is
-  // busy.
-  tbb::task_arena arena_{kFileThreads};
+  // for a quarter less wall time on an idle machine and hardly any on a busy
+  // one. No slot is kept for the extracting thread: it waits for the digest
+  // and writes the code meanwhile, and all four work on the files from the
+  // start.
+  tbb::task_arena arena_{kFileThreads, 0};
   std::atomic<bool> stop_{false};
   bool merged_ = false;
   UnpackProgress progress_;
