@@ -237,10 +237,30 @@ class RecordKeys {
   std::string text_;
   std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
+
+// The order a record's members and a map's keys are written in.
+enum class Order : std::uint8_t {
+  // As the record declares them and as the map holds them; floats at their own precision.
+  Declared,
+  // As `to_value` builds the tree: a record's members and a map's keys in byte
+  // order (the last of a repeated key kept), each float as the double it widens to.
+  Tree,
+};
+
+template <Order O, typename T>
+void write_in(Writer& w, const T& v);
 }  // namespace detail
 
 template <typename T>
-void write(Writer& w, const T& v);
+void write(Writer& w, const T& v) {
+  detail::write_in<detail::Order::Declared>(w, v);
+}
+// Writes the text that `write_value(w, to_value(v))` writes, straight from
+// the value with no tree in between.
+template <typename T>
+void write_as_value(Writer& w, const T& v) {
+  detail::write_in<detail::Order::Tree>(w, v);
+}
 // Writes a value as it stands: an object's members in the order they hold.
 void write_value(Writer& w, const Value& v);
 
@@ -251,8 +271,17 @@ Value to_value_of(const T& v);
 
 namespace detail {
 
-template <typename Op, typename R>
-void write_field(Writer& w, const R& r);
+// One member of a record: a member of its own kind is written as its tree
+// holds it where the order is the tree's.
+template <Order O, typename Op, typename R>
+void write_field(Writer& w, const R& r) {
+  if constexpr (ByMember<Op>)
+    write_in<O>(w, r.*Op::member);
+  else if constexpr (O == Order::Declared)
+    Op::write(w, r);
+  else
+    write_value(w, Op::to_value(r));
+}
 
 // A record written member by member in its table's order.
 template <typename R, typename... Op>
@@ -266,23 +295,85 @@ void write_record(Writer& w, const R& v, const Fields<R, Op...>& table) {
     static const RecordKeys keys(table.list);
     w.begin_record();
     // Each member's writer is called directly, so that the whole record is written in one piece.
-    [&]<std::size_t... I>(std::index_sequence<I...>) { ((w.record_key(keys.at(I)), write_field<Op, R>(w, v)), ...); }
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((w.record_key(keys.at(I)), write_field<Order::Declared, Op, R>(w, v)), ...);
+    }
     (std::index_sequence_for<Op...>{});
     w.end_record();
     return;
   }
   w.begin_object();
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((plain ? w.plain_key(table.list[I].key) : w.key(table.list[I].key), write_field<Op, R>(w, v)), ...);
+    ((plain ? w.plain_key(table.list[I].key) : w.key(table.list[I].key), write_field<Order::Declared, Op, R>(w, v)),
+     ...);
   }
   (std::index_sequence_for<Op...>{});
   w.end_object();
 }
 
-}  // namespace detail
+// The members of a record as its tree holds them: in byte order of their keys, the last of a repeated key kept.
+template <std::size_t N>
+std::vector<std::size_t> tree_order(const std::array<FieldKey, N>& list) {
+  std::vector<std::size_t> order(N);
+  for (std::size_t i = 0; i < N; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return list[a].key < list[b].key; });
+  std::vector<std::size_t> kept;
+  for (const std::size_t i : order) {
+    if (!kept.empty() && list[kept.back()].key == list[i].key)
+      kept.back() = i;
+    else
+      kept.push_back(i);
+  }
+  return kept;
+}
 
-template <typename T>
-void write(Writer& w, const T& v) {
+// A record written as its tree holds it.
+template <typename R, typename... Op>
+void write_record_in_tree_order(Writer& w, const R& v, const Fields<R, Op...>& table) {
+  static constexpr std::array<void (*)(Writer&, const R&), sizeof...(Op)> writers{&write_field<Order::Tree, Op, R>...};
+  static const std::vector<std::size_t> order = tree_order(table.list);
+  w.begin_object();
+  for (const std::size_t i : order) {
+    w.key(table.list[i].key);
+    writers[i](w, v);
+  }
+  w.end_object();
+}
+
+// A map keyed by numbers or strings, its keys as text: in the map's own order,
+// or in byte order where the order is the tree's.
+template <Order O, typename M>
+void write_map(Writer& w, const M& v) {
+  w.begin_object();
+  if constexpr (O == Order::Declared) {
+    for (const auto& [k, e] : v) {
+      if constexpr (IsIntMap<M>::value)
+        w.key(std::to_string(k));
+      else
+        w.key(k);
+      write_in<O>(w, e);
+    }
+  } else {
+    // A map's keys are unique: sorted once as text.
+    std::vector<std::pair<std::string, const typename M::mapped_type*>> entries;
+    entries.reserve(v.size());
+    for (const auto& [k, e] : v) {
+      if constexpr (IsIntMap<M>::value)
+        entries.emplace_back(std::to_string(k), &e);
+      else
+        entries.emplace_back(k, &e);
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [k, e] : entries) {
+      w.key(k);
+      write_in<O>(w, *e);
+    }
+  }
+  w.end_object();
+}
+
+template <Order O, typename T>
+void write_in(Writer& w, const T& v) {
   if constexpr (std::is_same_v<T, bool>) {
     w.boolean(v);
   } else if constexpr (std::is_integral_v<T>) {
@@ -291,7 +382,10 @@ void write(Writer& w, const T& v) {
     else
       w.integer(static_cast<std::uint64_t>(v));
   } else if constexpr (std::is_floating_point_v<T>) {
-    w.number(v);
+    if constexpr (O == Order::Tree)
+      w.number(static_cast<double>(v));
+    else
+      w.number(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     w.string(v);
   } else if constexpr (std::is_same_v<T, Value>) {
@@ -305,9 +399,9 @@ void write(Writer& w, const T& v) {
       text += digits[b & 15];
     }
     w.string(text);
-  } else if constexpr (detail::NamedEnum<T>) {
+  } else if constexpr (NamedEnum<T>) {
     w.string(name_of(v));
-  } else if constexpr (detail::NamedVariant<T>) {
+  } else if constexpr (NamedVariant<T>) {
     const std::string_view name = VariantNames<T>::values[v.index()];
     std::visit(
         [&](const auto& alt) {
@@ -316,49 +410,34 @@ void write(Writer& w, const T& v) {
           } else {
             w.begin_object();
             w.key(name);
-            write(w, alt);
+            write_in<O>(w, alt);
             w.end_object();
           }
         },
         v);
   } else if constexpr (Described<T>) {
-    detail::write_record(w, v, table_of<T>());
-  } else if constexpr (detail::IsOptional<T>::value) {
+    if constexpr (O == Order::Declared)
+      write_record(w, v, table_of<T>());
+    else
+      write_record_in_tree_order(w, v, table_of<T>());
+  } else if constexpr (IsOptional<T>::value) {
     if (v)
-      write(w, *v);
+      write_in<O>(w, *v);
     else
       w.null();
-  } else if constexpr (detail::IsTuple<T>::value) {
+  } else if constexpr (IsTuple<T>::value) {
     w.begin_array();
-    std::apply([&](const auto&... e) { (write(w, e), ...); }, v);
+    std::apply([&](const auto&... e) { (write_in<O>(w, e), ...); }, v);
     w.end_array();
-  } else if constexpr (detail::IsVector<T>::value || detail::IsStdArray<T>::value || detail::IsSet<T>::value) {
+  } else if constexpr (IsVector<T>::value || IsStdArray<T>::value || IsSet<T>::value) {
     w.begin_array();
-    for (const auto& e : v) write(w, e);
+    for (const auto& e : v) write_in<O>(w, e);
     w.end_array();
-  } else if constexpr (detail::IsIntMap<T>::value || detail::IsStringMap<T>::value) {
-    w.begin_object();
-    for (const auto& [k, e] : v) {
-      if constexpr (detail::IsIntMap<T>::value)
-        w.key(std::to_string(k));
-      else
-        w.key(k);
-      write(w, e);
-    }
-    w.end_object();
+  } else if constexpr (IsIntMap<T>::value || IsStringMap<T>::value) {
+    write_map<O>(w, v);
   } else {
     static_assert(sizeof(T) == 0, "no JSON writing for this type");
   }
-}
-
-namespace detail {
-
-template <typename Op, typename R>
-void write_field(Writer& w, const R& r) {
-  if constexpr (ByMember<Op>)
-    json::write(w, r.*Op::member);
-  else
-    Op::write(w, r);
 }
 
 }  // namespace detail
@@ -367,7 +446,8 @@ void write_field(Writer& w, const R& r) {
 template <Described R>
 void write_member(Writer& w, const R& r, std::size_t index) {
   [&]<typename... Op>(const Fields<R, Op...>&) {
-    static constexpr std::array<void (*)(Writer&, const R&), sizeof...(Op)> writers{&detail::write_field<Op, R>...};
+    static constexpr std::array<void (*)(Writer&, const R&), sizeof...(Op)> writers{
+        &detail::write_field<detail::Order::Declared, Op, R>...};
     if (index < writers.size()) writers[index](w, r);
   }(table_of<R>());
 }
@@ -407,7 +487,7 @@ template <bool Compact, typename Op, typename R>
 void debug_field(std::string& out, const R& r) {
   if constexpr (Compact) {
     Writer w(Writer::Style::Compact);
-    write_field<Op, R>(w, r);
+    write_field<Order::Declared, Op, R>(w, r);
     out += w.text();
   } else if constexpr (ByMember<Op>) {
     debug_form_into(out, r.*Op::member);
@@ -505,109 +585,6 @@ void debug_into(std::string& out, const T& v) {
 }
 
 }  // namespace detail
-
-// Writes the text that `write_value(w, to_value(v))` writes, straight from
-// the value with no tree in between: a record's members and a map's keys in
-// byte order, each float as the double it widens to.
-template <typename T>
-void write_as_value(Writer& w, const T& v);
-
-namespace detail {
-
-template <typename Op, typename R>
-void write_field_as_value(Writer& w, const R& r) {
-  if constexpr (ByMember<Op>)
-    json::write_as_value(w, r.*Op::member);
-  else
-    write_value(w, Op::to_value(r));
-}
-
-// The members of a record as its tree holds them: in byte order of their keys, the last of a repeated key kept.
-template <std::size_t N>
-std::vector<std::size_t> tree_order(const std::array<FieldKey, N>& list) {
-  std::vector<std::size_t> order(N);
-  for (std::size_t i = 0; i < N; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return list[a].key < list[b].key; });
-  std::vector<std::size_t> kept;
-  for (const std::size_t i : order) {
-    if (!kept.empty() && list[kept.back()].key == list[i].key)
-      kept.back() = i;
-    else
-      kept.push_back(i);
-  }
-  return kept;
-}
-
-template <typename R, typename... Op>
-void write_record_as_value(Writer& w, const R& v, const Fields<R, Op...>& table) {
-  static constexpr std::array<void (*)(Writer&, const R&), sizeof...(Op)> writers{&write_field_as_value<Op, R>...};
-  static const std::vector<std::size_t> order = tree_order(table.list);
-  w.begin_object();
-  for (const std::size_t i : order) {
-    w.key(table.list[i].key);
-    writers[i](w, v);
-  }
-  w.end_object();
-}
-
-}  // namespace detail
-
-template <typename T>
-void write_as_value(Writer& w, const T& v) {
-  if constexpr (std::is_floating_point_v<T>) {
-    w.number(static_cast<double>(v));
-  } else if constexpr (detail::NamedVariant<T>) {
-    const std::string_view name = VariantNames<T>::values[v.index()];
-    std::visit(
-        [&](const auto& alt) {
-          if constexpr (std::is_empty_v<std::decay_t<decltype(alt)>>) {
-            w.string(name);
-          } else {
-            w.begin_object();
-            w.key(name);
-            write_as_value(w, alt);
-            w.end_object();
-          }
-        },
-        v);
-  } else if constexpr (std::is_same_v<T, Hex> || detail::NamedEnum<T>) {
-    write(w, v);
-  } else if constexpr (Described<T>) {
-    detail::write_record_as_value(w, v, table_of<T>());
-  } else if constexpr (detail::IsOptional<T>::value) {
-    if (v)
-      write_as_value(w, *v);
-    else
-      w.null();
-  } else if constexpr (detail::IsTuple<T>::value) {
-    w.begin_array();
-    std::apply([&](const auto&... e) { (write_as_value(w, e), ...); }, v);
-    w.end_array();
-  } else if constexpr (detail::IsVector<T>::value || detail::IsStdArray<T>::value || detail::IsSet<T>::value) {
-    w.begin_array();
-    for (const auto& e : v) write_as_value(w, e);
-    w.end_array();
-  } else if constexpr (detail::IsIntMap<T>::value || detail::IsStringMap<T>::value) {
-    // A map's keys are unique: in byte order as text, as the tree holds them.
-    std::vector<std::pair<std::string, const typename T::mapped_type*>> entries;
-    entries.reserve(v.size());
-    for (const auto& [k, e] : v) {
-      if constexpr (detail::IsIntMap<T>::value)
-        entries.emplace_back(std::to_string(k), &e);
-      else
-        entries.emplace_back(k, &e);
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    w.begin_object();
-    for (const auto& [k, e] : entries) {
-      w.key(k);
-      write_as_value(w, *e);
-    }
-    w.end_object();
-  } else {
-    write(w, v);  // booleans, integers and strings are written as their trees are
-  }
-}
 
 namespace detail {
 

@@ -58,6 +58,25 @@ constexpr auto json_fields(std::type_identity<Mixed>) {
                    field<&M::set>("set", def), field<&M::hex>("hex", def));
 }
 
+// One to three random edits of `t`, each a byte of `pieces` put in, a byte
+// overwritten or taken out, or the text cut short.
+void mangle(std::string& t, std::mt19937& rng, std::string_view pieces) {
+  for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+    const std::size_t at = rng() % (t.size() + 1);
+    const char c = pieces[rng() % pieces.size()];
+    switch (rng() % 4) {
+      case 0: t.insert(at, 1, c); break;
+      case 1:
+        if (at < t.size()) t[at] = c;
+        break;
+      case 2:
+        if (at < t.size()) t.erase(at, 1);
+        break;
+      default: t.resize(at);
+    }
+  }
+}
+
 // Whether the tree reads the text, and what it reads.
 std::optional<Mixed> through_tree(std::string_view text) {
   auto v = parse(text);
@@ -175,20 +194,7 @@ TEST(JsonPull, MangledTextsNeverReadOtherwise) {
   const std::string_view pieces = "{}[],:\"\\ 0-1.eE9nultrfaxb";
   for (int round = 0; round < 20000; ++round) {
     std::string t = text;
-    for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-      const std::size_t at = rng() % (t.size() + 1);
-      const char c = pieces[rng() % pieces.size()];
-      switch (rng() % 4) {
-        case 0: t.insert(at, 1, c); break;
-        case 1:
-          if (at < t.size()) t[at] = c;
-          break;
-        case 2:
-          if (at < t.size()) t.erase(at, 1);
-          break;
-        default: t.resize(at);
-      }
-    }
+    mangle(t, rng, pieces);
     const auto pulled = through_pull(t);
     if (!pulled) continue;
     const auto tree = through_tree(t);
@@ -248,21 +254,7 @@ TEST(JsonPull, ReadsTheTreesTheTreeReaderReads) {
   for (const std::string& row : rows) {
     for (int round = 0; round < 400; ++round) {
       std::string t = row;
-      if (round > 0)
-        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
-          const std::size_t at = rng() % (t.size() + 1);
-          const char c = pieces[rng() % pieces.size()];
-          switch (rng() % 4) {
-            case 0: t.insert(at, 1, c); break;
-            case 1:
-              if (at < t.size()) t[at] = c;
-              break;
-            case 2:
-              if (at < t.size()) t.erase(at, 1);
-              break;
-            default: t.resize(at);
-          }
-        }
+      if (round > 0) mangle(t, rng, pieces);
       const auto by_pull = pulled(t);
       const auto by_tree = parse(t);
       // Kept as text, a value is taken exactly where the pull reader takes it.

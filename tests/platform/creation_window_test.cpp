@@ -6,15 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.hpp"
-#include "core/file.hpp"
-#include "core/json_write.hpp"
-#include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
-#include "support/program_run.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
-#include "support/temp_dir.hpp"
+#include "support/game_folder.hpp"
 
 namespace {
 
@@ -29,26 +22,15 @@ bool yellow(const Image& image, std::uint32_t x, std::uint32_t y) {
 }
 
 TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
-  lumo::test::TempDir game;
-  const fs::path program = game.path() / "lumo-runtime";
-  std::error_code ec;
-  fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program, ec);
-  if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program);
-  lumo::test::RecordingReporter report;
-  ASSERT_TRUE(lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), game.path() / "build/extracted",
-                                         {.unpack = true, .pack = true, .raw_fs = false}, report));
-  lumo::config::Settings settings;
-  settings.auto_update = false;
-  fs::create_directories(game.path() / "saves");
-  ASSERT_TRUE(lumo::core::write_file(game.path() / lumo::config::SETTINGS_PATH, settings.to_text()));
+  const lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(game.ready());
 
   // 1024 × 384: two handheld screens side by side at 2 window pixels a pixel.
   const std::vector<std::string> args{"--scene",      "charamake", "--size",   "1024x384",
                                       "--screenshot", "cm.png",    "--frames", "30"};
-  const auto r = lumo::test::run_in(game.path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                                     lumo::test::shell_command(program.string(), args));
+  const auto r = game.run(args);
   ASSERT_EQ(r.status, 0) << r.err;
-  const auto png = lumo::gfx::read_png(game.path() / "cm.png");
+  const auto png = lumo::gfx::read_png(game / "cm.png");
   ASSERT_TRUE(png);
   ASSERT_EQ(png->width, 1024U);
   ASSERT_EQ(png->height, 384U);

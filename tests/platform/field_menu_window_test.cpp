@@ -6,15 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.hpp"
-#include "core/file.hpp"
-#include "core/json_write.hpp"
-#include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
-#include "support/program_run.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
-#include "support/temp_dir.hpp"
+#include "support/game_folder.hpp"
 
 namespace {
 
@@ -27,28 +20,13 @@ std::array<int, 3> at(const Image& image, std::uint32_t x, std::uint32_t y) {
 }
 
 TEST(FieldMenuWindow, TheMenuKeyOpensTheMenuOverTheSampleMap) {
-  lumo::test::TempDir game;
-  const fs::path program = game.path() / "lumo-runtime";
-  std::error_code ec;
-  fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program, ec);
-  if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program);
-  lumo::test::RecordingReporter report;
-  ASSERT_TRUE(lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), game.path() / "build/extracted",
-                                         {.unpack = true, .pack = true, .raw_fs = false}, report));
-  lumo::config::Settings settings;
-  settings.auto_update = false;
-  fs::create_directories(game.path() / "saves");
-  ASSERT_TRUE(lumo::core::write_file(game.path() / lumo::config::SETTINGS_PATH, settings.to_text()));
+  const lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(game.ready());
 
   const auto shot = [&](std::vector<std::string> args, const std::string& name, const std::string& frames = "40",
                         const std::string& env = "") {
-    args.insert(args.end(), {"--scene", "field", "--size", "640x480", "--screenshot", name, "--frames", frames});
-    const auto r = lumo::test::run_in(game.path(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
-                                                       lumo::test::shell_command(program.string(), args));
-    EXPECT_EQ(r.status, 0) << r.err;
-    auto png = lumo::gfx::read_png(game.path() / name);
-    EXPECT_TRUE(png) << name;
-    return png ? *png : Image{};
+    args.insert(args.end(), {"--scene", "field", "--size", "640x480", "--frames", frames});
+    return game.screenshot(args, name, env);
   };
   const Image field = shot({}, "field.png");
   const Image menu = shot({"--keys", "5:menu"}, "menu.png");

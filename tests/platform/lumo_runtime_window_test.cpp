@@ -15,10 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "config/settings.hpp"
 #include "core/file.hpp"
-#include "core/json_write.hpp"
-#include "extract/extract.hpp"
 #include "platform/app_loop.hpp"
 #include "platform/relay_server.hpp"
 #include "runtime/gfx/capture.hpp"
@@ -26,10 +23,9 @@
 #include "runtime/session/services.hpp"
 #include "support/compositor.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/game_folder.hpp"
 #include "support/program_run.hpp"
-#include "support/recording_reporter.hpp"
 #include "support/sample_bone_scene.hpp"
-#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -92,45 +88,28 @@ double worst_block_difference(const Image& a, const Image& b, Area skip = {0, 0,
 class LumoRuntimeWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    game_ = new lumo::test::TempDir;
-    std::error_code ec;
-    fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program(), ec);
-    if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program());
-    lumo::test::RecordingReporter report;
-    auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
-                                           {.unpack = true, .pack = true, .raw_fs = false}, report);
-    ASSERT_TRUE(done) << done.error().to_string();
-    // No release check over the network from a test.
-    lumo::config::Settings settings;
-    settings.auto_update = false;
-    fs::create_directories(dir() / "saves");
-    ASSERT_TRUE(lumo::core::write_file(dir() / lumo::config::SETTINGS_PATH, settings.to_text()));
+    game_ = new lumo::test::GameFolder(LUMO_RUNTIME_PROGRAM);
+    ASSERT_TRUE(game_->ready());
   }
   static void TearDownTestSuite() {
     delete game_;
     game_ = nullptr;
   }
-  static const fs::path& dir() { return game_->path(); }
-  static fs::path program() { return dir() / "lumo-runtime"; }
+  static const fs::path& dir() { return game_->dir(); }
 
   static lumo::test::ProgramOutcome run(const std::vector<std::string>& args, const std::string& env = "") {
-    return lumo::test::run_in(dir(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
-                                         lumo::test::shell_command(program().string(), args));
+    return game_->run(args, env);
   }
   // A screenshot run at 640 × 480; the picture, or an empty one after a failure.
   static Image shot(std::vector<std::string> args, const std::string& name, std::uint32_t frames,
                     const std::string& env = "") {
-    args.insert(args.end(), {"--size", "640x480", "--screenshot", name, "--frames", std::to_string(frames)});
-    const auto r = run(args, env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    auto png = lumo::gfx::read_png(dir() / name);
-    EXPECT_TRUE(png) << name;
-    return png ? *png : Image{};
+    args.insert(args.end(), {"--size", "640x480", "--frames", std::to_string(frames)});
+    return game_->screenshot(args, name, env);
   }
 
-  static lumo::test::TempDir* game_;
+  static lumo::test::GameFolder* game_;
 };
-lumo::test::TempDir* LumoRuntimeWindow::game_ = nullptr;
+lumo::test::GameFolder* LumoRuntimeWindow::game_ = nullptr;
 
 TEST_F(LumoRuntimeWindow, TheTitleAtFrameThirtyMatchesItsGolden) {
   const Image title = shot({"--scene", "title"}, "title.png", 30);

@@ -8,17 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.hpp"
 #include "core/file.hpp"
-#include "core/json_write.hpp"
-#include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "support/game_folder.hpp"
 #include "support/map_writer.hpp"
-#include "support/program_run.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
 #include "support/sample_world_features.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -59,44 +53,27 @@ double mean_difference(const Image& a, const Image& b) {
 class MapPiecesWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    game_ = new lumo::test::TempDir;
-    std::error_code ec;
-    fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program(), ec);
-    if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program());
-    lumo::test::RecordingReporter report;
-    auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
-                                           {.unpack = true, .pack = true, .raw_fs = false}, report);
-    ASSERT_TRUE(done) << done.error().to_string();
-    lumo::config::Settings settings;
-    settings.auto_update = false;
-    fs::create_directories(dir() / "saves");
-    ASSERT_TRUE(lumo::core::write_file(dir() / lumo::config::SETTINGS_PATH, settings.to_text()));
+    game_ = new lumo::test::GameFolder(LUMO_RUNTIME_PROGRAM);
+    ASSERT_TRUE(game_->ready());
   }
   static void TearDownTestSuite() {
     delete game_;
     game_ = nullptr;
   }
   void TearDown() override { fs::remove_all(dir() / "mods"); }
-  static const fs::path& dir() { return game_->path(); }
-  static fs::path program() { return dir() / "lumo-runtime"; }
+  static const fs::path& dir() { return game_->dir(); }
 
   // The field at 640 × 480 after `frames` frames; the picture, or an empty
   // one after a failure.
   static Image shot(std::vector<std::string> args, const std::string& name, std::uint32_t frames,
                     const std::string& env) {
-    args.insert(args.end(),
-                {"--scene", "field", "--size", "640x480", "--screenshot", name, "--frames", std::to_string(frames)});
-    const auto r = lumo::test::run_in(dir(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " +
-                                                 lumo::test::shell_command(program().string(), args));
-    EXPECT_EQ(r.status, 0) << r.err;
-    auto png = lumo::gfx::read_png(dir() / name);
-    EXPECT_TRUE(png) << name;
-    return png ? *png : Image{};
+    args.insert(args.end(), {"--scene", "field", "--size", "640x480", "--frames", std::to_string(frames)});
+    return game_->screenshot(args, name, env);
   }
 
-  static lumo::test::TempDir* game_;
+  static lumo::test::GameFolder* game_;
 };
-lumo::test::TempDir* MapPiecesWindow::game_ = nullptr;
+lumo::test::GameFolder* MapPiecesWindow::game_ = nullptr;
 
 const std::string HALL = "LUMO_MAP=K01";
 // Where the village's roof is seen from: the far side of the square, facing it.

@@ -13,13 +13,9 @@
 
 #include "config/settings.hpp"
 #include "core/file.hpp"
-#include "core/json_write.hpp"
-#include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "support/game_folder.hpp"
 #include "support/program_run.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -42,26 +38,17 @@ bool magenta(Rgb p) { return p.r > 200 && p.g < 60 && p.b > 200; }
 class SampleGame : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    game_ = new lumo::test::TempDir;
-    std::error_code ec;
-    fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program(), ec);
-    if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program());
-    lumo::test::RecordingReporter report;
-    auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
-                                           {.unpack = true, .pack = true, .raw_fs = false}, report);
-    ASSERT_TRUE(done) << done.error().to_string();
-    lumo::config::Settings settings;
-    settings.auto_update = false;
-    settings.volume = 10;
-    fs::create_directories(dir() / "saves");
-    ASSERT_TRUE(lumo::core::write_file(dir() / lumo::config::SETTINGS_PATH, settings.to_text()));
+    lumo::config::Settings loudest;
+    loudest.volume = 10;
+    game_ = new lumo::test::GameFolder(LUMO_RUNTIME_PROGRAM, loudest);
+    ASSERT_TRUE(game_->ready());
   }
   static void TearDownTestSuite() {
     delete game_;
     game_ = nullptr;
   }
-  static const fs::path& dir() { return game_->path(); }
-  static fs::path program() { return dir() / "lumo-runtime"; }
+  static const fs::path& dir() { return game_->dir(); }
+  static fs::path program() { return game_->program(); }
 
   // A screenshot run at 640 × 480 in French; its sound written to `audio`
   // when one is named, else to no device.
@@ -79,9 +66,9 @@ class SampleGame : public ::testing::Test {
     return png ? *png : Image{};
   }
 
-  static lumo::test::TempDir* game_;
+  static lumo::test::GameFolder* game_;
 };
-lumo::test::TempDir* SampleGame::game_ = nullptr;
+lumo::test::GameFolder* SampleGame::game_ = nullptr;
 
 // The shapes of the glyphs drawn in bright ink in an area: the area is cut
 // into lines at rows without ink and each line into glyphs at columns without

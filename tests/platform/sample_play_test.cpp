@@ -14,18 +14,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "config/settings.hpp"
 #include "core/file.hpp"
-#include "core/json_write.hpp"
-#include "extract/extract.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
+#include "support/game_folder.hpp"
 #include "support/program_run.hpp"
-#include "support/recording_reporter.hpp"
 #include "support/sample_battle_data.hpp"
-#include "support/sample_rom.hpp"
 #include "support/sample_village.hpp"
-#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -81,25 +76,14 @@ void confess_and_quit(Presses& p) {
 class SamplePlay : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    game_ = new lumo::test::TempDir;
-    std::error_code ec;
-    fs::create_hard_link(LUMO_RUNTIME_PROGRAM, program(), ec);
-    if (ec) fs::copy_file(LUMO_RUNTIME_PROGRAM, program());
-    lumo::test::RecordingReporter report;
-    auto done = lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir() / "build/extracted",
-                                           {.unpack = true, .pack = true, .raw_fs = false}, report);
-    ASSERT_TRUE(done) << done.error().to_string();
-    lumo::config::Settings settings;
-    settings.auto_update = false;
-    fs::create_directories(dir() / "saves");
-    ASSERT_TRUE(lumo::core::write_file(dir() / lumo::config::SETTINGS_PATH, settings.to_text()));
+    game_ = new lumo::test::GameFolder(LUMO_RUNTIME_PROGRAM);
+    ASSERT_TRUE(game_->ready());
   }
   static void TearDownTestSuite() {
     delete game_;
     game_ = nullptr;
   }
-  static const fs::path& dir() { return game_->path(); }
-  static fs::path program() { return dir() / "lumo-runtime"; }
+  static const fs::path& dir() { return game_->dir(); }
   static fs::path journal_path(const std::string& name) { return dir() / "saves" / (name + ".json"); }
 
   // A run of `scene` for `frames` frames with `keys`, the journal `journal`
@@ -109,9 +93,7 @@ class SamplePlay : public ::testing::Test {
     std::vector<std::string> args{
         "--scene", scene, "--size", "320x240", "--screenshot", journal + ".png", "--frames", std::to_string(frames)};
     if (!keys.empty()) args.insert(args.end(), {"--keys", keys});
-    return lumo::test::run_in(
-        dir(), fmt::format("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LUMO_SAVE='{}' {} {}",
-                           journal_path(journal).string(), env, lumo::test::shell_command(program().string(), args)));
+    return game_->run(args, fmt::format("LUMO_SAVE='{}' {}", journal_path(journal).string(), env));
   }
   static std::optional<SaveData> journal(const std::string& name) {
     const auto bytes = lumo::core::read_file(journal_path(name));
@@ -126,9 +108,9 @@ class SamplePlay : public ::testing::Test {
     return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
   }
 
-  static lumo::test::TempDir* game_;
+  static lumo::test::GameFolder* game_;
 };
-lumo::test::TempDir* SamplePlay::game_ = nullptr;
+lumo::test::GameFolder* SamplePlay::game_ = nullptr;
 
 std::uint32_t in_bag(const SaveData& s, std::uint32_t item) {
   for (const auto& [id, count] : s.bag)

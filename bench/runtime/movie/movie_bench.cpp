@@ -2,11 +2,13 @@
 // (the decoder benchmark's video): pictures per second. The conversion
 // decodes on one thread and converts and writes in parallel, so it should
 // come close to the decoder's own speed. Each stage of the writers is also
-// measured alone, on one thread: colour conversion, PNG encoding, and the
-// file writes.
+// measured alone, on one thread: colour conversion, PNG encoding (from RGBA,
+// and from the decoded planes as the writers do it), and the file writes.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,25 @@ void BM_MovieFramePng256x192(benchmark::State& state) {
 }
 BENCHMARK(BM_MovieFramePng256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The writers' work on a picture as the conversion does it: from the decoded
+// planes, each row converted and filtered in turn, then coded.
+void BM_MovieEncodePicture256x192(benchmark::State& state) {
+  const auto all = pictures();
+  lumo::movie::FramePngEncoder encoder;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& p : all) {
+      const auto png = lumo::movie::encode_picture(p, encoder).value();
+      bytes += png.size();
+      benchmark::DoNotOptimize(png.data());
+    }
+  }
+  rate(state);
+  state.counters["bytes/picture"] = static_cast<double>(bytes) / PICTURES;
+}
+BENCHMARK(BM_MovieEncodePicture256x192)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The files of the frames, written one after the other into a fresh folder.
 void BM_MovieWriteFrames256x192(benchmark::State& state) {
   const auto all = rgba_pictures();
@@ -142,7 +163,9 @@ BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTim
 // thread and the writers). On a shared machine the wall time follows the
 // share of the processors the process gets, so the CPU time is given too:
 // "cpu_us/picture", all threads, user and system, and "decoder_us/picture",
-// the decoder's calls alone (on the thread that every picture waits for). On n free cores the conversion makes about
+// the decoder's calls alone (on the thread that every picture waits for),
+// and "handoff_us/picture", that thread's time between its calls. On n free
+// cores the conversion makes about
 // min(1 / decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores"
 // for n = 8, to compare with the decoder's own rate).
 double process_cpu_seconds() {
@@ -168,11 +191,19 @@ class TimedSource final : public lumo::movie::FrameSource {
   std::size_t count() const override { return source_.count(); }
   lumo::core::Result<bool> next(lumo::movie::YuvPicture& out) override {
     const double start = thread_cpu_seconds();
+    const auto called = std::chrono::steady_clock::now();
+    if (returned) between += std::chrono::duration<double>(called - *returned).count();
     auto more = source_.next(out);
     seconds += thread_cpu_seconds() - start;
+    returned = std::chrono::steady_clock::now();
     return more;
   }
   double seconds = 0.0;
+  // The decoding thread's wall time between two pictures: taking a free
+  // buffer (or writing a picture itself while none is free) and handing the
+  // picture on.
+  double between = 0.0;
+  std::optional<std::chrono::steady_clock::time_point> returned;
 
  private:
   lumo::movie::ModsSource source_;
@@ -186,6 +217,7 @@ void BM_MovieConvert256x192(benchmark::State& state) {
   int round = 0;
   double cpu = 0.0;
   double decoder = 0.0;
+  double handoff = 0.0;
   for (auto _ : state) {
     const auto folder = dir / std::to_string(round++);
     const double cpu_start = process_cpu_seconds();
@@ -196,6 +228,7 @@ void BM_MovieConvert256x192(benchmark::State& state) {
       return;
     }
     decoder += source.seconds;
+    handoff += source.between;
     cpu += process_cpu_seconds() - cpu_start;
     state.PauseTiming();
     std::filesystem::remove_all(folder);
@@ -207,6 +240,7 @@ void BM_MovieConvert256x192(benchmark::State& state) {
   const double decoder_us = 1e6 * decoder / pictures;
   state.counters["cpu_us/picture"] = cpu_us;
   state.counters["decoder_us/picture"] = decoder_us;
+  state.counters["handoff_us/picture"] = 1e6 * handoff / pictures;
   state.counters["pictures/s_8_cores"] = std::min(1e6 / std::max(decoder_us, 1e-3), 8e6 / std::max(cpu_us, 1e-3));
 }
 BENCHMARK(BM_MovieConvert256x192)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <semaphore>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -17,6 +18,7 @@
 
 #include <fmt/format.h>
 #include <tbb/concurrent_queue.h>
+#include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
@@ -32,9 +34,11 @@ namespace fs = std::filesystem;
 // The fixed point of a MODS rate.
 constexpr std::uint32_t RATE_ONE = 1u << 24;
 
-// Pictures in flight between the decoder and the writers, a few per core:
-// enough to keep every core busy, few enough to bound the memory.
-constexpr std::size_t PICTURES_IN_FLIGHT = 32;
+// Pictures in flight between the decoder and the writers: about three times
+// what the writers hold at once while they keep up, so that a writer that
+// falls behind for a while never stops the decoder, and few enough that the
+// pictures stay in the shared cache beside the decoder's own.
+constexpr std::size_t PICTURES_IN_FLIGHT = 16;
 
 // Rounded to the nearest (halves away from zero) and clamped to 0..255; for
 // v ≥ 0 the truncation of v + 0.5 is that rounding, without a library call.
@@ -211,29 +215,47 @@ void copy_plane(std::span<const std::uint8_t> from, std::vector<std::uint8_t>& t
 
 }  // namespace
 
-bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out) {
+namespace {
+
+bool planes_fit(const YuvPicture& picture) {
+  return plane_fits(picture.planes[0]) && plane_fits(picture.planes[1]) && plane_fits(picture.planes[2]);
+}
+
+// Row `y` of a picture whose planes fit, as luma.width RGBA pixels at `out`.
+void rgba_row(const YuvPicture& picture, std::uint32_t y, std::uint8_t* out) {
   const Plane& luma = picture.planes[0];
   const Plane& cu = picture.planes[1];
   const Plane& cv = picture.planes[2];
-  if (!plane_fits(luma) || !plane_fits(cu) || !plane_fits(cv)) return false;
-  out.resize(std::size_t{luma.width} * luma.height * 4);
   // Pixels whose chroma lies inside both chroma planes' widths read it
   // straight; the rest (past a plane's last column) read that last column.
   const std::size_t direct = std::min<std::size_t>(luma.width, 2 * std::size_t{std::min(cu.width, cv.width)});
   const auto row = picture.ycgco ? ycgco_row : bt601_row;
-  for (std::uint32_t y = 0; y < luma.height; ++y) {
-    const std::uint8_t* l = luma.bytes.data() + std::size_t{y} * luma.stride;
-    const std::uint8_t* u = cu.bytes.data() + std::size_t{std::min(y / 2, cu.height - 1)} * cu.stride;
-    const std::uint8_t* v = cv.bytes.data() + std::size_t{std::min(y / 2, cv.height - 1)} * cv.stride;
-    std::uint8_t* o = out.data() + std::size_t{y} * luma.width * 4;
-    row(l, u, v, direct, o);
-    for (std::size_t x = direct; x < luma.width; ++x) {
-      const std::uint8_t uu = u[std::min<std::size_t>(x / 2, cu.width - 1)];
-      const std::uint8_t vv = v[std::min<std::size_t>(x / 2, cv.width - 1)];
-      row(l + x, &uu, &vv, 1, o + x * 4);
-    }
+  const std::uint8_t* l = luma.bytes.data() + std::size_t{y} * luma.stride;
+  const std::uint8_t* u = cu.bytes.data() + std::size_t{std::min(y / 2, cu.height - 1)} * cu.stride;
+  const std::uint8_t* v = cv.bytes.data() + std::size_t{std::min(y / 2, cv.height - 1)} * cv.stride;
+  row(l, u, v, direct, out);
+  for (std::size_t x = direct; x < luma.width; ++x) {
+    const std::uint8_t uu = u[std::min<std::size_t>(x / 2, cu.width - 1)];
+    const std::uint8_t vv = v[std::min<std::size_t>(x / 2, cv.width - 1)];
+    row(l + x, &uu, &vv, 1, out + x * 4);
   }
+}
+
+}  // namespace
+
+bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out) {
+  if (!planes_fit(picture)) return false;
+  const Plane& luma = picture.planes[0];
+  out.resize(std::size_t{luma.width} * luma.height * 4);
+  for (std::uint32_t y = 0; y < luma.height; ++y) rgba_row(picture, y, out.data() + std::size_t{y} * luma.width * 4);
   return true;
+}
+
+core::Result<std::span<const std::uint8_t>> encode_picture(const YuvPicture& picture, FramePngEncoder& encoder) {
+  if (!planes_fit(picture)) return std::unexpected(core::Error("plans trop petits"));
+  const Plane& luma = picture.planes[0];
+  return encoder.encode_rows(luma.width, luma.height,
+                             [&](std::uint32_t y, std::uint8_t* row) { rgba_row(picture, y, row); });
 }
 
 namespace {
@@ -245,15 +267,73 @@ struct Job {
   YuvPicture picture;
 };
 
-// What each writing thread keeps from one picture to the next.
-struct Writer {
-  std::vector<std::uint8_t> rgba;
-  FramePngEncoder png;
+// The decoded pictures on their way to the writers. A writer with nothing
+// to do sleeps, without spinning. Waking one costs a system call and, in a
+// virtual machine, tens of microseconds for the interrupt to the other
+// processor: the decoding thread, which every picture waits for, wakes one
+// only when none is awake or pictures pile up; a writer that takes a
+// picture wakes the next one while more wait.
+class Handoff {
+ public:
+  void put(Job* job) {
+    waiting_.push(job);
+    const std::size_t queued = ++queued_;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // A writer counts itself asleep before it stops counting itself awake.
+    // Pictures that pile up wake another writer too: the awake ones may have
+    // lost their processors for a while.
+    if (asleep_.load() > 0 && (awake_.load() == 0 || queued >= 2)) wake_.release();
+  }
+  // The next picture without waiting, or null.
+  Job* try_take() {
+    Job* job = nullptr;
+    if (!waiting_.try_pop(job)) return nullptr;
+    --queued_;
+    return job;
+  }
+  // Takes pictures for `write` until closed and empty.
+  template <typename F>
+  void serve(F&& write) {
+    ++awake_;
+    while (true) {
+      if (Job* job = try_take()) {
+        if (!waiting_.empty() && asleep_.load() > 0) wake_.release();
+        write(job);
+        continue;
+      }
+      if (closed_.load()) break;
+      ++asleep_;
+      --awake_;
+      std::atomic_thread_fence(std::memory_order_seq_cst);
+      // A picture put before this writer went to sleep is seen here; one put
+      // after finds no writer awake and wakes one.
+      if (waiting_.empty() && !closed_.load()) wake_.acquire();
+      ++awake_;
+      --asleep_;
+    }
+    --awake_;
+  }
+  // Wakes every writer to take what is left, then to end.
+  void close(std::size_t writers) {
+    closed_ = true;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    wake_.release(static_cast<std::ptrdiff_t>(writers));
+  }
+
+ private:
+  tbb::concurrent_queue<Job*> waiting_;
+  std::atomic<std::size_t> queued_{0};
+  std::atomic<std::size_t> awake_{0};
+  std::atomic<std::size_t> asleep_{0};
+  std::atomic<bool> closed_{false};
+  std::counting_semaphore<> wake_{0};
 };
 
-Writer& thread_writer() {
-  thread_local Writer writer;
-  return writer;
+// The threads a conversion may use, the decoding one included: as many as
+// the pool would run.
+std::size_t allowed_threads() {
+  const auto arena = static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()));
+  return std::min(arena, tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
 }
 
 }  // namespace
@@ -328,17 +408,15 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   std::vector<Job> jobs(PICTURES_IN_FLIGHT);
   tbb::concurrent_bounded_queue<Job*> free;
   for (Job& job : jobs) free.push(&job);
-  const auto write = [&](Job* job) {
+  const auto write = [&](Job* job, FramePngEncoder& encoder) {
     if (failed.load()) {
       free.push(job);
       return;
     }
     auto written = [&]() -> core::Result<void> {
-      Writer& writer = thread_writer();
-      const Plane& luma = job->picture.planes[0];
-      if (!yuv_to_rgba_into(job->picture, writer.rgba))
+      if (!planes_fit(job->picture))
         return std::unexpected(core::Error::format("image {} : plans trop petits", job->number));
-      LUMO_TRY_ASSIGN(const auto png, writer.png.encode(luma.width, luma.height, writer.rgba));
+      LUMO_TRY_ASSIGN(const auto png, encode_picture(job->picture, encoder));
       return core::write_plain_file(tmp / frame_file_name(job->number), png);
     }();
     free.push(job);
@@ -356,14 +434,31 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   };
 
   // This thread only decodes, so that the decoder's reference pictures stay
-  // in one core's cache; the pool's threads write. A free job is waited for,
-  // which bounds the pictures in memory; without a second thread in the
-  // pool, this one writes each picture itself.
-  const bool alone = tbb::this_task_arena::max_concurrency() <= 1;
-  tbb::task_group writers;
+  // in one core's cache; the pool's other threads write, each for the whole
+  // movie (asleep, not spinning, while no picture waits). A free job is
+  // waited for, which bounds the pictures in memory; while none is free and
+  // pictures wait, this thread writes one itself (so that it never waits on
+  // writers the pool cannot run, and with one thread allowed it writes them
+  // all).
+  const std::size_t writers = allowed_threads() - 1;
+  Handoff ready;
+  tbb::task_group pool;
+  for (std::size_t i = 0; i < writers; ++i)
+    pool.run([&] {
+      FramePngEncoder encoder;
+      ready.serve([&](Job* job) { write(job, encoder); });
+    });
+  FramePngEncoder own;
   while (!failed.load()) {
     Job* job = nullptr;
-    free.pop(job);
+    while (!free.try_pop(job)) {
+      if (Job* waiting = ready.try_take()) {
+        write(waiting, own);
+      } else {
+        free.pop(job);
+        break;
+      }
+    }
     auto more = source.next(job->picture);
     if (!more) {
       decode_error = std::move(more).error();
@@ -375,12 +470,12 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
     }
     if (decoded == 0) stats.ycgco = job->picture.ycgco;
     job->number = ++decoded;
-    if (alone)
-      write(job);
-    else
-      writers.run([&write, job] { write(job); });
+    ready.put(job);
   }
-  writers.wait();
+  ready.close(writers);
+  // Pictures that no writer took (none ran) are written here.
+  while (Job* job = ready.try_take()) write(job, own);
+  pool.wait();
 
   auto fail = [&](core::Error e) -> core::Result<MovieStats> {
     std::error_code ignored;

@@ -25,6 +25,7 @@
 #include "formats/mobiclip.hpp"
 #include "formats/mods.hpp"
 #include "runtime/assets.hpp"
+#include "runtime/movie/frame_png.hpp"
 
 namespace lumo::movie {
 
@@ -61,6 +62,11 @@ std::vector<std::uint8_t> yuv_to_rgba(const YuvPicture& picture);
 // The same into `out`, which keeps its memory; false where yuv_to_rgba gives
 // an empty result.
 bool yuv_to_rgba_into(const YuvPicture& picture, std::vector<std::uint8_t>& out);
+
+// The PNG file of a decoded picture: its rows converted as yuv_to_rgba does,
+// each filtered as soon as it is made. The bytes stay valid until the
+// encoder's next call. Planes too small for their stated size are refused.
+core::Result<std::span<const std::uint8_t>> encode_picture(const YuvPicture& picture, FramePngEncoder& encoder);
 
 // A MODS rate (frames per second times 2^24) as the reduced fraction
 // "{num}/{den}"; a rate of 0 is refused.

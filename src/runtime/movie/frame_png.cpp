@@ -10,8 +10,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define LUMO_PNG_AVX2 1
+#endif
 
-#include "formats/crc32.hpp"
+#include <libdeflate.h>
+
+#include "core/try.hpp"
 
 namespace lumo::movie {
 namespace {
@@ -56,54 +62,6 @@ void store_le64(std::uint8_t* at, std::uint64_t v) {
   std::memcpy(at, &v, sizeof v);
 }
 
-// Adler-32. Over a block of k chunks of 16 bytes, a gains the bytes and b
-// gains 16k × a plus byte i of chunk j times 16 (k − 1 − j) + (16 − i): the
-// running total of the chunks' sums gives the first part, a multiply-add by
-// the weights 16..1 the second. Blocks are short enough that no lane wraps.
-std::uint32_t adler32(std::span<const std::uint8_t> bytes) {
-  constexpr std::uint64_t MOD = 65521;
-  constexpr std::size_t CHUNK = 16;
-  constexpr std::size_t CHUNKS = 256;
-  std::uint64_t a = 1;
-  std::uint64_t b = 0;
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i weights_low = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-  const __m128i weights_high = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-  while (n >= CHUNK) {
-    const std::size_t k = std::min(n / CHUNK, CHUNKS);
-    __m128i sums = zero;      // two 64-bit lanes
-    __m128i running = zero;   // two 64-bit lanes
-    __m128i weighted = zero;  // four 32-bit lanes
-    for (std::size_t j = 0; j < k; ++j, p += CHUNK) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      running = _mm_add_epi64(running, sums);
-      sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
-      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weights_low));
-      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weights_high));
-    }
-    alignas(16) std::array<std::uint64_t, 2> s{};
-    alignas(16) std::array<std::uint64_t, 2> r{};
-    alignas(16) std::array<std::uint32_t, 4> w{};
-    _mm_store_si128(reinterpret_cast<__m128i*>(s.data()), sums);
-    _mm_store_si128(reinterpret_cast<__m128i*>(r.data()), running);
-    _mm_store_si128(reinterpret_cast<__m128i*>(w.data()), weighted);
-    const std::uint64_t weight_sum = std::uint64_t{w[0]} + w[1] + w[2] + w[3];
-    b = (b + k * CHUNK * a + CHUNK * (r[0] + r[1]) + weight_sum) % MOD;
-    a = (a + s[0] + s[1]) % MOD;
-    n -= k * CHUNK;
-  }
-#endif
-  for (; n > 0; --n, ++p) {
-    a += *p;
-    b += a;
-    if (b >= (std::uint64_t{1} << 62)) b %= MOD;
-  }
-  return static_cast<std::uint32_t>(((b % MOD) << 16) | (a % MOD));
-}
-
 // Sub: the byte before, for the first row, where Paeth would give the same.
 // Rows hold whole pixels.
 void sub_row(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::size_t bytes) {
@@ -129,11 +87,23 @@ std::uint8_t paeth_byte(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
   return predicted;
 }
 
-void paeth_row(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::uint8_t* __restrict out,
-               std::size_t bytes) {
+// The rest of a row from byte `x`, one byte at a time.
+void paeth_tail(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::uint8_t* __restrict out,
+                std::size_t x, std::size_t bytes) {
+  for (; x < bytes; ++x)
+    out[x] = static_cast<std::uint8_t>(row[x] - paeth_byte(row[x - BYTES_PER_PIXEL], up[x], up[x - BYTES_PER_PIXEL]));
+}
+
+void paeth_row_plain(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t bytes) {
+  for (std::size_t x = 0; x < BYTES_PER_PIXEL; ++x) out[x] = static_cast<std::uint8_t>(row[x] - up[x]);
+  paeth_tail(row, up, out, BYTES_PER_PIXEL, bytes);
+}
+
+#if defined(__SSE2__)
+void paeth_row_sse2(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::uint8_t* __restrict out,
+                    std::size_t bytes) {
   for (std::size_t x = 0; x < BYTES_PER_PIXEL; ++x) out[x] = static_cast<std::uint8_t>(row[x] - up[x]);
   std::size_t x = BYTES_PER_PIXEL;
-#if defined(__SSE2__)
   const auto absolute = [](__m128i p, __m128i q) { return _mm_or_si128(_mm_subs_epu8(p, q), _mm_subs_epu8(q, p)); };
   // p <= q as a mask of bytes.
   const auto at_most = [](__m128i p, __m128i q) { return _mm_cmpeq_epi8(_mm_min_epu8(p, q), p); };
@@ -156,9 +126,47 @@ void paeth_row(const std::uint8_t* __restrict row, const std::uint8_t* __restric
     const __m128i predicted = _mm_or_si128(_mm_and_si128(pick_a, a), _mm_andnot_si128(pick_a, b_or_c));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_sub_epi8(v, predicted));
   }
+  paeth_tail(row, up, out, x, bytes);
+}
 #endif
-  for (; x < bytes; ++x)
-    out[x] = static_cast<std::uint8_t>(row[x] - paeth_byte(row[x - BYTES_PER_PIXEL], up[x], up[x - BYTES_PER_PIXEL]));
+
+#if defined(LUMO_PNG_AVX2)
+[[gnu::target("avx2")]] inline __m256i absolute_avx2(__m256i p, __m256i q) {
+  return _mm256_or_si256(_mm256_subs_epu8(p, q), _mm256_subs_epu8(q, p));
+}
+
+// p <= q as a mask of bytes.
+[[gnu::target("avx2")]] inline __m256i at_most_avx2(__m256i p, __m256i q) {
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(p, q), p);
+}
+
+// The same 32 bytes at a time, on processors that have AVX2.
+[[gnu::target("avx2")]] void paeth_row_avx2(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                                            std::uint8_t* __restrict out, std::size_t bytes) {
+  for (std::size_t x = 0; x < BYTES_PER_PIXEL; ++x) out[x] = static_cast<std::uint8_t>(row[x] - up[x]);
+  std::size_t x = BYTES_PER_PIXEL;
+  for (; x + 32 <= bytes; x += 32) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - BYTES_PER_PIXEL));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x));
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(up + x - BYTES_PER_PIXEL));
+    const __m256i pa = absolute_avx2(b, c);
+    const __m256i pb = absolute_avx2(a, c);
+    const __m256i same = _mm256_cmpeq_epi8(at_most_avx2(c, b), at_most_avx2(c, a));
+    const __m256i pc = _mm256_blendv_epi8(absolute_avx2(pa, pb), _mm256_adds_epu8(pa, pb), same);
+    const __m256i pick_a = _mm256_and_si256(at_most_avx2(pa, pb), at_most_avx2(pa, pc));
+    const __m256i b_or_c = _mm256_blendv_epi8(c, b, at_most_avx2(pb, pc));
+    const __m256i predicted = _mm256_blendv_epi8(b_or_c, a, pick_a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_sub_epi8(v, predicted));
+  }
+  paeth_tail(row, up, out, x, bytes);
+}
+#endif
+
+// The widest filter the processor runs.
+PaethRow widest_paeth_row() {
+  const std::span<const PaethFilter> filters = paeth_filters();
+  return filters.back().row;
 }
 
 // Code lengths for the symbols' counts, none above `limit`, complete: at
@@ -368,63 +376,54 @@ void for_each_match(std::size_t length, F&& f) {
   }
 }
 
-std::uint64_t load_le64(const std::uint8_t* at) {
-  std::uint64_t v = 0;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
+// The shortest run of zero bytes written as matches: a literal zero costs
+// a bit or two, a match a dozen, so shorter runs save nothing.
+constexpr std::size_t RUN_MIN = 16;
 
-// Finds the runs of whole zero words (8 bytes on the grid of the data's
-// start) of at least two words. Without a branch per word, which flat and
-// busy areas would make unpredictable: a bitmap marks the zero words, a
-// second one the words that start a zero pair, and bit scans walk the runs.
-void find_zero_runs(std::span<const std::uint8_t> data, std::vector<std::uint64_t>& pairs, std::vector<ZeroRun>& runs) {
-  runs.clear();
-  const std::size_t words = data.size() / 8;
-  const std::size_t groups = (words + 63) / 64;
-  pairs.assign(groups + 1, 0);
-  for (std::size_t g = 0; g < groups; ++g) {
-    const std::uint8_t* at = data.data() + g * 64 * 8;
-    const std::size_t count = std::min<std::size_t>(64, words - g * 64);
-    std::uint64_t zero = 0;
-    std::size_t k = 0;
+// Appends the runs of at least RUN_MIN zero bytes in the `bytes` filtered
+// bytes of one row, which start at `base` in the scanlines (a run never
+// crosses rows: each row starts with its filter byte, never 0). Without a
+// branch per byte: a bitmap marks the zero bytes, a second one the bytes
+// that start RUN_MIN zeros, and bit scans walk the runs.
+void find_zero_runs(const std::uint8_t* row, std::size_t bytes, std::size_t base, std::vector<std::uint64_t>& zero,
+                    std::vector<ZeroRun>& runs) {
+  static_assert(RUN_MIN == 16, "the starts are found in four doublings");
+  const std::size_t words = (bytes + 63) / 64;
+  // Two bitmaps of `words` words, each with a word of zeros after it.
+  zero.assign(2 * (words + 1), 0);
+  std::uint64_t* const is_zero = zero.data();
+  std::uint64_t* const starts = zero.data() + words + 1;
+  std::size_t x = 0;
 #if defined(__SSE2__)
-    // Eight words at a time: a mask of their zero bytes, then one bit per
-    // word whose eight bytes are all zero.
-    for (; k + 8 <= count; k += 8) {
-      const __m128i none = _mm_setzero_si128();
-      std::uint64_t bytes = 0;
-      for (std::size_t q = 0; q < 4; ++q) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k * 8 + q * 16));
-        bytes |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)))} << (q * 16);
-      }
-      bytes &= bytes >> 4;
-      bytes &= bytes >> 2;
-      bytes &= bytes >> 1;
-      // Bits 0, 8, ..., 56 gathered into the top byte.
-      const std::uint64_t per_word = ((bytes & 0x0101010101010101ULL) * 0x0102040810204080ULL) >> 56;
-      zero |= per_word << k;
+  const __m128i none = _mm_setzero_si128();
+  for (; x + 64 <= bytes; x += 64) {
+    std::uint64_t m = 0;
+    for (std::size_t q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + q * 16));
+      m |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, none)))} << (q * 16);
     }
-#endif
-    for (; k < count; ++k) zero |= std::uint64_t{load_le64(at + k * 8) == 0} << k;
-    pairs[g] = zero;
+    is_zero[x / 64] = m;
   }
-  // A pair starts at word i when words i and i + 1 are both zero.
-  for (std::size_t g = 0; g < groups; ++g) pairs[g] &= (pairs[g] >> 1) | (pairs[g + 1] << 63);
-  // The next word at or after `from` whose pair bit is `value`, or `words`.
-  const auto next = [&](std::size_t from, bool value) {
-    for (std::size_t g = from / 64; g < groups; ++g) {
-      std::uint64_t m = value ? pairs[g] : ~pairs[g];
-      if (g == from / 64) m &= ~std::uint64_t{0} << (from % 64);
-      if (m != 0) return std::min(words, g * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+#endif
+  for (; x < bytes; ++x) is_zero[x / 64] |= std::uint64_t{row[x] == 0} << (x % 64);
+  // Bit i stays set while bytes i .. i + 2k - 1 are zero, k doubling from 1.
+  std::copy_n(is_zero, words, starts);
+  for (unsigned k = 1; k < RUN_MIN; k *= 2)
+    for (std::size_t w = 0; w < words; ++w) starts[w] &= (starts[w] >> k) | (starts[w + 1] << (64 - k));
+  // The first bit at or after `from` that is set in `map` (or clear, with
+  // `clear`), or `bytes`.
+  const auto next = [&](const std::uint64_t* map, std::size_t from, bool clear) {
+    for (std::size_t w = from / 64; w < words; ++w) {
+      std::uint64_t m = clear ? ~map[w] : map[w];
+      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
+      if (m != 0) return std::min(bytes, w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
     }
-    return words;
+    return bytes;
   };
-  for (std::size_t w = next(0, true); w < words; w = next(w, true)) {
-    const std::size_t end = next(w, false);
-    runs.push_back({w * 8, (end + 1 - w) * 8});  // the pair that ends the run adds one word
-    w = end + 1;
-    if (w >= words) break;
+  for (std::size_t start = next(starts, 0, false); start < bytes; start = next(starts, start, false)) {
+    const std::size_t end = next(is_zero, start + RUN_MIN, true);
+    runs.push_back({base + start, end - start});
+    start = end;
   }
 }
 
@@ -442,34 +441,40 @@ void count_bytes(std::span<const std::uint8_t> bytes, ByteCounts& parts) {
 // Code and length of every byte in one word, for the literal loop.
 using LiteralTable = std::array<std::uint32_t, 256>;
 
-// Bytes as literals, four to a flush (a code has at most LITERAL_BITS bits).
-// The four codes are joined before they meet the writer, so that only one
-// shift a group waits on the bits already written; the writer's state stays
-// in registers, since the stores through a byte pointer could otherwise
-// change it.
-void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table, BitWriter& bits) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  bits.flush();
-  BitWriter local = bits;
+// Four codes in one flush (a code has at most LITERAL_BITS bits, and the
+// writer holds fewer than 8 bits before it): each entry holds a code and,
+// above it, its length. The four are joined before they meet the writer, so
+// that only one shift a group waits on the bits already written.
+inline void put_four(std::uint32_t e0, std::uint32_t e1, std::uint32_t e2, std::uint32_t e3, BitWriter& bits) {
   const auto join = [](std::uint32_t first, std::uint32_t second, std::uint64_t& code, unsigned& length) {
     const unsigned first_length = first >> 16;
     code = (first & 0xFFFF) | (std::uint64_t{second & 0xFFFF} << first_length);
     length = first_length + (second >> 16);
   };
-  for (; n >= 4; n -= 4, p += 4) {
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    unsigned low_length = 0;
-    unsigned high_length = 0;
-    join(table[p[0]], table[p[1]], low, low_length);
-    join(table[p[2]], table[p[3]], high, high_length);
-    local.add(low | (high << low_length), low_length + high_length);
-    local.flush();
-  }
-  for (; n > 0; --n, ++p) {
-    const std::uint32_t e = table[*p];
-    local.put(e & 0xFFFF, e >> 16);
+  std::uint64_t low = 0;
+  std::uint64_t high = 0;
+  unsigned low_length = 0;
+  unsigned high_length = 0;
+  join(e0, e1, low, low_length);
+  join(e2, e3, high, high_length);
+  bits.add(low | (high << low_length), low_length + high_length);
+  bits.flush();
+}
+
+// Bytes as literals, four at a time; the last one to three as one group
+// too, the entries of the bytes past them read but emptied, without a
+// branch per byte (the data has SLACK bytes readable past its end). The
+// writer's state stays in registers, since the stores through a byte
+// pointer could otherwise change it.
+void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table, BitWriter& bits) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  bits.flush();
+  BitWriter local = bits;
+  for (; n >= 4; n -= 4, p += 4) put_four(table[p[0]], table[p[1]], table[p[2]], table[p[3]], local);
+  if (n > 0) {
+    const auto kept = [n](std::size_t i) { return i < n ? ~std::uint32_t{0} : 0; };
+    put_four(table[p[0]], table[p[1]] & kept(1), table[p[2]] & kept(2), table[p[3]] & kept(3), local);
   }
   bits = local;
 }
@@ -478,7 +483,7 @@ void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table
 // SAMPLE_STEP-th row only: the rows of a video picture share their
 // statistics, and counting is a good part of the encoder's time.
 constexpr std::uint32_t SAMPLE_MIN_ROWS = 32;
-constexpr std::uint32_t SAMPLE_STEP = 4;
+constexpr std::uint32_t SAMPLE_STEP = 8;
 
 // The symbol counts of the data (`height` scanlines of `line` bytes) with its
 // zero runs; the bits of the matches' extra values and distances go to
@@ -564,6 +569,7 @@ std::uint8_t* deflate_block(std::span<const std::uint8_t> data, std::span<const 
 
   LiteralTable table{};
   for (std::size_t s = 0; s < 256; ++s) table[s] = (std::uint32_t{lengths[s]} << 16) | codes[s];
+
   std::size_t from = 0;
   for (const ZeroRun& run : runs) {
     put_literals(data.subspan(from, run.start - from), table, bits);
@@ -602,36 +608,87 @@ std::uint8_t* deflate_stored(std::span<const std::uint8_t> data, std::uint8_t* a
 // Writes a chunk's length, then its CRC once the type and data at `start` are filled.
 void close_chunk(std::uint8_t* start, std::size_t data_size) {
   put_be32(start, static_cast<std::uint32_t>(data_size));
-  put_be32(start + 8 + data_size, formats::crc32(std::span<const std::uint8_t>(start + 4, data_size + 4)));
+  put_be32(start + 8 + data_size, libdeflate_crc32(0, start + 4, data_size + 4));
 }
 
 }  // namespace
+
+std::span<const PaethFilter> paeth_filters() {
+  static const std::vector<PaethFilter> filters = [] {
+    std::vector<PaethFilter> all{{"plain", paeth_row_plain}};
+#if defined(__SSE2__)
+    all.push_back({"SSE2", paeth_row_sse2});
+#endif
+#if defined(LUMO_PNG_AVX2)
+    if (__builtin_cpu_supports("avx2")) all.push_back({"AVX2", paeth_row_avx2});
+#endif
+    return all;
+  }();
+  return filters;
+}
 
 core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode(std::uint32_t width, std::uint32_t height,
                                                                     std::span<const std::uint8_t> rgba) {
   if (width == 0 || height == 0 || rgba.size() != std::uint64_t{width} * height * BYTES_PER_PIXEL)
     return std::unexpected(core::Error::format("PNG : {} octets pour {} × {} pixels", rgba.size(), width, height));
+  LUMO_TRY(start(width, height));
   const std::size_t row_bytes = std::size_t{width} * BYTES_PER_PIXEL;
-  const std::size_t line = row_bytes + 1;
-  if (std::uint64_t{line} * height > FRAME_PNG_MAX_BYTES)
-    return std::unexpected(core::Error::format("PNG : image trop grande ({} × {} pixels)", width, height));
+  for (std::uint32_t y = 0; y < height; ++y)
+    filter_row(y, rgba.data() + std::size_t{y} * row_bytes,
+               y == 0 ? nullptr : rgba.data() + std::size_t{y - 1} * row_bytes);
+  return finish();
+}
 
-  // The filtered scanlines, each after its filter byte.
-  scanlines_.resize(line * height);
+core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode_rows(std::uint32_t width, std::uint32_t height,
+                                                                         const RowSource& rows) {
+  if (width == 0 || height == 0)
+    return std::unexpected(core::Error::format("PNG : image vide ({} × {} pixels)", width, height));
+  LUMO_TRY(start(width, height));
+  // Each row is made into one of two buffers just before it is filtered,
+  // while the row above it is still at hand: the pixels never leave the
+  // cache.
+  const std::size_t row_bytes = std::size_t{width} * BYTES_PER_PIXEL;
+  rows_.resize(2 * row_bytes);
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* row = rgba.data() + std::size_t{y} * row_bytes;
-    std::uint8_t* out = scanlines_.data() + std::size_t{y} * line;
-    if (y == 0) {
-      out[0] = FILTER_SUB;
-      sub_row(row, out + 1, row_bytes);
-    } else {
-      out[0] = FILTER_PAETH;
-      paeth_row(row, row - row_bytes, out + 1, row_bytes);
-    }
+    std::uint8_t* row = rows_.data() + (y % 2) * row_bytes;
+    rows(y, row);
+    filter_row(y, row, y == 0 ? nullptr : rows_.data() + ((y + 1) % 2) * row_bytes);
   }
-  const std::span<const std::uint8_t> data(scanlines_);
+  return finish();
+}
 
-  find_zero_runs(data, pairs_, runs_);
+core::Result<void> FramePngEncoder::start(std::uint32_t width, std::uint32_t height) {
+  const std::uint64_t line = std::uint64_t{width} * BYTES_PER_PIXEL + 1;
+  if (line * height > FRAME_PNG_MAX_BYTES)
+    return std::unexpected(core::Error::format("PNG : image trop grande ({} × {} pixels)", width, height));
+  width_ = width;
+  height_ = height;
+  // The coder reads up to SLACK bytes past the scanlines.
+  scanlines_.resize(static_cast<std::size_t>(line * height) + SLACK);
+  runs_.clear();
+  return {};
+}
+
+void FramePngEncoder::filter_row(std::uint32_t y, const std::uint8_t* row, const std::uint8_t* up) {
+  static const PaethRow paeth = widest_paeth_row();
+  const std::size_t row_bytes = std::size_t{width_} * BYTES_PER_PIXEL;
+  const std::size_t start = std::size_t{y} * (row_bytes + 1);
+  std::uint8_t* out = scanlines_.data() + start;
+  if (up == nullptr) {
+    out[0] = FILTER_SUB;
+    sub_row(row, out + 1, row_bytes);
+  } else {
+    out[0] = FILTER_PAETH;
+    paeth(row, up, out + 1, row_bytes);
+  }
+  find_zero_runs(out + 1, row_bytes, start + 1, zero_, runs_);
+}
+
+core::Result<std::span<const std::uint8_t>> FramePngEncoder::finish() {
+  const std::uint32_t width = width_;
+  const std::uint32_t height = height_;
+  const std::size_t line = std::size_t{width} * BYTES_PER_PIXEL + 1;
+  const std::span<const std::uint8_t> data(scanlines_.data(), line * height);
   std::uint64_t extra_bits = 0;
   const std::array<std::uint64_t, SYMBOLS> counts = count_symbols(data, runs_, line, height, extra_bits);
   const std::array<std::uint8_t, SYMBOLS> lengths = code_lengths(counts, LITERAL_BITS);
@@ -673,7 +730,7 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::encode(std::uint32_
   z[1] = 0x01;  // no dictionary, fastest; 0x7801 is a multiple of 31
   std::uint8_t* end = use_stored ? deflate_stored(data, z + 2) : deflate_block(data, runs_, lengths, z + 2);
   if (!use_stored && static_cast<std::uint64_t>(end - (z + 2)) >= stored) end = deflate_stored(data, z + 2);
-  put_be32(end, adler32(data));
+  put_be32(end, libdeflate_adler32(1, data.data(), data.size()));
   end += 4;
   const auto idat_size = static_cast<std::size_t>(end - z);
   close_chunk(idat, idat_size);

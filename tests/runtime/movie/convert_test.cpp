@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "core/file.hpp"
 #include "formats/mobiclip.hpp"
@@ -289,6 +291,48 @@ TEST(MovieConvert, AFailureStopsAndLeavesNoPartialFolder) {
   Store z;
   const Assets zero = z.open({{"data/movie/z.mods", small_mods({false}, 0)}});
   EXPECT_FALSE(convert_movies(zero, true, report).has_value());
+}
+
+// The pictures go from the decoding thread to the writers and come out
+// whole and in their place however many threads the pool allows: one (the
+// decoding thread writes them all), two, and more threads than pictures
+// in flight.
+TEST(MovieConvert, EveryPictureIsWrittenWhateverTheThreads) {
+  const auto clip = clip_mods(40);
+  const auto want = reference_frames(clip);
+  for (const std::size_t threads : {1u, 2u, 3u, 24u}) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    test::TempDir dir;
+    auto source = ModsSource::open(clip).value();
+    std::vector<std::size_t> progress;
+    const auto stats = convert_movie(source, dir / "m", [&](std::size_t n) { progress.push_back(n); });
+    ASSERT_TRUE(stats.has_value()) << threads;
+    EXPECT_EQ(stats->frames, want.size()) << threads;
+    expect_frames(dir / "m", want);
+    std::vector<std::size_t> counted(want.size());
+    std::iota(counted.begin(), counted.end(), 1);
+    EXPECT_EQ(progress, counted) << threads;
+  }
+}
+
+// The file of a picture is the one its RGBA pixels make; planes too small
+// for their size are refused.
+TEST(MovieConvert, EncodedPictureIsItsPixelsFile) {
+  FramePngEncoder encoder;
+  FramePngEncoder reference;
+  std::mt19937 random(5);
+  for (const bool ycgco : {false, true}) {
+    YuvPicture p = flat(37, 9, 0, 0, 0, ycgco);
+    for (Plane& plane : p.planes)
+      for (auto& b : plane.bytes) b = static_cast<std::uint8_t>(random() % 64 + 96);
+    const auto rgba = yuv_to_rgba(p);
+    const auto want = reference.encode(37, 9, rgba).value();
+    const auto png = encode_picture(p, encoder);
+    ASSERT_TRUE(png.has_value()) << ycgco;
+    EXPECT_TRUE(std::equal(png->begin(), png->end(), want.begin(), want.end())) << ycgco;
+    p.planes[2].bytes.resize(3);
+    EXPECT_EQ(encode_picture(p, encoder).error().to_string(), "plans trop petits");
+  }
 }
 
 // Pictures whose colour flag changes: each is converted with its own.

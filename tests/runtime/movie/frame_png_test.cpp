@@ -1,6 +1,8 @@
 #include "runtime/movie/frame_png.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +78,73 @@ TEST(FramePng, EveryPictureReadsBackTheSame) {
     ASSERT_GE(png->size(), 26u);
     EXPECT_EQ((*png)[24], 8) << p.name;
     EXPECT_EQ((*png)[25], 6) << p.name;
+  }
+}
+
+// The rows given one at a time make the same file as the whole picture, on
+// every picture of the table (odd widths, noise that stored blocks win),
+// with one encoder kept from one picture to the next in both ways.
+TEST(FramePng, RowsGivenOneAtATimeMakeTheSameFile) {
+  const test::TempDir dir;
+  FramePngEncoder whole;
+  FramePngEncoder by_rows;
+  for (const Picture& p : pictures()) {
+    const auto expected = whole.encode(p.width, p.height, p.rgba);
+    ASSERT_TRUE(expected) << p.name;
+    std::vector<std::uint32_t> asked;
+    const std::size_t row_bytes = std::size_t{p.width} * 4;
+    const auto png = by_rows.encode_rows(p.width, p.height, [&](std::uint32_t y, std::uint8_t* out) {
+      asked.push_back(y);
+      std::copy_n(p.rgba.begin() + static_cast<std::ptrdiff_t>(y * row_bytes), row_bytes, out);
+    });
+    ASSERT_TRUE(png) << p.name;
+    EXPECT_TRUE(std::equal(png->begin(), png->end(), expected->begin(), expected->end())) << p.name;
+    ASSERT_EQ(asked.size(), p.height) << p.name;
+    for (std::uint32_t y = 0; y < p.height; ++y) EXPECT_EQ(asked[y], y) << p.name;
+    ASSERT_TRUE(core::write_plain_file(dir / "frame.png", *png)) << p.name;
+    const auto image = gfx::read_png(dir / "frame.png");
+    ASSERT_TRUE(image) << p.name << " : " << image.error().to_string();
+    EXPECT_TRUE(image->rgba == p.rgba) << p.name;
+  }
+  EXPECT_EQ(by_rows.encode_rows(0, 4, [](std::uint32_t, std::uint8_t*) {}).error().to_string(),
+            "PNG : image vide (0 × 4 pixels)");
+}
+
+// The predictor as PNG defines it: of left, up and up-left (0 before the
+// first pixel), the nearest to left + up - up-left, ties in that order.
+int paeth(const std::vector<std::uint8_t>& row, const std::vector<std::uint8_t>& up, std::size_t x) {
+  const int a = x >= 4 ? row[x - 4] : 0;
+  const int b = up[x];
+  const int c = x >= 4 ? up[x - 4] : 0;
+  const int p = a + b - c;
+  const int pa = std::abs(p - a);
+  const int pb = std::abs(p - b);
+  const int pc = std::abs(p - c);
+  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Every way of running the filter gives the predictor's bytes: rows of
+// every width up to past two vector steps, of noise and of bytes at both
+// ends, where the distances saturate.
+TEST(FramePng, EveryFilterGivesTheSameBytes) {
+  const auto filters = paeth_filters();
+  ASSERT_EQ(filters.front().name, "plain");
+  std::mt19937 random(11);
+  for (const bool extremes : {false, true}) {
+    for (std::size_t pixels = 1; pixels <= 20; ++pixels) {
+      const std::size_t bytes = pixels * 4;
+      std::vector<std::uint8_t> row(bytes);
+      std::vector<std::uint8_t> up(bytes);
+      for (auto* v : {&row, &up})
+        for (auto& b : *v) b = static_cast<std::uint8_t>(extremes ? (random() % 2 == 0 ? 0 : 255) : random());
+      std::vector<std::uint8_t> expected(bytes);
+      for (std::size_t x = 0; x < bytes; ++x) expected[x] = static_cast<std::uint8_t>(row[x] - paeth(row, up, x));
+      for (const PaethFilter& f : filters) {
+        std::vector<std::uint8_t> out(bytes);
+        f.row(row.data(), up.data(), out.data(), bytes);
+        EXPECT_EQ(out, expected) << f.name << ", " << pixels << " pixels" << (extremes ? ", extremes" : "");
+      }
+    }
   }
 }
 
