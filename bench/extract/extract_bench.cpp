@@ -9,9 +9,11 @@
 // folder is removed and the dirty pages are written out, so that no run pays for the write-back of the one before.
 // The full mode's own output (raw and unpacked files) written with the
 // baseline's plain calls gives the part of its ratios that the output alone
-// costs the file system.
+// costs the file system, and with the baseline the cost of one more file and
+// of one more MiB written.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <span>
@@ -44,6 +46,25 @@ const std::vector<std::uint8_t>& image() {
 
 fs::path scratch() { return fs::temp_directory_path() / "lumo-extract-bench"; }
 
+// What the baseline writes: its files and their bytes.
+struct Volume {
+  double files = 0;
+  double bytes = 0;
+};
+Volume baseline_volume() {
+  Volume v;
+  const auto rom = lumo::formats::Rom::parse(image());
+  if (!rom) return v;
+  const auto files = rom->file_names();
+  const auto arm9 = rom->arm9();
+  const auto arm7 = rom->arm7();
+  if (!files || !arm9 || !arm7) return v;
+  v.files = static_cast<double>(files->size() + 2);
+  v.bytes = static_cast<double>(arm9->size() + arm7->size());
+  for (const auto& f : *files) v.bytes += static_cast<double>(f.end - f.start);
+  return v;
+}
+
 // The cartridge's files and the code, written one after another.
 bool write_baseline(const fs::path& out) {
   const auto rom = lumo::formats::Rom::parse(image());
@@ -67,18 +88,24 @@ bool write_baseline(const fs::path& out) {
 }
 
 // The CPU time of the whole process so far, every thread's, user and system.
-double cpu_seconds() {
+struct Cpu {
+  double user = 0.0;
+  double sys = 0.0;
+};
+Cpu cpu_seconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) {
     return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
   };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
 struct Took {
   double wall = -1.0;
   double cpu = 0.0;
+  double user = 0.0;
+  double sys = 0.0;
 };
 
 template <typename Run>
@@ -86,11 +113,14 @@ Took timed(const Run& run) {
   fs::remove_all(scratch());
   fs::create_directories(scratch());
   ::sync();
-  const double cpu = cpu_seconds();
+  const Cpu before = cpu_seconds();
   const auto start = std::chrono::steady_clock::now();
   const bool ok = run(scratch() / "out");
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  return {ok ? took.count() : -1.0, cpu_seconds() - cpu};
+  const Cpu after = cpu_seconds();
+  const double user = after.user - before.user;
+  const double sys = after.sys - before.sys;
+  return {ok ? took.count() : -1.0, user + sys, user, sys};
 }
 
 double median(std::vector<double> values) {
@@ -104,6 +134,10 @@ double median(std::vector<double> values) {
 void report(benchmark::State& state, std::vector<double> ratios, std::vector<double> cpu_ratios = {1.0}) {
   state.counters["x_baseline"] = median(std::move(ratios));
   state.counters["cpu_x_baseline"] = median(std::move(cpu_ratios));
+  state.counters["load"] = [] {
+    double load[1] = {0.0};
+    return ::getloadavg(load, 1) == 1 ? load[0] : -1.0;
+  }();
   state.counters["image_MiB"] = static_cast<double>(image().size()) / 1048576.0;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(image().size()));
 }
@@ -118,10 +152,28 @@ void BM_BaselinePlainWrites(benchmark::State& state) {
   fs::remove_all(scratch());
 }
 
+// The medians of the user and system CPU time of a run and of its baseline, in milliseconds.
+struct Split {
+  std::vector<double> user, sys, base_user, base_sys;
+  void add(const Took& run, const Took& base) {
+    user.push_back(run.user);
+    sys.push_back(run.sys);
+    base_user.push_back(base.user);
+    base_sys.push_back(base.sys);
+  }
+  void report(benchmark::State& state) {
+    state.counters["user_ms"] = 1e3 * median(user);
+    state.counters["sys_ms"] = 1e3 * median(sys);
+    state.counters["baseline_user_ms"] = 1e3 * median(base_user);
+    state.counters["baseline_sys_ms"] = 1e3 * median(base_sys);
+  }
+};
+
 void extract(benchmark::State& state, lumo::extract::ExtractOptions options) {
   Quiet quiet;
   std::vector<double> ratios;
   std::vector<double> cpu_ratios;
+  Split split;
   for (auto _ : state) {
     const Took b = timed(write_baseline);
     const Took s = timed(
@@ -130,8 +182,10 @@ void extract(benchmark::State& state, lumo::extract::ExtractOptions options) {
     state.SetIterationTime(s.wall);
     ratios.push_back(s.wall / b.wall);
     cpu_ratios.push_back(s.cpu / std::max(b.cpu, 1e-6));
+    split.add(s, b);
   }
   report(state, std::move(ratios), std::move(cpu_ratios));
+  split.report(state);
   fs::remove_all(scratch());
 }
 
@@ -180,10 +234,26 @@ bool write_full_output(const fs::path& out) {
   return !full_output().empty();
 }
 
+// The CPU of plain writes split into a cost per file (creation, closing,
+// its folder's share) and a cost per byte, from two runs of different
+// volumes: `a` writes `va`, `b` writes `vb`.
+void per_file_and_byte(benchmark::State& state, double a, Volume va, double b, Volume vb) {
+  const double det = va.files * vb.bytes - vb.files * va.bytes;
+  if (det == 0) return;
+  const double per_file = (a * vb.bytes - b * va.bytes) / det;
+  const double per_byte = (va.files * b - vb.files * a) / det;
+  state.counters["cpu_us_per_file"] = 1e6 * per_file;
+  state.counters["cpu_ms_per_MiB"] = 1e3 * per_byte * 1048576.0;
+}
+
 void BM_PlainWritesOfTheFullOutput(benchmark::State& state) {
   std::vector<double> ratios;
   std::vector<double> cpu_ratios;
-  std::size_t files = full_output().size();
+  std::vector<double> base_cpu, cpu;
+  Split split;
+  Volume full;
+  full.files = static_cast<double>(full_output().size());
+  for (const auto& f : full_output()) full.bytes += static_cast<double>(f.bytes.size());
   for (auto _ : state) {
     const Took b = timed(write_baseline);
     const Took s = timed(write_full_output);
@@ -191,9 +261,15 @@ void BM_PlainWritesOfTheFullOutput(benchmark::State& state) {
     state.SetIterationTime(s.wall);
     ratios.push_back(s.wall / b.wall);
     cpu_ratios.push_back(s.cpu / std::max(b.cpu, 1e-6));
+    base_cpu.push_back(b.cpu);
+    cpu.push_back(s.cpu);
+    split.add(s, b);
   }
   report(state, std::move(ratios), std::move(cpu_ratios));
-  state.counters["files"] = static_cast<double>(files);
+  split.report(state);
+  per_file_and_byte(state, median(base_cpu), baseline_volume(), median(cpu), full);
+  state.counters["files"] = full.files;
+  state.counters["output_MiB"] = full.bytes / 1048576.0;
   fs::remove_all(scratch());
 }
 

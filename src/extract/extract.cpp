@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <signal.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 #include <unistd.h>
 
@@ -38,6 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kPackBuffer = 4 * 1024 * 1024;
+// The threads that read, decode and store the cartridge's files (see FileWork).
+constexpr int kFileThreads = 4;
 
 // Removes what an earlier extraction into `out` left and this one would
 // contradict: a stale assets folder beside a new pack (or the reverse), an old
@@ -56,8 +59,13 @@ core::Result<void> clear_previous(const fs::path& out) {
   return {};
 }
 
+// Every output is written whole (temporary file, then rename) but not forced
+// to the disk first: an extraction can be made again.
 core::Result<void> write(const fs::path& path, std::span<const std::uint8_t> bytes) {
   return core::write_file(path, bytes, core::Sync::No);
+}
+core::Result<void> write(const fs::path& path, std::string_view text) {
+  return write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 // The first cartridge file (in table order) whose path is also the folder of
@@ -240,27 +248,31 @@ class FileWork {
   }
 
   void start_raw(AssetSink& sink, const std::vector<formats::RomFile>& files, std::span<const std::uint8_t> image) {
-    raw_.run([this, &sink, &files, image] {
-      try {
-        raw_result_ = store_raw_files(sink, files, image, &stop_);
-      } catch (const std::exception& e) {
-        raw_result_ = std::unexpected(core::Error::format("fichiers bruts interrompus : {}", e.what()));
-      }
+    arena_.execute([&] {
+      raw_.run([this, &sink, &files, image] {
+        try {
+          raw_result_ = store_raw_files(sink, files, image, &stop_);
+        } catch (const std::exception& e) {
+          raw_result_ = std::unexpected(core::Error::format("fichiers bruts interrompus : {}", e.what()));
+        }
+      });
     });
   }
 
   void start_unpack(AssetSink& sink, const std::vector<formats::RomFile>& files, std::span<const std::uint8_t> image) {
-    unpack_.run([this, &sink, &files, image] {
-      try {
-        tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-          if (stop_.load(std::memory_order_relaxed)) return;
-          results_[i] = unpack_file(sink, image, files[i]);
-          progress_.finished();
-        });
-      } catch (const std::exception& e) {
-        // Out of memory in a worker: the extraction ends, reported like any failure.
-        unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
-      }
+    arena_.execute([&] {
+      unpack_.run([this, &sink, &files, image] {
+        try {
+          tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+            if (stop_.load(std::memory_order_relaxed)) return;
+            results_[i] = unpack_file(sink, image, files[i]);
+            progress_.finished();
+          });
+        } catch (const std::exception& e) {
+          // Out of memory in a worker: the extraction ends, reported like any failure.
+          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+        }
+      });
     });
   }
 
@@ -271,47 +283,49 @@ class FileWork {
   void start_both(AssetSink& raw_sink, AssetSink& sink, const std::vector<formats::RomFile>& files,
                   std::span<const std::uint8_t> image) {
     merged_ = true;
-    unpack_.run([this, &raw_sink, &sink, &files, image] {
-      std::mutex mutex;
-      std::optional<std::pair<std::size_t, core::Error>> first;
-      try {
-        tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
-          if (stop_.load(std::memory_order_relaxed)) return;
-          const auto& f = files[i];
-          auto kept = keep_raw(raw_sink, f, image);
-          if (!kept) {
-            stop_ = true;
-            std::lock_guard lock(mutex);
-            if (!first || i < first->first) first.emplace(i, std::move(kept).error());
-            return;
-          }
-          const RawTwin twin{image.subspan(f.start, f.end - f.start), kept->fd()};
-          results_[i] = unpack_file(sink, image, f, &twin);
-          progress_.finished();
-        });
-        if (first) raw_result_ = std::unexpected(std::move(first->second));
-      } catch (const std::exception& e) {
-        unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
-      }
+    arena_.execute([&] {
+      unpack_.run([this, &raw_sink, &sink, &files, image] {
+        std::mutex mutex;
+        std::optional<std::pair<std::size_t, core::Error>> first;
+        try {
+          tbb::parallel_for(std::size_t{0}, files.size(), [&](std::size_t i) {
+            if (stop_.load(std::memory_order_relaxed)) return;
+            const auto& f = files[i];
+            auto kept = keep_raw(raw_sink, f, image);
+            if (!kept) {
+              stop_ = true;
+              std::lock_guard lock(mutex);
+              if (!first || i < first->first) first.emplace(i, std::move(kept).error());
+              return;
+            }
+            const RawTwin twin{image.subspan(f.start, f.end - f.start), kept->fd()};
+            results_[i] = unpack_file(sink, image, f, &twin);
+            progress_.finished();
+          });
+          if (first) raw_result_ = std::unexpected(std::move(first->second));
+        } catch (const std::exception& e) {
+          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+        }
+      });
     });
   }
 
   core::Result<void> wait_raw() {
     if (merged_) {
-      unpack_.wait();
+      arena_.execute([&] { unpack_.wait(); });
       if (!unpack_result_) return unpack_result_;
     }
-    raw_.wait();
+    arena_.execute([&] { raw_.wait(); });
     return raw_result_;
   }
   core::Result<void> wait_unpack() {
-    unpack_.wait();
+    arena_.execute([&] { unpack_.wait(); });
     return unpack_result_;
   }
   void cancel() {
     stop_ = true;
-    raw_.wait();
-    unpack_.wait();
+    arena_.execute([&] { raw_.wait(); });
+    arena_.execute([&] { unpack_.wait(); });
   }
 
   UnpackProgress& progress() { return progress_; }
@@ -326,6 +340,16 @@ class FileWork {
     return sink.store_kept(rel.generic_string(), image.subspan(f.start, f.end - f.start));
   }
 
+  // A few threads, not the whole pool: creating a file takes the file
+  // system's inode allocation lock, and the pages of its contents (or of the
+  // decoded bytes a pack keeps) the memory manager's. Many threads at once
+  // spend their time spinning on those locks in the kernel: on fifteen
+  // threads a full extraction takes half again the CPU it takes on four,
+  // for a quarter less wall time on an idle machine and hardly any on a busy
+  // one. No slot is kept for the extracting thread: it waits for the digest
+  // and writes the code meanwhile, and all four work on the files from the
+  // start.
+  tbb::task_arena arena_{kFileThreads, 0};
   std::atomic<bool> stop_{false};
   bool merged_ = false;
   UnpackProgress progress_;
@@ -341,7 +365,8 @@ class FileWork {
 core::Result<void> write_raw_files(const std::vector<formats::RomFile>& files, const fs::path& out,
                                    std::span<const std::uint8_t> image) {
   auto sink = AssetSink::folder(out / "fs");
-  return store_raw_files(sink, files, image, nullptr);
+  tbb::task_arena arena(kFileThreads);
+  return arena.execute([&] { return store_raw_files(sink, files, image, nullptr); });
 }
 
 core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uint8_t, 4096> rgba) {
@@ -436,6 +461,16 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
 
   if (!files) return std::unexpected(std::move(files).error());
   for (auto& line : refused) reporter.line(std::move(line));
+  // The manifest's text is made here, while the pool works on the files, and
+  // written in its place at the end; a banner that cannot be read fails the
+  // extraction there as well.
+  auto banner = rom.banner();
+  std::string manifest_text;
+  if (banner) {
+    ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), *files};
+    if (*banner) manifest.banner_titles = (*banner)->titles;
+    manifest_text = manifest_json(manifest);
+  }
   if (options.raw_fs) {
     auto raw = work.wait_raw();
     if (staging) {
@@ -452,8 +487,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   reporter.progress(0.2f);
   work.progress().open();
 
-  LUMO_TRY_ASSIGN(const auto banner, rom.banner());
-  if (banner) LUMO_TRY(write_icon_png(out / "banner/icon.png", banner->icon));
+  if (!banner) return std::unexpected(std::move(banner).error());
+  if (*banner) LUMO_TRY(write_icon_png(out / "banner/icon.png", (*banner)->icon));
 
   std::vector<AssetEntry> records;
   if (options.unpack) {
@@ -473,17 +508,19 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     const auto path = out / "assets.pak";
     auto created = core::AtomicFile::create(path, kPackBuffer);
     if (!created) return std::unexpected(std::move(created).error());
-    LUMO_TRY(write_pak_parallel(*created, blobs));
+    // The same few threads as the files (see FileWork): each page of the
+    // mapped pack costs a fault that the memory manager answers under its
+    // locks, and the whole pool faulting at once costs several times the CPU.
+    tbb::task_arena arena(kFileThreads);
+    LUMO_TRY(arena.execute([&] { return write_pak_parallel(*created, blobs); }));
     // Like every other file of the extraction, the pack can be made again:
     // it is renamed into place whole but not forced to the disk first.
     LUMO_TRY(created->commit(core::Sync::No));
     reporter.line(fmt::format("Paquet : {} fichiers dans {}", count, path.string()));
   }
 
-  ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), std::move(*files)};
-  if (banner) manifest.banner_titles = banner->titles;
-  LUMO_TRY(core::write_file(out / "manifest.json", manifest_json(manifest)));
-  if (!records.empty()) LUMO_TRY(core::write_file(out / "assets.json", assets_json(records)));
+  LUMO_TRY(write(out / "manifest.json", manifest_text));
+  if (!records.empty()) LUMO_TRY(write(out / "assets.json", assets_json(records)));
   reporter.progress(1.0f);
   return {};
 }

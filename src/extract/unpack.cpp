@@ -188,7 +188,21 @@ Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const
     return out;
   }
   const auto bytes = image.subspan(file.start, file.end - file.start);
-  if (!formats::archive::container_of(bytes)) {
+  if (!formats::archive::container_of(bytes) && !sink.is_pack()) {
+    // Written and then dropped: each worker decodes file after file into the
+    // same memory, neither allocated nor zero-filled again. The memory is
+    // taken out while in use, so a call that would start on this thread
+    // meanwhile gets its own; a large one is not kept.
+    constexpr std::size_t kKeptStorage = 16 * 1024 * 1024;
+    thread_local std::vector<std::uint8_t> kept;
+    auto storage = std::exchange(kept, {});
+    if (auto unwrapped = compression::unwrap(bytes, storage)) {
+      unpack_node(sink, file.path, unwrapped->bytes, nullptr, unwrapped->compression, 0, out);
+      if (unwrapped->bytes.capacity() <= kKeptStorage) kept = std::move(unwrapped->bytes);
+      return out;
+    }
+    if (storage.capacity() <= kKeptStorage) kept = std::move(storage);
+  } else if (!formats::archive::container_of(bytes)) {
     if (auto unwrapped = compression::unwrap(bytes)) {
       // The decoded bytes go to the sink as they are: written from this
       // buffer, or kept by the pack without a copy.

@@ -37,16 +37,31 @@ std::uint64_t producible(std::uint64_t bytes, std::uint64_t ratio) {
 // meets the end of the payload and reports it. The buffer grows (doubling,
 // never past the declared size nor past what the payload can produce) only
 // when the decoded bytes really need it.
+//
+// The buffer is the decoder's own, or the caller's `storage`: then the memory
+// it already has is written over, not allocated and zero-filled again, and
+// only what it lacks is added. The room the decoder sees never passes the
+// declared size either way.
 class Output {
  public:
-  static Read<Output> make(std::string_view codec, std::uint32_t size, std::uint64_t most, std::uint64_t first) {
-    Output out(codec, size, most);
-    LUMO_TRY(out.resize(std::min({std::uint64_t{size}, most, first})));
+  static Read<Output> make(std::string_view codec, std::uint32_t size, std::uint64_t most, std::uint64_t first,
+                           std::vector<std::uint8_t>* storage) {
+    Output out(codec, size, most, storage);
+    LUMO_TRY(out.grow(std::min({std::uint64_t{size}, most, first})));
     return out;
   }
 
-  std::uint8_t* data() { return buf_.data(); }
-  std::uint64_t capacity() const { return buf_.size(); }
+  Output(Output&& other) noexcept
+      : codec_(other.codec_),
+        size_(other.size_),
+        most_(other.most_),
+        own_(std::move(other.own_)),
+        storage_(std::exchange(other.storage_, nullptr)) {}
+  Output& operator=(Output&&) = delete;
+  Output(const Output&) = delete;
+
+  std::uint8_t* data() { return buf().data(); }
+  std::uint64_t capacity() { return std::min<std::uint64_t>(buf().size(), size_); }
 
   // Makes room for `need` bytes in all (need <= the declared size).
   Read<void> reserve(std::uint64_t need) {
@@ -54,18 +69,29 @@ class Output {
       return invalid("{} : taille décompressée {} impossible, ces données en donnent au plus {}", codec_, size_, most_);
     }
     const std::uint64_t doubled = core::checked_mul(capacity(), std::uint64_t{2}).value_or(UINT64_MAX);
-    return resize(std::min({std::uint64_t{size_}, most_, std::max(need, doubled)}));
+    return grow(std::min({std::uint64_t{size_}, most_, std::max(need, doubled)}));
   }
 
   // The complete output; the decoder has written exactly the declared size.
-  std::vector<std::uint8_t> take() && { return std::move(buf_); }
+  // The caller's storage moves into it.
+  std::vector<std::uint8_t> take() && {
+    auto& b = buf();
+    b.resize(size_);
+    return std::move(b);
+  }
 
  private:
-  Output(std::string_view codec, std::uint32_t size, std::uint64_t most) : codec_(codec), size_(size), most_(most) {}
+  Output(std::string_view codec, std::uint32_t size, std::uint64_t most, std::vector<std::uint8_t>* storage)
+      : codec_(codec), size_(size), most_(most), storage_(storage) {}
 
-  Read<void> resize(std::uint64_t len) {
+  std::vector<std::uint8_t>& buf() { return storage_ != nullptr ? *storage_ : own_; }
+
+  // At least `len` bytes of room; memory already there is kept as it is.
+  Read<void> grow(std::uint64_t len) {
+    auto& b = buf();
+    if (len <= b.size()) return {};
     try {
-      buf_.resize(len);
+      b.resize(len);
     } catch (const std::bad_alloc&) {
       return invalid("{} : mémoire insuffisante pour {} octet(s)", codec_, len);
     }
@@ -75,7 +101,8 @@ class Output {
   std::string_view codec_;
   std::uint32_t size_;
   std::uint64_t most_;
-  std::vector<std::uint8_t> buf_;
+  std::vector<std::uint8_t> own_;
+  std::vector<std::uint8_t>* storage_ = nullptr;
 };
 
 // Appends `len` bytes copied from `dist` bytes back; a distance shorter than
@@ -189,9 +216,9 @@ inline bool fast_group(const std::uint8_t* in, std::uint64_t& p, std::uint8_t* o
 // token at p and advances p.
 template <bool kLz11, typename ReadReference>
 Read<Decoded> decompress_lz(Bytes in, std::uint32_t size, std::string_view codec, std::uint64_t most,
-                            std::uint64_t first, ReadReference&& reference) {
+                            std::uint64_t first, std::vector<std::uint8_t>* storage, ReadReference&& reference) {
   const std::uint64_t n = in.size();
-  LUMO_TRY_ASSIGN(auto out, Output::make(codec, size, most, first));
+  LUMO_TRY_ASSIGN(auto out, Output::make(codec, size, most, first, storage));
   std::uint8_t* o = out.data();
   std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
@@ -276,10 +303,12 @@ std::string_view method_name(const Compression& compression) {
   return std::visit([](auto method) { return variant_name(method); }, compression);
 }
 
-Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
+namespace {
+
+Read<Decoded> lz10(Bytes in, std::uint32_t size, std::vector<std::uint8_t>* storage) {
   const std::uint64_t n = in.size();
   const std::uint64_t most = producible(n, kLz10Ratio);
-  return decompress_lz<false>(in, size, "LZ10", most, most, [&](std::uint64_t& p) -> Read<Reference> {
+  return decompress_lz<false>(in, size, "LZ10", most, most, storage, [&](std::uint64_t& p) -> Read<Reference> {
     if (p >= n) return out_of_bounds(p, 1, n);
     if (p + 1 >= n) return out_of_bounds(p + 1, 1, n);
     const std::uint8_t b0 = in[p];
@@ -289,11 +318,11 @@ Read<Decoded> decompress_lz10(Bytes in, std::uint32_t size) {
   });
 }
 
-Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
+Read<Decoded> lz11(Bytes in, std::uint32_t size, std::vector<std::uint8_t>* storage) {
   const std::uint64_t n = in.size();
   const std::uint64_t first = core::checked_add(producible(n, kLz11FirstRatio), kLz11FirstSlack).value_or(UINT64_MAX);
   return decompress_lz<true>(
-      in, size, "LZ11", producible(n, kLz11Ratio), first, [&](std::uint64_t& p) -> Read<Reference> {
+      in, size, "LZ11", producible(n, kLz11Ratio), first, storage, [&](std::uint64_t& p) -> Read<Reference> {
         LUMO_TRY(check(in, p, 2));
         const std::uint64_t b0 = in[p];
         const std::uint64_t b1 = in[p + 1];
@@ -315,8 +344,6 @@ Read<Decoded> decompress_lz11(Bytes in, std::uint32_t size) {
         }
       });
 }
-
-namespace {
 
 // Codes of up to kPeekBits bits are decoded in one look-up from the root;
 // longer codes, and walks that reach outside the tree table, go bit by bit so
@@ -487,9 +514,7 @@ Read<std::uint8_t> walk_symbol(const HuffmanTree& tree, BitSource& bits) {
   }
 }
 
-}  // namespace
-
-Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
+Read<Decoded> huffman(Bytes in, std::uint32_t size, int bits, std::vector<std::uint8_t>* storage) {
   if (bits != 4 && bits != 8) return invalid("Huffman : symboles de {} bits non pris en charge", bits);
   const std::uint64_t n = in.size();
   // The table holds its own length byte, then the root node at index 1.
@@ -501,7 +526,7 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
   const std::uint64_t words = (n - t) / 4;
   const std::uint64_t per_word = bits == 8 ? 32 : 16;
   const std::uint64_t most = words * per_word;
-  LUMO_TRY_ASSIGN(auto out, Output::make("Huffman", size, most, most));
+  LUMO_TRY_ASSIGN(auto out, Output::make("Huffman", size, most, most, storage));
   std::uint8_t* o = out.data();
   std::uint64_t cap = out.capacity();
 
@@ -590,11 +615,11 @@ Read<Decoded> decompress_huffman(Bytes in, std::uint32_t size, int bits) {
   return Decoded{std::move(out).take(), source.consumed()};
 }
 
-Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
+Read<Decoded> rle(Bytes in, std::uint32_t size, std::vector<std::uint8_t>* storage) {
   const std::uint64_t n = in.size();
   if (size == 0) return Decoded{{}, 0};
   const std::uint64_t most = producible(n, kRleRatio);
-  LUMO_TRY_ASSIGN(auto out, Output::make("RLE", size, most, most));
+  LUMO_TRY_ASSIGN(auto out, Output::make("RLE", size, most, most, storage));
   std::uint8_t* o = out.data();
   std::uint64_t cap = out.capacity();
   std::uint64_t written = 0;
@@ -630,6 +655,28 @@ Read<Decoded> decompress_rle(Bytes in, std::uint32_t size) {
     }
     if (written >= size) return Decoded{std::move(out).take(), p};
   }
+}
+
+}  // namespace
+
+Read<Decoded> decompress_lz10(Bytes payload, std::uint32_t size) { return lz10(payload, size, nullptr); }
+Read<Decoded> decompress_lz11(Bytes payload, std::uint32_t size) { return lz11(payload, size, nullptr); }
+Read<Decoded> decompress_huffman(Bytes payload, std::uint32_t size, int bits) {
+  return huffman(payload, size, bits, nullptr);
+}
+Read<Decoded> decompress_rle(Bytes payload, std::uint32_t size) { return rle(payload, size, nullptr); }
+
+Read<Decoded> decompress_lz10(Bytes payload, std::uint32_t size, std::vector<std::uint8_t>& storage) {
+  return lz10(payload, size, &storage);
+}
+Read<Decoded> decompress_lz11(Bytes payload, std::uint32_t size, std::vector<std::uint8_t>& storage) {
+  return lz11(payload, size, &storage);
+}
+Read<Decoded> decompress_huffman(Bytes payload, std::uint32_t size, int bits, std::vector<std::uint8_t>& storage) {
+  return huffman(payload, size, bits, &storage);
+}
+Read<Decoded> decompress_rle(Bytes payload, std::uint32_t size, std::vector<std::uint8_t>& storage) {
+  return rle(payload, size, &storage);
 }
 
 Read<CorvanDecoded> decompress_corvanco(Bytes data) {
@@ -682,13 +729,17 @@ bool corvanco_begins_with(Bytes data, std::span<const std::uint8_t, 4> magic) {
 
 }  // namespace
 
-std::optional<Unwrapped> unwrap(Bytes data) {
+namespace {
+
+std::optional<Unwrapped> unwrap_with(Bytes data, std::vector<std::uint8_t>* storage) {
   // A header is believed only when its stream ends within the last three bytes.
   constexpr std::uint64_t kSlack = 4;
-  if (auto r = decompress_nintendo(data)) {
+  if (auto r = storage != nullptr ? decompress_nintendo(data, *storage) : decompress_nintendo(data)) {
     if (r->consumed <= r->payload_len && r->payload_len - r->consumed < kSlack) {
       return Unwrapped{r->kind, std::move(r->bytes)};
     }
+    // Not believed: its memory goes back to the caller.
+    if (storage != nullptr) *storage = std::move(r->bytes);
   }
   // The maker's header is believed only for a GPC1 archive: its first four
   // bytes are decoded alone first, so that a plain file whose first word
@@ -704,5 +755,10 @@ std::optional<Unwrapped> unwrap(Bytes data) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<Unwrapped> unwrap(Bytes data) { return unwrap_with(data, nullptr); }
+std::optional<Unwrapped> unwrap(Bytes data, std::vector<std::uint8_t>& storage) { return unwrap_with(data, &storage); }
 
 }  // namespace lumo::formats::compression

@@ -54,6 +54,17 @@ Read<Decoded> decompress_lz11(Bytes payload, std::uint32_t size);
 Read<Decoded> decompress_huffman(Bytes payload, std::uint32_t size, int bits);
 Read<Decoded> decompress_rle(Bytes payload, std::uint32_t size);
 
+// The same decoders writing over the memory `storage` already has, for a
+// caller that decodes file after file: no allocation and no zero-fill where it
+// is large enough, only the missing part added where it is not. On success the
+// result's bytes are that memory (hand them back for the next call); on
+// failure `storage` keeps it. The output and its errors are those of the
+// decoders above.
+Read<Decoded> decompress_lz10(Bytes payload, std::uint32_t size, std::vector<std::uint8_t>& storage);
+Read<Decoded> decompress_lz11(Bytes payload, std::uint32_t size, std::vector<std::uint8_t>& storage);
+Read<Decoded> decompress_huffman(Bytes payload, std::uint32_t size, int bits, std::vector<std::uint8_t>& storage);
+Read<Decoded> decompress_rle(Bytes payload, std::uint32_t size, std::vector<std::uint8_t>& storage);
+
 struct CorvanDecoded {
   CorvanMethod method = CorvanMethod::None;
   std::vector<std::uint8_t> bytes;
@@ -73,5 +84,8 @@ struct Unwrapped {
 // within the last three bytes; the maker's header only when it also unpacks to
 // a GPC1 archive. Never fails.
 std::optional<Unwrapped> unwrap(Bytes data);
+// The same, decoding into the memory of `storage` as the decoders above do:
+// on an answer its bytes are that memory; without one `storage` keeps it.
+std::optional<Unwrapped> unwrap(Bytes data, std::vector<std::uint8_t>& storage);
 
 }  // namespace lumo::formats::compression

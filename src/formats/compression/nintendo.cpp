@@ -6,7 +6,9 @@
 
 namespace lumo::formats::compression {
 
-Read<NintendoDecoded> decompress_nintendo(Bytes data) {
+namespace {
+
+Read<NintendoDecoded> nintendo(Bytes data, std::vector<std::uint8_t>* storage) {
   if (data.size() < 4) return out_of_bounds(0, 4, data.size());
   const std::uint8_t type = data[0];
   NintendoKind kind{};
@@ -29,17 +31,34 @@ Read<NintendoDecoded> decompress_nintendo(Bytes data) {
   const Bytes payload = data.subspan(header);
 
   Read<Decoded> decoded = [&] {
+    if (storage == nullptr) {
+      switch (kind) {
+        case NintendoKind::Lz10: return decompress_lz10(payload, size);
+        case NintendoKind::Lz11: return decompress_lz11(payload, size);
+        case NintendoKind::Huffman4: return decompress_huffman(payload, size, 4);
+        case NintendoKind::Huffman8: return decompress_huffman(payload, size, 8);
+        case NintendoKind::Rle: break;
+      }
+      return decompress_rle(payload, size);
+    }
     switch (kind) {
-      case NintendoKind::Lz10: return decompress_lz10(payload, size);
-      case NintendoKind::Lz11: return decompress_lz11(payload, size);
-      case NintendoKind::Huffman4: return decompress_huffman(payload, size, 4);
-      case NintendoKind::Huffman8: return decompress_huffman(payload, size, 8);
+      case NintendoKind::Lz10: return decompress_lz10(payload, size, *storage);
+      case NintendoKind::Lz11: return decompress_lz11(payload, size, *storage);
+      case NintendoKind::Huffman4: return decompress_huffman(payload, size, 4, *storage);
+      case NintendoKind::Huffman8: return decompress_huffman(payload, size, 8, *storage);
       case NintendoKind::Rle: break;
     }
-    return decompress_rle(payload, size);
+    return decompress_rle(payload, size, *storage);
   }();
   if (!decoded) return std::unexpected(std::move(decoded).error());
   return NintendoDecoded{std::move(decoded->bytes), decoded->consumed, kind, payload.size()};
+}
+
+}  // namespace
+
+Read<NintendoDecoded> decompress_nintendo(Bytes data) { return nintendo(data, nullptr); }
+Read<NintendoDecoded> decompress_nintendo(Bytes data, std::vector<std::uint8_t>& storage) {
+  return nintendo(data, &storage);
 }
 
 }  // namespace lumo::formats::compression

@@ -25,5 +25,8 @@ struct NintendoDecoded {
 // Header errors count offsets from the start of `data`, decoder errors from
 // the start of the payload.
 Read<NintendoDecoded> decompress_nintendo(Bytes data);
+// The same, decoding into the memory of `storage` (see decompress_lz10): the
+// result's bytes are that memory.
+Read<NintendoDecoded> decompress_nintendo(Bytes data, std::vector<std::uint8_t>& storage);
 
 }  // namespace lumo::formats::compression

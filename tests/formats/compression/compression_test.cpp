@@ -28,6 +28,22 @@ Read<Decoded> run(Codec codec, Bytes payload, std::uint32_t size) {
   return decompress_rle(payload, size);
 }
 
+// The same decoder writing over the memory of `storage`.
+Read<Decoded> run(Codec codec, Bytes payload, std::uint32_t size, Buf& storage) {
+  switch (codec) {
+    case Codec::Lz10: return decompress_lz10(payload, size, storage);
+    case Codec::Lz11: return decompress_lz11(payload, size, storage);
+    case Codec::Huffman4: return decompress_huffman(payload, size, 4, storage);
+    case Codec::Huffman8: return decompress_huffman(payload, size, 8, storage);
+    case Codec::Rle: break;
+  }
+  return decompress_rle(payload, size, storage);
+}
+
+// Memory a caller hands to a decoder: none, less than the output, or more,
+// holding bytes of an earlier file that must not show through.
+std::vector<Buf> storages(std::size_t size) { return {Buf{}, Buf(size / 2 + 1, 0xEE), Buf(size + 100, 0xEE)}; }
+
 Buf encode(Codec codec, const std::vector<std::uint8_t>& data) {
   switch (codec) {
     case Codec::Lz10: return test::encode_lz10(data);
@@ -69,16 +85,29 @@ std::string show(const std::variant<Good, ReadError>& v) {
   return std::to_string(g.bytes.size()) + " octet(s), consumed " + std::to_string(g.consumed);
 }
 
-void expect_case(const StreamCase& c) {
-  SCOPED_TRACE(c.name);
-  const auto r = run(c.codec, c.payload, c.size);
-  if (const auto* want = std::get_if<Good>(&c.want)) {
+void expect_result(const Read<Decoded>& r, const std::variant<Good, ReadError>& expected) {
+  if (const auto* want = std::get_if<Good>(&expected)) {
     ASSERT_TRUE(r.has_value()) << r.error().message();
     EXPECT_EQ(r->bytes, want->bytes);
     EXPECT_EQ(r->consumed, want->consumed);
   } else {
-    ASSERT_FALSE(r.has_value()) << "attendu " << show(c.want);
-    EXPECT_EQ(r.error().message(), std::get<ReadError>(c.want).message());
+    ASSERT_FALSE(r.has_value()) << "attendu " << show(expected);
+    EXPECT_EQ(r.error().message(), std::get<ReadError>(expected).message());
+  }
+}
+
+// Each case with the decoder's own memory and with a caller's: the same
+// bytes or the same error; a failed decode leaves the caller its memory.
+void expect_case(const StreamCase& c) {
+  SCOPED_TRACE(c.name);
+  expect_result(run(c.codec, c.payload, c.size), c.want);
+  const std::size_t out = std::holds_alternative<Good>(c.want) ? std::get<Good>(c.want).bytes.size() : 64;
+  for (Buf storage : storages(out)) {
+    SCOPED_TRACE(testing::Message() << "memory of " << storage.size() << " byte(s)");
+    const std::size_t had = storage.capacity();
+    const auto r = run(c.codec, c.payload, c.size, storage);
+    expect_result(r, c.want);
+    if (!r) EXPECT_GE(storage.capacity(), had);
   }
 }
 
@@ -217,6 +246,24 @@ TEST(Compression, RoundTripsThroughTheEncoders) {
       EXPECT_EQ(r->consumed, payload.size());
     }
   }
+  // One caller's memory handed from file to file, every codec, larger and
+  // smaller outputs in turn: each comes out exactly, nothing of the one
+  // before, and the decoding stops at the declared size even with more
+  // memory and more input (spare bytes after the stream) than it needs.
+  Buf storage;
+  for (const Codec codec : {Codec::Lz10, Codec::Lz11, Codec::Huffman4, Codec::Huffman8, Codec::Rle}) {
+    for (const auto& data : samples) {
+      SCOPED_TRACE(testing::Message() << "reused memory, codec " << static_cast<int>(codec) << ", " << data.size()
+                                      << " bytes");
+      const Buf payload = encode(codec, data);
+      const Buf spare = cat(payload, test::sample_noise(256, 9));
+      auto r = run(codec, spare, static_cast<std::uint32_t>(data.size()), storage);
+      ASSERT_TRUE(r.has_value()) << r.error().message();
+      EXPECT_EQ(r->bytes, data);
+      EXPECT_EQ(r->consumed, payload.size());
+      storage = std::move(r->bytes);
+    }
+  }
   // The encoders find real references: repetitive data shrinks.
   const Buf text = test::sample_text(20000);
   EXPECT_LT(test::encode_lz10(text).size(), text.size() / 2);
@@ -338,9 +385,24 @@ TEST(Compression, UnwrapAcceptsOnlyWholeFiles) {
     SCOPED_TRACE(c.name);
     const auto r = unwrap(c.file);
     ASSERT_EQ(r.has_value(), c.want.has_value());
-    if (!r) continue;
-    EXPECT_EQ(r->compression, *c.want);
-    EXPECT_EQ(r->bytes, c.bytes);
+    if (r) {
+      EXPECT_EQ(r->compression, *c.want);
+      EXPECT_EQ(r->bytes, c.bytes);
+    }
+    // The same answer decoding into a caller's memory, which it keeps when
+    // there is no answer.
+    for (Buf storage : storages(other.size())) {
+      SCOPED_TRACE(testing::Message() << "memory of " << storage.size() << " byte(s)");
+      const std::size_t had = storage.capacity();
+      const auto into = unwrap(c.file, storage);
+      ASSERT_EQ(into.has_value(), c.want.has_value());
+      if (!into) {
+        EXPECT_GE(storage.capacity(), had);
+        continue;
+      }
+      EXPECT_EQ(into->compression, *c.want);
+      EXPECT_EQ(into->bytes, c.bytes);
+    }
   }
   EXPECT_EQ(variant_name(Compression{NintendoKind::Huffman4}), "Nintendo");
   EXPECT_EQ(variant_name(Compression{CorvanMethod::None}), "CorvanCo");
