@@ -2,16 +2,14 @@
 // boss map: extracted, a map of it leads to a grotto whose floors build.
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/grotto/grotto_info.hpp"
 #include "runtime/grotto/grotto_map.hpp"
 #include "runtime/grotto/grotto_tables.hpp"
 #include "runtime/map/map_load.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/recording_reporter.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sample_battle_data.hpp"
-#include "support/sample_rom.hpp"
 #include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
@@ -20,10 +18,7 @@ namespace {
 
 TEST(SampleGrotto, ExtractsAndBuildsItsFloors) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const Assets& assets = *opened;
 

@@ -3,15 +3,13 @@
 // zone and roaming graph.
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/map/encounter.hpp"
 #include "runtime/map/map_load.hpp"
 #include "runtime/map/placement.hpp"
 #include "runtime/map/roaming.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::map {
@@ -19,10 +17,7 @@ namespace {
 
 TEST(SampleMap, ExtractsAndLoads) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const Assets& assets = *opened;
 

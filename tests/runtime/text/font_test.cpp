@@ -9,7 +9,6 @@
 
 #include "core/file.hpp"
 #include "core/utf8.hpp"
-#include "extract/extract.hpp"
 #include "formats/cfgbin.hpp"
 #include "formats/text.hpp"
 #include "runtime/assets.hpp"
@@ -18,8 +17,7 @@
 #include "support/asset_tree.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/game_font_writer.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::text {
@@ -269,10 +267,7 @@ std::vector<std::string> all_texts(const std::filesystem::path& root) {
 // texts show, accented ones included, and its letters have their own widths.
 TEST(SampleCartridge, CarriesAGameFontForEveryCharacterOfItsTexts) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto assets = test::extract_sample(dir.path());
   ASSERT_TRUE(assets) << assets.error().to_string();
   const auto fd = assets->read("data/pack_crv/fd_me.bin");
   const auto fi = assets->read("data/pack_crv/fi_me.bin");

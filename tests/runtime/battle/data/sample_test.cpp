@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/data/grammar.hpp"
-#include "support/recording_reporter.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sample_battle_data.hpp"
-#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::battle {
@@ -17,12 +15,8 @@ namespace {
 TEST(SampleCartridge, CarriesTheBattleTables) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
   for (const bool pack : {false, true}) {
-    const auto out = dir / (pack ? "pack" : "folder");
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), out,
-                                     {.unpack = true, .pack = pack, .raw_fs = false}, report));
-    const auto opened = Assets::open_root(out / "assets", dir / "mods");
+    const auto opened = test::extract_sample(dir / (pack ? "pack" : "folder"), pack);
     ASSERT_TRUE(opened) << opened.error().to_string();
     const Assets& assets = *opened;
 
@@ -64,10 +58,7 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
 TEST(SampleCartridge, ItsSpeciesCarryTheirWholeProfile) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const struct {
     std::uint32_t species;

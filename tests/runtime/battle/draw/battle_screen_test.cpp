@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/battle/draw/battle_sprites.hpp"
 #include "runtime/battle/draw/battle_stage.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::battle {
@@ -437,10 +435,7 @@ namespace {
 
 TEST(BattleSprites, TheSampleHoldsFiveNumberSetsAndTheTensionFrame) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto assets = test::extract_sample(dir.path());
   ASSERT_TRUE(assets) << assets.error().to_string();
   testing::FakeGpu gpu;
   gfx::Textures textures;

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "support/battle_fixture.hpp"
-#include "support/recording_reporter.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sample_battle_data.hpp"
-#include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::battle {
@@ -21,10 +19,7 @@ namespace {
 TEST(SampleCartridge, ItsScriptedBattleIsWon) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const AssetsBattleData data(*opened);
   const auto scripted = data::event_battle(*opened, 1);
@@ -65,10 +60,7 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
 TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const AssetsBattleData data(*opened);
   BattleSetup setup;
@@ -95,10 +87,7 @@ TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
 TEST(SampleCartridge, TheWolfsCallBringsAnotherWolf) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const AssetsBattleData data(*opened);
   std::vector<std::string> lines;

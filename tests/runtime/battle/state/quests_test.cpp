@@ -8,10 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "formats/cfgbin.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/table_store.hpp"
 #include "support/temp_dir.hpp"
@@ -410,10 +408,7 @@ TEST(QuestScripts, NoFollowedQuestLoadsNothing) {
 TEST(QuestScripts, TheSampleCartridgeCarriesAQuestScript) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto assets = test::extract_sample(dir.path());
   ASSERT_TRUE(assets) << assets.error().to_string();
   QuestBook book;
   book.entries = {{7, 0, QUEST_TRACKED, {}}};

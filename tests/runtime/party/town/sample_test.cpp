@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/battle/data/data.hpp"
 #include "runtime/party/gear/stats.hpp"
 #include "runtime/party/keyboard.hpp"
@@ -14,8 +13,7 @@
 #include "runtime/party/town/bank.hpp"
 #include "runtime/party/town/inn.hpp"
 #include "runtime/party/town/recruiter.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::party {
@@ -24,11 +22,7 @@ namespace {
 TEST(SampleCartridge, CarriesThePartyTables) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   test::TempDir dir;
-  test::RecordingReporter report;
-  const auto out = dir / "out";
-  ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), out, {.unpack = true, .pack = true, .raw_fs = false},
-                                   report));
-  const auto opened = Assets::open_root(out / "assets", dir / "mods");
+  const auto opened = test::extract_sample(dir.path(), true);
   ASSERT_TRUE(opened) << opened.error().to_string();
   const Assets& assets = *opened;
 
