@@ -7,11 +7,20 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "core/error.hpp"
 #include "runtime/assets.hpp"
 
 namespace lumo::test {
+
+// The assets folder of the sample cartridge extracted once for the test
+// program; none, with the failure recorded, when the extraction failed.
+const std::optional<std::filesystem::path>& sample_assets();
+
+// Those assets opened with `mods` over them; an error when the extraction or
+// the opening failed.
+core::Result<Assets> open_sample(const std::filesystem::path& mods);
 
 // Extracts the sample into `dir`/out, as a pack when `pack` is set (else as a
 // folder), and opens out/assets with `dir`/mods over it; the extraction's or

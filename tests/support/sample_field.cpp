@@ -2,26 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "extract/extract.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
 
 namespace lumo::test {
-
-const std::optional<std::filesystem::path>& sample_assets() {
-  static TempDir dir;
-  static const std::optional<std::filesystem::path> assets = [&]() -> std::optional<std::filesystem::path> {
-    RecordingReporter report;
-    if (!extract::extract_rom(sample_rom_with_tables(), dir / "out", {.unpack = true, .pack = false, .raw_fs = false},
-                              report))
-      return std::nullopt;
-    return dir / "out" / "assets";
-  }();
-  if (!assets) ADD_FAILURE() << "the sample cartridge could not be extracted";
-  return assets;
-}
 
 void add_line(Files& files, std::uint32_t character, std::string_view line) {
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
@@ -33,12 +17,10 @@ void add_line(Files& files, std::uint32_t character, std::string_view line) {
 
 ::testing::AssertionResult SampleField::start(const Files& mods, field::FieldEnv env,
                                               std::optional<field::FieldStart> how) {
-  const auto& root = sample_assets();
-  if (!root) return ::testing::AssertionFailure() << "no sample cartridge";
   const auto folder = mods_.path() / fmt::format("mods{}", ++starts_);
   write_assets(folder, AssetMode::Folder, mods);
   field_.reset();
-  auto opened = Assets::open_root(*root, folder);
+  auto opened = open_sample(folder);
   if (!opened) return ::testing::AssertionFailure() << opened.error().to_string();
   assets_.emplace(std::move(*opened));
   const field::FieldStart start = how.value_or(field::FieldStart{.new_game = false, .look = &look, .name = &name});

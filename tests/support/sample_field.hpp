@@ -26,15 +26,12 @@
 #include "runtime/gfx/textures.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::test {
 
 using Files = std::map<std::string, std::vector<std::uint8_t>>;
-
-// The assets folder of the extracted sample cartridge (with its tables);
-// none, with the failure recorded, when the extraction failed.
-const std::optional<std::filesystem::path>& sample_assets();
 
 // Character `character` of M01 says `line`, in every language.
 void add_line(Files& files, std::uint32_t character, std::string_view line);

@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/scene/event.hpp"
 #include "runtime/scene/triggers.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -177,17 +175,12 @@ TEST(AuditInventory, UnlistedCodesDoNothing) {
 
 class SampleAudit : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
-  }
+  static void SetUpTestSuite() { dir_ = new test::TempDir; }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
-  static Assets assets() { return Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods").value(); }
+  static Assets assets() { return test::open_sample(*dir_ / "mods").value(); }
   static test::TempDir* dir_;
 };
 

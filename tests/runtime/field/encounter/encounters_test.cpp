@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/map_list.hpp"
@@ -27,8 +26,7 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -42,16 +40,13 @@ class Encounter : public ::testing::Test {
   static void SetUpTestSuite() {
     config::apply_language(config::Language::builtin(config::Lang::Fr));
     dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
   void SetUp() override {
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    auto opened = test::open_sample(*dir_ / "mods");
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
     tables_.emplace(*assets_);

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/talk/party_goods.hpp"
@@ -18,9 +17,8 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sample_battle_data.hpp"
-#include "support/sample_rom.hpp"
 #include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
@@ -71,16 +69,13 @@ class GrottoField : public ::testing::Test {
   static void SetUpTestSuite() {
     config::apply_language(config::Language::builtin(config::Lang::Fr));
     dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
   }
   void SetUp() override {
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    auto opened = test::open_sample(*dir_ / "mods");
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
     tables_.emplace(*assets_);

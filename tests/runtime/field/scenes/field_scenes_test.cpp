@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/walk/field_frame.hpp"
@@ -16,8 +15,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -73,9 +71,6 @@ class SampleScenes : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
     test::write_assets(*dir_ / "mods", test::AssetMode::Folder,
                        {{"data/scenario/triggerM01.bin", scene_records()},
                         {"data/event/ev00011.gp2/ev00011.stb", scene_11_with_battle()}});
@@ -85,7 +80,7 @@ class SampleScenes : public ::testing::Test {
     dir_ = nullptr;
   }
   void SetUp() override {
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    auto opened = test::open_sample(*dir_ / "mods");
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
     auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});

@@ -28,9 +28,7 @@ namespace {
 class FieldSceneDraw : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& root = test::sample_assets();
-    ASSERT_TRUE(root);
-    assets_.emplace(Assets::open_root(*root, mods_.path()).value());
+    assets_.emplace(test::open_sample(mods_.path()).value());
     auto scene = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, battle_});
     ASSERT_TRUE(scene) << scene.error().to_string();
     scene_ = std::move(*scene);

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/walk/field_frame.hpp"
@@ -17,8 +16,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -47,9 +45,6 @@ class SampleTalk : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
     std::map<std::string, std::vector<std::uint8_t>> mods{{"data/scenario/triggerM01.bin", talk_records()}};
     // Character 1, at (1, 0, 1), is the banker.
     for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
@@ -64,7 +59,7 @@ class SampleTalk : public ::testing::Test {
     dir_ = nullptr;
   }
   void SetUp() override {
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", *dir_ / "mods");
+    auto opened = test::open_sample(*dir_ / "mods");
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
     auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});

@@ -42,9 +42,7 @@ class RoomMaps final : public MapLoader {
 class Walk : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto& root = test::sample_assets();
-    ASSERT_TRUE(root);
-    auto opened = Assets::open_root(*root, mods_.path());
+    auto opened = test::open_sample(mods_.path());
     ASSERT_TRUE(opened) << opened.error().to_string();
     assets_.emplace(std::move(*opened));
   }
