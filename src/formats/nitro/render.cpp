@@ -59,6 +59,19 @@ glm::vec3 fx32_vector(std::span<const std::uint32_t> p) {
 
 glm::vec3 place(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
 
+// The position a vertex command (0x23 to 0x28) gives, from its words and the
+// previous vertex's position; posing and its plan decode vertices alike.
+glm::vec3 vertex_position(std::uint8_t opcode, std::span<const std::uint32_t> p, glm::vec3 previous) {
+  switch (opcode) {
+    case 0x23: return {low16(p[0], 4096.0f), high16(p[0], 4096.0f), low16(p[1], 4096.0f)};
+    case 0x24: return tens(p[0], 64.0f);
+    case 0x25: return {low16(p[0], 4096.0f), high16(p[0], 4096.0f), previous.z};
+    case 0x26: return {low16(p[0], 4096.0f), previous.y, high16(p[0], 4096.0f)};
+    case 0x27: return {previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)};
+    default: return previous + tens(p[0], 4096.0f);  // 0x28
+  }
+}
+
 // Applies S on the right of the matrices a transform command moves.
 void multiply(MatrixState& state, const glm::mat4& s) {
   state.matrix = state.matrix * s;
@@ -270,12 +283,12 @@ Read<void> draw_shape_into(std::span<const GxCommand> commands, MatrixState stat
         break;
       }
       case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
-      case 0x23: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), low16(p[1], 4096.0f)}); break;
-      case 0x24: emit(tens(p[0], 64.0f)); break;
-      case 0x25: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), previous.z}); break;
-      case 0x26: emit({low16(p[0], 4096.0f), previous.y, high16(p[0], 4096.0f)}); break;
-      case 0x27: emit({previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)}); break;
-      case 0x28: emit(previous + tens(p[0], 4096.0f)); break;
+      case 0x23:
+      case 0x24:
+      case 0x25:
+      case 0x26:
+      case 0x27:
+      case 0x28: emit(vertex_position(c.opcode, p, previous)); break;
       case 0x40:
         close_run();
         primitive = static_cast<Primitive>(p[0] & 3u);
@@ -662,12 +675,12 @@ bool Planner::draw(const std::vector<GxCommand>& commands, PlanState state, glm:
         normal = static_cast<std::uint32_t>(plan.normals.size() - 1);
         break;
       case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
-      case 0x23: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), low16(p[1], 4096.0f)}); break;
-      case 0x24: emit(tens(p[0], 64.0f)); break;
-      case 0x25: emit({low16(p[0], 4096.0f), high16(p[0], 4096.0f), previous.z}); break;
-      case 0x26: emit({low16(p[0], 4096.0f), previous.y, high16(p[0], 4096.0f)}); break;
-      case 0x27: emit({previous.x, low16(p[0], 4096.0f), high16(p[0], 4096.0f)}); break;
-      case 0x28: emit(previous + tens(p[0], 4096.0f)); break;
+      case 0x23:
+      case 0x24:
+      case 0x25:
+      case 0x26:
+      case 0x27:
+      case 0x28: emit(vertex_position(c.opcode, p, previous)); break;
       case 0x40:
         close_run();
         primitive = static_cast<Primitive>(p[0] & 3u);
