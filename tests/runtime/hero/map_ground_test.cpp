@@ -7,12 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "extract/extract.hpp"
 #include "runtime/map/fixtures.hpp"
 #include "runtime/map/map_load.hpp"
 #include "support/map_writer.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::hero {
@@ -97,10 +95,7 @@ TEST(MapGround, CompanionsLandOnTheMapsGround) {
 
 TEST(MapGround, SampleMapFromItsSpawn) {
   const lumo::test::TempDir dir;
-  lumo::test::RecordingReporter report;
-  ASSERT_TRUE(extract::extract_rom(lumo::test::sample_rom_with_tables(), dir / "out",
-                                   {.unpack = true, .pack = false, .raw_fs = false}, report));
-  const auto assets = Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto assets = lumo::test::extract_sample(dir.path());
   ASSERT_TRUE(assets) << assets.error().to_string();
   map::NitroModels models;
   const auto map = map::build_map(*assets, "M01", 2 * kHeight, models);

@@ -38,12 +38,10 @@ class BarCreationOnTheField : public ::testing::Test {
  protected:
   void SetUp() override {
     config::apply_language(config::Language::builtin(config::Lang::Fr));
-    const auto& root = test::sample_assets();
-    ASSERT_TRUE(root);
     test::Files mods;
     test::add_line(mods, 1, "<LUIDA>");
     test::write_assets(dir_.path() / "mods", test::AssetMode::Folder, mods);
-    assets_.emplace(Assets::open_root(*root, dir_.path() / "mods").value());
+    assets_.emplace(test::open_sample(dir_.path() / "mods").value());
     auto scene =
         field::load_field_scene({gpu_, *assets_, font_, textures_, false, look_, name_, nullptr, std::nullopt, {}});
     ASSERT_TRUE(scene) << scene.error().to_string();

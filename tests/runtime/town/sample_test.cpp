@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
-#include "extract/extract.hpp"
 #include "runtime/battle/data/data.hpp"
 #include "runtime/party/gear/item_data.hpp"
 #include "runtime/town/abbey.hpp"
@@ -11,8 +10,7 @@
 #include "runtime/town/medals.hpp"
 #include "runtime/town/shop.hpp"
 #include "runtime/town/vpc.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::town {
@@ -21,11 +19,7 @@ namespace {
 TEST(SampleCartridge, CarriesTheTownTables) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   lumo::test::TempDir dir;
-  lumo::test::RecordingReporter report;
-  const auto out = dir / "out";
-  ASSERT_TRUE(extract::extract_rom(lumo::test::sample_rom_with_tables(), out,
-                                   {.unpack = true, .pack = true, .raw_fs = false}, report));
-  const auto opened = Assets::open_root(out / "assets", dir / "mods");
+  const auto opened = lumo::test::extract_sample(dir.path(), true);
   ASSERT_TRUE(opened) << opened.error().to_string();
   const Assets& assets = *opened;
   const party::PartyTables& tables = party::tables(assets);
