@@ -110,8 +110,6 @@ class BattleStage {
 
   // The blows under way.
   const BlowStaging& blows() const { return blows_; }
-  // Whether the attendant guest's model loaded.
-  bool guest_shown() const { return guest_ && *guest_; }
   // Foe species whose model was asked for, loaded or not.
   std::size_t foe_species() const { return foes_.loaded(); }
   // The posed party models and the foe meshes written by the last prepare.
