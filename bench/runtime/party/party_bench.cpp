@@ -28,8 +28,9 @@ namespace {
 
 namespace party = lumo::party;
 
-// The benchmark tables, in French.
+// The benchmark tables, the game set to French.
 lumo::test::GameFiles tables() {
+  lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
   lumo::test::ItemTablesWriter items;
   std::uint16_t id = 1;
   for (const char letter : std::string_view("wsbhauld"))
@@ -47,12 +48,9 @@ lumo::test::GameFiles tables() {
   return files;
 }
 
-// A folder store holding the tables, made once (the game in French) and removed at exit.
+// A folder store holding the tables, made once and removed at exit.
 const lumo::Assets& assets() {
-  static const lumo::test::TableStore store = [] {
-    lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
-    return lumo::test::TableStore(tables());
-  }();
+  static const lumo::test::TableStore store(tables());
   return store.assets();
 }
 

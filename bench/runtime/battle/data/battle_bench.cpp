@@ -18,8 +18,9 @@ namespace {
 namespace data = lumo::battle::data;
 namespace grammar = lumo::battle::grammar;
 
-// The benchmark tables, in French.
+// The benchmark tables, the game set to French.
 lumo::test::GameFiles tables() {
+  lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
   lumo::test::GameFiles files;
   // 4,095 texts of 48 bytes: about 200 KB.
   std::vector<std::pair<std::uint32_t, std::string>> texts;
@@ -46,12 +47,9 @@ lumo::test::GameFiles tables() {
   return files;
 }
 
-// A folder store holding the tables, made once (the game in French) and removed at exit.
+// A folder store holding the tables, made once and removed at exit.
 const lumo::Assets& assets() {
-  static const lumo::test::TableStore store = [] {
-    lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
-    return lumo::test::TableStore(tables());
-  }();
+  static const lumo::test::TableStore store(tables());
   return store.assets();
 }
 
