@@ -266,11 +266,12 @@ struct Attributes {
   std::array<Joint, 4> joints{};
 };
 
-// The two walkers below decode the display lists and the render commands once
-// for both ways of posing a model: placing its vertices at once (`Placer`,
-// `Poser`), or writing down which matrices will place them (`Planner`). A
-// walker carries what the commands set and leaves to its policy what differs,
-// which is what a matrix is and what is done with it. Every policy gives:
+// The two walkers below are the one place where display lists and render
+// commands are decoded, for both ways of posing a model: placing its vertices
+// at once (`Placer`, `Poser`), or writing down which matrices will place them
+// (`Planner`). A walker carries what the commands set and leaves to its policy
+// what differs, which is what a matrix is and what is done with it. Every
+// policy gives:
 //   State, Stack          the posing state and the stack of 32 of them
 //   identity()            the identity matrix
 //   transform(state, s)   applies S on the right of the matrices a transform moves
@@ -522,26 +523,28 @@ struct Immediate {
   }
 };
 
-// Places each vertex of a display list into `triangles` as it comes.
-struct Placer : Immediate {
+// Places each vertex of a display list into the triangles given as it comes.
+class Placer : public Immediate {
+ public:
   using Normal = std::optional<glm::vec3>;
 
-  explicit Placer(std::vector<PosedVertex>& out) : triangles(out) {}
+  explicit Placer(std::vector<PosedVertex>& triangles) : triangles_(triangles) {}
 
   static Normal no_normal() { return std::nullopt; }
   static Normal normal(const MatrixState& state, glm::vec3 direction) { return turn_normal(state.matrix, direction); }
 
   void start(std::span<const GxCommand> commands) {
-    triangles.clear();
+    triangles_.clear();
     // Separate triangles, the common case, give one output vertex per vertex command.
-    triangles.reserve(static_cast<std::size_t>(std::count_if(
+    triangles_.reserve(static_cast<std::size_t>(std::count_if(
         commands.begin(), commands.end(), [](const GxCommand& c) { return c.opcode >= 0x23 && c.opcode <= 0x28; })));
   }
 
   // A run of separate triangles goes straight into the output (`direct` counts
-  // its vertices); other kinds gather in `pending` and are cut when they close.
+  // its vertices); other kinds gather in `pending_` and are cut when they close.
   void vertex(Primitive primitive, const MatrixState& state, glm::vec3 at, const Attributes<Normal>& current) {
-    PosedVertex& v = primitive == Primitive::Triangles ? (++direct, triangles.emplace_back()) : pending.emplace_back();
+    PosedVertex& v =
+        primitive == Primitive::Triangles ? (++direct_, triangles_.emplace_back()) : pending_.emplace_back();
     v.position = place(state.matrix, at);
     v.bind_position = place(state.bind, at);
     v.normal = current.normal;
@@ -556,16 +559,17 @@ struct Placer : Immediate {
 
   void close(Primitive primitive) {
     if (primitive == Primitive::Triangles) {
-      triangles.resize(triangles.size() - direct % 3);  // an incomplete triangle is dropped
-      direct = 0;
+      triangles_.resize(triangles_.size() - direct_ % 3);  // an incomplete triangle is dropped
+      direct_ = 0;
     } else {
-      assemble_run(primitive, pending, triangles);
+      assemble_run(primitive, pending_, triangles_);
     }
   }
 
-  std::vector<PosedVertex>& triangles;
-  std::vector<PosedVertex> pending;
-  std::size_t direct = 0;
+ private:
+  std::vector<PosedVertex>& triangles_;
+  std::vector<PosedVertex> pending_;
+  std::size_t direct_ = 0;
 };
 
 }  // namespace
@@ -691,13 +695,7 @@ struct PlanState {
   std::vector<Influence> influences;
 };
 
-// 32 states; an index names the entry of its low five bits.
-struct PlanStack {
-  std::array<PlanState, 32> entries{};
-
-  PlanState& operator[](std::uint32_t index) { return entries[index & 0x1Fu]; }
-  const PlanState& operator[](std::uint32_t index) const { return entries[index & 0x1Fu]; }
-};
+using PlanStack = StateStack<PlanState>;
 
 // Runs the render commands and display lists as posing does, writing down
 // what each does instead of doing it. Every check of posing that does not
