@@ -291,6 +291,10 @@ struct Job {
 // writer that takes a picture wakes the next one while more wait.
 class Handoff {
  public:
+  // Without `watch`, idle writers only sleep: on a machine of few cores a
+  // watching writer would take a processor from the decoding thread.
+  explicit Handoff(bool watch) : watch_(watch) {}
+
   void put(Job* job) {
     waiting_.push(job);
     const std::size_t queued = ++queued_;
@@ -336,7 +340,7 @@ class Handoff {
   // closed) while it watched.
   bool watch() {
     std::size_t none = 0;
-    if (!watching_.compare_exchange_strong(none, 1)) return false;
+    if (!watch_ || !watching_.compare_exchange_strong(none, 1)) return false;
     const auto until = std::chrono::steady_clock::now() + WATCH_TIME;
     bool seen = false;
     for (unsigned spin = 0;; ++spin) {
@@ -365,6 +369,7 @@ class Handoff {
   std::atomic<std::size_t> watching_{0};
   std::atomic<bool> closed_{false};
   std::counting_semaphore<> wake_{0};
+  const bool watch_;
 };
 
 // The threads a conversion may use, the decoding one included: as many as
@@ -479,7 +484,8 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // writers the pool cannot run, and with one thread allowed it writes them
   // all).
   const std::size_t writers = allowed_threads() - 1;
-  Handoff ready;
+  // With three writers or more, one may watch for the next picture.
+  Handoff ready(writers >= 3);
   tbb::task_group pool;
   for (std::size_t i = 0; i < writers; ++i)
     pool.run([&] {
