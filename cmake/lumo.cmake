@@ -54,6 +54,10 @@ endfunction()
 function(lumo_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # The leak checker's suppressions must be defined in the program itself.
+  if(LUMO_SANITIZE)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE lumo_options lumo_test_support ${ARG_DEPS}
                         GTest::gmock GTest::gtest_main)

@@ -1,6 +1,7 @@
 // Nitro 3D: posing a skinned model as the game does for every animated model
 // each frame, and decoding textures of each format at load time.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,34 @@ void BM_PoseSkinnedModel(benchmark::State& state) {
   state.counters["poses"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PoseSkinnedModel);
+
+// The same model posed into buffers kept from pose to pose, its lists decoded once.
+void BM_PoseSkinnedModelInto(benchmark::State& state) {
+  const auto file = lumo::test::bmd0_file({lumo::test::skinned_model(30, 2000)});
+  const auto models = nitro::bmd0::parse(file).value();
+  const auto decoded = nitro::render::decode_shapes(models[0]);
+  nitro::render::PosedModel posed;
+  for (auto _ : state) {
+    auto done = nitro::render::pose_into(posed, models[0], std::nullopt, decoded);
+    benchmark::DoNotOptimize(done);
+    benchmark::DoNotOptimize(posed);
+  }
+  state.counters["poses"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PoseSkinnedModelInto);
+
+// Working out the posing plan of the same model, as a model's load does once.
+void BM_PlanSkinnedModel(benchmark::State& state) {
+  const auto file = lumo::test::bmd0_file({lumo::test::skinned_model(30, 2000)});
+  const auto models = nitro::bmd0::parse(file).value();
+  const auto decoded = nitro::render::decode_shapes(models[0]);
+  for (auto _ : state) {
+    auto plan = nitro::render::plan_pose(models[0], decoded);
+    benchmark::DoNotOptimize(plan);
+  }
+  state.counters["plans"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PlanSkinnedModel);
 
 // A 256 × 256 texture of the given format over a 256-colour palette.
 void BM_DecodeTexture(benchmark::State& state) {

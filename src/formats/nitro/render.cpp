@@ -72,13 +72,6 @@ glm::vec3 vertex_position(std::uint8_t opcode, std::span<const std::uint32_t> p,
   }
 }
 
-// Applies S on the right of the matrices a transform command moves.
-void multiply(MatrixState& state, const glm::mat4& s) {
-  state.matrix = state.matrix * s;
-  state.bind = state.bind * s;
-  if (state.billboard) state.billboard->relative = state.billboard->relative * s;
-}
-
 // A key that orders floats as IEEE 754 totalOrder does.
 std::int32_t total_order_key(float f) {
   auto bits = std::bit_cast<std::int32_t>(f);
@@ -208,99 +201,6 @@ void assemble(Primitive primitive, std::vector<PosedVertex>& pending, std::vecto
   assemble_run(primitive, pending, triangles);
 }
 
-Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
-                                          glm::vec3 color) {
-  std::vector<PosedVertex> triangles;
-  LUMO_TRY(draw_shape_into(commands, std::move(state), stack, color, triangles));
-  return triangles;
-}
-
-Read<void> draw_shape_into(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack, glm::vec3 color,
-                           std::vector<PosedVertex>& triangles) {
-  triangles.clear();
-  std::array<Joint, 4> joints = summarize_influences(state.influences);
-  std::optional<glm::vec3> normal;
-  std::optional<glm::vec2> uv;
-  glm::vec3 previous{0.0f};
-  Primitive primitive = Primitive::Triangles;
-  std::vector<PosedVertex> pending;
-  // Separate triangles, the common case, give one output vertex per vertex command.
-  const auto vertices = static_cast<std::size_t>(std::count_if(
-      commands.begin(), commands.end(), [](const GxCommand& c) { return c.opcode >= 0x23 && c.opcode <= 0x28; }));
-  triangles.reserve(vertices);
-
-  // A run of separate triangles goes straight into the output (`direct` counts
-  // its vertices); other kinds gather in `pending` and are cut when they close.
-  std::size_t direct = 0;
-  const auto close_run = [&] {
-    if (primitive == Primitive::Triangles) {
-      triangles.resize(triangles.size() - direct % 3);  // an incomplete triangle is dropped
-      direct = 0;
-    } else {
-      assemble(primitive, pending, triangles);
-    }
-  };
-  const auto emit = [&](glm::vec3 p) {
-    PosedVertex& v = primitive == Primitive::Triangles ? (++direct, triangles.emplace_back()) : pending.emplace_back();
-    v.position = place(state.matrix, p);
-    v.bind_position = place(state.bind, p);
-    v.normal = normal;
-    v.uv = uv;
-    v.color = color;
-    if (state.billboard) {
-      v.billboard =
-          VertexBillboard{state.billboard->anchor, place(state.billboard->relative, p), state.billboard->y_axis};
-    }
-    v.joints = joints;
-    previous = p;
-  };
-
-  for (const GxCommand& c : commands) {
-    const auto p = c.params();
-    switch (c.opcode) {
-      case 0x13: stack[p[0]] = state; break;
-      case 0x14:
-        state = stack[p[0]];
-        joints = summarize_influences(state.influences);
-        break;
-      case 0x15:
-        state.billboard.reset();
-        state.matrix = glm::mat4(1.0f);
-        state.bind = glm::mat4(1.0f);
-        break;
-      case 0x16:
-      case 0x17:
-      case 0x18:
-      case 0x19:
-      case 0x1A: return invalid("chargement de matrice GX {:#04x} non géré", c.opcode);
-      case 0x1B: multiply(state, glm::scale(glm::mat4(1.0f), fx32_vector(p))); break;
-      case 0x1C: multiply(state, glm::translate(glm::mat4(1.0f), fx32_vector(p))); break;
-      case 0x20: color = glm::vec3(widen(p[0] & 31u), widen((p[0] >> 5) & 31u), widen((p[0] >> 10) & 31u)); break;
-      case 0x21: {
-        const glm::vec3 turned(state.matrix * glm::vec4(tens(p[0], 512.0f), 0.0f));
-        const float length = glm::length(turned);
-        normal = length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(0.0f);
-        break;
-      }
-      case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
-      case 0x23:
-      case 0x24:
-      case 0x25:
-      case 0x26:
-      case 0x27:
-      case 0x28: emit(vertex_position(c.opcode, p, previous)); break;
-      case 0x40:
-        close_run();
-        primitive = static_cast<Primitive>(p[0] & 3u);
-        break;
-      case 0x41: close_run(); break;
-      default: break;  // state the software renderer does not model
-    }
-  }
-  close_run();
-  return {};
-}
-
 namespace {
 
 bool finite(const glm::mat4& m) {
@@ -350,29 +250,114 @@ std::uint64_t model_bytes(const bmd0::Model& model) {
   return bytes;
 }
 
-}  // namespace
+// A normal turned by `m` and made a unit vector, or (0, 0, 0).
+glm::vec3 turn_normal(const glm::mat4& m, glm::vec3 direction) {
+  const glm::vec3 turned(m * glm::vec4(direction, 0.0f));
+  const float length = glm::length(turned);
+  return length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(0.0f);
+}
 
-namespace {
+// What a vertex takes from the commands before it, besides the matrices.
+template <typename Normal>
+struct Attributes {
+  Normal normal;
+  std::optional<glm::vec2> uv;
+  glm::vec3 color{1.0f};
+  std::array<Joint, 4> joints{};
+};
 
-// Poses into `out`, whose calls' buffers are used again: a model posed
-// every frame then allocates nothing once its first pose is made.
-Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
-                     const DecodedShapes* decoded, PosedModel& out) {
+// The two walkers below are the one place where display lists and render
+// commands are decoded, for both ways of posing a model: placing its vertices
+// at once (`Placer`, `Poser`), or writing down which matrices will place them
+// (`Planner`). A walker carries what the commands set and leaves to its policy
+// what differs, which is what a matrix is and what is done with it. Every
+// policy gives:
+//   State, Stack          the posing state and the stack of 32 of them
+//   identity()            the identity matrix
+//   transform(state, s)   applies S on the right of the matrices a transform moves
+// A display-list policy also gives:
+//   Normal, no_normal()   the normal a vertex carries, and none
+//   start(commands)       before the first command
+//   normal(state, d)      the normal of direction d under the current matrix
+//   vertex(primitive, state, at, attributes)   a vertex of the current run
+//   close(primitive)      the end of the current run
+// A render-command policy also gives:
+//   Board                 the billboard of a state
+//   start(objects)        before the first command
+//   multiply(a, b)        a × b
+//   local(node)           the node's local matrix, or the error of a node the pose lacks
+//   bind(node)            the node's bind matrix
+//   describe(node, parent, world)   an object's description: its parent and world matrix
+//   Mix, mix(), add(mix, m, inverse bind, weight), mixed(mix)   a blended matrix, term by term
+//   skin()                a node mix ran
+//   draw(shape, material, commands, state, stack, colour)   a shape command; gives the corners drawn
+
+// Runs decoded display-list commands from `state` with the policy `list`.
+template <typename List>
+Read<void> walk_list(std::span<const GxCommand> commands, typename List::State state, typename List::Stack& stack,
+                     glm::vec3 color, List& list) {
+  list.start(commands);
+  Attributes<typename List::Normal> current{List::no_normal(), std::nullopt, color,
+                                            summarize_influences(state.influences)};
+  glm::vec3 previous{0.0f};
+  Primitive primitive = Primitive::Triangles;
+  for (const GxCommand& c : commands) {
+    const auto p = c.params();
+    switch (c.opcode) {
+      case 0x13: stack[p[0]] = state; break;
+      case 0x14:
+        state = stack[p[0]];
+        current.joints = summarize_influences(state.influences);
+        break;
+      case 0x15:
+        state.billboard.reset();
+        state.matrix = List::identity();
+        state.bind = List::identity();
+        break;
+      case 0x16:
+      case 0x17:
+      case 0x18:
+      case 0x19:
+      case 0x1A: return invalid("chargement de matrice GX {:#04x} non géré", c.opcode);
+      case 0x1B: list.transform(state, glm::scale(glm::mat4(1.0f), fx32_vector(p))); break;
+      case 0x1C: list.transform(state, glm::translate(glm::mat4(1.0f), fx32_vector(p))); break;
+      case 0x20:
+        current.color = glm::vec3(widen(p[0] & 31u), widen((p[0] >> 5) & 31u), widen((p[0] >> 10) & 31u));
+        break;
+      case 0x21: current.normal = list.normal(state, tens(p[0], 512.0f)); break;
+      case 0x22: current.uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
+      case 0x23:
+      case 0x24:
+      case 0x25:
+      case 0x26:
+      case 0x27:
+      case 0x28:
+        previous = vertex_position(c.opcode, p, previous);
+        list.vertex(primitive, state, previous, current);
+        break;
+      case 0x40:
+        list.close(primitive);
+        primitive = static_cast<Primitive>(p[0] & 3u);
+        break;
+      case 0x41: list.close(primitive); break;
+      default: break;  // state the software renderer does not model
+    }
+  }
+  list.close(primitive);
+  return {};
+}
+
+// Runs the model's render commands with `policy`, the shapes'
+// lists taken from `decoded` where it holds them (else decoded here).
+template <typename Policy>
+Read<void> walk_commands(const bmd0::Model& model, const DecodedShapes* decoded, Policy& policy) {
+  using State = typename Policy::State;
   const Bytes stream = model.render_commands;
   const std::size_t objects = model.objects.size();
-  std::size_t calls = 0;
-  // Whatever way the pose ends, only the calls made this time stay.
-  struct Trim {
-    PosedModel& out;
-    std::size_t& calls;
-    ~Trim() { out.calls.resize(calls); }
-  } trim{out, calls};
-  out.parents.assign(objects, std::nullopt);
-  out.world.assign(objects, std::nullopt);
-  out.skinned = false;
+  policy.start(objects);
 
-  MatrixState state;
-  MatrixStack stack;
+  State state;
+  typename Policy::Stack stack;
   std::optional<std::size_t> material;
   const std::uint64_t bytes = model_bytes(model);
   const std::uint64_t budget = WORK_PER_MODEL_BYTE * bytes;
@@ -431,15 +416,11 @@ Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm
           LUMO_TRY_ASSIGN(own, run_display_list(model.shapes[shape].display_list));
           list = &*own;
         }
-        const std::vector<GxCommand>& commands = *list;
-        work += commands.size();
+        work += list->size();
         if (work > budget) return too_big();
-        if (calls == out.calls.size()) out.calls.emplace_back();
-        DrawCall& call = out.calls[calls++];
-        call.material = material;
-        call.shape = shape;
-        LUMO_TRY(draw_shape_into(commands, state, stack, start_color(model, material), call.triangles));
-        work += call.triangles.size();
+        LUMO_TRY_ASSIGN(const std::size_t corners,
+                        policy.draw(shape, material, *list, state, stack, start_color(model, material)));
+        work += corners;
         if (work > budget) return too_big();
         length = 1;
         break;
@@ -455,16 +436,14 @@ Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm
           LUMO_TRY_ASSIGN(const std::uint8_t index, restore_from(3));
           state = stack[index];
         }
-        const std::size_t available = locals ? locals->size() : objects;
-        if (node >= available) return invalid("nœud {} absent", node);
-        const glm::mat4& local = locals ? (*locals)[node] : model.objects[node].local;
-        if (state.billboard) state.billboard->relative = state.billboard->relative * local;
+        LUMO_TRY_ASSIGN(const auto local, policy.local(node));
+        if (state.billboard) state.billboard->relative = policy.multiply(state.billboard->relative, local);
         state.influences.assign(1, Influence{static_cast<std::uint32_t>(node), 1.0f});
-        state.bind = bind_of(model, node);
-        state.matrix = state.matrix * local;
+        state.bind = policy.bind(node);
+        state.matrix = policy.multiply(state.matrix, local);
         if (node < objects) {
-          out.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
-          out.world[node] = state.matrix;
+          policy.describe(node, parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt,
+                          state.matrix);
         }
         if (stores) LUMO_TRY(store_into(3));
         break;
@@ -480,19 +459,19 @@ Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm
         length = 1 + variant_bytes;
         if (restores) {
           LUMO_TRY_ASSIGN(const std::uint8_t index, restore_from(1));
-          const MatrixState& from = stack[index];
+          const State& from = stack[index];
           state.matrix = from.matrix;
           state.bind = from.bind;
           state.influences = from.influences;
         }
-        state.billboard = Billboard{state.matrix, (opcode & 0x1Fu) == 0x08, glm::mat4(1.0f)};
+        state.billboard = typename Policy::Board{state.matrix, (opcode & 0x1Fu) == 0x08, Policy::identity()};
         if (stores) LUMO_TRY(store_into(1));
         break;
       }
       case 0x09: {
         LUMO_TRY_ASSIGN(const std::uint8_t destination, param(0));
         LUMO_TRY_ASSIGN(const std::uint64_t count, param(1));
-        glm::mat4 mixed(0.0f);
+        typename Policy::Mix mix = policy.mix();
         std::vector<Influence> influences;
         for (std::uint64_t j = 0; j < count; ++j) {
           LUMO_TRY_ASSIGN(const std::uint8_t index, param(2 + 3 * j));
@@ -500,8 +479,8 @@ Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm
           LUMO_TRY_ASSIGN(const std::uint8_t weight, param(4 + 3 * j));
           if (node >= model.inverse_binds.size()) return invalid("bind inverse {} absent", node);
           const float f = static_cast<float>(weight) / 256.0f;
-          const MatrixState& from = stack[index];
-          mixed += (from.matrix * model.inverse_binds[node]) * f;
+          const State& from = stack[index];
+          policy.add(mix, from.matrix, node, f);
           for (const Influence& i : from.influences) {
             const auto same = std::find_if(influences.begin(), influences.end(),
                                            [&](const Influence& seen) { return seen.node == i.node; });
@@ -512,15 +491,15 @@ Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm
             }
           }
         }
-        stack[destination] = MatrixState{std::nullopt, mixed, glm::mat4(1.0f), std::move(influences)};
-        out.skinned = true;
+        stack[destination] = State{std::nullopt, policy.mixed(mix), Policy::identity(), std::move(influences)};
+        policy.skin();
         length = 2 + 3 * count;
         break;
       }
       case 0x0B:
       case 0x2B: {
         const float s = opcode == 0x0B ? model.pos_scale : model.inv_pos_scale;
-        multiply(state, glm::scale(glm::mat4(1.0f), glm::vec3(s)));
+        policy.transform(state, glm::scale(glm::mat4(1.0f), glm::vec3(s)));
         break;
       }
       default: return invalid("commande de rendu inconnue {:#04x} à {}", opcode, pos);
@@ -528,6 +507,145 @@ Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm
     pos += 1 + length;
   }
   return {};
+}
+
+// Posing at once: the state holds the matrices themselves.
+struct Immediate {
+  using State = MatrixState;
+  using Stack = MatrixStack;
+  using Board = Billboard;
+
+  static glm::mat4 identity() { return glm::mat4(1.0f); }
+  static void transform(MatrixState& state, const glm::mat4& s) {
+    state.matrix = state.matrix * s;
+    state.bind = state.bind * s;
+    if (state.billboard) state.billboard->relative = state.billboard->relative * s;
+  }
+};
+
+// Places each vertex of a display list into the triangles given as it comes.
+class Placer : public Immediate {
+ public:
+  using Normal = std::optional<glm::vec3>;
+
+  explicit Placer(std::vector<PosedVertex>& triangles) : triangles_(triangles) {}
+
+  static Normal no_normal() { return std::nullopt; }
+  static Normal normal(const MatrixState& state, glm::vec3 direction) { return turn_normal(state.matrix, direction); }
+
+  void start(std::span<const GxCommand> commands) {
+    triangles_.clear();
+    // Separate triangles, the common case, give one output vertex per vertex command.
+    triangles_.reserve(static_cast<std::size_t>(std::count_if(
+        commands.begin(), commands.end(), [](const GxCommand& c) { return c.opcode >= 0x23 && c.opcode <= 0x28; })));
+  }
+
+  // A run of separate triangles goes straight into the output (`direct` counts
+  // its vertices); other kinds gather in `pending_` and are cut when they close.
+  void vertex(Primitive primitive, const MatrixState& state, glm::vec3 at, const Attributes<Normal>& current) {
+    PosedVertex& v =
+        primitive == Primitive::Triangles ? (++direct_, triangles_.emplace_back()) : pending_.emplace_back();
+    v.position = place(state.matrix, at);
+    v.bind_position = place(state.bind, at);
+    v.normal = current.normal;
+    v.uv = current.uv;
+    v.color = current.color;
+    if (state.billboard) {
+      v.billboard =
+          VertexBillboard{state.billboard->anchor, place(state.billboard->relative, at), state.billboard->y_axis};
+    }
+    v.joints = current.joints;
+  }
+
+  void close(Primitive primitive) {
+    if (primitive == Primitive::Triangles) {
+      triangles_.resize(triangles_.size() - direct_ % 3);  // an incomplete triangle is dropped
+      direct_ = 0;
+    } else {
+      assemble_run(primitive, pending_, triangles_);
+    }
+  }
+
+ private:
+  std::vector<PosedVertex>& triangles_;
+  std::vector<PosedVertex> pending_;
+  std::size_t direct_ = 0;
+};
+
+}  // namespace
+
+Read<std::vector<PosedVertex>> draw_shape(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack,
+                                          glm::vec3 color) {
+  std::vector<PosedVertex> triangles;
+  LUMO_TRY(draw_shape_into(commands, std::move(state), stack, color, triangles));
+  return triangles;
+}
+
+Read<void> draw_shape_into(std::span<const GxCommand> commands, MatrixState state, MatrixStack& stack, glm::vec3 color,
+                           std::vector<PosedVertex>& triangles) {
+  Placer placer(triangles);
+  return walk_list(commands, std::move(state), stack, color, placer);
+}
+
+namespace {
+
+// Poses a model into `out` at the locals given (none: the rest pose). The
+// calls' buffers of `out` are used again: a model posed every frame then
+// allocates nothing once its first pose is made.
+class Poser : public Immediate {
+ public:
+  using Mix = glm::mat4;
+
+  Poser(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals, PosedModel& out)
+      : model_(model), locals_(locals), out_(out) {}
+  Poser(const Poser&) = delete;
+  Poser& operator=(const Poser&) = delete;
+  // Whatever way the pose ends, only the calls made this time stay.
+  ~Poser() { out_.calls.resize(calls_); }
+
+  void start(std::size_t objects) {
+    out_.parents.assign(objects, std::nullopt);
+    out_.world.assign(objects, std::nullopt);
+    out_.skinned = false;
+  }
+  static glm::mat4 multiply(const glm::mat4& a, const glm::mat4& b) { return a * b; }
+  Read<glm::mat4> local(std::size_t node) const {
+    const std::size_t available = locals_ ? locals_->size() : model_.objects.size();
+    if (node >= available) return invalid("nœud {} absent", node);
+    return locals_ ? (*locals_)[node] : model_.objects[node].local;
+  }
+  glm::mat4 bind(std::size_t node) const { return bind_of(model_, node); }
+  void describe(std::size_t node, std::optional<std::size_t> parent, const glm::mat4& world) {
+    out_.parents[node] = parent;
+    out_.world[node] = world;
+  }
+  static glm::mat4 mix() { return glm::mat4(0.0f); }
+  void add(glm::mat4& mix, const glm::mat4& m, std::size_t inverse_bind, float weight) const {
+    mix += (m * model_.inverse_binds[inverse_bind]) * weight;
+  }
+  static const glm::mat4& mixed(const glm::mat4& mix) { return mix; }
+  void skin() { out_.skinned = true; }
+  Read<std::size_t> draw(std::size_t shape, std::optional<std::size_t> material, std::span<const GxCommand> commands,
+                         const MatrixState& state, MatrixStack& stack, glm::vec3 color) {
+    if (calls_ == out_.calls.size()) out_.calls.emplace_back();
+    DrawCall& call = out_.calls[calls_++];
+    call.material = material;
+    call.shape = shape;
+    LUMO_TRY(draw_shape_into(commands, state, stack, color, call.triangles));
+    return call.triangles.size();
+  }
+
+ private:
+  const bmd0::Model& model_;
+  std::optional<std::span<const glm::mat4>> locals_;
+  PosedModel& out_;
+  std::size_t calls_ = 0;
+};
+
+Read<void> pose_with(const bmd0::Model& model, std::optional<std::span<const glm::mat4>> locals,
+                     const DecodedShapes* decoded, PosedModel& out) {
+  Poser poser(model, locals, out);
+  return walk_commands(model, decoded, poser);
 }
 
 }  // namespace
@@ -577,16 +695,104 @@ struct PlanState {
   std::vector<Influence> influences;
 };
 
-// Runs the render commands and display lists as `pose_with` does, writing
-// down what each does instead of doing it. Every check of `pose_with` that
-// does not depend on the locals fails the plan the same way.
+using PlanStack = StateStack<PlanState>;
+
+// Runs the render commands and display lists as posing does, writing down
+// what each does instead of doing it. Every check of posing that does not
+// depend on the locals fails the plan the same way.
 class Planner {
  public:
-  Planner(const bmd0::Model& model, const DecodedShapes& decoded) : model_(model), decoded_(decoded) {
-    plan.fixed.emplace_back(1.0f);
+  using State = PlanState;
+  using Stack = PlanStack;
+  using Board = PlanState::Board;
+  using Mix = std::uint32_t;  // the first term
+
+  // Writes down the vertices of one display list.
+  class List {
+   public:
+    using State = PlanState;
+    using Stack = PlanStack;
+    using Normal = std::uint32_t;  // into the plan's normals
+
+    explicit List(Planner& planner) : planner_(planner) {}
+
+    static std::uint32_t identity() { return IDENTITY; }
+    void transform(PlanState& state, const glm::mat4& s) { planner_.transform(state, s); }
+    static Normal no_normal() { return PosePlan::NONE; }
+    Normal normal(const PlanState& state, glm::vec3 direction) {
+      planner_.plan.normals.push_back({direction, state.matrix});
+      return static_cast<std::uint32_t>(planner_.plan.normals.size() - 1);
+    }
+    void start(std::span<const GxCommand>) { planner_.pending_.clear(); }
+    void vertex(Primitive, const PlanState& state, glm::vec3 at, const Attributes<Normal>& current) {
+      PosePlan& plan = planner_.plan;
+      planner_.pending_.push_back(static_cast<std::uint32_t>(plan.vertices.size()));
+      plan.vertices.push_back(
+          {at, state.matrix, state.bind, current.normal, board(state), current.uv, current.color, current.joints});
+    }
+    void close(Primitive primitive) { assemble_run(primitive, planner_.pending_, planner_.plan.corners); }
+
+   private:
+    // The billboard of a vertex, shared with the vertex before when the same.
+    std::uint32_t board(const PlanState& state) {
+      if (!state.billboard) return PosePlan::NONE;
+      const PosePlan::Board b{state.billboard->anchor, state.billboard->relative, state.billboard->y_axis};
+      auto& boards = planner_.plan.boards;
+      if (boards.empty() || boards.back().anchor != b.anchor || boards.back().relative != b.relative ||
+          boards.back().y_axis != b.y_axis)
+        boards.push_back(b);
+      return static_cast<std::uint32_t>(boards.size() - 1);
+    }
+
+    Planner& planner_;
+  };
+
+  explicit Planner(const bmd0::Model& model) : model_(model) { plan.fixed.emplace_back(1.0f); }
+
+  static std::uint32_t identity() { return IDENTITY; }
+  // Applies a fixed matrix on the right of the matrices a transform moves.
+  void transform(PlanState& state, const glm::mat4& s) {
+    const std::uint32_t slot = fixed(s);
+    state.matrix = multiply(state.matrix, slot);
+    state.bind = multiply(state.bind, slot);
+    if (state.billboard) state.billboard->relative = multiply(state.billboard->relative, slot);
+  }
+  void start(std::size_t objects) {
+    plan.parents.assign(objects, std::nullopt);
+    plan.world.assign(objects, PosePlan::NONE);
+  }
+  std::uint32_t multiply(std::uint32_t a, std::uint32_t b) { return step(PosePlan::Op::Multiply, a, b); }
+  // Whether the locals hold the node is known only at a pose.
+  Read<std::uint32_t> local(std::size_t node) {
+    plan.nodes = std::max(plan.nodes, node + 1);
+    return step(PosePlan::Op::Local, static_cast<std::uint32_t>(node), 0);
+  }
+  std::uint32_t bind(std::size_t node) {
+    auto [it, added] = binds_.try_emplace(node, 0);
+    if (added) it->second = fixed(bind_of(model_, node));
+    return it->second;
+  }
+  void describe(std::size_t node, std::optional<std::size_t> parent, std::uint32_t world) {
+    plan.parents[node] = parent;
+    plan.world[node] = world;
+  }
+  Mix mix() const { return static_cast<std::uint32_t>(plan.terms.size()); }
+  void add(Mix, std::uint32_t m, std::size_t inverse_bind, float weight) {
+    plan.terms.push_back({m, inverse_bind_slot(inverse_bind), weight});
+  }
+  std::uint32_t mixed(Mix first) {
+    return step(PosePlan::Op::Mix, first, static_cast<std::uint32_t>(plan.terms.size() - first));
+  }
+  void skin() { plan.skinned = true; }
+  Read<std::size_t> draw(std::size_t shape, std::optional<std::size_t> material, std::span<const GxCommand> commands,
+                         const PlanState& state, PlanStack& stack, glm::vec3 color) {
+    const std::size_t first = plan.corners.size();
+    List list(*this);
+    LUMO_TRY(walk_list(commands, state, stack, color, list));
+    plan.calls.push_back({material, shape, first, plan.corners.size() - first});
+    return plan.corners.size() - first;
   }
 
-  bool run();
   void finish();
 
   PosePlan plan;
@@ -600,267 +806,17 @@ class Planner {
     plan.steps.push_back({op, a, b});
     return static_cast<std::uint32_t>(plan.steps.size() - 1);
   }
-  std::uint32_t multiply(std::uint32_t a, std::uint32_t b) { return step(PosePlan::Op::Multiply, a, b); }
-  // Applies a fixed matrix on the right of the matrices a transform moves.
-  void multiply(PlanState& state, std::uint32_t s) {
-    state.matrix = multiply(state.matrix, s);
-    state.bind = multiply(state.bind, s);
-    if (state.billboard) state.billboard->relative = multiply(state.billboard->relative, s);
-  }
-  std::uint32_t bind_slot(std::size_t node) {
-    auto [it, added] = binds_.try_emplace(node, 0);
-    if (added) it->second = fixed(bind_of(model_, node));
-    return it->second;
-  }
   std::uint32_t inverse_bind_slot(std::size_t node) {
     auto [it, added] = inverse_binds_.try_emplace(node, 0);
     if (added) it->second = fixed(model_.inverse_binds[node]);
     return it->second;
   }
-  bool draw(const std::vector<GxCommand>& commands, PlanState state, glm::vec3 color);
 
   const bmd0::Model& model_;
-  const DecodedShapes& decoded_;
-  std::array<PlanState, 32> stack_{};
   std::map<std::size_t, std::uint32_t> binds_;
   std::map<std::size_t, std::uint32_t> inverse_binds_;
   std::vector<std::uint32_t> pending_;
 };
-
-bool Planner::draw(const std::vector<GxCommand>& commands, PlanState state, glm::vec3 color) {
-  std::array<Joint, 4> joints = summarize_influences(state.influences);
-  std::uint32_t normal = PosePlan::NONE;
-  std::optional<glm::vec2> uv;
-  glm::vec3 previous{0.0f};
-  Primitive primitive = Primitive::Triangles;
-  pending_.clear();
-  const auto board = [&]() -> std::uint32_t {
-    if (!state.billboard) return PosePlan::NONE;
-    const PosePlan::Board b{state.billboard->anchor, state.billboard->relative, state.billboard->y_axis};
-    const auto& boards = plan.boards;
-    if (boards.empty() || boards.back().anchor != b.anchor || boards.back().relative != b.relative ||
-        boards.back().y_axis != b.y_axis)
-      plan.boards.push_back(b);
-    return static_cast<std::uint32_t>(plan.boards.size() - 1);
-  };
-  const auto emit = [&](glm::vec3 p) {
-    pending_.push_back(static_cast<std::uint32_t>(plan.vertices.size()));
-    plan.vertices.push_back({p, state.matrix, state.bind, normal, board(), uv, color, joints});
-    previous = p;
-  };
-  const auto close_run = [&] { assemble_run(primitive, pending_, plan.corners); };
-  for (const GxCommand& c : commands) {
-    const auto p = c.params();
-    switch (c.opcode) {
-      case 0x13: stack_[p[0] & 0x1Fu] = state; break;
-      case 0x14:
-        state = stack_[p[0] & 0x1Fu];
-        joints = summarize_influences(state.influences);
-        break;
-      case 0x15:
-        state.billboard.reset();
-        state.matrix = IDENTITY;
-        state.bind = IDENTITY;
-        break;
-      case 0x16:
-      case 0x17:
-      case 0x18:
-      case 0x19:
-      case 0x1A: return false;
-      case 0x1B: multiply(state, fixed(glm::scale(glm::mat4(1.0f), fx32_vector(p)))); break;
-      case 0x1C: multiply(state, fixed(glm::translate(glm::mat4(1.0f), fx32_vector(p)))); break;
-      case 0x20: color = glm::vec3(widen(p[0] & 31u), widen((p[0] >> 5) & 31u), widen((p[0] >> 10) & 31u)); break;
-      case 0x21:
-        plan.normals.push_back({tens(p[0], 512.0f), state.matrix});
-        normal = static_cast<std::uint32_t>(plan.normals.size() - 1);
-        break;
-      case 0x22: uv = glm::vec2(low16(p[0], 16.0f), high16(p[0], 16.0f)); break;
-      case 0x23:
-      case 0x24:
-      case 0x25:
-      case 0x26:
-      case 0x27:
-      case 0x28: emit(vertex_position(c.opcode, p, previous)); break;
-      case 0x40:
-        close_run();
-        primitive = static_cast<Primitive>(p[0] & 3u);
-        break;
-      case 0x41: close_run(); break;
-      default: break;
-    }
-  }
-  close_run();
-  return true;
-}
-
-bool Planner::run() {
-  const Bytes stream = model_.render_commands;
-  const std::size_t objects = model_.objects.size();
-  plan.parents.assign(objects, std::nullopt);
-  plan.world.assign(objects, PosePlan::NONE);
-  PlanState state;
-  std::optional<std::size_t> material;
-  const std::uint64_t budget = WORK_PER_MODEL_BYTE * model_bytes(model_);
-  std::uint64_t work = 0;
-  std::uint64_t pos = 0;
-  while (pos < stream.size()) {
-    const std::uint8_t opcode = stream[pos];
-    const auto param = [&](std::uint64_t i) { return read_u8(stream, pos + 1 + i); };
-    const bool stores = (opcode & 0x20u) != 0;
-    const bool restores = (opcode & 0x40u) != 0;
-    const std::uint64_t variant_bytes = std::uint64_t{stores} + std::uint64_t{restores};
-    const auto restore_from = [&](std::uint64_t first) { return param(first + std::uint64_t{stores}); };
-    const auto store_into = [&](std::uint64_t first) {
-      const auto index = param(first);
-      if (index) stack_[*index & 0x1Fu] = state;
-      return index.has_value();
-    };
-    std::uint64_t length = 0;
-    switch (opcode) {
-      case 0x00: break;
-      case 0x01: return true;
-      case 0x02:
-      case 0x0C:
-      case 0x0D: length = 2; break;
-      case 0x03: {
-        const auto index = param(0);
-        if (!index) return false;
-        state = stack_[*index & 0x1Fu];
-        length = 1;
-        break;
-      }
-      case 0x04:
-      case 0x24:
-      case 0x44: {
-        const auto index = param(0);
-        if (!index) return false;
-        material = *index;
-        length = 1;
-        break;
-      }
-      case 0x05: {
-        const auto index = param(0);
-        if (!index || *index >= model_.shapes.size()) return false;
-        const std::size_t shape = *index;
-        std::optional<std::vector<GxCommand>> own;
-        const std::vector<GxCommand>* list = nullptr;
-        if (shape < decoded_.size()) {
-          if (!decoded_[shape]) return false;
-          list = &*decoded_[shape];
-        } else {
-          auto read = run_display_list(model_.shapes[shape].display_list);
-          if (!read) return false;
-          own = std::move(*read);
-          list = &*own;
-        }
-        work += list->size();
-        if (work > budget) return false;
-        const std::size_t first = plan.corners.size();
-        if (!draw(*list, state, start_color(model_, material))) return false;
-        plan.calls.push_back({material, shape, first, plan.corners.size() - first});
-        work += plan.corners.size() - first;
-        if (work > budget) return false;
-        length = 1;
-        break;
-      }
-      case 0x06:
-      case 0x26:
-      case 0x46:
-      case 0x66: {
-        const auto node_byte = param(0);
-        if (!node_byte) return false;
-        const auto parent_byte = param(1);
-        if (!parent_byte) return false;
-        const std::size_t node = *node_byte;
-        const std::size_t parent = *parent_byte;
-        length = 3 + variant_bytes;
-        if (restores) {
-          const auto index = restore_from(3);
-          if (!index) return false;
-          state = stack_[*index & 0x1Fu];
-        }
-        // Whether the locals hold the node is known only at a pose.
-        plan.nodes = std::max(plan.nodes, node + 1);
-        const std::uint32_t local = step(PosePlan::Op::Local, static_cast<std::uint32_t>(node), 0);
-        if (state.billboard) state.billboard->relative = multiply(state.billboard->relative, local);
-        state.influences.assign(1, Influence{static_cast<std::uint32_t>(node), 1.0f});
-        state.bind = bind_slot(node);
-        state.matrix = multiply(state.matrix, local);
-        if (node < objects) {
-          plan.parents[node] = parent < objects && parent != node ? std::optional<std::size_t>(parent) : std::nullopt;
-          plan.world[node] = state.matrix;
-        }
-        if (stores && !store_into(3)) return false;
-        break;
-      }
-      case 0x07:
-      case 0x08:
-      case 0x27:
-      case 0x28:
-      case 0x47:
-      case 0x48:
-      case 0x67:
-      case 0x68: {
-        length = 1 + variant_bytes;
-        if (restores) {
-          const auto index = restore_from(1);
-          if (!index) return false;
-          const PlanState& from = stack_[*index & 0x1Fu];
-          state.matrix = from.matrix;
-          state.bind = from.bind;
-          state.influences = from.influences;
-        }
-        state.billboard = PlanState::Board{state.matrix, (opcode & 0x1Fu) == 0x08, IDENTITY};
-        if (stores && !store_into(1)) return false;
-        break;
-      }
-      case 0x09: {
-        const auto destination = param(0);
-        if (!destination) return false;
-        const auto count_byte = param(1);
-        if (!count_byte) return false;
-        const std::uint64_t count = *count_byte;
-        const auto first = static_cast<std::uint32_t>(plan.terms.size());
-        std::vector<Influence> influences;
-        for (std::uint64_t j = 0; j < count; ++j) {
-          const auto index = param(2 + 3 * j);
-          const auto node_byte = index ? param(3 + 3 * j) : index;
-          const auto weight = node_byte ? param(4 + 3 * j) : node_byte;
-          if (!weight) return false;
-          const std::size_t node = *node_byte;
-          if (node >= model_.inverse_binds.size()) return false;
-          const float f = static_cast<float>(*weight) / 256.0f;
-          const PlanState& from = stack_[*index & 0x1Fu];
-          plan.terms.push_back({from.matrix, inverse_bind_slot(node), f});
-          for (const Influence& i : from.influences) {
-            const auto same = std::find_if(influences.begin(), influences.end(),
-                                           [&](const Influence& seen) { return seen.node == i.node; });
-            if (same != influences.end()) {
-              same->weight += i.weight * f;
-            } else {
-              influences.push_back(Influence{i.node, i.weight * f});
-            }
-          }
-        }
-        const std::uint32_t mixed =
-            step(PosePlan::Op::Mix, first, static_cast<std::uint32_t>(plan.terms.size() - first));
-        stack_[*destination & 0x1Fu] = PlanState{std::nullopt, mixed, IDENTITY, std::move(influences)};
-        plan.skinned = true;
-        length = 2 + 3 * count;
-        break;
-      }
-      case 0x0B:
-      case 0x2B: {
-        const float s = opcode == 0x0B ? model_.pos_scale : model_.inv_pos_scale;
-        multiply(state, fixed(glm::scale(glm::mat4(1.0f), glm::vec3(s))));
-        break;
-      }
-      default: return false;
-    }
-    pos += 1 + length;
-  }
-  return true;
-}
 
 // Gives the fixed matrices their slots, before the steps'.
 void Planner::finish() {
@@ -893,8 +849,8 @@ void Planner::finish() {
 }  // namespace
 
 std::optional<PosePlan> plan_pose(const bmd0::Model& model, const DecodedShapes& decoded) {
-  Planner planner(model, decoded);
-  if (!planner.run()) return std::nullopt;
+  Planner planner(model);
+  if (!walk_commands(model, &decoded, planner)) return std::nullopt;
   planner.finish();
   return std::move(planner.plan);
 }
@@ -926,9 +882,7 @@ bool PosePlan::matrices(const bmd0::Model& model, std::optional<std::span<const 
 
 glm::vec3 PosePlan::normal(std::size_t k, std::span<const glm::mat4> slots) const {
   const Normal& n = normals[k];
-  const glm::vec3 turned(slots[n.matrix] * glm::vec4(n.direction, 0.0f));
-  const float length = glm::length(turned);
-  return length > 0.0f && std::isfinite(length) ? turned / length : glm::vec3(0.0f);
+  return turn_normal(slots[n.matrix], n.direction);
 }
 
 void PosePlan::pose_into(PosedModel& out, std::span<const glm::mat4> slots) const {

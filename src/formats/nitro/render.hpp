@@ -67,12 +67,14 @@ struct MatrixState {
 };
 
 // 32 states; an index names the entry of its low five bits.
-struct MatrixStack {
-  std::array<MatrixState, 32> entries{};
+template <typename State>
+struct StateStack {
+  std::array<State, 32> entries{};
 
-  MatrixState& operator[](std::uint32_t index) { return entries[index & 0x1Fu]; }
-  const MatrixState& operator[](std::uint32_t index) const { return entries[index & 0x1Fu]; }
+  State& operator[](std::uint32_t index) { return entries[index & 0x1Fu]; }
+  const State& operator[](std::uint32_t index) const { return entries[index & 0x1Fu]; }
 };
+using MatrixStack = StateStack<MatrixState>;
 
 struct Joint {
   std::uint16_t node = 0;

@@ -46,7 +46,7 @@ struct LauncherContext {
   // Writes the key bindings; empty: `Controls::save` (saves/controls.json).
   std::function<core::Result<void>(const config::Controls&)> save_controls;
   // Whether the game files are in `assets_dir`; empty: `has_extracted_data`.
-  std::function<bool(const std::filesystem::path&)> game_files;
+  std::function<bool(const std::filesystem::path&)> game_files{};
 };
 
 // What the platform saw this frame.

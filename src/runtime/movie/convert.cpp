@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,19 @@ constexpr std::uint32_t RATE_ONE = 1u << 24;
 // falls behind for a while never stops the decoder, and few enough that the
 // pictures stay in the shared cache beside the decoder's own.
 constexpr std::size_t PICTURES_IN_FLIGHT = 16;
+
+// How long a writer with nothing to do watches the queue before it sleeps:
+// several pictures' decoding, so that a watcher is there for the next one
+// while the decoder runs, and a stalled decoder costs at most this much
+// spinning before the writers sleep.
+constexpr auto WATCH_TIME = std::chrono::microseconds(1000);
+
+// A short wait inside a spinning loop.
+inline void spin_pause() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
 
 // Rounded to the nearest (halves away from zero) and clamped to 0..255; for
 // v ≥ 0 the truncation of v + 0.5 is that rounding, without a library call.
@@ -267,14 +281,20 @@ struct Job {
   YuvPicture picture;
 };
 
-// The decoded pictures on their way to the writers. A writer with nothing
-// to do sleeps, without spinning. Waking one costs a system call and, in a
-// virtual machine, tens of microseconds for the interrupt to the other
-// processor: the decoding thread, which every picture waits for, wakes one
-// only when none is awake or pictures pile up; a writer that takes a
-// picture wakes the next one while more wait.
+// The decoded pictures on their way to the writers. Waking a sleeping
+// writer costs a system call and, in a virtual machine, tens of microseconds
+// for the interrupt to the other processor, which the decoding thread (that
+// every picture waits for) should not pay. So one writer with nothing to do
+// watches the queue for a while (WATCH_TIME) and takes the next picture
+// without being woken; the others sleep. The decoding thread wakes one only
+// when no writer watches and either none is awake or pictures pile up; a
+// writer that takes a picture wakes the next one while more wait.
 class Handoff {
  public:
+  // Without `watch`, idle writers only sleep: on a machine of few cores a
+  // watching writer would take a processor from the decoding thread.
+  explicit Handoff(bool watch) : watch_(watch) {}
+
   void put(Job* job) {
     waiting_.push(job);
     const std::size_t queued = ++queued_;
@@ -282,7 +302,7 @@ class Handoff {
     // A writer counts itself asleep before it stops counting itself awake.
     // Pictures that pile up wake another writer too: the awake ones may have
     // lost their processors for a while.
-    if (asleep_.load() > 0 && (awake_.load() == 0 || queued >= 2)) wake_.release();
+    if (asleep_.load() > 0 && watching_.load() == 0 && (awake_.load() == 0 || queued >= 2)) wake_.release();
   }
   // The next picture without waiting, or null.
   Job* try_take() {
@@ -302,6 +322,7 @@ class Handoff {
         continue;
       }
       if (closed_.load()) break;
+      if (watch()) continue;
       ++asleep_;
       --awake_;
       std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -312,6 +333,26 @@ class Handoff {
       --asleep_;
     }
     --awake_;
+  }
+  // One writer at a time, finding nothing to do, watches the queue for a
+  // while before it sleeps, so that the next picture is taken without the
+  // decoding thread waking anyone. True when a picture came (or the queue
+  // closed) while it watched.
+  bool watch() {
+    std::size_t none = 0;
+    if (!watch_ || !watching_.compare_exchange_strong(none, 1)) return false;
+    const auto until = std::chrono::steady_clock::now() + WATCH_TIME;
+    bool seen = false;
+    for (unsigned spin = 0;; ++spin) {
+      if (!waiting_.empty() || closed_.load()) {
+        seen = true;
+        break;
+      }
+      spin_pause();
+      if (spin % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+    }
+    watching_ = 0;
+    return seen;
   }
   // Wakes every writer to take what is left, then to end.
   void close(std::size_t writers) {
@@ -325,8 +366,10 @@ class Handoff {
   std::atomic<std::size_t> queued_{0};
   std::atomic<std::size_t> awake_{0};
   std::atomic<std::size_t> asleep_{0};
+  std::atomic<std::size_t> watching_{0};
   std::atomic<bool> closed_{false};
   std::counting_semaphore<> wake_{0};
+  const bool watch_;
 };
 
 // The threads a conversion may use, the decoding one included: as many as
@@ -441,7 +484,8 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // writers the pool cannot run, and with one thread allowed it writes them
   // all).
   const std::size_t writers = allowed_threads() - 1;
-  Handoff ready;
+  // With three writers or more, one may watch for the next picture.
+  Handoff ready(writers >= 3);
   tbb::task_group pool;
   for (std::size_t i = 0; i < writers; ++i)
     pool.run([&] {

@@ -110,7 +110,8 @@ glm::mat4 transform(const Actor& a, float scale) {
 std::optional<glm::mat4> bone_matrix(const Actor& a, std::string_view bone, float scale, const World& world) {
   if (a.body.kind == BodyKind::Hero) return world.hero_bone ? world.hero_bone(a, bone) : std::nullopt;
   if (!a.puppet || !finite(a.pos) || !finite(a.rot)) return std::nullopt;
-  const auto weight = a.blend ? std::optional(a.blend->remaining / BLEND_MS) : std::nullopt;
+  std::optional<float> weight;
+  if (a.blend) weight = a.blend->remaining / BLEND_MS;
   const auto locals = locals_at(a, a.at(a.frame), weight);
   const auto m = a.puppet->bone(bone, span_of(locals));
   if (!m) return std::nullopt;

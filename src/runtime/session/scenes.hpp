@@ -156,7 +156,7 @@ struct FieldLoad {
   const field::Appearance& look;
   const std::string& hero_name;
   const save::SaveData* saved = nullptr;  // the journal of a continued game
-  std::optional<std::int32_t> battle;     // a scripted battle to start at once, unless LUMO_BATTLE names one
+  std::optional<std::int32_t> battle{};   // a scripted battle to start at once, unless LUMO_BATTLE names one
   // Tag mode's sockets; none runs tag mode without network (canvassing finds nobody).
   std::shared_ptr<net::TagNet> tag{};
   // The rooms of online play; none plays alone.
