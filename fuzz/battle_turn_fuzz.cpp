@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fuzz/support/byte_reader.hpp"
 #include "runtime/battle/rules/host.hpp"
 #include "runtime/battle/rules/turn.hpp"
 #include "support/battle_rules_fakes.hpp"
@@ -11,22 +12,7 @@ namespace {
 
 namespace battle = lumo::battle;
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint64_t u64() {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v = v << 8U | byte();
-    return v;
-  }
-  bool more() const { return pos_ < size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using Reader = lumo::fuzz::ByteReader;
 
 battle::Who who_of(Reader& in) {
   const std::uint8_t b = in.byte();

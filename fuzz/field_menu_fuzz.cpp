@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/support/byte_reader.hpp"
 #include "fuzz/support/seeds.hpp"
 #include "runtime/party/menu/field_menu.hpp"
 #include "support/menu_fixture.hpp"
@@ -15,22 +16,7 @@ namespace {
 namespace party = lumo::party;
 using lumo::input::Action;
 
-class Reader {
- public:
-  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 8U | byte();
-    return v;
-  }
-  bool more() const { return pos_ < size_; }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+using Reader = lumo::fuzz::ByteReader;
 
 party::MenuItem item(Reader& in) {
   party::MenuItem i;

@@ -24,6 +24,7 @@
 #include "support/compositor.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/game_folder.hpp"
+#include "support/pixels.hpp"
 #include "support/program_run.hpp"
 #include "support/sample_bone_scene.hpp"
 #include "support/temp_dir.hpp"
@@ -33,14 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb at(const Image& image, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
-  return {p[0], p[1], p[2]};
-}
+using lumo::test::Rgb;
+using lumo::test::rgb_at;
 
 bool near(Rgb a, Rgb b, int tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
@@ -135,7 +130,7 @@ TEST_F(LumoRuntimeWindow, TheTitleAtFrameThirtyMatchesItsGolden) {
       {150, 240, {38, 41, 64}, 8},         {490, 240, {38, 41, 64}, 8},
   };
   for (const auto& g : golden) {
-    const Rgb got = at(title, g.x, g.y);
+    const Rgb got = rgb_at(title, g.x, g.y);
     EXPECT_TRUE(near(got, g.rgb, g.tolerance)) << g.x << "," << g.y << ": " << got.r << " " << got.g << " " << got.b;
   }
 }
@@ -163,14 +158,14 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   } probes[] = {
       {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {156, 156, 156}}};
   for (const auto& p : probes) {
-    const Rgb got = at(field, p.x, p.y);
+    const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
   }
   // The Map action hides the top screen.
   const Image hidden = shot({"--scene", "field", "--keys", "5:map"}, "field_map.png", 30);
   ASSERT_EQ(hidden.width, 640u);
-  EXPECT_FALSE(near(at(hidden, 470, 330), {42, 162, 36}, 12));
-  EXPECT_FALSE(near(at(hidden, 524, 395), {255, 0, 0}, 12));
+  EXPECT_FALSE(near(rgb_at(hidden, 470, 330), {42, 162, 36}, 12));
+  EXPECT_FALSE(near(rgb_at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
 // The sample's models on its map: the hero (magenta, his hair violet) at the
@@ -185,7 +180,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
   } probes[] = {{320, 230, {152, 126, 191}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
                 {401, 250, {0, 255, 255}},   {280, 250, {198, 198, 198}}, {360, 250, {156, 156, 156}}};
   for (const auto& p : probes) {
-    const Rgb got = at(field, p.x, p.y);
+    const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
   }
 }
@@ -199,7 +194,7 @@ Blob blob_of(const Image& image, Rgb rgb) {
   Blob b;
   for (std::uint32_t y = 0; y < image.height; ++y)
     for (std::uint32_t x = 0; x < image.width; ++x)
-      if (near(at(image, x, y), rgb, 24)) {
+      if (near(rgb_at(image, x, y), rgb, 24)) {
         b.x += x;
         b.y += y;
         ++b.pixels;
@@ -238,7 +233,7 @@ std::size_t new_white(const Image& shot, const Image& plain, Area area) {
   std::size_t n = 0;
   for (std::uint32_t y = area.y0; y < area.y1; ++y)
     for (std::uint32_t x = area.x0; x < area.x1; ++x)
-      if (near(at(shot, x, y), {255, 255, 255}, 40) && !near(at(plain, x, y), {255, 255, 255}, 40)) ++n;
+      if (near(rgb_at(shot, x, y), {255, 255, 255}, 40) && !near(rgb_at(plain, x, y), {255, 255, 255}, 40)) ++n;
   return n;
 }
 
@@ -274,9 +269,9 @@ TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {
   // white frame around a dark fill, over the field and its minimap.
   const Image talk = shot({"--scene", "field", "--keys", "20:confirm"}, "talk.png", 70, "LUMO_POS=-1,0,0");
   ASSERT_EQ(talk.width, 640u);
-  EXPECT_TRUE(near(at(talk, 52, 400), {255, 255, 255}, 12));
-  EXPECT_TRUE(near(at(talk, 560, 440), {0, 0, 0}, 6));  // the fill: the black picture, tinted
-  EXPECT_TRUE(near(at(talk, 470, 340), {0, 0, 0}, 6));  // the minimap is hidden
+  EXPECT_TRUE(near(rgb_at(talk, 52, 400), {255, 255, 255}, 12));
+  EXPECT_TRUE(near(rgb_at(talk, 560, 440), {0, 0, 0}, 6));  // the fill: the black picture, tinted
+  EXPECT_TRUE(near(rgb_at(talk, 470, 340), {0, 0, 0}, 6));  // the minimap is hidden
 }
 
 // The launcher window's colours: its header card, its page, the accent.
@@ -287,7 +282,7 @@ constexpr Rgb ACCENT{240, 180, 70};
 bool holds(const Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, Rgb rgb) {
   for (std::uint32_t y = y0; y < std::min(y1, image.height); ++y) {
     for (std::uint32_t x = x0; x < std::min(x1, image.width); ++x) {
-      if (near(at(image, x, y), rgb, 2)) return true;
+      if (near(rgb_at(image, x, y), rgb, 2)) return true;
     }
   }
   return false;
@@ -301,8 +296,8 @@ TEST_F(LumoRuntimeWindow, WithNoGameFilesTheLauncherOpensOnTheImportPage) {
   const Image page = shot({"--launcher", "--assets", (dir() / "nothing/assets").string()}, "import.png", 5);
   ASSERT_EQ(page.width, 640u);
   ASSERT_EQ(page.height, 480u);
-  EXPECT_TRUE(near(at(page, 320, 12), HEADER, 2));
-  EXPECT_TRUE(near(at(page, 3, 300), PAGE, 2));
+  EXPECT_TRUE(near(rgb_at(page, 320, 12), HEADER, 2));
+  EXPECT_TRUE(near(rgb_at(page, 3, 300), PAGE, 2));
   EXPECT_TRUE(holds(page, 0, 100, 128, 160, ACCENT));  // step 1 of 5, "ROM"
   EXPECT_FALSE(holds(page, 256, 100, 640, 160, ACCENT));
   EXPECT_TRUE(holds(page, 200, 20, 640, 60, ACCENT));  // "Installation"
@@ -367,8 +362,8 @@ TEST_F(LumoRuntimeWindow, WithTheGameFilesTheLauncherScreenMatchesItsGolden) {
     // conversion's progress, which the program runs and the compositor's screen
     // does not: both are left out of the blocks.
     EXPECT_LT(worst_block_difference(shot_image, golden, {96, 200, 240, 228}, {0, 448, 640, 480}), 20.0) << page.name;
-    EXPECT_TRUE(near(at(shot_image, 43, 66), Rgb{255, 231, 99}, 8)) << page.name;
-    EXPECT_TRUE(near(at(golden, 43, 66), Rgb{255, 231, 99}, 8)) << page.name;
+    EXPECT_TRUE(near(rgb_at(shot_image, 43, 66), Rgb{255, 231, 99}, 8)) << page.name;
+    EXPECT_TRUE(near(rgb_at(golden, 43, 66), Rgb{255, 231, 99}, 8)) << page.name;
     if (slots.rgba.empty()) {
       slots = shot_image;
     } else {
@@ -397,10 +392,10 @@ TEST_F(LumoRuntimeWindow, ContinueOnADamagedJournalSaysWhyInTheTitleMenuAndStart
   std::size_t black = 0, letters = 0, differs = 0;
   for (std::uint32_t y = 368; y < 468; ++y) {
     for (std::uint32_t x = 172; x < 468; ++x) {
-      const Rgb p = at(*shown, x, y);
+      const Rgb p = rgb_at(*shown, x, y);
       if (near(p, Rgb{0, 0, 0}, 2)) ++black;
       if (p.r > 150 && p.g > 150 && p.b > 150) ++letters;
-      if (!near(p, at(menu, x, y), 8)) ++differs;
+      if (!near(p, rgb_at(menu, x, y), 8)) ++differs;
     }
   }
   EXPECT_GT(black, 296u * 100u / 2) << "the notice's box";
@@ -531,15 +526,15 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   const Image battle = shot({"--scene", "battle"}, "battle.png", 60);
   ASSERT_EQ(battle.width, 640u);
   ASSERT_EQ(battle.height, 480u);
-  EXPECT_TRUE(near(at(battle, 24, 40), {255, 255, 255}, 12));   // the status window's left edge
-  EXPECT_TRUE(near(at(battle, 30, 40), {0, 0, 0}, 40));         // its dark fill
-  EXPECT_TRUE(near(at(battle, 24, 420), {255, 255, 255}, 12));  // the bottom window's left edge
-  EXPECT_TRUE(near(at(battle, 5, 5), {173, 207, 241}, 12));     // the sky behind the stage
+  EXPECT_TRUE(near(rgb_at(battle, 24, 40), {255, 255, 255}, 12));   // the status window's left edge
+  EXPECT_TRUE(near(rgb_at(battle, 30, 40), {0, 0, 0}, 40));         // its dark fill
+  EXPECT_TRUE(near(rgb_at(battle, 24, 420), {255, 255, 255}, 12));  // the bottom window's left edge
+  EXPECT_TRUE(near(rgb_at(battle, 5, 5), {173, 207, 241}, 12));     // the sky behind the stage
   std::size_t green = 0;
   std::size_t red = 0;
   for (std::uint32_t y = 80; y < 340; ++y) {
     for (std::uint32_t x = 100; x < 540; ++x) {
-      const Rgb p = at(battle, x, y);
+      const Rgb p = rgb_at(battle, x, y);
       // The gluants' unlit vertex colour, written as sRGB.
       if (p.g > 150 && p.g > p.r + 80 && p.g > p.b + 80) ++green;
       if (p.r > 150 && p.g < 100 && p.b < 100) ++red;
@@ -551,7 +546,7 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   std::size_t hero = 0;
   for (std::uint32_t y = 200; y < 320; ++y)
     for (std::uint32_t x = 260; x < 460; ++x)
-      if (near(at(battle, x, y), {255, 0, 255}, 40)) ++hero;
+      if (near(rgb_at(battle, x, y), {255, 0, 255}, 40)) ++hero;
   EXPECT_GT(hero, 300u) << "the hero's model";
 }
 
@@ -564,7 +559,7 @@ std::string block_colours(const Image& image) {
       std::array<double, 3> sum{};
       for (std::uint32_t y = by; y < by + 60; ++y)
         for (std::uint32_t x = bx; x < bx + 64; ++x) {
-          const Rgb p = at(image, x, y);
+          const Rgb p = rgb_at(image, x, y);
           sum[0] += p.r;
           sum[1] += p.g;
           sum[2] += p.b;

@@ -12,6 +12,7 @@
 #include "runtime/gfx/capture.hpp"
 #include "support/game_folder.hpp"
 #include "support/map_writer.hpp"
+#include "support/pixels.hpp"
 #include "support/sample_world_features.hpp"
 
 namespace {
@@ -19,14 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb at(const Image& image, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
-  return {p[0], p[1], p[2]};
-}
+using lumo::test::Rgb;
+using lumo::test::rgb_at;
 
 // The mean colour of the square of side 2r + 1 around (x, y).
 Rgb mean_at(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t r) {
@@ -34,7 +29,7 @@ Rgb mean_at(const Image& image, std::uint32_t x, std::uint32_t y, std::uint32_t 
   long n = 0;
   for (std::uint32_t yy = y - r; yy <= y + r; ++yy) {
     for (std::uint32_t xx = x - r; xx <= x + r; ++xx) {
-      const Rgb c = at(image, xx, yy);
+      const Rgb c = rgb_at(image, xx, yy);
       sums[0] += c.r;
       sums[1] += c.g;
       sums[2] += c.b;

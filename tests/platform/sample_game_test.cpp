@@ -15,6 +15,7 @@
 #include "core/file.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "support/game_folder.hpp"
+#include "support/pixels.hpp"
 #include "support/program_run.hpp"
 
 namespace {
@@ -22,14 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb at(const Image& image, std::uint32_t x, std::uint32_t y) {
-  const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
-  return {p[0], p[1], p[2]};
-}
+using lumo::test::Rgb;
+using lumo::test::rgb_at;
 
 bool magenta(Rgb p) { return p.r > 200 && p.g < 60 && p.b > 200; }
 
@@ -76,7 +71,7 @@ lumo::test::GameFolder* SampleGame::game_ = nullptr;
 std::set<std::vector<bool>> glyph_shapes(const Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
                                          std::uint32_t y1) {
   const auto ink = [&](std::uint32_t x, std::uint32_t y) {
-    const Rgb p = at(image, x, y);
+    const Rgb p = rgb_at(image, x, y);
     return std::min({p.r, p.g, p.b}) > 120;
   };
   const auto row_has_ink = [&](std::uint32_t r) {
@@ -140,7 +135,7 @@ TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
   std::uint32_t top = 480;
   for (std::uint32_t y = 180; y < 320; ++y)
     for (std::uint32_t x = 270; x < 370; ++x)
-      if (magenta(at(field, x, y))) {
+      if (magenta(rgb_at(field, x, y))) {
         ++body;
         top = std::min(top, y);
       }
@@ -150,7 +145,7 @@ TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
   std::size_t head = 0;
   for (std::uint32_t y = top > 30 ? top - 30 : 0; y < top; ++y)
     for (std::uint32_t x = 290; x < 350; ++x) {
-      const Rgb p = at(field, x, y);
+      const Rgb p = rgb_at(field, x, y);
       const bool grey = std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
       const bool letter = p.r > 180 && p.g > 160 && p.b < 140;
       if (!grey && !letter && !magenta(p)) ++head;

@@ -79,6 +79,19 @@ ModelDesc grown(ModelDesc m, float half) {
 
 ModelDesc flat_model(float half) { return grown(flat_model(), half); }
 
+ModelDesc shadow_model() {
+  ModelDesc m;
+  m.nodes = {{.name = "root"}};
+  m.materials = {{.name = "kage"}};
+  GxWriter list;
+  list.begin(0).normal(0, 511, 0).texcoord(0, 0);
+  list.vtx16(-2048, 0, -2048).vtx16(2048, 0, -2048).vtx16(2048, 0, 2048);
+  list.end();
+  m.shapes = {ShapeDesc{.name = "kage", .display_list = list.build()}};
+  m.render_commands = {0x04, 0, 0x05, 0, 0x01};
+  return m;
+}
+
 MapWriter& MapWriter::model(std::size_t file, const std::string& node) { return model(file, node, flat_model()); }
 
 MapWriter& MapWriter::model(std::size_t file, const std::string& node, const ModelDesc& desc) {

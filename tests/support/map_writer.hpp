@@ -82,6 +82,9 @@ ModelDesc flat_model(float half);
 // A model of a square 2 units each way (flat_model's size) grown to `half`
 // units each way by its position scale, applied before anything else.
 ModelDesc grown(ModelDesc m, float half);
+// A shadow model: one untextured triangle on the ground, 1 unit across, its
+// material "kage".
+ModelDesc shadow_model();
 
 // The map list (data/map/maplist9.bin): one entry per map, value 4 its code,
 // value 10 its camera kind and value 17 its variant flag.

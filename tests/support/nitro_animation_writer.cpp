@@ -42,6 +42,36 @@ void write_rows(ByteWriter& w, const std::vector<std::string>& names,
   }
 }
 
+// A material animation: `magic`, the frames, a row per material written by
+// `row_of(row, material, placed arrays)`, then the arrays.
+template <typename Desc, typename RowOf>
+std::vector<std::uint8_t> material_animation(const Desc& desc, std::initializer_list<std::uint8_t> magic,
+                                             RowOf row_of) {
+  std::vector<std::string> names;
+  for (const auto& m : desc.materials) names.push_back(m.name);
+  const auto placed = place(desc.arrays, 8 + dictionary_size(names.size(), desc.row_size));
+  std::vector<std::vector<std::uint8_t>> rows;
+  for (const auto& m : desc.materials) {
+    ByteWriter row;
+    row_of(row, m, placed);
+    rows.push_back(row.take());
+  }
+  ByteWriter w;
+  w.bytes(magic).u16(desc.frames).u16(0);
+  write_rows(w, names, rows, desc.row_size);
+  write_arrays(w, desc.arrays);
+  return w.take();
+}
+
+// The file `magic` whose section `tag` holds each animation as `make` writes it, under its name.
+template <typename Desc, typename Make>
+std::vector<std::uint8_t> file_of(std::string_view magic, std::string_view tag, const std::vector<Desc>& animations,
+                                  Make make) {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
+  for (const auto& a : animations) blocks.emplace_back(a.name, make(a));
+  return animation_file(magic, tag, blocks);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> animation_file(std::string_view magic, std::string_view tag,
@@ -132,61 +162,33 @@ std::vector<std::uint8_t> bca0_animation(const Bca0Desc& desc) {
 }
 
 std::vector<std::uint8_t> bca0_file(const std::vector<Bca0Desc>& animations) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
-  for (const auto& a : animations) blocks.emplace_back(a.name, bca0_animation(a));
-  return animation_file("BCA0", "JNT0", blocks);
+  return file_of("BCA0", "JNT0", animations, bca0_animation);
 }
 
 // ---------------------------------------------------------------- BTA0
 
 std::vector<std::uint8_t> bta0_animation(const Bta0Desc& desc) {
-  std::vector<std::string> names;
-  for (const auto& m : desc.materials) names.push_back(m.name);
-  const auto placed = place(desc.arrays, 8 + dictionary_size(names.size(), desc.row_size));
-  std::vector<std::vector<std::uint8_t>> rows;
-  for (const auto& m : desc.materials) {
-    ByteWriter row;
+  return material_animation(desc, {0x4D, 0x00, 0x41, 0x54}, [](ByteWriter& row, const auto& m, const auto& placed) {
     for (const auto& t : m.tracks) row.u16(0).u16(t.flags).u32(t.array.empty() ? t.value : offset_of(placed, t.array));
-    rows.push_back(row.take());
-  }
-  ByteWriter w;
-  w.bytes({0x4D, 0x00, 0x41, 0x54}).u16(desc.frames).u16(0);
-  write_rows(w, names, rows, desc.row_size);
-  write_arrays(w, desc.arrays);
-  return w.take();
+  });
 }
 
 std::vector<std::uint8_t> bta0_file(const std::vector<Bta0Desc>& animations) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
-  for (const auto& a : animations) blocks.emplace_back(a.name, bta0_animation(a));
-  return animation_file("BTA0", "SRT0", blocks);
+  return file_of("BTA0", "SRT0", animations, bta0_animation);
 }
 
 // ---------------------------------------------------------------- BMA0
 
 std::vector<std::uint8_t> bma0_animation(const Bma0Desc& desc) {
-  std::vector<std::string> names;
-  for (const auto& m : desc.materials) names.push_back(m.name);
-  const auto placed = place(desc.arrays, 8 + dictionary_size(names.size(), desc.row_size));
-  std::vector<std::vector<std::uint8_t>> rows;
-  for (const auto& m : desc.materials) {
-    ByteWriter row;
+  return material_animation(desc, {0x4D, 0x00, 0x41, 0x4D}, [](ByteWriter& row, const auto& m, const auto& placed) {
     for (std::size_t k = 0; k < 5; ++k) {
       row.u32(m.arrays[k].empty() ? m.words[k] : m.words[k] | offset_of(placed, m.arrays[k]));
     }
-    rows.push_back(row.take());
-  }
-  ByteWriter w;
-  w.bytes({0x4D, 0x00, 0x41, 0x4D}).u16(desc.frames).u16(0);
-  write_rows(w, names, rows, desc.row_size);
-  write_arrays(w, desc.arrays);
-  return w.take();
+  });
 }
 
 std::vector<std::uint8_t> bma0_file(const std::vector<Bma0Desc>& animations) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
-  for (const auto& a : animations) blocks.emplace_back(a.name, bma0_animation(a));
-  return animation_file("BMA0", "MAT0", blocks);
+  return file_of("BMA0", "MAT0", animations, bma0_animation);
 }
 
 // ---------------------------------------------------------------- BTP0
@@ -222,9 +224,7 @@ std::vector<std::uint8_t> btp0_animation(const Btp0Desc& desc) {
 }
 
 std::vector<std::uint8_t> btp0_file(const std::vector<Btp0Desc>& animations) {
-  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> blocks;
-  for (const auto& a : animations) blocks.emplace_back(a.name, btp0_animation(a));
-  return animation_file("BTP0", "PAT0", blocks);
+  return file_of("BTP0", "PAT0", animations, btp0_animation);
 }
 
 }  // namespace lumo::test

@@ -23,10 +23,9 @@ void add_line(Files& files, std::uint32_t character, std::string_view line) {
   auto opened = open_sample(folder);
   if (!opened) return ::testing::AssertionFailure() << opened.error().to_string();
   assets_.emplace(std::move(*opened));
-  const field::FieldStart start = how.value_or(field::FieldStart{.new_game = false, .look = &look, .name = &name});
-  auto loaded = field::Field::load(*assets_, maps, hero, env, start);
-  if (!loaded) return ::testing::AssertionFailure() << loaded.error().to_string();
-  field_.emplace(std::move(*loaded));
+  auto made = field::Field::load(*assets_, maps, hero, env, how.value_or(loaded()));
+  if (!made) return ::testing::AssertionFailure() << made.error().to_string();
+  field_.emplace(std::move(*made));
   explore_ = field::start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
   field::arrive_explore(explore_, *field_, *assets_);
   return ::testing::AssertionSuccess();

@@ -8,6 +8,11 @@
 //   test::add_line(mods, 1, "Bienvenue.<BANK>");
 //   ASSERT_TRUE(s.start(mods));
 //   s.frame({.confirm = true});
+//
+// A test that loads fields of its own takes what loading needs from a FieldRig:
+//
+//   test::FieldRig rig;
+//   auto field = field::Field::load(assets, rig.maps, rig.hero, {}, rig.new_game());
 #pragma once
 
 #include <cstdint>
@@ -36,12 +41,29 @@ using Files = std::map<std::string, std::vector<std::uint8_t>>;
 // Character `character` of M01 says `line`, in every language.
 void add_line(Files& files, std::uint32_t character, std::string_view line);
 
-class SampleField {
- public:
-  SampleField() = default;
-  SampleField(const SampleField&) = delete;
-  SampleField& operator=(const SampleField&) = delete;
+// What loading a field needs beside its assets: maps built on a fake GPU,
+// the hero's body, and the hero "Ayla" in the first look.
+struct FieldRig {
+  FieldRig() = default;
+  FieldRig(const FieldRig&) = delete;
+  FieldRig& operator=(const FieldRig&) = delete;
 
+  // A new game, or a loaded one, of this hero.
+  field::FieldStart new_game() const { return {.new_game = true, .look = &look, .name = &name}; }
+  field::FieldStart loaded() const { return {.new_game = false, .look = &look, .name = &name}; }
+
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  map::MapTextures cache;
+  map::NitroModels models;
+  field::GpuMaps maps{gpu, textures, cache, models};
+  FakeHero hero{1.0F};
+  const field::Appearance look = field::Appearance::initial();
+  const std::string name = "Ayla";
+};
+
+class SampleField : public FieldRig {
+ public:
   // Opens the assets with `mods` over them and loads the field; a loaded
   // game (not a new one) by default, the hero "Ayla" in the first look.
   // Each start replaces the field of the one before.
@@ -55,15 +77,6 @@ class SampleField {
   Assets& assets() { return *assets_; }
   field::Field& field() { return *field_; }
   field::Explore& explore() { return explore_; }
-
-  lumo::testing::FakeGpu gpu;
-  gfx::Textures textures;
-  map::MapTextures cache;
-  map::NitroModels models;
-  field::GpuMaps maps{gpu, textures, cache, models};
-  FakeHero hero{1.0F};
-  const field::Appearance look = field::Appearance::initial();
-  const std::string name = "Ayla";
 
  private:
   TempDir mods_;

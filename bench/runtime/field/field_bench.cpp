@@ -4,20 +4,16 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "extract/extract.hpp"
 #include "formats/col2.hpp"
 #include "runtime/field/game/field.hpp"
-#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/field/walk/mapfx.hpp"
 #include "runtime/field/walk/movement.hpp"
 #include "runtime/field/walk/world_state.hpp"
-#include "runtime/gfx/textures.hpp"
 #include "support/col2_writer.hpp"
-#include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
+#include "support/sample_field.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_room.hpp"
 
@@ -27,23 +23,14 @@ using namespace lumo;
 
 void BM_EnterSampleMap(benchmark::State& state) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  if (!extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                            {.unpack = true, .pack = false, .raw_fs = false}, report)) {
-    state.SkipWithError("extraction");
-    return;
-  }
-  const Assets assets = Assets::open_root(dir / "out" / "assets", dir / "mods").value();
-  lumo::testing::FakeGpu gpu;
-  gfx::Textures textures;
-  map::MapTextures cache;
-  map::NitroModels models;
-  field::GpuMaps maps(gpu, textures, cache, models);
-  test::FakeHero hero;
-  auto f = field::Field::load(assets, maps, hero, {}, {}).value();
+  const auto opened = test::extract_sample(dir.path());
+  if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+  const Assets& assets = *opened;
+  test::FieldRig rig;
+  auto f = field::Field::load(assets, rig.maps, rig.hero, {}, {}).value();
   const auto warp = map::Warp::to("M01", std::pair{map::Vec3{0, 0, 1}, 0.0F}, std::nullopt);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(f.enter(maps, warp));
+    benchmark::DoNotOptimize(f.enter(rig.maps, warp));
     f.outbox().sounds.clear();
   }
 }
@@ -123,13 +110,9 @@ void BM_FieldFrame(benchmark::State& state) {
     }
   };
   test::TempDir dir;
-  test::RecordingReporter report;
-  if (!extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                            {.unpack = true, .pack = false, .raw_fs = false}, report)) {
-    state.SkipWithError("extraction");
-    return;
-  }
-  const Assets assets = Assets::open_root(dir / "out" / "assets", dir / "mods").value();
+  const auto opened = test::extract_sample(dir.path());
+  if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+  const Assets& assets = *opened;
   Room maps;
   test::FakeHero hero;
   const field::Appearance look = field::Appearance::initial();

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "extract/extract.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/map/cell_grid.hpp"
 #include "runtime/map/map_load.hpp"
@@ -16,8 +15,7 @@
 #include "support/asset_tree.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -77,13 +75,8 @@ BENCHMARK(BM_BuildOversizeGrid);
 // models, collision, zone file, grids and upload to a fake renderer.
 void BM_LoadSampleMap(benchmark::State& state) {
   lumo::test::TempDir dir;
-  lumo::test::RecordingReporter report;
-  if (!lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir / "out",
-                                  {.unpack = true, .pack = false, .raw_fs = false}, report)) {
-    state.SkipWithError("extraction");
-    return;
-  }
-  const auto assets = lumo::Assets::open_root(dir / "out" / "assets", dir / "mods");
+  const auto assets = lumo::test::extract_sample(dir.path());
+  if (!assets) return state.SkipWithError(assets.error().to_string().c_str());
   lumo::testing::FakeGpu gpu;
   lumo::gfx::Textures textures;
   lumo::map::MapTextures cache;

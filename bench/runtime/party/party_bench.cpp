@@ -2,12 +2,10 @@
 // records, the id in the last one) and warm, a member's fighter with nine
 // worn items over warm tables, and the skill panels over 700 panels; three
 // coffins posed, and the creation screen built, stepped and drawn.
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include "config/language.hpp"
 #include "core/file.hpp"
@@ -28,41 +26,32 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace party = lumo::party;
 
-struct Store {
-  fs::path root = fs::temp_directory_path() / ("lumo-party-bench-" + std::to_string(::getpid()));
-  std::optional<lumo::Assets> assets;
+// The benchmark tables, the game set to French.
+lumo::test::GameFiles tables() {
+  lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
+  lumo::test::ItemTablesWriter items;
+  std::uint16_t id = 1;
+  for (const char letter : std::string_view("wsbhauld"))
+    for (int k = 0; k < 3000; ++k, ++id) items.data(letter, id, {0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}, "n");
+  for (std::uint16_t worn = 1; worn <= 9; ++worn)
+    items.item({.id = worn, .bits = static_cast<std::uint32_t>(worn % 8U)});
+  lumo::test::GameFiles files = items.files("fr");
+  lumo::test::CfgBinWriter panels;
+  for (std::uint32_t p = 0; p < 700; ++p)
+    panels.entry(102, {lumo::test::raw_int(p), lumo::test::raw_int(1 + p % 26), lumo::test::raw_int(p % 100),
+                       lumo::test::raw_int(p), lumo::test::raw_int(p % 18), lumo::test::raw_int(1),
+                       lumo::test::raw_int(0), lumo::test::raw_int(0), lumo::test::raw_int(0)});
+  files["data/prm/skilltable.bin"] = panels.build();
+  files["data/bin/icon.nsarc/kanoke.nsbmd"] = lumo::test::bmd0_file({lumo::test::flat_model()});
+  return files;
+}
 
-  Store() {
-    lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
-    lumo::test::ItemTablesWriter items;
-    std::uint16_t id = 1;
-    for (const char letter : std::string_view("wsbhauld"))
-      for (int k = 0; k < 3000; ++k, ++id) items.data(letter, id, {0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6}, "n");
-    for (std::uint16_t worn = 1; worn <= 9; ++worn)
-      items.item({.id = worn, .bits = static_cast<std::uint32_t>(worn % 8U)});
-    lumo::test::GameFiles files = items.files("fr");
-    lumo::test::CfgBinWriter panels;
-    for (std::uint32_t p = 0; p < 700; ++p)
-      panels.entry(102, {lumo::test::raw_int(p), lumo::test::raw_int(1 + p % 26), lumo::test::raw_int(p % 100),
-                         lumo::test::raw_int(p), lumo::test::raw_int(p % 18), lumo::test::raw_int(1),
-                         lumo::test::raw_int(0), lumo::test::raw_int(0), lumo::test::raw_int(0)});
-    files["data/prm/skilltable.bin"] = panels.build();
-    files["data/bin/icon.nsarc/kanoke.nsbmd"] = lumo::test::bmd0_file({lumo::test::flat_model()});
-    for (const auto& [path, bytes] : files) (void)lumo::core::write_file(root / path, bytes);
-    assets.emplace(lumo::Assets::open_root(root, root / "mods").value());
-  }
-  ~Store() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-
+// A folder store holding the tables, made once and removed at exit.
 const lumo::Assets& assets() {
-  static const Store s;
-  return *s.assets;
+  static const lumo::test::TableStore store(tables());
+  return store.assets();
 }
 
 void BM_ItemDataColdMiss(benchmark::State& state) {

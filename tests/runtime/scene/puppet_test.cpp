@@ -104,6 +104,33 @@ struct Models {
   PuppetLoader loader{store.assets(), gpu, textures, cache};
 };
 
+// The script `w` run as the scene `id` ("ev.stb", sections 0 to 2) in a world
+// that reads these assets and puppets and keeps its sounds and progress.
+struct ScriptRun {
+  ScriptRun(const test::Sb2Writer& w, std::int32_t id, const Assets& assets, PuppetLoader& puppets)
+      : ev(Event::from_script(formats::sb2::Script::parse(w.build()).value(), info(id), {}, {})) {
+    world.sounds = &sounds;
+    world.progress = &progress;
+    world.assets = &assets;
+    world.puppets = &puppets;
+  }
+  static EventInfo info(std::int32_t id) {
+    EventInfo info;
+    info.id = id;
+    info.script = "ev.stb";
+    info.sections = {0, 1, 2};
+    return info;
+  }
+  // One step of the scene: what failed, if anything.
+  core::Result<void> step() { return ev.update(world, game, false, false); }
+
+  Event ev;
+  std::vector<Sound> sounds;
+  Progress progress;
+  World world;
+  formats::sb2::Variables game;
+};
+
 const glm::mat4 ID{1.0F};
 
 TEST(Puppet, AFolderGivesItsMotionsGroupsAndTexturesOnce) {
@@ -309,30 +336,18 @@ TEST(Puppet, AScenePlaysAModelFromItsSlot) {
       .engine(2)
       .yield()
       .ret();
-  EventInfo info;
-  info.id = 7;
-  info.script = "ev.stb";
-  info.sections = {0, 1, 2};
-  Event ev = Event::from_script(formats::sb2::Script::parse(w.build()).value(), info, {}, {});
-  std::vector<Sound> sounds;
-  Progress progress;
-  World world;
-  world.sounds = &sounds;
-  world.progress = &progress;
-  world.assets = &m.store.assets();
-  world.puppets = &m.loader;
-  formats::sb2::Variables game;
-  ASSERT_TRUE(ev.update(world, game, false, false));
-  ASSERT_TRUE(ev.update(world, game, false, false));
-  const Actor& a = ev.stage.actors.at(5);
+  ScriptRun run(w, 7, m.store.assets(), m.loader);
+  ASSERT_TRUE(run.step());
+  ASSERT_TRUE(run.step());
+  const Actor& a = run.ev.stage.actors.at(5);
   EXPECT_EQ(a.body.kind, BodyKind::Model);
   ASSERT_TRUE(a.puppet);
   EXPECT_TRUE(a.placed);
   EXPECT_EQ(a.anim, "walk");
-  EXPECT_FALSE(ev.stage.slots.contains(-1));
-  EXPECT_TRUE(ev.stage.slots.contains(-2)) << "the copy keeps the model";
+  EXPECT_FALSE(run.ev.stage.slots.contains(-1));
+  EXPECT_TRUE(run.ev.stage.slots.contains(-2)) << "the copy keeps the model";
 
-  const auto poses = pose_actors(ev.stage, 1.0F, 1.0F);
+  const auto poses = pose_actors(run.ev.stage, 1.0F, 1.0F);
   ASSERT_EQ(poses.size(), 1U);
   EXPECT_EQ(poses[0].actor, 5);
   EXPECT_EQ(poses[0].groups.size(), 2U);
@@ -342,7 +357,7 @@ TEST(Puppet, AScenePlaysAModelFromItsSlot) {
   meshes.append(frame, m.textures);
   EXPECT_EQ(frame.meshes.size(), 2U);
   // The next frame reuses the meshes.
-  meshes.update(m.gpu, pose_actors(ev.stage, 1.0F, 0.5F));
+  meshes.update(m.gpu, pose_actors(run.ev.stage, 1.0F, 0.5F));
   EXPECT_EQ(meshes.meshes(), 2U);
   EXPECT_EQ(m.gpu.meshes.size(), 2U);
 }
@@ -372,43 +387,31 @@ TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
   cast("chara_sub/s010.chr", -1, 5);
   cast("chara_sub/s010f03.chr", -3, 6);
   w.yield().ret();
-  EventInfo info;
-  info.id = 7;
-  info.script = "ev.stb";
-  info.sections = {0, 1, 2};
-  Event ev = Event::from_script(formats::sb2::Script::parse(w.build()).value(), info, {}, {});
-  std::vector<Sound> sounds;
-  Progress progress;
-  World world;
-  world.sounds = &sounds;
-  world.progress = &progress;
-  world.assets = &store.assets();
-  world.puppets = &loader;
-  formats::sb2::Variables game;
-  ASSERT_TRUE(ev.update(world, game, false, false));
-  ASSERT_TRUE(ev.update(world, game, false, false));
-  EXPECT_TRUE(ev.stage.emitters.contains(-1));
-  EXPECT_FALSE(ev.stage.emitters.contains(-3)) << "a folder without an effect";
-  ASSERT_TRUE(ev.stage.actors.at(5).particles);
-  EXPECT_FALSE(ev.stage.actors.at(6).particles);
+  ScriptRun run(w, 7, store.assets(), loader);
+  ASSERT_TRUE(run.step());
+  ASSERT_TRUE(run.step());
+  EXPECT_TRUE(run.ev.stage.emitters.contains(-1));
+  EXPECT_FALSE(run.ev.stage.emitters.contains(-3)) << "a folder without an effect";
+  ASSERT_TRUE(run.ev.stage.actors.at(5).particles);
+  EXPECT_FALSE(run.ev.stage.actors.at(6).particles);
 
   // Three ticks: two particles a tick, born where actor 5 stands.
-  for (int k = 0; k < 3; ++k) step_particles(ev.stage, 2.0F, 1.0F, world::PARTICLE_TICK, gpu);
-  const auto& born = ev.stage.actors.at(5).particles->particles();
+  for (int k = 0; k < 3; ++k) step_particles(run.ev.stage, 2.0F, 1.0F, world::PARTICLE_TICK, gpu);
+  const auto& born = run.ev.stage.actors.at(5).particles->particles();
   ASSERT_EQ(born.size(), 6U);
   for (const world::Particle& p : born) {
     EXPECT_NEAR(p.position[0], 1.0F, 1e-4F);
     EXPECT_NEAR(p.position[2], 2.0F, 1e-4F);
   }
   gfx::Frame frame;
-  append_particles(ev.stage, frame, textures);
+  append_particles(run.ev.stage, frame, textures);
   EXPECT_EQ(frame.meshes.size(), 1U);
   // A hidden actor's effect neither runs nor draws.
-  ev.stage.actors.at(5).visible = false;
-  step_particles(ev.stage, 2.0F, 1.0F, world::PARTICLE_TICK, gpu);
-  EXPECT_EQ(ev.stage.actors.at(5).particles->particles().size(), 6U);
+  run.ev.stage.actors.at(5).visible = false;
+  step_particles(run.ev.stage, 2.0F, 1.0F, world::PARTICLE_TICK, gpu);
+  EXPECT_EQ(run.ev.stage.actors.at(5).particles->particles().size(), 6U);
   gfx::Frame hidden;
-  append_particles(ev.stage, hidden, textures);
+  append_particles(run.ev.stage, hidden, textures);
   EXPECT_TRUE(hidden.meshes.empty());
 }
 
@@ -429,30 +432,19 @@ TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
   w.push_int(230).push_int(0).engine(2);
   w.push_int(546).push_int(21).engine(2);
   w.yield().ret();
-  EventInfo info;
-  info.script = "ev.stb";
-  info.sections = {0, 1, 2};
-  Event ev = Event::from_script(formats::sb2::Script::parse(w.build()).value(), info, {}, {});
-  std::vector<Sound> sounds;
-  Progress progress;
+  ScriptRun run(w, 0, m.store.assets(), m.loader);
   std::vector<map::npc::Placement> npcs(2);
   npcs[0].id = 7;
   npcs[0].name = "s010";
   npcs[0].position = {3, 0, 4};
   npcs[1].id = 8;
-  World world;
-  world.sounds = &sounds;
-  world.progress = &progress;
-  world.assets = &m.store.assets();
-  world.puppets = &m.loader;
-  world.npcs = &npcs;
-  world.hero_motions = std::make_shared<lumo::event::MotionMap>();
-  world.hero_bones = OBJECTS;
-  world.hero_place = {{1, 0, 2}, 0.5F};
-  formats::sb2::Variables game;
-  ASSERT_TRUE(ev.update(world, game, false, false));
-  const Stage& st = ev.stage;
-  EXPECT_TRUE(world.hero_motions->contains("walk"));
+  run.world.npcs = &npcs;
+  run.world.hero_motions = std::make_shared<lumo::event::MotionMap>();
+  run.world.hero_bones = OBJECTS;
+  run.world.hero_place = {{1, 0, 2}, 0.5F};
+  ASSERT_TRUE(run.step());
+  const Stage& st = run.ev.stage;
+  EXPECT_TRUE(run.world.hero_motions->contains("walk"));
   EXPECT_EQ(st.actors.at(30).body.kind, BodyKind::Hero);
   EXPECT_EQ(st.actors.at(30).pos, glm::vec3(1, 0, 2));
   EXPECT_EQ(st.party.at(0), 30);
@@ -465,10 +457,10 @@ TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
   EXPECT_FALSE(st.actors.contains(22)) << "no character with that placement";
   EXPECT_EQ(st.actors.at(21).gait, 2.0F);
 
-  ASSERT_TRUE(ev.update(world, game, false, false));
-  EXPECT_TRUE(world.hero_motions->empty()) << "230 gives the saved table back";
-  EXPECT_FALSE(ev.stage.motion_base.contains(0));
-  EXPECT_FALSE(ev.stage.actors.at(21).gait);
+  ASSERT_TRUE(run.step());
+  EXPECT_TRUE(run.world.hero_motions->empty()) << "230 gives the saved table back";
+  EXPECT_FALSE(run.ev.stage.motion_base.contains(0));
+  EXPECT_FALSE(run.ev.stage.actors.at(21).gait);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "support/asset_tree.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/gx_writer.hpp"
+#include "support/map_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::world {
@@ -76,23 +76,10 @@ TEST(Shadows, DrawnBlendedOnlyWithSpots) {
   EXPECT_TRUE(after.meshes.empty());
 }
 
-// A shadow model of one triangle on the ground, 1 unit across, without a texture.
-std::vector<std::uint8_t> shadow_model() {
-  test::ModelDesc m;
-  m.nodes = {{.name = "root"}};
-  m.materials = {{.name = "kage"}};
-  test::GxWriter list;
-  list.begin(0).normal(0, 511, 0).texcoord(0, 0);
-  list.vtx16(-2048, 0, -2048).vtx16(2048, 0, -2048).vtx16(2048, 0, 2048);
-  list.end();
-  m.shapes = {test::ShapeDesc{.name = "kage", .display_list = list.build()}};
-  m.render_commands = {0x04, 0, 0x05, 0, 0x01};
-  return test::bmd0_file({m});
-}
-
 TEST(Shadows, LoadsTheShadowModel) {
   test::TempDir dir;
-  test::write_assets(dir / "assets", test::AssetMode::Folder, {{std::string(SHADOW_MODEL), shadow_model()}});
+  test::write_assets(dir / "assets", test::AssetMode::Folder,
+                     {{std::string(SHADOW_MODEL), test::bmd0_file({test::shadow_model()})}});
   const Assets assets = Assets::create(dir / "assets").value();
   testing::FakeGpu gpu;
   gfx::Textures textures;

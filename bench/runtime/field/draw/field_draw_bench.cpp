@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
-#include "extract/extract.hpp"
 #include "runtime/field/draw/field_draw.hpp"
 #include "runtime/field/draw/minimap.hpp"
 #include "runtime/field/session/field_scene.hpp"
@@ -15,8 +14,7 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/obg_writer.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -144,13 +142,9 @@ BENCHMARK(BM_MinimapIndex)->Unit(benchmark::kMillisecond);
 // following him and the map's two characters, uploaded through the GPU.
 void BM_FieldPoseParty(benchmark::State& state) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  if (!extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                            {.unpack = true, .pack = false, .raw_fs = false}, report)) {
-    state.SkipWithError("extraction");
-    return;
-  }
-  const Assets assets = Assets::open_root(dir / "out" / "assets", dir / "mods").value();
+  const auto opened = test::extract_sample(dir.path());
+  if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+  const Assets& assets = *opened;
   testing::FakeGpu gpu;
   gfx::Textures textures;
   testing::FakeFont font;

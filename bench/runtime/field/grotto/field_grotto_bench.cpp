@@ -5,14 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "extract/extract.hpp"
 #include "runtime/field/grotto/field_grotto.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
-#include "runtime/gfx/textures.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
+#include "support/sample_assets.hpp"
+#include "support/sample_field.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -21,23 +17,14 @@ using namespace lumo;
 
 void BM_EnterGrottoFloor(benchmark::State& state) {
   test::TempDir dir;
-  test::RecordingReporter report;
-  if (!extract::extract_rom(test::sample_rom_with_tables(), dir / "out",
-                            {.unpack = true, .pack = false, .raw_fs = false}, report)) {
-    state.SkipWithError("extraction");
-    return;
-  }
-  const Assets assets = Assets::open_root(dir / "out" / "assets", dir / "mods").value();
-  lumo::testing::FakeGpu gpu;
-  gfx::Textures textures;
-  map::MapTextures cache;
-  map::NitroModels models;
-  field::GpuMaps maps(gpu, textures, cache, models);
-  field::GpuGrottoModels grotto_models(gpu, textures, cache, models);
-  test::FakeHero hero;
+  const auto opened = test::extract_sample(dir.path());
+  if (!opened) return state.SkipWithError(opened.error().to_string().c_str());
+  const Assets& assets = *opened;
+  test::FieldRig rig;
+  field::GpuGrottoModels grotto_models(rig.gpu, rig.textures, rig.cache, rig.models);
   const party::AssetTables tables(assets);
   field::TableBattles battles(assets, tables, {});
-  auto f = field::Field::load(assets, maps, hero, {}, {}).value();
+  auto f = field::Field::load(assets, rig.maps, rig.hero, {}, {}).value();
   f.grotto.language = "fr";
   field::Explore explore;
   field::Encounters enc;

@@ -1,6 +1,8 @@
 // The field menu's frame: update and view with four members, 300 bag pairs
 // of which 100 are candidates of the equipment screen (rows rebuilt each
 // frame), sorted by name; and the bag's sort keys over 300 pairs.
+#include <string_view>
+
 #include <benchmark/benchmark.h>
 
 #include "config/language.hpp"
@@ -12,39 +14,37 @@ namespace {
 
 namespace party = lumo::party;
 
-void BM_FieldMenuEquipmentFrame(benchmark::State& state) {
+// Frames of the field menu over four members and 300 bag pairs, opened where
+// `keys` lead, each frame with `held` pressed.
+void menu_frames(benchmark::State& state, std::string_view keys, std::string_view held) {
   lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
   const party::MenuData data = lumo::test::menu_fixture_sized(4, 300, 100);
   party::FieldMenu menu = party::FieldMenu::make();
-  lumo::test::drive(menu, data,
-                    "DCC"
-                    "NN"
-                    "D"
-                    "DDR");  // the grid, sorted by name
-  const lumo::input::Input idle = lumo::test::frame("");
+  lumo::test::drive(menu, data, keys);
+  const lumo::input::Input input = lumo::test::frame(held);
   for (auto _ : state) {
-    auto u = menu.update(idle, data);
+    auto u = menu.update(input, data);
     auto v = menu.view(data);
     benchmark::DoNotOptimize(u);
     benchmark::DoNotOptimize(v);
   }
 }
+
+void BM_FieldMenuEquipmentFrame(benchmark::State& state) {
+  menu_frames(state,
+              "DCC"
+              "NN"
+              "D"
+              "DDR",  // the grid, sorted by name
+              "");
+}
 BENCHMARK(BM_FieldMenuEquipmentFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_FieldMenuBagFrame(benchmark::State& state) {
-  lumo::config::apply_language(lumo::config::Language::builtin(lumo::config::Lang::Fr));
-  const party::MenuData data = lumo::test::menu_fixture_sized(4, 300, 100);
-  party::FieldMenu menu = party::FieldMenu::make();
-  lumo::test::drive(menu, data,
-                    "CUC"
-                    "C");  // the bag's common items
-  const lumo::input::Input down = lumo::test::frame("D");
-  for (auto _ : state) {
-    auto u = menu.update(down, data);
-    auto v = menu.view(data);
-    benchmark::DoNotOptimize(u);
-    benchmark::DoNotOptimize(v);
-  }
+  menu_frames(state,
+              "CUC"
+              "C",  // the bag's common items
+              "D");
 }
 BENCHMARK(BM_FieldMenuBagFrame)->Unit(benchmark::kMicrosecond);
 

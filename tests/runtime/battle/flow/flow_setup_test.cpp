@@ -21,10 +21,10 @@ test::GameFiles merged(std::initializer_list<test::GameFiles> parts) {
   return out;
 }
 
-// The fixture's foes, with actions, panels, skill names and item classes made in code.
-class AbilityData final : public BattleData {
+// The fixture's foes with a table of actions made in code, which counts the
+// reads of each action.
+class ActionData : public BattleData {
  public:
-  AbilityData();
   std::optional<MonsterInfo> monster(std::uint32_t species) const override { return foes.monster(species); }
   BattleTexts texts() const override { return foes.texts(); }
   std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
@@ -34,6 +34,16 @@ class AbilityData final : public BattleData {
     if (found == actions.end()) return std::nullopt;
     return found->second;
   }
+
+  FixtureData foes;
+  std::map<std::uint32_t, ActionRecord> actions;
+  mutable std::map<std::uint32_t, std::size_t> reads;
+};
+
+// Those foes and actions, with panels, skill names and item classes.
+class AbilityData final : public ActionData {
+ public:
+  AbilityData();
   std::vector<AbilityPanel> ability_panels() const override { return panels; }
   std::optional<formats::CfgBin> skill_names() const override { return names; }
   std::string skill_text(const formats::cfgbin::Value& v) const override {
@@ -42,11 +52,8 @@ class AbilityData final : public BattleData {
   }
   std::uint32_t item_kind(std::uint32_t id) const override { return id == 7 ? 3 : 0; }
 
-  FixtureData foes;
-  std::map<std::uint32_t, ActionRecord> actions;
   std::vector<AbilityPanel> panels;
   std::optional<formats::CfgBin> names;
-  mutable std::map<std::uint32_t, std::size_t> reads;
 };
 
 ActionRecord usable(std::uint32_t number, std::uint8_t reach = 2) {
@@ -207,7 +214,7 @@ Noun named(std::string name) {
 // The fixture's foes with a strike of their own, a healing spell and three
 // pocket items: a herb (healing action 12), a worn piece with a strike, and
 // item 8 without a battle action.
-class StockData final : public BattleData {
+class StockData final : public ActionData {
  public:
   StockData() {
     foes.monsters.at(12).actions = {1, 1, 21, 1, 1, 1};
@@ -219,25 +226,13 @@ class StockData final : public BattleData {
     items[7] = StockedItem{named("herbe"), ItemHeal{30, 40, 10, 100, true}, false, actions[12]};
     items[9] = StockedItem{named("lance"), std::nullopt, true, actions[30]};
   }
-  std::optional<MonsterInfo> monster(std::uint32_t species) const override { return foes.monster(species); }
-  BattleTexts texts() const override { return foes.texts(); }
-  std::optional<std::string> stage_code(std::uint32_t) const override { return std::nullopt; }
-  std::optional<ActionRecord> action(std::uint32_t number) const override {
-    ++reads[number];
-    const auto found = actions.find(number);
-    if (found == actions.end()) return std::nullopt;
-    return found->second;
-  }
   std::optional<StockedItem> battle_item(std::uint32_t id) const override {
     const auto found = items.find(id);
     if (found == items.end()) return std::nullopt;
     return found->second;
   }
 
-  FixtureData foes;
-  std::map<std::uint32_t, ActionRecord> actions;
   std::map<std::uint32_t, StockedItem> items;
-  mutable std::map<std::uint32_t, std::size_t> reads;
 };
 
 // Frames until the party's menus open, then "Combattre".

@@ -16,19 +16,8 @@ using test::FakeWording;
 using test::ScriptDraws;
 using test::take_events;
 
-struct Turn {
-  HpMap hp;
-  FoeHp foe_hp;
-  GoneFlags foe_gone;
-  Sides sides() const { return Sides{hp, foe_hp, foe_gone}; }
-};
-
-Turn turn_of(const BattleCore& core) {
-  Turn t{test::hp_of(core), {}, {}};
-  for (const Foe& f : core.state.foes) t.foe_hp.push_back(f.hp);
-  t.foe_gone.assign(core.state.foes.size(), 0);
-  return t;
-}
+// The turn's sides as the foes' choices read them.
+Sides view(const test::Sides& t) { return Sides{t.hp, t.foe_hp, t.foe_gone}; }
 
 TEST(BattleFoeAction, WeightedSlotsAndTheDrawOfOne) {
   for (std::uint8_t pattern : std::array<std::uint8_t, 5>{0, 1, 2, 4, 9}) {
@@ -43,8 +32,8 @@ TEST(BattleFoeAction, WeightedSlotsAndTheDrawOfOne) {
   Lcg lcg(core.state.rng);
   FakeWording wording;
   Rules r{core, lcg, wording};
-  Turn t = turn_of(core);
-  EXPECT_EQ(foe_action(r, 0, t.sides()), 15);
+  test::Sides t = test::sides_of(core);
+  EXPECT_EQ(foe_action(r, 0, view(t)), 15);
 }
 
 TEST(BattleFoeAction, FallbackOrderAndPatternThree) {
@@ -68,19 +57,19 @@ TEST(BattleFoeAction, FallbackOrderAndPatternThree) {
     core.state.tension[who::foe(0)] = 4;
     ScriptDraws draws{0.7F};
     Rules r{core, draws, wording};
-    Turn t = turn_of(core);
-    EXPECT_EQ(foe_action(r, 0, t.sides()), row.want);
+    test::Sides t = test::sides_of(core);
+    EXPECT_EQ(foe_action(r, 0, view(t)), row.want);
   }
   // Pattern 3 draws nothing: turns 0 and 1 give slot 0, then 1, ..., 6 gives 5, 7 gives 0.
   BattleCore core = BattleBuilder{}.build();
   core.behaviours.push_back(FoeBehaviour{{20, 21, 22, 23, 24, 25}, 3, 0, 255, {}});
   ScriptDraws none{};
   Rules r{core, none, wording};
-  Turn t = turn_of(core);
+  test::Sides t = test::sides_of(core);
   const std::vector<std::uint16_t> want{20, 20, 21, 22, 23, 24, 25, 20};
   for (std::uint64_t turns = 0; turns < want.size(); ++turns) {
     core.state.foes[0].turns = turns;
-    EXPECT_EQ(foe_action(r, 0, t.sides()), want[turns]) << turns;
+    EXPECT_EQ(foe_action(r, 0, view(t)), want[turns]) << turns;
   }
 }
 
@@ -94,19 +83,19 @@ TEST(BattleFoeAction, UsabilityAndTargetLists) {
   core.behaviours.assign(2, FoeBehaviour{});
   core.behaviours[0].target_style = 2;
   core.behaviours[0].mp = 4;
-  Turn t = turn_of(core);
-  EXPECT_FALSE(usable(core, 0, 40, t.sides()));  // everyone at full health
+  test::Sides t = test::sides_of(core);
+  EXPECT_FALSE(usable(core, 0, 40, view(t)));  // everyone at full health
   t.foe_hp[1] = 20;
-  EXPECT_TRUE(usable(core, 0, 40, t.sides()));
-  EXPECT_FALSE(usable(core, 0, 41, t.sides()));  // 4 MP below the cost of 8
+  EXPECT_TRUE(usable(core, 0, 40, view(t)));
+  EXPECT_FALSE(usable(core, 0, 41, view(t)));  // 4 MP below the cost of 8
   core.state.foe_mp[0] = 255;
-  EXPECT_TRUE(usable(core, 0, 41, t.sides()));
+  EXPECT_TRUE(usable(core, 0, 41, view(t)));
   EXPECT_EQ(foe_target_mode(core, 0, 42), 6);
   EXPECT_EQ(foe_target_mode(core, 1, 42), 0);
   EXPECT_EQ(foe_target_mode(core, 0, PLAIN_ATTACK), 1);
-  EXPECT_FALSE(usable(core, 0, 42, t.sides()));  // mode 6: not at half health
+  EXPECT_FALSE(usable(core, 0, 42, view(t)));  // mode 6: not at half health
   t.foe_hp[0] = 50;
-  EXPECT_TRUE(usable(core, 0, 42, t.sides()));
+  EXPECT_TRUE(usable(core, 0, 42, view(t)));
 
   // A watched fighter alone while it stands, even when the mode then empties the list.
   core.state.status[who::foe(0)].watched = std::pair<std::uint8_t, Who>{1, who::mate(1)};
@@ -255,7 +244,7 @@ TEST(BattleAilments, ConfusedTurn) {
     // The only living member never strikes; its confusion still steps down.
     BattleCore core = BattleBuilder{}.build();
     core.state.status[who::hero()].confusion = Countdown{3, 0};
-    Turn t = turn_of(core);
+    test::Sides t = test::sides_of(core);
     ScriptDraws draws{0.1F};
     Rules r{core, draws, wording};
     confused_turn(r, who::hero(), t.hp, t.foe_hp, t.foe_gone);
@@ -265,7 +254,7 @@ TEST(BattleAilments, ConfusedTurn) {
   {
     // A foe strikes the last other foe: 60 attack on 40 defence gives 20 − 1.25 + 0 + (2 × 0.5 − 1) = 18.
     BattleCore core = BattleBuilder{}.foes(3).build();
-    Turn t = turn_of(core);
+    test::Sides t = test::sides_of(core);
     ScriptDraws draws{0.1F, 1.0F, 0.0F, 0.5F};
     Rules r{core, draws, wording};
     confused_turn(r, who::foe(1), t.hp, t.foe_hp, t.foe_gone);
@@ -290,7 +279,7 @@ TEST(BattleAilments, InstantDeath) {
   core.behaviours[0].resist.fill(100);
   core.behaviours[1].resist[4] = 50;  // element 5
   core.state.wards[who::foe(0)].heaven.on = true;
-  Turn t = turn_of(core);
+  test::Sides t = test::sides_of(core);
   t.foe_gone[2] = 1;
   const ActionRecord action{77, 17, 0, {}, 5, 100, 0, 140, 141};
   // Foe 0: heaven saves it at 1; foe 1: 50 % against a roll of 60 fails; foe 2 gone, no draw.

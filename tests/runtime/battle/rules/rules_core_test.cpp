@@ -205,26 +205,39 @@ TEST(BattleWounds, WoundReadinessAndFall) {
     EXPECT_TRUE(wound(r, who::hero(), 0, 20, hp));
     EXPECT_EQ(take_events(core), "Msg #4 t=Hero\nHp Hero 100\n");
   }
-  {
-    // Level 10, 95 % lost, nobody ready: chance 90; a draw of 0.89 readies.
-    BattleCore core = BattleBuilder{}.build();
-    core.state.hero.level = 10;
-    ScriptDraws draws{0.89F};
+  EXPECT_EQ(ready_chance(0.95F), 90);
+  // The hero loses 95 % and draws once for readiness.
+  const struct {
+    const char* name;
+    std::size_t mates;  // each already ready (kind 7)
+    std::uint32_t level;
+    float draw;
+    std::optional<std::int32_t> ready;  // the hero's kind afterwards
+    std::optional<std::string> events;
+  } readiness[] = {
+      {"level 10, nobody ready: chance 90; a draw of 0.89 readies", 0, 10, 0.89F, 7,
+       "Msg #20 t=Hero v=95\nHp Hero 5\nMsg #531 a=Hero\n"},
+      {"a draw of 0.90 does not", 0, 10, 0.90F, std::nullopt, std::nullopt},
+      {"three already ready: 360 %, certain even at a draw of 1.0; level 80 gives kind 10", 3, 80, 1.0F, 10,
+       std::nullopt},
+  };
+  for (const auto& c : readiness) {
+    SCOPED_TRACE(c.name);
+    BattleCore core = BattleBuilder{}.mates(c.mates).build();
+    core.state.hero.level = c.level;
+    for (std::uint64_t i = 0; i < c.mates; ++i) core.state.ready[who::mate(i)] = 7;
+    ScriptDraws draws{c.draw};
     Rules r{core, draws, wording};
     HpMap hp = test::hp_of(core);
     EXPECT_TRUE(wound(r, who::hero(), 95, 20, hp));
-    EXPECT_EQ(core.state.ready.at(who::hero()), 7);
-    EXPECT_EQ(take_events(core), "Msg #20 t=Hero v=95\nHp Hero 5\nMsg #531 a=Hero\n");
-    EXPECT_EQ(ready_chance(0.95F), 90);
-  }
-  {
-    BattleCore core = BattleBuilder{}.build();
-    core.state.hero.level = 10;
-    ScriptDraws draws{0.90F};
-    Rules r{core, draws, wording};
-    HpMap hp = test::hp_of(core);
-    EXPECT_TRUE(wound(r, who::hero(), 95, 20, hp));
-    EXPECT_FALSE(core.state.ready.contains(who::hero()));
+    if (c.ready) {
+      EXPECT_EQ(core.state.ready.at(who::hero()), *c.ready);
+    } else {
+      EXPECT_FALSE(core.state.ready.contains(who::hero()));
+    }
+    if (c.events) {
+      EXPECT_EQ(take_events(core), *c.events);
+    }
   }
   {
     // Level 9, confused or already ready: not tested, nothing drawn.
@@ -236,17 +249,6 @@ TEST(BattleWounds, WoundReadinessAndFall) {
     Rules r{core, draws, wording};
     HpMap hp = test::hp_of(core);
     for (const Who& w : {who::hero(), who::mate(0), who::mate(1)}) EXPECT_TRUE(wound(r, w, 95, 20, hp));
-  }
-  {
-    // Three already ready: 360 %, certain even at a draw of 1.0; level 80 gives kind 10.
-    BattleCore core = BattleBuilder{}.mates(3).build();
-    core.state.hero.level = 80;
-    for (std::uint64_t i = 0; i < 3; ++i) core.state.ready[who::mate(i)] = 7;
-    ScriptDraws draws{1.0F};
-    Rules r{core, draws, wording};
-    HpMap hp = test::hp_of(core);
-    EXPECT_TRUE(wound(r, who::hero(), 95, 20, hp));
-    EXPECT_EQ(core.state.ready.at(who::hero()), 10);
   }
   {
     // 5 to exactly 0 falls and clears readiness, ailments and tension; an absent fighter falls at once.

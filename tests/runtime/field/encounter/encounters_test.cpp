@@ -16,18 +16,13 @@
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/realm.hpp"
 #include "runtime/field/session/field_scene.hpp"
-#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/talk/talk.hpp"
-#include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/party/member.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_font.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
-#include "support/sample_assets.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_field.hpp"
 
 namespace lumo::field {
 namespace {
@@ -37,27 +32,15 @@ constexpr std::uint32_t kRat = 5;
 
 class Encounter : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    config::apply_language(config::Language::builtin(config::Lang::Fr));
-    dir_ = new test::TempDir;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void SetUpTestSuite() { config::apply_language(config::Language::builtin(config::Lang::Fr)); }
   void SetUp() override {
-    auto opened = test::open_sample(*dir_ / "mods");
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    assets_.emplace(std::move(*opened));
-    tables_.emplace(*assets_);
     FieldEnv env;
     env.vars.seed = 7;
     env.vars.battle = battle_;
-    auto field = Field::load(*assets_, maps_, hero_, env, {.new_game = true, .look = &look_, .name = &name_});
-    ASSERT_TRUE(field) << field.error().to_string();
-    field_.emplace(std::move(*field));
-    explore_ = start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
-    arrive_explore(explore_, *field_, *assets_);
+    ASSERT_TRUE(s_.start({}, env, s_.new_game()));
+    field_ = &s_.field();
+    assets_ = &s_.assets();
+    tables_.emplace(*assets_);
     arrive_encounters(enc_, *field_, *assets_, explore_.rng.state);
   }
 
@@ -82,24 +65,16 @@ class Encounter : public ::testing::Test {
     return std::find(out.begin(), out.end(), s) != out.end();
   }
 
-  static test::TempDir* dir_;
   std::optional<std::int32_t> battle_;
-  std::optional<Assets> assets_;
+  test::SampleField s_;
+  // The started sample's field, assets and exploration.
+  Field* field_ = nullptr;
+  Assets* assets_ = nullptr;
+  Explore& explore_ = s_.explore();
   std::optional<party::AssetTables> tables_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
-  GpuMaps maps_{gpu_, textures_, cache_, models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
-  std::optional<Field> field_;
-  Explore explore_;
   Encounters enc_;
   std::ostringstream err_;
 };
-test::TempDir* Encounter::dir_ = nullptr;
 
 TEST_F(Encounter, TheMetGroupWaitsForTheTransition) {
   ASSERT_TRUE(enc_.roaming) << "the sample map has roaming foes";
@@ -297,7 +272,7 @@ TEST_F(Encounter, TheFoesStandStillUnlessFreeExplorationHasTheFrame) {
   // A foe over the hero's pit falls in as soon as the foes move.
   field_->per_map().pit = rat.pos;
   const std::function<void()> holds[] = {
-      [this] { open_line(explore_.talk.talk, "Bonjour.", name_); },
+      [this] { open_line(explore_.talk.talk, "Bonjour.", s_.name); },
       [this] { field_->travel.boarding = zoom::Boarding{map::Warp::to("M01", std::nullopt, std::nullopt)}; },
   };
   for (const auto& hold : holds) {
@@ -474,7 +449,8 @@ TEST_F(Encounter, WalkingTheSampleMapMeetsARatAndWinsTheBattle) {
 TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   ::setenv("LUMO_SEED", "7", 1);
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt, nullptr});
+  auto scene =
+      load_field_scene({s_.gpu, *assets_, font, s_.textures, true, s_.look, s_.name, nullptr, std::nullopt, nullptr});
   ::unsetenv("LUMO_SEED");
   ASSERT_TRUE(scene) << scene.error().to_string();
   auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
@@ -488,7 +464,7 @@ TEST_F(Encounter, TheSessionsFieldFightsThroughTheBattleMenus) {
   impl.field().place().position = {-6.0F, 0.0F, 0.0F};
   for (int f = 0; f < 30 * 300 && !impl.encounters().last_outcome; ++f) {
     if (f % 2 == 0 && impl.encounters().battle) input.press(input::Action::Confirm);
-    const auto warp = (*scene)->update(gpu_, textures_, input, kDt);
+    const auto warp = (*scene)->update(s_.gpu, s_.textures, input, kDt);
     ASSERT_FALSE(warp) << "frame " << f;
     fought = fought || impl.encounters().battle != nullptr;
     input.end_frame();

@@ -10,15 +10,11 @@
 #include "core/file.hpp"
 #include "runtime/field/game/give_take.hpp"
 #include "runtime/field/session/field_scene.hpp"
-#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/walk/field_frame.hpp"
-#include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_world_features.hpp"
 #include "support/save_fixture.hpp"
@@ -36,19 +32,12 @@ class SampleField : public ::testing::Test {
   }
 
   core::Result<Field> start(const FieldStart& how, FieldEnv env = {}) {
-    return Field::load(*assets_, maps_, hero_, env, how);
+    return Field::load(*assets_, rig_.maps, rig_.hero, env, how);
   }
 
   test::TempDir mods_;
   std::optional<Assets> assets_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
-  GpuMaps maps_{gpu_, textures_, cache_, models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
+  test::FieldRig rig_;
 };
 
 // A loader that refuses every map, or gives maps without ground.
@@ -68,7 +57,7 @@ class BrokenMaps final : public MapLoader {
 };
 
 TEST_F(SampleField, NewGameArrivesWithItsCastAndSnapshotRoundTrips) {
-  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  auto field = start(rig_.new_game());
   ASSERT_TRUE(field) << field.error().to_string();
   EXPECT_EQ(field->map().code, "M01");
   EXPECT_EQ(field->per_map().map_id, 2);
@@ -140,7 +129,7 @@ TEST_F(SampleField, TestVariables) {
 }
 
 TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
-  auto field = start({.look = &look_, .name = &name_});
+  auto field = start(rig_.loaded());
   ASSERT_TRUE(field) << field.error().to_string();
   const save::SaveData before = field->snapshot();
   const Place place = field->place();
@@ -148,7 +137,7 @@ TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
   const std::size_t sounds = field->outbox().sounds.size();
 
   const auto to_m02 = map::Warp::to("M02", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt);
-  const auto missing = field->enter(maps_, map::Warp::to("M09", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt));
+  const auto missing = field->enter(rig_.maps, map::Warp::to("M09", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt));
   ASSERT_FALSE(missing);
 
   BrokenMaps groundless(true);
@@ -177,22 +166,22 @@ TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
 // The game enters an exit of the map it stands on, which the entry replaces:
 // the warp is still read after the map it came from is gone.
 TEST_F(SampleField, AnExitOfTheMapLeftIsEnteredWhole) {
-  auto field = start({.look = &look_, .name = &name_});
+  auto field = start(rig_.loaded());
   ASSERT_TRUE(field) << field.error().to_string();
   const auto& warps = field->map().warps;
   const auto exit = std::find_if(warps.begin(), warps.end(), [](const map::Warp& w) { return w.destination == "M02"; });
   ASSERT_NE(exit, warps.end()) << "the village's door";
-  ASSERT_TRUE(field->enter(maps_, *exit));
+  ASSERT_TRUE(field->enter(rig_.maps, *exit));
   EXPECT_EQ(field->map().code, "M02");
   EXPECT_EQ(field->started_scene(), std::nullopt);
 }
 
 TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
-  auto field = start({.look = &look_, .name = &name_});
+  auto field = start(rig_.loaded());
   ASSERT_TRUE(field) << field.error().to_string();
   field->outbox().sounds.clear();
   field->per_map().cast.talking = 1;
-  ASSERT_TRUE(field->enter(maps_, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, 0.5F}, 1.5F}, std::nullopt)));
+  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, 0.5F}, 1.5F}, std::nullopt)));
   EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, 0.5F}, 1.5F}));
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
   EXPECT_EQ(field->per_map().cast.npcs.size(), 6U);
@@ -201,7 +190,7 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
 }
 
 TEST_F(SampleField, ChestsOpenIntoTheBagAndStayOpenThroughTheJournal) {
-  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  auto field = start(rig_.new_game());
   ASSERT_TRUE(field) << field.error().to_string();
   ASSERT_EQ(field->per_map().treasures.size(), 4U) << "three chests and a pot";
   field->saved().gold = GOLD_CAP - 100;
@@ -245,12 +234,12 @@ TEST_F(SampleField, TheStoryChoosesTheVillagesRoof) {
   for (const std::int32_t major : {1, 2}) {
     FieldEnv env;
     env.vars.story = StoryStart{major, 1, 1, false};
-    auto field = start({.new_game = false, .look = &look_, .name = &name_}, env);
+    auto field = start(rig_.loaded(), env);
     ASSERT_TRUE(field) << field.error().to_string();
     EXPECT_EQ(hidden(field->map(), "M01M00E2"), major == 1) << major;
     EXPECT_EQ(hidden(field->map(), "M01M00E1"), major != 1) << major;
   }
-  auto field = start({.new_game = false, .look = &look_, .name = &name_});
+  auto field = start(rig_.loaded());
   ASSERT_TRUE(field) << field.error().to_string();
   field->progress().story = {2, 1, 1, false};
   field->recast(false);
@@ -263,7 +252,7 @@ TEST_F(SampleField, TheStoryChoosesTheVillagesRoof) {
 TEST_F(SampleField, SearchingTheWardrobeOpensItsGimmick) {
   FieldEnv env;
   env.vars.map = std::string(test::FEATURES_MAP);
-  auto field = start({.new_game = false, .look = &look_, .name = &name_}, env);
+  auto field = start(rig_.loaded(), env);
   ASSERT_TRUE(field) << field.error().to_string();
   ASSERT_EQ(field->per_map().treasures.size(), 1U);
   const FieldTreasure& wardrobe = field->per_map().treasures[0];
@@ -295,7 +284,7 @@ TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   EXPECT_EQ(pickup_sheet(*assets_, 1), std::nullopt) << "the herb: a look without a letter";
   EXPECT_EQ(pickup_sheet(*assets_, 4242), std::nullopt) << "no record";
 
-  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  auto field = start(rig_.new_game());
   ASSERT_TRUE(field) << field.error().to_string();
   Explore e = start_explore(*field, [](std::string_view) { return std::optional<std::string>{}; });
   std::vector<PickupSheet> asked;
@@ -336,20 +325,21 @@ TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
 
 TEST_F(SampleField, TheSceneDrawsTheFoundItemsIconFromItsSheet) {
   lumo::testing::FakeFont font;
-  auto loaded = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
+  auto loaded =
+      load_field_scene({rig_.gpu, *assets_, font, rig_.textures, true, rig_.look, rig_.name, nullptr, std::nullopt});
   ASSERT_TRUE(loaded) << loaded.error().to_string();
   auto& scene = dynamic_cast<FieldSceneImpl&>(**loaded);
   scene.field().place().position = {6, 0, 5};
   scene.field().place().facing = 0.0F;
   input::Input input{input::Bindings{}};
   input.press(input::Action::Confirm);
-  scene.update(gpu_, textures_, input, 1.0F / 30.0F);
+  scene.update(rig_.gpu, rig_.textures, input, 1.0F / 30.0F);
   input.end_frame();
-  scene.update(gpu_, textures_, input, 1.0F / 30.0F);
+  scene.update(rig_.gpu, rig_.textures, input, 1.0F / 30.0F);
   const auto pickup = scene.drawing().input(scene.field(), scene.explore(), 256.0F, 192.0F).pickup;
   ASSERT_TRUE(pickup) << "d_b001's first image, 16 x 16";
   EXPECT_EQ(pickup->icon_size, glm::vec2(16.0F, 16.0F));
-  EXPECT_EQ(textures_.get(pickup->icon).width, 16U);
+  EXPECT_EQ(rig_.textures.get(pickup->icon).width, 16U);
   EXPECT_EQ(pickup->style, draw::PickupStyle::Chest);
 }
 
@@ -378,7 +368,7 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
   std::filesystem::create_directories(path.parent_path());
   ASSERT_TRUE(core::write_file(path, bytes));
 
-  auto field = start({.look = &look_, .name = &name_});
+  auto field = start(rig_.loaded());
   ASSERT_TRUE(field) << field.error().to_string();
   EXPECT_TRUE(field->per_map().sparkles.empty()) << "a village has no gather points";
   FlatMaps flat;
@@ -391,25 +381,26 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
 
 TEST_F(SampleField, TheSessionsFieldScene) {
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu_, *assets_, font, textures_, true, look_, name_, nullptr, std::nullopt});
+  auto scene =
+      load_field_scene({rig_.gpu, *assets_, font, rig_.textures, true, rig_.look, rig_.name, nullptr, std::nullopt});
   ASSERT_TRUE(scene) << scene.error().to_string();
   EXPECT_EQ((*scene)->map_bgm(), 12U);
   EXPECT_EQ((*scene)->take_sounds(), (std::vector<scene::Sound>{scene::sound::QuietMap{false}}));
   EXPECT_TRUE((*scene)->take_sounds().empty()) << "sounds are taken once";
   EXPECT_FALSE((*scene)->take_quit());
   const input::Input input{input::Bindings{}};
-  EXPECT_EQ((*scene)->update(gpu_, textures_, input, 1.0F / 30), std::nullopt);
+  EXPECT_EQ((*scene)->update(rig_.gpu, rig_.textures, input, 1.0F / 30), std::nullopt);
 
-  ASSERT_TRUE((*scene)->enter(gpu_, textures_,
+  ASSERT_TRUE((*scene)->enter(rig_.gpu, rig_.textures,
                               {.map = 2, .position = std::array<float, 3>{1, 0, 1}, .facing = 0.5F, .scene = {}}));
   EXPECT_EQ((*scene)->take_sounds(), (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
-  const auto unknown = (*scene)->enter(gpu_, textures_, {.map = 99, .position = {}, .facing = {}, .scene = {}});
+  const auto unknown = (*scene)->enter(rig_.gpu, rig_.textures, {.map = 99, .position = {}, .facing = {}, .scene = {}});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().to_string(), "carte 99 : absente de la liste des cartes");
 }
 
 TEST_F(SampleField, StandingInTheExitHandsTheMapChangeToTheGame) {
-  auto field = start({.new_game = true, .look = &look_, .name = &name_});
+  auto field = start(rig_.new_game());
   ASSERT_TRUE(field) << field.error().to_string();
   Explore e = start_explore(*field, [](std::string_view) { return std::optional<std::string>{}; });
   field->place().position = {0, 0, -6};

@@ -15,12 +15,9 @@
 #include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
 #include "support/fake_font.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
-#include "support/sample_assets.hpp"
 #include "support/sample_battle_data.hpp"
+#include "support/sample_field.hpp"
 #include "support/sample_village.hpp"
-#include "support/temp_dir.hpp"
 
 namespace lumo::field {
 namespace {
@@ -66,35 +63,23 @@ class FailingModels final : public GrottoModels {
 
 class GrottoField : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    config::apply_language(config::Language::builtin(config::Lang::Fr));
-    dir_ = new test::TempDir;
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void SetUpTestSuite() { config::apply_language(config::Language::builtin(config::Lang::Fr)); }
   void SetUp() override {
-    auto opened = test::open_sample(*dir_ / "mods");
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    assets_.emplace(std::move(*opened));
+    FieldEnv env;
+    env.vars.seed = 7;
+    ASSERT_TRUE(s_.start({}, env, s_.new_game()));
+    field_ = &s_.field();
+    assets_ = &s_.assets();
     tables_.emplace(*assets_);
     battle::BattleHooks hooks;
     hooks.auto_battle = true;
     hooks.seed = 7;
     maker_.emplace(*assets_, *tables_, hooks);
     maker_->diagnostics = [](std::string_view) {};
-    FieldEnv env;
-    env.vars.seed = 7;
-    auto field = Field::load(*assets_, maps_, hero_, env, {.new_game = true, .look = &look_, .name = &name_});
-    ASSERT_TRUE(field) << field.error().to_string();
-    field_.emplace(std::move(*field));
     field_->grotto.language = "fr";
     // Past the prologue, a fighter of the first vocation.
     field_->saved().look.skyborn = false;
     field_->saved().hero_vocation = 1;
-    explore_ = start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
-    arrive_explore(explore_, *field_, *assets_);
     arrive_encounters(enc_, *field_, *assets_, explore_.rng.state);
     grotto_.emplace(enc_, *maker_, models_, err_);
     explore_.grotto = &*grotto_;
@@ -147,27 +132,19 @@ class GrottoField : public ::testing::Test {
     ASSERT_EQ(grotto_->enter_floor(*field_, explore_), FieldGrotto::Floor::Entered) << err_.str();
   }
 
-  static test::TempDir* dir_;
-  std::optional<Assets> assets_;
+  test::SampleField s_;
+  // The started sample's field, assets and exploration.
+  Field* field_ = nullptr;
+  Assets* assets_ = nullptr;
+  Explore& explore_ = s_.explore();
   std::optional<party::AssetTables> tables_;
   std::optional<TableBattles> maker_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models3d_;
-  GpuMaps maps_{gpu_, textures_, cache_, models3d_};
-  GpuGrottoModels gpu_models_{gpu_, textures_, cache_, models3d_};
+  GpuGrottoModels gpu_models_{s_.gpu, s_.textures, s_.cache, s_.models};
   FailingModels models_{gpu_models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
-  std::optional<Field> field_;
-  Explore explore_;
   Encounters enc_;
   std::optional<FieldGrotto> grotto_;
   std::ostringstream err_;
 };
-test::TempDir* GrottoField::dir_ = nullptr;
 
 TEST_F(GrottoField, AFirstDigShowsTheNoticeAndFindsTheMap) {
   stand(kSpot);
@@ -216,7 +193,7 @@ TEST_F(GrottoField, AWalkDownToTheBossComesBackWithTheMapConquered) {
   EXPECT_EQ(field_->outbox().pending->arrival, kSpot + glm::vec3(0.0F, 0.0F, grotto::RETURN_SHIFT_Z));
   const map::Warp back = *field_->outbox().pending;
   field_->outbox().pending.reset();
-  ASSERT_TRUE(field_->enter(maps_, back));
+  ASSERT_TRUE(field_->enter(s_.maps, back));
   EXPECT_EQ(field_->map().code, "M01");
   EXPECT_EQ(last_music(), 12U) << "back to the surface's music";
 }
@@ -230,7 +207,7 @@ TEST_F(GrottoField, EachFloorLeftGivesBackItsBuffers) {
     return out;
   };
   const auto released = [&](gfx::GpuHandle h) {
-    return std::find(gpu_.released_meshes.begin(), gpu_.released_meshes.end(), h) != gpu_.released_meshes.end();
+    return std::find(s_.gpu.released_meshes.begin(), s_.gpu.released_meshes.end(), h) != s_.gpu.released_meshes.end();
   };
   for (std::uint8_t f = 2; f <= kFloors; ++f) {
     const auto left = parts();
@@ -385,7 +362,8 @@ TEST_F(GrottoField, TheMarkerStandsAtTheSpotOfAFoundMapOnly) {
 // menu leads back to the surface.
 TEST_F(GrottoField, TheSessionsFieldDigsAndEntersTheFloor) {
   lumo::testing::FakeFont font;
-  auto scene = load_field_scene({gpu_, *assets_, font, textures_, false, look_, name_, nullptr, std::nullopt, nullptr});
+  auto scene =
+      load_field_scene({s_.gpu, *assets_, font, s_.textures, false, s_.look, s_.name, nullptr, std::nullopt, nullptr});
   ASSERT_TRUE(scene) << scene.error().to_string();
   auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
   Field& f = impl.field();
@@ -399,7 +377,7 @@ TEST_F(GrottoField, TheSessionsFieldDigsAndEntersTheFloor) {
   std::optional<session::Warp> warp;
   for (int k = 0; k < 4 && f.map().code != "Z01M01"; ++k) {
     input.press(input::Action::Confirm);
-    warp = (*scene)->update(gpu_, textures_, input, kDt);
+    warp = (*scene)->update(s_.gpu, s_.textures, input, kDt);
     EXPECT_FALSE(warp) << "the floor is the field's own map change";
     input.end_frame();
   }

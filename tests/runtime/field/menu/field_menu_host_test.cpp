@@ -8,23 +8,16 @@
 
 #include "config/language.hpp"
 #include "core/file.hpp"
-#include "extract/extract.hpp"
-#include "runtime/field/session/gpu_maps.hpp"
-#include "runtime/gfx/textures.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/inventory.hpp"
 #include "runtime/town/book.hpp"
 #include "support/battle_tables_writer.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/game_text.hpp"
 #include "support/map_writer.hpp"
 #include "support/menu_fixture.hpp"
-#include "support/recording_reporter.hpp"
-#include "support/sample_rom.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_field.hpp"
 
 namespace lumo::field {
 namespace {
@@ -42,53 +35,40 @@ constexpr std::uint32_t KEY = 22900;
 
 using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
+// The treasure-map page's texts and the map commands' messages, laid over the sample.
+test::Files menu_texts() {
+  const auto table = [](std::vector<std::pair<std::uint32_t, std::string>> texts) {
+    std::vector<formats::Entry> entries;
+    for (const auto& [id, text] : texts) entries.push_back(test::entry(1, {test::i(id), test::s(text)}));
+    return test::table_bytes(entries);
+  };
+  return {{"data/bin/menu/tm_st.gp2/tm_st_fr.bin", table({{4, "Cartes"},
+                                                          {5, "Par etat"},
+                                                          {6, "Par niveau"},
+                                                          {17, "Legendes"},
+                                                          {7, "Suivre"},
+                                                          {8, "Ne plus suivre"},
+                                                          {9, "Jeter"},
+                                                          {10, "Details"},
+                                                          {16, "Annuler"},
+                                                          {69, "Carte"}})},
+          {"data/bin/menu/tm_12.gp2/tm_12_fr.bin",
+           table({{5, "Tu suis <tmap_sec1>."},
+                  {14, "Laisser <tmap_sec1> ?<YESNO><YES>Tu laisses <NAME>.<NO>Non"},
+                  {7, "Jeter <tmap_sec1> ?<YESNO><YES>Tu jettes <NAME>.<NO>Non"},
+                  {15, "Pas pendant <tmap_sec1>."}})}};
+}
+
 class FieldMenuHost : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::RecordingReporter report;
-    ASSERT_TRUE(extract::extract_rom(test::sample_rom_with_tables(), *dir_ / "out",
-                                     {.unpack = true, .pack = false, .raw_fs = false}, report));
-    // The treasure-map page's texts and the map commands' messages.
-    const auto table = [](std::vector<std::pair<std::uint32_t, std::string>> texts) {
-      std::vector<formats::Entry> entries;
-      for (const auto& [id, text] : texts) entries.push_back(test::entry(1, {test::i(id), test::s(text)}));
-      return test::table_bytes(entries);
-    };
-    const auto menu = *dir_ / "out" / "assets" / "data" / "bin" / "menu";
-    std::filesystem::create_directories(menu / "tm_st.gp2");
-    std::filesystem::create_directories(menu / "tm_12.gp2");
-    ASSERT_TRUE(core::write_file(menu / "tm_st.gp2" / "tm_st_fr.bin", table({{4, "Cartes"},
-                                                                             {5, "Par etat"},
-                                                                             {6, "Par niveau"},
-                                                                             {17, "Legendes"},
-                                                                             {7, "Suivre"},
-                                                                             {8, "Ne plus suivre"},
-                                                                             {9, "Jeter"},
-                                                                             {10, "Details"},
-                                                                             {16, "Annuler"},
-                                                                             {69, "Carte"}})));
-    ASSERT_TRUE(core::write_file(menu / "tm_12.gp2" / "tm_12_fr.bin",
-                                 table({{5, "Tu suis <tmap_sec1>."},
-                                        {14, "Laisser <tmap_sec1> ?<YESNO><YES>Tu laisses <NAME>.<NO>Non"},
-                                        {7, "Jeter <tmap_sec1> ?<YESNO><YES>Tu jettes <NAME>.<NO>Non"},
-                                        {15, "Pas pendant <tmap_sec1>."}})));
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
     config::apply_language(config::Language::builtin(config::Lang::Fr));
     tables_.add(OLD_SWORD, 0).add(NEW_SWORD, 0).add(HERB, 8).add(KEY, 9);
     tables_.records[HERB].resale = 1;
     tables_.records[KEY].resale = 0;
-    auto opened = Assets::open_root(*dir_ / "out" / "assets", mods_.path());
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    assets_.emplace(std::move(*opened));
-    auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});
-    ASSERT_TRUE(loaded) << loaded.error().to_string();
-    field_.emplace(std::move(*loaded));
+    ASSERT_TRUE(s_.start(menu_texts()));
+    field_ = &s_.field();
+    assets_ = &s_.assets();
     Saved& s = field_->saved();
     s.bag.clear();
     s.pocket = {};
@@ -109,24 +89,16 @@ class FieldMenuHost : public ::testing::Test {
 
   // A file laid over the cartridge's at `path`.
   void put_mod(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const auto at = mods_.path() / path;
+    const auto at = assets_->mods() / path;
     std::filesystem::create_directories(at.parent_path());
     ASSERT_TRUE(core::write_file(at, bytes));
   }
 
-  static test::TempDir* dir_;
-  test::TempDir mods_;
   test::FakePartyTables tables_;
-  std::optional<Assets> assets_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
-  GpuMaps maps_{gpu_, textures_, cache_, models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
-  std::optional<Field> field_;
+  test::SampleField s_;
+  // The started sample's field and assets.
+  Field* field_ = nullptr;
+  Assets* assets_ = nullptr;
   map::treasure::Rng rng_ = map::treasure::Rng::seeded(7);
   std::vector<std::size_t> written_;
   bool refuse_ = false;
@@ -137,7 +109,6 @@ class FieldMenuHost : public ::testing::Test {
   };
   MenuKit kit_{tables_, rng_, writer_};
 };
-test::TempDir* FieldMenuHost::dir_ = nullptr;
 
 TEST_F(FieldMenuHost, MenuOpensWithTheFieldsRecordsAndKeysReachItsCommands) {
   Saved& s = field_->saved();
@@ -459,7 +430,7 @@ TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
   EXPECT_EQ(d.labels.equip, "Équiper");
   EXPECT_EQ(d.misc[0], "Compétences");
   // The wearable titles follow the hero's sex; none is worn.
-  const bool female = look_.female();
+  const bool female = s_.look.female();
   const std::vector<std::string> worn_names =
       female ? std::vector<std::string>{"Vaillante", "Reine des prés"} : std::vector<std::string>{"Vaillant"};
   ASSERT_EQ(d.titles.size(), 1 + worn_names.size());

@@ -7,17 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "runtime/field/game/field.hpp"
-#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/field/walk/scene_steps.hpp"
-#include "runtime/gfx/textures.hpp"
-#include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
-#include "support/sample_assets.hpp"
+#include "support/sample_field.hpp"
 #include "support/sb2_writer.hpp"
-#include "support/temp_dir.hpp"
 
 namespace lumo::field {
 namespace {
@@ -69,25 +63,11 @@ std::vector<std::uint8_t> scene_11_with_battle() {
 
 class SampleScenes : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    test::write_assets(*dir_ / "mods", test::AssetMode::Folder,
-                       {{"data/scenario/triggerM01.bin", scene_records()},
-                        {"data/event/ev00011.gp2/ev00011.stb", scene_11_with_battle()}});
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    auto opened = test::open_sample(*dir_ / "mods");
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    assets_.emplace(std::move(*opened));
-    auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});
-    ASSERT_TRUE(loaded) << loaded.error().to_string();
-    field_.emplace(std::move(*loaded));
-    explore_ = start_explore(*field_, no_env);
-    arrive_explore(explore_, *field_, *assets_);
+    ASSERT_TRUE(s_.start({{"data/scenario/triggerM01.bin", scene_records()},
+                          {"data/event/ev00011.gp2/ev00011.stb", scene_11_with_battle()}}));
+    field_ = &s_.field();
+    assets_ = &s_.assets();
     scenes_ = start_scenes(no_env);
     // In front of character 2, facing it.
     field_->place().position = {-1.0F, 0.0F, 0.0F};
@@ -104,27 +84,19 @@ class SampleScenes : public ::testing::Test {
     else
       world_frame(*field_, explore_, in, DT);
     if (auto warp = std::exchange(field_->outbox().pending, std::nullopt)) {
-      ASSERT_TRUE(field_->enter(maps_, *warp));
+      ASSERT_TRUE(field_->enter(s_.maps, *warp));
       arrive_explore(explore_, *field_, *assets_);
       play_started(scenes_, *field_, explore_);
     }
   }
 
-  static test::TempDir* dir_;
-  std::optional<Assets> assets_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
-  GpuMaps maps_{gpu_, textures_, cache_, models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
-  std::optional<Field> field_;
-  Explore explore_;
+  test::SampleField s_;
+  // The started sample's field, assets and exploration.
+  Field* field_ = nullptr;
+  Assets* assets_ = nullptr;
+  Explore& explore_ = s_.explore();
   FieldScenes scenes_;
 };
-test::TempDir* SampleScenes::dir_ = nullptr;
 
 TEST_F(SampleScenes, ATalkPlaysItsSceneWhichChainsAndEndsMarked) {
   frame({.confirm = true});

@@ -17,7 +17,7 @@
 #include "support/bmd0_writer.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
-#include "support/gx_writer.hpp"
+#include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 #include "support/temp_dir.hpp"
 
@@ -82,18 +82,9 @@ class FieldSceneBattle : public FieldSceneDraw {
 class FieldSceneShadows : public FieldSceneDraw {
  protected:
   void SetUp() override {
-    test::ModelDesc m;
-    m.nodes = {{.name = "root"}};
-    m.materials = {{.name = "kage"}};
-    test::GxWriter list;
-    list.begin(0).normal(0, 511, 0).texcoord(0, 0);
-    list.vtx16(-2048, 0, -2048).vtx16(2048, 0, -2048).vtx16(2048, 0, 2048);
-    list.end();
-    m.shapes = {test::ShapeDesc{.name = "kage", .display_list = list.build()}};
-    m.render_commands = {0x04, 0, 0x05, 0, 0x01};
     const std::filesystem::path file = mods_.path() / std::string(world::SHADOW_MODEL);
     std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(core::write_file(file, test::bmd0_file({m})));
+    ASSERT_TRUE(core::write_file(file, test::bmd0_file({test::shadow_model()})));
     FieldSceneDraw::SetUp();
   }
   // The ground places of this frame's shadows: the middle of each spot's copy.

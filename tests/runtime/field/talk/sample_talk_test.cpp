@@ -4,20 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "runtime/field/game/field.hpp"
-#include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/walk/field_frame.hpp"
-#include "runtime/gfx/textures.hpp"
 #include "runtime/input/input.hpp"
-#include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
-#include "support/fake_gpu.hpp"
-#include "support/fake_hero.hpp"
-#include "support/sample_assets.hpp"
-#include "support/temp_dir.hpp"
+#include "support/sample_field.hpp"
 
 namespace lumo::field {
 namespace {
@@ -43,57 +36,26 @@ std::vector<std::uint8_t> talk_records() {
 
 class SampleTalk : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new test::TempDir;
-    std::map<std::string, std::vector<std::uint8_t>> mods{{"data/scenario/triggerM01.bin", talk_records()}};
-    // Character 1, at (1, 0, 1), is the banker.
-    for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
-      test::CfgBinWriter w;
-      w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), test::raw_str(w.string("Bienvenue.<BANK>"))});
-      mods[fmt::format("data/scenario/M01A0.gp2/001_{}.bin", lang)] = w.build();
-    }
-    test::write_assets(*dir_ / "mods", test::AssetMode::Folder, mods);
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
   void SetUp() override {
-    auto opened = test::open_sample(*dir_ / "mods");
-    ASSERT_TRUE(opened) << opened.error().to_string();
-    assets_.emplace(std::move(*opened));
-    auto loaded = Field::load(*assets_, maps_, hero_, {}, {.new_game = false, .look = &look_, .name = &name_});
-    ASSERT_TRUE(loaded) << loaded.error().to_string();
-    field_.emplace(std::move(*loaded));
-    explore_ = start_explore(*field_, [](std::string_view) { return std::optional<std::string>{}; });
-    arrive_explore(explore_, *field_, *assets_);
+    test::Files mods{{"data/scenario/triggerM01.bin", talk_records()}};
+    // Character 1, at (1, 0, 1), is the banker.
+    test::add_line(mods, 1, "Bienvenue.<BANK>");
+    ASSERT_TRUE(s_.start(mods));
+    field_ = &s_.field();
     // In front of character 2, facing it.
     field_->place().position = {-1.0F, 0.0F, 0.0F};
     field_->place().facing = 0.0F;
   }
 
   // One frame with these presses; the sounds it made.
-  std::vector<scene::Sound> frame(FrameInput in = {}) {
-    field_->outbox().sounds.clear();
-    world_frame(*field_, explore_, in, DT);
-    return field_->outbox().sounds;
-  }
+  std::vector<scene::Sound> frame(FrameInput in = {}) { return s_.frame(in, DT); }
   const std::optional<Dialogue>& window() const { return explore_.talk.talk.dialogue; }
 
-  static test::TempDir* dir_;
-  std::optional<Assets> assets_;
-  lumo::testing::FakeGpu gpu_;
-  gfx::Textures textures_;
-  map::MapTextures cache_;
-  map::NitroModels models_;
-  GpuMaps maps_{gpu_, textures_, cache_, models_};
-  test::FakeHero hero_{1.0F};
-  const Appearance look_ = Appearance::initial();
-  const std::string name_ = "Ayla";
-  std::optional<Field> field_;
-  Explore explore_;
+  test::SampleField s_;
+  // The started sample's field and exploration.
+  Field* field_ = nullptr;
+  Explore& explore_ = s_.explore();
 };
-test::TempDir* SampleTalk::dir_ = nullptr;
 
 TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   // Character 2 looks away from the hero, so that it has to turn to him.

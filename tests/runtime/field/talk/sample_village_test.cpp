@@ -57,7 +57,7 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
 
 TEST(SampleVillage, ThePotBreaksIntoAHerb) {
   test::SampleField s;
-  ASSERT_TRUE(s.start({}, {}, FieldStart{.new_game = true, .look = &s.look, .name = &s.name}));
+  ASSERT_TRUE(s.start({}, {}, s.new_game()));
   s.field().place().position = {-2.0F, 0.0F, 4.0F};
   s.field().place().facing = 0.0F;
   const auto found = s.field().examine(1.0);
