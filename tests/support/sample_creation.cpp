@@ -59,8 +59,6 @@ constexpr Words kNext{"Weiter", "Next", "Seguir", "Suite", "Avanti"};
 constexpr Words kBack{"Zurück", "Back", "Volver", "Retour", "Indietro"};
 constexpr Words kQuestion{"Ist der Name gut?", "Is this name right?", "¿Este nombre?", "Ce nom vous va ?",
                           "Va bene il nome?"};
-constexpr Words kYes{"Ja", "Yes", "Sí", "Oui", "Sì"};
-constexpr Words kNo{"Nein", "No", "No", "Non", "No"};
 
 // ---- Colours of the screens --------------------------------------------------------
 

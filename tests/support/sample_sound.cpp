@@ -400,10 +400,8 @@ Blob music_archive() {
 
 // ---- Sound effects ------------------------------------------------------------
 
-// Programs of the effects' bank: a square blip, noise, a bell, a thin square
-// and a low thud.
-constexpr std::uint8_t BLIP = 0, NOISE = 1, CHIME = 2, THIN = 3, THUD = 4;
-
+// Programs of the effects' bank, 0 to 4: a square blip, noise, a bell, a thin
+// square and a low thud.
 Blob effect_bank() {
   return SbnkWriter()
       .single(note_def(2, 3, kCycleKey, {127, 120, 60, 118}))
