@@ -160,6 +160,23 @@ glm::mat3 normal_matrix(const glm::mat4& transform) {
 
 std::array<float, 3> arr(glm::vec3 v) { return {v.x, v.y, v.z}; }
 
+// What a material gives each of its vertices: the texture's size that its
+// coordinates are divided by (1 × 1 without a texture), its alpha and
+// whether it is lit.
+struct MaterialLook {
+  glm::vec2 size;
+  float alpha;
+  bool lit;
+};
+
+MaterialLook look_of(const ModelAsset& asset, std::size_t k) {
+  const auto& material = asset.model.materials[k];
+  const auto& image = asset.images[k];
+  return {
+      image ? glm::vec2(static_cast<float>(image->width), static_cast<float>(image->height)) : glm::vec2(1.0f, 1.0f),
+      static_cast<float>(material.polygon_attr >> 16 & 31) / 31.0f, (material.polygon_attr & 0xF) != 0};
+}
+
 }  // namespace
 
 std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_nitro::render::DrawCall> calls,
@@ -186,11 +203,7 @@ std::vector<MeshGroup> mesh_groups(const ModelAsset& asset, std::span<const fmt_
     if (!drawable(call)) continue;
     const std::size_t k = *call.material;
     const auto& material = asset.model.materials[k];
-    const auto& image = asset.images[k];
-    const glm::vec2 size =
-        image ? glm::vec2(static_cast<float>(image->width), static_cast<float>(image->height)) : glm::vec2(1.0f, 1.0f);
-    const float alpha = static_cast<float>(material.polygon_attr >> 16 & 31) / 31.0f;
-    const bool lit = (material.polygon_attr & 0xF) != 0;
+    const auto [size, alpha, lit] = look_of(asset, k);
     auto& out = groups[k];
     for (const auto& v : call.triangles) {
       MeshVertex m;
@@ -242,11 +255,7 @@ MeshPlan::MeshPlan(const ModelAsset& asset, const fmt_nitro::render::PosePlan& p
     if (!call.material || *call.material >= materials) continue;
     const std::size_t k = *call.material;
     const auto& material = asset.model.materials[k];
-    const auto& image = asset.images[k];
-    const glm::vec2 size =
-        image ? glm::vec2(static_cast<float>(image->width), static_cast<float>(image->height)) : glm::vec2(1.0f, 1.0f);
-    const float alpha = static_cast<float>(material.polygon_attr >> 16 & 31) / 31.0f;
-    const bool lit = (material.polygon_attr & 0xF) != 0;
+    const auto [size, alpha, lit] = look_of(asset, k);
     Group& g = groups_[*group_of[k]];
     for (std::size_t j = 0; j < call.count; ++j) {
       const auto& v = plan.vertices[plan.corners[call.first + j]];
