@@ -188,6 +188,8 @@ struct Worker {
 // and the counts per address. Each is touched when a link arrives, names a room
 // or ends, never for a forwarded message.
 struct Shared {
+  explicit Shared(RelayConfig c) : config(std::move(c)) {}
+
   RelayConfig config;
   SSL_CTX* tls = nullptr;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -953,12 +955,14 @@ void Worker::sweep() {
 }  // namespace
 
 struct RelayServer::Impl {
+  explicit Impl(const RelayConfig& config) : shared(config) {}
+
   Shared shared;
   asio::io_context io{1};  // the acceptor's
   tcp::acceptor acceptor{io};
   asio::steady_timer retry{io};
   asio::steady_timer prune{io};
-  AcceptBackoff backoff{"relais"};
+  AcceptBackoff backoff{io.get_executor(), "relais", shared.config.accept_settle};
   std::size_t next_worker = 0;
   std::thread thread;
 
@@ -1008,9 +1012,8 @@ std::string tls_error() {
 }  // namespace
 
 core::Result<std::unique_ptr<RelayServer>> RelayServer::start(const RelayConfig& config) {
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(config);
   Shared& sh = impl->shared;
-  sh.config = config;
   if (config.cert_file || config.key_file) {
     if (!config.cert_file || !config.key_file)
       return std::unexpected(core::Error("relais : il faut le certificat et la clé ensemble"));

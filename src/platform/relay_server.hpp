@@ -41,6 +41,9 @@ struct RelayConfig {
   std::chrono::milliseconds first_message_timeout{10'000};
   std::chrono::milliseconds pair_timeout{10'000};
   std::chrono::milliseconds idle_timeout{30'000};
+  // Out of descriptors, accepts must work this long after the last failure
+  // before the relay says on the error output that it takes links again.
+  std::chrono::milliseconds accept_settle{5'000};
 
   // What one link may send: bytes and frames (fragments and pings included) a
   // second, and the burst it may take at once. A link over either is cut and its

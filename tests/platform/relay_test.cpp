@@ -504,47 +504,70 @@ TEST(Relay, FloodsAreCutWhileAnHonestPairTalks) {
 }
 
 // Out of descriptors, for the process (EMFILE) or the whole system (ENFILE):
-// the relay does not spin on its listening socket, says so once, and takes the
-// connections that waited once descriptors are back.
-TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
+// the relay does not spin on its listening socket, takes the connections that
+// waited once descriptors are back, and says so once when it runs out, however
+// often it runs out again before it has recovered, and once when it has.
+TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOncePerEpisode) {
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   for (const int error : {EMFILE, ENFILE}) {
     SCOPED_TRACE(error);
-    auto server = relay();
+    RelayConfig config = on_threads();
+    config.accept_settle = 1500ms;
+    auto server = relay(config);
     ASSERT_TRUE(server);
-    std::vector<int> fds;
-    for (int i = 0; i < 4; ++i) fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
-    const std::uint16_t port = server->port();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(server->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto connect_all = [&](std::vector<int>& fds, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_EQ(::connect(fds.back(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+      }
+    };
+    // With descriptors again, the waiting connections are taken.
+    const auto taken = [&](std::vector<int>& fds) {
+      for (const int fd : fds) {
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        timeval wait{3, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char answer[13] = {};
+        EXPECT_EQ(::recv(fd, answer, 12, MSG_WAITALL), 12);
+        EXPECT_STREQ(answer, "HTTP/1.1 101");
+        ::close(fd);
+      }
+      fds.clear();
+    };
     testing::internal::CaptureStderr();
+    std::vector<int> fds;
     double used = 0;
     {
       test::AcceptFails none(error);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_port = htons(port);
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      for (const int fd : fds) ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+      connect_all(fds, 4);
       const double before = test::process_cpu_ms();
       std::this_thread::sleep_for(1000ms);
       used = test::process_cpu_ms() - before;
     }
+    taken(fds);
+    // Out again before the relay has settled: the same episode.
+    {
+      test::AcceptFails again(error);
+      connect_all(fds, 1);
+      std::this_thread::sleep_for(300ms);
+    }
+    taken(fds);
+    std::this_thread::sleep_for(config.accept_settle + 500ms);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
-    const std::string line = "relais : plus de ressources pour une nouvelle connexion";
-    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    // With descriptors again, the waiting connections are taken.
-    const std::string request =
-        "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    for (const int fd : fds) {
-      ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-      timeval wait{3, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-      char answer[13] = {};
-      EXPECT_EQ(::recv(fd, answer, 12, MSG_WAITALL), 12);
-      EXPECT_STREQ(answer, "HTTP/1.1 101");
-      ::close(fd);
-    }
+    const std::string out = "relais : plus de ressources pour une nouvelle connexion";
+    const std::string back = "relais : ressources revenues : les connexions sont de nouveau acceptées";
+    EXPECT_NE(err.find(out), std::string::npos) << err;
+    EXPECT_EQ(err.find(out), err.rfind(out)) << err;
+    EXPECT_NE(err.find(back), std::string::npos) << err;
+    EXPECT_EQ(err.find(back), err.rfind(back)) << err;
+    EXPECT_GT(err.find(back), err.find(out)) << err;
   }
 }
 
