@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,8 +264,8 @@ struct RawPair {
   std::unique_ptr<RawWs> host;
 };
 
-std::optional<RawPair> pair(std::uint16_t port, RawRoom& room) {
-  RawPair p{join(port, room.code), std::make_unique<RawWs>(port)};
+std::optional<RawPair> pair(std::uint16_t port, RawRoom& room, const char* from = "127.0.0.1") {
+  RawPair p{join(port, room.code, from), std::make_unique<RawWs>(port, from)};
   auto guest = room.control->control();
   if (!guest || net::message_kind(*guest) != "guest") return std::nullopt;
   const net::json::Value* slot = guest->find("slot");
@@ -615,6 +616,107 @@ TEST(Relay, ProgramServesUntilStopped) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(room.inbox->wait<net::event::RelayLost>());
   EXPECT_TRUE(b.wait<net::event::Closed>());
+}
+
+// The relay program started under the common soft limit of 1,024 open files
+// raises it to the hard limit, says what that holds, and pairs 1,000 players:
+// 500 rooms of a host and a guest, from 125 machines so that none passes the
+// limits of one address, on 1,500 links.
+TEST(Relay, ProgramTakesTheDescriptorsItNeeds) {
+  constexpr std::size_t ROOMS = 500;
+  constexpr rlim_t SOFT = 1024;
+  // The relay's links and this process's ends of them, each with some to spare.
+  constexpr rlim_t NEEDED = 3 * ROOMS + 200;
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < NEEDED)
+    GTEST_SKIP() << "the hard limit of open files, " << own.rlim_max << ", is below the " << NEEDED
+                 << " this test needs";
+  struct Restore {
+    rlimit was;
+    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &was); }
+  } restore{own};
+  rlimit mine = own;
+  mine.rlim_cur = std::max(own.rlim_cur, NEEDED);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &mine), 0);
+
+  int out[2];
+  int err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  std::string program = LUMO_RELAY_PROGRAM;
+  std::vector<std::string> args{program, "--listen", "127.0.0.1:0", "--print-port", "--threads", "2"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const rlimit common{SOFT, own.rlim_max};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only plain system calls between fork and exec.
+    ::setrlimit(RLIMIT_NOFILE, &common);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  const auto read_line = [](int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  };
+  const std::string port_line = read_line(out[0]);
+  const std::string start_line = read_line(err[0]);
+  ::close(out[0]);
+  struct Stop {
+    pid_t child;
+    int err;
+    std::string rest;
+    // Ends the relay and gathers what it said after its first line.
+    void operator()() {
+      if (child <= 0) return;
+      ::kill(child, SIGTERM);
+      char buf[4096];
+      for (ssize_t n; (n = ::read(err, buf, sizeof buf)) > 0;) rest.append(buf, static_cast<std::size_t>(n));
+      ::close(err);
+      ::waitpid(child, nullptr, 0);
+      child = 0;
+    }
+    ~Stop() { (*this)(); }
+  } stop{child, err[0], {}};
+  ASSERT_FALSE(port_line.empty()) << start_line;
+  EXPECT_TRUE(start_line.starts_with(
+      fmt::format("relais : descripteurs {} au plus (limite relevée de {}) : de quoi tenir ", own.rlim_max, SOFT)))
+      << start_line;
+  EXPECT_NE(start_line.find(" joueurs en salons de deux, "), std::string::npos) << start_line;
+  const auto port = static_cast<std::uint16_t>(std::stoi(port_line));
+
+  std::vector<RawRoom> rooms;
+  std::vector<RawPair> pairs;
+  for (std::size_t i = 0; i < ROOMS; ++i) {
+    const std::string machine = fmt::format("127.0.4.{}", 1 + i / 4);
+    auto room = open_room(port, machine.c_str());
+    ASSERT_TRUE(room) << "room " << i;
+    auto p = pair(port, *room, machine.c_str());
+    ASSERT_TRUE(p) << "room " << i;
+    rooms.push_back(std::move(*room));
+    pairs.push_back(std::move(*p));
+  }
+  // Every pair carries its room's bytes, all links open at once.
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::string bytes = fmt::format("salon {}", i);
+    ASSERT_TRUE(pairs[i].joiner->send_binary(bytes)) << i;
+    auto f = pairs[i].host->receive();
+    ASSERT_TRUE(f) << i;
+    EXPECT_EQ(f->payload, bytes);
+  }
+  stop();
+  EXPECT_EQ(stop.rest.find("plus de ressources"), std::string::npos) << stop.rest;
 }
 
 }  // namespace
