@@ -76,23 +76,63 @@ asio::ip::address counted_address(const asio::ip::address& a) {
   return asio::ip::address_v6(bytes);
 }
 
+struct AcceptBackoff::Episode {
+  Episode(std::string t, std::chrono::milliseconds s) : topic(std::move(t)), settle(s) {}
+
+  std::string topic;
+  std::chrono::milliseconds settle;
+  std::chrono::milliseconds delay{0};
+  bool on = false;  // between the first failure and the line that ends the episode
+  bool settling = false;
+  Clock::time_point began;
+  Clock::time_point last_failure;
+};
+
+AcceptBackoff::AcceptBackoff(const asio::any_io_executor& executor, std::string topic, std::chrono::milliseconds settle)
+    : episode_(std::make_shared<Episode>(std::move(topic), settle)), settle_timer_(executor) {}
+
 std::optional<std::chrono::milliseconds> AcceptBackoff::after_failure(const boost::system::error_code& ec) {
   const bool exhausted = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
                          ec == asio::error::no_memory || ec == boost::system::errc::too_many_files_open_in_system;
   if (!exhausted) return std::nullopt;
-  if (delay_.count() == 0) {
+  Episode& e = *episode_;
+  const auto now = Clock::now();
+  if (!e.on) {
     std::fputs(fmt::format("{} : plus de ressources pour une nouvelle connexion ({}) : les connexions attendent\n",
-                           topic_, ec.message())
+                           e.topic, ec.message())
                    .c_str(),
                stderr);
-    delay_ = std::chrono::milliseconds(50);
-  } else {
-    delay_ = std::min(delay_ * 2, std::chrono::milliseconds(1000));
+    e.on = true;
+    e.began = now;
   }
-  return delay_;
+  e.last_failure = now;
+  e.settling = false;
+  settle_timer_.cancel();
+  e.delay =
+      e.delay.count() == 0 ? std::chrono::milliseconds(50) : std::min(e.delay * 2, std::chrono::milliseconds(1000));
+  return e.delay;
 }
 
-void AcceptBackoff::after_success() { delay_ = std::chrono::milliseconds(0); }
+void AcceptBackoff::after_success() {
+  Episode& e = *episode_;
+  e.delay = std::chrono::milliseconds(0);
+  if (!e.on || e.settling) return;
+  e.settling = true;
+  settle_timer_.expires_at(e.last_failure + e.settle);
+  settle_timer_.async_wait([episode = episode_](const boost::system::error_code& ec) {
+    if (ec) return;
+    Episode& ep = *episode;
+    ep.settling = false;
+    // A failure since the timer was set has pushed the end of the episode back.
+    if (!ep.on || Clock::now() - ep.last_failure < ep.settle) return;
+    ep.on = false;
+    std::fputs(
+        fmt::format("{} : ressources revenues : les connexions sont de nouveau acceptées (manque pendant {:.1f} s)\n",
+                    ep.topic, std::chrono::duration<double>(ep.last_failure - ep.began).count())
+            .c_str(),
+        stderr);
+  });
+}
 
 // ---------------------------------------------------------------- Conn
 
@@ -130,6 +170,7 @@ void Conn::read() {
           return;
         }
         self->tokens_ -= static_cast<double>(n);
+        self->heard_at_ = Clock::now();
         if (self->finishing_) {
           self->read();  // draining until the peer closes
           return;
@@ -285,50 +326,72 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     // Local sockets are the relay's bridges, which bound their own number: only
     // connections from the network count per address.
     const auto from = peer_address(socket);
-    if (pending_ >= MAX_PENDING_HELLOS || (from && pending_from_[*from] >= MAX_PENDING_HELLOS_PER_ADDRESS)) {
-      if (from && pending_from_[*from] == 0) pending_from_.erase(*from);
-      boost::system::error_code ignored;
-      socket.close(ignored);
-      return;
-    }
-    tune_stream(socket, impl_.options);
-    ++pending_;
-    if (from) ++pending_from_[*from];
-    auto conn = std::make_shared<Conn>(std::move(socket));
-    auto timer = std::make_shared<asio::steady_timer>(impl_.io, impl_.options.hello_timeout);
-    auto greeted = std::make_shared<bool>(false);
-    timer->async_wait([this_ = shared_from_this(), conn, greeted](const boost::system::error_code& ec) {
-      if (ec || *greeted) return;
-      conn->end(core::Error("aucun bonjour reçu à temps"));
-    });
-    auto id = std::make_shared<std::optional<std::uint8_t>>();
-    // The connection stops waiting for its `Hello`, whichever way.
-    auto done_waiting = [this_ = shared_from_this(), greeted, timer, from] {
-      if (*greeted) return;
-      *greeted = true;
-      timer->cancel();
-      --this_->pending_;
-      if (from) {
-        const auto it = this_->pending_from_.find(*from);
-        if (it != this_->pending_from_.end() && --it->second == 0) this_->pending_from_.erase(it);
+    if (from) {
+      const auto it = waiting_from_.find(*from);
+      if (it != waiting_from_.end() && it->second >= MAX_PENDING_HELLOS_PER_ADDRESS) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
       }
-    };
+    }
+    if (waiting_.size() >= MAX_PENDING_HELLOS) make_room();
+    tune_stream(socket, impl_.options);
+    auto conn = std::make_shared<Conn>(std::move(socket));
+    const std::uint64_t key = next_waiting_++;
+    auto timer = std::make_shared<asio::steady_timer>(impl_.io, impl_.options.hello_timeout);
+    timer->async_wait([this_ = shared_from_this(), key](const boost::system::error_code& ec) {
+      if (ec) return;
+      if (auto late = this_->stop_waiting(key)) late->end(core::Error("aucun bonjour reçu à temps"));
+    });
+    waiting_.emplace(key, Waiting{conn, from, timer});
+    if (from) ++waiting_from_[*from];
+    auto id = std::make_shared<std::optional<std::uint8_t>>();
     conn->start(
-        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), greeted, id, done_waiting](net::Msg m,
-                                                                                                 std::size_t bytes) {
+        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), key, id](net::Msg m, std::size_t bytes) {
           auto peer = conn_weak.lock();
           if (!peer) return;
-          if (!*greeted) {
-            done_waiting();
-            this_->greet(peer, std::move(m), *id);
+          if (*id) {
+            this_->relay(peer, **id, std::move(m), bytes);
             return;
           }
-          if (*id) this_->relay(peer, **id, std::move(m), bytes);
+          // The first message; after it the connection holds an id or is ending.
+          if (this_->stop_waiting(key)) this_->greet(peer, std::move(m), *id);
         },
-        [this_ = shared_from_this(), id, done_waiting](const core::Error&) {
-          done_waiting();
+        [this_ = shared_from_this(), key, id](const core::Error&) {
+          this_->stop_waiting(key);
           if (*id) this_->leave(**id);
         });
+  }
+
+  // Takes a connection out of the table of those waiting for their `Hello`;
+  // none when it was no longer there.
+  std::shared_ptr<Conn> stop_waiting(std::uint64_t key) {
+    const auto it = waiting_.find(key);
+    if (it == waiting_.end()) return nullptr;
+    it->second.timer->cancel();
+    if (const auto& from = it->second.from) {
+      const auto f = waiting_from_.find(*from);
+      if (f != waiting_from_.end() && --f->second == 0) waiting_from_.erase(f);
+    }
+    auto conn = it->second.conn.lock();
+    waiting_.erase(it);
+    return conn;
+  }
+
+  // The table is full and a connection arrives: the oldest waiting one that has
+  // sent nothing for `HELLO_QUIET` gives up its place, or else the oldest.
+  void make_room() {
+    if (waiting_.empty()) return;
+    const auto now = Clock::now();
+    auto victim = waiting_.begin()->first;
+    for (const auto& [key, w] : waiting_) {
+      const auto c = w.conn.lock();
+      if (!c || now - c->heard_at() >= HELLO_QUIET) {
+        victim = key;
+        break;
+      }
+    }
+    if (auto c = stop_waiting(victim)) c->end(core::Error("place cédée à une connexion nouvelle"));
   }
 
   // Writes `m` to every guest but `except`. A message too large for a frame
@@ -525,11 +588,18 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   net::RoomState state_;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_{impl_.io};
-  AcceptBackoff backoff_{"réseau"};
+  AcceptBackoff backoff_{impl_.io.get_executor(), "réseau", impl_.options.accept_settle};
   udp::socket udp_;
   std::map<std::uint8_t, std::shared_ptr<Conn>> guests_;
-  std::size_t pending_ = 0;
-  std::map<asio::ip::address, std::size_t> pending_from_;
+  // Connections waiting for their `Hello`, in the order they came.
+  struct Waiting {
+    std::weak_ptr<Conn> conn;
+    std::optional<asio::ip::address> from;
+    std::shared_ptr<asio::steady_timer> timer;
+  };
+  std::map<std::uint64_t, Waiting> waiting_;
+  std::uint64_t next_waiting_ = 0;
+  std::map<asio::ip::address, std::size_t> waiting_from_;
   std::array<char, 64> probe_{};
   udp::endpoint probe_from_;
   Clock::time_point answer_window_{};

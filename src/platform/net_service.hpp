@@ -23,10 +23,14 @@ namespace lumo::platform {
 // Bytes queued to one peer beyond which that peer is dropped.
 inline constexpr std::size_t MAX_WRITE_QUEUE = 2 << 20;
 // Connections that may wait for their `Hello` at once, from one address and in
-// all; more are closed on arrival, so that one machine's silent connections
-// never lock out a newcomer from another.
+// all. One more from an address that holds its share is closed on arrival. One
+// more when the table is full takes the place of the oldest waiting connection
+// that has sent nothing for `HELLO_QUIET`, or else of the oldest: a guest sends
+// its `Hello` at once, so silent connections from any number of machines never
+// keep it out.
 inline constexpr std::size_t MAX_PENDING_HELLOS_PER_ADDRESS = 2;
 inline constexpr std::size_t MAX_PENDING_HELLOS = 64;
+inline constexpr std::chrono::milliseconds HELLO_QUIET{500};
 // Rooms kept from one search, and probe answers a room gives in one second.
 inline constexpr std::size_t MAX_FOUND_ROOMS = 32;
 inline constexpr unsigned MAX_PROBE_ANSWERS = 20;
@@ -42,6 +46,9 @@ struct NetOptions {
   std::chrono::seconds keepalive_idle{10};
   std::chrono::seconds keepalive_interval{3};
   int keepalive_count = 5;
+  // Out of descriptors, accepts must work this long after the last failure
+  // before the room says on the error output that it takes connections again.
+  std::chrono::milliseconds accept_settle{5'000};
 };
 
 class NetService {

@@ -1,7 +1,9 @@
 #include "platform/relay_server.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/utf8.hpp"
@@ -188,6 +191,8 @@ struct Worker {
 // and the counts per address. Each is touched when a link arrives, names a room
 // or ends, never for a forwarded message.
 struct Shared {
+  explicit Shared(RelayConfig c) : config(std::move(c)) {}
+
   RelayConfig config;
   SSL_CTX* tls = nullptr;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -953,12 +958,14 @@ void Worker::sweep() {
 }  // namespace
 
 struct RelayServer::Impl {
+  explicit Impl(const RelayConfig& config) : shared(config) {}
+
   Shared shared;
   asio::io_context io{1};  // the acceptor's
   tcp::acceptor acceptor{io};
   asio::steady_timer retry{io};
   asio::steady_timer prune{io};
-  AcceptBackoff backoff{"relais"};
+  AcceptBackoff backoff{io.get_executor(), "relais", shared.config.accept_settle};
   std::size_t next_worker = 0;
   std::thread thread;
 
@@ -1008,9 +1015,8 @@ std::string tls_error() {
 }  // namespace
 
 core::Result<std::unique_ptr<RelayServer>> RelayServer::start(const RelayConfig& config) {
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(config);
   Shared& sh = impl->shared;
-  sh.config = config;
   if (config.cert_file || config.key_file) {
     if (!config.cert_file || !config.key_file)
       return std::unexpected(core::Error("relais : il faut le certificat et la clé ensemble"));
@@ -1068,5 +1074,36 @@ std::uint16_t RelayServer::port() const {
 }
 
 std::size_t RelayServer::threads() const { return impl_->shared.workers.size(); }
+
+std::size_t RelayServer::players_within(std::uint64_t descriptors, std::size_t room_size) const {
+  // Besides its links the process holds its standard streams, its listening
+  // socket and, for the acceptor and each thread of links, the system's event
+  // queue, wake-up and timer descriptors.
+  const std::uint64_t own = 16 + 3 * (threads() + 1);
+  if (room_size == 0 || descriptors <= own) return 0;
+  const std::uint64_t rooms =
+      std::min<std::uint64_t>((descriptors - own) / (2 * room_size - 1), impl_->shared.config.max_rooms);
+  return static_cast<std::size_t>(rooms * room_size);
+}
+
+DescriptorLimit raise_descriptor_limit() {
+  DescriptorLimit out;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    out.error = std::strerror(errno);
+    return out;
+  }
+  out.found = limit.rlim_cur;
+  out.now = limit.rlim_cur;
+  if (limit.rlim_cur == limit.rlim_max) return out;
+  rlimit raised = limit;
+  raised.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+    out.error = std::strerror(errno);
+    return out;
+  }
+  out.now = raised.rlim_cur;
+  return out;
+}
 
 }  // namespace lumo::platform

@@ -1,8 +1,8 @@
 // The relay of online rooms: it gives a host a room code, tells the host when a
 // player asks to join with that code, pairs the two links, and then forwards the
 // room's bytes between them in order, unread. It holds only rooms, never any
-// game state, so several relays can run side by side behind a load balancer
-// that keeps the links of one code on one process.
+// game state. A room lives on the relay its host opened it on: the code names
+// it there only, so players of one room point their games at one relay.
 //
 // The links run on several threads. A room and every link paired in it live on
 // one of them: a link starts on the thread that accepted it and moves, once, to
@@ -41,6 +41,9 @@ struct RelayConfig {
   std::chrono::milliseconds first_message_timeout{10'000};
   std::chrono::milliseconds pair_timeout{10'000};
   std::chrono::milliseconds idle_timeout{30'000};
+  // Out of descriptors, accepts must work this long after the last failure
+  // before the relay says on the error output that it takes links again.
+  std::chrono::milliseconds accept_settle{5'000};
 
   // What one link may send: bytes and frames (fragments and pings included) a
   // second, and the burst it may take at once. A link over either is cut and its
@@ -70,6 +73,10 @@ class RelayServer {
   std::uint16_t port() const;
   // The threads that run the links.
   std::size_t threads() const;
+  // The players this relay holds within `descriptors` open files when every
+  // room has `room_size` of them (a room of n takes 2n - 1 links), within
+  // `max_rooms` rooms.
+  std::size_t players_within(std::uint64_t descriptors, std::size_t room_size) const;
 
   struct Impl;
 
@@ -77,5 +84,14 @@ class RelayServer {
   explicit RelayServer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// The descriptors this process may open, its soft limit, raised to the hard
+// limit: every link of the relay holds one.
+struct DescriptorLimit {
+  std::uint64_t found = 0;  // the soft limit at start
+  std::uint64_t now = 0;    // the soft limit after raising it
+  std::string error;        // why it could not be raised, when it could not
+};
+DescriptorLimit raise_descriptor_limit();
 
 }  // namespace lumo::platform
