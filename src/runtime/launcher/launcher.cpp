@@ -1,16 +1,15 @@
 #include "runtime/launcher/launcher.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "config/language.hpp"
 #include "config/tr.hpp"
+#include "core/file.hpp"
 #include "runtime/launcher/settings_tab.hpp"
 
 namespace lumo::launcher {
@@ -172,13 +171,14 @@ void Launcher::request_pick() {
 
 void Launcher::import_file(const std::filesystem::path& path) {
   if (import_ != nullptr && import_->is_running()) return;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
+  // Without waiting: a FIFO would hold the window until a writer came.
+  auto f = core::open_regular_stream(path);
+  if (!f) {
     error_ = config::format_named(config::tr("Lecture impossible de {path} : {e}"),
-                                  {{"path", path.string()}, {"e", std::strerror(errno)}});
+                                  {{"path", path.string()}, {"e", f.error().to_string()}});
     return;
   }
-  start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(f)});
+  start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(*f)});
 }
 
 std::filesystem::path typed_path_of(std::string_view typed, const char* home) {
