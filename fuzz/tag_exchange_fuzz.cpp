@@ -47,6 +47,10 @@ net::CardFacts facts_from(ByteReader& in) {
   f.vocation = in.byte();
   f.level = in.byte();
   for (auto& b : f.identity) b = in.byte();
+  if ((f.identity[0] & 0x80) != 0) {
+    f.identity = net::draw_identity(in.u64());  // drawn once, as the field does for a new player
+    if (f.identity == net::CardId{}) std::abort();
+  }
   for (auto& b : f.profile) b = in.byte();
   f.face = (in.byte() & 1) != 0;
   f.skin = in.byte();

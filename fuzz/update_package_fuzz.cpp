@@ -73,19 +73,8 @@ std::vector<std::vector<std::uint8_t>> seeds() {
   };
   for (const auto& members : packages) {
     add(0, lumo::test::package_bytes(true, members));
-    const auto tgz = lumo::test::package_bytes(false, members);
-    add(1, tgz);
-    std::vector<std::uint8_t> tar(1 << 16);
-    z_stream z{};
-    inflateInit2(&z, 16 + 15);
-    z.next_in = const_cast<Bytef*>(tgz.data());
-    z.avail_in = static_cast<uInt>(tgz.size());
-    z.next_out = tar.data();
-    z.avail_out = static_cast<uInt>(tar.size());
-    inflate(&z, Z_FINISH);
-    tar.resize(z.total_out);
-    inflateEnd(&z);
-    add(2, tar);
+    add(1, lumo::test::package_bytes(false, members));
+    add(2, lumo::test::tar_bytes(members));
     std::vector<std::uint8_t> script;
     for (const auto& m : members) {
       script.push_back(m.kind == Member::Kind::File ? 0 : m.kind == Member::Kind::Directory ? 1 : 2);

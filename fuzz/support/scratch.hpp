@@ -21,7 +21,14 @@ class Scratch {
     std::error_code ec;
     std::filesystem::path base = "/dev/shm";
     if (!std::filesystem::is_directory(base, ec)) base = std::filesystem::temp_directory_path();
-    path_ = base / ("lumo-fuzz-" + std::string(name) + "-" + std::to_string(::getpid()));
+    const std::string stem = "lumo-fuzz-" + std::string(name) + "-";
+    path_ = base / (stem + std::to_string(::getpid()));
+    // What an earlier run that crashed left behind, its process gone.
+    for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+      const std::string file = e.path().filename().string();
+      if (file.starts_with(stem) && !std::filesystem::exists("/proc/" + file.substr(stem.size()), ec))
+        std::filesystem::remove_all(e.path(), ec);
+    }
   }
   ~Scratch() {
     std::error_code ec;

@@ -6,12 +6,14 @@
 namespace lumo::test {
 namespace {
 
-archive* package_writer(bool zip) {
+enum class Form { Zip, TarGz, Tar };
+
+archive* package_writer(Form form) {
   archive* a = archive_write_new();
-  if (zip) {
+  if (form == Form::Zip) {
     archive_write_set_format_zip(a);
   } else {
-    archive_write_add_filter_gzip(a);
+    if (form == Form::TarGz) archive_write_add_filter_gzip(a);
     archive_write_set_format_pax_restricted(a);
   }
   return a;
@@ -42,21 +44,27 @@ la_ssize_t append(archive*, void* out, const void* data, std::size_t n) {
   return static_cast<la_ssize_t>(n);
 }
 
-}  // namespace
-
-void write_package(const std::filesystem::path& file, bool zip, const std::vector<PackageMember>& members) {
-  archive* a = package_writer(zip);
-  archive_write_open_filename(a, file.c_str());
-  write_members(a, members);
-}
-
-std::vector<std::uint8_t> package_bytes(bool zip, const std::vector<PackageMember>& members) {
+std::vector<std::uint8_t> bytes_of(Form form, const std::vector<PackageMember>& members) {
   std::vector<std::uint8_t> bytes;
-  archive* a = package_writer(zip);
+  archive* a = package_writer(form);
   archive_write_set_bytes_in_last_block(a, 1);
   archive_write_open(a, &bytes, nullptr, append, nullptr);
   write_members(a, members);
   return bytes;
 }
+
+}  // namespace
+
+void write_package(const std::filesystem::path& file, bool zip, const std::vector<PackageMember>& members) {
+  archive* a = package_writer(zip ? Form::Zip : Form::TarGz);
+  archive_write_open_filename(a, file.c_str());
+  write_members(a, members);
+}
+
+std::vector<std::uint8_t> package_bytes(bool zip, const std::vector<PackageMember>& members) {
+  return bytes_of(zip ? Form::Zip : Form::TarGz, members);
+}
+
+std::vector<std::uint8_t> tar_bytes(const std::vector<PackageMember>& members) { return bytes_of(Form::Tar, members); }
 
 }  // namespace lumo::test

@@ -18,5 +18,7 @@ struct PackageMember {
 void write_package(const std::filesystem::path& file, bool zip, const std::vector<PackageMember>& members);
 // The same package's bytes.
 std::vector<std::uint8_t> package_bytes(bool zip, const std::vector<PackageMember>& members);
+// The members as an uncompressed tar.
+std::vector<std::uint8_t> tar_bytes(const std::vector<PackageMember>& members);
 
 }  // namespace lumo::test
