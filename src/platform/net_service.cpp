@@ -67,6 +67,90 @@ void tune_stream(Socket& socket, const NetOptions& options) {
 
 void say_net(std::string_view why) { std::fputs(fmt::format("réseau : {}\n", why).c_str(), stderr); }
 
+core::Result<void> read_messages(net::FrameReader& reader,
+                                 const std::function<bool(net::Msg, std::size_t bytes)>& take) {
+  for (;;) {
+    auto body = reader.next();
+    if (!body) return std::unexpected(std::move(body).error());
+    if (!*body) return {};
+    auto m = net::parse_msg(**body);
+    if (!m) return std::unexpected(std::move(m).error());
+    if (!take(std::move(*m), (*body)->size())) return {};
+  }
+}
+
+std::optional<Greeting> greet(net::RoomState& state, net::Msg first) {
+  auto* hello = std::get_if<net::msg::Hello>(&first);
+  if (!hello) return std::nullopt;
+  Greeting g;
+  auto decision = state.admit(*hello);
+  if (auto* reason = std::get_if<std::string>(&decision)) {
+    g.refusal = net::msg::Refused{*reason};
+    return g;
+  }
+  auto& admitted = std::get<net::RoomState::Admitted>(decision);
+  auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
+  if (!welcome) {
+    // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
+    state.leave(admitted.player.id);
+    g.trouble = welcome.error().context(fmt::format("Welcome de {} non envoyé", admitted.player.name));
+    g.refusal = net::msg::Refused{g.trouble->to_string()};
+    return g;
+  }
+  g.welcome = std::move(*welcome);
+  g.joined = net::msg::Joined{admitted.player};
+  g.admitted = std::move(admitted.player);
+  return g;
+}
+
+core::Result<std::optional<Relayed>> relay_from(net::RoomState& state, std::uint8_t id, net::Msg m) {
+  std::visit(
+      [&](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, net::msg::Presence>) {
+          x.id = id;
+        } else if constexpr (std::is_same_v<T, net::msg::Look>) {
+          x.id = id;
+          x.look = net::bounded_look(std::move(x.look));
+        } else if constexpr (std::is_same_v<T, net::msg::Share>) {
+          x.from = id;
+        }
+      },
+      m);
+  const bool relayed = std::holds_alternative<net::msg::Presence>(m) || std::holds_alternative<net::msg::Look>(m) ||
+                       std::holds_alternative<net::msg::Share>(m);
+  if (!relayed) return std::nullopt;
+  auto frame = net::encode_frame(m);
+  if (!frame)
+    return std::unexpected(frame.error().context(fmt::format("{} du joueur {} non relayé", net::msg_name(m), id)));
+  Relayed r{std::move(*frame), net::event::Closed{}, false};
+  if (auto* l = std::get_if<net::msg::Look>(&m)) {
+    state.set_look(id, l->look);
+    r.look_changed = true;
+  }
+  std::visit(
+      [&](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, net::msg::Presence> || std::is_same_v<T, net::msg::Look> ||
+                      std::is_same_v<T, net::msg::Share>)
+          r.event = std::move(x);
+      },
+      m);
+  return r;
+}
+
+bool add_found_room(std::vector<net::Room>& rooms, std::string_view datagram, const std::string& from) {
+  if (rooms.size() >= MAX_FOUND_ROOMS) return false;
+  auto room = net::read_discovery_answer(datagram);
+  if (!room) return false;
+  room->addr = from;
+  if (std::any_of(rooms.begin(), rooms.end(),
+                  [&](const net::Room& r) { return r.addr == room->addr && r.port == room->port; }))
+    return false;
+  rooms.push_back(std::move(*room));
+  return true;
+}
+
 asio::ip::address counted_address(const asio::ip::address& a) {
   if (!a.is_v6()) return a;
   const auto v6 = a.to_v6();
@@ -176,19 +260,13 @@ void Conn::read() {
           return;
         }
         self->reader_.push(std::string_view(self->buffer_.data(), n));
-        while (!self->ended_ && !self->finishing_) {
-          auto body = self->reader_.next();
-          if (!body) {
-            self->end(std::move(body).error());
-            return;
-          }
-          if (!*body) break;
-          auto m = net::parse_msg(**body);
-          if (!m) {
-            self->end(std::move(m).error());
-            return;
-          }
-          self->on_msg_(std::move(*m), (*body)->size());
+        auto read = read_messages(self->reader_, [&](net::Msg m, std::size_t bytes) {
+          self->on_msg_(std::move(m), bytes);
+          return !self->ended_ && !self->finishing_;
+        });
+        if (!read) {
+          self->end(std::move(read).error());
+          return;
         }
         self->read();
       });
@@ -503,35 +581,24 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   }
 
   void greet(const std::shared_ptr<Conn>& conn, net::Msg m, std::optional<std::uint8_t>& id) {
-    auto* hello = std::get_if<net::msg::Hello>(&m);
-    if (!hello || !running) {
+    auto g = running ? platform::greet(state_, std::move(m)) : std::nullopt;
+    if (!g) {
       conn->end(core::Error("le premier message n'est pas un bonjour"));
       return;
     }
-    auto decision = state_.admit(*hello);
-    if (auto* reason = std::get_if<std::string>(&decision)) {
-      conn->send(net::msg::Refused{*reason});
-      conn->finish();
-      return;
-    }
-    auto& admitted = std::get<net::RoomState::Admitted>(decision);
-    auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
-    if (!welcome) {
-      // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
-      state_.leave(admitted.player.id);
-      const core::Error why = welcome.error().context(fmt::format("Welcome de {} non envoyé", admitted.player.name));
-      say_net(why.to_string());
-      conn->send(net::msg::Refused{why.to_string()});
+    if (g->trouble) say_net(g->trouble->to_string());
+    if (g->refusal) {
+      conn->send(*g->refusal);
       conn->finish();
       return;
     }
     // The `Welcome` is queued before anyone else may write to the newcomer, so it comes first.
-    conn->send(std::move(*welcome));
-    broadcast(net::msg::Joined{admitted.player}, std::nullopt);
-    guests_[admitted.player.id] = conn;
-    id = admitted.player.id;
+    conn->send(std::move(g->welcome));
+    broadcast(*g->joined, std::nullopt);
+    guests_[g->admitted->id] = conn;
+    id = g->admitted->id;
     publish();
-    if (!events.push(net::event::Joined{std::move(admitted.player)}))
+    if (!events.push(net::event::Joined{std::move(*g->admitted)}))
       conn->end(core::Error("trop d'événements en attente"));
   }
 
@@ -539,42 +606,16 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   // field. One that cannot be framed again ends that guest's link.
   void relay(const std::shared_ptr<Conn>& conn, std::uint8_t id, net::Msg m, std::size_t bytes) {
     if (!running) return;
-    std::visit(
-        [&](auto& x) {
-          using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, net::msg::Presence>) {
-            x.id = id;
-          } else if constexpr (std::is_same_v<T, net::msg::Look>) {
-            x.id = id;
-            x.look = net::bounded_look(std::move(x.look));
-          } else if constexpr (std::is_same_v<T, net::msg::Share>) {
-            x.from = id;
-          }
-        },
-        m);
-    const bool relayed = std::holds_alternative<net::msg::Presence>(m) || std::holds_alternative<net::msg::Look>(m) ||
-                         std::holds_alternative<net::msg::Share>(m);
-    if (!relayed) return;
-    auto frame = net::encode_frame(m);
-    if (!frame) {
-      const core::Error why = frame.error().context(fmt::format("{} du joueur {} non relayé", net::msg_name(m), id));
-      say_net(why.to_string());
-      conn->end(why);
+    auto r = relay_from(state_, id, std::move(m));
+    if (!r) {
+      say_net(r.error().to_string());
+      conn->end(std::move(r).error());
       return;
     }
-    if (auto* l = std::get_if<net::msg::Look>(&m)) {
-      state_.set_look(id, l->look);
-      publish();
-    }
-    broadcast_frame(*frame, id);
-    bool kept = true;
-    if (auto* p = std::get_if<net::msg::Presence>(&m))
-      kept = events.push(std::move(*p), bytes);
-    else if (auto* l = std::get_if<net::msg::Look>(&m))
-      kept = events.push(std::move(*l), bytes);
-    else if (auto* s = std::get_if<net::msg::Share>(&m))
-      kept = events.push(std::move(*s), bytes);
-    if (!kept) conn->end(core::Error("trop d'événements en attente"));
+    if (!*r) return;
+    if ((*r)->look_changed) publish();
+    broadcast_frame((*r)->frame, id);
+    if (!events.push(std::move((*r)->event), bytes)) conn->end(core::Error("trop d'événements en attente"));
   }
 
   void leave(std::uint8_t id) {
@@ -916,15 +957,9 @@ class Search : public std::enable_shared_from_this<Search> {
   }
 
   void take_answer(std::string_view datagram) {
-    auto room = net::read_discovery_answer(datagram);
-    if (!room) return;
-    room->addr = from_.address().to_string();
+    const std::string from = from_.address().to_string();
     std::lock_guard lock(mutex_);
-    if (done_ || rooms_.size() >= MAX_FOUND_ROOMS) return;
-    if (std::any_of(rooms_.begin(), rooms_.end(),
-                    [&](const net::Room& r) { return r.addr == room->addr && r.port == room->port; }))
-      return;
-    rooms_.push_back(std::move(*room));
+    if (!done_) add_found_room(rooms_, datagram, from);
   }
 
   void finish() {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "core/error.hpp"
 
@@ -61,6 +63,79 @@ struct RelayConfig {
   // the write that handed its last byte back to the system.
   std::function<void(std::size_t thread, std::chrono::nanoseconds)> on_forward;
 };
+
+// What a link reads, without its socket: the upgrade request it starts with,
+// then the client's WebSocket frames (the server's side of RFC 6455), and its
+// first control message. Every link runs its bytes through these.
+
+// The answer to an upgrade request (given without its blank line): the switch
+// to WebSocket, or the HTTP error that ends the link.
+struct UpgradeAnswer {
+  bool upgraded = false;
+  std::string text;
+};
+UpgradeAnswer answer_upgrade(std::string_view request);
+
+// One link's bytes as they arrive: the upgrade request, then frames.
+class LinkReader {
+ public:
+  // The upgrade request a link starts with, at most.
+  static constexpr std::size_t MAX_REQUEST = 8 * 1024;
+
+  struct Frame {
+    enum class Kind : std::uint8_t {
+      None,      // no whole frame yet
+      Fault,     // a frame the link refuses before reading it whole: `fault` is the close code
+      BadText,   // a whole text message that is not UTF-8
+      Fragment,  // a piece of a message that goes on
+      Message,   // a whole text or binary message: `binary`, `data`
+      Ping,      // `data` is what the pong carries back
+      Pong,
+      Close,
+    };
+    Kind kind = Kind::None;
+    bool binary = false;
+    std::uint16_t fault = 0;
+    std::string_view data;  // valid until the next call
+  };
+
+  void append(std::string_view bytes) { in_.append(bytes); }
+  // Before the upgrade: the answer once the request is whole, or too long to
+  // be one; none while more may come.
+  std::optional<UpgradeAnswer> upgrade();
+  // After it: the next frame whose bytes are all there, unmasked, the pieces
+  // of a fragmented message joined.
+  Frame next();
+  // Lets go of the bytes taken.
+  void compact();
+  // Bytes held and not yet taken.
+  std::size_t pending() const { return in_.size() - at_; }
+
+ private:
+  std::string in_;
+  std::size_t at_ = 0;
+  std::string message_;  // a fragmented message so far
+  std::string whole_;    // the last one joined
+  std::uint8_t message_op_ = 0;
+  bool in_message_ = false;
+};
+
+// A link's first control message, as the relay reads it.
+namespace relay_request {
+struct Open {};
+struct Join {
+  std::string code;  // normalized
+  bool version_ok = false;
+};
+struct Accept {
+  std::string code;
+  std::string secret;
+  std::optional<std::uint64_t> slot;  // none unless an unsigned integer
+};
+struct Bad {};
+}  // namespace relay_request
+using RelayRequest = std::variant<relay_request::Open, relay_request::Join, relay_request::Accept, relay_request::Bad>;
+RelayRequest read_request(std::string_view text);
 
 class RelayServer {
  public:

@@ -284,6 +284,44 @@ bool soon(F f, std::chrono::milliseconds limit = 3000ms) {
   return true;
 }
 
+// A link's bytes come in whatever pieces the network cuts them into: a frame
+// is taken once all its bytes are there, its masking key included, and not before.
+TEST(RelayLinks, FrameCutAnywhereIsTakenOnceWhole) {
+  using Kind = LinkReader::Frame::Kind;
+  const std::string text = net::open_message("Salon de Ana");
+  const std::vector<std::string> frames = {test::client_frame(1, text), test::client_frame(2, ""),
+                                           test::client_frame(2, std::string(200, 'x'))};
+  for (const std::string& frame : frames) {
+    for (std::size_t cut = 1; cut < frame.size(); ++cut) {
+      SCOPED_TRACE(fmt::format("{} octets, coupée à {}", frame.size(), cut));
+      LinkReader reader;
+      reader.append(test::UPGRADE_REQUEST);
+      ASSERT_TRUE(reader.upgrade().value().upgraded);
+      reader.append(std::string_view(frame).substr(0, cut));
+      EXPECT_EQ(reader.next().kind, Kind::None);
+      EXPECT_EQ(reader.pending(), cut);
+      reader.append(std::string_view(frame).substr(cut));
+      const auto f = reader.next();
+      ASSERT_EQ(f.kind, Kind::Message);
+      EXPECT_EQ(f.binary, frame[0] == '\x82');
+      EXPECT_EQ(f.data.size(), frame.size() - (frame.size() > 131 ? 8 : 6));
+      EXPECT_EQ(reader.pending(), 0u);
+    }
+  }
+}
+
+TEST(RelayLinks, FrameHeadAheadOfItsKeyWaitsForIt) {
+  auto server = relay();
+  ASSERT_TRUE(server);
+  RawWs link(server->port());
+  ASSERT_TRUE(link.ok());
+  const std::string frame = test::client_frame(1, net::open_message("S"));
+  ASSERT_TRUE(link.send_raw(frame.substr(0, 2)));
+  std::this_thread::sleep_for(100ms);  // the relay reads the head alone
+  ASSERT_TRUE(link.send_raw(frame.substr(2)));
+  EXPECT_EQ(reply(link), "opened");
+}
+
 TEST(RelayLimits, LinksAndJoinsPerAddress) {
   auto server = relay();
   ASSERT_TRUE(server);
