@@ -6,11 +6,13 @@
 
 #include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/sample_art.hpp"
 #include "support/sample_models.hpp"
+#include "support/solid_writer.hpp"
 #include "support/spr_writer.hpp"
 
 namespace lumo::test {
@@ -19,7 +21,50 @@ namespace {
 
 constexpr std::array<const char*, 5> kLanguages{"de", "en", "es", "fr", "it"};
 
+// A chest: its body, then its lid on a hinge along the body's back top edge
+// (the last node, which opening turns), a gold band and latch at the front.
+ModelDesc chest_model(std::array<unsigned, 3> wood, std::array<unsigned, 3> lid) {
+  constexpr std::array<unsigned, 3> kGold{31, 25, 4};
+  return solid_model("chest", {{.name = "body",
+                                .solids = {{{-4.0F, 0.0F, -3.0F}, {4.0F, 4.0F, 3.0F}, wood},
+                                           {{-4.2F, 2.6F, -3.2F}, {4.2F, 3.2F, 3.2F}, kGold}}},
+                               {.name = "lid",
+                                .at = {0.0F, 4.0F, -3.0F},
+                                .solids = {{{-4.0F, 0.0F, 0.0F}, {4.0F, 2.2F, 6.0F}, lid},
+                                           {{-0.8F, -1.0F, 5.9F}, {0.8F, 1.0F, 6.5F}, kGold}}}});
+}
+
 }  // namespace
+
+std::map<std::string, ByteVec> treasure_model_files() {
+  std::map<std::string, ByteVec> files;
+  files["T00GDS01.nsbmd"] = bmd0_file({chest_model({17, 9, 3}, {22, 11, 4})});
+  files["T00GDS02.nsbmd"] = bmd0_file({chest_model({4, 8, 20}, {6, 12, 26})});
+  // The pot: a round-bellied jar of terracotta, stacked from boxes.
+  constexpr std::array<unsigned, 3> kClay{27, 13, 6};
+  files["T00GDS03.nsbmd"] = bmd0_file({solid_model("pot", {{.solids = {
+                                                                {{-2.5F, 0.0F, -2.5F}, {2.5F, 1.0F, 2.5F}, kClay},
+                                                                {{-3.5F, 1.0F, -3.5F}, {3.5F, 5.0F, 3.5F}, kClay},
+                                                                {{-2.0F, 5.0F, -2.0F}, {2.0F, 6.4F, 2.0F}, kClay},
+                                                                {{-2.7F, 6.4F, -2.7F}, {2.7F, 7.0F, 2.7F}, {22, 10, 4}},
+                                                            }}})});
+  // The barrel: staves with two dark hoops.
+  constexpr std::array<unsigned, 3> kHoop{8, 6, 4};
+  files["T00GDS04.nsbmd"] = bmd0_file({solid_model("barrel", {{.solids = {
+                                                                   {{-3.0F, 0.0F, -3.0F}, {3.0F, 7.0F, 3.0F}, {21, 13, 6}},
+                                                                   {{-3.2F, 1.2F, -3.2F}, {3.2F, 1.8F, 3.2F}, kHoop},
+                                                                   {{-3.2F, 5.2F, -3.2F}, {3.2F, 5.8F, 3.2F}, kHoop},
+                                                               }}})});
+  // The sparkle of a gathering point: a small bright star, drawn facing the
+  // camera, with its motion "0".
+  constexpr std::array<unsigned, 3> kStar{31, 31, 12};
+  files["ev999990300.chr/ev999990300.nsbmd"] =
+      bmd0_file({solid_model("sparkle", {{.solids = {{{-0.6F, 0.0F, -0.2F}, {0.6F, 4.0F, 0.2F}, kStar},
+                                                     {{-2.0F, 1.4F, -0.2F}, {2.0F, 2.6F, 0.2F}, kStar},
+                                                     {{-1.0F, 0.9F, -0.3F}, {1.0F, 3.1F, 0.3F}, {31, 31, 28}}}}})});
+  files["ev999990300.chr/0.nsbca"] = still_animation("0", 1);
+  return files;
+}
 
 ByteVec white_sheet(std::size_t frames, std::uint16_t w, std::uint16_t h) {
   SprWriter writer;
@@ -109,11 +154,16 @@ void add_interface_pictures(RomWriter& rom) {
   rom.file("data/ani/d_w007.spr", sword_icon_sheet());
 
   NarcWriter icons;
-  for (int i = 1; i <= 4; ++i) icons.file(fmt::format("T00GDS{:02}.nsbmd", i), plain_model_file());
+  const auto models = treasure_model_files();
+  // The archive's own files first, then those of its folders.
+  for (const auto& [name, bytes] : models)
+    if (!name.contains('/')) icons.file(name, bytes);
   for (const char* name : {"tsubo_01", "tsubo_02", "taru_01", "taru_02"})
     icons.file(fmt::format("{}.spr", name), white_sheet(4, 16, 8));
   // The coffin a fallen companion follows as: low and brown.
   icons.file("kanoke.nsbmd", upright_model({"root"}, 6.0F, 4.0F, {20, 10, 4}));
+  for (const auto& [name, bytes] : models)
+    if (name.contains('/')) icons.file(name, bytes);
   rom.file("data/bin/icon.nsarc", icons.build());
 }
 
