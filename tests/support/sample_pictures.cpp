@@ -59,9 +59,9 @@ std::map<std::string, ByteVec> treasure_model_files() {
   // camera, with its motion "0".
   constexpr std::array<unsigned, 3> kStar{31, 31, 12};
   files["ev999990300.chr/ev999990300.nsbmd"] =
-      bmd0_file({solid_model("sparkle", {{.solids = {{{-0.6F, 0.0F, -0.2F}, {0.6F, 4.0F, 0.2F}, kStar},
-                                                     {{-2.0F, 1.4F, -0.2F}, {2.0F, 2.6F, 0.2F}, kStar},
-                                                     {{-1.0F, 0.9F, -0.3F}, {1.0F, 3.1F, 0.3F}, {31, 31, 28}}}}})});
+      bmd0_file({solid_model("sparkle", {{.solids = {{{-1.0F, 0.0F, -0.2F}, {1.0F, 8.0F, 0.2F}, kStar},
+                                                     {{-4.0F, 3.0F, -0.2F}, {4.0F, 5.0F, 0.2F}, kStar},
+                                                     {{-2.0F, 2.0F, -0.3F}, {2.0F, 6.0F, 0.3F}, {31, 31, 28}}}}})});
   files["ev999990300.chr/0.nsbca"] = still_animation("0", 1);
   return files;
 }
