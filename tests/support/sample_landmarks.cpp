@@ -9,8 +9,8 @@
 namespace lumo::test {
 namespace {
 
-constexpr std::array<unsigned, 3> kWood{19, 11, 5};
-constexpr std::array<unsigned, 3> kPost{14, 8, 3};
+constexpr std::array<unsigned, 3> kWood{15, 12, 9};  // weathered, greyer than the chests
+constexpr std::array<unsigned, 3> kPost{12, 9, 6};
 constexpr std::array<unsigned, 3> kEarth{16, 12, 7};
 constexpr std::int64_t kFirstNode = 60;
 constexpr float kInset = 0.15F;  // how far inside the floor's edge a fence stands
