@@ -11,12 +11,13 @@ namespace {
 
 constexpr std::array<unsigned, 3> kWood{15, 12, 9};  // weathered, greyer than the chests
 constexpr std::array<unsigned, 3> kPost{12, 9, 6};
-constexpr std::array<unsigned, 3> kEarth{16, 12, 7};
 constexpr std::int64_t kFirstNode = 60;
 constexpr float kInset = 0.15F;  // how far inside the floor's edge a fence stands
 
-// A solid given along x, turned to run along z instead.
+// A solid given along x, turned to run along z instead; its upright faces
+// only, so that the landmarks add no ground to the map's.
 Solid turned(Solid s, bool along_x) {
+  s.sides_only = true;
   if (along_x) return s;
   std::swap(s.lo[0], s.lo[2]);
   std::swap(s.hi[0], s.hi[2]);
@@ -31,9 +32,9 @@ ModelDesc fence_model(bool along_x) {
   return solid_model("fence", {{.solids = std::move(solids)}});
 }
 
-// A gate 2.4 units wide and 2.2 high over a patch of earth 3 units square.
+// A gate 2.4 units wide and 2.2 high.
 ModelDesc gate_model(bool along_x) {
-  std::vector<Solid> solids{{{-1.5F, 0.0F, -1.5F}, {1.5F, 0.03F, 1.5F}, kEarth}};
+  std::vector<Solid> solids;
   for (const float x : {-1.2F, 1.2F}) solids.push_back(turned({{x - 0.15F, 0, -0.15F}, {x + 0.15F, 2.2F, 0.15F}, kPost}, along_x));
   solids.push_back(turned({{-1.5F, 2.2F, -0.2F}, {1.5F, 2.5F, 0.2F}, kWood}, along_x));
   return solid_model("gate", {{.solids = std::move(solids)}});

@@ -1,6 +1,6 @@
 // What shows a player the edges and the ways out of the sample's maps: low
 // wooden fences along the edges that lead nowhere and a gate of two posts
-// and a lintel, over a patch of beaten earth, at each exit. They are map
+// and a lintel at each exit. They are map
 // pieces (one node and model each, "{code}M{nn}F1"), drawn only: the walls
 // that stop the hero at a floor's edge are its collision's (Col2Writer::ring_walls).
 //

@@ -203,7 +203,36 @@ Canvas title_bottom(int hour) {
   return c;
 }
 
+// The picture of the sample's one dig spot ("ab"), shown on the top screen
+// while its map is followed: the village drawn from above on parchment, 10
+// pixels a unit around its centre, its fence, its three gates, and a red
+// cross on the spot (-1, 0, -1.5).
+Canvas treasure_map_picture() {
+  constexpr int kScale = 10;
+  const auto px = [](float x) { return 128 + static_cast<int>(x * kScale); };
+  const auto py = [](float z) { return 96 + static_cast<int>(z * kScale); };
+  Canvas c(256, 192);
+  c.gradient(0, 0, 256, 192, rgb(236, 214, 160), rgb(206, 176, 118));
+  c.frame(4, 4, 248, 184, 3, rgb(120, 84, 44));
+  const std::uint16_t ink = rgb(96, 64, 36);
+  c.frame(px(-8), py(-8), 16 * kScale, 16 * kScale, 2, ink);
+  // The gates: gaps in the fence, and the door's exit on the east.
+  for (const auto& [x, z] : {std::pair{0.0F, -6.0F}, {6.5F, 0.0F}, {0.0F, 7.3F}}) c.fill(px(x) - 6, py(z) - 6, 12, 12, rgb(160, 120, 72));
+  // The cross on the spot.
+  const int sx = px(-1.0F);
+  const int sz = py(-1.5F);
+  for (int k = -7; k <= 7; ++k) {
+    c.fill(sx + k - 1, sz + k - 1, 3, 3, rgb(200, 24, 24));
+    c.fill(sx + k - 1, sz - k - 1, 3, 3, rgb(200, 24, 24));
+  }
+  return c;
+}
+
 }  // namespace
+
+void add_treasure_map_pictures(RomWriter& rom) {
+  rom.file("data/pack_crv/minimapt.gp2", Gpc2Writer().file("ab.pac", screen_pac("ab", treasure_map_picture())).build());
+}
 
 void add_title_screens(RomWriter& rom) {
   const auto picture = [](const std::string& name) {

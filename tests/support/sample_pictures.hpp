@@ -48,5 +48,9 @@ std::map<std::string, ByteVec> treasure_model_files();
 void add_interface_pictures(RomWriter& rom);
 // The logos, title pictures and title-menu texts of the game session.
 void add_title_screens(RomWriter& rom);
+// The top screen's picture of each dig spot of the grotto tables
+// (data/pack_crv/minimapt.gp2/{code}.pac): the village with a cross where the
+// sample's spot "ab" lies.
+void add_treasure_map_pictures(RomWriter& rom);
 
 }  // namespace lumo::test

@@ -125,7 +125,7 @@ void add_battle_tables(RomWriter& rom) {
               .name = game_text("herbe"),
               .plural = game_text("herbes"),
               .article_code = 1 | (1U << 6) | (2U << 12) | (1U << 18)});
-  items.name({.id = 17000, .name = game_text("epee"), .plural = game_text("epees"), .article_code = 0});
+  items.name({.id = 17000, .name = game_text("épée"), .plural = game_text("épées"), .article_code = 0});
   items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
   items.battle_params(17000, {-10, 5});
   // Item 5, a seed found in a chest of M01, with the icon sheet d_b001.
@@ -231,7 +231,7 @@ void add_battle_tables(RomWriter& rom) {
                     // A chest opened, and what it held.
                     {43, "<ACTOR> ouvre le coffre."},
                     {84, "<ACTOR> trouve <I_NAME> !"},
-                    {1012, "<LEADER> trouve <VAL_1> pieces d'or."}}));
+                    {1012, "<LEADER> trouve <VAL_1> pièces d'or."}}));
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
     pit.entry(103, {raw_int(0), raw_str(pit.string(game_text("Un trou est creusé.")))});
@@ -489,6 +489,7 @@ void add_sample_grottoes(RomWriter& rom) {
   rom.file("data/tmap/param.pac", Gpc2Writer().file("p_1.dat", write_params(params)).build());
 
   for (const auto& [path, bytes] : GrottoSetWriter(1).walled().files()) rom.file(path, bytes);
+  add_treasure_map_pictures(rom);
   MapWriter boss("Z01M99");
   boss.node(0, 1, -1, "Z01M99F0", {0, 0, 0}).model(0, "Z01M99F0", boss_hall_model());
   constexpr std::int16_t kHall = static_cast<std::int16_t>(kBossHall * 4096.0F);
@@ -578,8 +579,8 @@ void add_sample_texts(RomWriter& rom) {
   const SampleTexts texts[] = {
       {"de", "Willkommen in Lumora!", "Bis bald.", "Angreifen", "Fliehen"},
       {"en", "Welcome to Lumora!", "See you soon.", "Attack", "Flee"},
-      {"es", "Bienvenido a Lumora!", "Hasta pronto.", "Atacar", "Huir"},
-      {"fr", "Bienvenue a Lumora !", "A bientot.", "Attaquer", "Fuir"},
+      {"es", "¡Bienvenido a Lumora!", "¡Hasta pronto!", "Atacar", "Huir"},
+      {"fr", "Bienvenue à Lumora !", "À bientôt.", "Attaquer", "Fuir"},
       {"it", "Benvenuto a Lumora!", "A presto.", "Attacca", "Fuggi"},
   };
   for (const SampleTexts& t : texts) add_texts(rom, t);

@@ -35,6 +35,7 @@ void add_solid(GxWriter& list, const Solid& s) {
       {{{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, {0, -511, 0}, 45},   // bottom
   };
   for (const Face& f : faces) {
+    if (s.sides_only && f.normal[1] != 0) continue;
     const auto c = shaded(s.rgb, f.percent);
     list.normal(f.normal[0], f.normal[1], f.normal[2]).color(c[0], c[1], c[2]);
     for (const std::size_t k : {0UZ, 1UZ, 2UZ, 0UZ, 2UZ, 3UZ}) {

@@ -19,6 +19,9 @@ struct Solid {
   std::array<float, 3> lo{};
   std::array<float, 3> hi{};
   std::array<unsigned, 3> rgb{31, 31, 31};  // 5-bit colour
+  // Only the four upright faces: a map piece made of such boxes adds no
+  // ground for anyone to stand on.
+  bool sides_only = false;
 };
 
 // One node of a solid model: placed at `at` (after the nodes before it) and
