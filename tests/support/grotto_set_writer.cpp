@@ -266,11 +266,10 @@ std::map<std::string, std::vector<std::uint8_t>> GrottoSetWriter::files() const 
   }
   for (const auto& [part, bytes] : collisions_) out[fmt::format("{}/Z0{}A{}.col2", folder(), look_, part)] = bytes;
   if (textured_) {
-    out[fmt::format("data/map/Z0{}M01.ambl/Z0{}M01.nsbtx", look_, look_)] =
-        nitro_file("BTX0", {tex0_section(walled_ ? std::vector<TextureDesc>{rock_texture(), floor_texture(),
-                                                                             wall_texture()}
-                                                 : std::vector<TextureDesc>{rock_texture()},
-                                         {})});
+    out[fmt::format("data/map/Z0{}M01.ambl/Z0{}M01.nsbtx", look_, look_)] = nitro_file(
+        "BTX0", {tex0_section(walled_ ? std::vector<TextureDesc>{rock_texture(), floor_texture(), wall_texture()}
+                                      : std::vector<TextureDesc>{rock_texture()},
+                              {})});
   }
   return out;
 }

@@ -27,15 +27,18 @@ Solid turned(Solid s, bool along_x) {
 // A fence 4 units long: three posts and two rails.
 ModelDesc fence_model(bool along_x) {
   std::vector<Solid> solids;
-  for (const float x : {-1.9F, 0.0F, 1.9F}) solids.push_back(turned({{x - 0.12F, 0, -0.12F}, {x + 0.12F, 0.9F, 0.12F}, kPost}, along_x));
-  for (const float y : {0.35F, 0.7F}) solids.push_back(turned({{-2.0F, y, -0.06F}, {2.0F, y + 0.12F, 0.06F}, kWood}, along_x));
+  for (const float x : {-1.9F, 0.0F, 1.9F})
+    solids.push_back(turned({{x - 0.12F, 0, -0.12F}, {x + 0.12F, 0.9F, 0.12F}, kPost}, along_x));
+  for (const float y : {0.35F, 0.7F})
+    solids.push_back(turned({{-2.0F, y, -0.06F}, {2.0F, y + 0.12F, 0.06F}, kWood}, along_x));
   return solid_model("fence", {{.solids = std::move(solids)}});
 }
 
 // A gate 2.4 units wide and 2.2 high.
 ModelDesc gate_model(bool along_x) {
   std::vector<Solid> solids;
-  for (const float x : {-1.2F, 1.2F}) solids.push_back(turned({{x - 0.15F, 0, -0.15F}, {x + 0.15F, 2.2F, 0.15F}, kPost}, along_x));
+  for (const float x : {-1.2F, 1.2F})
+    solids.push_back(turned({{x - 0.15F, 0, -0.15F}, {x + 0.15F, 2.2F, 0.15F}, kPost}, along_x));
   solids.push_back(turned({{-1.5F, 2.2F, -0.2F}, {1.5F, 2.5F, 0.2F}, kWood}, along_x));
   return solid_model("gate", {{.solids = std::move(solids)}});
 }

@@ -50,11 +50,12 @@ std::map<std::string, ByteVec> treasure_model_files() {
                                                             }}})});
   // The barrel: staves with two dark hoops.
   constexpr std::array<unsigned, 3> kHoop{8, 6, 4};
-  files["T00GDS04.nsbmd"] = bmd0_file({solid_model("barrel", {{.solids = {
-                                                                   {{-3.0F, 0.0F, -3.0F}, {3.0F, 7.0F, 3.0F}, {21, 13, 6}},
-                                                                   {{-3.2F, 1.2F, -3.2F}, {3.2F, 1.8F, 3.2F}, kHoop},
-                                                                   {{-3.2F, 5.2F, -3.2F}, {3.2F, 5.8F, 3.2F}, kHoop},
-                                                               }}})});
+  files["T00GDS04.nsbmd"] =
+      bmd0_file({solid_model("barrel", {{.solids = {
+                                             {{-3.0F, 0.0F, -3.0F}, {3.0F, 7.0F, 3.0F}, {21, 13, 6}},
+                                             {{-3.2F, 1.2F, -3.2F}, {3.2F, 1.8F, 3.2F}, kHoop},
+                                             {{-3.2F, 5.2F, -3.2F}, {3.2F, 5.8F, 3.2F}, kHoop},
+                                         }}})});
   // The sparkle of a gathering point: a small bright star, drawn facing the
   // camera, with its motion "0".
   constexpr std::array<unsigned, 3> kStar{31, 31, 12};
@@ -217,7 +218,8 @@ Canvas treasure_map_picture() {
   const std::uint16_t ink = rgb(96, 64, 36);
   c.frame(px(-8), py(-8), 16 * kScale, 16 * kScale, 2, ink);
   // The gates: gaps in the fence, and the door's exit on the east.
-  for (const auto& [x, z] : {std::pair{0.0F, -6.0F}, {6.5F, 0.0F}, {0.0F, 7.3F}}) c.fill(px(x) - 6, py(z) - 6, 12, 12, rgb(160, 120, 72));
+  for (const auto& [x, z] : {std::pair{0.0F, -6.0F}, {6.5F, 0.0F}, {0.0F, 7.3F}})
+    c.fill(px(x) - 6, py(z) - 6, 12, 12, rgb(160, 120, 72));
   // The cross on the spot.
   const int sx = px(-1.0F);
   const int sz = py(-1.5F);

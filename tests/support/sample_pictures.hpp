@@ -18,10 +18,8 @@
 // for the five languages LL (de, en, es, fr, it).
 #pragma once
 
-#include <map>
-#include <string>
-
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 

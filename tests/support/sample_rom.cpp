@@ -347,9 +347,10 @@ void add_sample_map(RomWriter& rom) {
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
   add_village_roofs(map, rom);
   // Fences where the village ends, gates over its three ways out.
-  add_landmarks(map, {.half = 8.0F,
-                      .fences = {{Side::North, {-6, -2, 2, 6}}, {Side::West, {-6, -2, 2, 6}}, {Side::East, {-6, -2, 2, 6}}},
-                      .gates = {{{0, 0, -6}, true}, {{6.5F, 0, 0}, false}, {{0, 0, 7.2F}, true}}});
+  add_landmarks(map,
+                {.half = 8.0F,
+                 .fences = {{Side::North, {-6, -2, 2, 6}}, {Side::West, {-6, -2, 2, 6}}, {Side::East, {-6, -2, 2, 6}}},
+                 .gates = {{{0, 0, -6}, true}, {{6.5F, 0, 0}, false}, {{0, 0, 7.2F}, true}}});
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
   std::vector<formats::Entry> path;
@@ -426,8 +427,8 @@ ModelDesc boss_hall_model() {
     for (int x = 0; x < kTiles; ++x) {
       const float x0 = -kBossHall + kTile * static_cast<float>(x);
       const float z0 = -kBossHall + kTile * static_cast<float>(z);
-      const std::array<unsigned, 3> stone = (x + z) % 2 == 0 ? std::array<unsigned, 3>{13, 13, 15}
-                                                              : std::array<unsigned, 3>{10, 10, 12};
+      const std::array<unsigned, 3> stone =
+          (x + z) % 2 == 0 ? std::array<unsigned, 3>{13, 13, 15} : std::array<unsigned, 3>{10, 10, 12};
       solids.push_back({{x0, -0.1F, z0}, {x0 + kTile, 0.0F, z0 + kTile}, stone});
     }
   }

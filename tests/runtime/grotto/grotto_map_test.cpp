@@ -135,7 +135,8 @@ TEST(GrottoMap, TurnedPiecesWallEveryOpenCellFromTheRock) {
         if (walled(x, z)) continue;
         for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
           const glm::vec3 edge = centre + glm::vec3(4.0F * static_cast<float>(dx), 0.5F, 4.0F * static_cast<float>(dz));
-          EXPECT_EQ(built->map.walls.touches(edge, 0.3F), walled(x + dx, z + dz)) << at << " towards " << dx << ", " << dz;
+          EXPECT_EQ(built->map.walls.touches(edge, 0.3F), walled(x + dx, z + dz))
+              << at << " towards " << dx << ", " << dz;
         }
       }
     }

@@ -266,7 +266,8 @@ TEST(Sparkles, FaceTheEye) {
   const struct {
     glm::vec3 eye;
     const char* where;
-  } cases[] = {{{2.0F, 0.1F, 7.0F}, "south"}, {{12.0F, 0.1F, -3.0F}, "east"}, {{-8.0F, 10.1F, -13.0F}, "north-west, above"}};
+  } cases[] = {
+      {{2.0F, 0.1F, 7.0F}, "south"}, {{12.0F, 0.1F, -3.0F}, "east"}, {{-8.0F, 10.1F, -13.0F}, "north-west, above"}};
   for (const auto& c : cases) {
     const glm::mat4 m = sparkle_matrix(at, c.eye, 0.5F);
     EXPECT_NEAR(glm::length(glm::vec3(m[0])), 0.5F, 1e-5) << c.where;
