@@ -95,9 +95,14 @@ void Shop::open_list(const party::PartyTables& tables, Kind kind, std::span<cons
       }
       break;
     case Kind::Selling:
+      // What the shop gives for a piece stands beside it, as the buy list's
+      // prices do; a piece it will not buy shows none.
       for (const auto& [id, count] : bag) {
         list_ids_.push_back(id);
-        m.rows.emplace_back(fmt::format("{} ×{}", list_name(tables, id), count), true);
+        const auto record = tables.item_record(id);
+        std::string row = fmt::format("{} ×{}", list_name(tables, id), count);
+        if (record && record->resale != 0) row += fmt::format("  {} G", record->sell);
+        m.rows.emplace_back(std::move(row), true);
       }
       break;
     default:

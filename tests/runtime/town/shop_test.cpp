@@ -140,7 +140,8 @@ TEST_F(ShopTest, ListsAndDisabledRows) {
   (void)step('y');
   (void)step('y');
   ASSERT_TRUE(s.menu);
-  EXPECT_EQ(s.menu->rows, (std::vector<std::pair<std::string, bool>>{{"item 22001 ×3", true}, {"objet 77 ×1", true}}));
+  EXPECT_EQ(s.menu->rows,
+            (std::vector<std::pair<std::string, bool>>{{"item 22001 ×3  5 G", true}, {"objet 77 ×1", true}}));
   // An item without a record cannot be sold: nothing happens.
   (void)step('d');
   EXPECT_EQ(step('y'), (std::pair<bool, std::optional<Effect>>{true, std::nullopt}));
@@ -166,6 +167,16 @@ TEST_F(ShopTest, ThePriceQuestionShowsItsYesNoOnceWrittenOut) {
   (void)step(test::down());
   EXPECT_EQ(step(test::ok()).second, std::nullopt) << "No";
   EXPECT_EQ(test::shown(s.text()), "L5");
+}
+
+// The sell list shows what the shop gives for each piece it buys.
+TEST_F(ShopTest, TheSellListShowsThePrices) {
+  Shop s = open_shop("");
+  const std::vector<Bag::Pair> bag{{HERB, 3}, {KEEPSAKE, 1}, {GEM, 2}};
+  for (const char k : std::string("dyy")) (void)s.update(tables, test::key(k), 1, "Eda", names, bag, 50, nullptr);
+  ASSERT_TRUE(s.menu);
+  EXPECT_EQ(s.menu->rows, (std::vector<std::pair<std::string, bool>>{
+                              {"item 22001 ×3  5 G", true}, {"item 22002 ×1", true}, {"item 22003 ×2  700 G", true}}));
 }
 
 TEST_F(ShopTest, OnlyMembersWhoMayWearThePieceAreOffered) {

@@ -204,16 +204,21 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
 }
 
 std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
+  // The counters' lists show the party's gold beside them; the lift's floors
+  // and the portal desk's rooms have nothing to do with gold.
+  const std::uint32_t gold = field_.saved().gold;
   if (const auto& desk = field_.express; desk && desk->listing() && !desk->yes_no())
-    return session::CounterListView{desk->entries(), desk->cursor()};
+    return session::CounterListView{desk->entries(), desk->cursor(), gold};
   if (const auto& lift = field_.lift) {
     std::vector<std::pair<std::string, bool>> rows;
     for (const std::string& label : lift->labels) rows.emplace_back(label, true);
-    return session::CounterListView{std::move(rows), lift->cursor};
+    return session::CounterListView{std::move(rows), lift->cursor, std::nullopt};
   }
   auto menu = field_counter_menu(explore_.talk);
   if (!menu) return std::nullopt;
-  return session::CounterListView{std::move(menu->rows), menu->cursor};
+  const bool portal = explore_.talk.desk.portal.has_value();
+  return session::CounterListView{std::move(menu->rows), menu->cursor,
+                                  portal ? std::nullopt : std::optional<std::uint32_t>(gold)};
 }
 
 std::optional<std::array<std::uint32_t, 4>> FieldSceneImpl::attitude_band() const {
