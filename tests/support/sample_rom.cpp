@@ -625,6 +625,16 @@ void add_party_tables(RomWriter& rom) {
                                        {1000, "Banque."},
                                        {1001, "Rien."},
                                        {1002, "<VAL_1> en banque."},
+                                       {1010, "Combien voulez-vous déposer ?"},
+                                       {1011, "Je garde vos <VAL_1> pièces d'or."},
+                                       {1013, "Il faut au moins 1000 pièces d'or."},
+                                       {1015, "Votre compte est plein."},
+                                       {1020, "<VAL_1> en banque. Combien voulez-vous retirer ?"},
+                                       {1021, "Voici vos <VAL_1> pièces d'or."},
+                                       {1023, "Vous n'avez rien en banque."},
+                                       {1024, "Votre bourse est trop pleine."},
+                                       {1030, "Comme vous voudrez."},
+                                       {1090, "Au revoir."},
                                        {1091, "Au revoir."}})));
     put("data/bin/menu/str_lui.gp2", lang, "str_lui", "nat",
         numbered_text_file(game_texts({{0, "Bienvenue au bar."}, {1, "Autre chose ?"}, {28, "Au revoir."}})));
