@@ -260,9 +260,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // Enter is bound to both Confirm and Start. In the field it acts as
   // Confirm when Confirm has something to do (a character, a thing to
   // search, a window to advance, a door), else as Start: the menu opens
-  // once this frame's exploration found nothing for Confirm.
+  // once this frame's free exploration found nothing for Confirm. The Enter
+  // that ends a battle, a window or a counter opens no menu.
   const bool enter = !menu_was_open && input.pressed(input::Action::Confirm) && input.pressed(input::Action::Start);
-  explore_.confirm_answered = false;
+  explore_.confirm_unanswered = false;
   if (!scenes_.running() && menu_frame(input, dt, enter)) {
     explore_.story_tap = {};
     // Map and Menu in one frame: the minimap toggles as the menu opens.
@@ -340,7 +341,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     for (const std::uint8_t player : std::exchange(encounters_.models_back, {}))
       remote_models_.give_back(assets_, player);
   }
-  if (enter && !explore_.confirm_answered && !scenes_.running() && !busy())
+  if (enter && explore_.confirm_unanswered && !scenes_.running() && !busy())
     open_main_menu(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};

@@ -301,9 +301,7 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
   explore.explored = false;
-  explore.confirm_answered = false;
-  // A mode that reads Confirm takes the frame: Confirm counts as answered there.
-  const auto answered = [&] { explore.confirm_answered = input.confirm; };
+  explore.confirm_unanswered = false;
   if (field.outbox().pending) return;
   if (travel_frame(field, explore, dt)) return;
   // Back from the realm by a scene: the guide asks how it went.
@@ -334,16 +332,13 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   explore.explored = !field.lift && !field.express;
   // A re-placement of the cast takes the frame while it runs.
   if (recast_step(field, dt)) return;
-  if (lift_step(field, explore, input) || express_step(field, explore, input, dt)) {
-    answered();
-    return;
-  }
+  if (lift_step(field, explore, input)) return;
+  if (express_step(field, explore, input, dt)) return;
   // The notice of a grotto found holds the frame.
   if (explore.grotto && explore.grotto->notice(field, explore, dt)) return;
   // An open window or counter takes the frame from free exploration.
   const TalkInput keys{{input.confirm, input.cancel, input.up, input.down}, input.input};
   if (talk_frame(explore.talk, field, field.assets(), keys, dt, explore.time, kit)) {
-    answered();
     explore.story_tap = {};
     // A night at the inn sets the night flag: the clock restarts at the
     // beginning of the phase the party wakes in.
@@ -374,7 +369,6 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
     // doors and exits in front.
-    explore.confirm_answered = true;
     // A door in front opens (or its keepers speak) without ending the frame.
     const bool door_ahead = std::ranges::any_of(
         field.map().doors, [&](const map::Door& d) { return d.pushed(field.place().position, field.place().facing, true); });
@@ -402,7 +396,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       // Nothing nearer took the press: a character, the ship, a shelf.
       talk_confirm(explore.talk, field, field.assets());
       if (explore.talk.talk.dialogue || explore.talk.desk.open() || field.outbox().pending) return;
-      explore.confirm_answered = door_ahead;
+      explore.confirm_unanswered = !door_ahead;
     }
   }
   // At sea the stick steers the ship.

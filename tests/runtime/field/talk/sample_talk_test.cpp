@@ -68,7 +68,7 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
 
   frame({.confirm = true});
   ASSERT_TRUE(window());
-  EXPECT_TRUE(explore_.confirm_answered) << "Enter talks here rather than open the menu";
+  EXPECT_FALSE(explore_.confirm_unanswered) << "Enter talks here rather than open the menu";
   EXPECT_EQ(window()->pages, (PageList{"Bonjour, voyageur.", "As-tu vu le puits ?"}));
   EXPECT_EQ(explore_.talk.talk.talking->id, 2);
   EXPECT_TRUE(explore_.talk.talk.turned.contains(2));
@@ -107,6 +107,7 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   frame({.confirm = true});
   frame({.confirm = true});
   EXPECT_FALSE(window());
+  EXPECT_FALSE(explore_.confirm_unanswered) << "the press that closes the window opens no menu";
   EXPECT_TRUE(field_->progress().flags.contains(SAID_NO));
   EXPECT_FALSE(field_->progress().flags.contains(SAID_YES));
 
@@ -196,7 +197,7 @@ TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
   frame({.confirm = true});
   EXPECT_FALSE(window());
   EXPECT_FALSE(explore_.talk.talk.hint);
-  EXPECT_FALSE(explore_.confirm_answered) << "Enter opens the menu here";
+  EXPECT_TRUE(explore_.confirm_unanswered) << "Enter opens the menu here";
 }
 
 }  // namespace
