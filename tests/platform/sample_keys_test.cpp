@@ -115,11 +115,11 @@ void ask_the_villager(KeyScript& k) {
 // then the villager's question, its cursor on No.
 KeyScript new_game() {
   KeyScript k(20);
-  k.enter(2);                          // the title; New game
-  k.wait(5).enter(7, 15);              // the seven pages of looks
-  k.type("kael").enter().enter();      // the name, offered by Enter; "Oui"
-  k.until(600);                        // the finale, the village
-  save_from_the_menu(k, "Enter");      // nobody in front: Enter is Start
+  k.enter(2);                      // the title; New game
+  k.wait(5).enter(7, 15);          // the seven pages of looks
+  k.type("kael").enter().enter();  // the name, offered by Enter; "Oui"
+  k.until(600);                    // the finale, the village
+  save_from_the_menu(k, "Enter");  // nobody in front: Enter is Start
   ask_the_villager(k);
   return k;
 }
@@ -134,11 +134,11 @@ KeyScript village() {
   k.enter(1, 25).enter(1, 25).enter(1, 20);  // the chest: opened, its gold, closed
   // The merchant, from the east, facing west.
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
-  k.enter(1, 30);                              // his greeting
-  k.enter(1, 25).enter(1, 25).enter(1, 25);    // the menu; Buy: what would you like?; the list
-  k.enter(1, 30).enter(1, 30).enter(1, 25);    // the herb: its price; Yes: thanks; the list
-  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);  // the menu; Sell: what?
-  k.enter(1, 25).enter(1, 30).enter(1, 30);    // the list; the herb: its price; Yes: a deal
+  k.enter(1, 30);                                                       // his greeting
+  k.enter(1, 25).enter(1, 25).enter(1, 25);                             // the menu; Buy: what would you like?; the list
+  k.enter(1, 30).enter(1, 30).enter(1, 25);                             // the herb: its price; Yes: thanks; the list
+  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);            // the menu; Sell: what?
+  k.enter(1, 25).enter(1, 30).enter(1, 30);                             // the list; the herb: its price; Yes: a deal
   k.enter(1, 25).press("Escape", 20).press("Escape", 25).enter(1, 25);  // the menu; goodbye; closed
   save_from_the_menu(k);
   return k;
@@ -149,9 +149,9 @@ KeyScript village() {
 // north to the village, the journal written.
 KeyScript battle() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 25).wait(40);                  // the field
-  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);      // where the wolf comes
-  k.until(760).enter(23, 25).wait(20);                 // the battle, won
+  k.hold({"ArrowDown"}, 25).wait(40);                         // the field
+  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);             // where the wolf comes
+  k.until(760).enter(23, 25).wait(20);                        // the battle, won
   k.hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 32).wait(60);  // the village
   save_from_the_menu(k);
   return k;
@@ -162,10 +162,10 @@ KeyScript battle() {
 // ends the game.
 KeyScript inn_map_and_church() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);  // the innkeeper, facing east
-  k.enter(1, 40).enter(1, 25).enter(1, 25);            // his greeting; the list; the night
-  k.enter(1, 120).enter(1, 25);                        // the black screen; good morning, closed
-  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);     // the old man, facing east
+  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
+  k.enter(1, 40).enter(1, 25).enter(1, 25);               // his greeting; the list; the night
+  k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
+  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
   k.hold({"ArrowDown"}, 3).hold({"ArrowLeft"}, 31).hold({"ArrowUp"}, 3).hold({"ArrowLeft"}, 4);  // the priest
   k.enter(1, 30).enter(1, 25);                         // his greeting; the menu

@@ -119,11 +119,8 @@ void add_battle_tables(RomWriter& rom) {
   // The herb and the sword, which the village's shop sells, it buys back (resale 1).
   items.item({.id = 1, .bits = 8 | (1U << 12), .battle_action = 12, .sell = 4, .price_code = 0xFFFF});
   // The sword: attack 12, its look's letter 'w'.
-  items.item({.id = 17000,
-              .bits = 1U << 12,
-              .equipment = 12 | (std::uint32_t{'w'} << 20),
-              .sell = 90,
-              .price_code = 0xFFFD});
+  items.item(
+      {.id = 17000, .bits = 1U << 12, .equipment = 12 | (std::uint32_t{'w'} << 20), .sell = 90, .price_code = 0xFFFD});
   items.name({.id = 1,
               .name = game_text("herbe"),
               .plural = game_text("herbes"),

@@ -37,8 +37,8 @@ void draw_counter_list(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevic
   const std::string_view tpl = config::tr("Or : {gold}");
   const std::string_view label = tpl.substr(0, tpl.find("{gold}"));
   gfx::ListWindow gold;
-  gold.entries.push_back({std::string(label.substr(0, label.find_last_not_of(' ') + 1)),
-                          fmt::format("{} G", *view.gold), true});
+  gold.entries.push_back(
+      {std::string(label.substr(0, label.find_last_not_of(' ') + 1)), fmt::format("{} G", *view.gold), true});
   gold.cursor = gold.entries.size();  // no row marked
   const float height = line + 6.0f * u;
   const gfx::Rect at{4.0f * u, std::max(message_top - height - 2.0f * u, 0.0f), std::max(0.3f * w, 0.0f), height};

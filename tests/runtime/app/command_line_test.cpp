@@ -107,8 +107,7 @@ TEST(CommandLine, LaterOptionsOverrideAndKeysAccumulate) {
 TEST(CommandLine, KeysTakeKeyboardKeysAndTypedTextBesideActions) {
   const auto c = ok({"--keys", "5:key:Enter,6:confirm,8-12:key:ArrowDown,20:text:kael"});
   EXPECT_EQ(c.options.presses, (std::vector<Press>{{6, 4}}));
-  EXPECT_EQ(c.options.key_holds,
-            (std::vector<KeyHold>{{5, 5, input::Key::Enter}, {8, 12, input::Key::ArrowDown}}));
+  EXPECT_EQ(c.options.key_holds, (std::vector<KeyHold>{{5, 5, input::Key::Enter}, {8, 12, input::Key::ArrowDown}}));
   EXPECT_EQ(c.options.typed, (std::vector<Typed>{{20, "kael"}}));
 }
 

@@ -88,12 +88,8 @@ TEST(TimedInputs, KeysGoDownThroughTheBindingsAndComeUpAfterTheirLastFrame) {
     std::uint32_t n;
     bool enter, down_pressed, down_held;
     const char* text;
-  } frames[] = {{1, false, false, false, ""},
-                {2, true, false, false, ""},
-                {3, false, true, true, "kael"},
-                {4, false, false, true, ""},
-                {5, false, true, true, ""},
-                {6, false, false, false, ""}};
+  } frames[] = {{1, false, false, false, ""}, {2, true, false, false, ""}, {3, false, true, true, "kael"},
+                {4, false, false, true, ""},  {5, false, true, true, ""},  {6, false, false, false, ""}};
   for (const auto& f : frames) {
     feed_timed_keys(o, f.n, in);
     in.poll_gamepads();

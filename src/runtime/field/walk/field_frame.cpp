@@ -370,8 +370,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     // A mimic or a treasure answers first, then a grotto's spot, then the
     // doors and exits in front.
     // A door in front opens (or its keepers speak) without ending the frame.
-    const bool door_ahead = std::ranges::any_of(
-        field.map().doors, [&](const map::Door& d) { return d.pushed(field.place().position, field.place().facing, true); });
+    const bool door_ahead = std::ranges::any_of(field.map().doors, [&](const map::Door& d) {
+      return d.pushed(field.place().position, field.place().facing, true);
+    });
     if (explore.grotto && explore.grotto->chest(field)) return;
     // A common item found goes to the hero's free item slots, as any given item.
     PocketGive pocket;

@@ -90,12 +90,17 @@ TEST(Dialogue, TwoSecondsOfAQuestionGiveTheScriptedOutcomes) {
        0,
        {Se{100, 1}}},
       {"down then confirm gives no",
-       std::map<int, DialogueKeys>{{30, CONFIRM}, {40, CONFIRM}, {41, DOWN}, {50, CONFIRM}, {60, CONFIRM}}, 1,
+       std::map<int, DialogueKeys>{{30, CONFIRM}, {40, CONFIRM}, {41, DOWN}, {50, CONFIRM}, {60, CONFIRM}},
+       1,
        {Se{100, 1}}},
-      {"cancel answers no without a sound", std::map<int, DialogueKeys>{{30, CANCEL}, {80, CANCEL}, {90, CANCEL}}, 1,
+      {"cancel answers no without a sound",
+       std::map<int, DialogueKeys>{{30, CANCEL}, {80, CANCEL}, {90, CANCEL}},
+       1,
        {}},
       {"confirm and cancel together pick the cursor silently",
-       std::map<int, DialogueKeys>{{30, CONFIRM}, {90, BOTH}, {100, CONFIRM}}, 0, {}},
+       std::map<int, DialogueKeys>{{30, CONFIRM}, {90, BOTH}, {100, CONFIRM}},
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
