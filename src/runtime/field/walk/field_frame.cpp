@@ -368,8 +368,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
-    // doors and exits in front.
-    // A door in front opens (or its keepers speak) without ending the frame.
+    // doors and exits in front. A door in front opens (or its keepers
+    // speak) without ending the frame: Confirm had something to do all the same.
     const bool door_ahead = std::ranges::any_of(field.map().doors, [&](const map::Door& d) {
       return d.pushed(field.place().position, field.place().facing, true);
     });
