@@ -231,6 +231,8 @@ void App::game_frame(float dt) {
   reserve_ = std::max(touch_->right_inset(), 0.0f);
   app::set_touch_insets(app::touch_insets_of(*touch_));
 
+  // The timed keys come as the window's key events do, before the pad and the poll.
+  app::feed_timed_keys(options_, frame_ + 1, *input_);
   touch_->feed(*input_);
   input_->poll_gamepads();
   touch_->hide_after(input_->frame_keys(), input_->frame_buttons(), input_->pad_activity());

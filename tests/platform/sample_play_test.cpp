@@ -52,8 +52,7 @@ void buy_the_herb(Presses& p) {
   p.then({"confirm",    // the greeting: the menu
           "confirm",    // Buy: what would you like?
           "confirm",    // the list
-          "confirm",    // the herb: its price
-          "confirm",    // the question
+          "confirm",    // the herb: its price, whose Yes/No shows once written out
           "confirm",    // yes: thanks
           "confirm",    // back to the list
           "cancel",     // the menu
@@ -67,8 +66,7 @@ void confess_and_quit(Presses& p) {
   p.then({"confirm",    // the greeting: the menu
           "confirm",    // confession: the journal is written
           "confirm",    // the adventure is written
-          "confirm",    // go on?
-          "confirm",    // the question
+          "confirm",    // go on? Its Yes/No shows once written out
           "down",       // no
           "confirm",    // rest well
           "confirm"});  // the church closes, the game ends

@@ -118,9 +118,11 @@ ByteVec quest_script() {
 void add_battle_tables(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   ItemTablesWriter items;
-  items.item({.id = 1, .bits = 8, .battle_action = 12, .sell = 4, .price_code = 0xFFFF});
+  // The herb and the sword, which the village's shop sells, it buys back (resale 1).
+  items.item({.id = 1, .bits = 8 | (1U << 12), .battle_action = 12, .sell = 4, .price_code = 0xFFFF});
   // The sword: attack 12, its look's letter 'w'.
-  items.item({.id = 17000, .bits = 0, .equipment = 12 | (std::uint32_t{'w'} << 20), .sell = 90, .price_code = 0xFFFD});
+  items.item(
+      {.id = 17000, .bits = 1U << 12, .equipment = 12 | (std::uint32_t{'w'} << 20), .sell = 90, .price_code = 0xFFFD});
   items.name({.id = 1,
               .name = game_text("herbe"),
               .plural = game_text("herbes"),
@@ -664,6 +666,16 @@ void add_party_tables(RomWriter& rom) {
                                        {1000, "Banque."},
                                        {1001, "Rien."},
                                        {1002, "<VAL_1> en banque."},
+                                       {1010, "Combien voulez-vous déposer ?"},
+                                       {1011, "Je garde vos <VAL_1> pièces d'or."},
+                                       {1013, "Il faut au moins 1000 pièces d'or."},
+                                       {1015, "Votre compte est plein."},
+                                       {1020, "<VAL_1> en banque. Combien voulez-vous retirer ?"},
+                                       {1021, "Voici vos <VAL_1> pièces d'or."},
+                                       {1023, "Vous n'avez rien en banque."},
+                                       {1024, "Votre bourse est trop pleine."},
+                                       {1030, "Comme vous voudrez."},
+                                       {1090, "Au revoir."},
                                        {1091, "Au revoir."}})));
     put("data/bin/menu/str_lui.gp2", lang, "str_lui", "nat",
         numbered_text_file(game_texts({{0, "Bienvenue au bar."}, {1, "Autre chose ?"}, {28, "Au revoir."}})));

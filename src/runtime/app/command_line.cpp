@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/try.hpp"
+#include "runtime/input/keys.hpp"
 
 namespace lumo::app {
 namespace {
@@ -68,6 +69,18 @@ core::Result<std::pair<float, float>> parse_move(std::string_view value) {
 
 core::Result<void> add_keys(std::string_view list, RunOptions& options) {
   for (const std::string_view item : split(list, ',')) {
+    if (const auto key = parse_key_item(item)) {
+      const auto code = input::key_from_name(key->key);
+      if (!code) return std::unexpected(Error::format("--keys : touche « {} » inconnue dans « {} »", key->key, item));
+      if (key->last && *key->last < key->frame)
+        return std::unexpected(Error::format("--keys : l'étape « {} » finit avant de commencer", item));
+      options.key_holds.push_back({key->frame, key->last.value_or(key->frame), *code});
+      continue;
+    }
+    if (auto typed = parse_typed(item)) {
+      options.typed.push_back(std::move(*typed));
+      continue;
+    }
     const auto step = parse_key_step(item);
     if (!step)
       return std::unexpected(Error::format("--keys : étape « {} » invalide (image:action ou début-fin:action)", item));
@@ -232,7 +245,10 @@ Options :
 Entrées de test, par numéro d'image :
   --keys LISTE           appuis « image:action » ou « début-fin:action », séparés par des
                          virgules ; actions : up, down, left, right, confirm, cancel, start,
-                         run, l, r, menu, map
+                         run, l, r, menu, map ; dans le jeu, une touche du clavier par son nom
+                         du fichier des touches, « image:key:Enter » (relâchée à l'image
+                         suivante) ou « début-fin:key:ArrowDown », et du texte tapé
+                         « image:text:kael » (sans virgule)
   --taps LISTE           touchers de l'écran du bas « image:x,y », séparés par « ; »
   --confirm-at LISTE     images où Confirmer est appuyé, séparées par des virgules
   --screenshot FICHIER   lance le jeu et enregistre une capture PNG à l'image --frames

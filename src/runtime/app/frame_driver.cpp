@@ -37,6 +37,15 @@ void feed_timed_inputs(const RunOptions& options, std::uint32_t n, const TouchAr
     if (h.first <= n && n <= h.last && h.action < input::ACTION_COUNT) input.hold(static_cast<input::Action>(h.action));
 }
 
+void feed_timed_keys(const RunOptions& options, std::uint32_t n, input::Input& input) {
+  for (const KeyHold& k : options.key_holds)
+    if (k.last < n && n - k.last == 1) input.key_event(k.key, false);
+  for (const KeyHold& k : options.key_holds)
+    if (k.first == n) input.key_event(k.key, true);
+  for (const Typed& t : options.typed)
+    if (t.frame == n) input.add_text(t.text);
+}
+
 TouchInsets touch_insets_of(const input::TouchPad& pad) {
   const auto zones = pad.zones();
   if (!pad.active() || zones.size() != input::TouchPad::ZONES) return {};

@@ -41,6 +41,12 @@ glm::vec2 tap_point(const Tap& tap, const TouchArea& area);
 // released), and the holds running over it.
 void feed_timed_inputs(const RunOptions& options, std::uint32_t n, const TouchArea& area, input::Input& input);
 
+// The keys and the text of frame `n`, fed as the window's events come, before
+// the touch pad and the gamepads: a key item goes down on its first frame and
+// up before the frame after its last (releases before presses), and typed
+// text is added to the frame's text.
+void feed_timed_keys(const RunOptions& options, std::uint32_t n, input::Input& input);
+
 // The bands of the window that the touch pad's layout covers; all zero while
 // the pad is not active. The stick cluster is the stick's resting ring (its
 // base 88k from the corner, its travel 56k), the face buttons those of the

@@ -136,6 +136,14 @@ void RunOptions::rebase(std::uint32_t f) {
         h.last -= f;
         h.first = h.first > f ? h.first - f : 1;
       });
+  keep_shifted(
+      key_holds, [f](const KeyHold& h) { return h.last > f; },
+      [f](KeyHold& h) {
+        h.last -= f;
+        h.first = h.first > f ? h.first - f : 1;
+      });
+  keep_shifted(
+      typed, [f](const Typed& t) { return t.frame > f; }, [f](Typed& t) { t.frame -= f; });
   // Taps count from the game's start like presses, so that a return to the
   // game does not replay them.
   keep_shifted(
@@ -148,24 +156,64 @@ std::optional<std::uint8_t> action_code(std::string_view name) {
   return std::nullopt;
 }
 
+namespace {
+
+// "FRAME" or "FRAME-LAST" of a "--keys" item.
+struct Frames {
+  std::uint32_t first = 0;
+  std::optional<std::uint32_t> last;
+};
+std::optional<Frames> parse_frames(std::string_view frames) {
+  const auto dash = frames.find('-');
+  Frames out;
+  if (const auto first = parse_u32(frames.substr(0, dash))) {
+    out.first = *first;
+  } else {
+    return std::nullopt;
+  }
+  if (dash == std::string_view::npos) return out;
+  out.last = parse_u32(frames.substr(dash + 1));
+  if (!out.last) return std::nullopt;
+  return out;
+}
+
+// The frames of an item and what follows `form` after them ("key:", "text:").
+struct FormItem {
+  Frames frames;
+  std::string_view rest;
+};
+std::optional<FormItem> split_item(std::string_view text, std::string_view form) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = text.substr(colon + 1);
+  if (!rest.starts_with(form)) return std::nullopt;
+  const auto frames = parse_frames(text.substr(0, colon));
+  if (!frames) return std::nullopt;
+  return FormItem{*frames, rest.substr(form.size())};
+}
+
+}  // namespace
+
 std::optional<KeyStep> parse_key_step(std::string_view text) {
   const auto colon = text.find(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const auto action = action_code(text.substr(colon + 1));
   if (!action) return std::nullopt;
-  const std::string_view frames = text.substr(0, colon);
-  const auto dash = frames.find('-');
-  KeyStep step;
-  step.action = *action;
-  const auto frame = parse_u32(frames.substr(0, dash));
-  if (!frame) return std::nullopt;
-  step.frame = *frame;
-  if (dash != std::string_view::npos) {
-    const auto last = parse_u32(frames.substr(dash + 1));
-    if (!last) return std::nullopt;
-    step.last = *last;
-  }
-  return step;
+  const auto frames = parse_frames(text.substr(0, colon));
+  if (!frames) return std::nullopt;
+  return KeyStep{frames->first, frames->last, *action};
+}
+
+std::optional<KeyItem> parse_key_item(std::string_view text) {
+  const auto item = split_item(text, "key:");
+  if (!item || item->rest.empty()) return std::nullopt;
+  return KeyItem{item->frames.first, item->frames.last, item->rest};
+}
+
+std::optional<Typed> parse_typed(std::string_view text) {
+  const auto item = split_item(text, "text:");
+  if (!item || item->frames.last || item->rest.empty()) return std::nullopt;
+  return Typed{item->frames.first, std::string(item->rest)};
 }
 
 std::optional<std::uint8_t> parse_scene(std::string_view name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/settings.hpp"
+#include "runtime/input/keys.hpp"
 
 namespace lumo::app {
 
@@ -37,6 +38,22 @@ struct Hold {
   friend bool operator==(const Hold&, const Hold&) = default;
 };
 
+// A keyboard key that goes down at frame `first` and comes up after frame
+// `last`, as the window reports a key: through the key bindings, as a player's.
+struct KeyHold {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  input::Key key = input::Key::Enter;
+  friend bool operator==(const KeyHold&, const KeyHold&) = default;
+};
+
+// Text typed at a frame, as the window's text input gives it.
+struct Typed {
+  std::uint32_t frame = 0;
+  std::string text;
+  friend bool operator==(const Typed&, const Typed&) = default;
+};
+
 // A touch of the lower screen at handheld coordinates (0..256, 0..192).
 struct Tap {
   std::uint32_t frame = 0;
@@ -50,6 +67,8 @@ struct RunOptions {
   std::vector<std::uint32_t> confirm_at;
   std::vector<Press> presses;
   std::vector<Hold> holds;
+  std::vector<KeyHold> key_holds;
+  std::vector<Typed> typed;
   std::vector<Tap> taps;
   std::optional<std::filesystem::path> screenshot;
   double width = MIN_WIDTH;
@@ -88,6 +107,20 @@ struct KeyStep {
   friend bool operator==(const KeyStep&, const KeyStep&) = default;
 };
 std::optional<KeyStep> parse_key_step(std::string_view text);
+
+// The other forms of a "--keys" item, which no action name can take: a
+// keyboard key by its name in the key-binding file, "FRAME:key:Enter" (down
+// on FRAME, up on the next) or "FIRST-LAST:key:ArrowDown" (held from FIRST to
+// LAST); and typed text, "FRAME:text:kael". `key` holds the key's name as
+// written, checked by the caller.
+struct KeyItem {
+  std::uint32_t frame = 0;
+  std::optional<std::uint32_t> last;
+  std::string_view key;
+  friend bool operator==(const KeyItem&, const KeyItem&) = default;
+};
+std::optional<KeyItem> parse_key_item(std::string_view text);
+std::optional<Typed> parse_typed(std::string_view text);
 
 // The start-scene codes: "logos" 0, "title" 1, "menu" 2, "movie" 3, "field" 4,
 // "charamake" 5, "continue" 6, "newgame" 7.

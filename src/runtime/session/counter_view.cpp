@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "config/tr.hpp"
 #include "runtime/gfx/list_window.hpp"
 
 namespace lumo::session {
@@ -27,6 +30,19 @@ void draw_counter_list(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevic
   const float line = 1.35f * static_cast<float>(text_px);
   const gfx::Rect rect = counter_list_rect(w, message_top, view.rows.size(), line, u);
   gfx::draw_list_window(out, textures, gpu, font, border, fill, rect, list, text_px, u);
+  if (!view.gold) return;
+  // The gold window: one row, its label (the text before the amount's
+  // placeholder) at the left and the amount at the right, level with the
+  // list's last row.
+  const std::string_view tpl = config::tr("Or : {gold}");
+  const std::string_view label = tpl.substr(0, tpl.find("{gold}"));
+  gfx::ListWindow gold;
+  gold.entries.push_back(
+      {std::string(label.substr(0, label.find_last_not_of(' ') + 1)), fmt::format("{} G", *view.gold), true});
+  gold.cursor = gold.entries.size();  // no row marked
+  const float height = line + 6.0f * u;
+  const gfx::Rect at{4.0f * u, std::max(message_top - height - 2.0f * u, 0.0f), std::max(0.3f * w, 0.0f), height};
+  gfx::draw_list_window(out, textures, gpu, font, border, fill, at, gold, text_px, u);
 }
 
 }  // namespace lumo::session

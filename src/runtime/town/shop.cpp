@@ -95,9 +95,14 @@ void Shop::open_list(const party::PartyTables& tables, Kind kind, std::span<cons
       }
       break;
     case Kind::Selling:
+      // What the shop gives for a piece stands beside it, as the buy list's
+      // prices do; a piece it will not buy shows none.
       for (const auto& [id, count] : bag) {
         list_ids_.push_back(id);
-        m.rows.emplace_back(fmt::format("{} ×{}", list_name(tables, id), count), true);
+        const auto record = tables.item_record(id);
+        std::string row = fmt::format("{} ×{}", list_name(tables, id), count);
+        if (record && record->resale != 0) row += fmt::format("  {} G", record->sell);
+        m.rows.emplace_back(std::move(row), true);
       }
       break;
     default:
@@ -217,7 +222,13 @@ std::pair<bool, std::optional<Effect>> Shop::update(const party::PartyTables& ta
       yes_no.reset();
       return on_answer(tables, *yes, hero_name, gold);
     }
-    if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
+    if (!talk_.update(keys.confirm || keys.cancel, dt)) {
+      // A question shows its Yes/No as soon as it is written out.
+      const bool asks =
+          next_.kind == Kind::ConfirmBuy || next_.kind == Kind::OfferEquip || next_.kind == Kind::ConfirmSell;
+      if (asks && talk_.written()) yes_no = YesNo{0};
+      return {true, std::nullopt};
+    }
     switch (next_.kind) {
       case Kind::Leave: return {false, std::nullopt};
       case Kind::ConfirmBuy:

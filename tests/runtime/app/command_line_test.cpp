@@ -104,6 +104,13 @@ TEST(CommandLine, LaterOptionsOverrideAndKeysAccumulate) {
   EXPECT_EQ(c.options.assets, "b");
 }
 
+TEST(CommandLine, KeysTakeKeyboardKeysAndTypedTextBesideActions) {
+  const auto c = ok({"--keys", "5:key:Enter,6:confirm,8-12:key:ArrowDown,20:text:kael"});
+  EXPECT_EQ(c.options.presses, (std::vector<Press>{{6, 4}}));
+  EXPECT_EQ(c.options.key_holds, (std::vector<KeyHold>{{5, 5, input::Key::Enter}, {8, 12, input::Key::ArrowDown}}));
+  EXPECT_EQ(c.options.typed, (std::vector<Typed>{{20, "kael"}}));
+}
+
 TEST(CommandLine, SlotIsHandedOnAtOnce) {
   const auto p = parse({"--slot", "0", "--slot", "12", "--slot", "300", "--slot", "x", "--slot", "+4"});
   ASSERT_TRUE(p.line);
@@ -156,6 +163,10 @@ TEST(CommandLine, ErrorsNameTheirArgument) {
       {{"--keys", "30:jump"}, "--keys : étape « 30:jump » invalide (image:action ou début-fin:action)"},
       {{"--keys", "3:Up"}, "--keys : étape « 3:Up » invalide (image:action ou début-fin:action)"},
       {{"--keys", "25-20:left"}, "--keys : l'étape « 25-20:left » finit avant de commencer"},
+      {{"--keys", "5:key:Return"}, "--keys : touche « Return » inconnue dans « 5:key:Return »"},
+      {{"--keys", "5:key:enter"}, "--keys : touche « enter » inconnue dans « 5:key:enter »"},
+      {{"--keys", "9-5:key:Enter"}, "--keys : l'étape « 9-5:key:Enter » finit avant de commencer"},
+      {{"--keys", "5-9:text:kael"}, "--keys : étape « 5-9:text:kael » invalide (image:action ou début-fin:action)"},
       {{"--confirm-at", "5,a,9"}, "--confirm-at : image « a » invalide"},
       {{"--confirm-at", "5,"}, "--confirm-at : image «  » invalide"},
   };

@@ -75,6 +75,32 @@ TEST(TimedInputs, TheLastTapInRangeHoldsThePointer) {
   EXPECT_EQ(in.pointer().pos, glm::vec2(512, 384));
 }
 
+// A key item goes through the bindings as the window's key does: Enter,
+// bound to Confirm and Start, presses both on its frame, is held until its
+// last frame and comes up before the next; typed text lands on its frame.
+TEST(TimedInputs, KeysGoDownThroughTheBindingsAndComeUpAfterTheirLastFrame) {
+  RunOptions o;
+  o.key_holds = {{2, 2, input::Key::Enter}, {3, 4, input::Key::ArrowDown}, {5, 5, input::Key::ArrowDown}};
+  o.typed = {{3, "kael"}};
+  const config::Controls controls = config::Controls::default_controls();
+  input::Input in(input::bindings_from(controls));
+  const struct {
+    std::uint32_t n;
+    bool enter, down_pressed, down_held;
+    const char* text;
+  } frames[] = {{1, false, false, false, ""}, {2, true, false, false, ""}, {3, false, true, true, "kael"},
+                {4, false, false, true, ""},  {5, false, true, true, ""},  {6, false, false, false, ""}};
+  for (const auto& f : frames) {
+    feed_timed_keys(o, f.n, in);
+    in.poll_gamepads();
+    EXPECT_EQ(in.pressed(Action::Confirm) && in.pressed(Action::Start), f.enter) << f.n;
+    EXPECT_EQ(in.pressed(Action::Down), f.down_pressed) << f.n;
+    EXPECT_EQ(in.held(Action::Down), f.down_held) << f.n;
+    EXPECT_EQ(in.text(), f.text) << f.n;
+    in.end_frame();
+  }
+}
+
 TEST(CaptureDue, FromTheFrameCountOfAScreenshotRun) {
   RunOptions o;
   o.frames = 30;

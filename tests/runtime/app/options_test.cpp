@@ -46,6 +46,20 @@ TEST(KeySteps, FramesActionsAndRejects) {
     EXPECT_EQ(parse_key_step(bad), std::nullopt) << bad;
 }
 
+TEST(KeySteps, KeysAndTextTakeFormsNoActionHas) {
+  EXPECT_EQ(parse_key_item("10:key:Enter"), (KeyItem{10, std::nullopt, "Enter"}));
+  EXPECT_EQ(parse_key_item("20-25:key:ArrowDown"), (KeyItem{20, 25, "ArrowDown"}));
+  EXPECT_EQ(parse_typed("30:text:kael"), (Typed{30, "kael"}));
+  EXPECT_EQ(parse_typed("30:text:a:b"), (Typed{30, "a:b"})) << "the text runs to the item's end";
+  for (const char* bad : {"10:key:", "10:keys:Enter", "key:Enter", "x:key:Enter", "10:confirm", "10:text:Enter"})
+    EXPECT_EQ(parse_key_item(bad), std::nullopt) << bad;
+  for (const char* bad : {"30:text:", "30-40:text:kael", "30:key:kael", ":text:kael"})
+    EXPECT_EQ(parse_typed(bad), std::nullopt) << bad;
+  // Neither form is an action step: the actions' own rules are unchanged.
+  EXPECT_EQ(parse_key_step("10:key:Enter"), std::nullopt);
+  EXPECT_EQ(parse_key_step("10:text:kael"), std::nullopt);
+}
+
 TEST(Scenes, NamesGiveTheirCodes) {
   const char* names[] = {"logos", "title", "menu", "movie", "field", "charamake", "continue", "newgame", "battle"};
   for (std::uint8_t i = 0; i < 9; ++i) EXPECT_EQ(parse_scene(names[i]), i);
@@ -73,7 +87,11 @@ TEST(RunOptions, RebaseShiftsEveryTimedInput) {
   o.holds = {{90, 120, 2}, {80, 100, 3}, {110, 130, 1}};
   o.confirm_at = {5, 100, 250};
   o.taps = {{50, 1, 2}, {100, 3, 4}, {130, 5, 6}};
+  o.key_holds = {{90, 120, input::Key::Enter}, {80, 100, input::Key::Space}, {140, 140, input::Key::KeyX}};
+  o.typed = {{100, "a"}, {120, "kael"}};
   o.rebase(100);
+  EXPECT_EQ(o.key_holds, (std::vector<KeyHold>{{1, 20, input::Key::Enter}, {40, 40, input::Key::KeyX}}));
+  EXPECT_EQ(o.typed, (std::vector<Typed>{{20, "kael"}}));
   EXPECT_EQ(o.presses, (std::vector<Press>{{50, 4}, {1, 2}}));
   EXPECT_EQ(o.holds, (std::vector<Hold>{{1, 20, 2}, {10, 30, 1}}));
   EXPECT_EQ(o.confirm_at, (std::vector<std::uint32_t>{150}));

@@ -184,9 +184,11 @@ TEST(MessageWindow, PagesQuestionsAndEmptyTexts) {
 
   Message q = Message::open({"Oui ?"});
   q.choice.emplace(std::vector<std::string>{"Bien."}, std::vector<std::string>{});
-  q.advance(true, false, answer);  // completes the page
-  q.advance(true, false, answer);  // shows the cursor on yes
+  q.advance(false, false, answer);
+  EXPECT_FALSE(q.cursor) << "still typing";
+  q.advance(true, false, answer);  // completes the page, and the Yes/No shows on yes
   ASSERT_EQ(q.cursor, 0);
+  EXPECT_FALSE(q.closed);
   q.advance(true, true, answer);  // down and confirm in the same frame: no
   EXPECT_EQ(answer, 1);
   EXPECT_TRUE(q.closed);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 
@@ -71,6 +72,23 @@ TEST(CounterView, TheWindowStandsAboveTheMessageWindowAndNothingWithoutRows) {
   EXPECT_TRUE(draw(CounterListView{}).sprites.empty());
   const gfx::Rect tall = counter_list_rect(W, 20.0F, 30, 13.5F, 2.0F);
   EXPECT_GE(tall[1], 0.0F) << "never above the window";
+}
+
+// A counter's list shows the party's gold in a window of its own, left of
+// the list and above the message window; without gold, none.
+TEST(CounterView, TheGoldStandsInItsOwnWindow) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  CounterListView v = rows(3, 0);
+  v.gold = 120;
+  const Drawn d = draw(v);
+  EXPECT_TRUE(said(d, "120 G"));
+  EXPECT_TRUE(said(d, "Or :"));
+  const gfx::Rect list = counter_list_rect(W, MESSAGE_TOP, 3, 13.5F, 2.0F);
+  const bool left_window = std::any_of(d.sprites.begin(), d.sprites.end(), [&](const gfx::Sprite& s) {
+    return s.rect[0] + s.rect[2] <= list[0] && s.rect[1] + s.rect[3] <= MESSAGE_TOP + 0.01F;
+  });
+  EXPECT_TRUE(left_window);
+  EXPECT_FALSE(said(draw(rows(3, 0)), " G"));
 }
 
 }  // namespace

@@ -197,5 +197,30 @@ TEST_F(ChurchTest, TypingPageIsCompletedNotLeft) {
   EXPECT_FALSE(c.menu);
 }
 
+// The confession's question shows its Yes/No as soon as it is written out,
+// without one more Confirm; the next Confirm answers it.
+TEST_F(ChurchTest, TheQuestionShowsItsYesNoOnceWrittenOut) {
+  Church c(church_lines());
+  c.open("Eda", false);
+  const std::vector<Soul> party{soul("Eda", 1, 5)};
+  const auto frame = [&](const input::Input& in) { return c.update(in, 1.0F / 30, "Eda", party, 0); };
+  (void)frame(ok());  // the greeting shown whole
+  (void)frame(ok());  // the menu
+  ASSERT_TRUE(c.menu);
+  EXPECT_EQ(frame(ok()).second, (std::optional<Effect>{Effect{Effect::Kind::Save}}));  // confession
+  // Its three lines, each shown whole and turned by a press.
+  for (const char* page : {"L1010", "L1011", "L1013"}) {
+    ASSERT_EQ(shown(c.text()), page);
+    EXPECT_FALSE(c.yes_no) << page;
+    (void)frame(ok());
+    if (std::string_view(page) != "L1013") (void)frame(ok());
+  }
+  ASSERT_TRUE(c.yes_no) << "the question written out";
+  EXPECT_EQ(c.yes_no->cursor, 0U);
+  (void)frame(test::down());
+  EXPECT_EQ(frame(ok()), (std::pair<bool, std::optional<Effect>>{true, std::nullopt}));
+  EXPECT_EQ(shown(c.text()), "L1014") << "the no: rest well";
+}
+
 }  // namespace
 }  // namespace lumo::town::church

@@ -140,11 +140,43 @@ TEST_F(ShopTest, ListsAndDisabledRows) {
   (void)step('y');
   (void)step('y');
   ASSERT_TRUE(s.menu);
-  EXPECT_EQ(s.menu->rows, (std::vector<std::pair<std::string, bool>>{{"item 22001 ×3", true}, {"objet 77 ×1", true}}));
+  EXPECT_EQ(s.menu->rows,
+            (std::vector<std::pair<std::string, bool>>{{"item 22001 ×3  5 G", true}, {"objet 77 ×1", true}}));
   // An item without a record cannot be sold: nothing happens.
   (void)step('d');
   EXPECT_EQ(step('y'), (std::pair<bool, std::optional<Effect>>{true, std::nullopt}));
   EXPECT_TRUE(s.menu);
+}
+
+// The price question shows its Yes/No as soon as it is written out: at 30
+// frames a second a press completes it or it types out by itself, and the
+// next press answers. (The scripts above, a second a frame, show each page
+// whole at once.)
+TEST_F(ShopTest, ThePriceQuestionShowsItsYesNoOnceWrittenOut) {
+  Shop s = open_shop();
+  const auto step = [&](const input::Input& in) {
+    return s.update(tables, in, 1.0F / 30, "Eda", names, {}, 100, nullptr);
+  };
+  for (const input::Input& in : {test::ok(), test::ok(), test::ok(), test::ok(), test::down()}) (void)step(in);
+  ASSERT_TRUE(s.menu) << "the buy list, on the herb";
+  (void)step(test::ok());
+  ASSERT_EQ(test::shown(s.text()), "L2");
+  EXPECT_FALSE(s.yes_no);
+  (void)step(test::keys());
+  EXPECT_TRUE(s.yes_no) << "\"L2\" is written out in a frame";
+  (void)step(test::down());
+  EXPECT_EQ(step(test::ok()).second, std::nullopt) << "No";
+  EXPECT_EQ(test::shown(s.text()), "L5");
+}
+
+// The sell list shows what the shop gives for each piece it buys.
+TEST_F(ShopTest, TheSellListShowsThePrices) {
+  Shop s = open_shop("");
+  const std::vector<Bag::Pair> bag{{HERB, 3}, {KEEPSAKE, 1}, {GEM, 2}};
+  for (const char k : std::string("dyy")) (void)s.update(tables, test::key(k), 1, "Eda", names, bag, 50, nullptr);
+  ASSERT_TRUE(s.menu);
+  EXPECT_EQ(s.menu->rows, (std::vector<std::pair<std::string, bool>>{
+                              {"item 22001 ×3  5 G", true}, {"item 22002 ×1", true}, {"item 22003 ×2  700 G", true}}));
 }
 
 TEST_F(ShopTest, OnlyMembersWhoMayWearThePieceAreOffered) {

@@ -1410,6 +1410,14 @@ void open_story_page(MenuHost& host, Field& field, const MenuKit& outer) {
   open_menu(host, field, kit, party::FieldMenu::story());
 }
 
+void open_main_menu(MenuHost& host, Field& field, const MenuKit& outer) {
+  if (host.menu) return;
+  MenuKit kit = outer;
+  kit.titles = &host.titles;
+  kit.records = &host.records;
+  open_menu(host, field, kit, party::FieldMenu::make());
+}
+
 void open_maps_page(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;
   MenuKit kit = outer;
@@ -1420,13 +1428,14 @@ void open_maps_page(MenuHost& host, Field& field, const MenuKit& outer) {
   open_menu(host, field, kit, std::move(menu));
 }
 
-bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input::Input& in) {
+bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input::Input& in, bool start_waits) {
   const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
   MenuKit kit = outer;
   kit.titles = &host.titles;
   kit.records = &host.records;
   if (!host.menu) {
-    if (!in.pressed(input::Action::Menu) && !in.pressed(input::Action::Start)) return false;
+    const bool start = in.pressed(input::Action::Start) && !start_waits;
+    if (!in.pressed(input::Action::Menu) && !start) return false;
     open_menu(host, field, kit, party::FieldMenu::make());
     return true;
   }

@@ -81,11 +81,16 @@ party::MenuData menu_data(const Field& field, const party::PartyTables& tables,
                           const MenuRecords* records = nullptr);
 
 // One frame of the menu loop. Closed: Menu or Start opens it (the menu
-// sound plays) and the frame is taken. Open: the frame's input moves the
-// menu, its command is carried out and the snapshot rebuilt; closing gives
-// the field back at the next frame. False when nothing is open and nothing
-// opened: free exploration goes on.
-bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in);
+// sound plays) and the frame is taken; with `start_waits` Start does not,
+// the field first asks Confirm (Enter presses both, see open_main_menu).
+// Open: the frame's input moves the menu, its command is carried out and
+// the snapshot rebuilt; closing gives the field back at the next frame.
+// False when nothing is open and nothing opened: free exploration goes on.
+bool update_menu(MenuHost& host, Field& field, const MenuKit& kit, const input::Input& in, bool start_waits = false);
+// Opens the menu on its main page, as Menu or Start does; nothing when the
+// menu is open. The field opens it so after a frame in which Enter, bound to
+// both Confirm and Start, found nothing for Confirm to do.
+void open_main_menu(MenuHost& host, Field& field, const MenuKit& kit);
 // Opens the menu on its story page ("the story so far"), as a tap of Run
 // does; nothing when the menu is open.
 void open_story_page(MenuHost& host, Field& field, const MenuKit& kit);

@@ -204,16 +204,21 @@ std::optional<session::MessageView> FieldSceneImpl::message_view() const {
 }
 
 std::optional<session::CounterListView> FieldSceneImpl::counter_list() const {
+  // The counters' lists show the party's gold beside them; the lift's floors
+  // and the portal desk's rooms have nothing to do with gold.
+  const std::uint32_t gold = field_.saved().gold;
   if (const auto& desk = field_.express; desk && desk->listing() && !desk->yes_no())
-    return session::CounterListView{desk->entries(), desk->cursor()};
+    return session::CounterListView{desk->entries(), desk->cursor(), gold};
   if (const auto& lift = field_.lift) {
     std::vector<std::pair<std::string, bool>> rows;
     for (const std::string& label : lift->labels) rows.emplace_back(label, true);
-    return session::CounterListView{std::move(rows), lift->cursor};
+    return session::CounterListView{std::move(rows), lift->cursor, std::nullopt};
   }
   auto menu = field_counter_menu(explore_.talk);
   if (!menu) return std::nullopt;
-  return session::CounterListView{std::move(menu->rows), menu->cursor};
+  const bool portal = explore_.talk.desk.portal.has_value();
+  return session::CounterListView{std::move(menu->rows), menu->cursor,
+                                  portal ? std::nullopt : std::optional<std::uint32_t>(gold)};
 }
 
 std::optional<std::array<std::uint32_t, 4>> FieldSceneImpl::attitude_band() const {
@@ -252,7 +257,14 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     stealth_frame(field_, explore_.talk.talk, clean_dt(dt), quiet);
   }
   const bool menu_was_open = menu_.open();
-  if (!scenes_.running() && menu_frame(input, dt)) {
+  // Enter is bound to both Confirm and Start. In the field it acts as
+  // Confirm when Confirm has something to do (a character, a thing to
+  // search, a window to advance, a door), else as Start: the menu opens
+  // once this frame's free exploration found nothing for Confirm. The Enter
+  // that ends a battle, a window or a counter opens no menu.
+  const bool enter = !menu_was_open && input.pressed(input::Action::Confirm) && input.pressed(input::Action::Start);
+  explore_.confirm_unanswered = false;
+  if (!scenes_.running() && menu_frame(input, dt, enter)) {
     explore_.story_tap = {};
     // Map and Menu in one frame: the minimap toggles as the menu opens.
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
@@ -329,6 +341,8 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     for (const std::uint8_t player : std::exchange(encounters_.models_back, {}))
       remote_models_.give_back(assets_, player);
   }
+  if (enter && explore_.confirm_unanswered && !scenes_.running() && !busy())
+    open_main_menu(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
   if (std::exchange(explore_.story_page, false))
@@ -383,15 +397,18 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   return w;
 }
 
-bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
+bool FieldSceneImpl::busy() {
   const FieldTalk& talk = explore_.talk;
-  const bool busy = encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
-                    field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued;
-  if (!menu_.open() && busy) return false;
+  return encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
+         field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued;
+}
+
+bool FieldSceneImpl::menu_frame(const input::Input& input, float dt, bool start_waits) {
+  if (!menu_.open() && busy()) return false;
   // News of titles earned waits for the field to be free.
   if (show_title_news(menu_, explore_.talk.talk, field_.saved().hero_name)) return true;
   const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
-  if (!update_menu(menu_, field_, kit, input)) return false;
+  if (!update_menu(menu_, field_, kit, input, start_waits)) return false;
   if (std::exchange(menu_.portal_asked, false)) explore_.talk.desk.portal_asked = true;
   // The characters stand still under the menu; the field's time, the day's
   // clock and the play time go on, as on every frame of the field.

@@ -129,8 +129,12 @@ class FieldSceneImpl final : public session::FieldScene {
   battle::PartyModels battle_party();
   // The field menu; the field stands still while it is open.
   MenuHost menu_;
-  // One frame of the menu loop when nothing else holds the field; true when it took the frame.
-  bool menu_frame(const input::Input& input, float dt);
+  // One frame of the menu loop when nothing else holds the field; true when
+  // it took the frame. With `start_waits` Start opens no menu yet (Enter:
+  // Confirm is asked first).
+  bool menu_frame(const input::Input& input, float dt, bool start_waits);
+  // A battle, its transition, a window, a counter, a map change or a zoom holds the field.
+  bool busy();
   // The party's group tricks, played on the hero's model.
   FieldTricks tricks_;
   // The equipment screen's preview model, and the field time it is posed at.

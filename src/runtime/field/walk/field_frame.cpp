@@ -301,6 +301,7 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
 void world_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit) {
   dt = clean_dt(dt);
   explore.explored = false;
+  explore.confirm_unanswered = false;
   if (field.outbox().pending) return;
   if (travel_frame(field, explore, dt)) return;
   // Back from the realm by a scene: the guide asks how it went.
@@ -367,7 +368,11 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
-    // doors and exits in front.
+    // doors and exits in front. A door in front opens (or its keepers
+    // speak) without ending the frame: Confirm had something to do all the same.
+    const bool door_ahead = std::ranges::any_of(field.map().doors, [&](const map::Door& d) {
+      return d.pushed(field.place().position, field.place().facing, true);
+    });
     if (explore.grotto && explore.grotto->chest(field)) return;
     // A common item found goes to the hero's free item slots, as any given item.
     PocketGive pocket;
@@ -392,6 +397,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       // Nothing nearer took the press: a character, the ship, a shelf.
       talk_confirm(explore.talk, field, field.assets());
       if (explore.talk.talk.dialogue || explore.talk.desk.open() || field.outbox().pending) return;
+      explore.confirm_unanswered = !door_ahead;
     }
   }
   // At sea the stick steers the ship.

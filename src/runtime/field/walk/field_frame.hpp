@@ -63,6 +63,12 @@ struct Explore {
   map::treasure::Rng rng;
   bool trace_walk = false;    // LUMO_DEBUG_WARP
   bool trace_camera = false;  // LUMO_DEBUG_CAM
+  // This frame's Confirm reached free exploration and found nothing to do
+  // there: no treasure, grotto chest or spot, door or exit, sparkle,
+  // character, ship or shelf (a window, a counter, a desk, a flight or a
+  // transition that took the frame used it or held it). Enter presses
+  // Confirm and Start together; the menu opens on it only then.
+  bool confirm_unanswered = false;
   // What the last Confirm on a treasure gave; its lines open as the message window.
   std::optional<Examined> examined;
   // The icon of an item just obtained, and how the scene, which holds the

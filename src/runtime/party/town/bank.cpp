@@ -62,7 +62,7 @@ CounterMenu Bank::amount_menu(std::size_t cursor) const {
 std::pair<bool, std::optional<Transfer>> Bank::update(const input::Input& in, float dt, std::string_view hero_name,
                                                       std::uint32_t gold, std::uint32_t banked) {
   using input::Action;
-  const bool confirm = automatic || in.pressed(Action::Confirm);
+  const bool confirm = in.pressed(Action::Confirm);
   const bool cancel = in.pressed(Action::Cancel);
   if (!menu) {
     if (!talk_.update(confirm || cancel, dt)) return {true, std::nullopt};

@@ -53,9 +53,9 @@ class Bank {
   std::optional<std::pair<std::string_view, std::size_t>> text() const { return talk_.text(); }
 
   // The open list (main menu or amount menu); none while text is shown.
+  // The bank moves on pressed keys only: no test hook confirms for it, for
+  // a bank confirmed every frame goes round its refusals for ever.
   std::optional<CounterMenu> menu;
-  // LUMO_AUTO as the field read it: every frame confirms.
-  bool automatic = false;
 
  private:
   void say(std::uint32_t line, std::int64_t number, std::string_view hero_name, Step next, bool deposit = false);

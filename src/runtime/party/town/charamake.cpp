@@ -187,6 +187,8 @@ void CharaMake::go_to(Page p) {
     yaw_goal = REST_YAW;
     turning = true;
   }
+  // Back from the name's question the typed name stays typed.
+  if (p != page) name_typed = false;
   page = p;
   auto& seen = reached[female ? 1 : 0];
   seen = std::max(seen, static_cast<std::uint8_t>(p));
@@ -314,6 +316,7 @@ MakeResult CharaMake::update(const input::Input& in, float dt, const Window& win
               break;
             case Hit::Kind::Key:
               phase = Phase::Choosing;
+              name_typed = false;
               if (keyboard) (void)keyboard->point(at->first, at->second);
               synth.insert(Action::Confirm);
               break;
@@ -429,6 +432,7 @@ void CharaMake::choose(const input::Input& in, input::ActionSet& synth, MakeResu
       if (!printable(c) || c == U'<' || length(name) >= NAME_LENGTH) continue;
       core::append_utf8(name, c);
     }
+    name_typed = true;
     return;
   }
   if (pressed(Action::Cancel) || in.backspace()) {
@@ -445,6 +449,7 @@ void CharaMake::choose(const input::Input& in, input::ActionSet& synth, MakeResu
   const bool any_direction =
       pressed(Action::Up) || pressed(Action::Down) || pressed(Action::Left) || pressed(Action::Right);
   if (keyboard && any_direction) {
+    name_typed = false;
     // Left with Right (or Up with Down) is no move: `step` answers false at once.
     if (!keyboard->step(dx, dy) && dy < 0) {
       phase = Phase::Tabs;
@@ -463,7 +468,9 @@ void CharaMake::choose(const input::Input& in, input::ActionSet& synth, MakeResu
     return;
   }
   if (!pressed(Action::Confirm)) return;
-  if (keyboard) {
+  // A name typed on the keyboard is offered by Enter: the highlighted
+  // on-screen key is not pressed on top of it.
+  if (keyboard && !name_typed) {
     const auto key = keyboard->key_at_cursor();
     if (key && key->kind != 6) {
       const auto [outcome, changed] = keyboard->press(name, NAME_LENGTH);

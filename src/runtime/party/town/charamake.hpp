@@ -128,6 +128,10 @@ struct CharaMake {
   float phase_time = 0;
   std::size_t cursor = 0;
   std::shared_ptr<NameRequest> name_request;
+  // The name was last typed on the keyboard, not on the on-screen keys:
+  // Confirm (Enter) then offers it instead of pressing the highlighted key.
+  // The on-screen cursor moved or pointed gives the keys back.
+  bool name_typed = false;
   std::array<std::array<std::uint8_t, 6>, 2> choices{};
   float clock = 0;
   float yaw = REST_YAW;

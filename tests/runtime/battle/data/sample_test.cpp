@@ -26,7 +26,7 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
     grammar::Context context;
     context.item = &*herb;
     EXPECT_EQ(grammar::render_in(3, "<CAP><DEF_ART_I_NAME> soigne.", context), "L’herbe soigne.");
-    EXPECT_EQ(data::item_record(assets, 1), (data::ItemRecord{8, 0, 0, 4, 8, false}));
+    EXPECT_EQ(data::item_record(assets, 1), (data::ItemRecord{8, 0, 1, 4, 8, false})) << "sold back for 4";
     EXPECT_EQ(data::item_record(assets, 17000)->price, 179u);
     EXPECT_EQ(data::battle_item(assets, 1), 12u);
     EXPECT_EQ(data::item_heal(assets, 1), (data::HealRange{30, 40, 10, 0x7FFFFFFF, true}));

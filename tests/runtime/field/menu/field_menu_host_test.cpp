@@ -154,6 +154,25 @@ TEST_F(FieldMenuHost, MenuOpensWithTheFieldsRecordsAndKeysReachItsCommands) {
   EXPECT_FALSE(update_menu(host, *field_, kit_, test::frame(".")));
 }
 
+// Enter presses Confirm and Start together: the field holds Start back
+// while it asks Confirm first, then opens the menu itself when Confirm found
+// nothing to do. Menu alone still opens it at once.
+TEST_F(FieldMenuHost, StartWaitsWhileTheFieldAsksConfirmFirst) {
+  MenuHost host;
+  EXPECT_FALSE(update_menu(host, *field_, kit_, test::frame("CS"), true));
+  EXPECT_FALSE(host.open());
+  EXPECT_TRUE(update_menu(host, *field_, kit_, test::frame("M"), true));
+  EXPECT_TRUE(host.open());
+
+  MenuHost later;
+  field_->outbox().sounds.clear();
+  open_main_menu(later, *field_, kit_);
+  ASSERT_TRUE(later.open());
+  ASSERT_TRUE(later.data);
+  EXPECT_EQ(field_->outbox().sounds, (std::vector<scene::Sound>{scene::sound::Se{100, 1}})) << "the menu sound";
+  EXPECT_TRUE(update_menu(later, *field_, kit_, test::frame("."))) << "the open menu takes the next frame";
+}
+
 TEST_F(FieldMenuHost, ItemsMoveWithoutBeingCreatedOrLost) {
   Saved& s = field_->saved();
   const struct {

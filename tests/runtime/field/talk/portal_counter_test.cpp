@@ -246,8 +246,7 @@ TEST_F(PortalCounterTest, AutomaticRunsAndReveal) {
   EXPECT_EQ(c.text()->second, 2U) << "the first page whole in the first frame";
   (void)c.update(none, 0.01F);  // the menu
   (void)c.update(none, 0.01F);  // its first entry: the leave question's text
-  (void)c.update(none, 0.01F);
-  (void)c.update(none, 0.01F);  // read: the question opens
+  (void)c.update(none, 0.01F);  // shown whole: the question opens with it
   ASSERT_TRUE(c.yes_no);
   const auto answered = c.update(none, 0.01F);
   EXPECT_EQ(answered.second, (PortalAction{A::LeaveRoom, 0, {}})) << "answered yes on the next frame";

@@ -68,6 +68,7 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
 
   frame({.confirm = true});
   ASSERT_TRUE(window());
+  EXPECT_FALSE(explore_.confirm_unanswered) << "Enter talks here rather than open the menu";
   EXPECT_EQ(window()->pages, (PageList{"Bonjour, voyageur.", "As-tu vu le puits ?"}));
   EXPECT_EQ(explore_.talk.talk.talking->id, 2);
   EXPECT_TRUE(explore_.talk.talk.turned.contains(2));
@@ -95,15 +96,18 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
 
   frame({.confirm = true});
   EXPECT_EQ(window()->page, 1U);
+  EXPECT_FALSE(window()->cursor);
+  // The question written out shows its Yes/No, on yes, without a press.
   for (int f = 0; f < 60; ++f) frame();
-  frame({.confirm = true});
   EXPECT_EQ(window()->cursor, 0U);
+  EXPECT_EQ(field_dialogue_view(explore_.talk)->choice, 0U);
   frame({.down = true});
   EXPECT_EQ(frame({.confirm = true}), (std::vector<scene::Sound>{scene::sound::Se{100, 1}}));
   EXPECT_EQ(window()->pages, PageList{"Tant pis."});
   frame({.confirm = true});
   frame({.confirm = true});
   EXPECT_FALSE(window());
+  EXPECT_FALSE(explore_.confirm_unanswered) << "the press that closes the window opens no menu";
   EXPECT_TRUE(field_->progress().flags.contains(SAID_NO));
   EXPECT_FALSE(field_->progress().flags.contains(SAID_YES));
 
@@ -135,14 +139,17 @@ TEST_F(SampleTalk, TheTestHookAnswersOnItsOwn) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "bulle : personnage 2 étiquette 0 : parle\n");
   frame({.confirm = true});
   ASSERT_TRUE(window());
-  // About three presses a second: the seven steps of the line take under 3 s.
+  // About three presses a second: the line's steps (its first page turned,
+  // the question answered, the answer's page shown and closed; the pages
+  // type out between two presses, the Yes/No shows by itself) take over
+  // 1 s and under 3 s.
   int frames = 0;
   while (window() && frames < 300) {
     frame();
     ++frames;
   }
   EXPECT_FALSE(window());
-  EXPECT_GT(frames, 90);
+  EXPECT_GT(frames, 60);
   EXPECT_LT(frames, 180);
   EXPECT_TRUE(field_->progress().flags.contains(SAID_YES)) << "the hook takes the highlighted answer";
 }
@@ -190,6 +197,7 @@ TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
   frame({.confirm = true});
   EXPECT_FALSE(window());
   EXPECT_FALSE(explore_.talk.talk.hint);
+  EXPECT_TRUE(explore_.confirm_unanswered) << "Enter opens the menu here";
 }
 
 }  // namespace

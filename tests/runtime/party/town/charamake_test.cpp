@@ -113,6 +113,31 @@ TEST_F(Creation, TheHeroTurnsThenPlaysTheFinale) {
   EXPECT_EQ(quick.make.sounds, (std::vector<scene::Sound>{scene::sound::Se{111, 0}, scene::sound::Se{111, 1}}));
 }
 
+// A name typed on the keyboard is offered by Enter (Confirm and Start
+// together), not lengthened by the on-screen key under the cursor; "Non"
+// brings it back as it was. Once the arrows move over the on-screen keys,
+// Confirm types the highlighted key again.
+TEST_F(Creation, EnterOffersTheNameTypedOnTheKeyboard) {
+  Driver d{CharaMake::start(false, 0, false, "")};
+  d.make.keyboard = two_keys();
+  d.make.go_to(Page::Name);
+  d.frame({}, 1.0F / 60, "kael");
+  d.frame({Action::Confirm, Action::Start});
+  EXPECT_EQ(d.make.name, "kael");
+  ASSERT_EQ(d.make.phase, Phase::Question);
+  d.frame({Action::Down});
+  d.frame({Action::Confirm, Action::Start});  // "Non"
+  ASSERT_EQ(d.make.phase, Phase::Choosing);
+  d.frame({Action::Confirm, Action::Start});
+  EXPECT_EQ(d.make.name, "kael");
+  ASSERT_EQ(d.make.phase, Phase::Question);
+  d.frame({Action::Cancel});
+  d.frame({Action::Left});  // onto the on-screen keys, already on "a"
+  d.frame({Action::Confirm});
+  EXPECT_EQ(d.make.name, "kaela");
+  EXPECT_EQ(d.make.phase, Phase::Choosing);
+}
+
 TEST_F(Creation, NamesAreCutAndDefaulted) {
   Driver d{CharaMake::start(false, 0, false, "")};
   d.make.go_to(Page::Name);

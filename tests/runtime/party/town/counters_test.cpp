@@ -217,6 +217,24 @@ TEST_F(Counters, BankRefusals) {
   }
 }
 
+// The bank moves on pressed keys alone: left without a key it keeps its
+// page, and with gold below 1,000 each refused deposit waits for the next
+// press before it comes back to the menu.
+TEST_F(Counters, BankWaitsForTheKeys) {
+  Visit v = visit(999, 0);
+  for (int f = 0; f < 300; ++f) v.frame({});
+  EXPECT_EQ(shown(v.bank.text()), "L1000");
+  EXPECT_FALSE(v.bank.menu);
+  v.frame({Action::Confirm});
+  v.frame({Action::Confirm});
+  ASSERT_TRUE(v.bank.menu);
+  v.frame({Action::Confirm});  // deposit: refused
+  for (int f = 0; f < 300; ++f) v.frame({});
+  EXPECT_EQ(shown(v.bank.text()), "L1013");
+  EXPECT_FALSE(v.bank.menu);
+  EXPECT_TRUE(v.open);
+}
+
 // A balance below 1,000 (a hand-edited save) offers nothing to withdraw.
 TEST_F(Counters, BankSmallBalanceGivesNoTransfer) {
   Visit v = visit(0, 500);

@@ -1,0 +1,338 @@
+// The sample cartridge played as a player plays it: by key presses alone,
+// through the program's own window and bindings ("--keys" items of keyboard
+// keys and typed text), with no tester's hook but the seed of the field's
+// foes. Each run goes on from the journal the run before it wrote (the title
+// menu's Continue), and ends on a screen whose pixels are checked or with
+// the player leaving the game; every run is a screenshot run, whose frames
+// last 1/30 s each, so that the presses meet the same pages every time.
+//
+// The hero walks 5.76 units a second: a key held for n frames carries him
+// n × 0.19 units, straight along the map's x or z axis at the village's
+// camera (Right is +x, Down is +z).
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "core/file.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "runtime/save/save.hpp"
+#include "support/game_folder.hpp"
+#include "support/sample_battle_data.hpp"
+#include "support/sample_village.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::gfx::Image;
+using lumo::save::SaveData;
+
+// What the sample's village costs and gives.
+constexpr std::uint32_t CHEST_GOLD = 120;
+constexpr std::uint32_t HERB_PRICE = 8;
+constexpr std::uint32_t HERB_RESALE = 4;
+constexpr std::uint32_t WOLF_GOLD = 5;
+constexpr std::uint32_t WOLF_EXP = 6;
+constexpr std::int32_t VILLAGE_MAP = 2;
+
+// Key presses one after another from a frame on. `gap` is the wait after a
+// press: long enough for the sample's pages to be shown whole before the
+// next press turns them.
+class KeyScript {
+ public:
+  explicit KeyScript(std::uint32_t first) : at_(first) {}
+
+  KeyScript& press(std::string_view key, std::uint32_t gap = 20) {
+    add(fmt::format("{}:key:{}", at_, key));
+    at_ += gap;
+    return *this;
+  }
+  KeyScript& enter(int times = 1, std::uint32_t gap = 20) {
+    for (int k = 0; k < times; ++k) press("Enter", gap);
+    return *this;
+  }
+  // Keys held down together for `frames` frames, then five frames of rest.
+  KeyScript& hold(std::initializer_list<std::string_view> keys, std::uint32_t frames) {
+    for (const std::string_view key : keys) add(fmt::format("{}-{}:key:{}", at_, at_ + frames - 1, key));
+    at_ += frames + 5;
+    return *this;
+  }
+  KeyScript& type(std::string_view text) {
+    add(fmt::format("{}:text:{}", at_, text));
+    at_ += 15;
+    return *this;
+  }
+  KeyScript& wait(std::uint32_t frames) {
+    at_ += frames;
+    return *this;
+  }
+  KeyScript& until(std::uint32_t frame) {
+    if (frame > at_) at_ = frame;
+    return *this;
+  }
+
+  std::uint32_t at() const { return at_; }
+  const std::string& keys() const { return keys_; }
+
+ private:
+  void add(const std::string& item) { keys_ += (keys_.empty() ? "" : ",") + item; }
+
+  std::uint32_t at_;
+  std::string keys_;
+};
+
+// The title: its menu, then Continue (above New game, where the cursor stands).
+KeyScript continued() {
+  KeyScript k(20);
+  k.enter().press("ArrowUp", 15).enter(1, 40);
+  return k;
+}
+
+// The field menu (X), Misc (two rows up from the items), its last row, the
+// journal: written; the note and the menu closed.
+void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX") {
+  k.press(open_key, 15).press("ArrowUp", 12).press("ArrowUp", 12).enter(1, 15).press("ArrowUp", 12).enter(1, 15);
+  k.press("Escape", 12).press("KeyX", 15);
+}
+
+// The villager west of the start: his greeting, then his question, whose
+// Yes/No shows once it is written out; Down puts the cursor on No.
+void ask_the_villager(KeyScript& k) {
+  k.hold({"ArrowLeft", "ArrowDown"}, 4);  // turned to him
+  k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
+}
+
+// Run 1: the title, a new game, the creation with a typed name, the village.
+// Enter with nothing in front opens the menu, where the journal is written;
+// then the villager's question, its cursor on No.
+KeyScript new_game() {
+  KeyScript k(20);
+  k.enter(2);                      // the title; New game
+  k.wait(5).enter(7, 15);          // the seven pages of looks
+  k.type("kael").enter().enter();  // the name, offered by Enter; "Oui"
+  k.until(600);                    // the finale, the village
+  save_from_the_menu(k, "Enter");  // nobody in front: Enter is Start
+  ask_the_villager(k);
+  return k;
+}
+
+// Run 2: the villager answered No; the chest of gold south-west; the shop:
+// the herb bought, then sold back; the journal written.
+KeyScript village() {
+  KeyScript k = continued();
+  ask_the_villager(k);
+  k.enter(1, 25).enter(1, 20);  // "No": his answer, closed
+  k.hold({"ArrowDown"}, 24).hold({"ArrowLeft"}, 27);
+  k.enter(1, 25).enter(1, 25).enter(1, 20);  // the chest: opened, its gold, closed
+  // The merchant, from the east, facing west.
+  k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
+  k.enter(1, 30);                                                       // his greeting
+  k.enter(1, 25).enter(1, 25).enter(1, 25);                             // the menu; Buy: what would you like?; the list
+  k.enter(1, 30).enter(1, 30).enter(1, 25);                             // the herb: its price; Yes: thanks; the list
+  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);            // the menu; Sell: what?
+  k.enter(1, 25).enter(1, 30).enter(1, 30);                             // the list; the herb: its price; Yes: a deal
+  k.enter(1, 25).press("Escape", 20).press("Escape", 25).enter(1, 25);  // the menu; goodbye; closed
+  save_from_the_menu(k);
+  return k;
+}
+
+// Run 3: south to the field, west, where a wolf comes; Enter fights it
+// (Fight, Attack, the wolf, each turn's lines, the victory's pages); back
+// north to the village, the journal written.
+KeyScript battle() {
+  KeyScript k = continued();
+  k.hold({"ArrowDown"}, 25).wait(40);                         // the field
+  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);             // where the wolf comes
+  k.until(760).enter(23, 25).wait(20);                        // the battle, won
+  k.hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 32).wait(60);  // the village
+  save_from_the_menu(k);
+  return k;
+}
+
+// Run 4: the inn's night; the old man's treasure map; the church: the
+// confession writes the journal, and the player declines to go on, which
+// ends the game.
+KeyScript inn_map_and_church() {
+  KeyScript k = continued();
+  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
+  k.enter(1, 40).enter(1, 25).enter(1, 25);               // his greeting; the list; the night
+  k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
+  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
+  k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
+  k.hold({"ArrowDown"}, 3).hold({"ArrowLeft"}, 31).hold({"ArrowUp"}, 3).hold({"ArrowLeft"}, 4);  // the priest
+  k.enter(1, 30).enter(1, 25);                         // his greeting; the menu
+  k.enter(1, 30).enter(1, 30).enter(1, 30);            // confession: written; go on?
+  k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);  // No: rest well; the game ends
+  return k;
+}
+
+// Run 5: Continue, and the journal written again from the menu.
+KeyScript continue_and_save() {
+  KeyScript k = continued();
+  save_from_the_menu(k);
+  return k;
+}
+
+// The Yes/No window of the message window's question, as a 320 × 240 frame
+// draws it: a dark box in the right part above the message window, its two
+// answers one above the other. The row its cursor (a white arrow at the
+// box's left) stands on, or none without such a box.
+std::optional<int> yes_no_cursor(const Image& image) {
+  if (image.width != 320 || image.height != 240) return std::nullopt;
+  const auto at = [&](std::uint32_t x, std::uint32_t y) { return &image.rgba[(std::size_t{y} * image.width + x) * 4]; };
+  const auto dark = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = at(x, y);
+    return p[0] < 30 && p[1] < 30 && p[2] < 30;
+  };
+  const auto white = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = at(x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;
+  };
+  // The box: the rows of the right part above the message window (whose top
+  // is at 68 % of the height) that are mostly dark.
+  std::optional<std::uint32_t> top, bottom, left;
+  for (std::uint32_t y = 60; y < 160; ++y) {
+    std::uint32_t n = 0;
+    std::optional<std::uint32_t> first;
+    for (std::uint32_t x = 192; x < 316; ++x)
+      if (dark(x, y)) {
+        ++n;
+        if (!first) first = x;
+      }
+    if (n < 40) continue;
+    if (!top) top = y;
+    bottom = y;
+    left = left ? std::min(*left, *first) : *first;
+  }
+  if (!top || *bottom - *top < 24) return std::nullopt;
+  // The arrow: white pixels in the box's first columns, in its upper or lower half.
+  const std::uint32_t middle = (*top + *bottom) / 2;
+  std::size_t upper = 0, lower = 0;
+  for (std::uint32_t y = *top; y <= *bottom; ++y)
+    for (std::uint32_t x = *left + 4; x < *left + 20; ++x)
+      if (white(x, y)) ++(y < middle ? upper : lower);
+  if ((upper == 0) == (lower == 0)) return std::nullopt;
+  return upper > 0 ? 0 : 1;
+}
+
+class SampleKeys : public ::testing::Test {
+ protected:
+  SampleKeys() : game_(LUMO_RUNTIME_PROGRAM) {}
+
+  // A run from the title with the script's keys, captured `after` frames
+  // after its last key; only the roaming foes' seed is set.
+  lumo::test::ProgramOutcome play(const std::string& name, const KeyScript& k, std::uint32_t after = 10) {
+    return game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
+                      std::to_string(k.at() + after), "--keys", k.keys()},
+                     "LUMO_SEED=1");
+  }
+  std::optional<SaveData> journal() {
+    const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
+    if (!bytes) return std::nullopt;
+    auto data = lumo::save::parse(std::span<const std::uint8_t>(*bytes));
+    EXPECT_TRUE(data) << data.error().to_string();
+    return data ? std::optional<SaveData>(std::move(*data)) : std::nullopt;
+  }
+  std::optional<Image> picture(const std::string& name) {
+    auto png = lumo::gfx::read_png(game_ / (name + ".png"));
+    EXPECT_TRUE(png) << name;
+    return png ? std::optional<Image>(std::move(*png)) : std::nullopt;
+  }
+
+  lumo::test::GameFolder game_;
+};
+
+// The player left the game from the church: it ended by itself before the
+// run's last frame, so its screenshot was never taken.
+bool quit_early(const lumo::test::ProgramOutcome& r) {
+  return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
+}
+
+TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
+  ASSERT_TRUE(game_.ready());
+
+  // A new game, its hero named on the keyboard, saved from the menu that
+  // Enter opens; the villager's question shows its Yes/No, Down on No.
+  {
+    const auto r = play("creation", new_game());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved) << "the menu's journal row\n" << r.err;
+    EXPECT_EQ(saved->name, "kael") << "typed, then offered by Enter";
+    EXPECT_EQ(saved->map, "M01");
+    EXPECT_EQ(saved->gold, 0U);
+    const auto shot = picture("creation");
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(yes_no_cursor(*shot), 1) << "the Yes/No window, its cursor on No";
+  }
+
+  // The village: No answered, a chest opened, the herb bought and sold back.
+  {
+    const auto r = play("village", village());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->opened.size(), 1U) << "the chest of gold";
+    EXPECT_EQ(saved->gold, CHEST_GOLD - HERB_PRICE + HERB_RESALE) << "the chest's gold, the herb bought and sold back";
+    EXPECT_TRUE(saved->bag.empty()) << "the herb sold";
+  }
+
+  // A wolf beaten on the field south of the village.
+  std::uint32_t gold = 0;
+  {
+    const auto before = journal();
+    ASSERT_TRUE(before);
+    const auto r = play("battle", battle());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->map, "M01") << "back in the village";
+    EXPECT_EQ(saved->exp, before->exp + WOLF_EXP);
+    EXPECT_EQ(saved->gold, before->gold + WOLF_GOLD);
+    EXPECT_TRUE(saved->hp.has_value()) << "the wolf's bites";
+    EXPECT_EQ(saved->bestiary.defeated, (std::map<std::uint32_t, std::uint32_t>{{lumo::test::SAMPLE_WOLF, 1}}));
+    gold = saved->gold;
+  }
+
+  // The inn's night heals the bites; the old man gives his map; the church
+  // writes the journal, and the player leaves the game there.
+  SaveData confessed;
+  {
+    const auto r = play("church", inn_map_and_church(), 200);
+    EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->gold, gold - lumo::test::SAMPLE_INN_PRICE) << "the night for one";
+    EXPECT_FALSE(saved->hp || saved->mp) << "healed by the night";
+    ASSERT_EQ(saved->treasure_maps.maps.size(), 1U) << "the old man's map";
+    EXPECT_EQ(saved->treasure_maps.maps.front().seed, lumo::test::SAMPLE_MAP_SEED);
+    EXPECT_TRUE(std::ranges::find(saved->flags, static_cast<std::int32_t>(lumo::test::SAMPLE_MAP_GIVEN)) !=
+                saved->flags.end());
+    EXPECT_EQ(saved->revive_map, VILLAGE_MAP) << "the church's village";
+    confessed = *saved;
+  }
+
+  // Continued, the game stands where the church wrote it.
+  {
+    const auto r = play("continue", continue_and_save());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_GT(saved->playtime, confessed.playtime) << "written by the continued game";
+    EXPECT_EQ(saved->name, "kael");
+    EXPECT_EQ(saved->map, confessed.map);
+    EXPECT_EQ(saved->position, confessed.position);
+    EXPECT_EQ(saved->gold, confessed.gold);
+    EXPECT_EQ(saved->treasure_maps.maps.size(), 1U);
+  }
+}
+
+}  // namespace
