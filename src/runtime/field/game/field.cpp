@@ -12,6 +12,7 @@
 #include "runtime/field/game/sky_landing.hpp"
 #include "runtime/field/game/story_pieces.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
 
@@ -76,7 +77,15 @@ void Field::sync_opened() {
     if (!t.opened && saved_.opened.contains(t.spot.key)) t.opened = true;
 }
 
+void Field::follow_celestial() {
+  const bool skyborn = celestial ? *celestial != 0 : progress_.story.major <= 1;
+  if (saved_.look.skyborn == skyborn) return;
+  saved_.look.skyborn = skyborn;
+  outbox_.hero_reload = true;
+}
+
 void Field::recast(bool anew) {
+  follow_celestial();
   Cast& cast = per_map_.cast;
   if (anew) {
     cast.npcs.clear();
@@ -92,6 +101,7 @@ std::string no_ground(std::string_view code) { return fmt::format("{} : aucun so
 
 struct Field::Arrival {
   map::MapData map;
+  glm::vec3 wanted{0.0F};
   glm::vec3 position{0.0F};
   float facing = 0.0F;
   PerMap per_map;
@@ -102,7 +112,8 @@ struct Field::Arrival {
   map::treasure::Rng rng;
 };
 
-core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const {
+core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, float yaw, bool run_triggers,
+                                            bool need_ground) const {
   Arrival a;
   const float h = hero_.height;
   const std::int32_t id = map_id(assets_, next.code).value_or(0);
@@ -110,11 +121,12 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
   m.map_id = id;
   if (id >= SHIP_DECK_FIRST && id <= SHIP_DECK_LAST) m.camera_bob = std::pair{1.0F, 1.0F};
 
-  // The ground under the wanted place; a scene about to play places its
-  // characters itself, so a map made for scenes may have none.
-  if (const auto g = next.on_dry_ground(p.x, p.z, p.y + h, h))
-    a.position = {p.x, *g, p.z};
-  else if (run_triggers)
+  // The nearest ground around the wanted place; a scene about to play places
+  // its characters itself, so a map made for scenes may have none.
+  a.wanted = p;
+  if (const auto g = next.snap(p, h))
+    a.position = *g;
+  else if (need_ground)
     return std::unexpected(core::Error(no_ground(next.code)));
   else
     a.position = p;
@@ -162,6 +174,7 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
 
 void Field::commit(Arrival a) {
   map_ = std::move(a.map);
+  arrival_wanted_ = a.wanted;
   place_ = {map_.code, a.position, a.facing};
   per_map_ = std::move(a.per_map);
   rng_ = a.rng;
@@ -172,6 +185,7 @@ void Field::commit(Arrival a) {
     ++trigger_loads_;
   }
   if (a.town) last_town_ = std::move(*a.town);
+  follow_celestial();
   // The hero shows on the new map at once, unless a zoom that left the old
   // map lands on this one.
   travel.hero_visible = true;
@@ -195,9 +209,16 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
     scene = ENDING_EPILOGUE;
   else
     scene = vars.event;
-  const std::string code = saved ? saved->map : vars.map.value_or("M01");
+  // The first map: the saved game's, else the start scene's, else the test
+  // variable's or the first village.
+  std::optional<std::string> code;
+  if (saved)
+    code = saved->map;
+  else if (scene)
+    if (const auto info = scene::event::lookup(assets, *scene)) code = map_code(assets, info->map);
+  if (!code) code = vars.map.value_or("M01");
 
-  auto next = maps.load(assets, code, 2.0F * hero->height);
+  auto next = maps.load(assets, *code, 2.0F * hero->height);
   if (!next) return std::unexpected(std::move(next).error());
 
   Field f(assets);
@@ -238,7 +259,7 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
     if (vars.place->facing) yaw = *vars.place->facing;
   }
 
-  auto arrival = f.prepare(std::move(*next), p, yaw, !scene.has_value());
+  auto arrival = f.prepare(std::move(*next), p, yaw, !scene.has_value(), !scene.has_value());
   if (!arrival) return std::unexpected(std::move(arrival).error());
   f.commit(std::move(*arrival));
   f.pending_battle_ = vars.battle;
@@ -276,7 +297,7 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
     }
   }
   if (arrived == OCEAN && progress_.global.contains(HAS_SHIP)) ship.at_sea = true;
-  auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value());
+  auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value(), !warp.event.has_value());
   if (!arrival) return std::unexpected(std::move(arrival).error());
   saved_.ship = ship;
   ship_landing.reset();
@@ -300,13 +321,12 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
 
 core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw,
                                     const std::function<void(map::MapData&)>& release) {
-  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height)) {
-    core::Error error(no_ground(next.code));
+  auto arrival = prepare(std::move(next), p, yaw, false, true);
+  if (!arrival) {
+    // Refused, the map is still whole here.
     if (release) release(next);
-    return std::unexpected(std::move(error));
+    return std::unexpected(std::move(arrival).error());
   }
-  auto arrival = prepare(std::move(next), p, yaw, false);
-  if (!arrival) return std::unexpected(std::move(arrival).error());
   if (release) release(map_);
   commit(std::move(*arrival));
   started_scene_.reset();

@@ -156,6 +156,8 @@ class Field {
   map::MapData& map() { return map_; }
   const Place& place() const { return place_; }
   Place& place() { return place_; }
+  // The place the last arrival asked for, before the ground search moved it.
+  glm::vec3 arrival_wanted() const { return arrival_wanted_; }
   const Saved& saved() const { return saved_; }
   Saved& saved() { return saved_; }
   const Progress& progress() const { return progress_; }
@@ -254,8 +256,14 @@ class Field {
   explicit Field(Assets assets) : assets_(std::move(assets)) {}
   // Everything an arrival computes before anything is committed.
   struct Arrival;
-  core::Result<Arrival> prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const;
+  // `next` is taken only on success. Without ground around `p` the arrival
+  // fails when `need_ground`, else the hero stands at `p` itself.
+  core::Result<Arrival> prepare(map::MapData&& next, glm::vec3 p, float yaw, bool run_triggers, bool need_ground) const;
   void commit(Arrival arrival);
+  // The hero's celestial look follows the story: the celestial state the
+  // story set when there is one, else the first chapter. A change rebuilds
+  // his model.
+  void follow_celestial();
   // The gather points and the treasures of map `next`, placed anew.
   void place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const;
 
@@ -264,6 +272,8 @@ class Field {
   HeroBody hero_;
   map::MapData map_;
   Place place_;
+  // Where the last arrival wanted the hero, before the ground search.
+  glm::vec3 arrival_wanted_{0.0F};
   Saved saved_;
   Progress progress_;
   PerMap per_map_;

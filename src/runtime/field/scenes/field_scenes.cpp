@@ -291,9 +291,8 @@ void play_scene(FieldScenes& scenes, Field& field, Explore& explore, std::int32_
   if (info->place) entry->place = std::pair{info->place->position, info->place->facing};
   const float h = field.hero_height();
   const map::MapData& map = field.map();
-  const PlayPlan plan = plan_play(entry, field.per_map().map_id, scene_arrival, [&](map::Vec3 p) {
-    return map.on_dry_ground(p.x, p.z, p.y + h, h).transform([&](float y) { return map::Vec3{p.x, y, p.z}; });
-  });
+  const PlayPlan plan =
+      plan_play(entry, field.per_map().map_id, scene_arrival, [&](map::Vec3 p) { return map.snap(p, h); });
   if (const auto* there = std::get_if<OnMap>(&plan)) {
     scenes.chained = std::move(previous);
     if (auto code = map_code(assets, there->map))

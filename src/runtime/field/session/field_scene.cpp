@@ -373,9 +373,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (grotto_floor(gpu, textures)) return std::nullopt;
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
-  const auto id = map_id(assets_, pending->destination);
-  if (!id) return std::nullopt;
-  session::Warp w{.map = *id, .position = {}, .facing = {}, .scene = pending->event};
+  // A map missing from the map list is entered all the same, its map-list
+  // values taking their defaults.
+  session::Warp w{.map = std::move(pending->destination), .position = {}, .facing = {}, .scene = pending->event};
   if (!pending->spawn) {
     w.position = std::array<float, 3>{pending->arrival.x, pending->arrival.y, pending->arrival.z};
     w.facing = pending->arrival_yaw;
@@ -509,14 +509,12 @@ std::optional<battle::BattleScreen> FieldSceneImpl::battle_screen() const {
 }
 
 core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) {
-  auto code = map_code(assets_, warp.map);
-  if (!code) return std::unexpected(core::Error::format("carte {} : absente de la liste des cartes", warp.map));
   std::optional<std::pair<map::Vec3, float>> at;
   if (warp.position)
     at =
         std::pair{map::Vec3{(*warp.position)[0], (*warp.position)[1], (*warp.position)[2]}, warp.facing.value_or(0.0F)};
   GpuMaps maps(gpu, textures, cache_, models_);
-  LUMO_TRY(field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene)));
+  LUMO_TRY(field_.enter(maps, map::Warp::to(warp.map, at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
@@ -553,6 +551,8 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
       Field::load(load.assets, maps, hero, env,
                   {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
   if (!field) return std::unexpected(std::move(field).error());
+  // The arrival gave the hero the look of the story's stage.
+  if (std::exchange(field->outbox().hero_reload, false)) (void)hero.load(load.assets, field->saved().look);
   FieldDrawing drawing(load.gpu, load.assets, load.textures, &load.font, lookup("LUMO_DEBUG_MINIMAP").has_value());
   drawing.arrive(load.gpu, load.assets, load.textures, *field);
   if (hero.error()) std::cerr << fmt::format("héros : {}\n", hero.error()->message());

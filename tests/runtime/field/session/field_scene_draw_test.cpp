@@ -350,11 +350,9 @@ TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
 // what a map that is left holds is freed.
 TEST_F(FieldSceneDraw, FiftyMapChangesKeepTheRenderersBuffersAndTexturesFlat) {
   input::Input input{input::Bindings{}};
-  const auto m01 = map_id(*assets_, "M01"), d01 = map_id(*assets_, "D01");
-  ASSERT_TRUE(m01 && d01);
   std::vector<std::pair<std::size_t, std::size_t>> live;  // after each change: meshes, textures
   for (int change = 1; change <= 50; ++change) {
-    const std::int32_t to = change % 2 == 1 ? *d01 : *m01;
+    const std::string to = change % 2 == 1 ? "D01" : "M01";
     ASSERT_TRUE(scene_->enter(gpu_, textures_, {.map = to, .position = {}, .facing = {}, .scene = {}}));
     step(input, 2);
     live.emplace_back(gpu_.live_meshes(), gpu_.live_textures());
