@@ -258,6 +258,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
     if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
     preview_frame(gpu, textures, dt);
+    map_frame(gpu, dt);
     drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
     drawing_.prepare_online(gpu, textures, shown_lines(online_));
     return std::nullopt;
@@ -356,15 +357,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       drawing_.set_hero(hero.take());
   }
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
-  // The map's pieces that scenes and doors moved, and its own animations
-  // (water, flames, scrolling textures, opening furniture) at the field time.
-  map::apply_node_moves(field_.map(), gpu);
-  map::animate(field_.map(), gpu, explore_.time);
+  map_frame(gpu, dt);
   drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
   drawing_.prepare_online(gpu, textures, shown_lines(online_));
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
-  drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
-                      static_cast<float>(gpu.size().height));
   drawing_.pose_roamers(gpu, textures, assets_, encounters_.roaming ? &*encounters_.roaming : nullptr);
   drawing_.pose_transitions(gpu, textures, assets_, field_);
   remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
@@ -381,6 +377,16 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     w.facing = pending->arrival_yaw;
   }
   return w;
+}
+
+void FieldSceneImpl::map_frame(gfx::GpuDevice& gpu, float dt) {
+  // The map's pieces that scenes and doors moved, and its own animations
+  // (water, flames, scrolling textures, opening furniture) at the field time.
+  map::apply_node_moves(field_.map(), gpu);
+  map::animate(field_.map(), gpu, explore_.time);
+  mapfx_frame(field_, explore_, dt);
+  drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
+                      static_cast<float>(gpu.size().height));
 }
 
 bool FieldSceneImpl::menu_frame(const input::Input& input, float dt) {
@@ -437,9 +443,8 @@ std::array<double, 3> FieldSceneImpl::clear_color() const {
   if (creation() != nullptr) return {0.0, 0.0, 0.0};
   // The preview's model stands on dark brown.
   if (menu_.open() && equip_model_) return draw::clear_color({.equip_preview = true});
-  // A battle's stage stands under the open sky.
-  if (running_battle() != nullptr) return draw::clear_color({.battle = true});
-  return drawing_.clear_color(field_);
+  // A battle's stage stands under the open sky, but inside a grotto.
+  return drawing_.clear_color(field_, running_battle() != nullptr);
 }
 
 const scene::Stage* FieldSceneImpl::running_stage() const {

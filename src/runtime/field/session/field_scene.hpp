@@ -131,6 +131,9 @@ class FieldSceneImpl final : public session::FieldScene {
   MenuHost menu_;
   // One frame of the menu loop when nothing else holds the field; true when it took the frame.
   bool menu_frame(const input::Input& input, float dt);
+  // On every frame, whatever holds the field: the map's moved pieces, its
+  // animations and its screen effect, laid out for the window.
+  void map_frame(gfx::GpuDevice& gpu, float dt);
   // The party's group tricks, played on the hero's model.
   FieldTricks tricks_;
   // The equipment screen's preview model, and the field time it is posed at.

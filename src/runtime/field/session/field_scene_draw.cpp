@@ -596,8 +596,9 @@ void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sp
       world_marks_of(field, explore));
 }
 
-std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {
+std::array<double, 3> FieldDrawing::clear_color(const Field& field, bool battle) const {
   draw::ClearInput c;
+  c.battle = battle;
   c.open_sky = field.per_map().sky;
   c.grotto = field.grotto.run.has_value();
   return draw::clear_color(c);

@@ -162,7 +162,9 @@ class FieldDrawing {
   const MapFxModels& mapfx() const { return mapfx_; }
 
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
-  std::array<double, 3> clear_color(const Field& field) const;
+  // The frame's background: sky blue under an open sky and behind a battle,
+  // black inside a grotto (its battles too) and indoors.
+  std::array<double, 3> clear_color(const Field& field, bool battle) const;
   // The story page's world map into `rect`: the places seen, the hero and the ship.
   void story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const;
 

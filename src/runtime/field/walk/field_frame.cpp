@@ -240,9 +240,11 @@ void field_frame(Field& field, Explore& explore, const FrameInput& input, float 
   dt = clean_dt(dt);
   explore.camera.approach.step(dt);
   world_frame(field, explore, input, dt, kit);
-  if (!explore.mapfx.layers.empty()) {
-    mapfx::update(explore.mapfx, dt, phase(explore.clock.value), effect_ground(field));
-  }
+}
+
+void mapfx_frame(const Field& field, Explore& explore, float dt) {
+  if (explore.mapfx.layers.empty()) return;
+  mapfx::update(explore.mapfx, clean_dt(dt), phase(explore.clock.value), effect_ground(field));
 }
 
 bool travel_frame(Field& field, Explore& explore, float dt) {

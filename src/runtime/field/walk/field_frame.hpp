@@ -136,9 +136,13 @@ Explore start_explore(const Field& field, const EnvLookup& env);
 void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
 
 // One frame. A frame with a map change waiting leaves everything alone (the
-// approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
+// approach aside), so that the change is returned first. A dt below 0 or not
 // finite counts as 0.
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
+// The map's screen effect (fog, rain) by the clock's phase and the ground
+// under the hero: on every frame of the field, whatever holds it (a scene, a
+// battle, the menu, a map change waiting).
+void mapfx_frame(const Field& field, Explore& explore, float dt);
 // The zoom family's frame, first in the world step: the line a menu command
 // left opens as the window, the test hook's start is queued once the field
 // has run a second, a queued start begins when no window is open, and the

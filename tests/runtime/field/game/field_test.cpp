@@ -527,6 +527,56 @@ TEST_F(SampleField, AnExitToAnUnlistedMapChangesMapWithTheDefaults) {
   EXPECT_EQ(field.per_map().world_place, (std::pair<std::int32_t, std::pair<float, float>>{0, {0.0F, 0.0F}}));
 }
 
+// The map lives on every frame of the field: under the field menu the hall's
+// pieces animate and its fog scrolls; during a scene the fog scrolls too.
+TEST_F(SampleField, TheMapAnimatesAndItsFogScrollsUnderTheMenuAndInAScene) {
+  // The village takes the hall's fog.
+  const auto path = mods_ / "data" / "map" / "M01.ambl" / "M01.dat";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(core::write_file(path, test::table_bytes({test::entry(109, {test::s("K01fog")})})));
+  lumo::testing::FakeFont font;
+  auto loaded =
+      load_field_scene({rig_.gpu, *assets_, font, rig_.textures, false, rig_.look, rig_.name, nullptr, std::nullopt});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  auto& scene = dynamic_cast<FieldSceneImpl&>(**loaded);
+  input::Input input{input::Bindings{}};
+  const auto frames = [&](int n) {
+    for (int f = 0; f < n; ++f) {
+      (void)scene.update(rig_.gpu, rig_.textures, input, 1.0F / 30.0F);
+      input.end_frame();
+    }
+  };
+  const auto scroll = [&] { return scene.explore().mapfx.layers.at(0).scroll; };
+  const auto vertices = [&] {
+    std::vector<std::vector<gfx::MeshVertex>> out;
+    for (const map::GpuPart& part : scene.field().map().parts)
+      out.push_back(part.mesh.handle != 0 ? rig_.gpu.meshes.at(part.mesh.handle - 1).vertices
+                                          : std::vector<gfx::MeshVertex>{});
+    return out;
+  };
+
+  ASSERT_TRUE(scene.enter(rig_.gpu, rig_.textures,
+                          {.map = std::string(test::FEATURES_MAP), .position = {}, .facing = {}, .scene = {}}));
+  frames(1);
+  input.press(input::Action::Menu);
+  frames(1);
+  ASSERT_TRUE(scene.menu_open());
+  frames(29);
+  const auto pieces = vertices();
+  const auto fog = scroll();
+  frames(60);
+  ASSERT_TRUE(scene.menu_open());
+  EXPECT_NE(vertices(), pieces) << "the hall's flowing tile moves under the menu";
+  EXPECT_NE(scroll(), fog) << "its fog scrolls under the menu";
+
+  ASSERT_TRUE(scene.enter(rig_.gpu, rig_.textures, {.map = "M01", .position = {}, .facing = {}, .scene = 10}));
+  ASSERT_NE(scene.running_stage(), nullptr) << "the village's first scene waits for its line";
+  const auto before = scroll();
+  frames(10);
+  ASSERT_NE(scene.running_stage(), nullptr);
+  EXPECT_NE(scroll(), before) << "the fog scrolls during the scene";
+}
+
 TEST_F(SampleField, TheSessionsFieldScene) {
   lumo::testing::FakeFont font;
   auto scene =
