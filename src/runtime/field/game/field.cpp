@@ -1,6 +1,7 @@
 #include "runtime/field/game/field.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@
 #include "runtime/field/game/map_music.hpp"
 #include "runtime/field/game/sky_landing.hpp"
 #include "runtime/field/game/story_pieces.hpp"
+#include "runtime/field/game/trace_text.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/scene/event_list.hpp"
 
@@ -50,9 +52,15 @@ GroundAt ground_of(const map::Ground& floor) {
 
 }  // namespace
 
+std::optional<GatherTrace> Field::gather_trace() const {
+  if (!env_.vars.debug_gather) return std::nullopt;
+  return GatherTrace{env_.trace, assets_.is_dir(SPARKLE_MODEL)};
+}
+
 void Field::place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const {
+  const auto trace = gather_trace();
   m.sparkles = place_sparkles(field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
-                              ground_of(next.ground), rng);
+                              ground_of(next.ground), rng, trace ? &*trace : nullptr);
   m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
 }
 
@@ -68,7 +76,9 @@ void Field::sync_sparkles() {
   }
   // The generator is drawn only when a point comes back.
   if (missing.empty()) return;
-  auto fresh = place_sparkles(missing, code, saved_.gathered, saved_.playtime, ground_of(map_.ground), rng_);
+  const auto trace = gather_trace();
+  auto fresh = place_sparkles(missing, code, saved_.gathered, saved_.playtime, ground_of(map_.ground), rng_,
+                              trace ? &*trace : nullptr);
   sparkles.insert(sparkles.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
@@ -95,6 +105,16 @@ void Field::recast(bool anew) {
   apply_story_pieces(map_, progress_.story);
   refresh_cast(cast, cast_of(assets_, map::npc::area_of(map_.code), per_map_.map_id, progress_, progress_.global,
                              saved_.rencontre.register_));
+  trace_cast();
+}
+
+void Field::trace_cast() const {
+  if (!env_.vars.debug_npc) return;
+  for (const map::npc::Placement& p : per_map_.cast.npcs) {
+    const auto ground = map_.ground.height(p.position.x, p.position.z, p.position.y + 2.0F);
+    env_.trace(fmt::format("PNJ {} {} type {} en {} orientation {:.2f} sol {}\n", p.id, trace::maybe(p.name), p.kind,
+                           trace::point(p.position), p.facing, trace::maybe(ground)));
+  }
 }
 
 std::string no_ground(std::string_view code) { return fmt::format("{} : aucun sol praticable", code); }
@@ -186,6 +206,7 @@ void Field::commit(Arrival a) {
   }
   if (a.town) last_town_ = std::move(*a.town);
   follow_celestial();
+  trace_cast();
   // The hero shows on the new map at once, unless a zoom that left the old
   // map lands on this one.
   travel.hero_visible = true;
@@ -342,6 +363,13 @@ Place Field::resume_place() const {
 
 std::optional<Examined> Field::examine(double time, const ExamineStory& story, const PocketGive& pocket) {
   auto& treasures = per_map_.treasures;
+  if (env_.vars.debug_treasure) {
+    const glm::vec3 hero = place_.position;
+    for (const FieldTreasure& t : treasures)
+      env_.trace(fmt::format("trésor {} en {} : distance {:.2f} (héros {}, taille {:.2f})\n", t.spot.kind.debug(),
+                             trace::point(t.spot.pos), std::hypot(t.spot.pos.x - hero.x, t.spot.pos.z - hero.z),
+                             trace::point(hero), hero_.height));
+  }
   const auto k = treasure_in_front(treasures, place_.position, place_.facing, hero_.height);
   if (!k) return std::nullopt;
   const Assets& assets = assets_;

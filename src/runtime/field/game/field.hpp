@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -66,6 +67,10 @@ class MapLoader {
 // seeds the generator, and the lookup of the item table for old journals.
 struct FieldEnv {
   FieldTestVars vars;
+  // Where the traces the test variables ask for go, a line at a time: the error output.
+  std::function<void(const std::string&)> trace = [](const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  };
   std::function<std::int64_t()> nanoseconds_since_1970 = [] { return std::int64_t{1}; };
   PocketItem pocket_item = [](std::uint32_t) { return false; };
 };
@@ -218,6 +223,9 @@ class Field {
   hazards::Steps hazards;
   // The zoom family of transitions and what the menu asked of them.
   zoom::Travel travel;
+  // A visit to the realm began on this map: the shared world calls the other
+  // players standing on it into the realm.
+  std::optional<std::int32_t> realm_call_from;
   // The celestial state the story set (0 none, 1 tinted, 2 untinted); none:
   // the story's stage decides.
   std::optional<std::uint8_t> celestial;
@@ -266,6 +274,10 @@ class Field {
   void follow_celestial();
   // The gather points and the treasures of map `next`, placed anew.
   void place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const;
+  // LUMO_DEBUG_GATHER's trace of the sparkles placed, when it is set.
+  std::optional<GatherTrace> gather_trace() const;
+  // LUMO_DEBUG_NPC: a line for each character of the cast.
+  void trace_cast() const;
 
   Assets assets_;
   FieldEnv env_;
@@ -286,6 +298,9 @@ class Field {
   std::uint64_t seed_ = 1;
   map::treasure::Rng rng_;
 };
+
+// The model of the gather points' sparkles.
+inline constexpr std::string_view SPARKLE_MODEL = "data/bin/icon.nsarc/ev999990300.chr";
 
 // The error of an arrival with no ground under the hero.
 std::string no_ground(std::string_view code);

@@ -310,6 +310,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // until the battle that follows starts.
   if (scenes_.running()) {
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
+    drawing_.sync_save_icon(gpu, textures, assets_, running_stage(), std::cerr);
     if (const auto n = std::exchange(scenes_.fx.battle_wipe, std::nullopt)) {
       const auto record = *n >= 0 ? battle::data::event_battle(assets_, *n) : std::nullopt;
       const auto music =
@@ -330,6 +331,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     for (const std::uint8_t player : std::exchange(encounters_.models_back, {}))
       remote_models_.give_back(assets_, player);
   }
+  // A call into the realm from another player waits for a free field.
+  const bool free = !scenes_.running() && !explore_.talk.talk.dialogue && !explore_.talk.desk.open() &&
+                    !encounters_.battle && !encounters_.wipe && !field_.travel.boarding && !field_.travel.zooming;
+  take_realm_call(online_, field_, free);
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
   if (std::exchange(explore_.story_page, false))
@@ -535,6 +540,8 @@ void FieldSceneImpl::start_online(std::shared_ptr<net::NetStarter> net, const En
   fight_trace_ = fight.has_value();
   fight_hook_ = fight ? fight_hook(*fight) : std::nullopt;
   online_.log = &std::cerr;
+  online_.realm_call_hook = env("LUMO_REALM_CALL").has_value();
+  online_.trace_story = env("LUMO_DEBUG_STORY").has_value();
   if (const auto value = env("LUMO_NET")) apply_net_request(online_, field_, parse_net_request(*value), std::cerr);
 }
 

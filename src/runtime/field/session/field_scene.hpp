@@ -50,7 +50,10 @@ class FieldSceneImpl final : public session::FieldScene {
   session::CreationDrawing* creation() const override;
   std::array<double, 3> clear_color() const override;
   void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;
-  gfx::Sprites overlay_sprites(float, float) override { return {}; }
+  // The save pen while a scene performs the end-of-game save.
+  gfx::Sprites overlay_sprites(float w, float h) override {
+    return drawing_.save_icon_sprites(w, h, running_stage(), explore_.time);
+  }
 
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }

@@ -604,4 +604,36 @@ std::array<double, 3> FieldDrawing::clear_color(const Field& field, bool battle)
   return draw::clear_color(c);
 }
 
+void FieldDrawing::sync_save_icon(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                  const scene::Stage* stage, std::ostream& err) {
+  if (save_icon_ || stage == nullptr || !stage->save_icon) return;
+  save_icon_.emplace();
+  auto pen = gfx::load_cell_animation(assets, gpu, textures, SAVE_PEN);
+  if (!pen || pen->animations.animations.size() < 2) {
+    err << "plume de sauvegarde : data/ani/pen.pac illisible\n";
+    return;
+  }
+  for (const auto& cell : pen->cells) {
+    if (!cell) {
+      save_icon_->cells.emplace_back();
+      continue;
+    }
+    save_icon_->cells.push_back(
+        topscreen::SaveIconCell{cell->texture,
+                                {static_cast<float>(cell->anchor_x), static_cast<float>(cell->anchor_y)},
+                                {static_cast<float>(cell->width), static_cast<float>(cell->height)}});
+  }
+  save_icon_->turning = std::move(pen->animations.animations[1]);
+}
+
+gfx::Sprites FieldDrawing::save_icon_sprites(float w, float h, const scene::Stage* stage, double time) const {
+  if (stage == nullptr || !save_icon_ || !save_icon_->turning) return {};
+  const double ticks = std::floor(std::max(time, 0.0) * 60.0);
+  const auto tick = static_cast<std::uint32_t>(std::min(ticks, 4294967295.0));
+  const formats::nitro::RnanFrame* f = formats::nitro::Rnan::frame_at(*save_icon_->turning, tick);
+  if (f == nullptr) return {};
+  const topscreen::SaveIconFrame frame{f->cell, f->translation[0], f->translation[1]};
+  return topscreen::overlay_sprites(w, h, stage->save_icon, save_icon_->cells, frame);
+}
+
 }  // namespace lumo::field

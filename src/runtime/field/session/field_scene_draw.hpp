@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/nitro/rnan.hpp"
 #include "runtime/battle/draw/fighter_models.hpp"
 #include "runtime/field/draw/field_draw.hpp"
 #include "runtime/field/draw/minimap.hpp"
+#include "runtime/field/draw/top_screen.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/online/online.hpp"
 #include "runtime/field/session/mapfx_models.hpp"
@@ -108,6 +110,14 @@ class ModelHero final : public HeroLoader {
   std::optional<core::Error> error_;
 };
 
+// The pen of the end-of-game save: its cells and its turning (the cell
+// animation's second sequence).
+struct SaveIcon {
+  std::vector<std::optional<topscreen::SaveIconCell>> cells;
+  std::optional<formats::nitro::RnanAnimation> turning;
+};
+inline constexpr std::string_view SAVE_PEN = "data/ani/pen.pac";
+
 class FieldDrawing {
  public:
   // The index is built once; the plain textures are made here.
@@ -175,6 +185,17 @@ class FieldDrawing {
   const std::optional<Minimap>& minimap() const { return minimap_; }
   const std::optional<Minimap>& world_map() const { return world_map_; }
 
+  // Each frame of a scene: the save pen, loaded once a game the first time
+  // a scene (`stage`) shows it; a pen that cannot be read is said once on
+  // `err` and not tried again in this game.
+  void sync_save_icon(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const scene::Stage* stage,
+                      std::ostream& err);
+  // The pen turning in the corner while the scene shows it, over everything
+  // else of a w × h window, at field time `time`.
+  gfx::Sprites save_icon_sprites(float w, float h, const scene::Stage* stage, double time) const;
+  // The pen's cells, when it was tried: none loaded when it could not be read.
+  const std::optional<SaveIcon>& save_icon() const { return save_icon_; }
+
  private:
   // The sprite frames of a character's name, read once.
   std::shared_ptr<const SpriteFrames> sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
@@ -219,6 +240,7 @@ class FieldDrawing {
   ExpressModels express_;
   TransitionEffects transition_fx_;
   scene::PuppetCache transition_cache_;
+  std::optional<SaveIcon> save_icon_;
 };
 
 // The names on the top screen's panels: the hero's, then the party's.

@@ -270,6 +270,8 @@ bool ask_realm(Field& f, FieldTalk& t) {
 
 void answer_realm(Field& f, std::uint32_t state, std::int32_t answer) {
   if (realm::answer(f.progress().realm_visit, state, answer == 0 ? 0U : 1U)) {
+    // The other players on this map are called in with the party.
+    f.realm_call_from = f.per_map().map_id;
     warp_to(f, realm::REALM_MAP, realm::REALM_ARRIVAL, realm::ARRIVAL_YAW);
   } else {
     f.progress().global.erase(realm::VISIT_FLAG);

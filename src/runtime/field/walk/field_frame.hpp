@@ -134,6 +134,11 @@ Explore start_explore(const Field& field, const EnvLookup& env);
 // After every arrival: the clock's map rule, the map's yaw, bob and approach,
 // and the map's screen effect.
 void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
+// LUMO_DEBUG_WARP's lines after an arrival: the place wanted and the place
+// found, whether the walls push the hero there by more than IN_WALL, and
+// each exit of the map.
+inline constexpr float IN_WALL = 0.05F;
+std::string arrival_trace(const Field& field);
 
 // One frame. A frame with a map change waiting leaves everything alone (the
 // approach aside), so that the change is returned first. A dt below 0 or not

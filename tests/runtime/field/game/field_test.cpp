@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
@@ -575,6 +576,61 @@ TEST_F(SampleField, TheMapAnimatesAndItsFogScrollsUnderTheMenuAndInAScene) {
   frames(10);
   ASSERT_NE(scene.running_stage(), nullptr);
   EXPECT_NE(scroll(), before) << "the fog scrolls during the scene";
+}
+
+// The traces the test variables ask for: a line for each character placed,
+// each treasure looked at, each gather point's sparkle, and after an arrival
+// the place wanted and found with each exit of the map.
+TEST_F(SampleField, TheTracesSayWhatTheFieldPlaced) {
+  std::vector<formats::cfgbin::Value> v(32, formats::cfgbin::Int{0});
+  v[0] = formats::cfgbin::Int{4};
+  v[1] = formats::cfgbin::Int{17000};
+  v[5] = formats::cfgbin::Int{5};
+  v[8] = formats::cfgbin::Int{2};
+  v[10] = formats::cfgbin::Int{3};
+  const auto points = mods_ / "data" / "scenario" / "flditem.pac" / "F07flditem.bin";
+  std::filesystem::create_directories(points.parent_path());
+  ASSERT_TRUE(core::write_file(points, formats::CfgBin{{formats::Entry{0x66, v}}}.to_bytes().value()));
+
+  std::string lines;
+  FieldEnv env;
+  env.vars.debug_npc = true;
+  env.vars.debug_gather = true;
+  env.vars.debug_treasure = true;
+  env.trace = [&lines](const std::string& line) { lines += line; };
+  auto field = start(rig_.new_game(), env);
+  ASSERT_TRUE(field) << field.error().to_string();
+  const auto& npcs = field->per_map().cast.npcs;
+  ASSERT_FALSE(npcs.empty());
+  const auto& first = npcs.front();
+  EXPECT_TRUE(
+      lines.starts_with(fmt::format("PNJ {} {} type {} en [{:.2f}, {:.2f}, {:.2f}] orientation {:.2f} sol ", first.id,
+                                    first.name ? fmt::format("Some(\"{}\")", *first.name) : "None", first.kind,
+                                    first.position.x, first.position.y, first.position.z, first.facing)))
+      << lines;
+  EXPECT_EQ(std::ranges::count(lines, '\n'), static_cast<std::ptrdiff_t>(npcs.size())) << "one line a character";
+
+  lines.clear();
+  field->place().position = {6, 0, 5};
+  field->place().facing = 0.0F;
+  ASSERT_TRUE(field->examine(1.0));
+  EXPECT_TRUE(
+      lines.starts_with("trésor Chest { blue: false, locked: false } en [6.00, 0.00, 6.00] : distance 1.00 "
+                        "(héros [6.00, 0.00, 5.00], taille 1.00)\n"))
+      << lines;
+  EXPECT_EQ(std::ranges::count(lines, '\n'), 4) << "one line a treasure of the map";
+
+  lines.clear();
+  FlatMaps flat;
+  ASSERT_TRUE(field->enter(flat, map::Warp::to("F07", std::pair{map::Vec3{0, 0.5F, 0}, 0.0F}, std::nullopt)));
+  EXPECT_EQ(lines, "récolte 4 : objet 17000 en [2.0, 0.0, 3.0] sol Some(0.0) haut Some(0.0) modèle false\n");
+  field->map().warps.push_back(map::Warp::to("M01", std::nullopt, std::nullopt));
+  field->map().warps.back().center = {1, 0, 2};
+  field->map().warps.back().half = {0.5F, 1, 0.25F};
+  field->map().warps.back().rotation = 1.5F;
+  EXPECT_EQ(arrival_trace(*field),
+            "arrivée F07 en [0.00, 0.50, 0.00] -> [0.00, 0.00, 0.00] : libre (héros de 1.000)\n"
+            "sortie M01 : centre [1.00, 0.00, 2.00] demi-taille [0.50, 1.00, 0.25] rotation 1.50\n");
 }
 
 TEST_F(SampleField, TheSessionsFieldScene) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_pictures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -479,6 +481,52 @@ TEST_F(FieldSceneDraw, TheClockAndThePlayTimeGoOnUnderTheMenu) {
   EXPECT_NEAR(explore.time - time, 1.0, 1e-4);
   EXPECT_GT(explore.clock.value, clock);
   EXPECT_EQ(impl().field().saved().clock, explore.clock.value);
+}
+
+// The save pen of the end-of-game save: read from "data/ani/pen.pac" the
+// first time a scene shows it, drawn turning at the corner of the main
+// screen by the animation's second sequence; a pen that cannot be read is
+// said once and never tried again.
+TEST_F(FieldSceneDraw, TheScenesSavePenTurnsInTheCorner) {
+  FieldDrawing& drawing = impl().drawing();
+  scene::Stage stage;
+  std::ostringstream err;
+  drawing.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  EXPECT_FALSE(drawing.save_icon()) << "nothing is read before a scene shows the pen";
+
+  stage.save_icon = true;
+  drawing.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  drawing.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  EXPECT_EQ(err.str(), "plume de sauvegarde : data/ani/pen.pac illisible\n") << "said once";
+  EXPECT_TRUE(drawing.save_icon());
+  EXPECT_TRUE(drawing.save_icon_sprites(256.0F, 192.0F, &stage, 1.0).empty());
+
+  const auto path = mods_.path() / "data" / "ani" / "pen.pac";
+  std::filesystem::create_directories(path.parent_path());
+  // The second sequence shows cell 1 moved by (3, 4) for half a second, then cell 0.
+  const std::vector<test::AnimationDesc> turns{{.frames = {{.duration = 60, .element = test::element_0(0)}}},
+                                               {.frames = {{.duration = 30, .element = test::element_2(1, 3, 4)},
+                                                           {.duration = 30, .element = test::element_2(0, 0, 0)}},
+                                                .kind = 2,
+                                                .mode = 2}};
+  ASSERT_TRUE(core::write_file(path, test::cell_animation_pack(2, turns)));
+  auto loaded = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, battle_});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  FieldDrawing& fresh = dynamic_cast<FieldSceneImpl&>(**loaded).drawing();
+  fresh.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  ASSERT_TRUE(fresh.save_icon());
+  ASSERT_EQ(fresh.save_icon()->cells.size(), 2U);
+  // A 512 × 192 window: the main screen is 256 × 192 at its middle.
+  const gfx::Sprites first = fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.25);
+  ASSERT_EQ(first.size(), 1U);
+  EXPECT_EQ(first[0].tex, fresh.save_icon()->cells[1]->texture);
+  EXPECT_EQ(first[0].rect, (std::array<float, 4>{128.0F + 219.0F, 156.0F, 8.0F, 8.0F}));
+  const gfx::Sprites later = fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.75);
+  ASSERT_EQ(later.size(), 1U);
+  EXPECT_EQ(later[0].tex, fresh.save_icon()->cells[0]->texture);
+  stage.save_icon = false;
+  EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.75).empty()) << "only while the scene shows it";
+  EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, nullptr, 0.75).empty()) << "only during a scene";
 }
 
 }  // namespace
