@@ -451,7 +451,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
       conn->finish();
       return;
     }
-    auto& admitted = std::get<net::RoomState::Admitted>(decision);
+    auto& admitted = std::get<net::HostState::Admitted>(decision);
     auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
     if (!welcome) {
       // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
@@ -522,7 +522,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     events.push(net::event::Left{id});
   }
 
-  net::RoomState state_;
+  net::HostState state_;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_{impl_.io};
   AcceptBackoff backoff_{"réseau"};

@@ -190,6 +190,7 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
         spots.push_back(at(walkers_[k].trail.pos, r));
       }
     }
+    if (stage == nullptr && follower_) spots.push_back(at(follower_->trail.pos, r));
     const auto& npcs = field.per_map().cast.npcs;
     for (std::size_t i = 0; i < npcs.size(); ++i) {
       if (!npcs[i].name) continue;
@@ -275,13 +276,27 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   down.reserve(party.size());
   for (const auto& member : party) down.push_back(walker_down(member));
   const std::vector<std::size_t> order = hero::walk_order(down);
+  // The story's companion closes the file: made when the story names another
+  // sheet, gone when it names none; a sheet that gives none is tried once.
+  const std::optional<std::int32_t>& attached = field.progress().companion;
+  const std::optional<std::uint32_t> sheet =
+      attached && *attached >= 0 ? std::optional(static_cast<std::uint32_t>(*attached)) : std::nullopt;
+  if (sheet != follower_sheet_) {
+    follower_sheet_ = sheet;
+    follower_.reset();
+    if (sheet) follower_ = hero::Follower::load(gpu, assets, textures, *sheet, place.position, place.facing);
+    if (sheet && !follower_ && trace_) std::cerr << fmt::format("compagnon de l'histoire {} : aucun modèle\n", *sheet);
+    remade = remade || follower_.has_value();
+  }
   if (remade) {
     std::vector<hero::Trail> trails;
     for (const WalkerModel& w : walkers_) trails.push_back(w.trail);
     const hero::MapGround ground(field.map());
-    const auto spots = hero::behind_spots(&ground, place.position, place.facing, field.hero_height(), order.size());
+    const std::size_t count = order.size() + (follower_ ? 1 : 0);
+    const auto spots = hero::behind_spots(&ground, place.position, place.facing, field.hero_height(), count);
     hero::place_file(trails, order, spots, place.position, place.facing);
     for (std::size_t k = 0; k < walkers_.size(); ++k) walkers_[k].trail = trails[k];
+    if (follower_) follower_->trail.reset(count > 1 ? spots[count - 2] : place.position, spots.back(), place.facing);
   }
   glm::vec3 leader = place.position;
   for (const std::size_t k : order) {
@@ -303,6 +318,10 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       else
         w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, at);
     }
+  }
+  if (follower_) {
+    follower_->update(leader, hero::GAPS, dt);
+    follower_->refresh(gpu, hero::hero_scale(), field.travel.zoom_height);
   }
 
   // The map's characters, each with its own model of its name's folder, or
@@ -528,6 +547,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     }
     in.walkers.push_back(std::move(out));
   }
+  if (follower_) in.companion = mesh_list(follower_->model);
   // One list per character, so that a scene hides characters by their index.
   in.npcs.reserve(cast_.size());
   for (const PropModel& c : cast_) {

@@ -28,6 +28,7 @@
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/gfx/ui_pictures.hpp"
+#include "runtime/hero/follower.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/trail.hpp"
 #include "runtime/map/roaming.hpp"
@@ -164,6 +165,8 @@ class FieldDrawing {
   void pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field);
   const scene::SceneMeshes& transition_meshes() const { return transition_fx_.meshes(); }
   const std::vector<WalkerModel>& walkers() const { return walkers_; }
+  // The story's companion following the file, when the story attached one that does not fight.
+  const std::optional<hero::Follower>& follower() const { return follower_; }
   const std::vector<PropModel>& cast_models() const { return cast_; }
   const std::vector<PropModel>& treasure_models() const { return treasures_; }
 
@@ -241,6 +244,9 @@ class FieldDrawing {
   TransitionEffects transition_fx_;
   scene::PuppetCache transition_cache_;
   std::optional<SaveIcon> save_icon_;
+  // The story's companion and the attendant sheet it was made from.
+  std::optional<hero::Follower> follower_;
+  std::optional<std::uint32_t> follower_sheet_;
 };
 
 // The names on the top screen's panels: the hero's, then the party's.

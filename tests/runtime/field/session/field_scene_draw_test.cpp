@@ -483,6 +483,51 @@ TEST_F(FieldSceneDraw, TheClockAndThePlayTimeGoOnUnderTheMenu) {
   EXPECT_EQ(impl().field().saved().clock, explore.clock.value);
 }
 
+// The story's companion (the sample's attendant sheet 0, model s210, who
+// does not fight) closes the file one gap behind the last companion, walks
+// after it and is drawn outside scenes; without a companion, or with a sheet
+// that gives none, nobody follows.
+TEST_F(FieldSceneDraw, TheStorysCompanionWalksBehindTheFile) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  Field& field = impl().field();
+  party::Member mate = party::Member::make("Tom", false, 1, Appearance::initial());
+  mate.hp = 12;
+  field.saved().party.push_back(std::move(mate));
+  field.progress().companion = 0;
+  step(input);
+  const auto& follower = impl().drawing().follower();
+  ASSERT_TRUE(follower) << "sheet 0 gives the field its companion";
+  const glm::vec3 hero = field.place().position;
+  const glm::vec3 mate_at = impl().drawing().walkers().at(0).trail.pos;
+  const auto flat = [](glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2{a.x - b.x, a.z - b.z}); };
+  EXPECT_NEAR(flat(mate_at, hero), hero::GAPS.second, 1e-3F);
+  EXPECT_NEAR(flat(follower->trail.pos, mate_at), hero::GAPS.second, 1e-3F) << "a gap behind the last walker";
+  EXPECT_NEAR(flat(follower->trail.pos, hero), 2.0F * hero::GAPS.second, 1e-3F);
+
+  // The hero walks on: the file and its companion walk after him.
+  const glm::vec3 start = follower->trail.pos;
+  for (int k = 0; k < 30; ++k) {
+    input.hold(input::Action::Up);
+    ASSERT_EQ(scene_->update(gpu_, textures_, input, 1.0F / 30.0F), std::nullopt);
+    input.end_frame();
+  }
+  ASSERT_GT(flat(field.place().position, hero), 1.0F);
+  EXPECT_GT(flat(follower->trail.pos, start), 0.2F) << "it walks";
+  EXPECT_NE(follower->trail.anim, "stand");
+  const draw::FieldDrawInput in = impl().drawing().input(field, impl().explore(), 640, 480);
+  ASSERT_FALSE(in.companion.empty());
+  EXPECT_EQ(in.companion.front().mesh, &follower->model.gpu_.front().mesh);
+
+  field.progress().companion = 5;
+  step(input);
+  EXPECT_FALSE(impl().drawing().follower()) << "no sheet 5";
+  field.progress().companion.reset();
+  step(input);
+  EXPECT_FALSE(impl().drawing().follower());
+  EXPECT_TRUE(impl().drawing().input(field, impl().explore(), 640, 480).companion.empty());
+}
+
 // The save pen of the end-of-game save: read from "data/ani/pen.pac" the
 // first time a scene shows it, drawn turning at the corner of the main
 // screen by the animation's second sequence; a pen that cannot be read is
