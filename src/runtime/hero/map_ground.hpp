@@ -4,6 +4,7 @@
 
 #include "runtime/hero/trail.hpp"
 #include "runtime/map/ground_search.hpp"
+#include "runtime/map/map_data.hpp"
 
 namespace lumo::hero {
 
