@@ -37,7 +37,7 @@ struct Peer {
 };
 
 struct Room {
-  net::RoomState state{"Salon de Ana", net::Player{0, "Ana", {}}, 0};
+  net::HostState state{"Salon de Ana", net::Player{0, "Ana", {}}, 0};
   std::array<Peer, PEERS> peers;
   net::EventQueue field;
 

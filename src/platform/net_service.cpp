@@ -79,7 +79,7 @@ core::Result<void> read_messages(net::FrameReader& reader,
   }
 }
 
-std::optional<Greeting> greet(net::RoomState& state, net::Msg first) {
+std::optional<Greeting> greet(net::HostState& state, net::Msg first) {
   auto* hello = std::get_if<net::msg::Hello>(&first);
   if (!hello) return std::nullopt;
   Greeting g;
@@ -88,7 +88,7 @@ std::optional<Greeting> greet(net::RoomState& state, net::Msg first) {
     g.refusal = net::msg::Refused{*reason};
     return g;
   }
-  auto& admitted = std::get<net::RoomState::Admitted>(decision);
+  auto& admitted = std::get<net::HostState::Admitted>(decision);
   auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
   if (!welcome) {
     // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
@@ -103,7 +103,7 @@ std::optional<Greeting> greet(net::RoomState& state, net::Msg first) {
   return g;
 }
 
-core::Result<std::optional<Relayed>> relay_from(net::RoomState& state, std::uint8_t id, net::Msg m) {
+core::Result<std::optional<Relayed>> relay_from(net::HostState& state, std::uint8_t id, net::Msg m) {
   std::visit(
       [&](auto& x) {
         using T = std::decay_t<decltype(x)>;
@@ -626,7 +626,7 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     events.push(net::event::Left{id});
   }
 
-  net::RoomState state_;
+  net::HostState state_;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_{impl_.io};
   AcceptBackoff backoff_{impl_.io.get_executor(), "réseau", impl_.options.accept_settle};

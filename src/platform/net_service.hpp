@@ -123,7 +123,7 @@ struct Greeting {
   std::optional<core::Error> trouble;   // a line for the error output
 };
 // None when the message is no `Hello`: the connection ends without an answer.
-std::optional<Greeting> greet(net::RoomState& state, net::Msg first);
+std::optional<Greeting> greet(net::HostState& state, net::Msg first);
 
 // A guest's message as the host passes it on, with the guest's id: the frame
 // for the other guests and the event for its own field.
@@ -133,7 +133,7 @@ struct Relayed {
   bool look_changed = false;  // the room's list changed with it
 };
 // None for what a host drops from a guest; an error when the message cannot be framed again.
-core::Result<std::optional<Relayed>> relay_from(net::RoomState& state, std::uint8_t id, net::Msg m);
+core::Result<std::optional<Relayed>> relay_from(net::HostState& state, std::uint8_t id, net::Msg m);
 
 // Adds the room a datagram from `from` announces, unless it is no answer, one
 // already found (same address and port) or one past `MAX_FOUND_ROOMS`; whether it did.

@@ -34,12 +34,10 @@ TEST(FieldMemoryGpu, AfterFiftyMapChangesTheRendererHoldsWhatItHeldAfterTheFirst
   const std::string name = "Ana";
   auto scene = field::load_field_scene({gpu, *assets, font, textures, true, look, name, nullptr, std::nullopt});
   ASSERT_TRUE(scene) << scene.error().to_string();
-  const auto m01 = field::map_id(*assets, "M01"), d01 = field::map_id(*assets, "D01");
-  ASSERT_TRUE(m01 && d01);
   input::Input input{input::Bindings{}};
   std::vector<std::pair<std::size_t, std::size_t>> live;  // after each change: buffers, textures
   for (int change = 1; change <= 50; ++change) {
-    const std::int32_t to = change % 2 == 1 ? *d01 : *m01;
+    const std::string to = change % 2 == 1 ? "D01" : "M01";
     ASSERT_TRUE((*scene)->enter(gpu, textures, {.map = to, .position = {}, .facing = {}, .scene = {}}));
     for (int k = 0; k < 2; ++k) {
       (void)(*scene)->update(gpu, textures, input, 1.0F / 30.0F);

@@ -95,6 +95,19 @@ ByteVec cell_pack(std::size_t cells, const std::vector<std::string>& labels, boo
   return pac.build();
 }
 
+ByteVec cell_animation_pack(std::size_t cells, const std::vector<AnimationDesc>& animations) {
+  KbecFields bank;
+  for (std::size_t i = 0; i < cells; ++i) bank.cells.push_back({.objects = {object_at(0, 0, 0, 0)}});
+  std::vector<std::uint16_t> colours(16, 0);
+  colours[1] = 0x001F;
+  return PacWriter()
+      .entry("pen.NCER", nitro_2d_file("RECN", {kbec_block(bank)}))
+      .entry("pen.NCGR", nitro_2d_file("RGCN", {rahc_block({.height = 1, .width = 1, .data = ByteVec(32, 0x11)})}))
+      .entry("pen.NCLR", nitro_2d_file("RLCN", {ttlp_block({.colours = colours})}))
+      .entry("pen.NANR", nitro_2d_file("RNAN", {knba_block(animations)}))
+      .build();
+}
+
 ByteVec plain_model_file() {
   ModelDesc m;
   m.nodes = {{.name = "root"}};

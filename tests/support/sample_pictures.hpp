@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "support/nitro_2d_writer.hpp"
 #include "support/pac_writer.hpp"
 #include "support/rom_writer.hpp"
 
@@ -35,6 +36,9 @@ PacWriter& add_tile_picture(PacWriter& pac, const std::string& name);
 // A pac holding a bank of `cells` one-object 8 × 8 red cells named by
 // `labels`, with its graphics and palette unless left out.
 ByteVec cell_pack(std::size_t cells, const std::vector<std::string>& labels, bool graphics = true, bool palette = true);
+// The same bank with the cell animations of `animations` beside it; a cell
+// of index `cells` or more in an animation draws nothing.
+ByteVec cell_animation_pack(std::size_t cells, const std::vector<AnimationDesc>& animations);
 // A model file of one model with one material and no texture.
 ByteVec plain_model_file();
 // The treasures' models of the icon archive (data/bin/icon.nsarc), by file

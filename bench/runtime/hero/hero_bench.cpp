@@ -95,7 +95,7 @@ void BM_SnapWorstFloodedMap(benchmark::State& state) {
   map::MapData map;
   map.ground = *map::CellGrid::create(std::move(floor), 3.4f);
   map.water = *map::CellGrid::create(std::move(lake), 3.4f);
-  for (auto _ : state) benchmark::DoNotOptimize(hero::snap(map, {0, 0, 0}, 1.7f));
+  for (auto _ : state) benchmark::DoNotOptimize(map.snap({0, 0, 0}, 1.7f));
 }
 BENCHMARK(BM_SnapWorstFloodedMap)->Unit(benchmark::kMillisecond);
 

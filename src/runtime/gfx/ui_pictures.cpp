@@ -197,6 +197,32 @@ std::optional<std::array<TexId, 4>> equipment_cursor(const SpriteSet& sprites, i
   return group;
 }
 
+std::optional<CellAnimation> load_cell_animation(const Assets& assets, GpuDevice& gpu, Textures& textures,
+                                                 std::string_view path) {
+  const auto bytes = assets.read(path);
+  if (!bytes) return std::nullopt;
+  const auto entries = formats::pac::parse(*bytes);
+  if (!entries) return std::nullopt;
+  const auto* nanr = entry_ending(*entries, ".NANR");
+  if (nanr == nullptr) return std::nullopt;
+  auto animations = nitro::rnan::parse(nanr->data);
+  const auto pack = read_cell_pack(assets, path);
+  if (!animations || !pack) return std::nullopt;
+  CellAnimation out{{}, std::move(*animations)};
+  out.cells.reserve(pack->bank.cells.size());
+  for (std::size_t i = 0; i < pack->bank.cells.size(); ++i) {
+    auto image = pack->bank.cell_image(i, pack->graphics, pack->palettes);
+    if (!image || image->width == 0 || image->height == 0) {
+      out.cells.emplace_back();
+      continue;
+    }
+    const AnchoredCell cell{0, image->origin_x, image->origin_y, image->width, image->height};
+    out.cells.emplace_back(cell)->texture =
+        textures.add(gpu, Image{image->width, image->height, std::move(image->rgba)}, false);
+  }
+  return out;
+}
+
 std::array<std::optional<TexId>, 5> tmuo_cells(const Assets& assets, GpuDevice& gpu, Textures& textures,
                                                MissingPictures* missing) {
   constexpr std::string_view kPath = "data/ani/tmuo.gp2/tmuo_<LG>.pac";

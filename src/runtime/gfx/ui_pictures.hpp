@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/nitro/rnan.hpp"
 #include "runtime/gfx/models.hpp"
 #include "runtime/gfx/textures.hpp"
 
@@ -69,6 +70,25 @@ inline constexpr std::string_view kEquipmentSprites = "data/ani/spr_eq.pac";
 // The names missing are noted as pictures of `kEquipmentSprites`.
 std::optional<std::array<TexId, 4>> equipment_cursor(const SpriteSet& sprites, int base,
                                                      MissingPictures* missing = nullptr);
+
+// An animated picture of cells: every cell of a pac's first ".NCER" bank
+// composed with its ".NCGR" graphics and ".NCLR" palette (none for a cell
+// that composes to nothing), each with its anchor inside the picture, and
+// the animations of its ".NANR".
+struct AnchoredCell {
+  TexId texture = 0;
+  std::int32_t anchor_x = 0;
+  std::int32_t anchor_y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+struct CellAnimation {
+  std::vector<std::optional<AnchoredCell>> cells;
+  formats::nitro::Rnan animations;
+};
+// None when the file or any of its four parts is missing or unreadable.
+std::optional<CellAnimation> load_cell_animation(const Assets& assets, GpuDevice& gpu, Textures& textures,
+                                                 std::string_view path);
 
 // Cells 0 to 4 of "data/ani/tmuo.gp2/tmuo_<LG>.pac".
 std::array<std::optional<TexId>, 5> tmuo_cells(const Assets& assets, GpuDevice& gpu, Textures& textures,

@@ -281,8 +281,9 @@ core::Result<void> load_grotto_floor(GrottoWorld& w, std::uint8_t floor) {
     run.boss_pos = boss.pos;
     run.boss_yaw = boss.yaw;
     if (std::getenv("LUMO_DEBUG_GROTTO") != nullptr) {
-      warn(fmt::format("boss de grotte : arrivée ({:.2}, {:.2}, {:.2}), fond à {:.2}, boss en ({:.2}, {:.2}, {:.2})",
-                       spawn.x, spawn.y, spawn.z, boss.reach, boss.pos.x, boss.pos.y, boss.pos.z));
+      warn(fmt::format(
+          "boss de grotte : arrivée [{:.2f}, {:.2f}, {:.2f}], fond à {:.2f}, boss en [{:.2f}, {:.2f}, {:.2f}]", spawn.x,
+          spawn.y, spawn.z, boss.reach, boss.pos.x, boss.pos.y, boss.pos.z));
     }
     s.replace_map(std::move(map));
     if (auto arrived = s.arrive(spawn, yaw); !arrived) return arrived;

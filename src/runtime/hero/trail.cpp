@@ -4,12 +4,9 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
-#include <glm/vec2.hpp>
 
 namespace lumo::hero {
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 float horizontal(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
@@ -82,67 +79,6 @@ void Trail::follow(const glm::vec3& leader, Gaps gaps, float dt,
     since_change = 0.0f;
   }
   time += step * 1000.0f / 17.0f * motion_speed(anim);
-}
-
-namespace {
-
-// Whether (x, z) is dry ground for a character of height `h`, its ground
-// searched downwards from `from`; `height` receives the ground's height.
-bool accepted(const SnapGround& map, float x, float z, float from, float h, float& height) {
-  float e = 0.0f;
-  if (!map.ground(x, z, from, e)) return false;
-  height = e;
-  float water = 0.0f;
-  if (!map.water(x, z, water) || water <= e - 0.05f * h) return true;
-  float record = 0.0f;
-  return map.collision_ground(x, z, e + 0.1f * h, record) && std::abs(record - e) <= 0.1f * h;
-}
-
-constexpr int kRings = 200;
-
-// Points of ring i: 1 for the centre, then 8 i.
-constexpr std::size_t ring_count(int ring) { return ring == 0 ? 1 : 8 * static_cast<std::size_t>(ring); }
-// Where ring i starts in the table of directions: after 1 + 8 + … + 8 (i − 1) points.
-constexpr std::size_t ring_start(int ring) {
-  return ring == 0 ? 0 : 1 + 4 * static_cast<std::size_t>(ring) * static_cast<std::size_t>(ring - 1);
-}
-
-// The (cos, sin) of each ring point's angle j / count × 2π, the very floats the
-// search would compute point by point; filled as searches first reach a ring,
-// so that no later search pays for the trigonometry again.
-const glm::vec2* ring_directions(int ring) {
-  thread_local std::vector<glm::vec2> table;
-  thread_local int filled = 0;
-  if (ring >= filled) {
-    table.reserve(ring_start(ring + 1));
-    for (; filled <= ring; ++filled) {
-      const std::size_t count = ring_count(filled);
-      for (std::size_t j = 0; j < count; ++j) {
-        const float angle = static_cast<float>(j) / static_cast<float>(count) * 2.0f * kPi;
-        table.emplace_back(std::cos(angle), std::sin(angle));
-      }
-    }
-  }
-  return table.data() + ring_start(ring);
-}
-
-}  // namespace
-
-std::optional<glm::vec3> snap(const SnapGround& map, const glm::vec3& p, float h) {
-  float e = 0.0f;
-  if (accepted(map, p.x, p.z, p.y + 0.5f * h, h, e)) return glm::vec3(p.x, e, p.z);
-  for (int ring = 0; ring < kRings; ++ring) {
-    const std::size_t count = ring_count(ring);
-    const float radius = static_cast<float>(ring) * h * 0.25f;
-    const glm::vec2* directions = ring_directions(ring);
-    for (std::size_t j = 0; j < count; ++j) {
-      const float x = p.x + radius * directions[j].x;
-      const float z = p.z + radius * directions[j].y;
-      if (!map.holds_ground(x, z)) continue;
-      if (accepted(map, x, z, p.y + 1.5f * h, h, e)) return glm::vec3(x, e, z);
-    }
-  }
-  return std::nullopt;
 }
 
 std::vector<glm::vec3> behind_spots(const SnapGround* map, const glm::vec3& position, float facing, float h,

@@ -18,6 +18,7 @@
 
 #include "runtime/event/motion.hpp"
 #include "runtime/map/companion.hpp"
+#include "runtime/map/ground_search.hpp"
 
 namespace lumo::hero {
 
@@ -54,26 +55,9 @@ class Trail {
 // The file order: the walkers up, in party order, then those down.
 using map::companion::walk_order;
 
-// What the ground search needs of a map. Each height query answers whether
-// there is one and writes it to `height`: the search asks up to 160,000 ring
-// points three of them, and an optional float returned by value costs a
-// store-forwarding stall per call.
-class SnapGround {
- public:
-  virtual ~SnapGround() = default;
-  // The ground height under (x, z) searched downwards from `from`.
-  virtual bool ground(float x, float z, float from, float& height) const = 0;
-  // The water grid's height at (x, z), when it has one.
-  virtual bool water(float x, float z, float& height) const = 0;
-  // The height of the collision file's ground record at (x, z) searched from `from`.
-  virtual bool collision_ground(float x, float z, float from, float& height) const = 0;
-  // False when the cell at (x, z) holds no ground at all: such ring points are skipped unprobed.
-  virtual bool holds_ground(float x, float z) const = 0;
-};
-
-// The nearest dry ground to `p` for a character of height `h`: the point
-// itself, else the rings around it; none when no ring gives a spot.
-std::optional<glm::vec3> snap(const SnapGround& map, const glm::vec3& p, float h);
+// The ground search the file is placed with.
+using map::snap;
+using map::SnapGround;
 
 // The spots of the file behind the hero: spot k (1 to count) one standing gap
 // further back each, on the ground when it lies within a hero height of the

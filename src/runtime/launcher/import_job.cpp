@@ -276,6 +276,20 @@ JobThread& job_thread() {
   return thread;
 }
 
+// The job thread's body: the job on what its starter captured, its result
+// handed to the state even when the job throws.
+void run_import(std::shared_ptr<ImportState> state, std::optional<RomFile> rom, const std::filesystem::path& assets_dir,
+                const MovieConverter& converter) {
+  JobGuard guard{std::move(state), std::nullopt};
+  try {
+    ImportReporter reporter(guard.state);
+    guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
+  } catch (const std::exception& e) {
+    guard.result = ImportFailure{fmt::format("L'import s'est interrompu : {}", e.what())};
+  } catch (...) {
+  }
+}
+
 }  // namespace
 
 bool import_job_running() { return job_running.load(); }
@@ -289,14 +303,7 @@ std::shared_ptr<ImportState> start_import_job(std::optional<RomFile> rom, std::f
     JobThread& owner = job_thread();
     owner.start(std::thread(
         [state, rom = std::move(rom), assets_dir = std::move(assets_dir), converter = std::move(converter)]() mutable {
-          JobGuard guard{state, std::nullopt};
-          try {
-            ImportReporter reporter(state);
-            guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
-          } catch (const std::exception& e) {
-            guard.result = ImportFailure{fmt::format("L'import s'est interrompu : {}", e.what())};
-          } catch (...) {
-          }
+          run_import(state, std::move(rom), assets_dir, converter);
         }));
   } catch (const std::system_error&) {
     state->finish(ImportFailure{"L'import n'a pas pu démarrer."});

@@ -287,6 +287,9 @@ struct MapData {
 
   // The ground height when (x, z) is dry ground for a body of `height`.
   std::optional<float> on_dry_ground(float x, float z, float max_y, float height) const;
+  // The nearest dry ground to `p` for a body of height `h` (`map::snap` on
+  // this map's grids); none when no ring around p holds any.
+  std::optional<Vec3> snap(Vec3 p, float h) const;
   // The 8-byte ground record under a body, as four u16.
   std::optional<std::array<std::uint16_t, 4>> ground_attributes(Vec3 position, float height) const;
   // The battle stage under a body: 30000 + the record's three digits.

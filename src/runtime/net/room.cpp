@@ -40,7 +40,7 @@ std::string version_refusal(std::uint32_t version) {
   return fmt::format("version {} (l'hôte a la {})", version, PROTOCOL_VERSION);
 }
 
-RoomState::RoomState(std::string name, Player me, std::uint16_t port) : me_(std::move(me)) {
+HostState::HostState(std::string name, Player me, std::uint16_t port) : me_(std::move(me)) {
   me_.name = bounded_name(std::move(me_.name));
   me_.look = bounded_look(std::move(me_.look));
   room_.name = std::move(name);
@@ -51,7 +51,7 @@ RoomState::RoomState(std::string name, Player me, std::uint16_t port) : me_(std:
   room_.port = port;
 }
 
-std::variant<std::string, RoomState::Admitted> RoomState::admit(const msg::Hello& hello) {
+std::variant<std::string, HostState::Admitted> HostState::admit(const msg::Hello& hello) {
   if (hello.version != PROTOCOL_VERSION) return version_refusal(hello.version);
   if (guests_.size() >= MAX_GUESTS) return std::string(ROOM_FULL);
   std::uint8_t id = 1;
@@ -66,22 +66,22 @@ std::variant<std::string, RoomState::Admitted> RoomState::admit(const msg::Hello
   return a;
 }
 
-bool RoomState::leave(std::uint8_t id) {
+bool HostState::leave(std::uint8_t id) {
   const auto removed = std::erase_if(guests_, [&](const Player& g) { return g.id == id; });
   room_.players = guests_.size() + 1;
   return removed > 0;
 }
 
-bool RoomState::set_look(std::uint8_t id, json::Value look) {
+bool HostState::set_look(std::uint8_t id, json::Value look) {
   const auto at = std::find_if(guests_.begin(), guests_.end(), [&](const Player& g) { return g.id == id; });
   if (at == guests_.end()) return false;
   at->look = bounded_look(std::move(look));
   return true;
 }
 
-void RoomState::set_me_look(json::Value look) { me_.look = bounded_look(std::move(look)); }
+void HostState::set_me_look(json::Value look) { me_.look = bounded_look(std::move(look)); }
 
-void RoomState::close() {
+void HostState::close() {
   guests_.clear();
   room_.players = 1;
 }

@@ -37,9 +37,9 @@ core::Result<Room> read_discovery_answer(std::string_view datagram);
 std::string version_refusal(std::uint32_t version);
 
 // The host's side of a room: who is in it, in the order they were admitted.
-class RoomState {
+class HostState {
  public:
-  RoomState(std::string name, Player me, std::uint16_t port);
+  HostState(std::string name, Player me, std::uint16_t port);
 
   struct Admitted {
     Player player;                // the newcomer, with its id

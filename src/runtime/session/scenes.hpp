@@ -38,10 +38,10 @@ class NetStarter;
 
 namespace lumo::session {
 
-// A pending map change: the destination map, where the hero stands, and the
-// scene it starts.
+// A pending map change: the destination map's code, where the hero stands,
+// and the scene it starts.
 struct Warp {
-  std::int32_t map = 0;
+  std::string map;
   std::optional<std::array<float, 3>> position;
   std::optional<float> facing;
   std::optional<std::int32_t> scene;

@@ -85,8 +85,8 @@ TEST(MapGround, CompanionsLandOnTheMapsGround) {
   EXPECT_LE(spots[9].z, -6.9f);
 
   // The same answers through the map's own search.
-  EXPECT_EQ(snap(map, {0, 0, -4.5f}, kHeight), spots[4]);
-  EXPECT_EQ(snap(map, {500, 0, 500}, kHeight), std::nullopt) << "no ground within the rings";
+  EXPECT_EQ(map.snap({0, 0, -4.5f}, kHeight), spots[4]);
+  EXPECT_EQ(map.snap({500, 0, 500}, kHeight), std::nullopt) << "no ground within the rings";
 
   std::vector<Trail> trails(3, Trail(hero, hero, 0.0f));
   place_file(trails, std::vector<std::size_t>{0, 1, 2}, spots, hero, 0.0f);

@@ -38,13 +38,13 @@ TEST(RoomDiscovery, AnswerRoundTripAndSkips) {
   }
 }
 
-TEST(RoomState, AdmissionIdsAndRefusals) {
-  RoomState room("Salon de Ana", Player{0, "Ana", {}}, 47909);
+TEST(HostState, AdmissionIdsAndRefusals) {
+  HostState room("Salon de Ana", Player{0, "Ana", {}}, 47909);
   auto admit = [&](std::string name, std::uint32_t version = PROTOCOL_VERSION) {
     return room.admit(msg::Hello{version, std::move(name), {}});
   };
-  auto id_of = [](const std::variant<std::string, RoomState::Admitted>& r) {
-    return std::holds_alternative<RoomState::Admitted>(r) ? std::get<RoomState::Admitted>(r).player.id : 0;
+  auto id_of = [](const std::variant<std::string, HostState::Admitted>& r) {
+    return std::holds_alternative<HostState::Admitted>(r) ? std::get<HostState::Admitted>(r).player.id : 0;
   };
   EXPECT_EQ(std::get<std::string>(admit("Old", 3)), "version 3 (l'hôte a la 4)");
   EXPECT_EQ(room.room().players, 1u);
@@ -54,7 +54,7 @@ TEST(RoomState, AdmissionIdsAndRefusals) {
   const auto third = admit("Di");
   ASSERT_EQ(id_of(third), 3);
   // The Welcome lists the host first, then those present before, never the newcomer.
-  const auto& present = std::get<RoomState::Admitted>(third).present;
+  const auto& present = std::get<HostState::Admitted>(third).present;
   ASSERT_EQ(present.size(), 3u);
   EXPECT_EQ(present[0].name, "Ana");
   EXPECT_EQ(present[1].name, "Bo");
@@ -82,7 +82,7 @@ TEST(RoomState, AdmissionIdsAndRefusals) {
   EXPECT_EQ(room.room().players, 1u);
 }
 
-TEST(RoomState, NamesKeepWhatACardHolds) {
+TEST(HostState, NamesKeepWhatACardHolds) {
   struct Case {
     std::string name;
     std::string kept;
@@ -99,12 +99,12 @@ TEST(RoomState, NamesKeepWhatACardHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kept);
-    RoomState room("Salon", Player{0, c.name, {}}, 0);
+    HostState room("Salon", Player{0, c.name, {}}, 0);
     EXPECT_EQ(room.me().name, c.kept);
     EXPECT_EQ(room.room().host, c.kept);
     const auto a = room.admit(msg::Hello{PROTOCOL_VERSION, c.name, {}});
-    ASSERT_TRUE(std::holds_alternative<RoomState::Admitted>(a));
-    EXPECT_EQ(std::get<RoomState::Admitted>(a).player.name, c.kept);
+    ASSERT_TRUE(std::holds_alternative<HostState::Admitted>(a));
+    EXPECT_EQ(std::get<HostState::Admitted>(a).player.name, c.kept);
     EXPECT_EQ(room.guests().back().name, c.kept);
     // A guest bounds what its host sends the same way.
     const auto joined = client_event(msg::Joined{Player{2, c.name, {}}});

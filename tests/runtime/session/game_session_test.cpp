@@ -212,9 +212,9 @@ struct Harness {
   std::unique_ptr<GameSession> session;
 };
 
-Warp warp_to(std::int32_t map) {
+Warp warp_to(std::string map) {
   Warp w;
-  w.map = map;
+  w.map = std::move(map);
   return w;
 }
 
@@ -755,11 +755,11 @@ TEST(GameSessionField, AWarpWaitsForItsFadeAndTheFieldRests) {
   h.frames(4);
   ASSERT_EQ(s.fade, 0.0f);
   const int before = h.field->updates;
-  h.field->next_warp = Warp{12, std::array<float, 3>{1, 2, 3}, 0.5f, 7};
+  h.field->next_warp = Warp{"M12", std::array<float, 3>{1, 2, 3}, 0.5f, 7};
   h.frame();
   ASSERT_TRUE(s.pending_warp);
   // A second warp while the first waits replaces it.
-  s.pending_warp = warp_to(13);
+  s.pending_warp = warp_to("M13");
   // 4 per second: black after three frames; neither the field nor the volume keys run meanwhile.
   h.frame({Action::VolumeUp});
   EXPECT_NEAR(s.fade, 0.4f, 1e-5);
@@ -770,7 +770,7 @@ TEST(GameSessionField, AWarpWaitsForItsFadeAndTheFieldRests) {
   EXPECT_EQ(s.fade, 1.0f);
   EXPECT_FALSE(s.pending_warp);
   ASSERT_EQ(h.field->entered.size(), 1u);
-  EXPECT_EQ(h.field->entered[0].map, 13);
+  EXPECT_EQ(h.field->entered[0].map, "M13");
   EXPECT_EQ(h.field->updates, before + 1);
   // Then the ordinary fade-in, with the field running again.
   h.frame();
@@ -782,9 +782,9 @@ TEST(GameSessionField, AFailedMapChangeIsReportedAndTheGameGoesOn) {
   Harness h;
   GameSession& s = h.start(4);
   h.field->enter_fails = true;
-  h.field->next_warp = warp_to(12);
+  h.field->next_warp = warp_to("M12");
   h.frames(4);
-  EXPECT_EQ(h.reports, std::vector<std::string>{"carte 12 : carte absente"});
+  EXPECT_EQ(h.reports, std::vector<std::string>{"carte M12 : carte absente"}) << "the warp's destination code";
   EXPECT_EQ(s.scene.kind, SceneKind::Field);
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/field/game/field.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -11,7 +12,9 @@
 #include "runtime/field/game/map_music.hpp"
 #include "runtime/field/game/sky_landing.hpp"
 #include "runtime/field/game/story_pieces.hpp"
+#include "runtime/field/game/trace_text.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
 
@@ -49,9 +52,15 @@ GroundAt ground_of(const map::Ground& floor) {
 
 }  // namespace
 
+std::optional<GatherTrace> Field::gather_trace() const {
+  if (!env_.vars.debug_gather) return std::nullopt;
+  return GatherTrace{env_.trace, assets_.is_dir(SPARKLE_MODEL)};
+}
+
 void Field::place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const {
+  const auto trace = gather_trace();
   m.sparkles = place_sparkles(field_items(assets_, next.code), next.code, saved_.gathered, saved_.playtime,
-                              ground_of(next.ground), rng);
+                              ground_of(next.ground), rng, trace ? &*trace : nullptr);
   m.treasures = place_treasures(map::treasure::spots(assets_, next.code), next, saved_.opened);
 }
 
@@ -67,7 +76,9 @@ void Field::sync_sparkles() {
   }
   // The generator is drawn only when a point comes back.
   if (missing.empty()) return;
-  auto fresh = place_sparkles(missing, code, saved_.gathered, saved_.playtime, ground_of(map_.ground), rng_);
+  const auto trace = gather_trace();
+  auto fresh = place_sparkles(missing, code, saved_.gathered, saved_.playtime, ground_of(map_.ground), rng_,
+                              trace ? &*trace : nullptr);
   sparkles.insert(sparkles.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
 
@@ -76,7 +87,15 @@ void Field::sync_opened() {
     if (!t.opened && saved_.opened.contains(t.spot.key)) t.opened = true;
 }
 
+void Field::follow_celestial() {
+  const bool skyborn = celestial ? *celestial != 0 : progress_.story.major <= 1;
+  if (saved_.look.skyborn == skyborn) return;
+  saved_.look.skyborn = skyborn;
+  outbox_.hero_reload = true;
+}
+
 void Field::recast(bool anew) {
+  follow_celestial();
   Cast& cast = per_map_.cast;
   if (anew) {
     cast.npcs.clear();
@@ -86,12 +105,23 @@ void Field::recast(bool anew) {
   apply_story_pieces(map_, progress_.story);
   refresh_cast(cast, cast_of(assets_, map::npc::area_of(map_.code), per_map_.map_id, progress_, progress_.global,
                              saved_.rencontre.register_));
+  trace_cast();
+}
+
+void Field::trace_cast() const {
+  if (!env_.vars.debug_npc) return;
+  for (const map::npc::Placement& p : per_map_.cast.npcs) {
+    const auto ground = map_.ground.height(p.position.x, p.position.z, p.position.y + 2.0F);
+    env_.trace(fmt::format("PNJ {} {} type {} en {} orientation {:.2f} sol {}\n", p.id, trace::maybe(p.name), p.kind,
+                           trace::point(p.position), p.facing, trace::maybe(ground)));
+  }
 }
 
 std::string no_ground(std::string_view code) { return fmt::format("{} : aucun sol praticable", code); }
 
 struct Field::Arrival {
   map::MapData map;
+  glm::vec3 wanted{0.0F};
   glm::vec3 position{0.0F};
   float facing = 0.0F;
   PerMap per_map;
@@ -102,7 +132,8 @@ struct Field::Arrival {
   map::treasure::Rng rng;
 };
 
-core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const {
+core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, float yaw, bool run_triggers,
+                                            bool need_ground) const {
   Arrival a;
   const float h = hero_.height;
   const std::int32_t id = map_id(assets_, next.code).value_or(0);
@@ -110,11 +141,12 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
   m.map_id = id;
   if (id >= SHIP_DECK_FIRST && id <= SHIP_DECK_LAST) m.camera_bob = std::pair{1.0F, 1.0F};
 
-  // The ground under the wanted place; a scene about to play places its
-  // characters itself, so a map made for scenes may have none.
-  if (const auto g = next.on_dry_ground(p.x, p.z, p.y + h, h))
-    a.position = {p.x, *g, p.z};
-  else if (run_triggers)
+  // The nearest ground around the wanted place; a scene about to play places
+  // its characters itself, so a map made for scenes may have none.
+  a.wanted = p;
+  if (const auto g = next.snap(p, h))
+    a.position = *g;
+  else if (need_ground)
     return std::unexpected(core::Error(no_ground(next.code)));
   else
     a.position = p;
@@ -162,6 +194,7 @@ core::Result<Field::Arrival> Field::prepare(map::MapData next, glm::vec3 p, floa
 
 void Field::commit(Arrival a) {
   map_ = std::move(a.map);
+  arrival_wanted_ = a.wanted;
   place_ = {map_.code, a.position, a.facing};
   per_map_ = std::move(a.per_map);
   rng_ = a.rng;
@@ -172,6 +205,8 @@ void Field::commit(Arrival a) {
     ++trigger_loads_;
   }
   if (a.town) last_town_ = std::move(*a.town);
+  follow_celestial();
+  trace_cast();
   // The hero shows on the new map at once, unless a zoom that left the old
   // map lands on this one.
   travel.hero_visible = true;
@@ -195,9 +230,16 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
     scene = ENDING_EPILOGUE;
   else
     scene = vars.event;
-  const std::string code = saved ? saved->map : vars.map.value_or("M01");
+  // The first map: the saved game's, else the start scene's, else the test
+  // variable's or the first village.
+  std::optional<std::string> code;
+  if (saved)
+    code = saved->map;
+  else if (scene)
+    if (const auto info = scene::event::lookup(assets, *scene)) code = map_code(assets, info->map);
+  if (!code) code = vars.map.value_or("M01");
 
-  auto next = maps.load(assets, code, 2.0F * hero->height);
+  auto next = maps.load(assets, *code, 2.0F * hero->height);
   if (!next) return std::unexpected(std::move(next).error());
 
   Field f(assets);
@@ -238,7 +280,7 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
     if (vars.place->facing) yaw = *vars.place->facing;
   }
 
-  auto arrival = f.prepare(std::move(*next), p, yaw, !scene.has_value());
+  auto arrival = f.prepare(std::move(*next), p, yaw, !scene.has_value(), !scene.has_value());
   if (!arrival) return std::unexpected(std::move(arrival).error());
   f.commit(std::move(*arrival));
   f.pending_battle_ = vars.battle;
@@ -276,7 +318,7 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
     }
   }
   if (arrived == OCEAN && progress_.global.contains(HAS_SHIP)) ship.at_sea = true;
-  auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value());
+  auto arrival = prepare(std::move(*next), p, yaw, !warp.event.has_value(), !warp.event.has_value());
   if (!arrival) return std::unexpected(std::move(arrival).error());
   saved_.ship = ship;
   ship_landing.reset();
@@ -300,13 +342,12 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
 
 core::Result<void> Field::arrive_on(map::MapData next, glm::vec3 p, float yaw,
                                     const std::function<void(map::MapData&)>& release) {
-  if (!next.on_dry_ground(p.x, p.z, p.y + hero_.height, hero_.height)) {
-    core::Error error(no_ground(next.code));
+  auto arrival = prepare(std::move(next), p, yaw, false, true);
+  if (!arrival) {
+    // Refused, the map is still whole here.
     if (release) release(next);
-    return std::unexpected(std::move(error));
+    return std::unexpected(std::move(arrival).error());
   }
-  auto arrival = prepare(std::move(next), p, yaw, false);
-  if (!arrival) return std::unexpected(std::move(arrival).error());
   if (release) release(map_);
   commit(std::move(*arrival));
   started_scene_.reset();
@@ -322,6 +363,13 @@ Place Field::resume_place() const {
 
 std::optional<Examined> Field::examine(double time, const ExamineStory& story, const PocketGive& pocket) {
   auto& treasures = per_map_.treasures;
+  if (env_.vars.debug_treasure) {
+    const glm::vec3 hero = place_.position;
+    for (const FieldTreasure& t : treasures)
+      env_.trace(fmt::format("trésor {} en {} : distance {:.2f} (héros {}, taille {:.2f})\n", t.spot.kind.debug(),
+                             trace::point(t.spot.pos), std::hypot(t.spot.pos.x - hero.x, t.spot.pos.z - hero.z),
+                             trace::point(hero), hero_.height));
+  }
   const auto k = treasure_in_front(treasures, place_.position, place_.facing, hero_.height);
   if (!k) return std::nullopt;
   const Assets& assets = assets_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
@@ -66,6 +67,10 @@ class MapLoader {
 // seeds the generator, and the lookup of the item table for old journals.
 struct FieldEnv {
   FieldTestVars vars;
+  // Where the traces the test variables ask for go, a line at a time: the error output.
+  std::function<void(const std::string&)> trace = [](const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  };
   std::function<std::int64_t()> nanoseconds_since_1970 = [] { return std::int64_t{1}; };
   PocketItem pocket_item = [](std::uint32_t) { return false; };
 };
@@ -156,6 +161,8 @@ class Field {
   map::MapData& map() { return map_; }
   const Place& place() const { return place_; }
   Place& place() { return place_; }
+  // The place the last arrival asked for, before the ground search moved it.
+  glm::vec3 arrival_wanted() const { return arrival_wanted_; }
   const Saved& saved() const { return saved_; }
   Saved& saved() { return saved_; }
   const Progress& progress() const { return progress_; }
@@ -216,6 +223,9 @@ class Field {
   hazards::Steps hazards;
   // The zoom family of transitions and what the menu asked of them.
   zoom::Travel travel;
+  // A visit to the realm began on this map: the shared world calls the other
+  // players standing on it into the realm.
+  std::optional<std::int32_t> realm_call_from;
   // The celestial state the story set (0 none, 1 tinted, 2 untinted); none:
   // the story's stage decides.
   std::optional<std::uint8_t> celestial;
@@ -254,16 +264,28 @@ class Field {
   explicit Field(Assets assets) : assets_(std::move(assets)) {}
   // Everything an arrival computes before anything is committed.
   struct Arrival;
-  core::Result<Arrival> prepare(map::MapData next, glm::vec3 p, float yaw, bool run_triggers) const;
+  // `next` is taken only on success. Without ground around `p` the arrival
+  // fails when `need_ground`, else the hero stands at `p` itself.
+  core::Result<Arrival> prepare(map::MapData&& next, glm::vec3 p, float yaw, bool run_triggers, bool need_ground) const;
   void commit(Arrival arrival);
+  // The hero's celestial look follows the story: the celestial state the
+  // story set when there is one, else the first chapter. A change rebuilds
+  // his model.
+  void follow_celestial();
   // The gather points and the treasures of map `next`, placed anew.
   void place_items(PerMap& m, const map::MapData& next, map::treasure::Rng& rng) const;
+  // LUMO_DEBUG_GATHER's trace of the sparkles placed, when it is set.
+  std::optional<GatherTrace> gather_trace() const;
+  // LUMO_DEBUG_NPC: a line for each character of the cast.
+  void trace_cast() const;
 
   Assets assets_;
   FieldEnv env_;
   HeroBody hero_;
   map::MapData map_;
   Place place_;
+  // Where the last arrival wanted the hero, before the ground search.
+  glm::vec3 arrival_wanted_{0.0F};
   Saved saved_;
   Progress progress_;
   PerMap per_map_;
@@ -276,6 +298,9 @@ class Field {
   std::uint64_t seed_ = 1;
   map::treasure::Rng rng_;
 };
+
+// The model of the gather points' sparkles.
+inline constexpr std::string_view SPARKLE_MODEL = "data/bin/icon.nsarc/ev999990300.chr";
 
 // The error of an arrival with no ground under the hero.
 std::string no_ground(std::string_view code);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "formats/pac.hpp"
+#include "runtime/field/game/trace_text.hpp"
 #include "runtime/map/cfg_value.hpp"
 
 namespace lumo::field {
@@ -85,14 +86,19 @@ bool point_back(const GatherPoint& p, std::string_view code, const std::map<std:
 
 std::vector<Sparkle> place_sparkles(const std::vector<GatherPoint>& points, std::string_view code,
                                     const std::map<std::string, double>& gathered, double playtime,
-                                    const GroundAt& ground, map::treasure::Rng& rng) {
+                                    const GroundAt& ground, map::treasure::Rng& rng, const GatherTrace* trace) {
   std::vector<Sparkle> out;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const GatherPoint& p = points[i];
     if (p.places.empty()) continue;
     if (!point_back(p, code, gathered, playtime)) continue;
     const glm::vec3 at = p.places[draw_below(rng, static_cast<std::uint32_t>(p.places.size()))];
-    const float y = ground(at.x, at.z, at.y + 1.0F).value_or(at.y);
+    const std::optional<float> found = ground(at.x, at.z, at.y + 1.0F);
+    const float y = found.value_or(at.y);
+    if (trace && trace->line)
+      trace->line(fmt::format("récolte {} : objet {} en {} sol {} haut {} modèle {}\n", p.id, p.item,
+                              trace::point(at, 1), trace::maybe(found), trace::maybe(ground(at.x, at.z, 200.0F)),
+                              trace->model));
     out.push_back({.pos = {at.x, y + 0.1F, at.z}, .point = p, .phase = static_cast<float>((i * 5) % 13)});
   }
   return out;

@@ -60,9 +60,17 @@ std::uint32_t gather_count(const GatherPoint& point, map::treasure::Rng& rng);
 
 // The ground height under a place, looked for from y + 1 downwards.
 using GroundAt = std::function<std::optional<float>(float x, float z, float max_y)>;
-// The sparkles of a map's cast: every point that is back, at a drawn place on the ground.
+// The trace of the sparkles placed: where each line goes, and whether the
+// sparkles' model is there to draw them.
+struct GatherTrace {
+  std::function<void(const std::string&)> line;
+  bool model = false;
+};
+// The sparkles of a map's cast: every point that is back, at a drawn place on
+// the ground; with `trace`, one line for each.
 std::vector<Sparkle> place_sparkles(const std::vector<GatherPoint>& points, std::string_view code,
                                     const std::map<std::string, double>& gathered, double playtime,
-                                    const GroundAt& ground, map::treasure::Rng& rng);
+                                    const GroundAt& ground, map::treasure::Rng& rng,
+                                    const GatherTrace* trace = nullptr);
 
 }  // namespace lumo::field

@@ -130,6 +130,9 @@ FieldTestVars FieldTestVars::read(const EnvLookup& env) {
   if (const auto s = env("LUMO_BATTLE")) v.battle = parse_i32(*s);
   if (const auto s = env("LUMO_INDOOR_YAW")) v.indoor_yaw = parse_finite(trim(*s));
   v.net = env("LUMO_NET");
+  v.debug_npc = env("LUMO_DEBUG_NPC").has_value();
+  v.debug_gather = env("LUMO_DEBUG_GATHER").has_value();
+  v.debug_treasure = env("LUMO_DEBUG_TREASURE").has_value();
   return v;
 }
 

@@ -67,6 +67,10 @@ struct FieldTestVars {
   std::optional<std::int32_t> battle;  // LUMO_BATTLE
   std::optional<float> indoor_yaw;     // LUMO_INDOOR_YAW
   std::optional<std::string> net;      // LUMO_NET
+  // The traces of the cast, the gather points and the treasures.
+  bool debug_npc = false;       // LUMO_DEBUG_NPC
+  bool debug_gather = false;    // LUMO_DEBUG_GATHER
+  bool debug_treasure = false;  // LUMO_DEBUG_TREASURE
 
   static FieldTestVars read(const EnvLookup& env);
 };

@@ -18,6 +18,7 @@
 #include "runtime/battle/state/quests.hpp"
 #include "runtime/field/encounter/encounters.hpp"
 #include "runtime/field/game/give_take.hpp"
+#include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/travel.hpp"
 #include "runtime/field/grotto/field_grotto.hpp"
 #include "runtime/field/talk/dialogue.hpp"
@@ -819,7 +820,7 @@ party::MenuMember member_sheet(const Field& field, const party::PartyTables& tab
     m.details.push_back(stat_line("Niveau suivant : {exp}", {{"exp", *missing}}));
   m.details.insert(m.details.end(), {"", labelled(ATTACK_LABEL, f.attack), labelled(DEFENSE_LABEL, f.defense),
                                      labelled(AGILITY_LABEL, f.agility), deftness, might, mending});
-  for (const std::uint32_t spell : f.spells) {
+  for (const std::uint32_t spell : known_actions(field, tables, who, f)) {
     const auto action = battle::data::action(field.assets(), spell);
     if (!action || !menu_spell(*action)) continue;
     m.spells.push_back({spell, text::clean(action->name), static_cast<std::int32_t>(action->mp), action->reach});
@@ -1050,7 +1051,30 @@ bool show_title_news(MenuHost& host, Talk& talk, std::string_view hero) {
   return talk.dialogue.has_value();
 }
 
-bool menu_spell(const battle::data::Action& action) { return action.field; }
+bool menu_spell(const battle::data::Action& action) {
+  return action.field &&
+         (action.kind == HEAL_HP_KIND || std::ranges::find(FIELD_SPELLS, action.number) != FIELD_SPELLS.end());
+}
+
+std::vector<std::uint32_t> known_actions(const Field& field, const party::PartyTables& tables, std::size_t who,
+                                         const battle::Fighter& f) {
+  std::vector<std::uint32_t> known = f.spells;
+  const auto knows = [&known](std::uint32_t n) { return std::ranges::find(known, n) != known.end(); };
+  // What the story taught, by the places of the spell list: the hero's alone.
+  if (who == 0)
+    for (const std::int32_t place : field.progress().learned)
+      if (const auto spell = spell_of_place(field.assets(), place); spell && !knows(*spell)) known.push_back(*spell);
+  std::ranges::stable_partition(known, [](std::uint32_t n) { return n == party::ZOOM; });
+  const Saved& s = field.saved();
+  const party::Member* mate = companion(s, who);
+  const party::Skills& skills = mate ? mate->skills : s.skills;
+  const auto& panels = tables.panels();
+  for (const std::size_t k : skills.panels(panels)) {
+    const std::uint32_t action = panels[k].field_action;
+    if (action != 0 && !knows(action)) known.push_back(action);
+  }
+  return known;
+}
 
 battle::Fighter member_fighter(const Field& field, const party::PartyTables& tables, std::size_t who) {
   if (const party::Member* m = companion(field.saved(), who)) return party::fighter(tables, *m);

@@ -142,5 +142,10 @@ bool show_title_news(MenuHost& host, Talk& talk, std::string_view hero);
 
 // The spells a member may cast from the menu: those usable outside battle.
 bool menu_spell(const battle::data::Action& action);
+// The actions member `who` knows, as its sheet lists them: its fighter's
+// spells, then (the hero alone) those the story taught, every Zoom brought to
+// the front, then the field actions of the skill panels it has learned.
+std::vector<std::uint32_t> known_actions(const Field& field, const party::PartyTables& tables, std::size_t who,
+                                         const battle::Fighter& f);
 
 }  // namespace lumo::field

@@ -14,6 +14,7 @@
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
 #include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/realm.hpp"
 #include "runtime/field/game/snapshot.hpp"
 #include "runtime/field/talk/story_actions.hpp"
 #include "runtime/net/relay.hpp"
@@ -386,6 +387,7 @@ void send_step(Online& o, Field& f, float dt) {
   // A guest says nothing before its host has welcomed it.
   // The doors opened this frame are told only while the world is shared.
   const std::vector<std::int64_t> opened = std::exchange(f.per_map().doors.opened_nodes, {});
+  const auto called_from = std::exchange(f.realm_call_from, std::nullopt);
   if (!o.link || (!o.host && !o.welcomed)) return;
   o.presence_clock += dt;
   if (o.presence_clock >= PRESENCE_PERIOD) {
@@ -409,6 +411,10 @@ void send_step(Online& o, Field& f, float dt) {
   }
   if (!shared_live(o, f)) return;
   for (const std::int64_t node : opened) send_shared(o, net::shared::Door{f.per_map().map_id, node});
+  if (called_from)
+    for (const Remote& r : o.remotes)
+      if (r.presence && r.presence->map == *called_from)
+        send_shared(o, net::shared::RealmCall{net::REALM_MAP, r.player.id, true});
   const auto change = o.state.step(
       dt, [&] { return live_world(f); }, f.saved().playtime, o.host);
   if (change) send_shared(o, *change);
@@ -498,12 +504,34 @@ void update_shared(Online& o, Field& f, float dt) {
     o.host = false;
   }
   arrive_at_host(o, f);
+  // LUMO_REALM_CALL: the guide's question answered yes as soon as others share this map.
+  if (o.realm_call_hook && shared_live(o, f) && !f.outbox().pending) {
+    const auto here = std::ranges::count_if(
+        o.remotes, [&](const Remote& r) { return r.presence && r.presence->map == f.per_map().map_id; });
+    if (here > 0) {
+      o.realm_call_hook = false;
+      warn(o, fmt::format("appel du royaume : visite acceptée sur la carte {}, {} joueur(s) appelé(s)",
+                          f.per_map().map_id, here));
+      answer_realm(f, 0, 0);
+    }
+  }
   if (o.trace) {
     for (const Notice& n : o.notices) trace(o, fmt::format("réseau : {}", n.text));
     o.notices.clear();
   }
   send_step(o, f, dt);
   for (Remote& r : o.remotes) ease(r, dt);
+}
+
+bool take_realm_call(Online& o, Field& f, bool free) {
+  if (!o.realm_call || !free || f.outbox().pending) return false;
+  const net::shared::RealmCall call = *std::exchange(o.realm_call, std::nullopt);
+  if (o.trace_story) warn(o, fmt::format("appel du royaume : vers la carte {} (visite {})", call.map, call.visit));
+  if (call.visit) f.progress().realm_visit = realm::REALM_VISIT;
+  if (auto code = map_code(f.assets(), call.map))
+    f.outbox().pending =
+        map::Warp::to(std::move(*code), std::pair{realm::REALM_ARRIVAL, realm::ARRIVAL_YAW}, std::nullopt);
+  return true;
 }
 
 std::vector<ShownLine> shown_lines(const Online& o) {

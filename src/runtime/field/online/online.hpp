@@ -131,6 +131,10 @@ struct Online {
   SharedFights fights;
   // A call into the realm addressed to this player (map 4400 only), for the field to carry out.
   std::optional<net::shared::RealmCall> realm_call;
+  // LUMO_REALM_CALL: the guide's question is answered yes once others share the map;
+  // LUMO_DEBUG_STORY: the calls taken are said.
+  bool realm_call_hook = false;
+  bool trace_story = false;
   // A search for rooms under way; `join_found` joins the first room it finds.
   std::unique_ptr<net::RoomSearch> search;
   bool join_found = false;
@@ -173,6 +177,11 @@ std::string shown_reason(const std::string& reason);
 // (with the shared messages of the host's and the guests' worlds applied),
 // the arrival at the host, the easing, then the sending step.
 void update_shared(Online& online, Field& field, float dt);
+
+// Carries out a realm call received, once the field is `free` (no scene,
+// window, battle, transition, pending map change or portal counter): the
+// visit begins and the party goes to the realm. True when it was taken.
+bool take_realm_call(Online& online, Field& field, bool free);
 
 // A visiting guest asks its host for sparkle `i` of the map ("{map code}:{point}"):
 // nothing while a question is pending.

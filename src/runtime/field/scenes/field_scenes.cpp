@@ -291,9 +291,8 @@ void play_scene(FieldScenes& scenes, Field& field, Explore& explore, std::int32_
   if (info->place) entry->place = std::pair{info->place->position, info->place->facing};
   const float h = field.hero_height();
   const map::MapData& map = field.map();
-  const PlayPlan plan = plan_play(entry, field.per_map().map_id, scene_arrival, [&](map::Vec3 p) {
-    return map.on_dry_ground(p.x, p.z, p.y + h, h).transform([&](float y) { return map::Vec3{p.x, y, p.z}; });
-  });
+  const PlayPlan plan =
+      plan_play(entry, field.per_map().map_id, scene_arrival, [&](map::Vec3 p) { return map.snap(p, h); });
   if (const auto* there = std::get_if<OnMap>(&plan)) {
     scenes.chained = std::move(previous);
     if (auto code = map_code(assets, there->map))
@@ -307,8 +306,8 @@ void play_scene(FieldScenes& scenes, Field& field, Explore& explore, std::int32_
   if (here.facing) field.place().facing = *here.facing;
   if (scenes.trace_story) {
     const auto p = field.place().position;
-    fmt::print(stderr, "scène {} ({}) carte {}, héros en ({:.2}, {:.2}, {:.2})\n", id, info->script, map.code, p.x, p.y,
-               p.z);
+    fmt::print(stderr, "scène {} ({}) carte {}, héros en ({:.2f}, {:.2f}, {:.2f})\n", id, info->script, map.code, p.x,
+               p.y, p.z);
   }
   if (here.clears_game_cleared) field.progress().global.erase(GAME_CLEARED_FLAG);
   auto ev = scene::Event::start(assets, *info, field_camera(field, explore));
@@ -362,7 +361,8 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
   if (movie) field.outbox().movie = movie;
   if (frame.finished) finish_event(scenes, field, explore);
   if (frame.end_save) {
-    scenes.save_error = end_save(field.snapshot(), map_code(field.assets(), END_SAVE_MAP), explore.talk.write_journal);
+    scenes.save_error = end_save(field.snapshot(), map_code(field.assets(), END_SAVE_MAP), explore.talk.write_journal,
+                                 scenes.trace_story);
   }
   if (frame.recover) {
     // The party's recovery, as the story's action heals it.

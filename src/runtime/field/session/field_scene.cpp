@@ -270,6 +270,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     if (!menu_was_open && input.pressed(input::Action::Map)) drawing_.toggle_minimap();
     if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
     preview_frame(gpu, textures, dt);
+    map_frame(gpu, dt);
     drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
     drawing_.prepare_online(gpu, textures, shown_lines(online_));
     return std::nullopt;
@@ -321,6 +322,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // until the battle that follows starts.
   if (scenes_.running()) {
     scene_frame(scenes_, field_, explore_, frame_input(input), dt, SceneGpu{gpu, textures});
+    drawing_.sync_save_icon(gpu, textures, assets_, running_stage(), std::cerr);
     if (const auto n = std::exchange(scenes_.fx.battle_wipe, std::nullopt)) {
       const auto record = *n >= 0 ? battle::data::event_battle(assets_, *n) : std::nullopt;
       const auto music =
@@ -343,6 +345,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   }
   if (enter && explore_.confirm_unanswered && !scenes_.running() && !busy())
     open_main_menu(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
+  // A call into the realm from another player waits for a free field.
+  const bool free = !scenes_.running() && !explore_.talk.talk.dialogue && !explore_.talk.desk.open() &&
+                    !encounters_.battle && !encounters_.wipe && !field_.travel.boarding && !field_.travel.zooming;
+  take_realm_call(online_, field_, free);
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
   if (std::exchange(explore_.story_page, false))
@@ -370,15 +376,10 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
       drawing_.set_hero(hero.take());
   }
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
-  // The map's pieces that scenes and doors moved, and its own animations
-  // (water, flames, scrolling textures, opening furniture) at the field time.
-  map::apply_node_moves(field_.map(), gpu);
-  map::animate(field_.map(), gpu, explore_.time);
+  map_frame(gpu, dt);
   drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
   drawing_.prepare_online(gpu, textures, shown_lines(online_));
   drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
-  drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
-                      static_cast<float>(gpu.size().height));
   drawing_.pose_roamers(gpu, textures, assets_, encounters_.roaming ? &*encounters_.roaming : nullptr);
   drawing_.pose_transitions(gpu, textures, assets_, field_);
   remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
@@ -387,14 +388,24 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   if (grotto_floor(gpu, textures)) return std::nullopt;
   auto pending = std::exchange(field_.outbox().pending, std::nullopt);
   if (!pending) return std::nullopt;
-  const auto id = map_id(assets_, pending->destination);
-  if (!id) return std::nullopt;
-  session::Warp w{.map = *id, .position = {}, .facing = {}, .scene = pending->event};
+  // A map missing from the map list is entered all the same, its map-list
+  // values taking their defaults.
+  session::Warp w{.map = std::move(pending->destination), .position = {}, .facing = {}, .scene = pending->event};
   if (!pending->spawn) {
     w.position = std::array<float, 3>{pending->arrival.x, pending->arrival.y, pending->arrival.z};
     w.facing = pending->arrival_yaw;
   }
   return w;
+}
+
+void FieldSceneImpl::map_frame(gfx::GpuDevice& gpu, float dt) {
+  // The map's pieces that scenes and doors moved, and its own animations
+  // (water, flames, scrolling textures, opening furniture) at the field time.
+  map::apply_node_moves(field_.map(), gpu);
+  map::animate(field_.map(), gpu, explore_.time);
+  mapfx_frame(field_, explore_, dt);
+  drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
+                      static_cast<float>(gpu.size().height));
 }
 
 bool FieldSceneImpl::busy() {
@@ -454,9 +465,8 @@ std::array<double, 3> FieldSceneImpl::clear_color() const {
   if (creation() != nullptr) return {0.0, 0.0, 0.0};
   // The preview's model stands on dark brown.
   if (menu_.open() && equip_model_) return draw::clear_color({.equip_preview = true});
-  // A battle's stage stands under the open sky.
-  if (running_battle() != nullptr) return draw::clear_color({.battle = true});
-  return drawing_.clear_color(field_);
+  // A battle's stage stands under the open sky, but inside a grotto.
+  return drawing_.clear_color(field_, running_battle() != nullptr);
 }
 
 const scene::Stage* FieldSceneImpl::running_stage() const {
@@ -526,14 +536,12 @@ std::optional<battle::BattleScreen> FieldSceneImpl::battle_screen() const {
 }
 
 core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) {
-  auto code = map_code(assets_, warp.map);
-  if (!code) return std::unexpected(core::Error::format("carte {} : absente de la liste des cartes", warp.map));
   std::optional<std::pair<map::Vec3, float>> at;
   if (warp.position)
     at =
         std::pair{map::Vec3{(*warp.position)[0], (*warp.position)[1], (*warp.position)[2]}, warp.facing.value_or(0.0F)};
   GpuMaps maps(gpu, textures, cache_, models_);
-  LUMO_TRY(field_.enter(maps, map::Warp::to(std::move(*code), at, warp.scene)));
+  LUMO_TRY(field_.enter(maps, map::Warp::to(warp.map, at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
@@ -549,6 +557,8 @@ void FieldSceneImpl::start_online(std::shared_ptr<net::NetStarter> net, const En
   fight_trace_ = fight.has_value();
   fight_hook_ = fight ? fight_hook(*fight) : std::nullopt;
   online_.log = &std::cerr;
+  online_.realm_call_hook = env("LUMO_REALM_CALL").has_value();
+  online_.trace_story = env("LUMO_DEBUG_STORY").has_value();
   if (const auto value = env("LUMO_NET")) apply_net_request(online_, field_, parse_net_request(*value), std::cerr);
 }
 
@@ -570,6 +580,8 @@ core::Result<std::unique_ptr<session::FieldScene>> load_field_scene(const sessio
       Field::load(load.assets, maps, hero, env,
                   {.new_game = load.new_game, .look = &load.look, .name = &load.hero_name, .saved = load.saved});
   if (!field) return std::unexpected(std::move(field).error());
+  // The arrival gave the hero the look of the story's stage.
+  if (std::exchange(field->outbox().hero_reload, false)) (void)hero.load(load.assets, field->saved().look);
   FieldDrawing drawing(load.gpu, load.assets, load.textures, &load.font, lookup("LUMO_DEBUG_MINIMAP").has_value());
   drawing.arrive(load.gpu, load.assets, load.textures, *field);
   if (hero.error()) std::cerr << fmt::format("héros : {}\n", hero.error()->message());

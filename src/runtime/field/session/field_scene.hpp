@@ -50,7 +50,10 @@ class FieldSceneImpl final : public session::FieldScene {
   session::CreationDrawing* creation() const override;
   std::array<double, 3> clear_color() const override;
   void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;
-  gfx::Sprites overlay_sprites(float, float) override { return {}; }
+  // The save pen while a scene performs the end-of-game save.
+  gfx::Sprites overlay_sprites(float w, float h) override {
+    return drawing_.save_icon_sprites(w, h, running_stage(), explore_.time);
+  }
 
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
@@ -135,6 +138,9 @@ class FieldSceneImpl final : public session::FieldScene {
   bool menu_frame(const input::Input& input, float dt, bool start_waits);
   // A battle, its transition, a window, a counter, a map change or a zoom holds the field.
   bool busy();
+  // On every frame, whatever holds the field: the map's moved pieces, its
+  // animations and its screen effect, laid out for the window.
+  void map_frame(gfx::GpuDevice& gpu, float dt);
   // The party's group tricks, played on the hero's model.
   FieldTricks tricks_;
   // The equipment screen's preview model, and the field time it is posed at.

@@ -190,6 +190,7 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
         spots.push_back(at(walkers_[k].trail.pos, r));
       }
     }
+    if (stage == nullptr && follower_) spots.push_back(at(follower_->trail.pos, r));
     const auto& npcs = field.per_map().cast.npcs;
     for (std::size_t i = 0; i < npcs.size(); ++i) {
       if (!npcs[i].name) continue;
@@ -275,13 +276,27 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   down.reserve(party.size());
   for (const auto& member : party) down.push_back(walker_down(member));
   const std::vector<std::size_t> order = hero::walk_order(down);
+  // The story's companion closes the file: made when the story names another
+  // sheet, gone when it names none; a sheet that gives none is tried once.
+  const std::optional<std::int32_t>& attached = field.progress().companion;
+  const std::optional<std::uint32_t> sheet =
+      attached && *attached >= 0 ? std::optional(static_cast<std::uint32_t>(*attached)) : std::nullopt;
+  if (sheet != follower_sheet_) {
+    follower_sheet_ = sheet;
+    follower_.reset();
+    if (sheet) follower_ = hero::Follower::load(gpu, assets, textures, *sheet, place.position, place.facing);
+    if (sheet && !follower_ && trace_) std::cerr << fmt::format("compagnon de l'histoire {} : aucun modèle\n", *sheet);
+    remade = remade || follower_.has_value();
+  }
   if (remade) {
     std::vector<hero::Trail> trails;
     for (const WalkerModel& w : walkers_) trails.push_back(w.trail);
     const hero::MapGround ground(field.map());
-    const auto spots = hero::behind_spots(&ground, place.position, place.facing, field.hero_height(), order.size());
+    const std::size_t count = order.size() + (follower_ ? 1 : 0);
+    const auto spots = hero::behind_spots(&ground, place.position, place.facing, field.hero_height(), count);
     hero::place_file(trails, order, spots, place.position, place.facing);
     for (std::size_t k = 0; k < walkers_.size(); ++k) walkers_[k].trail = trails[k];
+    if (follower_) follower_->trail.reset(count > 1 ? spots[count - 2] : place.position, spots.back(), place.facing);
   }
   glm::vec3 leader = place.position;
   for (const std::size_t k : order) {
@@ -303,6 +318,10 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       else
         w.model->pose_with(gpu, w.trail.anim, w.trail.time, true, w.trail.fade, at);
     }
+  }
+  if (follower_) {
+    follower_->update(leader, hero::GAPS, dt);
+    follower_->refresh(gpu, hero::hero_scale(), field.travel.zoom_height);
   }
 
   // The map's characters, each with its own model of its name's folder, or
@@ -569,6 +588,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     }
     in.walkers.push_back(std::move(out));
   }
+  if (follower_) in.companion = mesh_list(follower_->model);
   // One list per character, so that a scene hides characters by their index.
   in.npcs.reserve(cast_.size());
   for (const PropModel& c : cast_) {
@@ -642,11 +662,44 @@ void FieldDrawing::story_map(const Field& field, const Explore& explore, gfx::Sp
       world_marks_of(field, explore));
 }
 
-std::array<double, 3> FieldDrawing::clear_color(const Field& field) const {
+std::array<double, 3> FieldDrawing::clear_color(const Field& field, bool battle) const {
   draw::ClearInput c;
+  c.battle = battle;
   c.open_sky = field.per_map().sky;
   c.grotto = field.grotto.run.has_value();
   return draw::clear_color(c);
+}
+
+void FieldDrawing::sync_save_icon(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                  const scene::Stage* stage, std::ostream& err) {
+  if (save_icon_ || stage == nullptr || !stage->save_icon) return;
+  save_icon_.emplace();
+  auto pen = gfx::load_cell_animation(assets, gpu, textures, SAVE_PEN);
+  if (!pen || pen->animations.animations.size() < 2) {
+    err << "plume de sauvegarde : data/ani/pen.pac illisible\n";
+    return;
+  }
+  for (const auto& cell : pen->cells) {
+    if (!cell) {
+      save_icon_->cells.emplace_back();
+      continue;
+    }
+    save_icon_->cells.push_back(
+        topscreen::SaveIconCell{cell->texture,
+                                {static_cast<float>(cell->anchor_x), static_cast<float>(cell->anchor_y)},
+                                {static_cast<float>(cell->width), static_cast<float>(cell->height)}});
+  }
+  save_icon_->turning = std::move(pen->animations.animations[1]);
+}
+
+gfx::Sprites FieldDrawing::save_icon_sprites(float w, float h, const scene::Stage* stage, double time) const {
+  if (stage == nullptr || !save_icon_ || !save_icon_->turning) return {};
+  const double ticks = std::floor(std::max(time, 0.0) * 60.0);
+  const auto tick = static_cast<std::uint32_t>(std::min(ticks, 4294967295.0));
+  const formats::nitro::RnanFrame* f = formats::nitro::Rnan::frame_at(*save_icon_->turning, tick);
+  if (f == nullptr) return {};
+  const topscreen::SaveIconFrame frame{f->cell, f->translation[0], f->translation[1]};
+  return topscreen::overlay_sprites(w, h, stage->save_icon, save_icon_->cells, frame);
 }
 
 }  // namespace lumo::field

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/nitro/rnan.hpp"
 #include "runtime/battle/draw/fighter_models.hpp"
 #include "runtime/field/draw/field_draw.hpp"
 #include "runtime/field/draw/minimap.hpp"
+#include "runtime/field/draw/top_screen.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/online/online.hpp"
 #include "runtime/field/session/mapfx_models.hpp"
@@ -26,6 +28,7 @@
 #include "runtime/gfx/font.hpp"
 #include "runtime/gfx/textures.hpp"
 #include "runtime/gfx/ui_pictures.hpp"
+#include "runtime/hero/follower.hpp"
 #include "runtime/hero/hero.hpp"
 #include "runtime/hero/trail.hpp"
 #include "runtime/map/roaming.hpp"
@@ -119,6 +122,14 @@ class ModelHero final : public HeroLoader {
   std::optional<core::Error> error_;
 };
 
+// The pen of the end-of-game save: its cells and its turning (the cell
+// animation's second sequence).
+struct SaveIcon {
+  std::vector<std::optional<topscreen::SaveIconCell>> cells;
+  std::optional<formats::nitro::RnanAnimation> turning;
+};
+inline constexpr std::string_view SAVE_PEN = "data/ani/pen.pac";
+
 class FieldDrawing {
  public:
   // The index is built once; the plain textures are made here.
@@ -165,6 +176,8 @@ class FieldDrawing {
   void pose_transitions(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field);
   const scene::SceneMeshes& transition_meshes() const { return transition_fx_.meshes(); }
   const std::vector<WalkerModel>& walkers() const { return walkers_; }
+  // The story's companion following the file, when the story attached one that does not fight.
+  const std::optional<hero::Follower>& follower() const { return follower_; }
   const std::vector<PropModel>& cast_models() const { return cast_; }
   const std::vector<PropModel>& treasure_models() const { return treasures_; }
 
@@ -173,7 +186,9 @@ class FieldDrawing {
   const MapFxModels& mapfx() const { return mapfx_; }
 
   draw::FieldDrawInput input(const Field& field, const Explore& explore, float w, float h) const;
-  std::array<double, 3> clear_color(const Field& field) const;
+  // The frame's background: sky blue under an open sky and behind a battle,
+  // black inside a grotto (its battles too) and indoors.
+  std::array<double, 3> clear_color(const Field& field, bool battle) const;
   // The story page's world map into `rect`: the places seen, the hero and the ship.
   void story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const;
 
@@ -183,6 +198,17 @@ class FieldDrawing {
 
   const std::optional<Minimap>& minimap() const { return minimap_; }
   const std::optional<Minimap>& world_map() const { return world_map_; }
+
+  // Each frame of a scene: the save pen, loaded once a game the first time
+  // a scene (`stage`) shows it; a pen that cannot be read is said once on
+  // `err` and not tried again in this game.
+  void sync_save_icon(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const scene::Stage* stage,
+                      std::ostream& err);
+  // The pen turning in the corner while the scene shows it, over everything
+  // else of a w × h window, at field time `time`.
+  gfx::Sprites save_icon_sprites(float w, float h, const scene::Stage* stage, double time) const;
+  // The pen's cells, when it was tried: none loaded when it could not be read.
+  const std::optional<SaveIcon>& save_icon() const { return save_icon_; }
 
  private:
   // The sprite frames of a character's name, read once.
@@ -232,6 +258,10 @@ class FieldDrawing {
   ExpressModels express_;
   TransitionEffects transition_fx_;
   scene::PuppetCache transition_cache_;
+  std::optional<SaveIcon> save_icon_;
+  // The story's companion and the attendant sheet it was made from.
+  std::optional<hero::Follower> follower_;
+  std::optional<std::uint32_t> follower_sheet_;
 };
 
 // The names on the top screen's panels: the hero's, then the party's.

@@ -623,7 +623,7 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
     update_dialogue(t.talk.dialogue, keys, dt, field.outbox().sounds, closed);
     if (closed) {
       if (const auto state = std::exchange(t.realm_asked, std::nullopt)) {
-        answer_realm(field, *state, closed->answer);
+        answer_realm(field, *state, closed->answer, t.trace_story);
       } else if (const auto landing = std::exchange(t.ship_asked, std::nullopt)) {
         if (closed->answer == 0) land_party(field, *landing);
       } else if (auto gift = std::exchange(field.map_gift_asked, std::nullopt)) {

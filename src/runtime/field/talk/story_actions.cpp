@@ -253,6 +253,8 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
 bool ask_realm(Field& f, FieldTalk& t) {
   const realm::Question q =
       realm::question(f.progress().realm_visit, f.progress().session == scene::SessionRole::Guest);
+  if (t.trace_story)
+    fmt::print(stderr, "memory2.stb : état {} (visite {:#x}), texte {}\n", q.state, f.progress().realm_visit, q.text);
   const auto text = battle::grammar::mem2_text(f.assets(), q.text);
   if (!text) return false;
   Place& p = f.place();
@@ -268,11 +270,14 @@ bool ask_realm(Field& f, FieldTalk& t) {
   return true;
 }
 
-void answer_realm(Field& f, std::uint32_t state, std::int32_t answer) {
+void answer_realm(Field& f, std::uint32_t state, std::int32_t answer, bool trace) {
   if (realm::answer(f.progress().realm_visit, state, answer == 0 ? 0U : 1U)) {
+    // The other players on this map are called in with the party.
+    f.realm_call_from = f.per_map().map_id;
     warp_to(f, realm::REALM_MAP, realm::REALM_ARRIVAL, realm::ARRIVAL_YAW);
   } else {
     f.progress().global.erase(realm::VISIT_FLAG);
+    if (trace) fmt::print(stderr, "memory2.stb : fin 2 (visite {:#x})\n", f.progress().realm_visit);
   }
 }
 

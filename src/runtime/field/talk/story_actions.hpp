@@ -44,8 +44,9 @@ bool leave_realm(Field& field, std::uint8_t how);
 // question. False, and nothing opens, without its text.
 bool ask_realm(Field& field, FieldTalk& talk);
 // The answer to the guide's question of `state` (0 yes): a yes to a new
-// visit takes the party to the realm; anything else ends the visit.
-void answer_realm(Field& field, std::uint32_t state, std::int32_t answer);
+// visit takes the party to the realm; anything else ends the visit (said
+// with `trace`, LUMO_DEBUG_STORY).
+void answer_realm(Field& field, std::uint32_t state, std::int32_t answer, bool trace = false);
 
 // The area number that the story's records know an added area by: -1000 - id.
 std::int32_t added_area_number(std::int32_t id);

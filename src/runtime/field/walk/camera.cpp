@@ -30,7 +30,7 @@ Vec3 unit_or(Vec3 v, Vec3 fallback) {
   return v / len;
 }
 
-std::string point(Vec3 v) { return fmt::format("({:.2}, {:.2}, {:.2})", v.x, v.y, v.z); }
+std::string point(Vec3 v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }
 
 }  // namespace
 

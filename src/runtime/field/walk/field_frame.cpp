@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/trace_text.hpp"
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/field/talk/story_actions.hpp"
 #include "runtime/field/talk/story_party.hpp"
@@ -77,7 +79,24 @@ Explore start_explore(const Field& field, const EnvLookup& env) {
   return e;
 }
 
+std::string arrival_trace(const Field& field) {
+  const map::MapData& map = field.map();
+  const Vec3 at = field.place().position;
+  const bool in_wall = glm::length(wall_push(map, at)) > IN_WALL;
+  std::string out =
+      fmt::format("arrivée {} en {} -> {} : {} (héros de {:.3f})\n", map.code, trace::point(field.arrival_wanted()),
+                  trace::point(at), in_wall ? "DANS UN MUR" : "libre", field.hero_height());
+  for (const map::Warp& w : map.warps)
+    out += fmt::format("sortie {} : centre {} demi-taille {} rotation {:.2f}\n", w.destination, trace::point(w.center),
+                       trace::point(w.half), w.rotation);
+  return out;
+}
+
 void arrive_explore(Explore& explore, const Field& field, const Assets& assets) {
+  if (explore.trace_walk) {
+    const std::string lines = arrival_trace(field);
+    std::fwrite(lines.data(), 1, lines.size(), stderr);
+  }
   const PerMap& m = field.per_map();
   explore.clock.runs = m.clock_runs;
   FieldCamera& c = explore.camera;
@@ -240,9 +259,11 @@ void field_frame(Field& field, Explore& explore, const FrameInput& input, float 
   dt = clean_dt(dt);
   explore.camera.approach.step(dt);
   world_frame(field, explore, input, dt, kit);
-  if (!explore.mapfx.layers.empty()) {
-    mapfx::update(explore.mapfx, dt, phase(explore.clock.value), effect_ground(field));
-  }
+}
+
+void mapfx_frame(const Field& field, Explore& explore, float dt) {
+  if (explore.mapfx.layers.empty()) return;
+  mapfx::update(explore.mapfx, clean_dt(dt), phase(explore.clock.value), effect_ground(field));
 }
 
 bool travel_frame(Field& field, Explore& explore, float dt) {
@@ -428,7 +449,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   }
   talk_hint_frame(explore.talk, field, field.assets());
   if (explore.trace_walk && trace_due(before, explore.time)) {
-    fmt::print(stderr, "héros ({:.2}, {:.2}, {:.2}) (orientation {:.2})\n", place.position.x, place.position.y,
+    fmt::print(stderr, "héros ({:.2f}, {:.2f}, {:.2f}) (orientation {:.2f})\n", place.position.x, place.position.y,
                place.position.z, place.facing);
   }
 }

@@ -140,11 +140,20 @@ Explore start_explore(const Field& field, const EnvLookup& env);
 // After every arrival: the clock's map rule, the map's yaw, bob and approach,
 // and the map's screen effect.
 void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
+// LUMO_DEBUG_WARP's lines after an arrival: the place wanted and the place
+// found, whether the walls push the hero there by more than IN_WALL, and
+// each exit of the map.
+inline constexpr float IN_WALL = 0.05F;
+std::string arrival_trace(const Field& field);
 
 // One frame. A frame with a map change waiting leaves everything alone (the
-// approach and the screen effect aside), so that the change is returned first. A dt below 0 or not
+// approach aside), so that the change is returned first. A dt below 0 or not
 // finite counts as 0.
 void field_frame(Field& field, Explore& explore, const FrameInput& input, float dt, const RecruiterKit* kit = nullptr);
+// The map's screen effect (fog, rain) by the clock's phase and the ground
+// under the hero: on every frame of the field, whatever holds it (a scene, a
+// battle, the menu, a map change waiting).
+void mapfx_frame(const Field& field, Explore& explore, float dt);
 // The zoom family's frame, first in the world step: the line a menu command
 // left opens as the window, the test hook's start is queued once the field
 // has run a second, a queued start begins when no window is open, and the

@@ -57,11 +57,14 @@ SceneFrame run_scene(SceneRun& scene, float& event_clock, float dt, bool confirm
 }
 
 std::optional<std::string> end_save(save::SaveData data, std::optional<std::string> code_of_109,
-                                    const std::function<core::Result<void>(const save::SaveData&)>& write) {
+                                    const std::function<core::Result<void>(const save::SaveData&)>& write, bool trace) {
   if (code_of_109) {
     data.map = std::move(*code_of_109);
     data.spawn = true;
   }
+  if (trace)
+    fmt::print(stderr, "sauvegarde de fin : reprise en {} (jeu fini : {})\n", data.map,
+               std::ranges::find(data.global, GAME_CLEARED_FLAG) != data.global.end());
   if (auto r = write(data); !r) {
     const std::string line = fmt::format("journal : {}", r.error().to_string());
     fmt::print(stderr, "{}\n", line);

@@ -86,8 +86,10 @@ SceneFrame run_scene(SceneRun& scene, float& event_clock, float dt, bool confirm
 
 // The end-of-game save of a snapshot: it resumes at map 109's spawn when the
 // map list has its code. A failed write gives the message to show, so that
-// the player does not believe the game saved.
+// the player does not believe the game saved. `trace` (LUMO_DEBUG_STORY)
+// says where the journal resumes and whether it holds the game's end.
 std::optional<std::string> end_save(save::SaveData data, std::optional<std::string> code_of_109,
-                                    const std::function<core::Result<void>(const save::SaveData&)>& write);
+                                    const std::function<core::Result<void>(const save::SaveData&)>& write,
+                                    bool trace = false);
 
 }  // namespace lumo::field

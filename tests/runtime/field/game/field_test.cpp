@@ -4,17 +4,21 @@
 #include "runtime/field/game/field.hpp"
 
 #include <algorithm>
+#include <cmath>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
 #include "runtime/field/game/give_take.hpp"
+#include "runtime/field/game/map_list.hpp"
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
+#include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_world_features.hpp"
 #include "support/save_fixture.hpp"
@@ -379,6 +383,256 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
   EXPECT_NE(field->last_town(), "F07");
 }
 
+// A loader of one small floor: the unit square x, z in [0, 1] at height 0.
+// Its triangles are small enough that a point 0.0005 past an edge lies off
+// them (the height query forgives 1e-4 of a triangle's size).
+class SquareMaps final : public MapLoader {
+ public:
+  core::Result<map::MapData> load(const Assets&, std::string_view code, float cell) override {
+    map::MapData m;
+    m.code = std::string(code);
+    m.ground = map::CellGrid::create({map::Tri{map::Vec3{0, 0, 0}, map::Vec3{0, 0, 1}, map::Vec3{1, 0, 1}},
+                                      map::Tri{map::Vec3{0, 0, 0}, map::Vec3{1, 0, 1}, map::Vec3{1, 0, 0}}},
+                                     cell)
+                   .value();
+    return m;
+  }
+};
+
+// Point j of ring i of the ground search around p, for a hero 1 unit tall.
+glm::vec3 ring_point(glm::vec3 p, int ring, int j) {
+  const int count = std::max(8 * ring, 1);
+  const float angle = static_cast<float>(j) / static_cast<float>(count) * 2.0F * 3.14159265358979F;
+  const float radius = static_cast<float>(ring) * 0.25F;
+  return {p.x + radius * std::cos(angle), 0.0F, p.z + radius * std::sin(angle)};
+}
+
+// A start and an arrival beside the floor or under it are searched onto the
+// ground around them; with no ground within the rings the arrival fails.
+TEST_F(SampleField, AnArrivalOffTheFloorLandsOnTheNearestGround) {
+  struct Case {
+    const char* what;
+    glm::vec3 wanted;
+    glm::vec3 lands;
+  };
+  const glm::vec3 past{1.0005F, 0.0F, 0.5F};
+  const std::vector<Case> cases{
+      {"above the floor", {0.5F, 0.3F, 0.5F}, {0.5F, 0.0F, 0.5F}},
+      // Ring 1's points at 0, 45 and 90 degrees lie off the square too.
+      {"0.0005 past its edge", past, ring_point(past, 1, 3)},
+      {"1.2 below it", {0.5F, -1.2F, 0.5F}, {0.5F, 0.0F, 0.5F}},
+  };
+  SquareMaps square;
+  for (const Case& c : cases) {
+    FieldEnv env;
+    env.vars.place = PlaceStart{{c.wanted.x, c.wanted.y, c.wanted.z}, 0.5F};
+    auto field = Field::load(*assets_, square, rig_.hero, env, rig_.loaded());
+    ASSERT_TRUE(field) << c.what << ": " << field.error().to_string();
+    EXPECT_FLOAT_EQ(field->place().position.x, c.lands.x) << c.what;
+    EXPECT_FLOAT_EQ(field->place().position.y, c.lands.y) << c.what;
+    EXPECT_FLOAT_EQ(field->place().position.z, c.lands.z) << c.what;
+    EXPECT_EQ(field->arrival_wanted(), c.wanted) << c.what;
+
+    ASSERT_TRUE(field->enter(square, map::Warp::to("M02", std::pair{c.wanted, 0.0F}, std::nullopt))) << c.what;
+    EXPECT_FLOAT_EQ(field->place().position.x, c.lands.x) << c.what << ", by an exit";
+    EXPECT_FLOAT_EQ(field->place().position.z, c.lands.z) << c.what << ", by an exit";
+  }
+  auto field = Field::load(*assets_, square, rig_.hero, {}, rig_.loaded());
+  ASSERT_TRUE(field) << field.error().to_string();
+  const auto far = field->enter(square, map::Warp::to("M02", std::pair{glm::vec3{200, 0, 0}, 0.0F}, std::nullopt));
+  ASSERT_FALSE(far);
+  EXPECT_EQ(far.error().to_string(), "M02 : aucun sol praticable");
+}
+
+// The stage's story gives the hero his look: celestial through the first
+// chapter, no longer after it, unless the story's celestial state says
+// otherwise; the journal keeps the look.
+TEST_F(SampleField, TheStoryGivesTheHeroHisCelestialLook) {
+  struct Case {
+    std::int32_t major;
+    std::optional<std::uint8_t> celestial;
+    bool skyborn;
+  };
+  for (const Case& c : std::vector<Case>{{1, {}, true}, {2, {}, false}, {1, 0, false}, {2, 1, true}}) {
+    FieldEnv env;
+    env.vars.story = StoryStart{c.major, 1, 1, false};
+    auto field = start(rig_.loaded(), env);
+    ASSERT_TRUE(field) << field.error().to_string();
+    if (c.celestial) {
+      field->celestial = c.celestial;
+      field->outbox().hero_reload = false;
+      field->recast(false);
+      EXPECT_TRUE(field->outbox().hero_reload) << "the changed look rebuilds the model";
+    }
+    EXPECT_EQ(field->snapshot().look.skyborn, c.skyborn) << c.major << " " << int(c.celestial.value_or(9));
+  }
+}
+
+// A start scene chooses the first map: its own map, unless a saved game
+// gives one; without the scene in the lists, the first village.
+TEST_F(SampleField, AStartSceneOpensTheGameOnItsMap) {
+  std::vector<formats::cfgbin::Value> scene(22, test::i(0));
+  scene[4] = test::i(3);  // M02
+  scene[5] = test::i(9001);
+  scene[8] = test::s("ev09001.stb");
+  const auto path = mods_ / "data" / "evspt_crv" / "eventlist_crv.bin";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(core::write_file(path, test::table_bytes({test::entry(102, scene)})));
+
+  FieldEnv env;
+  env.vars.event = 9001;
+  auto field = start(rig_.loaded(), env);
+  ASSERT_TRUE(field) << field.error().to_string();
+  EXPECT_EQ(field->map().code, "M02");
+  EXPECT_EQ(field->per_map().map_id, 3);
+  EXPECT_EQ(field->started_scene(), 9001);
+
+  env.vars.event = 9002;
+  auto unlisted = start(rig_.loaded(), env);
+  ASSERT_TRUE(unlisted) << unlisted.error().to_string();
+  EXPECT_EQ(unlisted->map().code, "M01") << "a scene not in the lists gives no map";
+  EXPECT_EQ(unlisted->started_scene(), 9002);
+
+  env.vars.event = 9001;
+  const save::SaveData saved = field->snapshot();
+  save::SaveData on_m01 = saved;
+  on_m01.map = "M01";
+  auto continued = start({.saved = &on_m01}, env);
+  ASSERT_TRUE(continued) << continued.error().to_string();
+  EXPECT_EQ(continued->map().code, "M01") << "the saved game's map first";
+}
+
+// An exit to a map the map list does not know is taken all the same: the
+// map's number is 0 and every map-list value takes its default.
+TEST_F(SampleField, AnExitToAnUnlistedMapChangesMapWithTheDefaults) {
+  lumo::testing::FakeFont font;
+  auto loaded =
+      load_field_scene({rig_.gpu, *assets_, font, rig_.textures, false, rig_.look, rig_.name, nullptr, std::nullopt});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  auto& scene = dynamic_cast<FieldSceneImpl&>(**loaded);
+  Field& field = scene.field();
+  ASSERT_EQ(map_id(*assets_, test::FEATURES_MAP), std::nullopt) << "the hall is not in the map list";
+  field.progress().requested_map = 5;
+  field.outbox().pending = map::Warp::to(std::string(test::FEATURES_MAP), std::nullopt, std::nullopt);
+  const input::Input input{input::Bindings{}};
+  const auto warp = scene.update(rig_.gpu, rig_.textures, input, 1.0F / 30.0F);
+  ASSERT_TRUE(warp) << "the session fades out for it";
+  EXPECT_EQ(warp->map, test::FEATURES_MAP);
+  ASSERT_TRUE(scene.enter(rig_.gpu, rig_.textures, *warp));
+  EXPECT_EQ(field.map().code, test::FEATURES_MAP);
+  EXPECT_EQ(field.per_map().map_id, 0);
+  EXPECT_EQ(field.progress().requested_map, 0);
+  EXPECT_FALSE(field.per_map().clock_runs);
+  EXPECT_FALSE(field.per_map().sky);
+  EXPECT_EQ(field.per_map().default_yaw, 0.0F);
+  EXPECT_EQ(field.per_map().world_place, (std::pair<std::int32_t, std::pair<float, float>>{0, {0.0F, 0.0F}}));
+}
+
+// The map lives on every frame of the field: under the field menu the hall's
+// pieces animate and its fog scrolls; during a scene the fog scrolls too.
+TEST_F(SampleField, TheMapAnimatesAndItsFogScrollsUnderTheMenuAndInAScene) {
+  // The village takes the hall's fog.
+  const auto path = mods_ / "data" / "map" / "M01.ambl" / "M01.dat";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(core::write_file(path, test::table_bytes({test::entry(109, {test::s("K01fog")})})));
+  lumo::testing::FakeFont font;
+  auto loaded =
+      load_field_scene({rig_.gpu, *assets_, font, rig_.textures, false, rig_.look, rig_.name, nullptr, std::nullopt});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  auto& scene = dynamic_cast<FieldSceneImpl&>(**loaded);
+  input::Input input{input::Bindings{}};
+  const auto frames = [&](int n) {
+    for (int f = 0; f < n; ++f) {
+      (void)scene.update(rig_.gpu, rig_.textures, input, 1.0F / 30.0F);
+      input.end_frame();
+    }
+  };
+  const auto scroll = [&] { return scene.explore().mapfx.layers.at(0).scroll; };
+  const auto vertices = [&] {
+    std::vector<std::vector<gfx::MeshVertex>> out;
+    for (const map::GpuPart& part : scene.field().map().parts)
+      out.push_back(part.mesh.handle != 0 ? rig_.gpu.meshes.at(part.mesh.handle - 1).vertices
+                                          : std::vector<gfx::MeshVertex>{});
+    return out;
+  };
+
+  ASSERT_TRUE(scene.enter(rig_.gpu, rig_.textures,
+                          {.map = std::string(test::FEATURES_MAP), .position = {}, .facing = {}, .scene = {}}));
+  frames(1);
+  input.press(input::Action::Menu);
+  frames(1);
+  ASSERT_TRUE(scene.menu_open());
+  frames(29);
+  const auto pieces = vertices();
+  const auto fog = scroll();
+  frames(60);
+  ASSERT_TRUE(scene.menu_open());
+  EXPECT_NE(vertices(), pieces) << "the hall's flowing tile moves under the menu";
+  EXPECT_NE(scroll(), fog) << "its fog scrolls under the menu";
+
+  ASSERT_TRUE(scene.enter(rig_.gpu, rig_.textures, {.map = "M01", .position = {}, .facing = {}, .scene = 10}));
+  ASSERT_NE(scene.running_stage(), nullptr) << "the village's first scene waits for its line";
+  const auto before = scroll();
+  frames(10);
+  ASSERT_NE(scene.running_stage(), nullptr);
+  EXPECT_NE(scroll(), before) << "the fog scrolls during the scene";
+}
+
+// The traces the test variables ask for: a line for each character placed,
+// each treasure looked at, each gather point's sparkle, and after an arrival
+// the place wanted and found with each exit of the map.
+TEST_F(SampleField, TheTracesSayWhatTheFieldPlaced) {
+  std::vector<formats::cfgbin::Value> v(32, formats::cfgbin::Int{0});
+  v[0] = formats::cfgbin::Int{4};
+  v[1] = formats::cfgbin::Int{17000};
+  v[5] = formats::cfgbin::Int{5};
+  v[8] = formats::cfgbin::Int{2};
+  v[10] = formats::cfgbin::Int{3};
+  const auto points = mods_ / "data" / "scenario" / "flditem.pac" / "F07flditem.bin";
+  std::filesystem::create_directories(points.parent_path());
+  ASSERT_TRUE(core::write_file(points, formats::CfgBin{{formats::Entry{0x66, v}}}.to_bytes().value()));
+
+  std::string lines;
+  FieldEnv env;
+  env.vars.debug_npc = true;
+  env.vars.debug_gather = true;
+  env.vars.debug_treasure = true;
+  env.trace = [&lines](const std::string& line) { lines += line; };
+  auto field = start(rig_.new_game(), env);
+  ASSERT_TRUE(field) << field.error().to_string();
+  const auto& npcs = field->per_map().cast.npcs;
+  ASSERT_FALSE(npcs.empty());
+  const auto& first = npcs.front();
+  EXPECT_TRUE(
+      lines.starts_with(fmt::format("PNJ {} {} type {} en [{:.2f}, {:.2f}, {:.2f}] orientation {:.2f} sol ", first.id,
+                                    first.name ? fmt::format("Some(\"{}\")", *first.name) : "None", first.kind,
+                                    first.position.x, first.position.y, first.position.z, first.facing)))
+      << lines;
+  EXPECT_EQ(std::ranges::count(lines, '\n'), static_cast<std::ptrdiff_t>(npcs.size())) << "one line a character";
+
+  lines.clear();
+  field->place().position = {6, 0, 5};
+  field->place().facing = 0.0F;
+  ASSERT_TRUE(field->examine(1.0));
+  EXPECT_TRUE(
+      lines.starts_with("trésor Chest { blue: false, locked: false } en [6.00, 0.00, 6.00] : distance 1.00 "
+                        "(héros [6.00, 0.00, 5.00], taille 1.00)\n"))
+      << lines;
+  EXPECT_EQ(std::ranges::count(lines, '\n'), 4) << "one line a treasure of the map";
+
+  lines.clear();
+  FlatMaps flat;
+  ASSERT_TRUE(field->enter(flat, map::Warp::to("F07", std::pair{map::Vec3{0, 0.5F, 0}, 0.0F}, std::nullopt)));
+  EXPECT_EQ(lines, "récolte 4 : objet 17000 en [2.0, 0.0, 3.0] sol Some(0.0) haut Some(0.0) modèle false\n");
+  field->map().warps.push_back(map::Warp::to("M01", std::nullopt, std::nullopt));
+  field->map().warps.back().center = {1, 0, 2};
+  field->map().warps.back().half = {0.5F, 1, 0.25F};
+  field->map().warps.back().rotation = 1.5F;
+  EXPECT_EQ(arrival_trace(*field),
+            "arrivée F07 en [0.00, 0.50, 0.00] -> [0.00, 0.00, 0.00] : libre (héros de 1.000)\n"
+            "sortie M01 : centre [1.00, 0.00, 2.00] demi-taille [0.50, 1.00, 0.25] rotation 1.50\n");
+}
+
 TEST_F(SampleField, TheSessionsFieldScene) {
   lumo::testing::FakeFont font;
   auto scene =
@@ -392,11 +646,13 @@ TEST_F(SampleField, TheSessionsFieldScene) {
   EXPECT_EQ((*scene)->update(rig_.gpu, rig_.textures, input, 1.0F / 30), std::nullopt);
 
   ASSERT_TRUE((*scene)->enter(rig_.gpu, rig_.textures,
-                              {.map = 2, .position = std::array<float, 3>{1, 0, 1}, .facing = 0.5F, .scene = {}}));
+                              {.map = "M01", .position = std::array<float, 3>{1, 0, 1}, .facing = 0.5F, .scene = {}}));
   EXPECT_EQ((*scene)->take_sounds(), (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
-  const auto unknown = (*scene)->enter(rig_.gpu, rig_.textures, {.map = 99, .position = {}, .facing = {}, .scene = {}});
+  const auto unknown =
+      (*scene)->enter(rig_.gpu, rig_.textures, {.map = "M99", .position = {}, .facing = {}, .scene = {}});
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error().to_string(), "carte 99 : absente de la liste des cartes");
+  EXPECT_EQ(unknown.error().to_string(), "M99 : aucune archive de carte");
+  EXPECT_EQ(dynamic_cast<FieldSceneImpl&>(**scene).field().map().code, "M01") << "a failed change stays";
 }
 
 TEST_F(SampleField, StandingInTheExitHandsTheMapChangeToTheGame) {

@@ -386,5 +386,41 @@ TEST_F(GrottoField, TheSessionsFieldDigsAndEntersTheFloor) {
   EXPECT_EQ(impl.field().snapshot().map, "M01") << "a save resumes on the surface";
 }
 
+// The session's field behind a battle fought inside a grotto: black, as
+// behind the grotto's floors, not the open sky of the battles outside.
+TEST_F(GrottoField, ABattleInsideTheGrottoStandsOnBlack) {
+  lumo::testing::FakeFont font;
+  auto scene =
+      load_field_scene({s_.gpu, *assets_, font, s_.textures, false, s_.look, s_.name, nullptr, std::nullopt, nullptr});
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  Field& f = impl.field();
+  f.grotto.language = "fr";
+  grotto::TreasureMap m = followed();
+  m.state = 2;
+  f.saved().treasure_maps.add(m);
+  input::Input input{input::Bindings{}};
+  // The clear colour of the first battle frame after a battle is asked for.
+  const auto battle_color = [&]() -> std::optional<std::array<double, 3>> {
+    f.ask_battle(test::SAMPLE_BATS_BATTLE);
+    for (int k = 0; k < 3 && impl.running_battle() == nullptr; ++k) {
+      (void)(*scene)->update(s_.gpu, s_.textures, input, kDt);
+      input.end_frame();
+    }
+    if (impl.running_battle() == nullptr) return std::nullopt;
+    return (*scene)->clear_color();
+  };
+  const auto g = f.map().ground.height(kSpot.x, kSpot.z, 1.0F);
+  f.place().position = {kSpot.x, g.value_or(0.0F), kSpot.z};
+  for (int k = 0; k < 4 && f.map().code != "Z01M01"; ++k) {
+    input.press(input::Action::Confirm);
+    (void)(*scene)->update(s_.gpu, s_.textures, input, kDt);
+    input.end_frame();
+  }
+  ASSERT_EQ(f.map().code, "Z01M01");
+  EXPECT_EQ((*scene)->clear_color(), (std::array<double, 3>{0.0, 0.0, 0.0})) << "the grotto's floor";
+  EXPECT_EQ(battle_color(), (std::array<double, 3>{0.0, 0.0, 0.0})) << "the grotto's battle";
+}
+
 }  // namespace
 }  // namespace lumo::field

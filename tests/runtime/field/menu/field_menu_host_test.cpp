@@ -433,6 +433,58 @@ TEST_F(FieldMenuHost, TheMemberSheetHoldsItsStatusTopScreenAndSpellLines) {
   }
 }
 
+// The spells a sheet lists: the fighter's own, then what the story taught
+// the hero (place 1 of the sample's spell list teaches Soin, 12), then the
+// field actions of the skill panels learned; only actions usable outside
+// battle that heal or are field spells, each once.
+TEST_F(FieldMenuHost, TheSheetListsTheSpellsTheStoryTaughtAndTheSkillPanelsGive) {
+  constexpr std::uint32_t SOIN = 12, STRIKE = 40, INVISIBILITY = 217;
+  const auto panel = [](std::uint8_t tree, std::uint32_t points, std::uint32_t action) {
+    party::SkillPanel p;
+    p.tree = tree;
+    p.points = points;
+    p.field_action = action;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int32_t, std::int32_t>> spell_rows;  // the hero's vocation 0
+    std::set<std::int32_t> learned;
+    std::vector<party::SkillPanel> panels;
+    std::vector<std::uint32_t> hero;
+  };
+  const std::vector<Case> cases{
+      {"taught by the story", {}, {1}, {}, {SOIN}},
+      {"taught and known", {{1, SOIN}}, {1}, {}, {SOIN}},
+      {"a place that teaches nothing", {}, {7}, {}, {}},
+      {"from the panels",
+       {},
+       {1},
+       {panel(15, 5, INVISIBILITY), panel(15, 5, STRIKE), panel(15, 50, 0)},
+       {SOIN, INVISIBILITY}},
+      {"a panel not reached", {}, {}, {panel(15, 11, INVISIBILITY)}, {}},
+      {"a panel's spell already known", {}, {1}, {panel(15, 1, SOIN)}, {SOIN}},
+  };
+  Saved& s = field_->saved();
+  s.look.skyborn = true;
+  s.skills.trees[15] = 10;
+  s.party.push_back(party::Member::make("Lia", true, 1, Appearance::initial()));
+  for (const Case& c : cases) {
+    tables_.spell_rows[0] = c.spell_rows;
+    tables_.spell_rows[1] = {};
+    tables_.panel_list = c.panels;
+    field_->progress().learned = c.learned;
+    const auto members = menu_data(*field_, tables_).members;
+    ASSERT_EQ(members.size(), 2U);
+    std::vector<std::uint32_t> listed;
+    for (const party::MenuSpell& m : members[0].spells) listed.push_back(m.number);
+    EXPECT_EQ(listed, c.hero) << c.what;
+    EXPECT_EQ(members[0].spells.size(), members[0].spell_about.size()) << c.what;
+    for (const party::MenuSpell& m : members[1].spells)
+      EXPECT_NE(m.number, SOIN) << c.what << ": the story teaches the hero alone";
+  }
+}
+
 TEST_F(FieldMenuHost, TheMenuShowsTheCartridgesWordsTitlesAndQuests) {
   Saved& s = field_->saved();
   s.accolades.earned = {1, 2, 9};

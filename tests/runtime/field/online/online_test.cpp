@@ -9,15 +9,19 @@
 #include <limits>
 #include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "core/json_write.hpp"
 #include "runtime/field/game/doors.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
+#include "runtime/field/game/realm.hpp"
 #include "runtime/field/game/snapshot.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
+#include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
@@ -287,6 +291,71 @@ TEST_F(OnlineField, TheHostIgnoresAGuestsRestAndOnlyTheRealmIsCalled) {
       for (const auto& on : sent->on) EXPECT_NE(on.second, 4242);
     }
   }
+}
+
+// A visit to the realm calls in the others standing on the map, one call
+// each; a call received waits for a free field, then the visit begins and the
+// party goes to the realm. LUMO_REALM_CALL answers the guide yes by itself.
+TEST_F(OnlineField, AVisitToTheRealmCallsInTheOthersOnTheMap) {
+  // The realm, map 4400, in the sample's map list.
+  auto list = formats::CfgBin::parse(*sample_.assets().read("data/map/maplist9.bin")).value();
+  std::vector<formats::cfgbin::Value> realm(18, test::i(0));
+  realm[0] = test::i(net::REALM_MAP);
+  realm[4] = test::s("R44");
+  list.entries.push_back(test::entry(100, realm));
+  ASSERT_TRUE(sample_.start({{"data/map/maplist9.bin", list.to_bytes().value()}}));
+  Field& f = sample_.field();
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}, {2, "Cid", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  link.events.push_back(net::event::Joined{{2, "Cid", {}}});
+  link.events.push_back(net::event::Presence{1, at(map(), 1.0F)});
+  link.events.push_back(net::event::Presence{2, at(map() + 1, 1.0F)});
+  step();
+  const auto calls = [&] {
+    std::vector<net::shared::RealmCall> out;
+    for (const auto& body : std::exchange(link.shares, {}))
+      if (const auto m = net::shared_from_text(body))
+        if (const auto* call = std::get_if<net::shared::RealmCall>(&*m)) out.push_back(*call);
+    return out;
+  };
+  calls();
+
+  answer_realm(f, 0, 0);
+  ASSERT_TRUE(f.outbox().pending);
+  EXPECT_EQ(f.outbox().pending->destination, "R44");
+  step();
+  const auto sent = calls();
+  ASSERT_EQ(sent.size(), 1U) << "Cid stands on another map";
+  EXPECT_EQ(sent[0].player, 1);
+  EXPECT_EQ(sent[0].map, net::REALM_MAP);
+  EXPECT_TRUE(sent[0].visit);
+  step();
+  EXPECT_TRUE(calls().empty()) << "called once";
+
+  f.outbox().pending.reset();
+  f.progress().realm_visit = 0x10;
+  online_.realm_call = net::shared::RealmCall{net::REALM_MAP, 0, true};
+  EXPECT_FALSE(take_realm_call(online_, f, false)) << "it waits while the field is held";
+  EXPECT_TRUE(online_.realm_call);
+  EXPECT_TRUE(take_realm_call(online_, f, true));
+  EXPECT_FALSE(online_.realm_call);
+  EXPECT_EQ(f.progress().realm_visit, realm::REALM_VISIT);
+  ASSERT_TRUE(f.outbox().pending);
+  EXPECT_EQ(f.outbox().pending->destination, "R44");
+  EXPECT_EQ(f.outbox().pending->arrival, realm::REALM_ARRIVAL);
+
+  f.outbox().pending.reset();
+  std::ostringstream log;
+  online_.log = &log;
+  online_.realm_call_hook = true;
+  step();
+  ASSERT_TRUE(f.outbox().pending);
+  EXPECT_EQ(f.outbox().pending->destination, "R44");
+  EXPECT_EQ(calls().size(), 1U);
+  EXPECT_EQ(log.str(),
+            fmt::format("appel du royaume : visite acceptée sur la carte {}, 1 joueur(s) appelé(s)\n", map()));
+  EXPECT_FALSE(online_.realm_call_hook) << "once";
 }
 
 TEST_F(OnlineField, OpenedDoorsAndTheStorysFlagsAreShared) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numeric>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_pictures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -350,11 +352,9 @@ TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
 // what a map that is left holds is freed.
 TEST_F(FieldSceneDraw, FiftyMapChangesKeepTheRenderersBuffersAndTexturesFlat) {
   input::Input input{input::Bindings{}};
-  const auto m01 = map_id(*assets_, "M01"), d01 = map_id(*assets_, "D01");
-  ASSERT_TRUE(m01 && d01);
   std::vector<std::pair<std::size_t, std::size_t>> live;  // after each change: meshes, textures
   for (int change = 1; change <= 50; ++change) {
-    const std::int32_t to = change % 2 == 1 ? *d01 : *m01;
+    const std::string to = change % 2 == 1 ? "D01" : "M01";
     ASSERT_TRUE(scene_->enter(gpu_, textures_, {.map = to, .position = {}, .facing = {}, .scene = {}}));
     step(input, 2);
     live.emplace_back(gpu_.live_meshes(), gpu_.live_textures());
@@ -481,6 +481,97 @@ TEST_F(FieldSceneDraw, TheClockAndThePlayTimeGoOnUnderTheMenu) {
   EXPECT_NEAR(explore.time - time, 1.0, 1e-4);
   EXPECT_GT(explore.clock.value, clock);
   EXPECT_EQ(impl().field().saved().clock, explore.clock.value);
+}
+
+// The story's companion (the sample's attendant sheet 0, model s210, who
+// does not fight) closes the file one gap behind the last companion, walks
+// after it and is drawn outside scenes; without a companion, or with a sheet
+// that gives none, nobody follows.
+TEST_F(FieldSceneDraw, TheStorysCompanionWalksBehindTheFile) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  Field& field = impl().field();
+  party::Member mate = party::Member::make("Tom", false, 1, Appearance::initial());
+  mate.hp = 12;
+  field.saved().party.push_back(std::move(mate));
+  field.progress().companion = 0;
+  step(input);
+  const auto& follower = impl().drawing().follower();
+  ASSERT_TRUE(follower) << "sheet 0 gives the field its companion";
+  const glm::vec3 hero = field.place().position;
+  const glm::vec3 mate_at = impl().drawing().walkers().at(0).trail.pos;
+  const auto flat = [](glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2{a.x - b.x, a.z - b.z}); };
+  EXPECT_NEAR(flat(mate_at, hero), hero::GAPS.second, 1e-3F);
+  EXPECT_NEAR(flat(follower->trail.pos, mate_at), hero::GAPS.second, 1e-3F) << "a gap behind the last walker";
+  EXPECT_NEAR(flat(follower->trail.pos, hero), 2.0F * hero::GAPS.second, 1e-3F);
+
+  // The hero walks on: the file and its companion walk after him.
+  const glm::vec3 start = follower->trail.pos;
+  for (int k = 0; k < 30; ++k) {
+    input.hold(input::Action::Up);
+    ASSERT_EQ(scene_->update(gpu_, textures_, input, 1.0F / 30.0F), std::nullopt);
+    input.end_frame();
+  }
+  ASSERT_GT(flat(field.place().position, hero), 1.0F);
+  EXPECT_GT(flat(follower->trail.pos, start), 0.2F) << "it walks";
+  EXPECT_NE(follower->trail.anim, "stand");
+  const draw::FieldDrawInput in = impl().drawing().input(field, impl().explore(), 640, 480);
+  ASSERT_FALSE(in.companion.empty());
+  EXPECT_EQ(in.companion.front().mesh, &follower->model.gpu_.front().mesh);
+
+  field.progress().companion = 5;
+  step(input);
+  EXPECT_FALSE(impl().drawing().follower()) << "no sheet 5";
+  field.progress().companion.reset();
+  step(input);
+  EXPECT_FALSE(impl().drawing().follower());
+  EXPECT_TRUE(impl().drawing().input(field, impl().explore(), 640, 480).companion.empty());
+}
+
+// The save pen of the end-of-game save: read from "data/ani/pen.pac" the
+// first time a scene shows it, drawn turning at the corner of the main
+// screen by the animation's second sequence; a pen that cannot be read is
+// said once and never tried again.
+TEST_F(FieldSceneDraw, TheScenesSavePenTurnsInTheCorner) {
+  FieldDrawing& drawing = impl().drawing();
+  scene::Stage stage;
+  std::ostringstream err;
+  drawing.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  EXPECT_FALSE(drawing.save_icon()) << "nothing is read before a scene shows the pen";
+
+  stage.save_icon = true;
+  drawing.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  drawing.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  EXPECT_EQ(err.str(), "plume de sauvegarde : data/ani/pen.pac illisible\n") << "said once";
+  EXPECT_TRUE(drawing.save_icon());
+  EXPECT_TRUE(drawing.save_icon_sprites(256.0F, 192.0F, &stage, 1.0).empty());
+
+  const auto path = mods_.path() / "data" / "ani" / "pen.pac";
+  std::filesystem::create_directories(path.parent_path());
+  // The second sequence shows cell 1 moved by (3, 4) for half a second, then cell 0.
+  const std::vector<test::AnimationDesc> turns{{.frames = {{.duration = 60, .element = test::element_0(0)}}},
+                                               {.frames = {{.duration = 30, .element = test::element_2(1, 3, 4)},
+                                                           {.duration = 30, .element = test::element_2(0, 0, 0)}},
+                                                .kind = 2,
+                                                .mode = 2}};
+  ASSERT_TRUE(core::write_file(path, test::cell_animation_pack(2, turns)));
+  auto loaded = load_field_scene({gpu_, *assets_, font_, textures_, true, look_, name_, nullptr, battle_});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  FieldDrawing& fresh = dynamic_cast<FieldSceneImpl&>(**loaded).drawing();
+  fresh.sync_save_icon(gpu_, textures_, *assets_, &stage, err);
+  ASSERT_TRUE(fresh.save_icon());
+  ASSERT_EQ(fresh.save_icon()->cells.size(), 2U);
+  // A 512 × 192 window: the main screen is 256 × 192 at its middle.
+  const gfx::Sprites first = fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.25);
+  ASSERT_EQ(first.size(), 1U);
+  EXPECT_EQ(first[0].tex, fresh.save_icon()->cells[1]->texture);
+  EXPECT_EQ(first[0].rect, (std::array<float, 4>{128.0F + 219.0F, 156.0F, 8.0F, 8.0F}));
+  const gfx::Sprites later = fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.75);
+  ASSERT_EQ(later.size(), 1U);
+  EXPECT_EQ(later[0].tex, fresh.save_icon()->cells[0]->texture);
+  stage.save_icon = false;
+  EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.75).empty()) << "only while the scene shows it";
+  EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, nullptr, 0.75).empty()) << "only during a scene";
 }
 
 }  // namespace

@@ -332,6 +332,8 @@ TEST(StoryActions, AnyOtherAnswerEndsTheVisit) {
   Field& field = sample.field();
   field.progress().realm_visit = realm::REALM_VISIT | realm::REALM_LEFT | realm::REALM_KEPT;
   field.progress().global.insert(realm::VISIT_FLAG);
+  sample.explore().talk.trace_story = true;
+  ::testing::internal::CaptureStderr();
   apply_story_actions(field, sample.explore().talk, {act::Realm{}});
   ASSERT_NE(page(sample), nullptr);
   EXPECT_EQ(*page(sample), "De retour ?");
@@ -339,6 +341,9 @@ TEST(StoryActions, AnyOtherAnswerEndsTheVisit) {
   EXPECT_EQ(field.progress().realm_visit, realm::REALM_KEPT);
   EXPECT_FALSE(field.progress().global.contains(realm::VISIT_FLAG));
   EXPECT_FALSE(field.outbox().pending);
+  const std::string trace = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(trace.find("memory2.stb : état 1 (visite 0x13), texte 2\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("memory2.stb : fin 2 (visite 0x10)\n"), std::string::npos) << trace;
 }
 
 TEST(StoryActions, AWipeOutInTheRealmBringsTheFallenBackToTheTemple) {

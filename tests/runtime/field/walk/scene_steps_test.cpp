@@ -158,6 +158,16 @@ TEST(SceneSteps, EndSave) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(end_save(data, "E09", broken), "journal : saves/slot1.json : disque plein");
   testing::internal::GetCapturedStderr();
+
+  // The story's trace says where the journal resumes and whether the game is won.
+  data.global = {3, GAME_CLEARED_FLAG};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(end_save(data, "E09", ok, true), std::nullopt);
+  data.global = {3};
+  EXPECT_EQ(end_save(data, std::nullopt, ok, true), std::nullopt);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "sauvegarde de fin : reprise en E09 (jeu fini : true)\n"
+            "sauvegarde de fin : reprise en M01 (jeu fini : false)\n");
 }
 
 }  // namespace
