@@ -387,7 +387,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     for (PropModel& s : sparkles_) release_prop(gpu, s);
     sparkles_.assign(sparkle_failed_ ? 0 : sparkles.size(), PropModel{});
     for (PropModel& s : sparkles_) {
-      auto model = hero::Hero::fixed(gpu, assets, textures, std::string(SPARKLE_FOLDER), SPARKLE_MODEL);
+      auto model = hero::Hero::fixed(gpu, assets, textures, std::string(SPARKLE_MODEL), SPARKLE_NAME);
       if (!model) {
         if (trace_) std::cerr << fmt::format("récolte : {}\n", model.error().message());
         sparkle_failed_ = true;

@@ -94,9 +94,8 @@ std::optional<std::size_t> break_frame(std::size_t frames, double seconds);
 std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind);
 inline constexpr std::string_view TREASURE_MODELS = "data/bin/icon.nsarc";
 
-// The gathering points' sparkle: its model folder and name, and its motion.
-inline constexpr std::string_view SPARKLE_FOLDER = "data/bin/icon.nsarc/ev999990300.chr";
-inline constexpr std::string_view SPARKLE_MODEL = "ev999990300";
+// The gathering points' sparkle: its model's name in its folder SPARKLE_MODEL, and its motion.
+inline constexpr std::string_view SPARKLE_NAME = "ev999990300";
 inline constexpr std::string_view SPARKLE_MOTION = "0";
 // The sparkle's motion time at field time `time` (seconds) for a sparkle of
 // animation offset `phase`: 1000 ÷ 17 ticks a second, at 0.4 of their pace.
