@@ -623,7 +623,7 @@ TEST_F(SampleField, TheTracesSayWhatTheFieldPlaced) {
   lines.clear();
   FlatMaps flat;
   ASSERT_TRUE(field->enter(flat, map::Warp::to("F07", std::pair{map::Vec3{0, 0.5F, 0}, 0.0F}, std::nullopt)));
-  EXPECT_EQ(lines, "récolte 4 : objet 17000 en [2.0, 0.0, 3.0] sol Some(0.0) haut Some(0.0) modèle false\n");
+  EXPECT_EQ(lines, "récolte 4 : objet 17000 en [2.0, 0.0, 3.0] sol Some(0.0) haut Some(0.0) modèle true\n");
   field->map().warps.push_back(map::Warp::to("M01", std::nullopt, std::nullopt));
   field->map().warps.back().center = {1, 0, 2};
   field->map().warps.back().half = {0.5F, 1, 0.25F};
