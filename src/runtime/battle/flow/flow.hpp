@@ -309,9 +309,12 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The level table and spell table of each party slot (0 the hero), for the victory's level-ups.
   using Progression = battle::Progression;
   void set_progression(std::vector<Progression> slots) { book_.progression = std::move(slots); }
-  // The cheat word (byte 2 scales experience, byte 3 gold) and the item nouns the victory names.
+  // The cheat word (byte 2 scales experience, byte 3 gold).
   void set_cheats(std::uint32_t word) { book_.cheats = word; }
-  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { book_.item_nouns = std::move(nouns); }
+  // More item nouns the battle names (the quest items): they join those of
+  // the foes' drops, read when the battle was built; a noun given replaces
+  // the one of the same item.
+  void set_item_nouns(const std::map<std::uint32_t, Noun>& nouns);
   const std::vector<std::int32_t>& skill_gains() const { return won_.skill_gains; }
   const std::optional<QuestNews>& quest_news() const { return won_.quest_news; }
 
