@@ -286,6 +286,48 @@ TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
   EXPECT_TRUE(turns.empty());
 }
 
+// A group spell chosen in the menus and resolved by the game's own rules:
+// aimed at each foe of a rat (group 1) and two bats (group 2), it strikes
+// exactly that foe's group.
+TEST(BattleMenus, AGroupSpellStrikesTheChosenFoesGroup) {
+  FixtureData data;
+  data.monsters[12].group = 1;
+  data.monsters[40].group = 2;
+  ActionRecord fire;
+  fire.number = 30;
+  fire.name = "Feu";
+  fire.kind = 1;
+  fire.reach = 4;  // one group of foes
+  fire.mp = 2;
+  fire.amount = fire.amount_high = 5;
+  data.actions[30] = fire;
+  for (std::uint64_t aimed = 0; aimed < 3; ++aimed) {
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 3, false);
+    setup.played = nullptr;
+    auto b = build(data, {{12, 1}, {40, 2}}, std::move(setup));
+    ASSERT_TRUE(b);
+    b->core().state.hero.spells = {30};
+    b->set_abilities(data, {});
+    test::play_out(*b);
+    std::vector<std::int32_t> before;
+    for (const Foe& f : b->core().state.foes) before.push_back(f.hp);
+    // Combattre, Sorts, Feu, then the foe.
+    for (const BattleInput& key : {BattleInput{.confirm = true}, BattleInput{.down = true},
+                                   BattleInput{.confirm = true}, BattleInput{.confirm = true}})
+      b->update(key, 0);
+    ASSERT_EQ(b->phase(), Phase::FoeTarget);
+    for (std::uint64_t k = 0; k < aimed; ++k) b->update({.down = true}, 0);
+    b->update({.confirm = true}, 0);
+    ASSERT_EQ(b->phase(), Phase::Playing);
+    const auto& foes = b->core().state.foes;
+    for (std::size_t i = 0; i < foes.size(); ++i) {
+      const bool same_group = foes[i].species == foes[aimed].species;
+      EXPECT_EQ(foes[i].hp < before[i], same_group) << "aimed at foe " << aimed << ", foe " << i;
+    }
+  }
+}
+
 // A battle waiting for the hero's command.
 std::unique_ptr<Battle> at_command(const FixtureData& data, std::vector<std::vector<TurnOrder>>& turns,
                                    BattleHooks hooks = {}) {
