@@ -149,6 +149,16 @@ Place Battle::home_of(const Who& who) const {
   return it != row.end() ? it->second.position : Place{};
 }
 
+std::optional<Place> Battle::home_of(Rules&, const Who& who) const {
+  if (!core_.exists(who)) return std::nullopt;
+  return home_of(who);
+}
+
+EffectHandle Battle::weapon_show(std::uint32_t motion) const {
+  const auto it = weapon_shows_.find(motion);
+  return it == weapon_shows_.end() ? nullptr : it->second;
+}
+
 void Battle::status_effect(const Who& who, std::uint32_t id) {
   auto file = status_effect_file(id);
   if (!file) return;

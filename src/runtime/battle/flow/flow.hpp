@@ -373,6 +373,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
                     GoneFlags& foe_gone) override;
 
+  // The show of the party's battle motions of weapon motion class `motion`, none when the battle has none.
+  EffectHandle weapon_show(std::uint32_t motion) const override;
+  // The fighter's place at home (`home_of`) for the rules' staging.
+  std::optional<Place> home_of(Rules& r, const Who& who) const override;
+
   // Shows: whether a foe of `species` stages its blows with its own show
   // (read whole when the battle is built), and the show playing now.
   bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }

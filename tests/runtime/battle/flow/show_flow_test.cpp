@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <set>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "runtime/battle/flow/flow.hpp"
@@ -221,6 +223,64 @@ TEST(BattleCameraIdle, TheMenusOpenOnTheIdleView) {
   const float yaw = battle->camera().orbit_angle;
   battle->update({}, DT);
   EXPECT_NEAR(battle->camera().orbit_angle - yaw, 0.00341796875F, 1e-6F);
+}
+
+// The hero's plain blows as the battle plays them, by the motion class of
+// his weapon: the camera's shot, the run to the foe, the swing and the way
+// home, or the swing from where he stands; a weapon with a show of its own
+// has it played instead of the plain staging.
+TEST(BattleBlows, ABlowPlaysItsStagingInOrderOrItsWeaponsShow) {
+  const auto staging = [](const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      for (const char* head :
+           {"Camera Hero", "Move Hero", "Motion Hero attack1a", "Motion Hero stand", "FaceFront Hero", "Effect Hero"})
+        if (e.starts_with(head)) out.push_back(e);
+      if (e == "FaceFront Hero") break;
+    }
+    return out;
+  };
+  const std::string to_foe = fmt::format("Move Hero 0 0 {} 0.3", -4.5F + 1.6F);
+  struct Row {
+    std::uint32_t motion;
+    bool show;
+    std::vector<std::string> staging;
+  };
+  const std::vector<Row> rows{
+      {0,
+       false,
+       {"Camera Hero 3 Foe0", to_foe, "Motion Hero attack1a once wait", "Move Hero 0 0 4.5 0.3",
+        "Motion Hero stand loop", "FaceFront Hero"}},
+      {8, false, {"Camera Hero 3 Foe0", "FaceFront Hero"}},
+      {3, true, {"Effect Hero Foe0:0", "Move Hero 0 0 4.5 0.3", "Motion Hero stand loop", "FaceFront Hero"}},
+  };
+  for (const Row& row : rows) {
+    FixtureData data;
+    if (row.show) data.weapon_shows[row.motion] = swing_show();
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 7, true);
+    Fighter hero = hero_fighter();
+    hero.gear.weapon = Piece{20001, 0, 0, {}, row.motion};
+    auto b = Battle::encounter(data, {{50, 1}}, std::move(hero), std::move(setup));
+    ASSERT_TRUE(b) << b.error().to_string();
+    bool shown = false;
+    bool at_foe = false;
+    for (int frame = 0; frame < 3000 && (*b)->core().state.turn < 2; ++frame) {
+      (*b)->update({}, DT);
+      shown = shown || (*b)->show() != nullptr;
+      at_foe = at_foe || (*b)->party_body(who::hero()).position[2] < -2.0F;
+    }
+    std::vector<std::string> played = staging(events);
+    // The class-8 weapon's swing comes after it faces the foes.
+    if (row.motion == 8) {
+      EXPECT_TRUE(std::find(events.begin(), events.end(), "Motion Hero attack1a once wait") != events.end());
+      EXPECT_FALSE(at_foe) << "it strikes from where it stands";
+    } else if (!row.show) {
+      EXPECT_TRUE(at_foe) << "the hero runs to the foe";
+    }
+    EXPECT_EQ(played, row.staging) << fmt::format("{}", fmt::join(events, "\n"));
+    EXPECT_EQ(shown, row.show);
+  }
 }
 
 }  // namespace
