@@ -203,8 +203,10 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
     if (!finite(at)) continue;
     if (who::is_foe(f.who)) {
       if (const FoeModel* model = foes_.get(loader, f.species, scale, err)) {
-        if (model->puppet->motions && foes_lent_.insert(f.species).second)
-          foe_ticks_[f.species] = motion_ticks_of(*model->puppet->motions);
+        if (foes_lent_.insert(f.species).second) {
+          if (model->puppet->motions) foe_ticks_[f.species] = motion_ticks_of(*model->puppet->motions);
+          foe_heights_[f.species] = model->height;
+        }
         const auto motion = model->puppet->motion(f.motion);
         const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
         const auto [groups, fresh] = posed_once(PoseKey{f.species, f.motion, frame, !f.once});
@@ -291,6 +293,8 @@ void BattleStage::lend_motions(Battle& battle) {
   chara_ticks_.clear();
   for (auto& [species, ticks] : foe_ticks_) battle.set_foe_motions(species, std::move(ticks));
   foe_ticks_.clear();
+  for (const auto& [species, height] : foe_heights_) battle.set_foe_height(species, height);
+  foe_heights_.clear();
 }
 
 void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
@@ -307,6 +311,7 @@ void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   party_ticks_.reset();
   party_lent_ = false;
   foe_ticks_.clear();
+  foe_heights_.clear();
   foes_lent_.clear();
   charas_.clear();
   chara_ticks_.clear();

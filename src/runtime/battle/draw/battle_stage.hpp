@@ -97,7 +97,8 @@ class BattleStage {
                std::string* err = nullptr);
   // The lengths of the motions of the models posed so far that the battle
   // has not been given yet, handed to it (each model's once): its one-shot
-  // motions then last as long as the models play them. The hero's motions
+  // motions then last as long as the models play them. The foes' models
+  // give their standing heights with them. The hero's motions
   // and the characters' motions the party's models took join the battle's
   // cut-in motions.
   void lend_motions(Battle& battle);
@@ -143,6 +144,7 @@ class BattleStage {
   std::optional<Battle::MotionTicks> party_ticks_;
   bool party_lent_ = false;
   std::map<std::uint32_t, Battle::MotionTicks> foe_ticks_;
+  std::map<std::uint32_t, float> foe_heights_;
   std::set<std::uint32_t> foes_lent_;
   struct CharaMotions {
     event::MotionMap cut;       // "<name>/<motion>"

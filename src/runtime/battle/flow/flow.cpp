@@ -159,13 +159,28 @@ EffectHandle Battle::weapon_show(std::uint32_t motion) const {
   return it == weapon_shows_.end() ? nullptr : it->second;
 }
 
+void Battle::set_foe_height(std::uint32_t species, float height) {
+  if (std::isfinite(height) && height > 0) foe_heights_.insert_or_assign(species, height);
+}
+
+float Battle::stand_height(const Who& who) const {
+  if (!who::is_foe(who)) return PARTY_HEIGHT;
+  const std::uint64_t i = who::index_of(who);
+  if (i >= core_.state.foes.size()) return FOE_HEIGHT;
+  const auto it = foe_heights_.find(core_.state.foes[i].species);
+  return it == foe_heights_.end() ? FOE_HEIGHT : it->second;
+}
+
 void Battle::status_effect(const Who& who, std::uint32_t id) {
   auto file = status_effect_file(id);
   if (!file) return;
-  // The battle knows no foe's height: a foe's mark stands as on an ordinary
-  // foe, the party's at the chest, slightly in front.
+  // A foe's mark stands halfway up its model and in front of it by half its
+  // size (foes are all of size 1: their records give none); the party's at
+  // the chest, slightly in front.
+  constexpr float FOE_SIZE = 1.0F;
   Vec3 offset{};
-  if (id != 2) offset = who::is_foe(who) ? Vec3{0.0F, 0.5F, 0.5F} : Vec3{0.0F, 0.8F, -0.3F};
+  if (id != 2)
+    offset = who::is_foe(who) ? Vec3{0.0F, stand_height(who) * 0.5F, FOE_SIZE * 0.5F} : Vec3{0.0F, 0.8F, -0.3F};
   effects_.start(std::move(*file), "0", TiedPlace{who, offset});
 }
 
@@ -247,7 +262,8 @@ void Battle::apply(const BattleEvent& event) {
           body->motion = e.name;
           body->time = 0;
           body->once = !e.loop;
-          if (e.wait) wait_ = std::min(DEFAULT_MOTION_FRAMES / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
+          // A waited motion holds the queue for its own length, 1.5 s at most.
+          if (e.wait) wait_ = std::min(motion_ticks(e.who, e.name) / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
         } else if constexpr (std::is_same_v<E, ev::Fade>) {
           if (e.foe < bodies_.foes.size()) bodies_.foes[e.foe].gone = true;
           wait_ = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;

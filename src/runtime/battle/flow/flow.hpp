@@ -104,6 +104,9 @@ inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
 
 // Most foes a battle is built with; test groups beyond it are cut silently.
 inline constexpr std::size_t MAX_BATTLE_FOES = MAX_FOES;
+// How high a fighter stands when the battle knows nothing better: a foe, a member of the party.
+inline constexpr float FOE_HEIGHT = 1.0F;
+inline constexpr float PARTY_HEIGHT = 1.6F;
 // Seconds between two automatic ticks.
 inline constexpr float AUTO_TICK = 0.3F;
 // Characters a message reveals per second.
@@ -436,6 +439,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   bool chara_lent(std::string_view name) const { return motions_.chara_lent(name); }
   const std::set<std::string, std::less<>>& cut_motions() const { return motions_.cut_motions(); }
   void set_foe_motions(std::uint32_t species, MotionTicks ticks) { motions_.set_foe(species, std::move(ticks)); }
+  // The standing height of a species' model, as the stage poses it; a foe
+  // whose model the battle was not given one for stands FOE_HEIGHT high.
+  void set_foe_height(std::uint32_t species, float height);
+  // How high a fighter stands: a foe its model's height, the party PARTY_HEIGHT.
+  float stand_height(const Who& who) const;
   float motion_ticks(const Who& who, std::string_view motion) const;
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
@@ -614,6 +622,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // LUMO_BATTLE_EYE, read once when the battle is built.
   std::optional<std::string> eye_env_;
   MotionBook motions_;
+  std::map<std::uint32_t, float> foe_heights_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
   TurnCopies copies_;
 };

@@ -376,8 +376,9 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   EXPECT_EQ(stage.effects().folders(), names.size()) << "each folder is read once";
 }
 
-// The stage hands the battle its models' motion lengths; a one-shot motion
-// then turns back to "stand" at its own end, not after a fixed 20 ticks.
+// The stage hands the battle its models' motion lengths and heights; a
+// one-shot motion then turns back to "stand" at its own end, not after a
+// fixed 20 ticks.
 TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
   const test::FixtureData data;
   const auto battle = rats_and_a_bat(data);
@@ -388,7 +389,14 @@ TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
   gfx::Textures textures;
   BattleStage stage;
   stage.prepare(gpu, textures, store.assets(), *battle, {0, 0, 0}, {});
+  EXPECT_FLOAT_EQ(battle->stand_height(who::foe(0)), FOE_HEIGHT) << "not lent yet";
   stage.lend_motions(*battle);
+  scene::PuppetCache cache;
+  scene::PuppetLoader loader{store.assets(), gpu, textures, cache};
+  const auto model = load_foe_model(loader, "enemy/m012.mon", hero::hero_scale());
+  ASSERT_TRUE(model) << model.error().to_string();
+  EXPECT_FLOAT_EQ(battle->stand_height(who::foe(1)), model->height) << "the rats stand as high as their model";
+  EXPECT_FLOAT_EQ(battle->stand_height(who::foe(2)), FOE_HEIGHT) << "the bat has no model";
   // The rats' still motions have 4 frames: 3 frames at the bca0's speed.
   const float rat = battle->motion_ticks(who::foe(0), "attack1a");
   EXPECT_LT(rat, DEFAULT_MOTION_TICKS);
