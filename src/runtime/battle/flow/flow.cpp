@@ -106,7 +106,35 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
       break;
     case Phase::YesNo: yes_no(in); break;
   }
+  frame_menus();
   return std::nullopt;
+}
+
+void Battle::frame_menus() {
+  if (phase_ == Phase::Playing || phase_ == Phase::Over) {
+    menu_aim_.reset();
+    return;
+  }
+  // While orders are given the camera shows the foes, the one being picked
+  // in the middle; it moves only when the foe picked changes.
+  std::optional<std::uint64_t> aimed;
+  if (phase_ == Phase::FoeTarget) aimed = foe_cursor_;
+  if (menu_aim_ && *menu_aim_ == aimed) return;
+  menu_aim_ = aimed;
+  const std::vector<std::uint64_t> standing = living_foes();
+  if (aimed && std::find(standing.begin(), standing.end(), *aimed) == standing.end()) aimed.reset();
+  std::vector<Vec3> party_places;
+  for (const Who& w : party())
+    if (bodies_.find(w) != nullptr) party_places.push_back(home_of(w));
+  std::vector<Vec3> foe_places;
+  float tallest = 0.0F;
+  for (const std::uint64_t i : standing) {
+    if (i < core_.state.foes.size()) foe_places.push_back(core_.state.foes[i].home);
+    tallest = std::max(tallest, stand_height(who::foe(i)));
+  }
+  std::optional<Vec3> at;
+  if (aimed && *aimed < core_.state.foes.size()) at = core_.state.foes[*aimed].home;
+  menu_view(camera_, MenuFraming{party_places, foe_places, at, tallest > 0.0F ? tallest * 0.5F : FOE_HEIGHT * 0.5F});
 }
 
 float Battle::TempoBlend::current() const {
@@ -208,12 +236,7 @@ bool Battle::play(bool confirm, float dt) {
     std::erase_if(core_.state.pockets, [](const PocketItem& p) { return p.count == 0; });
     std::erase_if(core_.items, [](const BattleItem& i) { return i.count <= 0; });
     phase_ = std::exchange(menu_.menu_return, false) ? Phase::TacticsMenu : Phase::TopMenu;
-    // While orders are given the camera circles the party.
-    std::vector<Vec3> places;
-    for (const Who& w : party())
-      if (const auto it = bodies_.party.find(w); it != bodies_.party.end()) places.push_back(it->second.position);
     camera_before_.reset();
-    idle_view(camera_, places);
     commander_ = 0;
     command_cursor_ = 0;
     plans_.clear();
@@ -244,6 +267,8 @@ void Battle::apply(const BattleEvent& event) {
         if constexpr (std::is_same_v<E, ev::Clear>) {
           lines_.clear();
           revealed_ = 0;
+          // A new action: the camera glides back from the last one's shot.
+          end_show_camera();
           // Each action starts at the ordinary pace.
           apply_tempo(ev::Tempo{ev::tempo::BLEND, 1.0F, TEMPO_RETURN_MS, 0});
         } else if constexpr (std::is_same_v<E, ev::Popup>) {
@@ -331,6 +356,7 @@ void Battle::apply(const BattleEvent& event) {
           std::vector<Vec3> places;
           for (const Who& w : party())
             if (const Body* body = bodies_.find(w)) places.push_back(body->position);
+          camera_before_.reset();
           idle_view(camera_, places);
         } else if constexpr (std::is_same_v<E, ev::Camera>) {
           take_event_shot(e);

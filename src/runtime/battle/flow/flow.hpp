@@ -502,6 +502,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  // The menus' camera: on the standing foes, on the one the player picks.
+  void frame_menus();
+  std::optional<std::optional<std::uint64_t>> menu_aim_;  // what it shows now; none outside the menus
   // The camera shot a blow asks for, of its actor and target.
   void take_event_shot(const ev::Camera& shot);
   // A built-in status effect on a fighter (an effect mark of the rules).
