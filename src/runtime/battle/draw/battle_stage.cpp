@@ -253,7 +253,7 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
     const Body* body = battle.find_party_body(who);
     return body != nullptr ? body->position : Vec3{};
   };
-  effects_.prepare(loader, battle, origin, position, dt, err);
+  effects_.prepare(loader, battle, origin, position, dt);
 }
 
 Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions) {

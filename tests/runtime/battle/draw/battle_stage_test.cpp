@@ -376,6 +376,35 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   EXPECT_EQ(stage.effects().folders(), names.size()) << "each folder is read once";
 }
 
+// An effect whose folder the cartridge lacks is left out; a developer who
+// builds the battle with LUMO_DEBUG_BATTLE is told once.
+TEST(BattleStage, AMissingEffectIsToldOnlyWhenTheBattleIsDebugged) {
+  for (const bool debug : {false, true}) {
+    test::FixtureData data;
+    data.foe_shows[12] = test::show_of({test::show_command(21, {test::show_int(25), test::show_int(26)}),
+                                        test::show_command(8, {test::show_real(300.0F)}), test::show_command(11)});
+    std::vector<std::string> events;
+    BattleSetup setup = test::fixture_setup(events, 7, true);
+    setup.hooks.debug = debug;
+    auto made = Battle::encounter(data, {{12, 3}}, test::hero_fighter(), std::move(setup));
+    ASSERT_TRUE(made);
+    TableStore store(monster_files());
+    testing::FakeGpu gpu;
+    gfx::Textures textures;
+    BattleStage stage;
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3000 && (*made)->phase() != Phase::Over; ++frame) {
+      (*made)->update(BattleInput{}, 1.0F / 30.0F);
+      stage.prepare(gpu, textures, store.assets(), **made, {0, 0, 0}, {}, 1.0F / 30.0F, {});
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string line = "combat : effet effect/ex0910.chr introuvable\n";
+    std::size_t count = 0;
+    for (std::size_t at = told.find(line); at != std::string::npos; at = told.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, debug ? 1U : 0U) << told;
+  }
+}
+
 // The stage hands the battle its models' motion lengths and heights; a
 // one-shot motion then turns back to "stand" at its own end, not after a
 // fixed 20 ticks.
