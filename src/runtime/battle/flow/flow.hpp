@@ -504,7 +504,6 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void play_hit(const HitCue& cue);
   // The menus' camera: on the standing foes, on the one the player picks.
   void frame_menus();
-  std::optional<std::optional<std::uint64_t>> menu_aim_;  // what it shows now; none outside the menus
   // The camera shot a blow asks for, of its actor and target.
   void take_event_shot(const ev::Camera& shot);
   // A built-in status effect on a fighter (an effect mark of the rules).
@@ -627,6 +626,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   MotionBook motions_;
   std::map<std::uint32_t, float> foe_heights_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
+  // What the menus' camera shows: the foe picked, or none for them all; none outside the menus.
+  std::optional<std::optional<std::uint64_t>> menu_aim_;
   TurnCopies copies_;
 };
 

@@ -207,14 +207,14 @@ namespace {
 // The menus' view: the tangent of the half angle across that the foes must
 // fit in (the narrowest screen's), the room kept around them, how far behind
 // the party's row the eye stands at least, how far over the party's heads
-// its sight passes, and how far from the stage's centre and how high it may go.
+// its sight passes, and how far from the stage's centre and how high it may
+// go (while it stays over the look point).
 constexpr float MENU_HALF_WIDTH = 0.35F;
 constexpr float MENU_MARGIN = 1.0F;
 constexpr float MENU_BEHIND = 3.5F;
 constexpr float MENU_CLEARANCE = 0.4F;
 constexpr float MENU_REACH = 16.5F;
 constexpr float MENU_CEILING = 4.8F;
-constexpr float PARTY_HEAD = 1.6F;
 
 Vec3 mean_of(std::span<const Vec3> places, const Vec3& fallback) {
   Vec3 sum{};
@@ -261,9 +261,10 @@ void menu_view(BattleCamera& camera, const MenuFraming& f) {
   if (inside > 0.0F) back = std::min(back, std::max(-along + std::sqrt(inside), front + 0.5F));
   const float look_y = focus[1] + std::clamp(finite_or(f.look_height, 0.5F), 0.3F, 2.0F);
   // High enough that its sight passes over the party's heads.
-  const float heads = party[1] + PARTY_HEAD + MENU_CLEARANCE;
-  float eye_y = look_y + (heads - look_y) * back / std::max(front, 1.0F);
-  eye_y = std::clamp(eye_y, look_y + 0.5F, MENU_CEILING);
+  const float heads = party[1] + PARTY_SIZE + MENU_CLEARANCE;
+  const float lowest = look_y + 0.5F;
+  const float eye_y =
+      std::max(std::min(look_y + (heads - look_y) * back / std::max(front, 1.0F), MENU_CEILING), lowest);
   const CameraView from = camera.smoothing ? camera.smoothed_view : camera.view();
   reset_camera(camera);
   camera.rig_offset = {};
