@@ -96,7 +96,10 @@ std::string_view float_chars(char (&buf)[64], F f) {
 }  // namespace
 
 void Writer::number(float f) {
-  if (!std::isfinite(f)) return null();
+  if (!std::isfinite(f)) {
+    ++non_finite_;
+    return null();
+  }
   before_value();
   char buf[64];
   const std::string_view text = float_chars(buf, f);
@@ -105,7 +108,10 @@ void Writer::number(float f) {
 }
 
 void Writer::number(double d) {
-  if (!std::isfinite(d)) return null();
+  if (!std::isfinite(d)) {
+    ++non_finite_;
+    return null();
+  }
   before_value();
   char buf[64];
   const std::string_view text = float_chars(buf, d);

@@ -118,10 +118,15 @@ class Writer {
     return hash_;
   }
 
+  // How many numbers that are not finite were written as null: a text that
+  // does not hold the value it was written from.
+  std::size_t non_finite() const { return non_finite_; }
+
   std::string_view text() const { return {reinterpret_cast<const char*>(buf_.get()), used_}; }
   std::string take() {
     std::string out(text());
     used_ = 0;
+    non_finite_ = 0;
     hashed_ = 0;
     hash_ = FNV_OFFSET;
     return out;
@@ -207,6 +212,7 @@ class Writer {
   std::size_t used_ = 0;
   std::vector<std::uint32_t> counts_;  // members written so far in each open container
   bool pretty_;
+  std::size_t non_finite_ = 0;
   bool after_key_ = false;
   bool fnv_ = false;
   std::size_t hashed_ = 0;

@@ -540,13 +540,14 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
       if (p.r > 150 && p.g < 100 && p.b < 100) ++red;
     }
   }
-  EXPECT_GT(green, 200u) << "the foes' models";
+  EXPECT_GT(green, 200u) << "the foes' models, which the menus' camera shows";
   EXPECT_EQ(red, 0u) << "no foe is left a block";
-  // The hero's magenta model stands in the middle, the guest beside him, seen from the idle view's side.
+  // Before the opening page the party stands in the foreground: the hero's magenta model at the lower left.
+  const Image opening = shot({"--scene", "battle"}, "battle_opening.png", 10);
   std::size_t hero = 0;
-  for (std::uint32_t y = 200; y < 320; ++y)
-    for (std::uint32_t x = 260; x < 460; ++x)
-      if (near(rgb_at(battle, x, y), {255, 0, 255}, 40)) ++hero;
+  for (std::uint32_t y = 300; y < 400; ++y)
+    for (std::uint32_t x = 100; x < 260; ++x)
+      if (near(rgb_at(opening, x, y), {255, 0, 255}, 40)) ++hero;
   EXPECT_GT(hero, 300u) << "the hero's model";
 }
 
@@ -586,20 +587,20 @@ int worst_block_colour(std::string a, std::string b) {
 // The sample battle's screenshot at frame 60 against its golden: the block
 // colours of a reference run (the sky, the stage's checkered floor B01M16 below
 // the fighters, the three gluants, the hero and the attendant guest, the windows), the menus open
-// and the camera on its idle view about the party. Each block's
+// and the camera gliding from the opening's view onto the foes. Each block's
 // channels may differ by BATTLE_TOLERANCE, for the rasteriser's rounding.
 // After a change that moves what the battle shows, the failure prints the
 // new blocks to put here.
 constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
-    "7486993c4650586572414b55566472adcef1adcef1adcef1adcef1adcef1 "
+    "7486993c4650586572434d57566472adcef1adcef1adcef1adcef1adcef1 "
     "90a9c3768aa08096ad73889d8197afadcef1adcef1adcef1adcef1adcef1 "
-    "abd0ecaccef0adcef1a6d3e0a9d0e8abc9eca8c5e5a4d1dcadcef1adcef1 "
-    "889d7f9182868e6171977e8894768a976d8097737e9594879e839ba79ebc "
-    "8f6a7b906c7c8c5c69916574c654b8996e8693888493807c8b5f6999768b "
-    "ab84a2a6819da078918f6171ab8fb0a996b5aa9cbbaaa3c1a5a2bfa3a5c1 "
-    "626d7b2127301f252f7d93acadcef1adcef1adcef1adcef1adcef1adcef1 "
-    "68788a353c432e343c839ab3adcef1adcef1adcef1adcef1adcef1adcef1 ";
+    "adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
+    "a6a1bc8fc29f9e93ab9a879e9ca3a797aca19b8ca29f98b092bea99fa2b5 "
+    "926d7e8e777b8b5a6793697a916c7c8f6b7b8e5e6c906675877d74906e7b "
+    "8a64738f64768c5d71946c8192687b956a7e9465798f56669b6e869f718a "
+    "5e535d2127301f252f6e5b699373828dbc86937482824955907379836870 "
+    "624853352c3331282f85687fb289aaab9fa4b288a98a4c59ae84a5b389aa ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);

@@ -457,8 +457,9 @@ TEST_F(SamplePlay, TheAttendantGuestFightsBesideTheHero) {
            fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_GUEST_BATTLE));
   EXPECT_EQ(fought.status, 0) << fought.err;
   const std::vector<std::string> lines = battle_lines(fought.err);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("s210 "); }))
-      << fought.err;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.starts_with(fmt::format("{} ", lumo::test::SAMPLE_GUEST_NAME));
+  })) << fought.err;
 }
 
 // The hero wears a weapon of the shop into a battle against two bats: its

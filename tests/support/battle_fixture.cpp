@@ -71,6 +71,12 @@ std::optional<battle::StockedItem> FixtureData::battle_item(std::uint32_t id) co
   return found->second;
 }
 
+std::optional<battle::Noun> FixtureData::item_noun(std::uint32_t id) const {
+  const auto found = item_nouns.find(id);
+  if (found == item_nouns.end()) return std::nullopt;
+  return found->second;
+}
+
 battle::ShowRead FixtureData::action_show(std::uint32_t number) const {
   const auto found = action_shows.find(number);
   if (found == action_shows.end()) return std::nullopt;

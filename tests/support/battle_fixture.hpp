@@ -32,6 +32,7 @@ class FixtureData final : public battle::BattleData {
 
   std::optional<battle::ActionRecord> action(std::uint32_t number) const override;
   std::optional<battle::StockedItem> battle_item(std::uint32_t id) const override;
+  std::optional<battle::Noun> item_noun(std::uint32_t id) const override;
   battle::ShowRead action_show(std::uint32_t number) const override;
   battle::ShowRead foe_show(std::uint32_t species) const override;
   battle::ShowRead weapon_show(std::uint32_t number) const override;
@@ -46,6 +47,7 @@ class FixtureData final : public battle::BattleData {
   battle::BattleTexts texts_;
   std::map<std::uint32_t, battle::ActionRecord> actions;  // none at first
   std::map<std::uint32_t, battle::StockedItem> items;     // none at first
+  std::map<std::uint32_t, battle::Noun> item_nouns;       // the foes' drops by item id; none at first
   mutable std::map<std::uint32_t, std::size_t> reads;     // monster reads by species
 
  private:

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "core/checked.hpp"
@@ -33,6 +34,8 @@ std::string FakeWording::render(std::string_view page, const battle::Speech& spe
   if (speech.target) out += " t=" + battle::short_name(*speech.target);
   if (speech.value != 0) out += fmt::format(" v={}", speech.value);
   if (speech.extra) out += fmt::format(" x={}", *speech.extra);
+  if (speech.item != nullptr) out += fmt::format(" i={}", speech.item->name);
+  if (!speech.strings.empty()) out += fmt::format(" s={}", fmt::join(speech.strings, "|"));
   return out;
 }
 

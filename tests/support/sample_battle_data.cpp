@@ -158,6 +158,7 @@ GameFiles sample_battle_texts(std::string_view lang) {
   Texts action_lines{
       {1, "<ACTOR> attaque !"},
       {2, "<TARGET> perd <VAL_1> points de vie."},
+      {4, "<TARGET> ne perd aucun point de vie."},
       {5, "<TARGET> subit <VAL_1> points de dégâts !"},
       {8, "<TARGET> est vaincu !"},
       {56, "<TARGET> accourt à l'appel !"},
@@ -215,9 +216,9 @@ void add_sample_battle_files(RomWriter& rom) {
   // hit points, no magic; it follows the hero and does not join the party.
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
     CfgBinWriter sheets;
-    sheets.entry(100, {raw_int(210), raw_int(0), raw_str(sheets.string("s210")), raw_int(0), raw_int(0), raw_int(3),
-                       raw_int(0), raw_int(14), raw_int(8), raw_int(10), raw_int(5), raw_int(5), raw_int(5), raw_int(5),
-                       raw_int(40), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
+    sheets.entry(100, {raw_int(210), raw_int(0), raw_str(sheets.string(std::string(SAMPLE_GUEST_NAME))), raw_int(0),
+                       raw_int(0), raw_int(3), raw_int(0), raw_int(14), raw_int(8), raw_int(10), raw_int(5), raw_int(5),
+                       raw_int(5), raw_int(5), raw_int(40), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
     rom.file(fmt::format("data/bin/attnpc.gp2/attnpc_{}.bin", lang), sheets.build());
   }
   // The guest's models: on the field, and in battle with its motion sets; green.

@@ -45,6 +45,8 @@ inline constexpr std::int32_t SAMPLE_RATS_BATTLE = 5;
 inline constexpr std::int32_t SAMPLE_GUEST_BATTLE = 6;
 // Two wolves: while the hero fights the first, the second lives to call for help.
 inline constexpr std::int32_t SAMPLE_WOLVES_BATTLE = 7;
+// The name the attendant guest's sheet gives it.
+inline constexpr std::string_view SAMPLE_GUEST_NAME = "Armand";
 
 // The species' names, blows and profiles, the weapons and their battle
 // flags, into the writers of the battle tables.

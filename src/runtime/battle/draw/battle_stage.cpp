@@ -4,9 +4,7 @@
 #include <cmath>
 #include <map>
 #include <tuple>
-#include <type_traits>
 #include <utility>
-#include <variant>
 
 #include <fmt/format.h>
 
@@ -140,41 +138,7 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Sc
                std::any_of(view.foes.begin(), view.foes.end(), [](const ScreenView::Foe& f) { return f.fade < 1.0F; }));
 }
 
-std::optional<Who> swing_target(const Battle& battle, const Who& actor) {
-  // A blow's target is named within its first few events.
-  constexpr std::size_t LOOK_AHEAD = 8;
-  const auto& events = battle.core().events;
-  const std::size_t n = std::min(events.size(), LOOK_AHEAD);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::optional<Who> named = std::visit(
-        []<typename E>(const E& e) -> std::optional<Who> {
-          if constexpr (std::is_same_v<E, ev::Popup> || std::is_same_v<E, ev::Hp> || std::is_same_v<E, ev::Mark> ||
-                        std::is_same_v<E, ev::Motion>)
-            return e.who;
-          else
-            return std::nullopt;
-        },
-        events[i]);
-    if (named && who::is_foe(*named) != who::is_foe(actor)) return named;
-  }
-  return std::nullopt;
-}
-
 namespace {
-
-Vec3 on_ground(const Vec3& at, const GroundAt& ground) {
-  if (!ground) return at;
-  const auto h = ground(at[0], at[2]);
-  return h && std::isfinite(*h) ? Vec3{at[0], *h, at[2]} : at;
-}
-
-// The length in seconds of a motion as the model plays it; none for a motion it lacks.
-std::optional<float> motion_length(const event::Motions& motions, std::string_view name) {
-  if (!motions) return std::nullopt;
-  const auto it = motions->find(name);
-  if (it == motions->end()) return std::nullopt;
-  return motion_seconds(it->second.duration(), it->second.speed);
-}
 
 // The guest's meshes share the foes' buffers under an actor no foe has.
 constexpr std::int32_t GUEST_ACTOR = -1;
@@ -194,11 +158,10 @@ std::shared_ptr<scene::Puppet> load_guest(scene::PuppetLoader& loader, const Ass
 
 }  // namespace
 
-std::vector<BlowStaging::Seen> staged_fighters(std::span<const StageFighter> fighters, const GroundAt& ground) {
-  std::vector<BlowStaging::Seen> out;
-  out.reserve(fighters.size());
-  for (const StageFighter& f : fighters) out.push_back({f.who, on_ground(f.place, ground), f.motion, f.time});
-  return out;
+Vec3 on_ground(const Vec3& at, const GroundAt& ground) {
+  if (!ground) return at;
+  const auto h = ground(at[0], at[2]);
+  return h && std::isfinite(*h) ? Vec3{at[0], *h, at[2]} : at;
 }
 
 void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
@@ -211,17 +174,7 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
                           std::string* err) {
   const float scale = hero::hero_scale();
   std::vector<StageFighter> fighters = stage_fighters(battle);
-  const std::vector<BlowStaging::Seen> seen = staged_fighters(fighters, ground);
-  const auto length = [&](const Who& who, std::string_view motion) {
-    if (const hero::Hero* model = party.of(who))
-      if (const auto s = motion_length(model->motions(), motion)) return *s;
-    return MISSING_MOTION_SECONDS;
-  };
-  // A show places its fighters itself: no plain blow starts while one plays.
-  const bool show = battle.show() != nullptr;
-  blows_.advance(
-      seen, [&](const Who& actor) { return show ? std::nullopt : swing_target(battle, actor); }, length, dt);
-  for (std::size_t i = 0; i < fighters.size(); ++i) fighters[i].place = blows_.place(seen[i].who, seen[i].home);
+  for (StageFighter& f : fighters) f.place = on_ground(f.place, ground);
   scene::PuppetLoader loader{assets, gpu, textures, cache_};
   std::vector<gfx::MeshVertex> blocks;
   bool blend = false;
@@ -250,8 +203,10 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
     if (!finite(at)) continue;
     if (who::is_foe(f.who)) {
       if (const FoeModel* model = foes_.get(loader, f.species, scale, err)) {
-        if (model->puppet->motions && foes_lent_.insert(f.species).second)
-          foe_ticks_[f.species] = motion_ticks_of(*model->puppet->motions);
+        if (foes_lent_.insert(f.species).second) {
+          if (model->puppet->motions) foe_ticks_[f.species] = motion_ticks_of(*model->puppet->motions);
+          foe_heights_[f.species] = model->height;
+        }
         const auto motion = model->puppet->motion(f.motion);
         const float frame = motion_frame(f.time, motion ? motion->speed : DEFAULT_MOTION_SPEED);
         const auto [groups, fresh] = posed_once(PoseKey{f.species, f.motion, frame, !f.once});
@@ -298,7 +253,7 @@ void BattleStage::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const As
     const Body* body = battle.find_party_body(who);
     return body != nullptr ? body->position : Vec3{};
   };
-  effects_.prepare(loader, battle, origin, position, dt, err);
+  effects_.prepare(loader, battle, origin, position, dt);
 }
 
 Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions) {
@@ -338,6 +293,8 @@ void BattleStage::lend_motions(Battle& battle) {
   chara_ticks_.clear();
   for (auto& [species, ticks] : foe_ticks_) battle.set_foe_motions(species, std::move(ticks));
   foe_ticks_.clear();
+  for (const auto& [species, height] : foe_heights_) battle.set_foe_height(species, height);
+  foe_heights_.clear();
 }
 
 void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
@@ -350,11 +307,11 @@ void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
 
 void BattleStage::finish(const Assets& assets, const PartyModels& party) {
   party_.clear();
-  blows_.clear();
   effects_.clear();
   party_ticks_.reset();
   party_lent_ = false;
   foe_ticks_.clear();
+  foe_heights_.clear();
   foes_lent_.clear();
   charas_.clear();
   chara_ticks_.clear();

@@ -89,16 +89,16 @@ class BattleStage {
   // on `err` when given.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, std::string* err = nullptr);
-  // The same, `dt` seconds after the last frame: the plain blows step in
-  // and walk back (BlowStaging), everyone stands on `ground` (the stage's,
-  // in the stage's own frame) where it has ground, and the shows' effects
-  // play where they stand.
+  // The same, `dt` seconds after the last frame: everyone stands on
+  // `ground` (the stage's, in the stage's own frame) where it has ground,
+  // and the shows' effects play where they stand.
   void prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Battle& battle,
                const Vec3& origin, const PartyModels& party, float dt, const GroundAt& ground,
                std::string* err = nullptr);
   // The lengths of the motions of the models posed so far that the battle
   // has not been given yet, handed to it (each model's once): its one-shot
-  // motions then last as long as the models play them. The hero's motions
+  // motions then last as long as the models play them. The foes' models
+  // give their standing heights with them. The hero's motions
   // and the characters' motions the party's models took join the battle's
   // cut-in motions.
   void lend_motions(Battle& battle);
@@ -108,8 +108,6 @@ class BattleStage {
   // foes' models are let go.
   void finish(const Assets& assets, const PartyModels& party);
 
-  // The blows under way.
-  const BlowStaging& blows() const { return blows_; }
   // Foe species whose model was asked for, loaded or not.
   std::size_t foe_species() const { return foes_.loaded(); }
   // The posed party models and the foe meshes written by the last prepare.
@@ -142,11 +140,11 @@ class BattleStage {
   std::vector<scene::ScenePose> poses_;
   std::vector<std::pair<PoseKey, std::vector<scene::Posed>>> species_poses_;
   std::vector<const hero::Hero*> party_;
-  BlowStaging blows_;
   StageEffects effects_;
   std::optional<Battle::MotionTicks> party_ticks_;
   bool party_lent_ = false;
   std::map<std::uint32_t, Battle::MotionTicks> foe_ticks_;
+  std::map<std::uint32_t, float> foe_heights_;
   std::set<std::uint32_t> foes_lent_;
   struct CharaMotions {
     event::MotionMap cut;       // "<name>/<motion>"
@@ -163,12 +161,7 @@ std::string chara_folder(std::string_view name);
 // The lengths of a model's motions in ticks of 17 ms.
 Battle::MotionTicks motion_ticks_of(const event::MotionMap& motions);
 
-// The fighter a party fighter's swing starting now strikes: the first foe
-// named by the next events the battle plays (its number, its hit points, its
-// mark or its motion); none when no foe is named soon.
-std::optional<Who> swing_target(const Battle& battle, const Who& actor);
-
-// The fighters of `battle` as the blows' staging sees them, standing on `ground`.
-std::vector<BlowStaging::Seen> staged_fighters(std::span<const StageFighter> fighters, const GroundAt& ground);
+// Where a fighter is drawn: its place, on `ground` where the stage has ground there.
+Vec3 on_ground(const Vec3& at, const GroundAt& ground);
 
 }  // namespace lumo::battle

@@ -262,8 +262,9 @@ ScreenView screen_view(const Battle& battle) {
   panels(battle, v, s);
 
   for (const FloatingNumber& p : v.popups) {
+    // A number floats over its fighter's head.
     Vec3 at = place_of(battle, p.who);
-    at[1] += POPUP_HEIGHT;
+    at[1] += battle.stand_height(p.who);
     // The digits carry no sign: a loss and a gain differ by their style.
     const auto value = static_cast<std::uint32_t>(std::llabs(static_cast<long long>(p.amount)));
     s.popups.push_back({at, value, p.age, p.style});

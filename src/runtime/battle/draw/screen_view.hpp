@@ -17,8 +17,6 @@ namespace lumo::battle {
 
 // Entries a panel shows per page.
 inline constexpr std::size_t PANEL_PAGE = 6;
-// How high over a fighter's feet its numbers float.
-inline constexpr float POPUP_HEIGHT = 1.2F;
 
 struct PartyLine {
   std::string name;

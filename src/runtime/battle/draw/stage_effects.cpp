@@ -53,7 +53,7 @@ std::optional<std::string> fallback_effect_folder(std::string_view name) {
   return fmt::format("{}{}", EFFECT_FALLBACK, name.substr(EFFECT_HEAD.size()));
 }
 
-const StageEffects::Loaded& StageEffects::load(scene::PuppetLoader& loader, const std::string& name, std::string* err) {
+const StageEffects::Loaded& StageEffects::load(scene::PuppetLoader& loader, const std::string& name, bool tell) {
   if (const auto it = loaded_.find(name); it != loaded_.end()) return it->second;
   Loaded l;
   std::string folder = name;
@@ -69,12 +69,14 @@ const StageEffects::Loaded& StageEffects::load(scene::PuppetLoader& loader, cons
   if (!l.particles && !l.puppet)
     if (auto other = fallback_effect_folder(name))
       l.particles = world::Emitter::load(loader.gpu, loader.assets, loader.textures, *other);
-  if (!l.puppet && !l.particles && err != nullptr) *err = fmt::format("effet {} introuvable", name);
+  // A show plays on without an effect it lacks; a developer is told with LUMO_DEBUG_BATTLE.
+  if (!l.puppet && !l.particles && tell)
+    std::fprintf(stderr, "%s\n", fmt::format("combat : effet {} introuvable", name).c_str());
   return loaded_.emplace(name, std::move(l)).first->second;
 }
 
 void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, const Vec3& origin,
-                           const FighterPosition& position, float dt, std::string* err) {
+                           const FighterPosition& position, float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   const float scale = hero::hero_scale();
   const auto effects = battle.scene_effects().list();
@@ -84,7 +86,7 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
   });
   std::vector<scene::ScenePose> poses;
   for (const SceneEffect& e : effects) {
-    const Loaded& l = load(loader, e.name, err);
+    const Loaded& l = load(loader, e.name, battle.hooks().debug);
     Vec3 at = effect_position(e.place, position);
     for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
     if (!finite(at)) continue;
@@ -113,7 +115,7 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
     run->emitter.refresh(loader.gpu);
   }
   if (const auto& special = battle.special_model()) {
-    const Loaded& l = load(loader, special_model_folder(special->model), err);
+    const Loaded& l = load(loader, special_model_folder(special->model), battle.hooks().debug);
     Vec3 at = special->anchor ? position(*special->anchor) : Vec3{};
     for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
     if (l.puppet && finite(at)) {

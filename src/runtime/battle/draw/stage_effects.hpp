@@ -40,9 +40,10 @@ class StageEffects {
   // Each frame before drawing, `dt` seconds after the last: the effects of
   // `battle` at their places moved by `origin` (fighters where `position`
   // puts them). An effect whose folder has neither model nor particles is
-  // said once on `err` when given.
+  // left out, and said once on the error output when the battle was built
+  // with LUMO_DEBUG_BATTLE.
   void prepare(scene::PuppetLoader& loader, const Battle& battle, const Vec3& origin, const FighterPosition& position,
-               float dt, std::string* err = nullptr);
+               float dt);
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
   // After the battle: every effect goes.
   void clear();
@@ -61,7 +62,7 @@ class StageEffects {
     std::uint64_t serial = 0;
     world::Emitter emitter;
   };
-  const Loaded& load(scene::PuppetLoader& loader, const std::string& name, std::string* err);
+  const Loaded& load(scene::PuppetLoader& loader, const std::string& name, bool tell);
 
   std::map<std::string, Loaded, std::less<>> loaded_;
   std::vector<Running> running_;

@@ -92,6 +92,8 @@ std::string BattleData::skill_text(const formats::cfgbin::Value&) const { return
 std::uint32_t BattleData::item_kind(std::uint32_t) const { return 0; }
 std::unique_ptr<ItemParamsCache> BattleData::item_params() const { return nullptr; }
 std::optional<StockedItem> BattleData::battle_item(std::uint32_t) const { return std::nullopt; }
+
+std::optional<Noun> BattleData::item_noun(std::uint32_t) const { return std::nullopt; }
 ShowRead BattleData::action_show(std::uint32_t) const { return std::nullopt; }
 ShowRead BattleData::foe_show(std::uint32_t) const { return std::nullopt; }
 
@@ -194,6 +196,8 @@ std::uint32_t AssetsBattleData::item_kind(std::uint32_t id) const {
 std::unique_ptr<ItemParamsCache> AssetsBattleData::item_params() const {
   return std::make_unique<ItemParamsCache>(assets_);
 }
+
+std::optional<Noun> AssetsBattleData::item_noun(std::uint32_t id) const { return data::item(assets_, id); }
 
 std::optional<StockedItem> AssetsBattleData::battle_item(std::uint32_t id) const {
   const std::optional<std::uint32_t> number = data::battle_item(assets_, id);

@@ -124,6 +124,8 @@ class BattleData {
   // What a pocket item brings into battle; none for an item without a battle
   // action, without a record of that action or without a name.
   virtual std::optional<StockedItem> battle_item(std::uint32_t id) const;
+  // The noun of an item (a foe's drop), none for an item the tables lack (the default).
+  virtual std::optional<Noun> item_noun(std::uint32_t id) const;
   // The show of an action (a skill, a spell, an item's use) and a foe
   // species' own show: none when the cartridge has no such file (the
   // default), an error naming the file when it is there but unreadable.
@@ -151,6 +153,7 @@ class AssetsBattleData final : public BattleData {
   std::uint32_t item_kind(std::uint32_t id) const override;
   std::unique_ptr<ItemParamsCache> item_params() const override;
   std::optional<StockedItem> battle_item(std::uint32_t id) const override;
+  std::optional<Noun> item_noun(std::uint32_t id) const override;
   ShowRead action_show(std::uint32_t number) const override;
   ShowRead foe_show(std::uint32_t species) const override;
   ShowRead weapon_show(std::uint32_t number) const override;

@@ -240,6 +240,8 @@ void Battle::take_event_shot(const ev::Camera& shot) {
   const ShowStageOf stage(*this);
   std::vector<Who> targets;
   if (shot.target) targets.push_back(*shot.target);
+  // The shot lasts the action: the next one starts from the view before it.
+  if (!camera_before_) camera_before_ = camera_;
   take_shot(camera_, ShotCast{stage, shot.actor, targets}, shot.shot, 0.0F, 1.8F);
 }
 

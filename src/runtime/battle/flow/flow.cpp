@@ -106,7 +106,35 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
       break;
     case Phase::YesNo: yes_no(in); break;
   }
+  frame_menus();
   return std::nullopt;
+}
+
+void Battle::frame_menus() {
+  if (phase_ == Phase::Playing || phase_ == Phase::Over) {
+    menu_aim_.reset();
+    return;
+  }
+  // While orders are given the camera shows the foes, the one being picked
+  // in the middle; it moves only when the foe picked changes.
+  std::optional<std::uint64_t> aimed;
+  if (phase_ == Phase::FoeTarget) aimed = foe_cursor_;
+  if (menu_aim_ && *menu_aim_ == aimed) return;
+  menu_aim_ = aimed;
+  const std::vector<std::uint64_t> standing = living_foes();
+  if (aimed && std::find(standing.begin(), standing.end(), *aimed) == standing.end()) aimed.reset();
+  std::vector<Vec3> party_places;
+  for (const Who& w : party())
+    if (bodies_.find(w) != nullptr) party_places.push_back(home_of(w));
+  std::vector<Vec3> foe_places;
+  float tallest = 0.0F;
+  for (const std::uint64_t i : standing) {
+    if (i < core_.state.foes.size()) foe_places.push_back(core_.state.foes[i].home);
+    tallest = std::max(tallest, stand_height(who::foe(i)));
+  }
+  std::optional<Vec3> at;
+  if (aimed && *aimed < core_.state.foes.size()) at = core_.state.foes[*aimed].home;
+  menu_view(camera_, MenuFraming{party_places, foe_places, at, tallest > 0.0F ? tallest * 0.5F : FOE_HEIGHT * 0.5F});
 }
 
 float Battle::TempoBlend::current() const {
@@ -149,13 +177,38 @@ Place Battle::home_of(const Who& who) const {
   return it != row.end() ? it->second.position : Place{};
 }
 
+std::optional<Place> Battle::home_of(Rules&, const Who& who) const {
+  if (!core_.exists(who)) return std::nullopt;
+  return home_of(who);
+}
+
+EffectHandle Battle::weapon_show(std::uint32_t motion) const {
+  const auto it = weapon_shows_.find(motion);
+  return it == weapon_shows_.end() ? nullptr : it->second;
+}
+
+void Battle::set_foe_height(std::uint32_t species, float height) {
+  if (std::isfinite(height) && height > 0) foe_heights_.insert_or_assign(species, height);
+}
+
+float Battle::stand_height(const Who& who) const {
+  if (!who::is_foe(who)) return PARTY_HEIGHT;
+  const std::uint64_t i = who::index_of(who);
+  if (i >= core_.state.foes.size()) return FOE_HEIGHT;
+  const auto it = foe_heights_.find(core_.state.foes[i].species);
+  return it == foe_heights_.end() ? FOE_HEIGHT : it->second;
+}
+
 void Battle::status_effect(const Who& who, std::uint32_t id) {
   auto file = status_effect_file(id);
   if (!file) return;
-  // The battle knows no foe's height: a foe's mark stands as on an ordinary
-  // foe, the party's at the chest, slightly in front.
+  // A foe's mark stands halfway up its model and in front of it by half its
+  // size (foes are all of size 1: their records give none); the party's at
+  // the chest, slightly in front.
+  constexpr float FOE_SIZE = 1.0F;
   Vec3 offset{};
-  if (id != 2) offset = who::is_foe(who) ? Vec3{0.0F, 0.5F, 0.5F} : Vec3{0.0F, 0.8F, -0.3F};
+  if (id != 2)
+    offset = who::is_foe(who) ? Vec3{0.0F, stand_height(who) * 0.5F, FOE_SIZE * 0.5F} : Vec3{0.0F, 0.8F, -0.3F};
   effects_.start(std::move(*file), "0", TiedPlace{who, offset});
 }
 
@@ -183,12 +236,7 @@ bool Battle::play(bool confirm, float dt) {
     std::erase_if(core_.state.pockets, [](const PocketItem& p) { return p.count == 0; });
     std::erase_if(core_.items, [](const BattleItem& i) { return i.count <= 0; });
     phase_ = std::exchange(menu_.menu_return, false) ? Phase::TacticsMenu : Phase::TopMenu;
-    // While orders are given the camera circles the party.
-    std::vector<Vec3> places;
-    for (const Who& w : party())
-      if (const auto it = bodies_.party.find(w); it != bodies_.party.end()) places.push_back(it->second.position);
     camera_before_.reset();
-    idle_view(camera_, places);
     commander_ = 0;
     command_cursor_ = 0;
     plans_.clear();
@@ -219,6 +267,8 @@ void Battle::apply(const BattleEvent& event) {
         if constexpr (std::is_same_v<E, ev::Clear>) {
           lines_.clear();
           revealed_ = 0;
+          // A new action: the camera glides back from the last one's shot.
+          end_show_camera();
           // Each action starts at the ordinary pace.
           apply_tempo(ev::Tempo{ev::tempo::BLEND, 1.0F, TEMPO_RETURN_MS, 0});
         } else if constexpr (std::is_same_v<E, ev::Popup>) {
@@ -237,7 +287,8 @@ void Battle::apply(const BattleEvent& event) {
           body->motion = e.name;
           body->time = 0;
           body->once = !e.loop;
-          if (e.wait) wait_ = std::min(DEFAULT_MOTION_FRAMES / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
+          // A waited motion holds the queue for its own length, 1.5 s at most.
+          if (e.wait) wait_ = std::min(motion_ticks(e.who, e.name) / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
         } else if constexpr (std::is_same_v<E, ev::Fade>) {
           if (e.foe < bodies_.foes.size()) bodies_.foes[e.foe].gone = true;
           wait_ = std::isfinite(e.seconds) ? std::max(e.seconds, 0.0F) : 0.0F;
@@ -305,6 +356,7 @@ void Battle::apply(const BattleEvent& event) {
           std::vector<Vec3> places;
           for (const Who& w : party())
             if (const Body* body = bodies_.find(w)) places.push_back(body->position);
+          camera_before_.reset();
           idle_view(camera_, places);
         } else if constexpr (std::is_same_v<E, ev::Camera>) {
           take_event_shot(e);

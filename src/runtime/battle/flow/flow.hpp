@@ -104,6 +104,9 @@ inline constexpr std::size_t MAX_CHAMPION_ENTRIES = 64;
 
 // Most foes a battle is built with; test groups beyond it are cut silently.
 inline constexpr std::size_t MAX_BATTLE_FOES = MAX_FOES;
+// How high a fighter stands when the battle knows nothing better: a foe, a member of the party.
+inline constexpr float FOE_HEIGHT = 1.0F;
+inline constexpr float PARTY_HEIGHT = 1.6F;
 // Seconds between two automatic ticks.
 inline constexpr float AUTO_TICK = 0.3F;
 // Characters a message reveals per second.
@@ -309,9 +312,12 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The level table and spell table of each party slot (0 the hero), for the victory's level-ups.
   using Progression = battle::Progression;
   void set_progression(std::vector<Progression> slots) { book_.progression = std::move(slots); }
-  // The cheat word (byte 2 scales experience, byte 3 gold) and the item nouns the victory names.
+  // The cheat word (byte 2 scales experience, byte 3 gold).
   void set_cheats(std::uint32_t word) { book_.cheats = word; }
-  void set_item_nouns(std::map<std::uint32_t, Noun> nouns) { book_.item_nouns = std::move(nouns); }
+  // More item nouns the battle names (the quest items): they join those of
+  // the foes' drops, read when the battle was built; a noun given replaces
+  // the one of the same item.
+  void set_item_nouns(const std::map<std::uint32_t, Noun>& nouns);
   const std::vector<std::int32_t>& skill_gains() const { return won_.skill_gains; }
   const std::optional<QuestNews>& quest_news() const { return won_.quest_news; }
 
@@ -369,6 +375,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // A blow of the party on a foe of the lists: the whole plain attack.
   void stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,
                     GoneFlags& foe_gone) override;
+
+  // The show of the party's battle motions of weapon motion class `motion`, none when the battle has none.
+  EffectHandle weapon_show(std::uint32_t motion) const override;
+  // The fighter's place at home (`home_of`) for the rules' staging.
+  std::optional<Place> home_of(Rules& r, const Who& who) const override;
 
   // Shows: whether a foe of `species` stages its blows with its own show
   // (read whole when the battle is built), and the show playing now.
@@ -428,6 +439,11 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   bool chara_lent(std::string_view name) const { return motions_.chara_lent(name); }
   const std::set<std::string, std::less<>>& cut_motions() const { return motions_.cut_motions(); }
   void set_foe_motions(std::uint32_t species, MotionTicks ticks) { motions_.set_foe(species, std::move(ticks)); }
+  // The standing height of a species' model, as the stage poses it; a foe
+  // whose model the battle was not given one for stands FOE_HEIGHT high.
+  void set_foe_height(std::uint32_t species, float height);
+  // How high a fighter stands: a foe its model's height, the party PARTY_HEIGHT.
+  float stand_height(const Who& who) const;
   float motion_ticks(const Who& who, std::string_view motion) const;
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
@@ -486,6 +502,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
+  // The menus' camera: on the standing foes, on the one the player picks.
+  void frame_menus();
   // The camera shot a blow asks for, of its actor and target.
   void take_event_shot(const ev::Camera& shot);
   // A built-in status effect on a fighter (an effect mark of the rules).
@@ -606,7 +624,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // LUMO_BATTLE_EYE, read once when the battle is built.
   std::optional<std::string> eye_env_;
   MotionBook motions_;
+  std::map<std::uint32_t, float> foe_heights_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
+  // What the menus' camera shows: the foe picked, or none for them all; none outside the menus.
+  std::optional<std::optional<std::uint64_t>> menu_aim_;
   TurnCopies copies_;
 };
 

@@ -19,9 +19,8 @@ inline constexpr std::uint64_t GOLDEN = 0x9E3779B97F4A7C15ULL;
 inline constexpr std::size_t MAX_LINES = 3;
 inline constexpr std::size_t MAX_POPUPS = 16;
 inline constexpr float POPUP_LIFE = 37.0F;
-// A motion's frames run at 1000 / 17 a second; one missing from the tables lasts 20 frames.
+// A motion's frames run at 1000 / 17 a second; a waited motion holds the queue 1.5 s at most.
 inline constexpr float FRAMES_PER_SECOND = 1000.0F / 17.0F;
-inline constexpr float DEFAULT_MOTION_FRAMES = DEFAULT_MOTION_TICKS;
 inline constexpr float MAX_MOTION_WAIT = 1.5F;
 // The party faces the foes at this angle; after an action or a show the pace
 // comes back to 1 over TEMPO_RETURN_MS.

@@ -246,13 +246,30 @@ void Battle::load_pending() {
     }
   }
   if (!added) return;
-  // The newcomers' actions join the action table, each record read once.
+  // The newcomers' actions join the action table, each record read once, and their drops' nouns the battle's.
   auto table = std::make_shared<ActionTable>(*core_.actions);
-  for (const auto& [number, info] : species_)
+  auto nouns = std::make_shared<ItemNouns>(*core_.item_nouns);
+  for (const auto& [number, info] : species_) {
     for (const std::uint16_t action : info.actions)
       if (!table->contains(action))
         if (std::optional<ActionRecord> record = data_->action(action)) table->emplace(action, std::move(*record));
+    add_drop_nouns(*data_, info, *nouns);
+  }
   core_.actions = std::move(table);
+  core_.item_nouns = std::move(nouns);
+}
+
+void Battle::set_item_nouns(const std::map<std::uint32_t, Noun>& given) {
+  auto nouns = std::make_shared<ItemNouns>(*core_.item_nouns);
+  for (const auto& [id, noun] : given) nouns->insert_or_assign(id, noun);
+  core_.item_nouns = std::move(nouns);
+}
+
+void add_drop_nouns(const BattleData& data, const MonsterInfo& info, ItemNouns& nouns) {
+  for (const std::uint32_t id : {info.drop.first, info.rare.first}) {
+    if (id == 0 || nouns.contains(id)) continue;
+    if (std::optional<Noun> noun = data.item_noun(id)) nouns.emplace(id, std::move(*noun));
+  }
 }
 
 Foe Battle::make_foe(std::uint32_t species, Fighter fighter, const Place& home) const {
@@ -321,16 +338,20 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
       }
     }
   }
-  // The foes' actions: every species' record read once into the action table.
+  // The foes' actions: every species' record read once into the action
+  // table; the nouns of the items they drop, so that the victory names them.
   {
     auto table = std::make_shared<ActionTable>(*core.actions);
+    auto nouns = std::make_shared<ItemNouns>();
     for (const auto& [species, info] : b->species_) {
       for (const std::uint16_t number : info.actions) {
         if (table->contains(number)) continue;
         if (std::optional<ActionRecord> record = data.action(number)) table->emplace(number, std::move(*record));
       }
+      add_drop_nouns(data, info, *nouns);
     }
     core.actions = std::move(table);
+    core.item_nouns = std::move(nouns);
   }
   // The foes' shows are read now, whole or not at all, so that no blow waits on a file.
   {
@@ -353,7 +374,7 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     if (per_species[foe.species] < 2) continue;
     char& letter = next_letter.try_emplace(foe.species, 'A').first->second;
     foe.name = fmt::format("{} {}", foe.plain_name, letter);
-    core.foe_nouns[i].name = foe.name;
+    core.foe_nouns[i].name = fmt::format("{} {}", core.foe_nouns[i].name, letter);
     ++letter;
   }
 

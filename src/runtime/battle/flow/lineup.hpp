@@ -33,6 +33,9 @@ std::optional<GuestSheet> guest_of_sheet(const Assets& assets, std::int64_t plac
 // The monster records of the species a battle meets, by species.
 using SpeciesBook = std::map<std::uint32_t, MonsterInfo>;
 
+// The nouns of the common and the rare item of `info` join `nouns`, each item read once.
+void add_drop_nouns(const BattleData& data, const MonsterInfo& info, ItemNouns& nouns);
+
 // Formation slot of foe `k` of `m` and its place on the stage floor.
 std::uint32_t formation_slot(std::size_t m, std::size_t k);
 Place slot_place(std::uint32_t slot);

@@ -202,6 +202,81 @@ void idle_view(BattleCamera& camera, std::span<const Vec3> party) {
   camera.smoothed_view = from;
 }
 
+namespace {
+
+// The menus' view: the tangent of the half angle across that the foes must
+// fit in (the narrowest screen's), the room kept around them, how far behind
+// the party's row the eye stands at least, how far over the party's heads
+// its sight passes, and how far from the stage's centre and how high it may
+// go (while it stays over the look point).
+constexpr float MENU_HALF_WIDTH = 0.35F;
+constexpr float MENU_MARGIN = 1.0F;
+constexpr float MENU_BEHIND = 3.5F;
+constexpr float MENU_CLEARANCE = 0.4F;
+constexpr float MENU_REACH = 16.5F;
+constexpr float MENU_CEILING = 4.8F;
+
+Vec3 mean_of(std::span<const Vec3> places, const Vec3& fallback) {
+  Vec3 sum{};
+  std::size_t n = 0;
+  for (const Vec3& p : places) {
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    for (std::size_t k = 0; k < 3; ++k) sum[k] += p[k];
+    ++n;
+  }
+  if (n == 0) return fallback;
+  for (float& v : sum) v /= static_cast<float>(n);
+  return sum;
+}
+
+}  // namespace
+
+void menu_view(BattleCamera& camera, const MenuFraming& f) {
+  const Vec3 party = mean_of(f.party, {0.0F, 0.0F, 4.5F});
+  const Vec3 foes = mean_of(f.foes, {0.0F, 0.0F, -4.5F});
+  const Vec3 focus =
+      f.aimed && std::isfinite((*f.aimed)[0]) && std::isfinite((*f.aimed)[1]) && std::isfinite((*f.aimed)[2]) ? *f.aimed
+                                                                                                              : foes;
+  // The eye looks from the party's side of the foes, along the line between the two sides.
+  float ux = party[0] - foes[0];
+  float uz = party[2] - foes[2];
+  const float apart = std::hypot(ux, uz);
+  if (apart > 0.001F) {
+    ux /= apart;
+    uz /= apart;
+  } else {
+    ux = 0.0F;
+    uz = 1.0F;
+  }
+  // Far enough back for the foes around the focus (the aimed one alone), and behind the party.
+  float spread = 0.0F;
+  if (!f.aimed)
+    for (const Vec3& p : f.foes)
+      if (std::isfinite(p[0]) && std::isfinite(p[2])) spread = std::max(spread, horizontal(focus, p));
+  const float front = std::max((party[0] - focus[0]) * ux + (party[2] - focus[2]) * uz, 0.0F);
+  float back = std::max((spread + MENU_MARGIN) / MENU_HALF_WIDTH, front + MENU_BEHIND);
+  // The eye stays over the stage: within MENU_REACH of its centre.
+  const float along = focus[0] * ux + focus[2] * uz;
+  const float inside = along * along - (focus[0] * focus[0] + focus[2] * focus[2]) + MENU_REACH * MENU_REACH;
+  if (inside > 0.0F) back = std::min(back, std::max(-along + std::sqrt(inside), front + 0.5F));
+  const float look_y = focus[1] + std::clamp(finite_or(f.look_height, 0.5F), 0.3F, 2.0F);
+  // High enough that its sight passes over the party's heads.
+  const float heads = party[1] + PARTY_SIZE + MENU_CLEARANCE;
+  const float lowest = look_y + 0.5F;
+  const float eye_y =
+      std::max(std::min(look_y + (heads - look_y) * back / std::max(front, 1.0F), MENU_CEILING), lowest);
+  const CameraView from = camera.smoothing ? camera.smoothed_view : camera.view();
+  reset_camera(camera);
+  camera.rig_offset = {};
+  camera.rig_yaw = 0;
+  camera.target = {focus[0], look_y, focus[2]};
+  camera.orbit_angle = std::atan2(ux, uz);
+  camera.orbit_height = eye_y - look_y;
+  camera.orbit_distance = std::hypot(back, eye_y - look_y);
+  camera.smoothing = true;
+  camera.smoothed_view = from;
+}
+
 void take_shot(BattleCamera& camera, const ShotCast& c, std::int32_t shot, float r, float s) {
   if (shot == 10) {
     // Keep the view as it is, as an orbit about the world's origin.

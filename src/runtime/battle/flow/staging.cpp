@@ -132,49 +132,4 @@ std::optional<std::pair<Vec3, Vec3>> meeting_places(const Vec3& actor, const Vec
   return std::pair{Vec3{ax, height_at(ground, ax, az), az}, Vec3{tx, height_at(ground, tx, tz), tz}};
 }
 
-bool is_swing(std::string_view motion) { return motion == "attack1a" || motion == "counter"; }
-
-void BlowStaging::advance(std::span<const Seen> fighters, const TargetOf& target_of, const MotionLength& length,
-                          float dt) {
-  const float step = std::isfinite(dt) ? std::max(dt, 0.0F) : 0.0F;
-  // The moves under way first, so that a swing starting now begins at its clock 0.
-  advance_moves(moves_, step, [&](const Who& who, const Vec3& at) { places_[who] = at; });
-  std::erase_if(places_, [&](const auto& entry) {
-    return std::none_of(moves_.begin(), moves_.end(), [&](const Move& m) { return m.who == entry.first; });
-  });
-  std::map<Who, std::pair<std::string, float>> now;
-  for (const Seen& f : fighters) {
-    const auto before = last_.find(f.who);
-    const bool started = is_swing(f.motion) &&
-                         (before == last_.end() || before->second.first != f.motion || f.time < before->second.second);
-    now[f.who] = {std::string(f.motion), f.time};
-    if (!started || who::is_foe(f.who) || !target_of) continue;
-    const auto target = target_of(f.who);
-    if (!target) continue;
-    const auto aim = std::find_if(fighters.begin(), fighters.end(), [&](const Seen& s) { return s.who == *target; });
-    if (aim == fighters.end()) continue;
-    const float seconds = length ? finite_or(length(f.who, f.motion), MISSING_MOTION_SECONDS) : MISSING_MOTION_SECONDS;
-    const float swing = std::max(seconds, MIN_MOVE_SECONDS);
-    const Vec3 from = place(f.who, f.home);
-    const float reach = who::is_foe(*target) ? FOE_REACH : PARTY_REACH;
-    Move in = approach(f.who, from, aim->home, PARTY_REACH, reach, 0.0F, swing, BLOW_STEP_START, BLOW_STEP_END);
-    replace_move(moves_, in);
-    // The walk home waits for the swing's end.
-    moves_.push_back(Move{f.who, in.to, f.home, BLOW_RETURN_SECONDS, -swing});
-    places_[f.who] = from;
-  }
-  last_ = std::move(now);
-}
-
-Vec3 BlowStaging::place(const Who& who, const Vec3& home) const {
-  const auto it = places_.find(who);
-  return it == places_.end() ? home : it->second;
-}
-
-void BlowStaging::clear() {
-  moves_.clear();
-  places_.clear();
-  last_.clear();
-}
-
 }  // namespace lumo::battle

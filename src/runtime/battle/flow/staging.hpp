@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,45 +79,7 @@ inline constexpr float FOE_ROW_Z = -2.5F;
 std::optional<std::pair<Vec3, Vec3>> meeting_places(const Vec3& actor, const Vec3& target, float span,
                                                     const GroundAt& ground);
 
-// The stage's own staging of plain blows, which no show directs: a party
-// fighter that starts a swing steps toward the foe it strikes over
-// BLOW_STEP_START..BLOW_STEP_END of the swing, holds there while the swing
-// plays, then walks home in BLOW_RETURN_SECONDS. Foes strike where they stand.
-inline constexpr float BLOW_STEP_START = 0.2F;
-inline constexpr float BLOW_STEP_END = 0.6F;
+// A show's fighters walk home in this many seconds.
 inline constexpr float BLOW_RETURN_SECONDS = 0.5F;
-
-// Whether a motion is a swing that the stage carries up to its target.
-bool is_swing(std::string_view motion);
-
-class BlowStaging {
- public:
-  // A fighter as the battle shows it this frame.
-  struct Seen {
-    Who who;
-    Vec3 home{};
-    std::string_view motion;
-    float time = 0;  // ticks into the motion
-  };
-  // The fighter a swing that starts now strikes, none when it strikes nobody.
-  using TargetOf = std::function<std::optional<Who>(const Who& actor)>;
-  // The length in seconds of a fighter's motion.
-  using MotionLength = std::function<float(const Who& who, std::string_view motion)>;
-
-  // One frame of `dt` seconds: the swings that start this frame (a new swing
-  // motion, or one played again from its start) step in toward their target
-  // (its home among `fighters`); the moves under way go on.
-  void advance(std::span<const Seen> fighters, const TargetOf& target_of, const MotionLength& length, float dt);
-  // Where the fighter stands this frame: carried by a blow, else at `home`.
-  Vec3 place(const Who& who, const Vec3& home) const;
-  // Whether any fighter is away from home.
-  bool moving() const { return !places_.empty(); }
-  void clear();
-
- private:
-  std::vector<Move> moves_;
-  std::map<Who, Vec3> places_;
-  std::map<Who, std::pair<std::string, float>> last_;  // each fighter's motion and time last frame
-};
 
 }  // namespace lumo::battle

@@ -53,7 +53,9 @@ void level_up(Rules& r, const VictoryBook& book, Winnings& won, std::size_t m, s
     if (name.empty() && book.data != nullptr)
       if (const auto a = book.data->action(spell)) name = a->name;
     if (name.empty()) continue;
-    say_text(r, text_of(texts->results, 12), Speech{member, std::nullopt, 0, std::string_view(name)});
+    // The spell is the message's second string.
+    const std::array<std::string, 2> strings{std::string(), text::clean(name)};
+    say_text(r, text_of(texts->results, 12), Speech{member, std::nullopt, 0, std::nullopt, nullptr, strings});
   }
   // Cumulative points: a level beyond the table, or level 0, counts none.
   const auto points = [&](std::uint32_t level) -> std::int64_t {
@@ -68,7 +70,7 @@ void level_up(Rules& r, const VictoryBook& book, Winnings& won, std::size_t m, s
   say_text(r, text_of(texts->results, 13), Speech{std::nullopt, std::nullopt, gained, std::nullopt});
 }
 
-void drop_loot(Rules& r, const VictoryBook& book, const std::function<void(std::string_view)>& diag) {
+void drop_loot(Rules& r, const std::function<void(std::string_view)>& diag) {
   static constexpr std::array<float, 7> odds{1, 8, 16, 32, 64, 128, 256};
   auto& state = r.core.state;
   std::vector<std::uint32_t> handled;
@@ -96,10 +98,10 @@ void drop_loot(Rules& r, const VictoryBook& book, const std::function<void(std::
     if (!item) continue;
     state.loot.push_back(*item);
     const std::shared_ptr<const BattleTexts> texts = r.core.texts;
+    const std::shared_ptr<const ItemNouns> nouns = r.core.item_nouns;
     say_text(r, text_of(texts->results, 17), Speech{who::hero(), who::foe(foe), 0, std::nullopt});
-    const auto noun = book.item_nouns.find(*item);
-    const std::string name = noun == book.item_nouns.end() ? std::string() : noun->second.name;
-    say_text(r, text_of(texts->results, 19), Speech{who::hero(), std::nullopt, 0, std::string_view(name)});
+    say_text(r, text_of(texts->results, 19),
+             Speech{who::hero(), std::nullopt, 0, std::nullopt, item_noun(r.core, *item)});
   }
 }
 
@@ -246,15 +248,14 @@ void run_victory(Rules& r, const VictoryBook& book, std::span<const Defeat> defe
   state.gold = scaled(state.gold, state.gold_rate);
   if (state.gold > 0)
     say_text(r, text_of(texts->results, 16), Speech{std::nullopt, std::nullopt, state.gold, std::nullopt});
-  drop_loot(r, book, diag);
+  drop_loot(r, diag);
   if (const std::optional<QuestLoot> theft = std::exchange(state.theft, std::nullopt)) {
     std::optional<Who> target;
     for (std::size_t i = 0; i < state.foes.size() && !target; ++i)
       if (state.foes[i].species == theft->species) target = who::foe(i);
-    const auto noun = book.item_nouns.find(theft->item);
-    const std::string name = noun == book.item_nouns.end() ? std::string() : noun->second.name;
+    const std::shared_ptr<const ItemNouns> nouns = r.core.item_nouns;
     say_text(r, text_of(texts->results, theft->quest == 18 ? 42 : 41),
-             Speech{std::nullopt, target, 0, std::string_view(name)});
+             Speech{std::nullopt, target, 0, std::nullopt, item_noun(r.core, theft->item)});
     state.loot.push_back(theft->item);
   }
   quest_pages(r, defeats, report, won);

@@ -34,8 +34,7 @@ struct Progression {
 struct VictoryBook {
   std::vector<Progression> progression;  // by party slot, 0 the hero
   std::uint32_t cheats = 0;              // byte 2 scales experience, byte 3 gold
-  std::map<std::uint32_t, Noun> item_nouns;
-  const BattleData* data = nullptr;  // names the spells learnt that the action table lacks; may be none
+  const BattleData* data = nullptr;      // names the spells learnt that the action table lacks; may be none
   // By party slot: 1.05 for a member wearing a piece that raises experience;
   // a slot beyond the list takes 1.0.
   std::vector<float> exp_factors;

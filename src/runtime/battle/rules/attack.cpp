@@ -128,11 +128,24 @@ void stage_attack(Rules& r, const Who& actor, std::uint64_t target, std::int32_t
 
   push(r, ev::Clear{});
   say(r, strikes == 2 ? 16 : 1, actor);
+  BattleHost& host = host_of(r);
+  const std::optional<Place> home = host.home_of(r, actor);
+  const std::optional<Place> target_home = host.home_of(r, who::foe(target));
   const std::uint32_t motion = weapon ? weapon->motion : 0;
-  const EffectHandle show = guest ? nullptr : host_of(r).weapon_show(motion);
+  // The weapon's show plays the blow's camera, motions, sounds and marks; without one they are queued here.
+  const EffectHandle show = guest ? nullptr : host.weapon_show(motion);
+  if (!show) push(r, ev::Camera{actor, BLOW_SHOT, who::foe(target)});
   push(r, ev::Sound{101, 7});
+  const bool in_place = motion >= STRIKE_IN_PLACE_FIRST && motion <= STRIKE_IN_PLACE_LAST;
+  if (in_place) push(r, ev::FaceFront{actor});
   // The show, when there is one, plays before the hits: it goes in here at the end.
   const std::size_t show_at = core.events.size();
+  if (!in_place && !show && target_home) {
+    const Place& t = *target_home;
+    push(r,
+         ev::Move{
+             actor, {t[0] + BLOW_STAND_OFF[0], t[1] + BLOW_STAND_OFF[1], t[2] + BLOW_STAND_OFF[2]}, BLOW_RUN_SECONDS});
+  }
 
   const std::vector<std::uint64_t> targets = attack_targets(r, target, bits, foe_gone);
   std::vector<std::uint64_t> hits;
@@ -256,6 +269,7 @@ void stage_attack(Rules& r, const Who& actor, std::uint64_t target, std::int32_t
     const auto at = core.events.begin() + static_cast<std::ptrdiff_t>(std::min(show_at, core.events.size()));
     core.events.insert(at, ev::Effect{actor, records, show});
   }
+  if (!in_place && home) push(r, ev::Move{actor, *home, BLOW_RUN_SECONDS});
   gear_counter(r, actor, DEFAULT_BLOW_FLAGS, total, hp);
 }
 

@@ -34,6 +34,15 @@ inline constexpr std::array<float, 4> COMBO_FACTORS{1.0F, 1.2F, 1.5F, 2.0F};
 inline constexpr std::array<std::uint64_t, 3> COMBO_SOUNDS{26, 23, 24};
 // The chance of a critical hit, shared by the hits of one attack.
 inline constexpr float CRITICAL_CHANCE = 0.02F;
+// A blow runs in to stand this far before its target, over BLOW_RUN_SECONDS,
+// and back home as fast; weapons of the motion classes
+// STRIKE_IN_PLACE_FIRST..STRIKE_IN_PLACE_LAST strike from where they stand.
+inline constexpr Place BLOW_STAND_OFF{0.0F, 0.0F, 1.6F};
+inline constexpr float BLOW_RUN_SECONDS = 0.3F;
+inline constexpr std::uint32_t STRIKE_IN_PLACE_FIRST = 8;
+inline constexpr std::uint32_t STRIKE_IN_PLACE_LAST = 10;
+// The camera's shot of a plain blow: the group of its targets.
+inline constexpr std::int32_t BLOW_SHOT = 3;
 // The action number of a plain attack.
 inline constexpr std::uint32_t PLAIN_ATTACK = 1;
 

@@ -72,6 +72,11 @@ std::vector<ActionHit> BattleHost::action_damage(Rules& r, const Who&, const Act
 
 float BattleHost::ground_height(float, float) const { return 0.0F; }
 
+std::optional<Place> BattleHost::home_of(Rules& r, const Who& who) const {
+  if (!who::is_foe(who) || who::index_of(who) >= r.core.state.foes.size()) return std::nullopt;
+  return r.core.state.foes[who::index_of(who)].home;
+}
+
 BattleHost& host_of(Rules& r) {
   static BattleHost plain;
   return r.host != nullptr ? *r.host : plain;

@@ -71,6 +71,9 @@ class BattleHost {
                                                const std::vector<Who>& targets, std::int32_t power);
   // The height of the battle stage's ground at (x, z), 0 where there is none.
   virtual float ground_height(float x, float z) const;
+  // Where a fighter stands when it is at home: a foe at its own place (the
+  // plain rule knows no other), the party in its row; none when unknown.
+  virtual std::optional<Place> home_of(Rules& r, const Who& who) const;
 };
 
 // The host of the rules, or the plain one when the context has none.

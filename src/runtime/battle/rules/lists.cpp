@@ -5,6 +5,7 @@
 
 #include "config/tr.hpp"
 #include "runtime/battle/data/grammar.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 
 namespace lumo::battle {
 
@@ -86,14 +87,16 @@ void say_victory_line(Rules& r, const std::vector<std::int32_t>& foe_hp, std::ui
   const BattleCore& core = r.core;
   const std::size_t n = core.state.foes.size();
   if (n < 2 || std::none_of(foe_hp.begin(), foe_hp.end(), [](std::int32_t hp) { return hp <= 0; })) return;
-  const auto name_of = [&](std::size_t i) -> std::string_view {
-    return i < core.foe_nouns.size() ? std::string_view{core.foe_nouns[i].name} : std::string_view{};
-  };
+  // The foes are compared by their species' names, without the letters that
+  // tell apart the foes of one species.
+  const auto& foes = core.state.foes;
   bool same = true;
-  for (std::size_t i = 1; i < n; ++i) same = same && name_of(i) == name_of(0);
+  for (std::size_t i = 1; i < n; ++i) same = same && foes[i].plain_name == foes[0].plain_name;
   Noun noun;
   if (same && !core.foe_nouns.empty()) {
     noun = core.foe_nouns[0];
+    // The species' noun: a lettered foe's letter goes.
+    if (foes[0].name != foes[0].plain_name) noun.name = bare_name(noun.name);
   } else {
     const auto t = [&](std::string_view key) { return config::tr_in(lang, key); };
     noun = common_noun(t("monstre"), t("monstres"), lang == 0 ? 2 : 0, {t("un"), t("des"), t("le"), t("les")});

@@ -69,11 +69,19 @@ std::string GrammarWording::render(std::string_view page, const Speech& speech, 
   context.leader = &leader;
   context.values[0] = speech.value;
   context.action_name = speech.extra;
+  context.item = speech.item;
+  context.strings.assign(speech.strings.begin(), speech.strings.end());
   context.solo = core.state.companions.empty();
   const bool hero_gendered = ((leader.word >> word_bits::GENDER_SHIFT) & 3U) != 0;
   context.female_party = hero_gendered && std::none_of(core.state.companions.begin(), core.state.companions.end(),
                                                        [](const Fighter& f) { return f.masculine; });
   return grammar::render_in(lang_, page, context);
+}
+
+const Noun* item_noun(const BattleCore& core, std::uint32_t id) {
+  if (id == 0 || !core.item_nouns) return nullptr;
+  const auto it = core.item_nouns->find(id);
+  return it == core.item_nouns->end() ? nullptr : &it->second;
 }
 
 std::string_view text_of(const TextTable& table, std::uint32_t number) {

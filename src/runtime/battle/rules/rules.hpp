@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,10 @@ struct AllyRecord {
   std::int32_t agility = 0;
   friend bool operator==(const AllyRecord&, const AllyRecord&) = default;
 };
+
+// The nouns of the items a battle can name (the foes' drops, the quest
+// items), by item id, shared between copies of a state.
+using ItemNouns = std::map<std::uint32_t, Noun>;
 
 // The turn's hit points by fighter; a fighter absent from it has 0.
 using HpMap = std::map<Who, std::int32_t>;
@@ -234,6 +239,7 @@ struct BattleCore {
   EffectHandle psyche_effect;                            // the psyche-up effect script, if loaded
   EventQueue events;
   std::shared_ptr<const BattleTexts> texts = std::make_shared<const BattleTexts>();
+  std::shared_ptr<const ItemNouns> item_nouns = std::make_shared<const ItemNouns>();
   bool operator==(const BattleCore&) const = default;
 
   // The record of the hero or companion `who`, or null (ally, foes, a companion beyond the list).
@@ -251,13 +257,20 @@ const FoeBehaviour& behaviour_of(const BattleCore& core, std::uint64_t foe);
 // The record of action `number`, or null.
 const ActionRecord* action_record(const BattleCore& core, std::uint32_t number);
 
-// What a message is said with: its grammar context apart from the nouns.
+// What a message is said with: its grammar context apart from the
+// fighters' nouns. `item` and `strings` ("STR_1" the first) are borrowed for
+// the one message.
 struct Speech {
   std::optional<Who> actor;
   std::optional<Who> target;
   std::int64_t value = 0;
   std::optional<std::string_view> extra;
+  const Noun* item = nullptr;
+  std::span<const std::string> strings{};
 };
+
+// The noun of item `id` among the battle's item nouns, or null.
+const Noun* item_noun(const BattleCore& core, std::uint32_t id);
 
 // Turns one page of a template into the shown text.
 class Wording {

@@ -67,9 +67,10 @@ Target friend_target(const Who& who) {
   return Target{FriendsTarget{}};
 }
 Target foe_target(std::uint64_t foe) { return Target{std::in_place_index<target::FOE>, foe}; }
-Target group_target(std::uint64_t foe) {
+// The group of foe `foe`, named as every order names a group: by its species.
+Target group_target(const BattleCore& core, std::uint64_t foe) {
   return Target{std::in_place_index<target::FOES>,
-                static_cast<std::uint32_t>(std::min<std::uint64_t>(foe, 0xFFFFFFFF))};
+                foe < core.state.foes.size() ? core.state.foes[foe].species : std::uint32_t{0}};
 }
 Target every_foe() { return Target{std::in_place_index<target::FOES>, std::nullopt}; }
 
@@ -79,11 +80,11 @@ Order with(const Candidate& c, Target aim) {
 }
 
 // The aim of an action toward foes (at `foe`) or toward the party.
-Target aim_of(const ActionRecord& a, bool toward_foes, const Who& self, std::uint64_t foe) {
+Target aim_of(const BattleCore& core, const ActionRecord& a, bool toward_foes, const Who& self, std::uint64_t foe) {
   switch (a.reach) {
     case 1: return Target{MyselfTarget{}};
     case 2: return toward_foes ? foe_target(foe) : friend_target(self);
-    case 4: return toward_foes ? group_target(foe) : Target{FriendsTarget{}};
+    case 4: return toward_foes ? group_target(core, foe) : Target{FriendsTarget{}};
     default: return toward_foes ? every_foe() : Target{FriendsTarget{}};
   }
 }
@@ -316,7 +317,7 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
       const std::uint32_t coup = coup_of(self->vocation);
       for (const ActionRecord& a : moves) {
         if (a.number != coup) continue;
-        return with({&a, false}, aim_of(a, a.kind == 1, fighter, weakest_foe(core, foe_hp, foe_gone)));
+        return with({&a, false}, aim_of(core, a, a.kind == 1, fighter, weakest_foe(core, foe_hp, foe_gone)));
       }
     }
   }
@@ -336,7 +337,7 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
     };
     const auto support = [&](const Candidate& c) {
       const bool toward_foes = c.record->step < 0 || c.record->kind == 8;
-      return with(c, aim_of(*c.record, toward_foes, fighter, x0));
+      return with(c, aim_of(core, *c.record, toward_foes, fighter, x0));
     };
     for (const ActionRecord& a : spells) {
       if (passes(a)) return support({&a, true});
@@ -381,7 +382,7 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
   if (!(*best > 0.0F))
     return Order{std::in_place_index<order::ATTACK>, foe_target(weakest_foe(core, foe_hp, foe_gone))};
   if (!best_action) return Order{std::in_place_index<order::ATTACK>, foe_target(best_foe)};
-  return with(*best_action, aim_of(*best_action->record, true, fighter, best_foe));
+  return with(*best_action, aim_of(core, *best_action->record, true, fighter, best_foe));
 }
 
 }  // namespace lumo::battle

@@ -97,11 +97,9 @@ void steal(Rules& r, const Who& thief, std::uint64_t foe, std::int32_t foe_hp) {
   }
   if (text == 0) return;
   // The item is named when the battle knows its noun.
-  std::string name;
-  for (const BattleItem& known : core.items) {
-    if (item != 0 && known.id == item) name = known.noun.name;
-  }
-  say_named(r, text, thief, victim, name);
+  const std::shared_ptr<const BattleTexts> texts = core.texts;
+  const std::shared_ptr<const ItemNouns> nouns = core.item_nouns;
+  say_text(r, text_of(texts->actions, text), Speech{thief, victim, 0, std::nullopt, item_noun(core, item)});
 }
 
 }  // namespace lumo::battle

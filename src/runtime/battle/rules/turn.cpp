@@ -109,6 +109,13 @@ class Turn {
     }
     return 0;
   }
+  // The first standing foe of `species`, else the first standing foe.
+  std::uint64_t group_foe(std::uint32_t species) const {
+    const auto& foes = core_.state.foes;
+    for (std::size_t i = 0; i < foes.size() && i < foe_gone_.size(); ++i)
+      if (foe_gone_[i] == 0 && foes[i].species == species) return i;
+    return first_standing_foe(foe_gone_.size());
+  }
   float speed_of(const Who& who);
   void plan_foe(std::uint64_t foe);
   std::optional<Charm> charm_test(std::uint64_t foe);
@@ -474,9 +481,11 @@ bool Turn::party_turn(const TurnEntry& entry) {
       Target aim = given;
       if (aim.index() == target::FOE)
         aim = Target{std::in_place_index<target::FOE>, first_standing_foe(std::get<target::FOE>(aim))};
+      // An order names a group by its species; the rules below by one of its
+      // foes, the first still standing (a group that fell: the first foe standing).
       if (aim.index() == target::FOES && std::get<target::FOES>(aim)) {
         aim = Target{std::in_place_index<target::FOES>,
-                     static_cast<std::uint32_t>(first_standing_foe(*std::get<target::FOES>(aim)))};
+                     static_cast<std::uint32_t>(group_foe(*std::get<target::FOES>(aim)))};
       }
       if (order.index() == order::SPELL) {
         party_cast(r_, who, number, aim, hp_, foe_hp_, foe_gone_);

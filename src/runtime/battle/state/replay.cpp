@@ -43,10 +43,15 @@ void run_turn(Core& core, const FoeMaker& maker, TurnRecords& records, const Res
     resolve(orders);
     return;
   }
-  const std::string t0 = write_battle_state(snapshot(core));
-  // Read the state back before anything runs: one that does not read back
-  // (a non-finite required float) skips the check instead of stopping the game.
-  auto s0 = read_battle_state(t0);
+  // A state that does not write whole (a number that is not finite), or
+  // that does not read back, skips the check instead of stopping the game.
+  const core::Result<std::string> t0 = battle_state_text(snapshot(core));
+  if (!t0) {
+    say(report, fmt::format("combat (essai) : état du combat : {}\n", t0.error().message()));
+    resolve(orders);
+    return;
+  }
+  auto s0 = read_battle_state(*t0);
   if (!s0) {
     say(report, fmt::format("combat (essai) : état relu : {}\n", s0.error().message()));
     resolve(orders);

@@ -9,6 +9,14 @@ namespace json = core::json;
 
 std::string write_battle_state(const BattleState& state) { return json::to_text(state, json::Writer::Style::Compact); }
 
+core::Result<std::string> battle_state_text(const BattleState& state) {
+  json::Writer w(json::Writer::Style::Compact);
+  json::write(w, state);
+  if (const std::size_t n = w.non_finite(); n != 0)
+    return std::unexpected(core::Error::format("JSON : nombre non fini (NaN ou infini), {} fois", n));
+  return w.take();
+}
+
 json::Value battle_state_value(const BattleState& state) { return json::to_value(state); }
 
 core::Result<BattleState> read_battle_state(std::string_view text) { return json::from_text<BattleState>(text); }

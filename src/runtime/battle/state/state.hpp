@@ -122,6 +122,9 @@ constexpr auto json_fields(std::type_identity<BattleState>) {
 
 // The compact JSON text: no blanks, keys in declaration order, non-finite floats as null.
 std::string write_battle_state(const BattleState& state);
+// The same text, or an error when the state holds a number that is not
+// finite: the text would not hold the state.
+core::Result<std::string> battle_state_text(const BattleState& state);
 // The state as a value tree, for messages that carry it inside a larger JSON value.
 core::json::Value battle_state_value(const BattleState& state);
 

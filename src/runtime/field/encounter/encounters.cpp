@@ -204,7 +204,7 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::encounter(const Fie
 
 core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::scripted(const Field& field, std::int32_t n) {
   const auto record = battle::data::event_battle(assets_, n);
-  if (!record) return std::unexpected(core::Error::format("combat {} absent de la table des combats", n));
+  if (!record) return std::unexpected(core::Error::format("combat {} inconnu", n));
   FoeGroups groups;
   for (const auto& [species, count] : record->groups)
     if (species > 0 && count > 0) groups.emplace_back(static_cast<std::uint32_t>(species), count);

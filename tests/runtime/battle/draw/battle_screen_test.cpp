@@ -379,6 +379,7 @@ TEST(ScreenView, NumbersFloatOverTheirFighterAndTheBlocksStandWhereTheyStand) {
   auto built = Battle::encounter(data, {{12, 2}}, test::hero_fighter(), std::move(setup));
   ASSERT_TRUE(built);
   Battle& battle = **built;
+  battle.set_foe_height(12, 2.5F);  // as the stage poses the rats' model
   // A loss of 15 over the second rat, played first.
   battle.core().events.push_front(ev::Popup{who::foe(1), popup::DAMAGE, -15});
   battle.update({}, 1.0F / 30.0F);
@@ -389,7 +390,7 @@ TEST(ScreenView, NumbersFloatOverTheirFighterAndTheBlocksStandWhereTheyStand) {
   EXPECT_EQ(p.style, popup::DAMAGE);
   const Place foe = battle.foe_body(1).position;
   EXPECT_FLOAT_EQ(p.point[0], foe[0]);
-  EXPECT_FLOAT_EQ(p.point[1], foe[1] + POPUP_HEIGHT);
+  EXPECT_FLOAT_EQ(p.point[1], foe[1] + 2.5F) << "over the rat's head";
   EXPECT_FLOAT_EQ(p.point[2], foe[2]);
 
   // One block of 36 vertices per fighter, moved with the stage.

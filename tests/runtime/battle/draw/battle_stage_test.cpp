@@ -259,51 +259,45 @@ TEST(BattleStage, FoeMeshesStayBitForBitWhatTheyWere) {
   }
 }
 
-// The hero's plain blow at the second rat, played by the battle's own
-// events: the stage finds its target in the events that follow the swing,
-// carries the hero up to it and back home, on the stage's ground.
+// The hero's plain blow at the second rat, as the battle's own events play
+// it: the stage draws him running up to the rat, short of it by the blow's
+// stand-off, and back home, on the stage's ground.
 TEST(BattleStage, APlainBlowCarriesTheHeroToItsTargetAndBack) {
   const test::FixtureData data;
   const auto battle = rats_and_a_bat(data);
   ASSERT_TRUE(battle);
-  auto& events = battle->core().events;
-  events.clear();
-  events.emplace_back(ev::Motion{who::hero(), "attack1a", false, false});
-  EXPECT_FALSE(swing_target(*battle, who::hero())) << "a swing names nobody";
-  events.emplace_back(ev::Message{"Le héros attaque !"});
-  events.emplace_back(ev::Popup{who::foe(1), popup::DAMAGE, 5});
-  events.emplace_back(ev::Hp{who::foe(1), 15});
-  EXPECT_EQ(swing_target(*battle, who::hero()), who::foe(1));
-  EXPECT_EQ(swing_target(*battle, who::foe(0)), who::hero()) << "a foe's target is on the party's side";
-
-  TableStore store(monster_files());
-  testing::FakeGpu gpu;
-  gfx::Textures textures;
-  BattleStage stage;
-  const float dt = 1.0F / 30.0F;
-  const GroundAt ground = [](float, float) { return std::optional(0.25F); };
+  test::play_out(*battle);
+  ASSERT_EQ(battle->phase(), Phase::TopMenu);
   const Vec3 home = battle->party_body(who::hero()).position;
   const Vec3 rat = battle->foe_body(1).position;
-  std::map<int, Vec3> hero;
-  for (int frame = 0; frame < 45; ++frame) {
-    battle->update(BattleInput{}, dt);
-    stage.prepare(gpu, textures, store.assets(), *battle, {0, 0, 0}, {}, dt, ground);
-    hero[frame] = stage.blows().place(who::hero(), {home[0], 0.25F, home[2]});
-  }
-  // Without a model the swing lasts MISSING_MOTION_SECONDS: in by 0.36 s, home by 1.1 s.
-  EXPECT_NEAR(hero[0][2], home[2], 1e-4F) << "the swing starts at home";
-  EXPECT_NEAR(hero[0][1], 0.25F, 1e-4F) << "on the stage's ground";
-  const float dx = rat[0] - home[0];
-  const float dz = rat[2] - home[2];
-  const float gap = std::sqrt(dx * dx + dz * dz);
-  const auto distance = [&](const Vec3& at) {
-    return std::sqrt((rat[0] - at[0]) * (rat[0] - at[0]) + (rat[2] - at[2]) * (rat[2] - at[2]));
+  // Combattre, Attaquer, the second rat.
+  for (const BattleInput& key : {BattleInput{.confirm = true}, BattleInput{.confirm = true}, BattleInput{.down = true},
+                                 BattleInput{.confirm = true}})
+    battle->update(key, 0.0F);
+  ASSERT_EQ(battle->phase(), Phase::Playing);
+
+  const GroundAt ground = [](float, float) { return std::optional(0.25F); };
+  const auto drawn = [&] {
+    const std::vector<StageFighter> fighters = stage_fighters(*battle);
+    EXPECT_EQ(fighters.front().who, who::hero());
+    return on_ground(fighters.front().place, ground);
   };
-  EXPECT_NEAR(distance(hero[15]), (PARTY_REACH + FOE_REACH) / 2.0F, 1e-3F) << "at the rat, short by the mean reach";
-  EXPECT_LT(distance(hero[7]), gap) << "on the way";
-  EXPECT_NEAR(hero[44][2], home[2], 1e-4F) << "home again";
-  EXPECT_NEAR(hero[44][0], home[0], 1e-4F);
-  EXPECT_FALSE(stage.blows().moving());
+  const Vec3 strike{rat[0], 0.25F, rat[2] + 1.6F};
+  bool at_rat = false;
+  bool on_the_way = false;
+  for (int frame = 0; frame < 600 && battle->phase() == Phase::Playing; ++frame) {
+    battle->update(BattleInput{}, 1.0F / 30.0F);
+    const Vec3 at = drawn();
+    EXPECT_NEAR(at[1], 0.25F, 1e-4F) << "on the stage's ground";
+    const float off = std::hypot(at[0] - strike[0], at[2] - strike[2]);
+    at_rat = at_rat || off < 1e-3F;
+    on_the_way = on_the_way || (off > 0.1F && std::hypot(at[0] - home[0], at[2] - home[2]) > 0.1F);
+  }
+  EXPECT_TRUE(at_rat) << "at the rat, short by the blow's stand-off";
+  EXPECT_TRUE(on_the_way);
+  const Vec3 back = drawn();
+  EXPECT_NEAR(back[0], home[0], 1e-4F) << "home again";
+  EXPECT_NEAR(back[2], home[2], 1e-4F);
 }
 
 // A rat's show starts the built-in status effect 25 on itself, holds it
@@ -382,8 +376,38 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   EXPECT_EQ(stage.effects().folders(), names.size()) << "each folder is read once";
 }
 
-// The stage hands the battle its models' motion lengths; a one-shot motion
-// then turns back to "stand" at its own end, not after a fixed 20 ticks.
+// An effect whose folder the cartridge lacks is left out; a developer who
+// builds the battle with LUMO_DEBUG_BATTLE is told once.
+TEST(BattleStage, AMissingEffectIsToldOnlyWhenTheBattleIsDebugged) {
+  for (const bool debug : {false, true}) {
+    test::FixtureData data;
+    data.foe_shows[12] = test::show_of({test::show_command(21, {test::show_int(25), test::show_int(26)}),
+                                        test::show_command(8, {test::show_real(300.0F)}), test::show_command(11)});
+    std::vector<std::string> events;
+    BattleSetup setup = test::fixture_setup(events, 7, true);
+    setup.hooks.debug = debug;
+    auto made = Battle::encounter(data, {{12, 3}}, test::hero_fighter(), std::move(setup));
+    ASSERT_TRUE(made);
+    TableStore store(monster_files());
+    testing::FakeGpu gpu;
+    gfx::Textures textures;
+    BattleStage stage;
+    ::testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3000 && (*made)->phase() != Phase::Over; ++frame) {
+      (*made)->update(BattleInput{}, 1.0F / 30.0F);
+      stage.prepare(gpu, textures, store.assets(), **made, {0, 0, 0}, {}, 1.0F / 30.0F, {});
+    }
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    const std::string line = "combat : effet effect/ex0910.chr introuvable\n";
+    std::size_t count = 0;
+    for (std::size_t at = told.find(line); at != std::string::npos; at = told.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, debug ? 1U : 0U) << told;
+  }
+}
+
+// The stage hands the battle its models' motion lengths and heights; a
+// one-shot motion then turns back to "stand" at its own end, not after a
+// fixed 20 ticks.
 TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
   const test::FixtureData data;
   const auto battle = rats_and_a_bat(data);
@@ -394,7 +418,14 @@ TEST(BattleStage, OneShotMotionsLastAsLongAsTheModelsPlayThem) {
   gfx::Textures textures;
   BattleStage stage;
   stage.prepare(gpu, textures, store.assets(), *battle, {0, 0, 0}, {});
+  EXPECT_FLOAT_EQ(battle->stand_height(who::foe(0)), FOE_HEIGHT) << "not lent yet";
   stage.lend_motions(*battle);
+  scene::PuppetCache cache;
+  scene::PuppetLoader loader{store.assets(), gpu, textures, cache};
+  const auto model = load_foe_model(loader, "enemy/m012.mon", hero::hero_scale());
+  ASSERT_TRUE(model) << model.error().to_string();
+  EXPECT_FLOAT_EQ(battle->stand_height(who::foe(1)), model->height) << "the rats stand as high as their model";
+  EXPECT_FLOAT_EQ(battle->stand_height(who::foe(2)), FOE_HEIGHT) << "the bat has no model";
   // The rats' still motions have 4 frames: 3 frames at the bca0's speed.
   const float rat = battle->motion_ticks(who::foe(0), "attack1a");
   EXPECT_LT(rat, DEFAULT_MOTION_TICKS);

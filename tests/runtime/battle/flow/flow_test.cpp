@@ -286,6 +286,48 @@ TEST(BattleMenus, FoeTargetWithoutFoesDoesNothing) {
   EXPECT_TRUE(turns.empty());
 }
 
+// A group spell chosen in the menus and resolved by the game's own rules:
+// aimed at each foe of a rat (group 1) and two bats (group 2), it strikes
+// exactly that foe's group.
+TEST(BattleMenus, AGroupSpellStrikesTheChosenFoesGroup) {
+  FixtureData data;
+  data.monsters[12].group = 1;
+  data.monsters[40].group = 2;
+  ActionRecord fire;
+  fire.number = 30;
+  fire.name = "Feu";
+  fire.kind = 1;
+  fire.reach = 4;  // one group of foes
+  fire.mp = 2;
+  fire.amount = fire.amount_high = 5;
+  data.actions[30] = fire;
+  for (std::uint64_t aimed = 0; aimed < 3; ++aimed) {
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 3, false);
+    setup.played = nullptr;
+    auto b = build(data, {{12, 1}, {40, 2}}, std::move(setup));
+    ASSERT_TRUE(b);
+    b->core().state.hero.spells = {30};
+    b->set_abilities(data, {});
+    test::play_out(*b);
+    std::vector<std::int32_t> before;
+    for (const Foe& f : b->core().state.foes) before.push_back(f.hp);
+    // Combattre, Sorts, Feu, then the foe.
+    for (const BattleInput& key : {BattleInput{.confirm = true}, BattleInput{.down = true},
+                                   BattleInput{.confirm = true}, BattleInput{.confirm = true}})
+      b->update(key, 0);
+    ASSERT_EQ(b->phase(), Phase::FoeTarget);
+    for (std::uint64_t k = 0; k < aimed; ++k) b->update({.down = true}, 0);
+    b->update({.confirm = true}, 0);
+    ASSERT_EQ(b->phase(), Phase::Playing);
+    const auto& foes = b->core().state.foes;
+    for (std::size_t i = 0; i < foes.size(); ++i) {
+      const bool same_group = foes[i].species == foes[aimed].species;
+      EXPECT_EQ(foes[i].hp < before[i], same_group) << "aimed at foe " << aimed << ", foe " << i;
+    }
+  }
+}
+
 // A battle waiting for the hero's command.
 std::unique_ptr<Battle> at_command(const FixtureData& data, std::vector<std::vector<TurnOrder>>& turns,
                                    BattleHooks hooks = {}) {
@@ -548,16 +590,43 @@ TEST(BattleUpdate, PresentationEventsPlayAtThePaceOfTheScreen) {
   EXPECT_EQ(c->party_body(who::hero()).motion, "stand");
   EXPECT_FLOAT_EQ(c->party_body(who::hero()).facing, 3.14159274F);
 
-  // A mark plays its built-in status effect on the fighter; an unknown one nothing.
+  // A mark plays its built-in status effect on the fighter, halfway up its
+  // model and half its size in front; an unknown one nothing.
+  c->set_foe_height(12, 3.0F);
   c->update({}, 0.0F);
   c->update({}, 0.0F);
   ASSERT_EQ(c->scene_effects().started(), 1U);
   EXPECT_EQ(c->scene_effects().list().back().name, "effect/ex0910.chr");
+  const auto* tied = std::get_if<TiedPlace>(&c->scene_effects().list().back().place);
+  ASSERT_NE(tied, nullptr);
+  EXPECT_EQ(tied->offset, (Vec3{0.0F, 1.5F, 0.5F}));
   // A close shot of the foe moves the camera onto it; the question opens on yes.
   c->update({}, 0.0F);
   EXPECT_EQ(c->camera().rig_offset, c->foe_body(0).position);
   c->update({}, 0.0F);
   EXPECT_EQ(c->phase(), Phase::YesNo);
+
+  // A waited motion holds the queue for its own length, 1.5 s at most; one
+  // the battle has no length for lasts 20 ticks of 17 ms.
+  struct Wait {
+    const char* motion;
+    float seconds;
+  };
+  auto d = build(data, {{12, 1}}, fixture_setup(events, 1, false));
+  d->set_party_motions({{"attack1a", 30.0F}, {"magic", 300.0F}});
+  for (const Wait& w : {Wait{"attack1a", 30.0F * 0.017F}, Wait{"magic", 1.5F}, Wait{"guard", 20.0F * 0.017F}}) {
+    d->core().events.clear();
+    d->core().events.push_back(ev::Motion{who::hero(), w.motion, true, false});
+    d->core().events.push_back(ev::Sound{101, 1});
+    d->update({}, 0.0F);  // the motion starts: the sound waits
+    float waited = 0;
+    const std::size_t sounds = d->sounds().size();
+    while (d->sounds().size() == sounds && waited < 3.0F) {
+      d->update({}, 0.01F);
+      waited += 0.01F;
+    }
+    EXPECT_NEAR(waited, w.seconds, 0.015F) << w.motion;
+  }
 }
 
 // LUMO_TACTICS sets the companions' tactics as they join, over the saved

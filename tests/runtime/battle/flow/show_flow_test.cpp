@@ -2,8 +2,11 @@
 // played for its blows, the number shown on the hit's frame, an action's
 // show played from its event, and a missing show told once.
 #include <algorithm>
+#include <cmath>
 #include <set>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "runtime/battle/flow/flow.hpp"
@@ -111,14 +114,14 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_EQ(battle->view().lines.front(), "after");
   EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 31}));
   // After the show the camera glides away from the chase, and once the
-  // menus open it circles the party on the idle view.
+  // menus open it settles on the foe and holds still.
   for (int i = 0; i < 300; ++i) battle->update({}, DT);
   ASSERT_EQ(battle->view().phase, Phase::TopMenu);
-  EXPECT_TRUE(battle->camera().idle_spin);
+  EXPECT_FALSE(battle->camera().idle_spin);
   const Vec3 eye_after = battle->view().eye.eye;
-  const Vec3 idle = battle->camera().view().eye;
-  // The shown eye trails the turning a little.
-  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], idle[k], 1.0F);
+  const Vec3 settled = battle->camera().view().eye;
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(eye_after[k], settled[k], 0.05F);
+  EXPECT_FLOAT_EQ(battle->camera().view().target[2], battle->foe_body(0).position[2]);
   EXPECT_EQ(battle->camera().chases, 1U);
   // The field hears the hit through the hand-over, once.
   const std::vector<hero::BattleEffect> heard = battle->take_sounds();
@@ -188,9 +191,9 @@ TEST(BattleBoss, ALegendaryBossFightsWithTheFiguresItIsGiven) {
   EXPECT_EQ(run.gold, 567U);
 }
 
-// Between turns the camera circles the party: the idle view is taken when
-// the menus open and turns slowly while they are open.
-TEST(BattleCameraIdle, TheMenusOpenOnTheIdleView) {
+// At the victory the camera circles the party: the wide view about its
+// mean place, turning slowly.
+TEST(BattleCameraIdle, TheWideViewCirclesTheParty) {
   BattleCamera cam = BattleCamera::opening(3);
   const std::vector<Vec3> near{{0.0F, 0.0F, 4.5F}};
   idle_view(cam, near);
@@ -209,18 +212,146 @@ TEST(BattleCameraIdle, TheMenusOpenOnTheIdleView) {
   idle_view(cam, {});  // no party: the stage's centre
   EXPECT_FLOAT_EQ(cam.orbit_distance, 12.0F);
   EXPECT_FLOAT_EQ(cam.target[0], 0.0F);
+}
 
-  // In a battle: when the top menu opens the camera turns on its own.
+// While orders are given the camera looks from behind the party, over its
+// heads, at the foes: all of them, or the one the player is picking, in
+// the middle of the view; it holds still.
+TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
+  const std::vector<Vec3> party{{-0.85F, 0.0F, 4.5F}, {0.85F, 0.0F, 4.5F}};
+  const std::vector<Vec3> foes{{-3.897F, 0.0F, -2.25F}, {0.0F, 0.0F, -4.5F}, {3.897F, 0.0F, -2.25F}};
+  // Where the sight from the eye to the look point passes over the party's row.
+  const auto over_party = [](const CameraView& v) {
+    const float t = (v.eye[2] - 4.5F) / (v.eye[2] - v.target[2]);
+    return v.eye[1] + (v.target[1] - v.eye[1]) * t;
+  };
+  struct Case {
+    const char* what;
+    std::optional<Vec3> aimed;
+    Vec3 look;
+  };
+  for (const Case& c : {Case{"the whole row", std::nullopt, {0.0F, 0.5F, -3.0F}},
+                        Case{"the foe picked", foes[0], {foes[0][0], 0.5F, foes[0][2]}}}) {
+    BattleCamera cam = BattleCamera::opening(3);
+    cam.idle_spin = true;
+    menu_view(cam, MenuFraming{party, foes, c.aimed, 0.5F});
+    const CameraView v = cam.view();
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(v.target[k], c.look[k], 1e-4F) << c.what;
+    EXPECT_GT(v.eye[2], 4.5F) << c.what << ": behind the party";
+    EXPECT_GE(over_party(v), 1.6F + 0.4F - 1e-3F) << c.what << ": over the party's heads";
+    EXPECT_FALSE(cam.idle_spin) << c.what;
+    EXPECT_TRUE(cam.smoothing) << c.what << ": the view glides there";
+    if (!c.aimed) {
+      // Every foe within the view's narrowest half angle across.
+      const float axis = std::atan2(v.target[0] - v.eye[0], v.target[2] - v.eye[2]);
+      for (const Vec3& f : foes)
+        EXPECT_LE(std::abs(wrap_angle(std::atan2(f[0] - v.eye[0], f[2] - v.eye[2]) - axis)), std::atan(0.35F)) << f[0];
+    }
+  }
+  // A row too wide for the stage: the eye stays over it.
+  const std::vector<Vec3> wide{{-12.0F, 0.0F, -4.5F}, {12.0F, 0.0F, -4.5F}};
+  BattleCamera cam = BattleCamera::opening(3);
+  menu_view(cam, MenuFraming{party, wide, std::nullopt, 0.5F});
+  const Vec3 eye = orbit_eye(cam);
+  EXPECT_LE(std::hypot(eye[0], eye[2]), 16.5F + 1e-3F);
+
+  // In a battle: the top menu shows the foes, picking a foe turns the view
+  // to it, going back shows them all again; the view holds still meanwhile.
   FixtureData data;
   std::vector<std::string> events;
-  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  auto battle = build(data, {{12, 3}}, fixture_setup(events, 7, false));
   ASSERT_TRUE(battle);
   for (int frame = 0; frame < 2000 && battle->view().phase != Phase::TopMenu; ++frame) battle->update({}, DT);
   ASSERT_EQ(battle->view().phase, Phase::TopMenu);
-  EXPECT_TRUE(battle->camera().idle_spin);
+  const auto look = [&] { return battle->camera().view().target; };
+  const float mean_z =
+      (battle->foe_body(0).position[2] + battle->foe_body(1).position[2] + battle->foe_body(2).position[2]) / 3.0F;
+  EXPECT_NEAR(look()[2], mean_z, 1e-4F);
   const float yaw = battle->camera().orbit_angle;
   battle->update({}, DT);
-  EXPECT_NEAR(battle->camera().orbit_angle - yaw, 0.00341796875F, 1e-6F);
+  EXPECT_EQ(battle->camera().orbit_angle, yaw) << "no turning";
+  battle->update({.confirm = true}, DT);  // Combattre
+  battle->update({.confirm = true}, DT);  // Attaquer
+  ASSERT_EQ(battle->view().phase, Phase::FoeTarget);
+  battle->update({.down = true}, DT);
+  EXPECT_NEAR(look()[0], battle->foe_body(1).position[0], 1e-4F);
+  EXPECT_NEAR(look()[2], battle->foe_body(1).position[2], 1e-4F);
+  battle->update({.cancel = true}, DT);
+  ASSERT_EQ(battle->view().phase, Phase::Command);
+  EXPECT_NEAR(look()[2], mean_z, 1e-4F);
+
+  // A blow's shot lasts its action: the next action starts from the view before it.
+  auto shot = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(shot);
+  auto& queue = shot->core().events;
+  queue.clear();
+  queue.push_back(ev::Camera{who::hero(), 3, who::foe(0)});
+  queue.push_back(ev::Clear{});
+  const Vec3 opening = shot->camera().target;
+  shot->update({}, 0.0F);
+  EXPECT_EQ(shot->camera().rig_offset, shot->foe_body(0).position) << "on the foe";
+  shot->update({}, 0.0F);
+  EXPECT_EQ(shot->camera().rig_offset, (Vec3{})) << "back";
+  EXPECT_EQ(shot->camera().target, opening);
+  EXPECT_TRUE(shot->camera().smoothing) << "gliding there";
+}
+
+// The hero's plain blows as the battle plays them, by the motion class of
+// his weapon: the camera's shot, the run to the foe, the swing and the way
+// home, or the swing from where he stands; a weapon with a show of its own
+// has it played instead of the plain staging.
+TEST(BattleBlows, ABlowPlaysItsStagingInOrderOrItsWeaponsShow) {
+  const auto staging = [](const std::vector<std::string>& events) {
+    std::vector<std::string> out;
+    for (const std::string& e : events) {
+      for (const char* head :
+           {"Camera Hero", "Move Hero", "Motion Hero attack1a", "Motion Hero stand", "FaceFront Hero", "Effect Hero"})
+        if (e.starts_with(head)) out.push_back(e);
+      if (e == "FaceFront Hero") break;
+    }
+    return out;
+  };
+  const std::string to_foe = fmt::format("Move Hero 0 0 {} 0.3", -4.5F + 1.6F);
+  struct Row {
+    std::uint32_t motion;
+    bool show;
+    std::vector<std::string> staging;
+  };
+  const std::vector<Row> rows{
+      {0,
+       false,
+       {"Camera Hero 3 Foe0", to_foe, "Motion Hero attack1a once wait", "Move Hero 0 0 4.5 0.3",
+        "Motion Hero stand loop", "FaceFront Hero"}},
+      {8, false, {"Camera Hero 3 Foe0", "FaceFront Hero"}},
+      {3, true, {"Effect Hero Foe0:0", "Move Hero 0 0 4.5 0.3", "Motion Hero stand loop", "FaceFront Hero"}},
+  };
+  for (const Row& row : rows) {
+    FixtureData data;
+    if (row.show) data.weapon_shows[row.motion] = swing_show();
+    std::vector<std::string> events;
+    BattleSetup setup = fixture_setup(events, 7, true);
+    Fighter hero = hero_fighter();
+    hero.gear.weapon = Piece{20001, 0, 0, {}, row.motion};
+    auto b = Battle::encounter(data, {{50, 1}}, std::move(hero), std::move(setup));
+    ASSERT_TRUE(b) << b.error().to_string();
+    bool shown = false;
+    bool at_foe = false;
+    for (int frame = 0; frame < 3000 && (*b)->core().state.turn < 2; ++frame) {
+      (*b)->update({}, DT);
+      shown = shown || (*b)->show() != nullptr;
+      at_foe = at_foe || (*b)->party_body(who::hero()).position[2] < -2.0F;
+    }
+    std::vector<std::string> played = staging(events);
+    // The class-8 weapon's swing comes after it faces the foes.
+    if (row.motion == 8) {
+      EXPECT_TRUE(std::find(events.begin(), events.end(), "Motion Hero attack1a once wait") != events.end());
+      EXPECT_FALSE(at_foe) << "it strikes from where it stands";
+    } else if (!row.show) {
+      EXPECT_TRUE(at_foe) << "the hero runs to the foe";
+    }
+    EXPECT_EQ(played, row.staging) << fmt::format("{}", fmt::join(events, "\n"));
+    EXPECT_EQ(shown, row.show);
+  }
 }
 
 }  // namespace

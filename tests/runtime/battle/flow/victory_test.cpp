@@ -1,5 +1,9 @@
 // The victory: experience shares, level-ups with their spells and skill
 // points, gold, drops from the species' tables, a theft's item and the end.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "runtime/battle/flow/flow.hpp"
@@ -42,6 +46,7 @@ TEST(Victory, SharesDropsAndTheft) {
   data.monsters[12].rare = {500, 0};  // a rat always drops its rare item
   data.monsters[12].drop = {501, 0};  // and so never its common one
   data.monsters[40].drop = {600, 0};
+  data.item_nouns[600] = Noun::proper("Plume", false);  // read with the battle
   std::vector<std::string> diag;
   auto b = won(data, {{12, 1}, {40, 2}}, diag);
   auto& state = b->core().state;
@@ -54,8 +59,8 @@ TEST(Victory, SharesDropsAndTheft) {
   EXPECT_EQ(state.loot, (std::vector<std::uint32_t>{500, 600, 22185})) << "one drop test per species";
   EXPECT_FALSE(state.theft) << "the theft is taken";
   const std::vector<std::string> said = messages(*b);
-  const std::vector<std::string> drops{"R#17 a=Hero t=Foe0", "R#19 a=Hero x=Gemme", "R#17 a=Hero t=Foe1",
-                                       "R#19 a=Hero x=", "R#42 t=Foe1 x="};
+  const std::vector<std::string> drops{"R#17 a=Hero t=Foe0", "R#19 a=Hero i=Gemme", "R#17 a=Hero t=Foe1",
+                                       "R#19 a=Hero i=Plume", "R#42 t=Foe1"};
   ASSERT_GE(said.size(), drops.size() + 1);
   EXPECT_EQ(std::vector<std::string>(said.end() - static_cast<std::ptrdiff_t>(drops.size()), said.end()), drops);
   ASSERT_FALSE(b->core().events.empty());
@@ -123,8 +128,8 @@ TEST(Victory, LevelsSpellsAndSkillPointsOfSeveralLevelsAtOnce) {
   EXPECT_EQ(b->core().state.gold, gold);
   EXPECT_EQ(b->shares(), std::vector<std::uint32_t>{60});
   const std::vector<std::string> said = messages(*b);
-  EXPECT_EQ(said, (std::vector<std::string>{"R#25 a=Hero v=60", "R#10 a=Hero v=3", "R#12 a=Hero x=Soin",
-                                            "R#12 a=Hero x=Feu", "R#13 v=12"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"R#25 a=Hero v=60", "R#10 a=Hero v=3", "R#12 a=Hero s=|Soin",
+                                            "R#12 a=Hero s=|Feu", "R#13 v=12"}));
   EXPECT_EQ(std::count(b->core().events.begin(), b->core().events.end(), BattleEvent{ev::Music{53}}), 1);
   EXPECT_EQ(b->take_spoils().skill_gains, std::vector<std::uint32_t>{12});
   EXPECT_TRUE(b->take_spoils().skill_gains.empty()) << "handed once";
@@ -137,6 +142,44 @@ TEST(Victory, LevelsSpellsAndSkillPointsOfSeveralLevelsAtOnce) {
   high->set_progression({hero});
   win(*high, {{true, 10}});
   EXPECT_EQ(messages(*high), std::vector<std::string>{"R#25 a=Hero v=5000"});
+}
+
+// Won battles fought through to the end in the game's own words: the line
+// of the victory names the one species of a formation (compared by the
+// species' names, without the letters that tell its foes apart) or says
+// "monstre", and the drop line names the item dropped.
+TEST(Victory, TheGameWordsTheVictoryAndTheDrops) {
+  struct Row {
+    std::vector<FoeGroup> groups;
+    bool bats_named_rat;
+    const char* line;
+  };
+  const std::vector<Row> rows{
+      {{{12, 3}}, false, "Rat : victoire"},
+      {{{12, 1}, {40, 2}}, false, "monstre : victoire"},
+      {{{12, 1}, {40, 1}}, true, "Rat : victoire"},
+  };
+  for (const Row& row : rows) {
+    FixtureData data;
+    data.texts_.results[1] = "<TARGET> : victoire";
+    data.texts_.results[19] = "<ACTOR> obtient <I_NAME> !";
+    data.monsters[12].drop = {501, 0};  // a rat always drops its tail
+    data.item_nouns[501] = Noun::proper("Queue", false);
+    if (row.bats_named_rat) {
+      data.monsters[40].name = "Rat";
+      data.monsters[40].noun = Noun::proper("Rat", true);
+    }
+    std::vector<std::string> events;
+    BattleSetup setup = test::fixture_setup(events, 7, true);
+    setup.wording.reset();  // the game's grammar
+    auto b = Battle::encounter(data, row.groups, test::hero_fighter(), std::move(setup));
+    ASSERT_TRUE(b) << b.error().to_string();
+    const test::DriveResult run = test::drive(**b, {});
+    ASSERT_EQ(run.outcome, hero::Outcome::Won) << row.line;
+    EXPECT_EQ(std::count(events.begin(), events.end(), fmt::format("Msg {}", row.line)), 1)
+        << fmt::format("{}", fmt::join(events, "\n"));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Msg Hero obtient Queue !"), 1) << row.line;
+  }
 }
 
 }  // namespace

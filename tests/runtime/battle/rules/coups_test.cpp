@@ -94,13 +94,20 @@ TEST(BattleTheft, ChancesSecondTheftAndOutsiders) {
   core.behaviours[0].drops = {{{77, 1}, {0, 0}}};
   ScriptDraws draws{0.1F, 0.9F, 0.1F, 0.9F, 0.1F, 0.9F};
   Rules r{core, draws, wording};
+  // The theft's own record gives its lines; the line of a success names the item taken.
+  ActionRecord theft;
+  theft.number = THEFT_ACTION;
+  theft.party_message = 0x400 | 603;
+  theft.party_miss_message = 604;
+  core.actions = std::make_shared<const ActionTable>(ActionTable{{THEFT_ACTION, theft}});
+  core.item_nouns = std::make_shared<const ItemNouns>(ItemNouns{{77, Noun::proper("Plume", false)}});
   steal(r, who::hero(), 0, 100);
   EXPECT_EQ(core.stolen, (std::vector<std::pair<std::uint8_t, std::uint32_t>>{{0, 77}}));
   EXPECT_TRUE(core.state.status.at(who::foe(0)).pilfered);
-  take_events(core);
+  EXPECT_EQ(take_events(core), "Msg #603 a=Hero t=Foe0 i=Plume\n");
   // A second theft finds nothing to steal: text 602.
   steal(r, who::hero(), 0, 100);
-  EXPECT_EQ(take_events(core), "Msg #602 a=Hero t=Foe0 x=\n");
+  EXPECT_EQ(take_events(core), "Msg #602 a=Hero t=Foe0\n");
   // The ally steals but records nothing.
   core.state.status.clear();
   steal(r, who::ally(), 0, 100);

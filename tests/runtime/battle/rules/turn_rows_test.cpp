@@ -258,7 +258,8 @@ TEST(BattleTurnRows, WorkedByHand) {
           [](BattleCore&) {},
           {{who::hero(), DEFEND}, {who::mate(0), std::nullopt}},
           {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.9F, 0.9F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #1 a=Mate0\nSound 101 7\nSound 101 40\n"
+          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #1 a=Mate0\nCamera Mate0 3 Foe0\nSound 101 7\n"
+          "Move Mate0 0 0 1.6 0.3\nSound 101 40\n"
           "Motion Mate0 attack1a once wait\nSound 101 85\nSound 101 30\nMark Foe0 1\nMotion Foe0 damage once\n"
           "Popup Foe0 0 20\nMsg #5 t=Foe0 v=20\nHp Foe0 80\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },

@@ -112,7 +112,8 @@ TEST(BattleTurn, ScriptedRows) {
     Rules r{core, draws, wording};
     resolve_turn(r, {}, {{who::hero(), attack}});
     EXPECT_EQ(take_events(core),
-              "Clear\nMsg #1 a=Hero\nSound 101 7\nSound 101 40\nMotion Hero attack1a once wait\n"
+              "Clear\nMsg #1 a=Hero\nCamera Hero 3 Foe0\nSound 101 7\nMove Hero 0 0 1.6 0.3\nSound 101 40\n"
+              "Motion Hero attack1a once wait\n"
               "Sound 101 85\nSound 101 30\nMark Foe0 1\nMotion Foe0 damage once\n"
               "Popup Foe0 0 19\nMsg #5 t=Foe0 v=19\nHp Foe0 81\n"
               "Clear\nMsg #1 a=Foe0\nSound 101 8\n"

@@ -109,15 +109,16 @@ TEST(BattleReplay, ADriftingTurnIsReported) {
   EXPECT_EQ(b.core.turn, 1U);
 }
 
-TEST(BattleReplay, AStateThatDoesNotReadBackSkipsTheCheck) {
+// A state that does not write whole (a number that is not finite, which its
+// text would hold as null) is told, and its turn resolved once, unchecked.
+TEST(BattleReplay, AStateThatDoesNotWriteWholeSkipsTheCheck) {
   FakeBattle b = FakeBattle::make(0, {12});
   b.core.hero.gear.parry = std::numeric_limits<float>::quiet_NaN();
   Sink sink;
   run_turn(
       b.core, b, b, [&](const auto& o) { b.deterministic_turn(o); }, attack(0), true, sink.file());
   const std::string report = sink.text();
-  EXPECT_EQ(report.rfind("combat (essai) : état relu : invalid type: null, expected f32", 0), 0U) << report;
-  EXPECT_EQ(count(report, "\n"), 1U);
+  EXPECT_EQ(report, "combat (essai) : état du combat : JSON : nombre non fini (NaN ou infini), 1 fois\n");
   EXPECT_EQ(b.resolves, 1U);
   EXPECT_EQ(b.core.turn, 1U);
   EXPECT_EQ(b.events.size(), 4U);

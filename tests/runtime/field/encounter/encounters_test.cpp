@@ -411,6 +411,14 @@ TEST_F(Encounter, TheCharactersLinesFollowTheHeroAndThePartysSexes) {
   }
 }
 
+// A scripted battle that the cartridge's table of battles lacks is named.
+TEST_F(Encounter, AnUnknownScriptedBattleIsNamed) {
+  TableBattles maker(*assets_, *tables_, battle::BattleHooks{});
+  const auto built = maker.scripted(*field_, 9999);
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message(), "combat 9999 inconnu");
+}
+
 // The sample cartridge end to end: the hero walks the map until a roaming
 // rat touches him; the real battle, fought automatically, ends in a victory
 // whose experience and gold reach the journal's records.
