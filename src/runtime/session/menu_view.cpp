@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/input/key_labels.hpp"
+#include "runtime/input/input.hpp"
 
 namespace lumo::session {
 namespace {
@@ -307,7 +307,7 @@ std::pair<float, float> grid_at(float r, std::size_t i) {
 // The equipment screen: the member's gear beside the hole left for the
 // member's model, the tabs of the slots, the item grid, its texts and the
 // piece's action list.
-void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t) {
+void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t, const KeyLabels& keys) {
   const party::EquipView& e = *v.equip;
   const float wc = p.canvas().wc;
   const float r = wc - 132.0F;
@@ -335,7 +335,7 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   p.text(e.member, r + 8, 2, WHITE);
   p.text(config::format_named(config::tr("Niv. {level}"), {{"level", e.level}}), r + 120, 2, WHITE, Align::Right);
   if (e.order < skin.sorts.size()) picture(p, skin.sorts[e.order], 6, 2, 80, 16);
-  p.text(config::tr("Y : Trier"), 90, 3, HINT);
+  p.text(config::format_named(config::tr("{key} : Trier"), {{"key", keys[4]}}), 90, 3, HINT);
   picture(p, skin.eq_frame, r, 16, 128, 176);
   const auto s = static_cast<float>(e.slot % 8);
   picture(p, skin.tabs[e.slot % 8], r + 16.0F * s - 8.0F, 16, 32, 24);
@@ -377,7 +377,8 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
       if (i == v.cursor) p.push(skin.cursor, x + 8 + (focus ? cursor_bob(t) : 0.0F), row + 2, 8, 8, gfx::kWhiteColor);
     }
   } else if (!v.details && v.can_detail) {
-    p.text(config::tr("Select : Détails"), wc - 142.0F, 126, HINT, Align::Right);
+    p.text(config::format_named(config::tr("{key} : Détails"), {{"key", keys[2]}}), wc - 142.0F, 126, HINT,
+           Align::Right);
   }
 }
 
@@ -598,14 +599,8 @@ void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& 
 
 KeyLabels key_labels(const config::Controls& controls, bool pad) {
   KeyLabels out;
-  constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
-  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
-    const auto bound = pad ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
-    if (bound.empty())
-      out[i] = "—";
-    else
-      out[i] = pad ? std::string(input::button_label(bound.front())) : input::key_label(bound.front(), false);
-  }
+  constexpr std::array<std::string_view, 5> ACTIONS{"Confirm", "Cancel", "Map", "Menu", "Run"};
+  for (std::size_t i = 0; i < ACTIONS.size(); ++i) out[i] = input::hint_label(controls, ACTIONS[i], pad);
   return out;
 }
 
@@ -629,7 +624,7 @@ void draw_menu(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, 
   if (c.k <= 0.0F) return;
   Painter p(out, textures, gpu, font, skin, c);
   const party::MenuView& v = view.menu;
-  if (v.equip) draw_equipment(p, skin, v, t);
+  if (v.equip) draw_equipment(p, skin, v, t, keys);
   if (v.attitudes) draw_attitudes(p, skin, v, t);
   if (!v.equip && !v.attitudes) draw_page(p, view, t, keys, touch_pad_shown);
   if (v.details) draw_details(p, skin, *v.details);

@@ -159,11 +159,15 @@ TEST_F(MenuViewTest, AMembersElevenStatusLinesAllShowAtFourByThree) {
   }
 }
 
-TEST(MenuHints, NameTheKeysAsTheKeysPageDoes) {
-  config::apply_language(config::Language::builtin(config::Lang::Fr));
+TEST(MenuHints, NameTheKeysOfTheDeviceInUse) {
   const config::Controls controls = config::Controls::default_controls();
-  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", ";", "X"}));
-  EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A (bas)", "B (droite)", "Select / Back", "Y (haut)"}));
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  // Confirm, Cancel, Map, Menu and Run: the French keyboard is AZERTY.
+  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", "M", "X", "Maj gauche"}));
+  EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A", "B", "Select", "Y", "X"}));
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Enter", "Esc", ";", "X", "Left Shift"}));
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 TEST_F(MenuViewTest, OutlinesWithoutFramesAndNothingInAnEmptyWindow) {
@@ -197,7 +201,7 @@ class MenuScreensTest : public MenuViewTest {
   gfx::Sprites draw_with(const FieldMenuView& v, float w = 256) {
     font_.rendered.clear();
     gfx::Sprites out;
-    draw_menu(out, *textures_, gpu_, font_, skin_, v, w, 192, 1.0F, {"A", "B", "X", "S"}, false);
+    draw_menu(out, *textures_, gpu_, font_, skin_, v, w, 192, 1.0F, {"Entrée", "Échap", "M", "X", "Maj"}, false);
     return out;
   }
   void skin_up() {
@@ -254,6 +258,7 @@ TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
   EXPECT_EQ(rects_of(s, (*skin_.corners[0])[3]), (std::vector<gfx::Rect>{{183, 113, 8, 8}}));
   EXPECT_TRUE(rects_of(s, (*skin_.corners[1])[0]).empty()) << "the slot row has no focus";
   EXPECT_TRUE(rendered("Niv. 7"));
+  EXPECT_TRUE(rendered("Maj : Trier")) << "the sort hint names Run's key";
   EXPECT_TRUE(rendered("6")) << "the position, plus one";
   EXPECT_TRUE(rendered("9")) << "the total";
 
@@ -282,11 +287,11 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   EXPECT_TRUE(rendered("Défense  3 > 3  (0)"));
   EXPECT_FALSE(rendered("caché")) << "two lines at most";
   EXPECT_EQ(rects_of(s, icon_).front(), (gfx::Rect{129, 38, 24, 24})) << "the header item's icon";
-  EXPECT_FALSE(rendered("Select : Détails"));
+  EXPECT_FALSE(rendered("M : Détails"));
 
   v.menu.can_detail = true;
   draw_with(v);
-  EXPECT_TRUE(rendered("Select : Détails"));
+  EXPECT_TRUE(rendered("M : Détails"));
 
   // The action list beside the grid row of the cursor (row 1).
   v.menu.equip->actions_open = true;
@@ -296,7 +301,7 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   const auto w = windows(acting, skin_.black);
   ASSERT_EQ(w.size(), 2U);
   EXPECT_EQ(w[1], (gfx::Rect{42, 90, 78, 49}));
-  EXPECT_FALSE(rendered("Select : Détails"));
+  EXPECT_FALSE(rendered("M : Détails"));
   const auto cursor = rects_of(acting, skin_.cursor);
   ASSERT_EQ(cursor.size(), 1U);
   EXPECT_FLOAT_EQ(cursor[0][1], 90 + 5 + 26 + 2);
@@ -444,7 +449,7 @@ TEST_F(MenuScreensTest, TheTreasureMapCard) {
       {117 - 18, 173, "conqueror"},
   };
   for (const auto& t : texts) EXPECT_TRUE(drawn_at(s, t.x, t.y)) << t.what;
-  EXPECT_FALSE(rendered("Select : Détails")) << "no hints under a card";
+  EXPECT_FALSE(rendered("M : Détails")) << "no hints under a card";
 
   // Without the picture file, the base nor a number: the blue fill, the
   // texts all the same, no number cell.
