@@ -172,6 +172,12 @@ void Launcher::request_pick() {
 
 void Launcher::import_file(const std::filesystem::path& path) {
   if (import_ != nullptr && import_->is_running()) return;
+  // A folder opens for reading on some systems and fails only at the first read.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error_ = unreadable(path, A_FOLDER);
+    return;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     error_ = config::format_named(config::tr("Lecture impossible de {path} : {e}"),
