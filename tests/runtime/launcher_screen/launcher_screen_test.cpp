@@ -476,6 +476,37 @@ TEST_F(LauncherScreenTest, ATranslationPackInModsSwitchesTheTexts) {
   EXPECT_EQ(config::Settings::load().language, config::Language::pack("testois"));
 }
 
+// At 320 × 240 (scale 0.625, texts of one pixel size a line 19.2 units
+// high) every page keeps its texts inside the window, and a damaged journal's
+// reason, one long word, stays inside the status panel (x 8 to 184 units).
+TEST_F(LauncherScreenTest, At320By240TheTextsStayInsideTheWindow) {
+  gpu_.surface = {320, 240};
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  auto screen = open();
+  screen->slots[0].reset();
+  screen->damaged[0] = "/home/" + std::string(120, 'a') + "/saves/journal1.json : key must be a string at line 1";
+  for (std::uint8_t tab = 0; tab < 5; ++tab) {
+    screen->tab = tab;
+    step(*screen);
+    for (const gfx::Sprite& sp : screen->sprites()) {
+      EXPECT_GE(sp.rect[0], -0.5f) << tab;
+      EXPECT_GE(sp.rect[1], -0.5f) << tab;
+      EXPECT_LE(sp.rect[0] + sp.rect[2], 320.5f) << tab;
+      EXPECT_LE(sp.rect[1] + sp.rect[3], 240.5f) << tab;
+    }
+    if (tab != 0) continue;
+    const float x0 = std::round(18 * 0.625f);
+    std::size_t lines = 0;
+    for (const gfx::Sprite& sp : screen->sprites()) {
+      if (sp.rect[0] != x0 || sp.tex == screen->skin.white) continue;
+      ++lines;
+      EXPECT_LE(sp.rect[0] + sp.rect[2], 184 * 0.625f + 0.5f) << "the reason's lines stay in the panel";
+    }
+    EXPECT_GE(lines, 2U);
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
 TEST_F(LauncherScreenTest, GermanSettingLabelsStayInTheirColumn) {
   // 640 × 480: scale 1.25, the page from x 192 to 504 in layout units, the
   // value rows' left arrows at its middle (348), labels from x 210.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -121,6 +122,27 @@ TEST_F(MenuViewTest, PanelsAndTheHintBar) {
   ASSERT_EQ(w.size(), 3U) << "a help line replaces the party";
   EXPECT_EQ(w[2][0], 6.0F);
   EXPECT_EQ(w[2][1], 138.0F);
+
+  // A help line too long for two rows takes the room down to the hint bar,
+  // its rows closer; one too long even for that ends in "…".
+  const auto words = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += fmt::format("m{:02} ", i);
+    return out;
+  };
+  v.menu.panel = std::vector<std::string>{words(30)};  // 120 code points: three rows of 224 units
+  w = windows(draw(v), skin_.black);
+  ASSERT_EQ(w.size(), 3U);
+  EXPECT_EQ(w[2][1], 138.0F);
+  EXPECT_LE(w[2][1] + w[2][3], 176.0F) << "above the hint bar";
+  const auto rows = std::count_if(font_.rendered.begin(), font_.rendered.end(),
+                                  [](const std::string& t) { return t.starts_with("m"); });
+  EXPECT_EQ(rows, 3) << "the whole line is shown";
+  v.menu.panel = std::vector<std::string>{words(80)};
+  w = windows(draw(v), skin_.black);
+  EXPECT_LE(w[2][1] + w[2][3], 176.0F);
+  EXPECT_TRUE(
+      std::any_of(font_.rendered.begin(), font_.rendered.end(), [](const std::string& t) { return t.ends_with("…"); }));
 
   v.menu.panel = std::vector<std::string>{"Sac"};
   w = windows(draw(v), skin_.black);
@@ -259,8 +281,19 @@ TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
   EXPECT_TRUE(rects_of(s, (*skin_.corners[1])[0]).empty()) << "the slot row has no focus";
   EXPECT_TRUE(rendered("Niv. 7"));
   EXPECT_TRUE(rendered("Maj : Trier")) << "the sort hint names Run's key";
+
   EXPECT_TRUE(rendered("6")) << "the position, plus one";
   EXPECT_TRUE(rendered("9")) << "the total";
+  // After the sort button where it fits before the name tag (a 16:9
+  // canvas); at 4:3 in the hints' row at the foot of the model's hole.
+  const gfx::TexId sort_hint = textures_->text(gpu_, font_, "Maj : Trier", 9, {230, 210, 170});
+  ASSERT_EQ(rects_of(s, sort_hint).size(), 1U);
+  EXPECT_EQ(rects_of(s, sort_hint)[0][0], 12.0F);
+  EXPECT_EQ(rects_of(s, sort_hint)[0][1], 126.0F);
+  const auto wide = rects_of(draw_with(v, 341), sort_hint);
+  ASSERT_EQ(wide.size(), 1U);
+  EXPECT_EQ(wide[0][0], 90.0F);
+  EXPECT_EQ(wide[0][1], 3.0F);
 
   // On the slot row: the tab's corners, no grid cursor, whatever the grid cursor.
   v.menu.equip->on_slots = true;
@@ -271,6 +304,14 @@ TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
   // A piece being moved: the third set at its place.
   v.menu.equip->move_mark = 1;
   EXPECT_EQ(rects_of(draw_with(v), (*skin_.corners[2])[0]), (std::vector<gfx::Rect>{{161, 65, 8, 8}}));
+}
+
+// A slot with no piece at all shows none of none, not the first of none.
+TEST_F(MenuScreensTest, NoPieceIsNoneOfNone) {
+  skin_up();
+  draw_with(equipment(0));
+  EXPECT_TRUE(rendered("0"));
+  EXPECT_FALSE(rendered("1"));
 }
 
 TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
