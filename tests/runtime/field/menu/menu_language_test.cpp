@@ -4,7 +4,6 @@
 // language it is asked in.
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -16,44 +15,12 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_party_tables.hpp"
+#include "support/interface_texts.hpp"
 #include "support/menu_fixture.hpp"
 #include "support/sample_field.hpp"
 
 namespace lumo::field {
 namespace {
-
-// An interface text, as a pattern that matches it drawn whole, its
-// placeholders filled with anything.
-struct KeyText {
-  std::string key;
-  std::regex pattern;
-};
-
-// The keys that English words differently (`french`), or the same.
-std::vector<KeyText> key_texts(bool french) {
-  std::vector<KeyText> out;
-  for (const std::string_view key : config::builtin_keys()) {
-    if ((config::builtin_tr(config::lang_index(config::Lang::En), key) != key) != french) continue;
-    std::string pattern;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      if (key[i] == '{') {
-        if (const auto close = key.find('}', i); close != std::string_view::npos) {
-          pattern += ".*";
-          i = close;
-          continue;
-        }
-      }
-      if (std::string_view("\\^$.|?*+()[]{}").find(key[i]) != std::string_view::npos) pattern += '\\';
-      pattern += key[i];
-    }
-    // A key that is mostly placeholders ("{percent} %") would match any text.
-    if (std::count_if(pattern.begin(), pattern.end(),
-                      [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }) < 2)
-      continue;
-    out.push_back({std::string(key), std::regex(pattern)});
-  }
-  return out;
-}
 
 class MenuLanguage : public ::testing::Test {
  protected:
@@ -120,13 +87,11 @@ TEST_F(MenuLanguage, NoFrenchInterfaceTextIsLeftInEnglish) {
       {"cheats", "MUCC", {"Game speed: x1", "Encounters: Normal"}},
       {"quit", "MUCDC", {"Return to the launcher?", "Yes", "No"}},
   };
-  const std::vector<KeyText> french = key_texts(true);
   for (const auto& p : pages) {
     const std::vector<std::string> drawn = page(config::Lang::En, p.keys);
     ASSERT_FALSE(drawn.empty()) << p.page;
-    for (const std::string& text : drawn)
-      for (const KeyText& f : french)
-        EXPECT_FALSE(std::regex_match(text, f.pattern)) << p.page << ": \"" << text << "\" is \"" << f.key << "\"";
+    for (const auto& [text, key] : test::french_left(drawn))
+      ADD_FAILURE() << p.page << ": \"" << text << "\" is \"" << key << "\"";
     for (const std::string& want : p.english)
       EXPECT_NE(std::find(drawn.begin(), drawn.end(), want), drawn.end()) << p.page << ": " << want;
   }
@@ -138,7 +103,6 @@ TEST_F(MenuLanguage, NoFrenchInterfaceTextIsLeftInEnglish) {
 TEST_F(MenuLanguage, OnlyTheCartridgesOwnNamesReadTheSameInBothLanguages) {
   // The sample's own words that English writes the same.
   const std::set<std::string> own{"herbe", "epee", "Ayla", "Attitudes"};
-  const std::vector<KeyText> same = key_texts(false);
   for (const char* keys : {"M", "MDDCC", "MDCC", "MCUC", "MCUCUUC", "MUUC", "MUC", "MUCC"}) {
     const std::vector<std::string> fr = page(config::Lang::Fr, keys);
     const std::vector<std::string> en = page(config::Lang::En, keys);
@@ -148,10 +112,7 @@ TEST_F(MenuLanguage, OnlyTheCartridgesOwnNamesReadTheSameInBothLanguages) {
       const auto letters = std::count_if(text.begin(), text.end(),
                                          [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
       const bool words = letters >= 2;
-      // A key that English writes the same ("Cheats", "Exp. {exp}").
-      const bool same_in_english =
-          std::any_of(same.begin(), same.end(), [&](const KeyText& k) { return std::regex_match(text, k.pattern); });
-      if (!words || own.contains(text) || same_in_english) continue;
+      if (!words || own.contains(text) || test::same_in_english(text)) continue;
       ADD_FAILURE() << keys << ": \"" << text << "\" reads the same in French and in English";
     }
   }
