@@ -1,5 +1,7 @@
 // The relay of online rooms: `lumo-relay --listen ADDR:PORT [--cert F --key F]
-// [--max-rooms N] [--threads N]`. It serves until it receives SIGINT or SIGTERM.
+// [--max-rooms N] [--threads N]`. It raises its soft limit of open files to the
+// hard limit, says how many players that holds, and serves until it receives
+// SIGINT or SIGTERM.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -7,6 +9,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include "platform/relay_server.hpp"
 
@@ -27,6 +30,19 @@ lumo::core::Result<lumo::platform::RelayConfig> listen_on(const std::string& lis
   if (port.empty() || ec != std::errc() || end != port.data() + port.size())
     return std::unexpected(Error::format("port « {} » illisible", port));
   return config;
+}
+
+// What the relay can hold, said at start.
+std::string limit_line(const lumo::platform::DescriptorLimit& d, const lumo::platform::RelayServer& server) {
+  std::string how;
+  if (!d.error.empty())
+    how = fmt::format(" (limite non relevée : {})", d.error);
+  else if (d.now != d.found)
+    how = fmt::format(" (limite relevée de {})", d.found);
+  const std::string most = d.now == RLIM_INFINITY ? std::string("sans limite") : fmt::format("{} au plus", d.now);
+  return fmt::format(
+      "relais : descripteurs {}{} : de quoi tenir {} joueurs en salons de deux, {} en salons de quatre\n", most, how,
+      server.players_within(d.now, 2), server.players_within(d.now, 4));
 }
 
 }  // namespace
@@ -73,11 +89,14 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  // Every link holds a descriptor: the relay takes all the system lets it have.
+  const auto descriptors = lumo::platform::raise_descriptor_limit();
   auto server = lumo::platform::RelayServer::start(*config);
   if (!server) {
     std::fputs(lumo::core::error_report(server.error()).c_str(), stderr);
     return 1;
   }
+  std::fputs(limit_line(descriptors, **server).c_str(), stderr);
   if (print_port) {
     std::fputs(fmt::format("{}\n", (*server)->port()).c_str(), stdout);
     std::fflush(stdout);

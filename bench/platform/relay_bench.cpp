@@ -326,6 +326,8 @@ struct InRelay {
 };
 
 void BM_RelayHoldsPeers(benchmark::State& state) {
+  // Both ends of every link are in this process, which takes the descriptors the relay program takes.
+  platform::raise_descriptor_limit();
   InRelay in_relay;
   auto server = loopback_relay([&in_relay](std::size_t thread, std::chrono::nanoseconds spent) {
     if (in_relay.measuring.load(std::memory_order_relaxed))

@@ -110,7 +110,7 @@ std::string Controls::to_text() const {
 }
 
 Controls Controls::load() {
-  auto bytes = core::read_file(CONTROLS_PATH);
+  auto bytes = core::read_file(CONTROLS_PATH, PLAYER_FILE_LIMIT);
   if (!bytes) return default_controls();
   auto c = parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return c ? std::move(*c) : default_controls();

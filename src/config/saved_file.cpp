@@ -12,7 +12,7 @@ core::Result<void> save_player_file(const std::filesystem::path& path, std::stri
   std::error_code ec;
   if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec) {
     core::Result<void> check = [&]() -> core::Result<void> {
-      auto bytes = core::read_file(path);
+      auto bytes = core::read_file(path, PLAYER_FILE_LIMIT);
       if (!bytes) return std::unexpected(std::move(bytes).error());
       return readable(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     }();

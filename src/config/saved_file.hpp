@@ -3,12 +3,16 @@
 // "<name>.bad" before the new one replaces it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 #include "core/error.hpp"
 
 namespace lumo::config {
+
+// The player's files are a few hundred bytes: a larger one is read as damaged.
+inline constexpr std::uint64_t PLAYER_FILE_LIMIT = std::uint64_t{1} << 20;
 
 // `readable` tells whether a file's text reads as the record. On keeping a bad
 // file one line goes to the error output.

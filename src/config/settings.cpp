@@ -71,7 +71,7 @@ std::string Settings::to_text() const {
 }
 
 Settings Settings::load() {
-  auto bytes = core::read_file(SETTINGS_PATH);
+  auto bytes = core::read_file(SETTINGS_PATH, PLAYER_FILE_LIMIT);
   if (!bytes) return Settings{};
   auto s = parse(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return s ? *s : Settings{};

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <expected>
 #include <limits>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -35,40 +37,83 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   return target.parent_path() / name;
 }
 
+// open_regular's work: the descriptor, or the reason alone.
+std::expected<int, std::string> open_checked(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(std::generic_category().message(errno));
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(std::generic_category().message(err));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::unexpected(std::string("pas un fichier ordinaire"));
+  }
+  return fd;
+}
+
 }  // namespace
 
-Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error(path, errno));
+Result<int> open_regular(const std::filesystem::path& path) {
+  auto fd = open_checked(path);
+  if (!fd) return std::unexpected(Error::format("{} : {}", path_text(path), fd.error()));
+  return *fd;
+}
+
+Result<std::FILE*> open_regular_stream(const std::filesystem::path& path) {
+  auto fd = open_checked(path);
+  if (!fd) return std::unexpected(Error(std::move(fd).error()));
+  std::FILE* file = ::fdopen(*fd, "rb");
+  if (file == nullptr) {
+    const int err = errno;
+    ::close(*fd);
+    return std::unexpected(Error(std::generic_category().message(err)));
+  }
+  return file;
+}
+
+namespace {
+
+// The bytes of an open file from where it stands, at most `most`: reading
+// stops there, whatever the file holds. None past `most` are asked for.
+Result<std::vector<std::uint8_t>> read_up_to(int fd, const std::filesystem::path& path, std::uint64_t most) {
   std::vector<std::uint8_t> out;
   std::uint8_t chunk[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+  while (out.size() < most) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, most - out.size()));
+    const ssize_t got = ::read(fd, chunk, want);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return std::unexpected(io_error(path, err));
+      return std::unexpected(io_error(path, errno));
     }
     if (got == 0) break;
     out.insert(out.end(), chunk, chunk + got);
   }
-  ::close(fd);
   return out;
 }
 
+}  // namespace
+
+Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
+  return read_file(path, std::numeric_limits<std::uint64_t>::max() - 1);
+}
+
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::unexpected(io_error(path, errno));
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (S_ISREG(st.st_mode) && size > limit)
-    return std::unexpected(
-        Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path), size, limit));
-  LUMO_TRY_ASSIGN(auto bytes, read_file(path));
-  // The file may have grown between the two looks.
-  if (bytes.size() > limit)
-    return std::unexpected(
-        Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path), bytes.size(), limit));
+  LUMO_TRY_ASSIGN(const int fd, open_regular(path));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) > limit) {
+    ::close(fd);
+    return std::unexpected(Error::format("{} : fichier trop grand ({} octets, au plus {})", path_text(path),
+                                         static_cast<std::uint64_t>(info.st_size), limit));
+  }
+  // One byte past the limit tells a file that grew since, or one whose size
+  // says nothing (the system's own files), from one that fits.
+  auto bytes = read_up_to(fd, path, limit + 1);
+  ::close(fd);
+  if (bytes && bytes->size() > limit)
+    return std::unexpected(Error::format("{} : fichier trop grand (plus de {} octets)", path_text(path), limit));
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string_view>
@@ -12,10 +13,22 @@
 
 namespace lumo::core {
 
-// Reads a whole file. Errors read "{path} : {reason}".
+// Opens a file for reading without waiting (a FIFO would wait for a writer
+// for ever) and keeps it only when it is a regular file: a folder, a device,
+// a pipe or a socket is refused with "{path} : pas un fichier ordinaire".
+// The descriptor is the caller's to close.
+Result<int> open_regular(const std::filesystem::path& path);
+// The same as a stdio stream ("rb"), the caller's to close. The error is the
+// reason alone (the system's words, or "pas un fichier ordinaire"), for
+// callers that name the file in their own words.
+Result<std::FILE*> open_regular_stream(const std::filesystem::path& path);
+
+// Reads a whole regular file (see open_regular). Errors read "{path} : {reason}".
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
-// Reads a whole file of at most `limit` bytes; a larger one is refused before
-// anything is read: "{path} : fichier trop grand ({size} octets, au plus {limit})".
+// Reads a whole regular file of at most `limit` bytes. One whose size says
+// more is refused before anything is read: "{path} : fichier trop grand
+// ({size} octets, au plus {limit})"; whatever its size says, the read stops at
+// `limit` + 1 bytes: "{path} : fichier trop grand (plus de {limit} octets)".
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit);
 
 // Removes the temporary files that writers of `target` killed half-way left

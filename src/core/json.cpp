@@ -259,10 +259,24 @@ class Builder final : public nlohmann::json_sax<Json> {
   std::optional<Error> error_;
 };
 
+// The characters of a found string that an error text quotes: a message is
+// shown on screens and in logs, however long the string in the file.
+constexpr std::size_t QUOTED_CHARS = 64;
+
+// The string, or its first QUOTED_CHARS characters and "…".
+std::string quoted_part(std::string_view s) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == QUOTED_CHARS) return std::string(s.substr(0, i)) + "…";
+  }
+  return std::string(s);
+}
+
 // A string as an error text quotes it: in double quotes, with escapes, as the debug text does.
 std::string quote_text(std::string_view s) {
   std::string out;
-  detail::debug_string(out, s);
+  detail::debug_string(out, quoted_part(s));
   return out;
 }
 
@@ -372,7 +386,7 @@ Error out_of_range(const Value& v, std::string_view type) {
 }
 
 Error unknown_variant(const Value& v, std::span<const std::string_view> names) {
-  return error_at(fmt::format("unknown variant `{}`, expected {}", v.text, one_of(names)), v.pos);
+  return error_at(fmt::format("unknown variant `{}`, expected {}", quoted_part(v.text), one_of(names)), v.pos);
 }
 
 Error bad_key(const Member& m) { return error_at("invalid value: expected key to be a number in quotes", m.key_pos); }

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file.hpp"
+#include "core/try.hpp"
+
 namespace lumo::core {
 namespace {
 
@@ -20,19 +23,12 @@ Error io_error(const std::filesystem::path& path, int err) {
 }  // namespace
 
 Result<MappedFile> MappedFile::open(const std::filesystem::path& path) {
-  // Without waiting: a FIFO would block the open until a writer came, and it
-  // is refused below like every other file that is not a regular one.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(io_error(path, errno));
+  LUMO_TRY_ASSIGN(const int fd, open_regular(path));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int err = errno;
     ::close(fd);
     return std::unexpected(io_error(path, err));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::unexpected(Error::format("{} : pas un fichier ordinaire", path.string()));
   }
   if (info.st_size <= 0) {
     ::close(fd);

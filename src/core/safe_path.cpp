@@ -2,25 +2,14 @@
 
 #include <string>
 
+#include "core/utf8.hpp"
+
 namespace lumo::core {
 namespace {
 
-// The text as a message may show it: control characters become \xNN.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F)
-      out += fmt::format("\\x{:02X}", static_cast<unsigned>(b));
-    else
-      out += c;
-  }
-  return out;
-}
-
 Result<std::filesystem::path> check(std::string_view text, bool single) {
   auto refuse = [&](std::string_view reason) -> Result<std::filesystem::path> {
-    return std::unexpected(Error::format("chemin refusé « {} » : {}", shown(text), reason));
+    return std::unexpected(Error::format("chemin refusé « {} » : {}", escaped_text(text), reason));
   };
   if (text.empty()) return refuse("chemin vide");
   for (const char c : text) {

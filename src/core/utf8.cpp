@@ -1,5 +1,7 @@
 #include "core/utf8.hpp"
 
+#include <fmt/format.h>
+
 namespace lumo::core {
 namespace {
 
@@ -148,6 +150,28 @@ std::u32string code_points(std::string_view text) {
       out.push_back(U'\uFFFD');
       ++i;
     }
+  }
+  return out;
+}
+
+std::string escaped_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto escape = [&](std::string_view bytes) {
+    for (const char c : bytes) out += fmt::format("\\x{:02X}", static_cast<unsigned>(static_cast<unsigned char>(c)));
+  };
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto seq = utf8_sequence_at(bytes.subspan(i));
+    const std::size_t length = seq ? seq->length : 1;
+    const std::string_view piece = text.substr(i, length);
+    const bool control = seq && (seq->code_point < 0x20 || (seq->code_point >= 0x7F && seq->code_point <= 0x9F));
+    if (!seq || control)
+      escape(piece);
+    else
+      out += piece;
+    i += length;
   }
   return out;
 }

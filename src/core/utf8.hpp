@@ -33,6 +33,12 @@ std::u32string code_points(std::string_view text);
 // Their number, counted without building them.
 std::size_t code_point_count(std::string_view text) noexcept;
 
+// A text as a terminal or a log may show it: every byte that is not part of a
+// well-formed sequence, and the bytes of every control character (C0, DEL
+// and C1), as "\xNN" (upper-case digits); everything else as it is. Escaping
+// again changes nothing.
+std::string escaped_text(std::string_view text);
+
 // True when the bytes are well-formed UTF-8 (no surrogates, no overlongs, at most U+10FFFF).
 bool utf8_valid(std::string_view bytes) noexcept;
 

@@ -1,6 +1,7 @@
 #include "extract/extract.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -13,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 
 #include <fmt/format.h>
 #include <signal.h>
@@ -26,6 +26,8 @@
 #include "core/png.hpp"
 #include "core/safe_path.hpp"
 #include "core/try.hpp"
+#include "core/utf8.hpp"
+#include "extract/layout.hpp"
 #include "extract/manifest.hpp"
 #include "extract/pak.hpp"
 #include "extract/parallel.hpp"
@@ -42,21 +44,16 @@ constexpr std::size_t kPackBuffer = 4 * 1024 * 1024;
 // The threads that read, decode and store the cartridge's files (see FileWork).
 constexpr int kFileThreads = 4;
 
-// Removes what an earlier extraction into `out` left and this one would
-// contradict: a stale assets folder beside a new pack (or the reverse), an old
-// asset list, raw files or overlays of another image. Only the names this
-// program writes are touched.
-core::Result<void> clear_previous(const fs::path& out) {
-  // Only a folder that holds an extraction (its first or its last file) is
-  // cleared: a folder of the player's own that happens to have a "code" or an
-  // "assets" folder keeps it.
+// Every name an extraction writes in its output folder.
+constexpr std::array<const char*, 7> kOutputs{"code",          "fs",         "banner", "assets", "assets.pak",
+                                              "manifest.json", "assets.json"};
+
+// Whether `out` holds an extraction (its first or its last file). Only then
+// are its outputs replaced: a folder of the player's own that happens to have
+// a "code" or an "assets" folder keeps it, and an extraction's files join it.
+bool holds_extraction(const fs::path& out) {
   std::error_code ec;
-  if (!fs::exists(out / "manifest.json", ec) && !fs::exists(out / "code/arm9.bin", ec)) return {};
-  for (const char* name : {"code", "fs", "banner", "assets", "assets.pak", "manifest.json", "assets.json"}) {
-    fs::remove_all(out / name, ec);
-    if (ec) return std::unexpected(core::Error::format("{} : {}", (out / name).string(), ec.message()));
-  }
-  return {};
+  return fs::exists(out / "manifest.json", ec) || fs::exists(out / "code/arm9.bin", ec);
 }
 
 // Every output is written whole (temporary file, then rename) but not forced
@@ -66,21 +63,6 @@ core::Result<void> write(const fs::path& path, std::span<const std::uint8_t> byt
 }
 core::Result<void> write(const fs::path& path, std::string_view text) {
   return write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-// The first cartridge file (in table order) whose path is also the folder of
-// another file: "a/b" beside "a/b/c". No file system can hold both, so such an
-// image is refused whole before anything is written.
-const formats::RomFile* file_and_folder(const std::vector<formats::RomFile>& files) {
-  std::unordered_set<std::string_view> folders;
-  for (const auto& f : files) {
-    const std::string_view path = f.path;
-    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
-      folders.insert(path.substr(0, slash));
-  }
-  for (const auto& f : files)
-    if (folders.contains(f.path)) return &f;
-  return nullptr;
 }
 
 // The process id in a staging folder's name ".lumo-extract.PID.N.tmp", both
@@ -141,21 +123,23 @@ core::Result<void> store_raw_files(AssetSink& sink, const std::vector<formats::R
 }
 
 // A hidden folder inside the output folder (so on the same file system) that
-// receives the files written before the image is accepted: its parts move
-// into place only once the check has passed and they are complete. It is
-// removed with whatever is left in it, and the output folder with it when the
-// extraction made that folder and left it empty.
+// receives everything an extraction writes: only once the whole extraction
+// has succeeded do its parts take their places in the output folder, so that
+// a rejected image, or one that fails half-way, leaves the output folder as it
+// was. It is removed with whatever is left in it, and the output folder with
+// it when the extraction made that folder and left it empty.
 class Staging {
  public:
-  static std::optional<Staging> create(const fs::path& out) {
+  static core::Result<Staging> create(const fs::path& out) {
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
     const bool made_out = fs::create_directories(out, ec);
-    if (ec) return std::nullopt;
+    if (ec) return std::unexpected(core::Error::format("{} : {}", out.string(), ec.message()));
     auto dir = out / fmt::format(".lumo-extract.{}.{}.tmp", static_cast<long>(::getpid()), counter.fetch_add(1));
     if (!fs::create_directory(dir, ec) || ec) {
+      const auto why = ec ? ec.message() : std::string("existe déjà");
       if (made_out) fs::remove(out, ec);
-      return std::nullopt;
+      return std::unexpected(core::Error::format("{} : {}", dir.string(), why));
     }
     return Staging(out, std::move(dir), made_out);
   }
@@ -173,26 +157,61 @@ class Staging {
 
   const fs::path& dir() const { return dir_; }
 
-  // Moves the staged `name` to the output folder, into a folder of that name
-  // that is already there (the player's own) file by file.
-  core::Result<void> publish(const char* name) const {
+  // Puts every staged output in its place. The outputs of an earlier
+  // extraction there, which this one could contradict, are first set aside
+  // in the staging folder (and go with it); a staged folder whose name is
+  // already a folder of the player's own is moved into it file by file. When
+  // a move fails, every move made is undone: the output folder then holds
+  // what it held before.
+  core::Result<void> commit() {
+    std::vector<Move> done;
+    const auto failed = [&](core::Error error) -> core::Result<void> {
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        std::error_code ec;
+        fs::rename(it->to, it->from, ec);
+      }
+      return std::unexpected(std::move(error));
+    };
     std::error_code ec;
-    if (!fs::exists(dir_ / name, ec)) return {};
-    return move_into(dir_ / name, out_ / name);
+    if (holds_extraction(out_)) {
+      const auto earlier = dir_ / ".earlier";
+      fs::create_directory(earlier, ec);
+      if (ec) return failed(core::Error::format("{} : {}", earlier.string(), ec.message()));
+      for (const char* name : kOutputs) {
+        if (!fs::exists(fs::symlink_status(out_ / name, ec))) continue;
+        fs::rename(out_ / name, earlier / name, ec);
+        if (ec) return failed(core::Error::format("{} : {}", (out_ / name).string(), ec.message()));
+        done.push_back({out_ / name, earlier / name});
+      }
+    }
+    for (const char* name : kOutputs) {
+      if (!fs::exists(dir_ / name, ec)) continue;
+      if (auto moved = move_into(dir_ / name, out_ / name, done); !moved) return failed(std::move(moved).error());
+    }
+    return {};
   }
 
  private:
+  struct Move {
+    fs::path from, to;
+  };
+
   Staging(fs::path out, fs::path dir, bool made_out)
       : out_(std::move(out)), dir_(std::move(dir)), made_out_(made_out) {}
 
-  static core::Result<void> move_into(const fs::path& from, const fs::path& to) {
+  static core::Result<void> move_into(const fs::path& from, const fs::path& to, std::vector<Move>& done) {
     std::error_code ec;
     fs::rename(from, to, ec);
-    if (!ec) return {};
+    if (!ec) {
+      done.push_back({from, to});
+      return {};
+    }
     if (fs::is_directory(from) && fs::is_directory(to)) {
-      for (const auto& entry : fs::directory_iterator(from, ec))
-        LUMO_TRY(move_into(entry.path(), to / entry.path().filename()));
-      if (!ec) return {};
+      std::error_code listing;
+      for (const auto& entry : fs::directory_iterator(from, listing))
+        LUMO_TRY(move_into(entry.path(), to / entry.path().filename(), done));
+      if (!listing) return {};
+      ec = listing;
     }
     return std::unexpected(core::Error::format("{} : {}", to.string(), ec.message()));
   }
@@ -377,8 +396,8 @@ core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uin
 core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,
                                Reporter& reporter) {
   // The digest runs on its own thread while the image is parsed and its files
-  // are read, decoded and written into a staging folder by the pool: nothing
-  // reaches the output folder before the check has passed.
+  // are read, decoded and written into the staging folder by the pool:
+  // nothing reaches the output folder before the whole extraction is done.
   auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
   auto parsed = formats::Rom::parse(image);
   if (!parsed) return std::unexpected(std::move(parsed).error());
@@ -394,101 +413,66 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     safe_files.reserve(files->size());
     for (const auto& f : *files) {
       if (auto safe = core::safe_relative_path(f.path); !safe)
-        refused.push_back(fmt::format("[ATTENTION] {} : {}, fichier ignoré", f.path, safe.error().to_string()));
+        refused.push_back(
+            fmt::format("[ATTENTION] {} : {}, fichier ignoré", core::escaped_text(f.path), safe.error().to_string()));
       else
         safe_files.push_back(f);
     }
-  }
-
-  if (files) {
-    if (const auto* clash = file_and_folder(*files)) {
+    if (auto paths = check_paths(*files); !paths) {
       // Refused before any file is staged; a rejected image still shows its
       // summary, and the reference check's verdict comes first.
       const auto digest = digesting.get();
       reporter.line(summary_line(rom, digest));
       LUMO_TRY(check_reference(rom, digest, reporter));
-      return std::unexpected(core::Error::format("{} : à la fois fichier et dossier dans la ROM", clash->path));
+      return std::unexpected(std::move(paths).error());
     }
   }
 
-  const bool stage_folder = options.raw_fs || (options.unpack && !options.pack);
-  std::optional<Staging> staging = stage_folder ? Staging::create(out) : std::nullopt;
-  // Without a staging folder the files go straight to the output folder, after the check.
-  const fs::path base = staging ? staging->dir() : out;
-  const auto folder_sink = [&](const char* name) {
-    return staging ? AssetSink::staging(base / name) : AssetSink::folder(base / name);
-  };
-  auto raw_sink = folder_sink("fs");
-  auto sink = options.pack ? AssetSink::pack(image) : folder_sink("assets");
+  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
+  const fs::path& base = staging.dir();
+  auto raw_sink = AssetSink::staging(base / "fs");
+  auto sink = options.pack ? AssetSink::pack(image) : AssetSink::staging(base / "assets");
   FileWork work(reporter, safe_files.size());
-  const auto start_work = [&] {
-    if (options.raw_fs && options.unpack && staging) {
-      work.start_both(raw_sink, sink, safe_files, image);
-      return;
-    }
+  if (options.raw_fs && options.unpack) {
+    work.start_both(raw_sink, sink, safe_files, image);
+  } else {
     if (options.raw_fs) work.start_raw(raw_sink, safe_files, image);
     if (options.unpack) work.start_unpack(sink, safe_files, image);
-  };
-  const bool early = staging || (options.pack && !options.raw_fs);
-  if (early) start_work();
+  }
 
   const auto digest = digesting.get();
   reporter.line(summary_line(rom, digest));
   LUMO_TRY(check_reference(rom, digest, reporter));
-  LUMO_TRY(clear_previous(out));
   remove_stale_staging(out);
-  if (!early) start_work();
 
-  LUMO_TRY_ASSIGN(auto module_params, rom.module_params());
-  LUMO_TRY_ASSIGN(const auto arm9, rom.arm9());
-  LUMO_TRY(write(out / "code/arm9.bin", arm9));
-  LUMO_TRY_ASSIGN(const auto arm7, rom.arm7());
-  LUMO_TRY(write(out / "code/arm7.bin", arm7));
-  reporter.line(fmt::format("ARM9 : {:#x} -> {:#x} octets @ {:#010x}", header.arm9_size, arm9.size(), header.arm9_ram));
-
-  LUMO_TRY_ASSIGN(auto overlays9, rom.overlays9());
-  for (const auto& row : overlays9) {
-    LUMO_TRY_ASSIGN(const auto bytes, rom.overlay_file(row));
-    if (bytes.size() != row.ram_size)
-      return std::unexpected(core::Error::format("overlay {} : {:#x} octets décompressés, {:#x} attendus", row.id,
-                                                 bytes.size(), row.ram_size));
-    LUMO_TRY(write(out / "code" / fmt::format("overlays/overlay9_{:04}.bin", row.id), bytes));
+  LUMO_TRY_ASSIGN(auto parts, read_parts(rom));
+  LUMO_TRY(write(base / "code/arm9.bin", parts.arm9));
+  LUMO_TRY(write(base / "code/arm7.bin", parts.arm7));
+  reporter.line(
+      fmt::format("ARM9 : {:#x} -> {:#x} octets @ {:#010x}", header.arm9_size, parts.arm9.size(), header.arm9_ram));
+  for (std::size_t i = 0; i < parts.overlays9.size(); ++i) {
+    const auto path = base / "code" / fmt::format("overlays/overlay9_{:04}.bin", parts.overlays9[i].id);
+    LUMO_TRY(write(path, parts.overlay_files[i]));
   }
-  reporter.line(fmt::format("Overlays ARM9 : {} (tailles vérifiées)", overlays9.size()));
-  LUMO_TRY_ASSIGN(const auto overlays7, rom.overlays7());
-  if (!overlays7.empty()) reporter.line("[ATTENTION] overlays ARM7 présents mais non extraits");
+  reporter.line(fmt::format("Overlays ARM9 : {} (tailles vérifiées)", parts.overlays9.size()));
+  if (!parts.overlays7.empty()) reporter.line("[ATTENTION] overlays ARM7 présents mais non extraits");
   reporter.progress(0.05f);
 
-  if (!files) return std::unexpected(std::move(files).error());
   for (auto& line : refused) reporter.line(std::move(line));
   // The manifest's text is made here, while the pool works on the files, and
-  // written in its place at the end; a banner that cannot be read fails the
-  // extraction there as well.
-  auto banner = rom.banner();
-  std::string manifest_text;
-  if (banner) {
-    ManifestInput manifest{&header, digest, image.size(), module_params, {}, std::move(overlays9), *files};
-    if (*banner) manifest.banner_titles = (*banner)->titles;
-    manifest_text = manifest_json(manifest);
-  }
-  if (options.raw_fs) {
-    auto raw = work.wait_raw();
-    if (staging) {
-      // Files written before a failure stay, as in the output folder itself.
-      if (!raw) work.cancel();
-      LUMO_TRY(staging->publish("fs"));
-    }
-    LUMO_TRY(std::move(raw));
-  }
+  // written in its place at the end.
+  ManifestInput manifest{&header, digest, image.size(), parts.module_params, {}, parts.overlays9, parts.files};
+  if (parts.banner) manifest.banner_titles = parts.banner->titles;
+  const std::string manifest_text = manifest_json(manifest);
+  if (options.raw_fs) LUMO_TRY(work.wait_raw());
   std::uint64_t fs_bytes = 0;
-  for (const auto& f : *files) fs_bytes += f.end - f.start;
+  for (const auto& f : parts.files) fs_bytes += f.end - f.start;
   reporter.line(
-      fmt::format("NitroFS : {} fichiers, {:.1f} Mio", files->size(), static_cast<double>(fs_bytes) / 1048576.0));
+      fmt::format("NitroFS : {} fichiers, {:.1f} Mio", parts.files.size(), static_cast<double>(fs_bytes) / 1048576.0));
   reporter.progress(0.2f);
   work.progress().open();
 
-  if (!banner) return std::unexpected(std::move(banner).error());
-  if (*banner) LUMO_TRY(write_icon_png(out / "banner/icon.png", (*banner)->icon));
+  if (parts.banner) LUMO_TRY(write_icon_png(base / "banner/icon.png", parts.banner->icon));
 
   std::vector<AssetEntry> records;
   if (options.unpack) {
@@ -497,7 +481,6 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
       for (auto& rec : r.records) records.push_back(std::move(rec));
       for (auto& w : r.warnings) reporter.line(fmt::format("[ATTENTION] {}", w));
     }
-    if (staging && !options.pack) LUMO_TRY(staging->publish("assets"));
     stable_sort_by(records, [](const auto& a, const auto& b) { return a.path < b.path; });
     list_assets(records, reporter);
   }
@@ -505,8 +488,7 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   if (sink.is_pack()) {
     LUMO_TRY_ASSIGN(auto blobs, sink.take_blobs());
     const auto count = blobs.size();
-    const auto path = out / "assets.pak";
-    auto created = core::AtomicFile::create(path, kPackBuffer);
+    auto created = core::AtomicFile::create(base / "assets.pak", kPackBuffer);
     if (!created) return std::unexpected(std::move(created).error());
     // The same few threads as the files (see FileWork): each page of the
     // mapped pack costs a fault that the memory manager answers under its
@@ -516,11 +498,18 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     // Like every other file of the extraction, the pack can be made again:
     // it is renamed into place whole but not forced to the disk first.
     LUMO_TRY(created->commit(core::Sync::No));
-    reporter.line(fmt::format("Paquet : {} fichiers dans {}", count, path.string()));
+    reporter.line(fmt::format("Paquet : {} fichiers dans {}", count, (out / "assets.pak").string()));
   }
 
-  LUMO_TRY(write(out / "manifest.json", manifest_text));
-  if (!records.empty()) LUMO_TRY(write(out / "assets.json", assets_json(records)));
+  LUMO_TRY(write(base / "manifest.json", manifest_text));
+  if (!records.empty()) LUMO_TRY(write(base / "assets.json", assets_json(records)));
+  LUMO_TRY(staging.commit());
+  // Said once, at the end: the checks above tell a cartridge image that
+  // reads, not one whose files are those of the genuine cartridge.
+  if (!has_reference_sha1())
+    reporter.line(
+        "[INFO] fichiers extraits non comparés à une copie de référence (aucun SHA-1 de référence) : une image "
+        "abîmée peut s'extraire sans erreur");
   reporter.progress(1.0f);
   return {};
 }

@@ -22,10 +22,11 @@ struct ExtractOptions {
   bool raw_fs = false;  // also write every cartridge file unchanged under fs
 };
 
-// Checks the image (a rejected one writes nothing), then extracts it into
-// `out`. When `out` holds an earlier extraction, its outputs (which this one
-// could contradict) are removed once the check has passed. Files written before
-// a failure stay; a pack is in place only when it was written whole.
+// Checks the image, then extracts it into `out`. Everything is written aside
+// first and takes its place only when the whole extraction has succeeded: a
+// rejected image, or one that fails half-way, leaves `out` as it was. When
+// `out` holds an earlier extraction, its outputs (which this one could
+// contradict) go then.
 core::Result<void> extract_rom(std::span<const std::uint8_t> image, const std::filesystem::path& out,
                                ExtractOptions options, Reporter& reporter);
 

@@ -4,6 +4,7 @@
 
 #include "core/json.hpp"
 #include "core/try.hpp"
+#include "extract/layout.hpp"
 #include "extract/rom_json.hpp"
 #include "extract/sha1.hpp"
 
@@ -81,7 +82,15 @@ core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Repor
   const auto digest = sha1_hex(image);
   LUMO_TRY_ASSIGN(const auto rom, formats::Rom::parse(image));
   LUMO_TRY(check_reference(rom, digest, reporter));
+  // A valid image is one the extraction takes: every piece it would write is
+  // read (nothing is written), with the extraction's own words for what does not.
+  LUMO_TRY(read_parts(rom));
   return summary_line(rom, digest);
+}
+
+bool has_reference_sha1() {
+  const auto config = parse_rom_config(builtin_rom_config());
+  return config && config->sha1.has_value();
 }
 
 }  // namespace lumo::extract

@@ -40,8 +40,14 @@ std::string escape_bytes(std::span<const std::uint8_t> bytes);
 // texts shown with `escape_bytes`.
 std::string summary_line(const formats::Rom& rom, std::string_view sha1);
 
-// Identifies and checks an image; the summary exists only for an image that
-// passes the check. It is returned, not reported.
+// Identifies and checks an image, and reads every piece the extraction would
+// write (see read_parts) without writing any: the summary exists only for an
+// image that the extraction would take. It is returned, not reported.
 core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter);
+
+// Whether the built-in description holds a reference digest: without one an
+// image is taken on its game code and header checksum alone, and nothing tells
+// its files from those of a damaged copy.
+bool has_reference_sha1();
 
 }  // namespace lumo::extract

@@ -10,6 +10,7 @@
 #include "core/file.hpp"
 #include "core/safe_path.hpp"
 #include "core/try.hpp"
+#include "core/utf8.hpp"
 #include "formats/bytes.hpp"
 
 namespace lumo::extract {
@@ -129,6 +130,10 @@ std::string compression_text(const Compression& c) {
 
 namespace {
 
+// A warning as the report shows it: the names in it come from the image, and
+// none of their control characters reaches a terminal.
+void warn(Unpacked& out, const std::string& text) { out.warnings.push_back(core::escaped_text(text)); }
+
 // An archive's members, or the file itself, handed to the sink; `owner` keeps
 // `bytes` alive (nothing when they are the caller's or the image's).
 void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::uint8_t> bytes,
@@ -142,7 +147,7 @@ void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::
       for (auto& member : *members) {
         auto name = member_name(member.path);
         if (!name) {
-          out.warnings.push_back(fmt::format("{} : nom de fichier refusé {}", path, member.path));
+          warn(out, fmt::format("{} : nom de fichier refusé {}", path, member.path));
           continue;
         }
         const auto member_path = fmt::format("{}/{}", path, *name);
@@ -158,12 +163,11 @@ void unpack_node(AssetSink& sink, const std::string& path, std::span<const std::
       }
       return;  // the members take the archive's place
     }
-    out.warnings.push_back(
-        fmt::format("{} : archive illisible ({}), copiée telle quelle", path, members.error().message()));
+    warn(out, fmt::format("{} : archive illisible ({}), copiée telle quelle", path, members.error().message()));
   }
   const bool same = twin != nullptr && bytes.data() == twin->bytes.data() && bytes.size() == twin->bytes.size();
   if (auto stored = same ? sink.store_copy(path, bytes, twin->fd) : sink.store(path, bytes, owner); !stored)
-    out.warnings.push_back(fmt::format("{} : {}", path, stored.error().to_string()));
+    warn(out, fmt::format("{} : {}", path, stored.error().to_string()));
 }
 
 }  // namespace
@@ -179,12 +183,12 @@ Unpacked unpack_file(AssetSink& sink, std::span<const std::uint8_t> image, const
   // Names from the image become paths in the output only when they are plain
   // relative paths: nothing may land outside the output folder.
   if (auto safe = core::safe_relative_path(file.path); !safe) {
-    out.warnings.push_back(fmt::format("{} : {}, fichier ignoré", file.path, safe.error().to_string()));
+    warn(out, fmt::format("{} : {}, fichier ignoré", file.path, safe.error().to_string()));
     return out;
   }
   if (file.start > file.end || file.end > image.size()) {
-    out.warnings.push_back(fmt::format("{} : fichier hors de l'image ({:#x}..{:#x}, taille {:#x})", file.path,
-                                       file.start, file.end, image.size()));
+    warn(out, fmt::format("{} : fichier hors de l'image ({:#x}..{:#x}, taille {:#x})", file.path, file.start, file.end,
+                          image.size()));
     return out;
   }
   const auto bytes = image.subspan(file.start, file.end - file.start);

@@ -206,8 +206,8 @@ Read<std::vector<RomFile>> Rom::file_names() const {
     // callers can take its bytes without a second check.
     if (end < start) return invalid("fichier {} de taille négative", id);
     if (end > image_.size()) {
-      return invalid("NDS : fichier {} ({}) hors de l'image : {:#x} à {:#x}, taille {:#x}", id, path, start, end,
-                     image_.size());
+      return invalid("NDS : fichier {} ({}) hors de l'image : {:#x} à {:#x}, taille {:#x}", id,
+                     core::escaped_text(path), start, end, image_.size());
     }
     out.push_back(RomFile{path, id, start, end});
   }

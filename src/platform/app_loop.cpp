@@ -18,6 +18,7 @@
 #include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/net_starter.hpp"
+#include "platform/quit_signals.hpp"
 #include "platform/session_audio.hpp"
 #include "platform/tag_service.hpp"
 #include "platform/window.hpp"
@@ -91,6 +92,8 @@ core::Result<void> App::run() {
   while (!done_) {
     SDL_Event e;
     while (!done_ && SDL_PollEvent(&e) != 0) handle(e);
+    // SIGTERM or SIGINT: the loop ends as on a close request (see QuitSignals).
+    if (QuitSignals::requested()) done_ = true;
     if (!done_) frame();
   }
   game_.reset();
@@ -328,6 +331,9 @@ void App::back_to_launcher() {
 
 core::Result<void> run(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform,
                        LoopServices services) {
+  // Taken for the whole run, its closing included: should the window or a
+  // worker never let go, a second signal or the grace time still ends it.
+  const QuitSignals signals;
   app::set_platform_slot(platform);
   App a(std::move(options), std::move(platform), std::move(services));
   return a.run();

@@ -9,7 +9,7 @@ namespace {
 
 class ArchivePackage final : public launcher::PackageReader {
  public:
-  explicit ArchivePackage(archive* a) : archive_(a) {}
+  explicit ArchivePackage(archive* a, std::vector<std::uint8_t> bytes = {}) : archive_(a), bytes_(std::move(bytes)) {}
   ~ArchivePackage() override { archive_read_free(archive_); }
   ArchivePackage(const ArchivePackage&) = delete;
   ArchivePackage& operator=(const ArchivePackage&) = delete;
@@ -34,6 +34,10 @@ class ArchivePackage final : public launcher::PackageReader {
     return out;
   }
 
+  // The package held in memory, when it is read from there.
+  const std::uint8_t* data() const { return bytes_.data(); }
+  std::size_t size() const { return bytes_.size(); }
+
   core::Result<std::size_t> read(std::span<std::uint8_t> out) override {
     const la_ssize_t n = archive_read_data(archive_, out.data(), out.size());
     if (n < 0) return std::unexpected(error());
@@ -47,12 +51,11 @@ class ArchivePackage final : public launcher::PackageReader {
   }
 
   archive* archive_;
+  std::vector<std::uint8_t> bytes_;  // a package read from memory
 };
 
-}  // namespace
-
-core::Result<std::unique_ptr<launcher::PackageReader>> open_package(const std::filesystem::path& file,
-                                                                    std::string_view name) {
+// A reader for the package's kind, from its name's ending.
+core::Result<archive*> reader_for(std::string_view name) {
   archive* a = archive_read_new();
   if (a == nullptr) return std::unexpected(core::Error("paquet illisible : mémoire insuffisante"));
   if (name.ends_with(".zip")) {
@@ -64,13 +67,37 @@ core::Result<std::unique_ptr<launcher::PackageReader>> open_package(const std::f
     archive_read_free(a);
     return std::unexpected(core::Error(fmt::format("paquet inconnu : {}", name)));
   }
-  if (archive_read_open_filename(a, file.c_str(), 32 * 1024) != ARCHIVE_OK) {
-    const char* text = archive_error_string(a);
-    auto e = core::Error(fmt::format("paquet illisible : {}", text != nullptr ? text : file.string()));
-    archive_read_free(a);
-    return std::unexpected(std::move(e));
+  return a;
+}
+
+core::Error open_error(archive* a, std::string_view what) {
+  const char* text = archive_error_string(a);
+  auto e = core::Error(fmt::format("paquet illisible : {}", text != nullptr ? std::string_view(text) : what));
+  archive_read_free(a);
+  return e;
+}
+
+}  // namespace
+
+core::Result<std::unique_ptr<launcher::PackageReader>> open_package(const std::filesystem::path& file,
+                                                                    std::string_view name) {
+  auto a = reader_for(name);
+  if (!a) return std::unexpected(std::move(a).error());
+  if (archive_read_open_filename(*a, file.c_str(), 32 * 1024) != ARCHIVE_OK)
+    return std::unexpected(open_error(*a, file.string()));
+  return std::make_unique<ArchivePackage>(*a);
+}
+
+core::Result<std::unique_ptr<launcher::PackageReader>> open_package_bytes(std::vector<std::uint8_t> bytes,
+                                                                          std::string_view name) {
+  auto a = reader_for(name);
+  if (!a) return std::unexpected(std::move(a).error());
+  auto package = std::make_unique<ArchivePackage>(*a, std::move(bytes));
+  if (archive_read_open_memory(*a, package->data(), package->size()) != ARCHIVE_OK) {
+    const char* text = archive_error_string(*a);
+    return std::unexpected(core::Error(fmt::format("paquet illisible : {}", text != nullptr ? text : "mémoire")));
   }
-  return std::make_unique<ArchivePackage>(a);
+  return package;
 }
 
 }  // namespace lumo::platform

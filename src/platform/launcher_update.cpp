@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/file.hpp"
+#include "core/utf8.hpp"
 #include "platform/launcher_archive.hpp"
 
 namespace lumo::platform {
@@ -28,7 +29,10 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
         [shared](const std::string& url) { return shared->setup.client.get_text(url); }, s.fetch_wait);
     auto result = launcher::check_release(fetch, s.endpoints, s.package_name);
     if (!result) {
-      std::fputs(fmt::format("lumo : recherche de mise à jour : {}\n", result.error().to_string()).c_str(), stderr);
+      // The reply comes from the release service: its bytes never reach the terminal raw.
+      std::fputs(
+          fmt::format("lumo : recherche de mise à jour : {}\n", core::escaped_text(result.error().to_string())).c_str(),
+          stderr);
       status->set(app::UpdateStatus::failed(result.error().to_string()));
       return;
     }
@@ -37,8 +41,8 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
       return;
     }
     const auto& found = **result;
-    std::fputs(fmt::format("lumo : version {} disponible (build {}, ici {})\n", found.release.version,
-                           found.release.build, launcher::OWN_BUILD)
+    std::fputs(fmt::format("lumo : version {} disponible (build {}, ici {})\n",
+                           core::escaped_text(found.release.version), found.release.build, launcher::OWN_BUILD)
                    .c_str(),
                stdout);
     {

@@ -40,19 +40,23 @@ asio::ip::address counted_address(const asio::ip::address& a);
 
 // An accept loop that ran out of descriptors or memory waits before it tries
 // again (the connection stays queued, so a retry at once would fail alike and
-// spin), and says so on the error output once, until an accept succeeds again.
+// spin). It says so on the error output once per episode, and once more when
+// the episode is over: when accepts have worked for `settle` since the last
+// failure. Every member runs on the accept loop's thread.
 class AcceptBackoff {
  public:
-  // `topic` starts the line: "relais", "réseau".
-  explicit AcceptBackoff(std::string topic) : topic_(std::move(topic)) {}
+  // `topic` starts the lines: "relais", "réseau".
+  AcceptBackoff(const asio::any_io_executor& executor, std::string topic, std::chrono::milliseconds settle);
   // After a failed accept: how long to wait before the next, or none when the
   // failure was not for want of resources and the next accept may follow at once.
   std::optional<std::chrono::milliseconds> after_failure(const boost::system::error_code& ec);
   void after_success();
 
  private:
-  std::string topic_;
-  std::chrono::milliseconds delay_{0};
+  struct Episode;
+  // Shared with the settle timer's handler, which may run after the owner is gone.
+  std::shared_ptr<Episode> episode_;
+  asio::steady_timer settle_timer_;
 };
 
 // One peer's byte stream cut into frames. Lives on the service's thread: every
@@ -79,6 +83,8 @@ class Conn : public std::enable_shared_from_this<Conn> {
 
   bool open() const { return !ended_; }
   Socket& socket() { return socket_; }
+  // When the peer last sent a byte, or when the connection was made if it never did.
+  std::chrono::steady_clock::time_point heard_at() const { return heard_at_; }
 
  private:
   void read();
@@ -96,6 +102,7 @@ class Conn : public std::enable_shared_from_this<Conn> {
   bool ended_ = false;
   double tokens_ = static_cast<double>(READ_BURST);
   std::chrono::steady_clock::time_point last_read_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point heard_at_ = last_read_;
   OnMsg on_msg_;
   OnEnd on_end_;
 };

@@ -67,6 +67,90 @@ void tune_stream(Socket& socket, const NetOptions& options) {
 
 void say_net(std::string_view why) { std::fputs(fmt::format("réseau : {}\n", why).c_str(), stderr); }
 
+core::Result<void> read_messages(net::FrameReader& reader,
+                                 const std::function<bool(net::Msg, std::size_t bytes)>& take) {
+  for (;;) {
+    auto body = reader.next();
+    if (!body) return std::unexpected(std::move(body).error());
+    if (!*body) return {};
+    auto m = net::parse_msg(**body);
+    if (!m) return std::unexpected(std::move(m).error());
+    if (!take(std::move(*m), (*body)->size())) return {};
+  }
+}
+
+std::optional<Greeting> greet(net::RoomState& state, net::Msg first) {
+  auto* hello = std::get_if<net::msg::Hello>(&first);
+  if (!hello) return std::nullopt;
+  Greeting g;
+  auto decision = state.admit(*hello);
+  if (auto* reason = std::get_if<std::string>(&decision)) {
+    g.refusal = net::msg::Refused{*reason};
+    return g;
+  }
+  auto& admitted = std::get<net::RoomState::Admitted>(decision);
+  auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
+  if (!welcome) {
+    // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
+    state.leave(admitted.player.id);
+    g.trouble = welcome.error().context(fmt::format("Welcome de {} non envoyé", admitted.player.name));
+    g.refusal = net::msg::Refused{g.trouble->to_string()};
+    return g;
+  }
+  g.welcome = std::move(*welcome);
+  g.joined = net::msg::Joined{admitted.player};
+  g.admitted = std::move(admitted.player);
+  return g;
+}
+
+core::Result<std::optional<Relayed>> relay_from(net::RoomState& state, std::uint8_t id, net::Msg m) {
+  std::visit(
+      [&](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, net::msg::Presence>) {
+          x.id = id;
+        } else if constexpr (std::is_same_v<T, net::msg::Look>) {
+          x.id = id;
+          x.look = net::bounded_look(std::move(x.look));
+        } else if constexpr (std::is_same_v<T, net::msg::Share>) {
+          x.from = id;
+        }
+      },
+      m);
+  const bool relayed = std::holds_alternative<net::msg::Presence>(m) || std::holds_alternative<net::msg::Look>(m) ||
+                       std::holds_alternative<net::msg::Share>(m);
+  if (!relayed) return std::nullopt;
+  auto frame = net::encode_frame(m);
+  if (!frame)
+    return std::unexpected(frame.error().context(fmt::format("{} du joueur {} non relayé", net::msg_name(m), id)));
+  Relayed r{std::move(*frame), net::event::Closed{}, false};
+  if (auto* l = std::get_if<net::msg::Look>(&m)) {
+    state.set_look(id, l->look);
+    r.look_changed = true;
+  }
+  std::visit(
+      [&](auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, net::msg::Presence> || std::is_same_v<T, net::msg::Look> ||
+                      std::is_same_v<T, net::msg::Share>)
+          r.event = std::move(x);
+      },
+      m);
+  return r;
+}
+
+bool add_found_room(std::vector<net::Room>& rooms, std::string_view datagram, const std::string& from) {
+  if (rooms.size() >= MAX_FOUND_ROOMS) return false;
+  auto room = net::read_discovery_answer(datagram);
+  if (!room) return false;
+  room->addr = from;
+  if (std::any_of(rooms.begin(), rooms.end(),
+                  [&](const net::Room& r) { return r.addr == room->addr && r.port == room->port; }))
+    return false;
+  rooms.push_back(std::move(*room));
+  return true;
+}
+
 asio::ip::address counted_address(const asio::ip::address& a) {
   if (!a.is_v6()) return a;
   const auto v6 = a.to_v6();
@@ -76,23 +160,63 @@ asio::ip::address counted_address(const asio::ip::address& a) {
   return asio::ip::address_v6(bytes);
 }
 
+struct AcceptBackoff::Episode {
+  Episode(std::string t, std::chrono::milliseconds s) : topic(std::move(t)), settle(s) {}
+
+  std::string topic;
+  std::chrono::milliseconds settle;
+  std::chrono::milliseconds delay{0};
+  bool on = false;  // between the first failure and the line that ends the episode
+  bool settling = false;
+  Clock::time_point began;
+  Clock::time_point last_failure;
+};
+
+AcceptBackoff::AcceptBackoff(const asio::any_io_executor& executor, std::string topic, std::chrono::milliseconds settle)
+    : episode_(std::make_shared<Episode>(std::move(topic), settle)), settle_timer_(executor) {}
+
 std::optional<std::chrono::milliseconds> AcceptBackoff::after_failure(const boost::system::error_code& ec) {
   const bool exhausted = ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
                          ec == asio::error::no_memory || ec == boost::system::errc::too_many_files_open_in_system;
   if (!exhausted) return std::nullopt;
-  if (delay_.count() == 0) {
+  Episode& e = *episode_;
+  const auto now = Clock::now();
+  if (!e.on) {
     std::fputs(fmt::format("{} : plus de ressources pour une nouvelle connexion ({}) : les connexions attendent\n",
-                           topic_, ec.message())
+                           e.topic, ec.message())
                    .c_str(),
                stderr);
-    delay_ = std::chrono::milliseconds(50);
-  } else {
-    delay_ = std::min(delay_ * 2, std::chrono::milliseconds(1000));
+    e.on = true;
+    e.began = now;
   }
-  return delay_;
+  e.last_failure = now;
+  e.settling = false;
+  settle_timer_.cancel();
+  e.delay =
+      e.delay.count() == 0 ? std::chrono::milliseconds(50) : std::min(e.delay * 2, std::chrono::milliseconds(1000));
+  return e.delay;
 }
 
-void AcceptBackoff::after_success() { delay_ = std::chrono::milliseconds(0); }
+void AcceptBackoff::after_success() {
+  Episode& e = *episode_;
+  e.delay = std::chrono::milliseconds(0);
+  if (!e.on || e.settling) return;
+  e.settling = true;
+  settle_timer_.expires_at(e.last_failure + e.settle);
+  settle_timer_.async_wait([episode = episode_](const boost::system::error_code& ec) {
+    if (ec) return;
+    Episode& ep = *episode;
+    ep.settling = false;
+    // A failure since the timer was set has pushed the end of the episode back.
+    if (!ep.on || Clock::now() - ep.last_failure < ep.settle) return;
+    ep.on = false;
+    std::fputs(
+        fmt::format("{} : ressources revenues : les connexions sont de nouveau acceptées (manque pendant {:.1f} s)\n",
+                    ep.topic, std::chrono::duration<double>(ep.last_failure - ep.began).count())
+            .c_str(),
+        stderr);
+  });
+}
 
 // ---------------------------------------------------------------- Conn
 
@@ -130,24 +254,19 @@ void Conn::read() {
           return;
         }
         self->tokens_ -= static_cast<double>(n);
+        self->heard_at_ = Clock::now();
         if (self->finishing_) {
           self->read();  // draining until the peer closes
           return;
         }
         self->reader_.push(std::string_view(self->buffer_.data(), n));
-        while (!self->ended_ && !self->finishing_) {
-          auto body = self->reader_.next();
-          if (!body) {
-            self->end(std::move(body).error());
-            return;
-          }
-          if (!*body) break;
-          auto m = net::parse_msg(**body);
-          if (!m) {
-            self->end(std::move(m).error());
-            return;
-          }
-          self->on_msg_(std::move(*m), (*body)->size());
+        auto read = read_messages(self->reader_, [&](net::Msg m, std::size_t bytes) {
+          self->on_msg_(std::move(m), bytes);
+          return !self->ended_ && !self->finishing_;
+        });
+        if (!read) {
+          self->end(std::move(read).error());
+          return;
         }
         self->read();
       });
@@ -285,50 +404,72 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
     // Local sockets are the relay's bridges, which bound their own number: only
     // connections from the network count per address.
     const auto from = peer_address(socket);
-    if (pending_ >= MAX_PENDING_HELLOS || (from && pending_from_[*from] >= MAX_PENDING_HELLOS_PER_ADDRESS)) {
-      if (from && pending_from_[*from] == 0) pending_from_.erase(*from);
-      boost::system::error_code ignored;
-      socket.close(ignored);
-      return;
-    }
-    tune_stream(socket, impl_.options);
-    ++pending_;
-    if (from) ++pending_from_[*from];
-    auto conn = std::make_shared<Conn>(std::move(socket));
-    auto timer = std::make_shared<asio::steady_timer>(impl_.io, impl_.options.hello_timeout);
-    auto greeted = std::make_shared<bool>(false);
-    timer->async_wait([this_ = shared_from_this(), conn, greeted](const boost::system::error_code& ec) {
-      if (ec || *greeted) return;
-      conn->end(core::Error("aucun bonjour reçu à temps"));
-    });
-    auto id = std::make_shared<std::optional<std::uint8_t>>();
-    // The connection stops waiting for its `Hello`, whichever way.
-    auto done_waiting = [this_ = shared_from_this(), greeted, timer, from] {
-      if (*greeted) return;
-      *greeted = true;
-      timer->cancel();
-      --this_->pending_;
-      if (from) {
-        const auto it = this_->pending_from_.find(*from);
-        if (it != this_->pending_from_.end() && --it->second == 0) this_->pending_from_.erase(it);
+    if (from) {
+      const auto it = waiting_from_.find(*from);
+      if (it != waiting_from_.end() && it->second >= MAX_PENDING_HELLOS_PER_ADDRESS) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
       }
-    };
+    }
+    if (waiting_.size() >= MAX_PENDING_HELLOS) make_room();
+    tune_stream(socket, impl_.options);
+    auto conn = std::make_shared<Conn>(std::move(socket));
+    const std::uint64_t key = next_waiting_++;
+    auto timer = std::make_shared<asio::steady_timer>(impl_.io, impl_.options.hello_timeout);
+    timer->async_wait([this_ = shared_from_this(), key](const boost::system::error_code& ec) {
+      if (ec) return;
+      if (auto late = this_->stop_waiting(key)) late->end(core::Error("aucun bonjour reçu à temps"));
+    });
+    waiting_.emplace(key, Waiting{conn, from, timer});
+    if (from) ++waiting_from_[*from];
+    auto id = std::make_shared<std::optional<std::uint8_t>>();
     conn->start(
-        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), greeted, id, done_waiting](net::Msg m,
-                                                                                                 std::size_t bytes) {
+        [this_ = shared_from_this(), conn_weak = std::weak_ptr(conn), key, id](net::Msg m, std::size_t bytes) {
           auto peer = conn_weak.lock();
           if (!peer) return;
-          if (!*greeted) {
-            done_waiting();
-            this_->greet(peer, std::move(m), *id);
+          if (*id) {
+            this_->relay(peer, **id, std::move(m), bytes);
             return;
           }
-          if (*id) this_->relay(peer, **id, std::move(m), bytes);
+          // The first message; after it the connection holds an id or is ending.
+          if (this_->stop_waiting(key)) this_->greet(peer, std::move(m), *id);
         },
-        [this_ = shared_from_this(), id, done_waiting](const core::Error&) {
-          done_waiting();
+        [this_ = shared_from_this(), key, id](const core::Error&) {
+          this_->stop_waiting(key);
           if (*id) this_->leave(**id);
         });
+  }
+
+  // Takes a connection out of the table of those waiting for their `Hello`;
+  // none when it was no longer there.
+  std::shared_ptr<Conn> stop_waiting(std::uint64_t key) {
+    const auto it = waiting_.find(key);
+    if (it == waiting_.end()) return nullptr;
+    it->second.timer->cancel();
+    if (const auto& from = it->second.from) {
+      const auto f = waiting_from_.find(*from);
+      if (f != waiting_from_.end() && --f->second == 0) waiting_from_.erase(f);
+    }
+    auto conn = it->second.conn.lock();
+    waiting_.erase(it);
+    return conn;
+  }
+
+  // The table is full and a connection arrives: the oldest waiting one that has
+  // sent nothing for `HELLO_QUIET` gives up its place, or else the oldest.
+  void make_room() {
+    if (waiting_.empty()) return;
+    const auto now = Clock::now();
+    auto victim = waiting_.begin()->first;
+    for (const auto& [key, w] : waiting_) {
+      const auto c = w.conn.lock();
+      if (!c || now - c->heard_at() >= HELLO_QUIET) {
+        victim = key;
+        break;
+      }
+    }
+    if (auto c = stop_waiting(victim)) c->end(core::Error("place cédée à une connexion nouvelle"));
   }
 
   // Writes `m` to every guest but `except`. A message too large for a frame
@@ -440,35 +581,24 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   }
 
   void greet(const std::shared_ptr<Conn>& conn, net::Msg m, std::optional<std::uint8_t>& id) {
-    auto* hello = std::get_if<net::msg::Hello>(&m);
-    if (!hello || !running) {
+    auto g = running ? platform::greet(state_, std::move(m)) : std::nullopt;
+    if (!g) {
       conn->end(core::Error("le premier message n'est pas un bonjour"));
       return;
     }
-    auto decision = state_.admit(*hello);
-    if (auto* reason = std::get_if<std::string>(&decision)) {
-      conn->send(net::msg::Refused{*reason});
-      conn->finish();
-      return;
-    }
-    auto& admitted = std::get<net::RoomState::Admitted>(decision);
-    auto welcome = net::encode_frame(net::msg::Welcome{admitted.player.id, std::move(admitted.present)});
-    if (!welcome) {
-      // Nobody hears of a newcomer who could not be welcomed; the newcomer hears why.
-      state_.leave(admitted.player.id);
-      const core::Error why = welcome.error().context(fmt::format("Welcome de {} non envoyé", admitted.player.name));
-      say_net(why.to_string());
-      conn->send(net::msg::Refused{why.to_string()});
+    if (g->trouble) say_net(g->trouble->to_string());
+    if (g->refusal) {
+      conn->send(*g->refusal);
       conn->finish();
       return;
     }
     // The `Welcome` is queued before anyone else may write to the newcomer, so it comes first.
-    conn->send(std::move(*welcome));
-    broadcast(net::msg::Joined{admitted.player}, std::nullopt);
-    guests_[admitted.player.id] = conn;
-    id = admitted.player.id;
+    conn->send(std::move(g->welcome));
+    broadcast(*g->joined, std::nullopt);
+    guests_[g->admitted->id] = conn;
+    id = g->admitted->id;
     publish();
-    if (!events.push(net::event::Joined{std::move(admitted.player)}))
+    if (!events.push(net::event::Joined{std::move(*g->admitted)}))
       conn->end(core::Error("trop d'événements en attente"));
   }
 
@@ -476,42 +606,16 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   // field. One that cannot be framed again ends that guest's link.
   void relay(const std::shared_ptr<Conn>& conn, std::uint8_t id, net::Msg m, std::size_t bytes) {
     if (!running) return;
-    std::visit(
-        [&](auto& x) {
-          using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, net::msg::Presence>) {
-            x.id = id;
-          } else if constexpr (std::is_same_v<T, net::msg::Look>) {
-            x.id = id;
-            x.look = net::bounded_look(std::move(x.look));
-          } else if constexpr (std::is_same_v<T, net::msg::Share>) {
-            x.from = id;
-          }
-        },
-        m);
-    const bool relayed = std::holds_alternative<net::msg::Presence>(m) || std::holds_alternative<net::msg::Look>(m) ||
-                         std::holds_alternative<net::msg::Share>(m);
-    if (!relayed) return;
-    auto frame = net::encode_frame(m);
-    if (!frame) {
-      const core::Error why = frame.error().context(fmt::format("{} du joueur {} non relayé", net::msg_name(m), id));
-      say_net(why.to_string());
-      conn->end(why);
+    auto r = relay_from(state_, id, std::move(m));
+    if (!r) {
+      say_net(r.error().to_string());
+      conn->end(std::move(r).error());
       return;
     }
-    if (auto* l = std::get_if<net::msg::Look>(&m)) {
-      state_.set_look(id, l->look);
-      publish();
-    }
-    broadcast_frame(*frame, id);
-    bool kept = true;
-    if (auto* p = std::get_if<net::msg::Presence>(&m))
-      kept = events.push(std::move(*p), bytes);
-    else if (auto* l = std::get_if<net::msg::Look>(&m))
-      kept = events.push(std::move(*l), bytes);
-    else if (auto* s = std::get_if<net::msg::Share>(&m))
-      kept = events.push(std::move(*s), bytes);
-    if (!kept) conn->end(core::Error("trop d'événements en attente"));
+    if (!*r) return;
+    if ((*r)->look_changed) publish();
+    broadcast_frame((*r)->frame, id);
+    if (!events.push(std::move((*r)->event), bytes)) conn->end(core::Error("trop d'événements en attente"));
   }
 
   void leave(std::uint8_t id) {
@@ -525,11 +629,18 @@ class HostCore : public std::enable_shared_from_this<HostCore> {
   net::RoomState state_;
   tcp::acceptor acceptor_;
   asio::steady_timer retry_{impl_.io};
-  AcceptBackoff backoff_{"réseau"};
+  AcceptBackoff backoff_{impl_.io.get_executor(), "réseau", impl_.options.accept_settle};
   udp::socket udp_;
   std::map<std::uint8_t, std::shared_ptr<Conn>> guests_;
-  std::size_t pending_ = 0;
-  std::map<asio::ip::address, std::size_t> pending_from_;
+  // Connections waiting for their `Hello`, in the order they came.
+  struct Waiting {
+    std::weak_ptr<Conn> conn;
+    std::optional<asio::ip::address> from;
+    std::shared_ptr<asio::steady_timer> timer;
+  };
+  std::map<std::uint64_t, Waiting> waiting_;
+  std::uint64_t next_waiting_ = 0;
+  std::map<asio::ip::address, std::size_t> waiting_from_;
   std::array<char, 64> probe_{};
   udp::endpoint probe_from_;
   Clock::time_point answer_window_{};
@@ -846,15 +957,9 @@ class Search : public std::enable_shared_from_this<Search> {
   }
 
   void take_answer(std::string_view datagram) {
-    auto room = net::read_discovery_answer(datagram);
-    if (!room) return;
-    room->addr = from_.address().to_string();
+    const std::string from = from_.address().to_string();
     std::lock_guard lock(mutex_);
-    if (done_ || rooms_.size() >= MAX_FOUND_ROOMS) return;
-    if (std::any_of(rooms_.begin(), rooms_.end(),
-                    [&](const net::Room& r) { return r.addr == room->addr && r.port == room->port; }))
-      return;
-    rooms_.push_back(std::move(*room));
+    if (!done_) add_found_room(rooms_, datagram, from);
   }
 
   void finish() {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,16 +18,21 @@
 
 #include "core/error.hpp"
 #include "runtime/net/link.hpp"
+#include "runtime/net/room.hpp"
 
 namespace lumo::platform {
 
 // Bytes queued to one peer beyond which that peer is dropped.
 inline constexpr std::size_t MAX_WRITE_QUEUE = 2 << 20;
 // Connections that may wait for their `Hello` at once, from one address and in
-// all; more are closed on arrival, so that one machine's silent connections
-// never lock out a newcomer from another.
+// all. One more from an address that holds its share is closed on arrival. One
+// more when the table is full takes the place of the oldest waiting connection
+// that has sent nothing for `HELLO_QUIET`, or else of the oldest: a guest sends
+// its `Hello` at once, so silent connections from any number of machines never
+// keep it out.
 inline constexpr std::size_t MAX_PENDING_HELLOS_PER_ADDRESS = 2;
 inline constexpr std::size_t MAX_PENDING_HELLOS = 64;
+inline constexpr std::chrono::milliseconds HELLO_QUIET{500};
 // Rooms kept from one search, and probe answers a room gives in one second.
 inline constexpr std::size_t MAX_FOUND_ROOMS = 32;
 inline constexpr unsigned MAX_PROBE_ANSWERS = 20;
@@ -42,6 +48,9 @@ struct NetOptions {
   std::chrono::seconds keepalive_idle{10};
   std::chrono::seconds keepalive_interval{3};
   int keepalive_count = 5;
+  // Out of descriptors, accepts must work this long after the last failure
+  // before the room says on the error output that it takes connections again.
+  std::chrono::milliseconds accept_settle{5'000};
 };
 
 class NetService {
@@ -95,5 +104,39 @@ class RoomSearch {
 // socket error gives an empty or shorter list.
 std::unique_ptr<RoomSearch> discover_rooms(NetService& service, const std::string& broadcast_addr,
                                            std::vector<std::uint16_t> ports, std::chrono::milliseconds wait);
+
+// What the service does with what its peers send, without their sockets. Every
+// connection and every search runs the bytes it reads through these.
+
+// The messages of a stream's frames as they come, each with its frame's size,
+// handed to `take` while it asks for more. A frame too long, or a body that is
+// no message, ends the stream with the reader's error.
+core::Result<void> read_messages(net::FrameReader& reader,
+                                 const std::function<bool(net::Msg, std::size_t bytes)>& take);
+
+// The host's answer to a newcomer's first message.
+struct Greeting {
+  std::optional<net::Player> admitted;  // the newcomer, now in the room
+  std::string welcome;                  // admitted: the newcomer's `Welcome`, framed
+  std::optional<net::Msg> joined;       // admitted: for the guests already there
+  std::optional<net::Msg> refusal;      // not admitted: the `Refused` that ends the newcomer
+  std::optional<core::Error> trouble;   // a line for the error output
+};
+// None when the message is no `Hello`: the connection ends without an answer.
+std::optional<Greeting> greet(net::RoomState& state, net::Msg first);
+
+// A guest's message as the host passes it on, with the guest's id: the frame
+// for the other guests and the event for its own field.
+struct Relayed {
+  std::string frame;
+  net::NetEvent event;
+  bool look_changed = false;  // the room's list changed with it
+};
+// None for what a host drops from a guest; an error when the message cannot be framed again.
+core::Result<std::optional<Relayed>> relay_from(net::RoomState& state, std::uint8_t id, net::Msg m);
+
+// Adds the room a datagram from `from` announces, unless it is no answer, one
+// already found (same address and port) or one past `MAX_FOUND_ROOMS`; whether it did.
+bool add_found_room(std::vector<net::Room>& rooms, std::string_view datagram, const std::string& from);
 
 }  // namespace lumo::platform

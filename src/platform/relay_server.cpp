@@ -1,13 +1,17 @@
 #include "platform/relay_server.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +21,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "core/utf8.hpp"
@@ -31,8 +36,6 @@ using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 namespace json = core::json;
 
-// The upgrade request a link starts with, at most.
-constexpr std::size_t MAX_REQUEST = 8 * 1024;
 // Bytes queued to one link beyond which it is cut: its reader has stopped.
 constexpr std::size_t MAX_LINK_QUEUE = 1 << 20;
 // One read, and the bytes one link may read in a row before the others of its thread get a turn.
@@ -106,16 +109,12 @@ std::string accept_key(std::string_view key) {
   return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(std::max(n, 0)));
 }
 
-struct Answer {
-  bool upgraded = false;
-  std::string text;
-};
+}  // namespace
 
-// The answer to a link's upgrade request (without its blank line): the switch to
-// WebSocket, or the HTTP error that ends the link.
-Answer answer_request(std::string_view request) {
+UpgradeAnswer answer_upgrade(std::string_view request) {
   const auto refuse = [](std::string_view status, std::string_view extra = {}) {
-    return Answer{false, fmt::format("HTTP/1.1 {}\r\n{}Connection: close\r\nContent-Length: 0\r\n\r\n", status, extra)};
+    return UpgradeAnswer{false,
+                         fmt::format("HTTP/1.1 {}\r\n{}Connection: close\r\nContent-Length: 0\r\n\r\n", status, extra)};
   };
   auto end = request.find("\r\n");
   const std::string_view first = request.substr(0, end);
@@ -143,10 +142,136 @@ Answer answer_request(std::string_view request) {
   }
   if (!upgrade || !connection || key.empty() || key.size() > 64) return refuse("400 Bad Request");
   if (version != "13") return refuse("426 Upgrade Required", "Sec-WebSocket-Version: 13\r\n");
-  return Answer{true, fmt::format("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
-                                  "Upgrade\r\nSec-WebSocket-Accept: {}\r\n\r\n",
-                                  accept_key(key))};
+  return UpgradeAnswer{true, fmt::format("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: "
+                                         "Upgrade\r\nSec-WebSocket-Accept: {}\r\n\r\n",
+                                         accept_key(key))};
 }
+
+std::optional<UpgradeAnswer> LinkReader::upgrade() {
+  const auto blank = in_.find("\r\n\r\n");
+  if (blank == std::string::npos && in_.size() <= MAX_REQUEST) return std::nullopt;
+  if (blank == std::string::npos || blank + 4 > MAX_REQUEST) return answer_upgrade({});
+  UpgradeAnswer answer = answer_upgrade(std::string_view(in_).substr(0, blank));
+  in_.erase(0, blank + 4);
+  return answer;
+}
+
+LinkReader::Frame LinkReader::next() {
+  using Kind = Frame::Kind;
+  Frame f;
+  const auto fault = [&](std::uint16_t code) {
+    f.kind = Kind::Fault;
+    f.fault = code;
+    return f;
+  };
+  const std::size_t avail = in_.size() - at_;
+  if (avail < 2) return f;
+  const auto* p = reinterpret_cast<const unsigned char*>(in_.data() + at_);
+  const bool fin = (p[0] & 0x80) != 0;
+  const unsigned rsv = p[0] & 0x70U;
+  const auto opcode = static_cast<std::uint8_t>(p[0] & 0x0F);
+  const bool masked = (p[1] & 0x80) != 0;
+  std::uint64_t len = p[1] & 0x7FU;
+  std::size_t head = 2;
+  if (len == 126) {
+    if (avail < 4) return f;
+    len = std::uint64_t{p[2]} << 8 | p[3];
+    head = 4;
+  } else if (len == 127) {
+    if (avail < 10) return f;
+    len = 0;
+    for (std::size_t i = 0; i < 8; ++i) len = len << 8 | p[2 + i];
+    head = 10;
+  }
+  // Only a client's masked frames, no extension bits, known opcodes.
+  if (rsv != 0 || !masked) return fault(PROTOCOL_ERROR);
+  const bool control = opcode >= 8;
+  if (control) {
+    if (!fin || len > 125 || (opcode != CLOSE && opcode != PING && opcode != PONG)) return fault(PROTOCOL_ERROR);
+  } else {
+    if (opcode > BINARY || (opcode == CONTINUATION) != in_message_) return fault(PROTOCOL_ERROR);
+    const std::size_t so_far = in_message_ ? message_.size() : 0;
+    if (len > net::MAX_RELAY_MESSAGE - so_far) return fault(TOO_BIG);
+  }
+  head += 4;  // the masking key, which may not have come yet either
+  if (avail < head || avail - head < len) return f;
+  char* payload = in_.data() + at_ + head;
+  const unsigned char* key = p + head - 4;
+  const auto n = static_cast<std::size_t>(len);
+  for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<char>(payload[i] ^ static_cast<char>(key[i & 3]));
+  const std::string_view data(payload, n);
+  at_ += head + n;
+
+  const auto message = [&](std::uint8_t op, std::string_view text) {
+    f.binary = op == BINARY;
+    f.data = text;
+    f.kind = !f.binary && !core::utf8_valid(text) ? Kind::BadText : Kind::Message;
+    return f;
+  };
+  if (opcode == PING) {
+    f.kind = Kind::Ping;
+    f.data = data;
+    return f;
+  }
+  if (opcode == CLOSE) {
+    f.kind = Kind::Close;
+    return f;
+  }
+  if (opcode == PONG) {
+    f.kind = Kind::Pong;
+    return f;
+  }
+  if (!in_message_ && fin) return message(opcode, data);
+  if (!in_message_) {
+    in_message_ = true;
+    message_op_ = opcode;
+    message_.assign(data);
+  } else {
+    message_.append(data);
+  }
+  if (!fin) {
+    f.kind = Kind::Fragment;
+    return f;
+  }
+  in_message_ = false;
+  whole_ = std::move(message_);
+  message_.clear();
+  return message(message_op_, whole_);
+}
+
+void LinkReader::compact() {
+  if (at_ == in_.size()) {
+    in_.clear();
+    at_ = 0;
+    if (in_.capacity() > LARGE_BUFFER) std::string().swap(in_);
+  } else if (at_ >= READ_CHUNK) {
+    in_.erase(0, at_);
+    at_ = 0;
+  }
+  if (whole_.capacity() > LARGE_BUFFER) std::string().swap(whole_);
+}
+
+RelayRequest read_request(std::string_view text) {
+  auto v = net::parse_control(text);
+  if (!v) return relay_request::Bad{};
+  const auto kind = net::message_kind(*v);
+  if (kind == "open") return relay_request::Open{};
+  if (kind == "join") {
+    const json::Value* version = v->find("version");
+    return relay_request::Join{
+        net::normalize_code(net::string_member(*v, "code")),
+        version && version->kind == json::Value::Kind::Unsigned && version->unsigned_value == net::PROTOCOL_VERSION};
+  }
+  if (kind == "accept") {
+    const json::Value* s = v->find("slot");
+    return relay_request::Accept{
+        std::string(net::string_member(*v, "code")), std::string(net::string_member(*v, "secret")),
+        s && s->kind == json::Value::Kind::Unsigned ? std::optional(s->unsigned_value) : std::nullopt};
+  }
+  return relay_request::Bad{};
+}
+
+namespace {
 
 // ---------------------------------------------------------------- links, rooms and threads
 
@@ -188,6 +313,8 @@ struct Worker {
 // and the counts per address. Each is touched when a link arrives, names a room
 // or ends, never for a forwarded message.
 struct Shared {
+  explicit Shared(RelayConfig c) : config(std::move(c)) {}
+
   RelayConfig config;
   SSL_CTX* tls = nullptr;
   std::vector<std::unique_ptr<Worker>> workers;
@@ -400,7 +527,7 @@ class Link : public std::enable_shared_from_this<Link> {
   void take(const char* data, std::size_t n, Clock::time_point now) {
     if (!ssl) {
       if (stage == Stage::Closing) return;  // what comes after a close is not read
-      in.append(data, n);
+      reader.append(std::string_view(data, n));
       return parse(now);
     }
     BIO_write(SSL_get_rbio(ssl), data, static_cast<int>(n));
@@ -416,7 +543,7 @@ class Link : public std::enable_shared_from_this<Link> {
     while (true) {
       const int r = SSL_read(ssl, worker->plain.get(), static_cast<int>(READ_CHUNK));
       if (r > 0) {
-        if (stage != Stage::Closing) in.append(worker->plain.get(), static_cast<std::size_t>(r));
+        if (stage != Stage::Closing) reader.append(std::string_view(worker->plain.get(), static_cast<std::size_t>(r)));
         continue;
       }
       const int e = SSL_get_error(ssl, r);
@@ -431,64 +558,24 @@ class Link : public std::enable_shared_from_this<Link> {
 
   void parse(Clock::time_point now) {
     if (stage == Stage::Request) {
-      const auto blank = in.find("\r\n\r\n");
-      if (blank == std::string::npos && in.size() <= MAX_REQUEST) return;
-      if (blank == std::string::npos || blank + 4 > MAX_REQUEST) {
-        queue_plain(answer_request({}).text);
-        return begin_closing();
-      }
-      const Answer answer = answer_request(std::string_view(in).substr(0, blank));
-      queue_plain(answer.text);
-      in.erase(0, blank + 4);
-      if (!answer.upgraded) return begin_closing();
+      const auto answer = reader.upgrade();
+      if (!answer) return;
+      queue_plain(answer->text);
+      if (!answer->upgraded) return begin_closing();
       stage = Stage::Open;
       kick();
     }
     while (stage == Stage::Open && !moving && frame(now)) {
     }
-    if (in_at == in.size()) {
-      in.clear();
-      in_at = 0;
-      if (in.capacity() > LARGE_BUFFER) std::string().swap(in);
-    } else if (in_at >= READ_CHUNK) {
-      in.erase(0, in_at);
-      in_at = 0;
-    }
+    reader.compact();
   }
 
-  // Takes one whole frame from `in`; false when none is whole yet, or the link failed.
+  // Takes one whole frame; false when none is whole yet, or the link failed.
   bool frame(Clock::time_point now) {
-    const std::size_t avail = in.size() - in_at;
-    if (avail < 2) return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data() + in_at);
-    const bool fin = (p[0] & 0x80) != 0;
-    const unsigned rsv = p[0] & 0x70U;
-    const auto opcode = static_cast<std::uint8_t>(p[0] & 0x0F);
-    const bool masked = (p[1] & 0x80) != 0;
-    std::uint64_t len = p[1] & 0x7FU;
-    std::size_t head = 2;
-    if (len == 126) {
-      if (avail < 4) return false;
-      len = std::uint64_t{p[2]} << 8 | p[3];
-      head = 4;
-    } else if (len == 127) {
-      if (avail < 10) return false;
-      len = 0;
-      for (std::size_t i = 0; i < 8; ++i) len = len << 8 | p[2 + i];
-      head = 10;
-    }
-    // Only a client's masked frames, no extension bits, known opcodes.
-    if (rsv != 0 || !masked) return fail(PROTOCOL_ERROR);
-    const bool control = opcode >= 8;
-    if (control) {
-      if (!fin || len > 125 || (opcode != CLOSE && opcode != PING && opcode != PONG)) return fail(PROTOCOL_ERROR);
-    } else {
-      if (opcode > BINARY || (opcode == CONTINUATION) != in_message) return fail(PROTOCOL_ERROR);
-      const std::size_t so_far = in_message ? message.size() : 0;
-      if (len > net::MAX_RELAY_MESSAGE - so_far) return fail(TOO_BIG);
-    }
-    head += 4;
-    if (avail - head < len) return false;
+    using Kind = LinkReader::Frame::Kind;
+    const LinkReader::Frame f = reader.next();
+    if (f.kind == Kind::None) return false;
+    if (f.kind == Kind::Fault) return fail(f.fault);
     frame_tokens -= 1;
     if (frame_tokens < 0) {
       over_budget("trames");
@@ -496,36 +583,22 @@ class Link : public std::enable_shared_from_this<Link> {
     }
     heard = now;
     pinged = false;
-    char* payload = in.data() + in_at + head;
-    const unsigned char* key = p + head - 4;
-    const auto n = static_cast<std::size_t>(len);
-    for (std::size_t i = 0; i < n; ++i) payload[i] = static_cast<char>(payload[i] ^ static_cast<char>(key[i & 3]));
-    const std::string_view data(payload, n);
-    in_at += head + n;
-
-    if (opcode == PING) {
-      send_frame(PONG, data);
-    } else if (opcode == CLOSE) {
-      send_frame(CLOSE, {});
-      begin_closing();
-      return false;
-    } else if (opcode == PONG) {
-    } else if (!in_message && fin) {
-      deliver(opcode, data, now);
-    } else {
-      if (!in_message) {
-        in_message = true;
-        message_op = opcode;
-        message.assign(data);
-      } else {
-        message.append(data);
-      }
-      if (fin) {
-        in_message = false;
-        const std::string whole = std::move(message);
-        message.clear();
-        deliver(message_op, whole, now);
-      }
+    switch (f.kind) {
+      case Kind::Ping: send_frame(PONG, f.data); break;
+      case Kind::Close:
+        send_frame(CLOSE, {});
+        begin_closing();
+        return false;
+      case Kind::BadText: return fail(BAD_DATA);
+      case Kind::Message:
+        if (f.binary) {
+          // An unpaired link's bytes go nowhere.
+          if (role == Role::Paired && peer) peer->forward(f.data, now);
+        } else if (role == Role::New) {
+          control(f.data);
+        }
+        break;
+      default: break;  // a pong, a piece of a message
     }
     return stage == Stage::Open;
   }
@@ -538,29 +611,22 @@ class Link : public std::enable_shared_from_this<Link> {
     return false;
   }
 
-  void deliver(std::uint8_t opcode, std::string_view data, Clock::time_point now) {
-    if (opcode == BINARY) {
-      // An unpaired link's bytes go nowhere.
-      if (role == Role::Paired && peer) peer->forward(data, now);
-      return;
-    }
-    if (!core::utf8_valid(data)) {
-      fail(BAD_DATA);
-      return;
-    }
-    if (role == Role::New) control(data);
-  }
-
   // ---- rooms
 
   void control(std::string_view text) {
-    auto v = net::parse_control(text);
-    if (!v) return close_after(net::refusal_message("bad"));
-    const auto kind = net::message_kind(*v);
-    if (kind == "open") return open_room();
-    if (kind == "join") return join(*v);
-    if (kind == "accept") return accept(*v);
-    close_after(net::refusal_message("bad"));
+    std::visit(
+        [this](auto&& request) {
+          using R = std::decay_t<decltype(request)>;
+          if constexpr (std::is_same_v<R, relay_request::Open>)
+            open_room();
+          else if constexpr (std::is_same_v<R, relay_request::Join>)
+            join(std::move(request));
+          else if constexpr (std::is_same_v<R, relay_request::Accept>)
+            accept(std::move(request));
+          else
+            close_after(net::refusal_message("bad"));
+        },
+        read_request(text));
   }
 
   void open_room() {
@@ -586,16 +652,13 @@ class Link : public std::enable_shared_from_this<Link> {
     send_text(net::opened_message(code, r->secret));
   }
 
-  void join(const json::Value& v) {
+  void join(relay_request::Join request) {
     Shared& sh = worker->shared;
     if (!sh.join_allowed(ip)) return close_after(net::refusal_message("busy"));
-    std::string code = net::normalize_code(net::string_member(v, "code"));
-    const auto thread = sh.room_thread(code);
+    const auto thread = sh.room_thread(request.code);
     if (!thread) return close_after(net::refusal_message("unknown"));
-    const json::Value* version = v.find("version");
-    if (!version || version->kind != json::Value::Kind::Unsigned || version->unsigned_value != net::PROTOCOL_VERSION)
-      return close_after(net::refusal_message("version"));
-    move_to(*thread, [code = std::move(code)](Link& l) { l.join_here(code); });
+    if (!request.version_ok) return close_after(net::refusal_message("version"));
+    move_to(*thread, [code = std::move(request.code)](Link& l) { l.join_here(code); });
   }
 
   void join_here(const std::string& code) {
@@ -613,13 +676,10 @@ class Link : public std::enable_shared_from_this<Link> {
     r.control->send_text(net::guest_message(slot));
   }
 
-  void accept(const json::Value& v) {
-    std::string code(net::string_member(v, "code"));
-    std::string secret(net::string_member(v, "secret"));
-    const json::Value* s = v.find("slot");
-    const auto thread = worker->shared.room_thread(code);
-    if (!thread || !s || s->kind != json::Value::Kind::Unsigned) return close_after(net::refusal_message("unknown"));
-    move_to(*thread, [code = std::move(code), secret = std::move(secret), n = s->unsigned_value](Link& l) {
+  void accept(relay_request::Accept request) {
+    const auto thread = worker->shared.room_thread(request.code);
+    if (!thread || !request.slot) return close_after(net::refusal_message("unknown"));
+    move_to(*thread, [code = std::move(request.code), secret = std::move(request.secret), n = *request.slot](Link& l) {
       l.accept_here(code, secret, n);
     });
   }
@@ -878,11 +938,7 @@ class Link : public std::enable_shared_from_this<Link> {
   bool joiner = false;
   Link* peer = nullptr;  // on the same thread
 
-  std::string in;  // bytes read, not yet taken
-  std::size_t in_at = 0;
-  std::string message;  // a fragmented message so far
-  std::uint8_t message_op = 0;
-  bool in_message = false;
+  LinkReader reader;
 
   std::string out;     // bytes waiting for the write in flight
   std::string flight;  // the bytes of the write in flight
@@ -953,12 +1009,14 @@ void Worker::sweep() {
 }  // namespace
 
 struct RelayServer::Impl {
+  explicit Impl(const RelayConfig& config) : shared(config) {}
+
   Shared shared;
   asio::io_context io{1};  // the acceptor's
   tcp::acceptor acceptor{io};
   asio::steady_timer retry{io};
   asio::steady_timer prune{io};
-  AcceptBackoff backoff{"relais"};
+  AcceptBackoff backoff{io.get_executor(), "relais", shared.config.accept_settle};
   std::size_t next_worker = 0;
   std::thread thread;
 
@@ -1008,9 +1066,8 @@ std::string tls_error() {
 }  // namespace
 
 core::Result<std::unique_ptr<RelayServer>> RelayServer::start(const RelayConfig& config) {
-  auto impl = std::make_unique<Impl>();
+  auto impl = std::make_unique<Impl>(config);
   Shared& sh = impl->shared;
-  sh.config = config;
   if (config.cert_file || config.key_file) {
     if (!config.cert_file || !config.key_file)
       return std::unexpected(core::Error("relais : il faut le certificat et la clé ensemble"));
@@ -1068,5 +1125,36 @@ std::uint16_t RelayServer::port() const {
 }
 
 std::size_t RelayServer::threads() const { return impl_->shared.workers.size(); }
+
+std::size_t RelayServer::players_within(std::uint64_t descriptors, std::size_t room_size) const {
+  // Besides its links the process holds its standard streams, its listening
+  // socket and, for the acceptor and each thread of links, the system's event
+  // queue, wake-up and timer descriptors.
+  const std::uint64_t own = 16 + 3 * (threads() + 1);
+  if (room_size == 0 || descriptors <= own) return 0;
+  const std::uint64_t rooms =
+      std::min<std::uint64_t>((descriptors - own) / (2 * room_size - 1), impl_->shared.config.max_rooms);
+  return static_cast<std::size_t>(rooms * room_size);
+}
+
+DescriptorLimit raise_descriptor_limit() {
+  DescriptorLimit out;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    out.error = std::strerror(errno);
+    return out;
+  }
+  out.found = limit.rlim_cur;
+  out.now = limit.rlim_cur;
+  if (limit.rlim_cur == limit.rlim_max) return out;
+  rlimit raised = limit;
+  raised.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
+    out.error = std::strerror(errno);
+    return out;
+  }
+  out.now = raised.rlim_cur;
+  return out;
+}
 
 }  // namespace lumo::platform

@@ -92,6 +92,16 @@ void TagAnswer::set_card(const std::optional<net::Card>& card) {
   shared_->own = card;
 }
 
+std::optional<std::vector<std::uint8_t>> answer_query(std::span<const std::uint8_t> datagram,
+                                                      const std::optional<net::Card>& own,
+                                                      const std::filesystem::path& folder) {
+  auto reply = net::reply_to(datagram, own);
+  if (!reply) return std::nullopt;
+  if (auto kept = net::keep_card(folder, reply->received); !kept)
+    std::cerr << fmt::format("rencontre : carte reçue non écrite ({})\n", kept.error().message());
+  return std::move(reply->answer);
+}
+
 std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::filesystem::path& folder) {
   auto io = std::make_unique<asio::io_context>();
   auto socket = std::make_unique<udp::socket>(*io);
@@ -114,12 +124,10 @@ std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::files
         const std::lock_guard lock(shared->mutex);
         own = shared->own;
       }
-      const auto reply = net::reply_to(std::span<const std::uint8_t>(buffer.data(), *n), own);
-      if (!reply) continue;
-      if (auto kept = net::keep_card(folder, reply->received); !kept)
-        std::cerr << fmt::format("rencontre : carte reçue non écrite ({})\n", kept.error().message());
+      const auto answer = answer_query(std::span<const std::uint8_t>(buffer.data(), *n), own, folder);
+      if (!answer) continue;
       boost::system::error_code ignored;
-      socket->send_to(asio::buffer(reply->answer), from, 0, ignored);
+      socket->send_to(asio::buffer(*answer), from, 0, ignored);
     }
   });
   return std::unique_ptr<TagAnswer>(new TagAnswer(std::move(shared), bound.port(), std::move(thread)));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,13 @@ class TagAnswer {
   std::uint16_t port_;
   std::jthread thread_;  // stopped within one 200 ms read when the service is dropped
 };
+
+// What the answer service does with one datagram it receives: the answer to
+// send back, once the card the query carries is kept in `folder` (a card that
+// cannot be kept is said on the error output); none for what it does not answer.
+std::optional<std::vector<std::uint8_t>> answer_query(std::span<const std::uint8_t> datagram,
+                                                      const std::optional<net::Card>& own,
+                                                      const std::filesystem::path& folder);
 
 // Binds the port (0 for any) without address reuse, so a second program on the
 // same machine gets nothing: no service, and no message.

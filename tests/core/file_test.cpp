@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.hpp"
 
@@ -156,6 +157,30 @@ TEST(File, MissingFileNamesThePath) {
   const auto r = read_file(dir / "none.bin");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().to_string(), (dir / "none.bin").string() + " : No such file or directory");
+}
+
+// Whatever a path names, reading it neither waits nor runs without end: only
+// a regular file is read, and never more than one byte past the limit.
+TEST(File, OnlyRegularFilesAreReadAndNeverPastTheLimit) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero");
+  for (const auto& path : {dir / "fifo", dir / "folder", std::filesystem::path("/dev/zero"), dir / "zero"}) {
+    for (const bool bounded : {false, true}) {
+      const auto r = bounded ? read_file(path, 1 << 20) : read_file(path);
+      ASSERT_FALSE(r) << path;
+      EXPECT_EQ(r.error().to_string(), path.string() + " : pas un fichier ordinaire");
+    }
+  }
+  // The system's files give no size: the read stops all the same.
+  const auto maps = read_file("/proc/self/maps", 16);
+  ASSERT_FALSE(maps);
+  EXPECT_EQ(maps.error().to_string(), "/proc/self/maps : fichier trop grand (plus de 16 octets)");
+  ASSERT_TRUE(write_file(dir / "five", std::string_view("12345")));
+  EXPECT_EQ(read_file(dir / "five", 5).value().size(), 5u);
+  EXPECT_EQ(read_file(dir / "five", 4).error().to_string(),
+            (dir / "five").string() + " : fichier trop grand (5 octets, au plus 4)");
 }
 
 }  // namespace

@@ -115,6 +115,17 @@ TEST(Json, DataErrorsNameTheValueAndThePlace) {
       {"{\n  \"count\": 1\n}", "missing field `name` at line 3 column 1"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.error) << c.text;
+
+  // A found string is quoted by its first 64 characters: a message stays
+  // short whatever the file holds.
+  const std::string long_text(100000, 'x');
+  const std::string quoted = std::string(64, 'x') + "…";
+  const auto type_error = error_of(R"({"name": "a", "count": ")" + long_text + R"("})");
+  EXPECT_TRUE(type_error.starts_with("invalid type: string \"" + quoted + "\", expected u32 at line 1 column "))
+      << type_error.substr(0, 200);
+  const auto variant_error = error_of(R"({"name": "a", "inner": {"shade": ")" + long_text + R"("}})");
+  EXPECT_TRUE(variant_error.starts_with("unknown variant `" + quoted + "`, expected one of `Light`"))
+      << variant_error.substr(0, 200);
 }
 
 TEST(Json, SyntaxErrorsNameThePlace) {

@@ -85,5 +85,27 @@ TEST(Utf8, OneSequenceAtATimeAndBack) {
   }
 }
 
+TEST(Utf8, EscapedTextShowsNoControlCharacter) {
+  const struct {
+    std::string_view text, shown;
+  } cases[] = {
+      {"data/é → ok.bin", "data/é → ok.bin"},
+      {"a\x1b[31mb\x07", "a\\x1B[31mb\\x07"},
+      {"cr\rlf\n\x7f", "cr\\x0Dlf\\x0A\\x7F"},
+      {"csi \xC2\x9B"
+       "2J",
+       "csi \\xC2\\x9B2J"},  // a C1 control in UTF-8
+      {"\xff\xe2\x82"
+       "b",
+       "\\xFF\\xE2\\x82b"},  // bytes of no sequence
+      {std::string_view("nul\0!", 5), "nul\\x00!"},
+      {"back\\x1B", "back\\x1B"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(escaped_text(c.text), c.shown) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(escaped_text(escaped_text(c.text)), escaped_text(c.text)) << "escaping again changes nothing";
+  }
+}
+
 }  // namespace
 }  // namespace lumo::core

@@ -56,6 +56,11 @@ const std::vector<std::string> kAssets = {
     "data/text/story.bin",
 };
 
+// The last line of every extraction while the built-in description holds no reference digest.
+constexpr std::string_view kUnchecked =
+    "[INFO] fichiers extraits non comparés à une copie de référence (aucun SHA-1 de référence) : une image abîmée "
+    "peut s'extraire sans erreur";
+
 std::vector<std::string> sample_lines(const ByteVec& image) {
   return {
       fmt::format("LUMORA SAMPL [YKRP01] v1, 0 Mio, SHA-1 {}", sha1_hex(image)),
@@ -88,7 +93,9 @@ TEST(Extract, SampleCartridgeInFolderMode) {
   test::TempDir dir;
   RecordingReporter reporter;
   ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = true, .pack = false, .raw_fs = true}, reporter));
-  EXPECT_EQ(reporter.lines, sample_lines(image));
+  auto expected_lines = sample_lines(image);
+  expected_lines.emplace_back(kUnchecked);
+  EXPECT_EQ(reporter.lines, expected_lines);
 
   std::vector<std::string> expected = {"assets.json",
                                        "banner/icon.png",
@@ -157,6 +164,7 @@ TEST(Extract, PackHoldsExactlyTheFilesOfTheFolderMode) {
 
   auto expected_lines = sample_lines(image);
   expected_lines.push_back(fmt::format("Paquet : 12 fichiers dans {}", (pack / "assets.pak").string()));
+  expected_lines.emplace_back(kUnchecked);
   EXPECT_EQ(pack_report.lines, expected_lines);
   EXPECT_EQ(tree(pack.path()),
             (std::vector<std::string>{"assets.json", "assets.pak", "banner/icon.png", "code/arm7.bin", "code/arm9.bin",
@@ -256,14 +264,16 @@ TEST(Extract, OptionsDecideWhatIsWritten) {
     EXPECT_EQ(tree(dir.path()), (std::vector<std::string>{"banner/icon.png", "code/arm7.bin", "code/arm9.bin",
                                                           "code/overlays/overlay9_0000.bin",
                                                           "code/overlays/overlay9_0001.bin", "manifest.json"}));
-    EXPECT_EQ(reporter.lines.back(), "NitroFS : 8 fichiers, 0.0 Mio");
+    ASSERT_GE(reporter.lines.size(), 2u);
+    EXPECT_EQ(reporter.lines.end()[-2], "NitroFS : 8 fichiers, 0.0 Mio");
+    EXPECT_EQ(reporter.lines.back(), kUnchecked);
   }
   {
     test::TempDir dir;
     RecordingReporter reporter;
     ASSERT_TRUE(extract_rom(image, dir.path(), {.unpack = false, .pack = true, .raw_fs = false}, reporter));
     EXPECT_EQ(core::read_file(dir / "assets.pak").value().size(), 20u);
-    EXPECT_EQ(reporter.lines.back(), fmt::format("Paquet : 0 fichiers dans {}", (dir / "assets.pak").string()));
+    EXPECT_EQ(reporter.lines.end()[-2], fmt::format("Paquet : 0 fichiers dans {}", (dir / "assets.pak").string()));
     EXPECT_FALSE(fs::exists(dir / "assets.json"));
   }
 }
@@ -284,19 +294,53 @@ TEST(Extract, BareImageAndArm7Overlays) {
   EXPECT_NE(manifest.find("\"files\": [],"), std::string::npos);
 }
 
-TEST(Extract, OverlayOfTheWrongSizeStopsAfterTheOnesBefore) {
-  const auto image = RomWriter()
-                         .game_code("YKRP")
-                         .overlay9({0, 0x02100000, 3, 0, 0, 0, 0}, {1, 2, 3})
-                         .overlay9({1, 0x02100000, 5, 0, 0, 0, 0}, {1, 2, 3, 4})
-                         .build();
+// An image that fails half-way, after its files were read and written
+// aside, leaves nothing of its run: a fresh output folder is not made, and an
+// earlier extraction stays as it was, in every mode.
+TEST(Extract, AFailedExtractionLeavesNothingOfItsRun) {
+  const auto failing = [](RomWriter rom) {
+    for (int i = 0; i < 32; ++i)
+      rom.file(fmt::format("data/p/{:02}.bin", i), test::sample_binary(4096, static_cast<std::uint32_t>(i)));
+    return rom.game_code("YKRP").build();
+  };
+  const ByteVec overlay = failing(RomWriter()
+                                      .overlay9({0, 0x02100000, 3, 0, 0, 0, 0}, {1, 2, 3})
+                                      .overlay9({1, 0x02100000, 5, 0, 0, 0, 0}, {1, 2, 3, 4}));
+  // The banner lies past the end: it is read after the code and the files.
+  const ByteVec banner = RomWriter::with_header_word(failing(RomWriter()), 0x068, 0x7FFFFF00);
+  const struct {
+    const ByteVec* image;
+    std::string error;
+  } cases[] = {
+      {&overlay, "overlay 1 : 0x4 octets décompressés, 0x5 attendus"},
+      {&banner, fmt::format("lecture hors limites : 2112 octet(s) à 0x7fffff00, taille {:#x}", banner.size())},
+  };
+  const ExtractOptions modes[] = {{.unpack = true, .pack = false, .raw_fs = true},
+                                  {.unpack = false, .pack = false, .raw_fs = true},
+                                  {.unpack = true, .pack = true, .raw_fs = false}};
   test::TempDir dir;
-  RecordingReporter reporter;
-  const auto r = extract_rom(image, dir.path(), {}, reporter);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), "overlay 1 : 0x4 octets décompressés, 0x5 attendus");
-  EXPECT_EQ(tree(dir.path()),
-            (std::vector<std::string>{"code/arm7.bin", "code/arm9.bin", "code/overlays/overlay9_0000.bin"}));
+  RecordingReporter first;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), dir / "earlier", {.unpack = true, .pack = false, .raw_fs = true}, first));
+  const auto earlier = tree(dir / "earlier");
+  const auto earlier_manifest = text_of(dir / "earlier/manifest.json");
+  for (const auto& c : cases) {
+    for (const auto& mode : modes) {
+      for (const char* out : {"fresh", "earlier"}) {
+        RecordingReporter reporter;
+        const auto r = extract_rom(*c.image, dir / out, mode, reporter);
+        ASSERT_FALSE(r) << out;
+        EXPECT_EQ(r.error().to_string(), c.error);
+      }
+      EXPECT_FALSE(fs::exists(dir / "fresh")) << mode.unpack << mode.pack << mode.raw_fs;
+      std::vector<std::string> left;
+      for (const auto& e : fs::directory_iterator(dir / "earlier")) left.push_back(e.path().filename().string());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"assets", "assets.json", "banner", "code", "fs", "manifest.json"}))
+          << "no staging folder left";
+      EXPECT_EQ(tree(dir / "earlier"), earlier);
+      EXPECT_EQ(text_of(dir / "earlier/manifest.json"), earlier_manifest);
+    }
+  }
 }
 
 TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
@@ -385,8 +429,8 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
       {"sample", folder, "32d1c0bfb44887d12bd73972c3ae4d2ad1484d23"},
       {"sample", raw, "c554c3c983586fb23d2387417ba4fcee539816d4"},
       {"sample", pack, "b0ebaa1761225c94fdfac016fdf84497113c0c8a"},
-      {"tables", folder, "c6220ff0043b4985b143c98362f59adf5b3922eb"},
-      {"tables", pack, "0bf92e3826419db8b48e76a4c8b66e6f2f48ba3b"},
+      {"tables", folder, "7ec54f42afb01147027927c376317649bac679d7"},
+      {"tables", pack, "75b92999212752663b0e2d2c44fee9d8a8742157"},
       {"mixed", full, "b54d9658e6fa32956705fad2aa06bec01acf530b"},
       {"mixed", folder, "45e1f0aac131069f41df8231777e52fc81db9deb"},
       {"mixed", raw, "defdc75cdb4bfb54dbbe1eec0d1052167ee10f6e"},

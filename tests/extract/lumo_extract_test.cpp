@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/file.hpp"
+#include "formats/nds.hpp"
 #include "support/plain_sha1.hpp"
 #include "support/program_run.hpp"
 #include "support/rom_writer.hpp"
@@ -18,6 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Said once at the end of an extraction while no reference digest is built in.
+constexpr std::string_view kUnchecked =
+    "[INFO] fichiers extraits non comparés à une copie de référence (aucun SHA-1 de référence) : une image abîmée "
+    "peut s'extraire sans erreur";
 
 class LumoExtract : public ::testing::Test {
  protected:
@@ -85,7 +91,8 @@ TEST_F(LumoExtract, ModesOfTheCommandLine) {
     const auto r = run(c.args);
     ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
     EXPECT_TRUE(r.out.starts_with("LUMORA SAMPL [YKRP01]")) << r.out;
-    EXPECT_NE(r.out.find("\n\nTerminé en "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(fmt::format("\n{}\n\nTerminé en ", kUnchecked)), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(kUnchecked), r.out.rfind(kUnchecked)) << "said once";
     EXPECT_TRUE(r.out.ends_with(" s -> out\n")) << r.out;
     EXPECT_EQ(exists("out/fs"), c.fs) << c.args;
     EXPECT_EQ(exists("out/assets"), c.assets) << c.args;
@@ -116,6 +123,80 @@ TEST_F(LumoExtract, FailuresAndArgumentErrors) {
   EXPECT_EQ(other.status, 1);
   EXPECT_EQ(other.err, "Error: code jeu ABCD, attendu YKRP (Lumora (édition française))\n");
   EXPECT_FALSE(exists("out"));
+}
+
+// What the extraction refuses, the check refuses too, with the same words:
+// an image cut short (its header whole), a file table past its end, and two
+// files of one path, a name repeated in its folder or two names that differ
+// only in bytes that read as one replacement character. No mode writes
+// anything of them.
+TEST_F(LumoExtract, TheCheckRefusesWhatEveryModeRefuses) {
+  const auto sample = lumo::test::sample_rom();
+  const auto cut = lumo::test::ByteVec(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2));
+  const auto rom = lumo::formats::Rom::parse(sample).value();
+  const auto& header = rom.header();
+  const std::uint32_t past_end = static_cast<std::uint32_t>(sample.size()) + 0x100;
+  const struct {
+    const char* name;
+    lumo::test::ByteVec image;
+    std::string error;
+  } cases[] = {
+      {"cut.nds", cut, ""},
+      {"fnt.nds", lumo::test::RomWriter::with_header_word(sample, 0x040, past_end),
+       fmt::format("lecture hors limites : {} octet(s) à {:#x}, taille {:#x}", header.fnt_size, past_end,
+                   sample.size())},
+      {"twice.nds", lumo::test::RomWriter().game_code("YKRP").file("data/a.bin", {1}).file("data/a.bin", {2}).build(),
+       "data/a.bin : deux fichiers de même nom dans la ROM"},
+      {"lossy.nds",
+       lumo::test::RomWriter()
+           .game_code("YKRP")
+           .file("data/clash\xff.bin", {1})
+           .file("data/clash\xfe.bin", {2})
+           .build(),
+       "data/clash\uFFFD.bin : deux fichiers de même nom dans la ROM"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(lumo::core::write_file(dir_ / c.name, c.image));
+    const auto verify = run(fmt::format("--verify-only {}", c.name));
+    EXPECT_EQ(verify.status, 1) << c.name << "\n" << verify.out;
+    EXPECT_FALSE(verify.out.ends_with("ROM valide.\n")) << c.name;
+    ASSERT_TRUE(verify.err.starts_with("Error: ")) << c.name << "\n" << verify.err;
+    if (!c.error.empty()) {
+      EXPECT_EQ(verify.err, fmt::format("Error: {}\n", c.error)) << c.name;
+    }
+    for (const char* mode : {"", "--no-unpack", "--pack"}) {
+      const auto r = run(fmt::format("{} out {}", c.name, mode));
+      EXPECT_EQ(r.status, 1) << c.name << " " << mode;
+      EXPECT_EQ(r.err, verify.err) << c.name << " " << mode;
+      EXPECT_FALSE(exists("out")) << c.name << " " << mode;
+    }
+  }
+}
+
+// Names from the image reach the terminal escaped: a file the extraction
+// refuses and an archive member it refuses show their control characters
+// as \xNN, in every mode that meets them.
+TEST_F(LumoExtract, NamesWithControlCharactersArePrintedEscaped) {
+  const auto narc = lumo::test::NarcWriter().file("\x1b]0;pwn\x07/..", {1}).file("ok.bin", {2}).build();
+  const auto image = lumo::test::RomWriter()
+                         .game_code("YKRP")
+                         .file("data/bad\x1b[31m\x07\r.bin", {3})
+                         .file("data/a.narc", narc)
+                         .build();
+  ASSERT_TRUE(lumo::core::write_file(dir_ / "names.nds", image));
+  const std::string refused =
+      "[ATTENTION] data/bad\\x1B[31m\\x07\\x0D.bin : chemin refusé « data/bad\\x1B[31m\\x07\\x0D.bin » : "
+      "caractère de contrôle, fichier ignoré\n";
+  const std::string member = "[ATTENTION] data/a.narc : nom de fichier refusé \\x1B]0;pwn\\x07/..\n";
+  for (const char* mode : {"", "--no-unpack", "--pack"}) {
+    fs::remove_all(dir_ / "out");
+    const auto r = run(fmt::format("names.nds out {}", mode));
+    ASSERT_EQ(r.status, 0) << mode << "\n" << r.err;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07\r"), std::string::npos) << mode << "\n" << r.out;
+    EXPECT_NE(r.out.find(refused), std::string::npos) << mode << "\n" << r.out;
+    EXPECT_EQ(r.out.find(member) != std::string::npos, std::string_view(mode) != "--no-unpack") << mode << "\n"
+                                                                                                << r.out;
+  }
 }
 
 // A file and a folder of one name cannot both be written: the image is

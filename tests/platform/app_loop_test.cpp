@@ -3,6 +3,7 @@
 #include "platform/app_loop.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +12,8 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "config/settings.hpp"
 #include "core/file.hpp"
@@ -237,6 +240,67 @@ TEST_F(AppLoop, TheLauncherWindowImportsADroppedImageAndTheScreenOpensOnItsWelco
   ASSERT_TRUE(imported);
   ASSERT_TRUE(title);
   EXPECT_NE(*imported, *title);
+}
+
+// A launcher whose frame signals the program itself, then never ends on its
+// own (a bounded minute, as a stuck frame): only the program's answer to
+// the signals ends it, in a process of its own.
+class SignalledLauncher final : public LauncherView {
+ public:
+  explicit SignalledLauncher(std::vector<int> signals) : signals_(std::move(signals)) {}
+  void handle_event(const void*) override {}
+  core::Result<std::uint8_t> frame(Gfx&, float, std::span<const input::Action>) override {
+    for (const int sig : signals_) ::kill(::getpid(), sig);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return LAUNCHER_QUIT;
+  }
+
+ private:
+  std::vector<int> signals_;
+};
+
+LoopServices signalled(std::vector<int> signals) {
+  LoopServices s = game_services();
+  s.open_launcher = [signals](Gfx&, const LauncherRequest&,
+                              std::shared_ptr<app::PlatformServices>) -> core::Result<std::unique_ptr<LauncherView>> {
+    return std::make_unique<SignalledLauncher>(signals);
+  };
+  return s;
+}
+
+// SIGTERM asks the loop to end after the frame under way; a second signal
+// ends a frame that does not end at once, and so does the grace time after
+// the first one alone.
+TEST_F(AppLoop, SignalsEndAProgramStuckInAFrame) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto stuck = [this](std::vector<int> signals) {
+    const auto r = platform::run(options(), std::make_shared<app::Desktop>(), signalled(std::move(signals)));
+    std::_Exit(r ? 0 : 1);
+  };
+  EXPECT_EXIT(stuck({SIGTERM, SIGINT}), ::testing::KilledBySignal(SIGINT), "lumo : arrêt immédiat");
+  EXPECT_EXIT(stuck({SIGINT, SIGTERM}), ::testing::KilledBySignal(SIGTERM), "lumo : arrêt immédiat");
+  EXPECT_EXIT(stuck({SIGTERM}), ::testing::KilledBySignal(SIGTERM), "lumo : arrêt immédiat");
+}
+
+// Between frames one signal is a quit: the loop ends cleanly, and the
+// program's signals are its own again.
+TEST_F(AppLoop, ASignalBetweenFramesEndsTheLoopCleanly) {
+  Script script;
+  script.codes = {{LAUNCHER_STAY}};
+  LoopServices s = scripted(script);
+  const OpenLauncher inner = s.open_launcher;
+  s.open_launcher = [inner](Gfx& gfx, const LauncherRequest& request, std::shared_ptr<app::PlatformServices> platform) {
+    ::raise(SIGTERM);
+    return inner(gfx, request, std::move(platform));
+  };
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
+  ASSERT_TRUE(platform::run(options(), std::make_shared<app::Desktop>(), s));
+  EXPECT_EQ(script.frames, 0u) << "no frame after the quit";
+  struct sigaction after {};
+  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
+  EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
 TEST_F(AppLoop, MoviesPlayThroughTheSessionsSoundDevice) {

@@ -16,12 +16,14 @@ namespace fs = std::filesystem;
 using Kind = test::PackageMember::Kind;
 
 TEST(LauncherArchive, InstallsAZipAndATarGz) {
-  for (const bool zip : {true, false}) {
+  for (const auto& [zip, from_memory] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
     test::TempDir dir;
     const auto file = dir / (zip ? "p.zip" : "p.tar.gz");
-    test::write_package(file, zip,
-                        {{"lumo-runtime", "programme"}, {"config/", "", Kind::Directory}, {"config/rom.json", "{}"}});
-    auto package = open_package(file, file.filename().string());
+    const std::vector<test::PackageMember> members{
+        {"lumo-runtime", "programme"}, {"config/", "", Kind::Directory}, {"config/rom.json", "{}"}};
+    test::write_package(file, zip, members);
+    auto package = from_memory ? open_package_bytes(test::package_bytes(zip, members), file.filename().string())
+                               : open_package(file, file.filename().string());
     ASSERT_TRUE(package) << package.error().to_string();
     fs::create_directories(dir / "jeu");
     ASSERT_EQ(launcher::install_package(**package, dir / "jeu").value(), std::size_t{2});

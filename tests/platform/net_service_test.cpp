@@ -3,6 +3,7 @@
 #include "platform/net_service.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -269,6 +270,93 @@ TEST(NetRoom, SilentConnectionsAreCappedPerAddressWithoutNewThreads) {
   EXPECT_EQ(closed, peers.size());
 }
 
+// Two silent connections from each of 40 machines, renewed every 2.5 s and made
+// again as soon as the room drops them, hold the table of connections waiting
+// for a `Hello`; a guest from another machine, who sends its `Hello` at once,
+// gets in every time it tries.
+TEST(NetRoom, SilentLinksFromManyAddressesNeverKeepAGuestOut) {
+  Room room;
+  Inbox host(*room.host);
+  const std::uint16_t port = room.host->port();
+  std::atomic<bool> attacking{true};
+  std::atomic<std::size_t> most_held{0};
+  std::thread attacker([&] {
+    std::vector<std::string> machines;
+    for (int a = 1; a <= 40; ++a) machines.push_back(fmt::format("127.0.1.{}", a));
+    std::vector<std::unique_ptr<RawPeer>> links(2 * machines.size());
+    auto renewed = std::chrono::steady_clock::now();
+    while (attacking) {
+      const bool renew = std::chrono::steady_clock::now() - renewed >= 2500ms;
+      if (renew) renewed = std::chrono::steady_clock::now();
+      std::size_t held = 0;
+      for (std::size_t i = 0; i < links.size(); ++i) {
+        auto& link = links[i];
+        if (renew || !link || !link->ok() || link->closed_within(0ms)) {
+          link.reset();
+          link = std::make_unique<RawPeer>(port, machines[i / 2].c_str());
+        } else {
+          ++held;
+        }
+      }
+      most_held = std::max(most_held.load(), held);
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  const auto filled_by = std::chrono::steady_clock::now() + 3000ms;
+  while (most_held < MAX_PENDING_HELLOS && std::chrono::steady_clock::now() < filled_by)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_GE(most_held.load(), MAX_PENDING_HELLOS) << "the silent connections fill the table";
+
+  NetService elsewhere;  // the guest's own program
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const auto next = std::chrono::steady_clock::now() + 500ms;
+    auto guest = join_room(elsewhere, "127.0.0.1", port, fmt::format("G{}", i), {});
+    Inbox g(*guest);
+    EXPECT_TRUE(g.wait<net::event::Welcome>(2000ms));
+    guest->close();
+    EXPECT_TRUE(host.wait<net::event::Left>(2000ms));
+    std::this_thread::sleep_until(next);
+  }
+  attacking = false;
+  attacker.join();
+}
+
+// A full table gives up the place of the oldest connection that has sent nothing
+// for a while; when every one has sent something lately, of the oldest.
+TEST(NetRoom, AFullTableGivesUpTheOldestQuietPlace) {
+  NetOptions patient;
+  patient.hello_timeout = 10'000ms;
+  Room room(patient);
+  const std::uint16_t port = room.host->port();
+  const std::string hello = test::frame_of(net::msg::Hello{4, "Slow", {}});
+  std::vector<std::unique_ptr<RawPeer>> waiting;
+  for (std::size_t i = 0; i < MAX_PENDING_HELLOS; ++i) {
+    waiting.push_back(std::make_unique<RawPeer>(port, fmt::format("127.0.2.{}", 1 + i / 2).c_str()));
+    ASSERT_TRUE(waiting.back()->ok());
+  }
+  std::this_thread::sleep_for(HELLO_QUIET + 200ms);
+  // The oldest is sending its `Hello` slowly, a byte at a time: the next oldest goes.
+  ASSERT_TRUE(waiting[0]->send(hello.substr(0, 1)));
+  std::this_thread::sleep_for(100ms);
+  RawPeer first_newcomer(port, "127.0.3.1");
+  EXPECT_TRUE(waiting[1]->closed_within(2000ms));
+  EXPECT_FALSE(waiting[0]->closed_within(100ms));
+
+  // Every one has just sent a byte: the oldest goes.
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    if (i != 1) {
+      ASSERT_TRUE(waiting[i]->send(hello.substr(1, 1)));
+    }
+  }
+  ASSERT_TRUE(first_newcomer.send(hello.substr(0, 1)));
+  std::this_thread::sleep_for(100ms);
+  RawPeer second_newcomer(port, "127.0.3.2");
+  EXPECT_TRUE(waiting[0]->closed_within(2000ms));
+  for (std::size_t i = 2; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->closed_within(0ms)) << i;
+  EXPECT_FALSE(first_newcomer.closed_within(0ms));
+}
+
 // Two guests with names of 600 KB: a room keeps ten characters of each, so a
 // third guest's `Welcome` stays small, reaches it, and lists everyone.
 TEST(NetRoom, NamesAreKeptToACardsLength) {
@@ -335,12 +423,14 @@ TEST(NetRoom, MessageTooLargeToSendEndsItsLinkAndSaysSo) {
 }
 
 // Out of descriptors, for the process (EMFILE) or the whole system (ENFILE):
-// the room does not spin on its listening socket, says so once, and takes the
-// guest that waited once descriptors are back.
+// the room does not spin on its listening socket, says so once, takes the guest
+// that waited once descriptors are back, and says so once it has settled.
 TEST(NetRoom, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
   for (const int error : {EMFILE, ENFILE}) {
     SCOPED_TRACE(error);
-    Room room;
+    NetOptions options;
+    options.accept_settle = 1500ms;
+    Room room(options);
     Inbox host(*room.host);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const std::uint16_t port = room.host->port();
@@ -357,17 +447,20 @@ TEST(NetRoom, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
       std::this_thread::sleep_for(1000ms);
       used = test::process_cpu_ms() - before;
     }
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
-    const std::string line = "réseau : plus de ressources pour une nouvelle connexion";
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
     // With descriptors again, the waiting guest is taken.
     const std::string hello = test::frame_of(net::msg::Hello{4, "Late", {}});
     ASSERT_EQ(::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL), static_cast<ssize_t>(hello.size()));
     auto joined = host.wait<net::event::Joined>();
+    std::this_thread::sleep_for(options.accept_settle + 500ms);
+    const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->player.name, "Late");
+    EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
+    for (const std::string line : {"réseau : plus de ressources pour une nouvelle connexion",
+                                   "réseau : ressources revenues : les connexions sont de nouveau acceptées"}) {
+      EXPECT_NE(err.find(line), std::string::npos) << err;
+      EXPECT_EQ(err.find(line), err.rfind(line)) << err;
+    }
     ::close(fd);
   }
 }

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -263,8 +264,8 @@ struct RawPair {
   std::unique_ptr<RawWs> host;
 };
 
-std::optional<RawPair> pair(std::uint16_t port, RawRoom& room) {
-  RawPair p{join(port, room.code), std::make_unique<RawWs>(port)};
+std::optional<RawPair> pair(std::uint16_t port, RawRoom& room, const char* from = "127.0.0.1") {
+  RawPair p{join(port, room.code, from), std::make_unique<RawWs>(port, from)};
   auto guest = room.control->control();
   if (!guest || net::message_kind(*guest) != "guest") return std::nullopt;
   const net::json::Value* slot = guest->find("slot");
@@ -281,6 +282,44 @@ bool soon(F f, std::chrono::milliseconds limit = 3000ms) {
   while (!f())
     if (std::chrono::steady_clock::now() >= deadline) return false;
   return true;
+}
+
+// A link's bytes come in whatever pieces the network cuts them into: a frame
+// is taken once all its bytes are there, its masking key included, and not before.
+TEST(RelayLinks, FrameCutAnywhereIsTakenOnceWhole) {
+  using Kind = LinkReader::Frame::Kind;
+  const std::string text = net::open_message("Salon de Ana");
+  const std::vector<std::string> frames = {test::client_frame(1, text), test::client_frame(2, ""),
+                                           test::client_frame(2, std::string(200, 'x'))};
+  for (const std::string& frame : frames) {
+    for (std::size_t cut = 1; cut < frame.size(); ++cut) {
+      SCOPED_TRACE(fmt::format("{} octets, coupée à {}", frame.size(), cut));
+      LinkReader reader;
+      reader.append(test::UPGRADE_REQUEST);
+      ASSERT_TRUE(reader.upgrade().value().upgraded);
+      reader.append(std::string_view(frame).substr(0, cut));
+      EXPECT_EQ(reader.next().kind, Kind::None);
+      EXPECT_EQ(reader.pending(), cut);
+      reader.append(std::string_view(frame).substr(cut));
+      const auto f = reader.next();
+      ASSERT_EQ(f.kind, Kind::Message);
+      EXPECT_EQ(f.binary, frame[0] == '\x82');
+      EXPECT_EQ(f.data.size(), frame.size() - (frame.size() > 131 ? 8 : 6));
+      EXPECT_EQ(reader.pending(), 0u);
+    }
+  }
+}
+
+TEST(RelayLinks, FrameHeadAheadOfItsKeyWaitsForIt) {
+  auto server = relay();
+  ASSERT_TRUE(server);
+  RawWs link(server->port());
+  ASSERT_TRUE(link.ok());
+  const std::string frame = test::client_frame(1, net::open_message("S"));
+  ASSERT_TRUE(link.send_raw(frame.substr(0, 2)));
+  std::this_thread::sleep_for(100ms);  // the relay reads the head alone
+  ASSERT_TRUE(link.send_raw(frame.substr(2)));
+  EXPECT_EQ(reply(link), "opened");
 }
 
 TEST(RelayLimits, LinksAndJoinsPerAddress) {
@@ -504,47 +543,70 @@ TEST(Relay, FloodsAreCutWhileAnHonestPairTalks) {
 }
 
 // Out of descriptors, for the process (EMFILE) or the whole system (ENFILE):
-// the relay does not spin on its listening socket, says so once, and takes the
-// connections that waited once descriptors are back.
-TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOnce) {
+// the relay does not spin on its listening socket, takes the connections that
+// waited once descriptors are back, and says so once when it runs out, however
+// often it runs out again before it has recovered, and once when it has.
+TEST(Relay, AcceptWithoutDescriptorsWaitsAndSaysSoOncePerEpisode) {
+  const std::string request =
+      "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
   for (const int error : {EMFILE, ENFILE}) {
     SCOPED_TRACE(error);
-    auto server = relay();
+    RelayConfig config = on_threads();
+    config.accept_settle = 1500ms;
+    auto server = relay(config);
     ASSERT_TRUE(server);
-    std::vector<int> fds;
-    for (int i = 0; i < 4; ++i) fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
-    const std::uint16_t port = server->port();
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(server->port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto connect_all = [&](std::vector<int>& fds, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) {
+        fds.push_back(::socket(AF_INET, SOCK_STREAM, 0));
+        ASSERT_EQ(::connect(fds.back(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+      }
+    };
+    // With descriptors again, the waiting connections are taken.
+    const auto taken = [&](std::vector<int>& fds) {
+      for (const int fd : fds) {
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+        timeval wait{3, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        char answer[13] = {};
+        EXPECT_EQ(::recv(fd, answer, 12, MSG_WAITALL), 12);
+        EXPECT_STREQ(answer, "HTTP/1.1 101");
+        ::close(fd);
+      }
+      fds.clear();
+    };
     testing::internal::CaptureStderr();
+    std::vector<int> fds;
     double used = 0;
     {
       test::AcceptFails none(error);
-      sockaddr_in addr{};
-      addr.sin_family = AF_INET;
-      addr.sin_port = htons(port);
-      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      for (const int fd : fds) ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+      connect_all(fds, 4);
       const double before = test::process_cpu_ms();
       std::this_thread::sleep_for(1000ms);
       used = test::process_cpu_ms() - before;
     }
+    taken(fds);
+    // Out again before the relay has settled: the same episode.
+    {
+      test::AcceptFails again(error);
+      connect_all(fds, 1);
+      std::this_thread::sleep_for(300ms);
+    }
+    taken(fds);
+    std::this_thread::sleep_for(config.accept_settle + 500ms);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(used, 200.0) << "processor time in ms over one second without descriptors";
-    const std::string line = "relais : plus de ressources pour une nouvelle connexion";
-    EXPECT_EQ(err.find(line), err.rfind(line)) << err;
-    EXPECT_NE(err.find(line), std::string::npos) << err;
-    // With descriptors again, the waiting connections are taken.
-    const std::string request =
-        "GET / HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
-    for (const int fd : fds) {
-      ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-      timeval wait{3, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-      char answer[13] = {};
-      EXPECT_EQ(::recv(fd, answer, 12, MSG_WAITALL), 12);
-      EXPECT_STREQ(answer, "HTTP/1.1 101");
-      ::close(fd);
-    }
+    const std::string out = "relais : plus de ressources pour une nouvelle connexion";
+    const std::string back = "relais : ressources revenues : les connexions sont de nouveau acceptées";
+    EXPECT_NE(err.find(out), std::string::npos) << err;
+    EXPECT_EQ(err.find(out), err.rfind(out)) << err;
+    EXPECT_NE(err.find(back), std::string::npos) << err;
+    EXPECT_EQ(err.find(back), err.rfind(back)) << err;
+    EXPECT_GT(err.find(back), err.find(out)) << err;
   }
 }
 
@@ -592,6 +654,107 @@ TEST(Relay, ProgramServesUntilStopped) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(room.inbox->wait<net::event::RelayLost>());
   EXPECT_TRUE(b.wait<net::event::Closed>());
+}
+
+// The relay program started under the common soft limit of 1,024 open files
+// raises it to the hard limit, says what that holds, and pairs 1,000 players:
+// 500 rooms of a host and a guest, from 125 machines so that none passes the
+// limits of one address, on 1,500 links.
+TEST(Relay, ProgramTakesTheDescriptorsItNeeds) {
+  constexpr std::size_t ROOMS = 500;
+  constexpr rlim_t SOFT = 1024;
+  // The relay's links and this process's ends of them, each with some to spare.
+  constexpr rlim_t NEEDED = 3 * ROOMS + 200;
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < NEEDED)
+    GTEST_SKIP() << "the hard limit of open files, " << own.rlim_max << ", is below the " << NEEDED
+                 << " this test needs";
+  struct Restore {
+    rlimit was;
+    ~Restore() { ::setrlimit(RLIMIT_NOFILE, &was); }
+  } restore{own};
+  rlimit mine = own;
+  mine.rlim_cur = std::max(own.rlim_cur, NEEDED);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &mine), 0);
+
+  int out[2];
+  int err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe(err), 0);
+  std::string program = LUMO_RELAY_PROGRAM;
+  std::vector<std::string> args{program, "--listen", "127.0.0.1:0", "--print-port", "--threads", "2"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const rlimit common{SOFT, own.rlim_max};
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only plain system calls between fork and exec.
+    ::setrlimit(RLIMIT_NOFILE, &common);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  const auto read_line = [](int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  };
+  const std::string port_line = read_line(out[0]);
+  const std::string start_line = read_line(err[0]);
+  ::close(out[0]);
+  struct Stop {
+    pid_t child;
+    int err;
+    std::string rest;
+    // Ends the relay and gathers what it said after its first line.
+    void operator()() {
+      if (child <= 0) return;
+      ::kill(child, SIGTERM);
+      char buf[4096];
+      for (ssize_t n; (n = ::read(err, buf, sizeof buf)) > 0;) rest.append(buf, static_cast<std::size_t>(n));
+      ::close(err);
+      ::waitpid(child, nullptr, 0);
+      child = 0;
+    }
+    ~Stop() { (*this)(); }
+  } stop{child, err[0], {}};
+  ASSERT_FALSE(port_line.empty()) << start_line;
+  EXPECT_TRUE(start_line.starts_with(
+      fmt::format("relais : descripteurs {} au plus (limite relevée de {}) : de quoi tenir ", own.rlim_max, SOFT)))
+      << start_line;
+  EXPECT_NE(start_line.find(" joueurs en salons de deux, "), std::string::npos) << start_line;
+  const auto port = static_cast<std::uint16_t>(std::stoi(port_line));
+
+  std::vector<RawRoom> rooms;
+  std::vector<RawPair> pairs;
+  for (std::size_t i = 0; i < ROOMS; ++i) {
+    const std::string machine = fmt::format("127.0.4.{}", 1 + i / 4);
+    auto room = open_room(port, machine.c_str());
+    ASSERT_TRUE(room) << "room " << i;
+    auto p = pair(port, *room, machine.c_str());
+    ASSERT_TRUE(p) << "room " << i;
+    rooms.push_back(std::move(*room));
+    pairs.push_back(std::move(*p));
+  }
+  // Every pair carries its room's bytes, all links open at once.
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::string bytes = fmt::format("salon {}", i);
+    ASSERT_TRUE(pairs[i].joiner->send_binary(bytes)) << i;
+    auto f = pairs[i].host->receive();
+    ASSERT_TRUE(f) << i;
+    EXPECT_EQ(f->payload, bytes);
+  }
+  stop();
+  EXPECT_EQ(stop.rest.find("plus de ressources"), std::string::npos) << stop.rest;
 }
 
 }  // namespace

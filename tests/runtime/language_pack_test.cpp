@@ -200,9 +200,10 @@ TEST(LanguagePack, ANewPackOfTheSampleCartridgeReproducesItsTables) {
     // The documents are really read: a changed text changes the table that a new store reads.
     const fs::path talk = made->dir / "text/data/msg/talk_fr.nat.json";
     std::string document = game.read(talk);
-    const std::size_t at = document.find("Bienvenue a Lumora !");
+    const std::string greeting = "Bienvenue à Lumora !";
+    const std::size_t at = document.find(greeting);
     ASSERT_NE(at, std::string::npos) << document;
-    document.replace(at, 20, "Salut");
+    document.replace(at, greeting.size(), "Salut");
     game.write(talk, document);
     auto fresh = Assets::create("build/extracted/assets");
     ASSERT_TRUE(fresh);

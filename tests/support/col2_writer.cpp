@@ -1,5 +1,7 @@
 #include "support/col2_writer.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <utility>
 
@@ -13,6 +15,36 @@ Col2Triangle flat_triangle(std::array<std::int16_t, 2> a, std::array<std::int16_
   t.vertices = {{{a[0], y, a[1]}, {b[0], y, b[1]}, {c[0], y, c[1]}}};
   t.attribute = attribute;
   return t;
+}
+
+std::array<Col2Triangle, 2> wall_triangles(std::array<std::int16_t, 2> a, std::array<std::int16_t, 2> b,
+                                           std::int16_t height) {
+  // The normal, level, to the left of the way from a to b.
+  const double dx = b[0] - a[0];
+  const double dz = b[1] - a[1];
+  const double len = std::max(std::hypot(dx, dz), 1.0);
+  const std::array<std::int16_t, 3> n{static_cast<std::int16_t>(std::lround(dz / len * 4096.0)), 0,
+                                      static_cast<std::int16_t>(std::lround(-dx / len * 4096.0))};
+  Col2Triangle low;
+  low.vertices = {{{a[0], 0, a[1]}, {b[0], 0, b[1]}, {b[0], height, b[1]}}};
+  low.normal = n;
+  Col2Triangle high;
+  high.vertices = {{{a[0], 0, a[1]}, {b[0], height, b[1]}, {a[0], height, a[1]}}};
+  high.normal = n;
+  return {low, high};
+}
+
+Col2Writer& Col2Writer::ring_walls(std::int16_t half, std::int16_t height) {
+  const auto m = static_cast<std::int16_t>(-half);
+  const std::array<std::array<std::int16_t, 2>, 4> corners{{{m, m}, {half, m}, {half, half}, {m, half}}};
+  std::vector<std::uint16_t>& listed = cells_[0];
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    for (const Col2Triangle& t : wall_triangles(corners[k], corners[(k + 1) % corners.size()], height)) {
+      listed.push_back(static_cast<std::uint16_t>(triangles_.size()));
+      triangles_.push_back(t);
+    }
+  }
+  return *this;
 }
 
 Col2Writer& Col2Writer::kind(std::uint32_t v) {

@@ -27,6 +27,11 @@ struct Col2Triangle {
 Col2Triangle flat_triangle(std::array<std::int16_t, 2> a, std::array<std::int16_t, 2> b, std::array<std::int16_t, 2> c,
                            std::int16_t y, std::uint32_t attribute = 0);
 
+// The two triangles of an upright wall from raw (x, z) corner a to b, from
+// y = 0 up to raw `height`.
+std::array<Col2Triangle, 2> wall_triangles(std::array<std::int16_t, 2> a, std::array<std::int16_t, 2> b,
+                                           std::int16_t height);
+
 class Col2Writer {
  public:
   // Where each part lies in the built file.
@@ -47,6 +52,9 @@ class Col2Writer {
   // The header values no query uses, at offsets 10, 14, 16, 18 and 26.
   Col2Writer& kept(std::int16_t at_10, std::int16_t at_14, std::int16_t at_16, std::int16_t at_18, std::uint16_t at_26);
   Col2Writer& triangle(const Col2Triangle& t);
+  // Walls around the square of raw half side `half` about the origin, each
+  // `height` high, listed in cell 0 after the triangles given before.
+  Col2Writer& ring_walls(std::int16_t half, std::int16_t height);
   // The triangle numbers a cell lists, in order.
   Col2Writer& cell(std::uint64_t cell, std::vector<std::uint16_t> triangles);
   // A ground record (kind 3 files keep them).

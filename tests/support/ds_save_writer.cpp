@@ -78,11 +78,19 @@ DsSaveWriter& DsSaveWriter::pocket(std::size_t slot, std::size_t m, std::array<s
   return *this;
 }
 
+void seal_slot(std::span<std::uint8_t> file, std::size_t slot) {
+  const auto s = file.subspan(slot * 0x8000, 0x8000);
+  const auto put = [&](std::size_t at, std::uint32_t crc) {
+    for (std::size_t i = 0; i < 4; ++i) s[at + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  };
+  put(0x10, bitwise_crc32(s.subspan(0x14, 0x10)));
+  put(0x24, bitwise_crc32(s.subspan(0x28, 92)));
+  put(0x84, bitwise_crc32(s.subspan(0x88, 28508)));
+}
+
 DsSaveWriter& DsSaveWriter::seal(std::size_t slot) {
-  const auto s = std::span(data_).subspan(slot * 0x8000, 0x8000);
-  u32(slot, 0x10, bitwise_crc32(s.subspan(0x14, 0x10)));
-  u32(slot, 0x24, bitwise_crc32(s.subspan(0x28, 92)));
-  return u32(slot, 0x84, bitwise_crc32(s.subspan(0x88, 28508)));
+  seal_slot(data_, slot);
+  return *this;
 }
 
 DsSaveWriter one_hero_save() {

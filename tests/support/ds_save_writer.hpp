@@ -36,6 +36,9 @@ struct DsCharacter {
   std::int16_t height = 4096;
 };
 
+// Computes the three checksums of slot `slot` of a file that holds it whole.
+void seal_slot(std::span<std::uint8_t> file, std::size_t slot);
+
 class DsSaveWriter {
  public:
   explicit DsSaveWriter(std::size_t slots = 2);

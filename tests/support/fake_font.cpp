@@ -31,6 +31,19 @@ float FakeFont::width(std::string_view line, float px) const {
   return static_cast<float>(code_points(line)) * advance_ * px;
 }
 
+void FakeFont::prefix_widths(std::string_view line, std::string_view tail, float px,
+                             const std::function<bool(std::size_t, float)>& each) const {
+  const std::size_t extra = code_points(tail);
+  std::size_t count = 0;
+  if (!each(0, static_cast<float>(extra) * advance_ * px)) return;
+  const auto continues = [&](std::size_t i) { return (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80; };
+  for (std::size_t end = 1; end <= line.size(); ++end) {
+    if (!continues(end - 1)) ++count;
+    if (end < line.size() && continues(end)) continue;
+    if (!each(end, static_cast<float>(count + extra) * advance_ * px)) return;
+  }
+}
+
 gfx::Image FakeFont::render(std::string_view text, float px, gfx::Rgb color) const {
   rendered.emplace_back(text);
   float widest = 0.0f;

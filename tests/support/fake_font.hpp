@@ -16,6 +16,8 @@ class FakeFont : public gfx::Font {
   explicit FakeFont(float advance = 0.5f, bool bitmap = false) : advance_(advance), bitmap_(bitmap) {}
 
   float width(std::string_view line, float px) const override;
+  void prefix_widths(std::string_view line, std::string_view tail, float px,
+                     const std::function<bool(std::size_t, float)>& each) const override;
   gfx::Image render(std::string_view text, float px, gfx::Rgb color) const override;
   std::vector<std::string> wrap(std::string_view text, float px, float max_width) const override;
   gfx::LineMetrics line_metrics(float px) const override { return {0.8f * px, -0.2f * px, px}; }

@@ -29,9 +29,7 @@ RawWs::RawWs(std::uint16_t port, const char* from, bool upgrade) {
     ok_ = true;
     return;
   }
-  if (!send_raw("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"))
-    return;
+  if (!send_raw(UPGRADE_REQUEST)) return;
   const auto deadline = Clock::now() + std::chrono::seconds(5);
   while (in_.find("\r\n\r\n") == std::string::npos)
     if (!fill(deadline)) return;
@@ -53,7 +51,7 @@ bool RawWs::send_raw(std::string_view bytes) {
   return true;
 }
 
-bool RawWs::send_frame(std::uint8_t opcode, std::string_view payload, bool fin) {
+std::string client_frame(std::uint8_t opcode, std::string_view payload, bool fin) {
   std::string f;
   f.push_back(static_cast<char>((fin ? 0x80 : 0) | opcode));
   const std::size_t n = payload.size();
@@ -70,7 +68,11 @@ bool RawWs::send_frame(std::uint8_t opcode, std::string_view payload, bool fin) 
   const char key[4] = {0x12, 0x34, 0x56, 0x78};
   f.append(key, 4);
   for (std::size_t i = 0; i < n; ++i) f.push_back(static_cast<char>(payload[i] ^ key[i & 3]));
-  return send_raw(f);
+  return f;
+}
+
+bool RawWs::send_frame(std::uint8_t opcode, std::string_view payload, bool fin) {
+  return send_raw(client_frame(opcode, payload, fin));
 }
 
 bool RawWs::fill(Clock::time_point deadline) {

@@ -13,6 +13,13 @@
 
 namespace lumo::test {
 
+// The upgrade request a client starts a link with.
+inline constexpr std::string_view UPGRADE_REQUEST =
+    "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+// One masked frame, as a client sends it.
+std::string client_frame(std::uint8_t opcode, std::string_view payload, bool fin = true);
+
 class RawWs {
  public:
   // Connects to 127.0.0.1:`port` from the loopback address `from` and, with

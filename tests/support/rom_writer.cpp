@@ -295,6 +295,15 @@ ByteVec RomWriter::build() const {
   return w.take();
 }
 
+ByteVec RomWriter::with_header_word(ByteVec image, std::size_t offset, std::uint32_t value) {
+  if (image.size() < 0x200 || offset + 4 > 0x15E) throw std::invalid_argument("with_header_word: not a header word");
+  for (std::size_t i = 0; i < 4; ++i) image[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  const auto crc = formats::crc16_modbus(std::span(image).first(0x15E));
+  image[0x15E] = static_cast<std::uint8_t>(crc);
+  image[0x15F] = static_cast<std::uint8_t>(crc >> 8);
+  return image;
+}
+
 NarcWriter& NarcWriter::file(std::string name, ByteVec data) {
   files_.emplace_back(std::move(name), std::move(data));
   return *this;

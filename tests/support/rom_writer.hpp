@@ -105,6 +105,10 @@ class RomWriter {
 
   ByteVec build() const;
 
+  // `image` with the header word at `offset` set to `value` and the header
+  // checksum made right again: an image whose header points elsewhere.
+  static ByteVec with_header_word(ByteVec image, std::size_t offset, std::uint32_t value);
+
  private:
   struct Over {
     OverlayRow row;

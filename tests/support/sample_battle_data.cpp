@@ -232,7 +232,7 @@ void add_sample_battle_files(RomWriter& rom) {
   // The new species' models: the bat dark violet, the wolf grey, the golem stone-coloured and tall.
   for (auto& [path, bytes] : monster_model_files("m007", 10.0F, 6.0F, {14, 4, 18})) rom.file(path, std::move(bytes));
   for (auto& [path, bytes] : monster_model_files("m015", 12.0F, 9.0F, {16, 16, 18})) rom.file(path, std::move(bytes));
-  for (auto& [path, bytes] : monster_model_files("m020", 14.0F, 16.0F, {20, 18, 12})) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : monster_model_files("m020", 14.0F, 15.5F, {20, 18, 12})) rom.file(path, std::move(bytes));
 }
 
 }  // namespace lumo::test

@@ -119,7 +119,7 @@ std::map<std::string, std::vector<std::uint8_t>> sample_bone_scene_files() {
   files[carrier + "/swing.nsbca"] = swing();
   files[carrier + "/stand.nsbca"] = still_animation("stand", 5);
   const std::string piece = "data/chara_sub/s311.chr";
-  files[piece + "/s311.nsbmd"] = upright_model({"root"}, 12.0F, 16.0F, {0, 0, 31});
+  files[piece + "/s311.nsbmd"] = upright_model({"root"}, 12.0F, 15.5F, {0, 0, 31});
   files[piece + "/stand.nsbca"] = still_animation("stand", 1);
 
   CfgBinWriter list;

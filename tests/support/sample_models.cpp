@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -73,6 +74,8 @@ std::vector<std::uint8_t> weapon_places() {
 
 std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
                                         std::array<unsigned, 3> rgb) {
+  // Half of 16 units is 32768 in fx16, one past the largest coordinate.
+  if (!(height < 16.0F)) throw std::invalid_argument("upright_model: model too tall");
   ModelDesc m;
   m.name = nodes.front();
   for (const std::string& name : nodes) {

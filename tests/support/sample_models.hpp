@@ -44,7 +44,8 @@ inline constexpr std::array<std::uint8_t, 3> SAMPLE_RAT_RGB{198, 115, 49};
 inline constexpr std::uint32_t SAMPLE_SPARK = 1'000'001;
 
 // An upright model of `nodes` named nodes (the first the root) drawing two
-// crossed quads of `width` × `height` model units (at most 16 units high),
+// crossed quads of `width` × `height` model units (below 16 units high, which the
+// stored half-size coordinates hold; a taller model throws),
 // standing on its origin, in 5-bit colour (r, g, b).
 std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
                                         std::array<unsigned, 3> rgb);

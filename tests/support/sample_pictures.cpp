@@ -7,12 +7,14 @@
 
 #include "support/bmd0_writer.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/sample_art.hpp"
 #include "support/sample_models.hpp"
 #include "support/sample_words.hpp"
+#include "support/solid_writer.hpp"
 #include "support/spr_writer.hpp"
 
 namespace lumo::test {
@@ -21,7 +23,51 @@ namespace {
 
 constexpr std::array<const char*, 5> kLanguages{"de", "en", "es", "fr", "it"};
 
+// A chest: its body, then its lid on a hinge along the body's back top edge
+// (the last node, which opening turns), a gold band and latch at the front.
+ModelDesc chest_model(std::array<unsigned, 3> wood, std::array<unsigned, 3> lid) {
+  constexpr std::array<unsigned, 3> kGold{31, 25, 4};
+  return solid_model("chest", {{.name = "body",
+                                .solids = {{{-4.0F, 0.0F, -3.0F}, {4.0F, 4.0F, 3.0F}, wood},
+                                           {{-4.2F, 2.6F, -3.2F}, {4.2F, 3.2F, 3.2F}, kGold}}},
+                               {.name = "lid",
+                                .at = {0.0F, 4.0F, -3.0F},
+                                .solids = {{{-4.0F, 0.0F, 0.0F}, {4.0F, 2.2F, 6.0F}, lid},
+                                           {{-0.8F, -1.0F, 5.9F}, {0.8F, 1.0F, 6.5F}, kGold}}}});
+}
+
 }  // namespace
+
+std::map<std::string, ByteVec> treasure_model_files() {
+  std::map<std::string, ByteVec> files;
+  files["T00GDS01.nsbmd"] = bmd0_file({chest_model({17, 9, 3}, {22, 11, 4})});
+  files["T00GDS02.nsbmd"] = bmd0_file({chest_model({4, 8, 20}, {6, 12, 26})});
+  // The pot: a round-bellied jar of terracotta, stacked from boxes.
+  constexpr std::array<unsigned, 3> kClay{27, 13, 6};
+  files["T00GDS03.nsbmd"] = bmd0_file({solid_model("pot", {{.solids = {
+                                                                {{-2.5F, 0.0F, -2.5F}, {2.5F, 1.0F, 2.5F}, kClay},
+                                                                {{-3.5F, 1.0F, -3.5F}, {3.5F, 5.0F, 3.5F}, kClay},
+                                                                {{-2.0F, 5.0F, -2.0F}, {2.0F, 6.4F, 2.0F}, kClay},
+                                                                {{-2.7F, 6.4F, -2.7F}, {2.7F, 7.0F, 2.7F}, {22, 10, 4}},
+                                                            }}})});
+  // The barrel: staves with two dark hoops.
+  constexpr std::array<unsigned, 3> kHoop{8, 6, 4};
+  files["T00GDS04.nsbmd"] =
+      bmd0_file({solid_model("barrel", {{.solids = {
+                                             {{-3.0F, 0.0F, -3.0F}, {3.0F, 7.0F, 3.0F}, {21, 13, 6}},
+                                             {{-3.2F, 1.2F, -3.2F}, {3.2F, 1.8F, 3.2F}, kHoop},
+                                             {{-3.2F, 5.2F, -3.2F}, {3.2F, 5.8F, 3.2F}, kHoop},
+                                         }}})});
+  // The sparkle of a gathering point: a small bright star, drawn facing the
+  // camera, with its motion "0".
+  constexpr std::array<unsigned, 3> kStar{31, 31, 12};
+  files["ev999990300.chr/ev999990300.nsbmd"] =
+      bmd0_file({solid_model("sparkle", {{.solids = {{{-1.0F, 0.0F, -0.2F}, {1.0F, 8.0F, 0.2F}, kStar},
+                                                     {{-4.0F, 3.0F, -0.2F}, {4.0F, 5.0F, 0.2F}, kStar},
+                                                     {{-2.0F, 2.0F, -0.3F}, {2.0F, 6.0F, 0.3F}, {31, 31, 28}}}}})});
+  files["ev999990300.chr/0.nsbca"] = still_animation("0", 1);
+  return files;
+}
 
 ByteVec white_sheet(std::size_t frames, std::uint16_t w, std::uint16_t h) {
   SprWriter writer;
@@ -294,11 +340,16 @@ void add_interface_pictures(RomWriter& rom) {
   rom.file("data/ani/d_w007.spr", sword_icon_sheet());
 
   NarcWriter icons;
-  for (int i = 1; i <= 4; ++i) icons.file(fmt::format("T00GDS{:02}.nsbmd", i), plain_model_file());
+  const auto models = treasure_model_files();
+  // The archive's own files first, then those of its folders.
+  for (const auto& [name, bytes] : models)
+    if (!name.contains('/')) icons.file(name, bytes);
   for (const char* name : {"tsubo_01", "tsubo_02", "taru_01", "taru_02"})
     icons.file(fmt::format("{}.spr", name), white_sheet(4, 16, 8));
   // The coffin a fallen companion follows as: low and brown.
   icons.file("kanoke.nsbmd", upright_model({"root"}, 6.0F, 4.0F, {20, 10, 4}));
+  for (const auto& [name, bytes] : models)
+    if (name.contains('/')) icons.file(name, bytes);
   rom.file("data/bin/icon.nsarc", icons.build());
 }
 
@@ -338,7 +389,37 @@ Canvas title_bottom(int hour) {
   return c;
 }
 
+// The picture of the sample's one dig spot ("ab"), shown on the top screen
+// while its map is followed: the village drawn from above on parchment, 10
+// pixels a unit around its centre, its fence, its three gates, and a red
+// cross on the spot (-1, 0, -1.5).
+Canvas treasure_map_picture() {
+  constexpr int kScale = 10;
+  const auto px = [](float x) { return 128 + static_cast<int>(x * kScale); };
+  const auto py = [](float z) { return 96 + static_cast<int>(z * kScale); };
+  Canvas c(256, 192);
+  c.gradient(0, 0, 256, 192, rgb(236, 214, 160), rgb(206, 176, 118));
+  c.frame(4, 4, 248, 184, 3, rgb(120, 84, 44));
+  const std::uint16_t ink = rgb(96, 64, 36);
+  c.frame(px(-8), py(-8), 16 * kScale, 16 * kScale, 2, ink);
+  // The gates: gaps in the fence, and the door's exit on the east.
+  for (const auto& [x, z] : {std::pair{0.0F, -6.0F}, {6.5F, 0.0F}, {0.0F, 7.3F}})
+    c.fill(px(x) - 6, py(z) - 6, 12, 12, rgb(160, 120, 72));
+  // The cross on the spot.
+  const int sx = px(-1.0F);
+  const int sz = py(-1.5F);
+  for (int k = -7; k <= 7; ++k) {
+    c.fill(sx + k - 1, sz + k - 1, 3, 3, rgb(200, 24, 24));
+    c.fill(sx + k - 1, sz - k - 1, 3, 3, rgb(200, 24, 24));
+  }
+  return c;
+}
+
 }  // namespace
+
+void add_treasure_map_pictures(RomWriter& rom) {
+  rom.file("data/pack_crv/minimapt.gp2", Gpc2Writer().file("ab.pac", screen_pac("ab", treasure_map_picture())).build());
+}
 
 void add_title_screens(RomWriter& rom) {
   const auto picture = [](const std::string& name) {

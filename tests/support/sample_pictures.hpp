@@ -6,8 +6,9 @@
 //   data/ani/spr_eq.pac               cells "eq_curs1-4", "eq_curs11-14", "eq_curs21-24", "eq_e_mark_LL"
 //   data/ani/tmuo.gp2/tmuo_LL.pac     five cells
 //   data/ani/d_b001.spr               a "d_" sheet
-//   data/bin/icon.nsarc               the pot and barrel models T00GDS01-04 and their
-//                                     breaking animations tsubo_01/02, taru_01/02, the coffin kanoke
+//   data/bin/icon.nsarc               the chest, pot and barrel models T00GDS01-04, their
+//                                     breaking animations tsubo_01/02, taru_01/02, the coffin
+//                                     kanoke and the gathering points' sparkle ev999990300.chr
 //   data/menu/nintendo.pac, bg_crv.pac the two logos
 //   data/menu/bg_up{S}.gp2/bg_up{S}_LL.pac, data/menu/bg_title_under{S}.pac
 //                                     the title backgrounds of the hour suffixes S ("", "1", "2")
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,18 @@ PacWriter& add_tile_picture(PacWriter& pac, const std::string& name);
 ByteVec cell_pack(std::size_t cells, const std::vector<std::string>& labels, bool graphics = true, bool palette = true);
 // A model file of one model with one material and no texture.
 ByteVec plain_model_file();
+// The treasures' models of the icon archive (data/bin/icon.nsarc), by file
+// name: the chest (T00GDS01, brown, its lid the last node), the blue chest
+// (T00GDS02), the pot (T00GDS03), the barrel (T00GDS04) and the gathering
+// points' sparkle (ev999990300.chr, with its motion "0").
+std::map<std::string, ByteVec> treasure_model_files();
 
 void add_interface_pictures(RomWriter& rom);
 // The logos, title pictures and title-menu texts of the game session.
 void add_title_screens(RomWriter& rom);
+// The top screen's picture of each dig spot of the grotto tables
+// (data/pack_crv/minimapt.gp2/{code}.pac): the village with a cross where the
+// sample's spot "ab" lies.
+void add_treasure_map_pictures(RomWriter& rom);
 
 }  // namespace lumo::test

@@ -27,6 +27,7 @@
 #include "support/sample_bone_scene.hpp"
 #include "support/sample_creation.hpp"
 #include "support/sample_font.hpp"
+#include "support/sample_landmarks.hpp"
 #include "support/sample_looks.hpp"
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
@@ -37,6 +38,7 @@
 #include "support/sample_words.hpp"
 #include "support/sample_world_features.hpp"
 #include "support/sb2_writer.hpp"
+#include "support/solid_writer.hpp"
 #include "support/spr_writer.hpp"
 #include "support/tdata_writer.hpp"
 
@@ -124,7 +126,7 @@ void add_battle_tables(RomWriter& rom) {
               .name = game_text("herbe"),
               .plural = game_text("herbes"),
               .article_code = 1 | (1U << 6) | (2U << 12) | (1U << 18)});
-  items.name({.id = 17000, .name = game_text("epee"), .plural = game_text("epees"), .article_code = 0});
+  items.name({.id = 17000, .name = game_text("épée"), .plural = game_text("épées"), .article_code = 0});
   items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
   items.battle_params(17000, {-10, 5});
   // Item 5, a seed found in a chest of M01, with the icon sheet d_b001.
@@ -222,7 +224,7 @@ void add_battle_tables(RomWriter& rom) {
                                      // A chest opened, and what it held.
                                      {43, "<ACTOR> ouvre le coffre."},
                                      {84, "<ACTOR> trouve <I_NAME> !"},
-                                     {1012, "<LEADER> trouve <VAL_1> pieces d'or."}});
+                                     {1012, "<LEADER> trouve <VAL_1> pièces d'or."}});
     texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file(game_texts(standard));
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
@@ -307,9 +309,10 @@ void add_sample_minimap(RomWriter& rom) {
   rom.file("data/pack_crv/minimap.gp2/marker0.obg", ObgWriter(1, 1).colour(1, 0x001F).tile(dot).map({0}).build());
 }
 
-// Map M01 (map number 2): a floor 16 units wide, a door with its collision,
-// a wall, exits to M02 (one behind the door) and to the field F02, and a path
-// graph for its roamers; its people and treasures are the village's.
+// Map M01 (map number 2): a floor 16 units wide walled at its edges, a door
+// with its collision, a wall, exits to M02 (one behind the door) and to the
+// field F02 under their gates, fences along the other edges, and a path graph
+// for its roamers; its people and treasures are the village's.
 void add_sample_map(RomWriter& rom) {
   MapWriter map("M01");
   map.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0", flat_model(8.0F));
@@ -328,6 +331,7 @@ void add_sample_map(RomWriter& rom) {
                     .triangle(flat_triangle({-E, -E}, {-E, E}, {E, E}, 0))
                     .triangle(flat_triangle({-E, -E}, {E, E}, {E, -E}, 0))
                     .cell(0, {0, 1, 2, 3})
+                    .ring_walls(E, 8192)
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
   // Behind the door the house, and the south edge to the field.
@@ -336,6 +340,11 @@ void add_sample_map(RomWriter& rom) {
   map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
   add_village_roofs(map, rom);
+  // Fences where the village ends, gates over its three ways out.
+  add_landmarks(map,
+                {.half = 8.0F,
+                 .fences = {{Side::North, {-6, -2, 2, 6}}, {Side::West, {-6, -2, 2, 6}}, {Side::East, {-6, -2, 2, 6}}},
+                 .gates = {{{0, 0, -6}, true}, {{6.5F, 0, 0}, false}, {{0, 0, 7.2F}, true}}});
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
   // Its map-list rows are written with the battle tables.
   std::vector<formats::Entry> path;
@@ -400,12 +409,43 @@ void add_sample_sky(RomWriter& rom) {
   }
 }
 
+// The boss floor's hall: a square of stone flags kBossHall units each way,
+// walled on its four sides, with a pillar in each corner.
+constexpr float kBossHall = 7.5F;
+
+ModelDesc boss_hall_model() {
+  std::vector<Solid> solids;
+  constexpr int kTiles = 5;
+  constexpr float kTile = 2.0F * kBossHall / kTiles;
+  for (int z = 0; z < kTiles; ++z) {
+    for (int x = 0; x < kTiles; ++x) {
+      const float x0 = -kBossHall + kTile * static_cast<float>(x);
+      const float z0 = -kBossHall + kTile * static_cast<float>(z);
+      const std::array<unsigned, 3> stone =
+          (x + z) % 2 == 0 ? std::array<unsigned, 3>{13, 13, 15} : std::array<unsigned, 3>{10, 10, 12};
+      solids.push_back({{x0, -0.1F, z0}, {x0 + kTile, 0.0F, z0 + kTile}, stone});
+    }
+  }
+  constexpr std::array<unsigned, 3> kWall{9, 6, 5};
+  constexpr float kThick = 0.45F;  // within the 8 units a model coordinate holds
+  constexpr float kHigh = 1.6F;
+  solids.push_back({{-kBossHall, 0, -kBossHall - kThick}, {kBossHall, kHigh, -kBossHall}, kWall});
+  solids.push_back({{-kBossHall, 0, kBossHall}, {kBossHall, kHigh, kBossHall + kThick}, kWall});
+  solids.push_back({{-kBossHall - kThick, 0, -kBossHall}, {-kBossHall, kHigh, kBossHall}, kWall});
+  solids.push_back({{kBossHall, 0, -kBossHall}, {kBossHall + kThick, kHigh, kBossHall}, kWall});
+  for (const float x : {-kBossHall + 1.0F, kBossHall - 1.0F})
+    for (const float z : {-kBossHall + 1.0F, kBossHall - 1.0F})
+      solids.push_back({{x - 0.4F, 0, z - 0.4F}, {x + 0.4F, 2.4F, z + 0.4F}, {16, 12, 9}});
+  return solid_model("hall", {{.solids = std::move(solids)}});
+}
+
 // Grotto tables in every language: maps of any quality lead to a grotto of
 // look 1 with four floors, its spot "ab" on map M01 (map 2) at (-1, 0, -1.5),
 // where leaving the grotto finds ground 1.6 further on z;
 // legend 5 with its level rows (data/tmap/param.pac/p_1.dat). The base piece
-// set of look 1 (data/map/Z01M01.amdj and .ambl) and its boss map Z01M99 (a
-// floor and a spawn), and the chest contents table (randTD.bin).
+// set of look 1 (data/map/Z01M01.amdj and .ambl, walled and textured) and its
+// boss map Z01M99 (a walled hall and a spawn), and the chest contents table
+// (randTD.bin).
 void add_sample_grottoes(RomWriter& rom) {
   const auto raw = [](std::string_view v) { return grotto::RawText(v.begin(), v.end()); };
   grotto::Tables t;
@@ -443,16 +483,20 @@ void add_sample_grottoes(RomWriter& rom) {
   }
   rom.file("data/tmap/param.pac", Gpc2Writer().file("p_1.dat", write_params(params)).build());
 
-  for (const auto& [path, bytes] : GrottoSetWriter(1).files()) rom.file(path, bytes);
+  for (const auto& [path, bytes] : GrottoSetWriter(1).walled().files()) rom.file(path, bytes);
+  add_treasure_map_pictures(rom);
   MapWriter boss("Z01M99");
-  boss.node(0, 1, -1, "Z01M99F0", {0, 0, 0}).model(0, "Z01M99F0");
+  boss.node(0, 1, -1, "Z01M99F0", {0, 0, 0}).model(0, "Z01M99F0", boss_hall_model());
+  constexpr std::int16_t kHall = static_cast<std::int16_t>(kBossHall * 4096.0F);
+  constexpr std::int16_t kLow = -kHall;
   boss.collision(Col2Writer()
                      .grid(1, 1)
-                     .triangle(flat_triangle({-32767, -32767}, {-32767, 32767}, {32767, 32767}, 0))
-                     .triangle(flat_triangle({-32767, -32767}, {32767, 32767}, {32767, -32767}, 0))
-                     .cell(0, {0, 1}));
-  // The spawn on the floor, facing the boss across it.
-  boss.spawn(0, 0, -1.5F, 0);
+                     .triangle(flat_triangle({kLow, kLow}, {kLow, kHall}, {kHall, kHall}, 0))
+                     .triangle(flat_triangle({kLow, kLow}, {kHall, kHall}, {kHall, kLow}, 0))
+                     .cell(0, {0, 1})
+                     .ring_walls(kHall, 8192));
+  // The spawn by the south wall, facing the boss across the hall.
+  boss.spawn(0, 0, 5.0F, 3.1415927F);
   for (const auto& [path, bytes] : boss.files()) rom.file(path, bytes);
   // Rank-1 chests hold a herb (row kind 1, weight 100); rank-2 chests are mimics of monster 1.
   rom.file("data/scenario/treasure.nsarc/randTD.bin",
@@ -530,8 +574,8 @@ void add_sample_texts(RomWriter& rom) {
   const SampleTexts texts[] = {
       {"de", "Willkommen in Lumora!", "Bis bald.", "Angreifen", "Fliehen"},
       {"en", "Welcome to Lumora!", "See you soon.", "Attack", "Flee"},
-      {"es", "Bienvenido a Lumora!", "Hasta pronto.", "Atacar", "Huir"},
-      {"fr", "Bienvenue a Lumora !", "A bientot.", "Attaquer", "Fuir"},
+      {"es", "¡Bienvenido a Lumora!", "¡Hasta pronto!", "Atacar", "Huir"},
+      {"fr", "Bienvenue à Lumora !", "À bientôt.", "Attaquer", "Fuir"},
       {"it", "Benvenuto a Lumora!", "A presto.", "Attacca", "Fuggi"},
   };
   for (const SampleTexts& t : texts) add_texts(rom, t);

@@ -472,6 +472,8 @@ Blob field_effects() {
   for (std::uint32_t door = 200; door < 216; ++door) menu.push_back({door, "@1 ~700 D3*8 @4 C3*3"});
   return effects_sdat({{100, effect_archive(menu, kBlip)},
                        {111, effect_archive({{0, "@2 C6 G6 C7 E7 G7 C8*4"}, {1, kWhoosh}}, kBlip)},
+                       // A grotto opens: a rumble, then a bell rising.
+                       {131, effect_archive({{0, "@4 C3*3 C3*3 @1 ~-900 C4*8 @2 G5 C6 E6 G6*4"}}, kRise)},
                        {162, effect_archive({}, kBlip)},
                        {177, effect_archive({{0, kRise}}, kRise)},
                        {178, effect_archive({{0, kWhoosh}, {1, kRise}, {2, "@4 C3*3 @1 C3*4"}}, kWhoosh)}});

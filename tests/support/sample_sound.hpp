@@ -7,8 +7,9 @@
 //                            the opening movie's music (a short ADPCM chime)
 //   data/sound/se_norm.sdat  field effects: sequence archives 100 (menus, doors,
 //                            chests, pots, the alert, the pit, harm), 111 (the
-//                            end of character creation), 162, 177 and 178 (the
-//                            zoom and the evacuation); every index 0 to 255 of
+//                            end of character creation), 131 (a grotto found),
+//                            162, 177 and 178 (the zoom and the evacuation);
+//                            every index 0 to 255 of
 //                            each plays something
 //   data/sound/se_btl.sdat   battle effects: sequence archive 101 (swings,
 //                            hits, a foe's death, magic), indices 0 to 255

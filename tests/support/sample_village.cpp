@@ -13,6 +13,7 @@
 #include "support/game_text.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_battle_data.hpp"
+#include "support/sample_landmarks.hpp"
 
 namespace lumo::test {
 namespace {
@@ -146,7 +147,7 @@ void add_service_texts(RomWriter& rom) {
 
 // A floor `half` units each way: its model, and the collision under it
 // with the village's ground record (0x0443) so that battles there stand on
-// the village's stage.
+// the village's stage, walled at its edges.
 void add_floor(MapWriter& map, const std::string& node, float half) {
   map.node(0, 1, -1, node, {0, 0, 0}).model(0, node, flat_model(half));
   const auto e = static_cast<std::int16_t>(std::min(half, 7.8F) * 4096.0F);
@@ -157,6 +158,7 @@ void add_floor(MapWriter& map, const std::string& node, float half) {
                     .triangle(flat_triangle({static_cast<std::int16_t>(-e), static_cast<std::int16_t>(-e)}, {e, e},
                                             {e, static_cast<std::int16_t>(-e)}, 0))
                     .cell(0, {0, 1})
+                    .ring_walls(e, 8192)
                     .ground(0x0443, 0));
 }
 
@@ -166,6 +168,9 @@ void add_house(RomWriter& rom) {
   add_floor(map, "M02M01F0", 4.0F);
   map.spawn(0, 0, 0, 3.14F);
   map.exit({0, 0, 3.5F}, {2, 2, 1}, 0, false, "M01");
+  add_landmarks(map, {.half = 4.0F,
+                      .fences = {{Side::North, {-2, 2}}, {Side::West, {-2, 2}}, {Side::East, {-2, 2}}},
+                      .gates = {{{0, 0, 3.2F}, true}}});
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
 }
 
@@ -176,6 +181,12 @@ void add_field(RomWriter& rom) {
   add_floor(map, "F02M01F0", 8.0F);
   map.spawn(0, 0, -5, 0);
   map.exit({0, 0, -7.3F}, {4, 2, 1}, 0, false, "M01");
+  add_landmarks(map, {.half = 8.0F,
+                      .fences = {{Side::North, {-6, 6}},
+                                 {Side::South, {-6, -2, 2, 6}},
+                                 {Side::West, {-6, -2, 2, 6}},
+                                 {Side::East, {-6, -2, 2, 6}}},
+                      .gates = {{{0, 0, -7.2F}, true}}});
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
 
   std::vector<formats::Entry> path;
@@ -198,16 +209,21 @@ void add_field(RomWriter& rom) {
 }
 
 // The encounter zones: M01's rats (and the unknown monster 6 it always
-// listed), F02's bats and wolves; and the battle tables they name.
+// listed), F02's bats and wolves, the grotto floors' gluants and rats; and
+// the battle tables they name.
 void add_encounters(RomWriter& rom) {
   rom.file("data/prm/encfld.bin",
            table_bytes({entry(105, {i(SAMPLE_VILLAGE_MAP)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
                         entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)}),
                         entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
-                        entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)})}));
+                        entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
+                        // The first floors of the grottoes of look 1 and rank 1: gluants and rats.
+                        entry(105, {i(SAMPLE_GROTTO_FOES)}), entry(104, {i(42)}), entry(103, {i(1), f(2)}),
+                        entry(103, {i(0x0005), f(1)}), entry(102, {i(3)}), entry(105, {i(0)})}));
   rom.file("data/prm/encbtl.bin",
            table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)}), entry(104, {i(41)}),
-                        entry(102, {i(1), i(2)}), entry(103, {i(SAMPLE_BAT)})}));
+                        entry(102, {i(1), i(2)}), entry(103, {i(SAMPLE_BAT)}), entry(104, {i(42)}),
+                        entry(102, {i(1), i(2)}), entry(103, {i(1)})}));
 }
 
 }  // namespace

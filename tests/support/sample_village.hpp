@@ -27,6 +27,9 @@ namespace lumo::test {
 inline constexpr std::uint32_t SAMPLE_VILLAGE_MAP = 2;
 inline constexpr std::uint32_t SAMPLE_HOUSE_MAP = 3;
 inline constexpr std::uint32_t SAMPLE_FIELD_MAP = 20102;
+// The encounter zone of floors 1 to 4 of a grotto of look 1 and rank 1
+// (rank + 100 × look + (floor − 1) / 4 + 40000).
+inline constexpr std::uint32_t SAMPLE_GROTTO_FOES = 40101;
 
 // The people of M01 by placement number.
 inline constexpr std::int32_t SAMPLE_BANKER = 1;

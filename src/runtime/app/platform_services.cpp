@@ -1,9 +1,7 @@
 #include "runtime/app/platform_services.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -12,6 +10,7 @@
 #include <pthread.h>
 
 #include "config/tr.hpp"
+#include "core/file.hpp"
 #include "core/utf8.hpp"
 #include "runtime/app/process.hpp"
 
@@ -46,10 +45,10 @@ PickAnswer open_chosen(std::string chosen) {
   if (chosen.ends_with('\n')) chosen.pop_back();
   if (chosen.empty()) return PickCancelled{};
   std::filesystem::path path(chosen);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return core::Error::format("{} : {}", chosen, std::strerror(errno));
+  auto file = core::open_regular_stream(path);
+  if (!file) return core::Error::format("{} : {}", chosen, file.error().to_string());
   return PickedFile{core::utf8_lossy(path.filename().string()), path,
-                    std::unique_ptr<std::FILE, PickedFile::Closer>(file)};
+                    std::unique_ptr<std::FILE, PickedFile::Closer>(*file)};
 }
 
 // What a dialog shows, translated on the caller's thread.

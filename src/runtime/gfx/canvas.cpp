@@ -12,15 +12,8 @@ namespace {
 constexpr std::string_view kEllipsis = "…";
 constexpr std::array<std::string_view, 8> kMissingSymbols{"«", "±", "²", "½", "×", "–", "→", "−"};
 
-// The byte lengths of the text's prefixes that end on a code point boundary,
-// longest first, without the whole text.
-std::vector<std::size_t> shorter_prefixes(std::string_view text) {
-  std::vector<std::size_t> cuts;
-  for (std::size_t i = text.size(); i-- > 0;) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-  }
-  return cuts;
-}
+// A byte that continues a UTF-8 sequence: no prefix is cut before it.
+bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 float clamp01(float v) { return v > 0.0f ? std::min(v, 1.0f) : 0.0f; }  // NaN gives 0
 
@@ -127,20 +120,29 @@ void Canvas::gauge(Rect rect, float fraction, Rgb color) {
 void Canvas::text_fitted(std::string_view text, float x, float y, float max_width, int size_class, Rgb color) {
   if (text.empty() || !(scale_ > 0.0f)) return;
   const auto size = static_cast<float>(font_size_of(class_px(size_class)));
-  const auto fits = [&](std::string_view s) { return font_.width(s, size) / scale_ <= max_width; };
+  const auto fits = [&](float width) { return width / scale_ <= max_width; };
+  // A longer prefix is never narrower: each walk stops at the first prefix
+  // that does not fit, so a text costs what is drawn of it, not its length.
+  bool whole = false;
+  font_.prefix_widths(text, {}, size, [&](std::size_t end, float width) {
+    if (!fits(width)) return false;
+    whole = end == text.size();
+    return true;
+  });
   std::string shown;
-  if (fits(text)) {
+  if (whole) {
     shown = text;
   } else {
-    for (const std::size_t cut : shorter_prefixes(text)) {
-      if (cut == 0) break;  // a lone "…" says nothing
-      std::string candidate = std::string(text.substr(0, cut)) + std::string(kEllipsis);
-      if (fits(candidate)) {
-        shown = std::move(candidate);
-        break;
-      }
-    }
-    if (shown.empty()) return;
+    // The longest prefix that ends before a byte starting a code point, with
+    // "…" after it; a lone "…" says nothing.
+    std::size_t cut = 0;
+    font_.prefix_widths(text, kEllipsis, size, [&](std::size_t end, float width) {
+      if (end == text.size() || !fits(width)) return false;
+      if (end > 0 && !continuation(text[end])) cut = end;
+      return true;
+    });
+    if (cut == 0) return;
+    shown = std::string(text.substr(0, cut)) + std::string(kEllipsis);
   }
   const TexId tex = text_tex(shown, size_class, color);
   const auto& t = textures_.get(tex);

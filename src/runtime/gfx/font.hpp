@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +30,12 @@ class Font {
 
   // Width in pixels of a one-line text at pixel size `px`.
   virtual float width(std::string_view line, float px) const = 0;
+  // The widths `width` gives of the line's prefixes that end where one of its
+  // code points ends, each followed by `tail`: `each(end, width)` from the
+  // empty prefix (end 0) to the whole line (end = line.size()), until it
+  // answers false. A prefix costs the code point it adds, and the tail.
+  virtual void prefix_widths(std::string_view line, std::string_view tail, float px,
+                             const std::function<bool(std::size_t end, float width)>& each) const = 0;
   // The text (lines separated by "\n") with its drop shadow, on a transparent
   // image; the glyph pixels carry `color`.
   virtual Image render(std::string_view text, float px, Rgb color) const = 0;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <sys/stat.h>
 
 #include "config/tr.hpp"
 #include "core/file.hpp"
@@ -101,9 +102,14 @@ std::string unreadable(const std::filesystem::path& path, std::string_view why) 
 
 core::Result<RomBytes> map_rom(const RomFile& rom) {
   if (auto mapped = core::MappedFile::open(rom.path)) return RomBytes(std::move(*mapped));
-  // The mapping failed (a pipe, a file system without mmap): read it whole instead.
   if (rom.file == nullptr) return std::unexpected(core::Error("fichier non ouvert"));
+  // A pipe, a device or a folder is no image: its reading might never end.
+  // A regular file that could not be mapped (a file system without mmap) is
+  // read whole instead.
   std::FILE* f = rom.file.get();
+  struct stat info {};
+  if (::fstat(::fileno(f), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::unexpected(core::Error("pas un fichier ordinaire"));
   std::rewind(f);
   std::vector<std::uint8_t> bytes;
   std::array<std::uint8_t, 1 << 16> chunk{};

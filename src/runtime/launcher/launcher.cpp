@@ -1,16 +1,15 @@
 #include "runtime/launcher/launcher.hpp"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 
 #include <fmt/format.h>
 
 #include "config/language.hpp"
 #include "config/tr.hpp"
+#include "core/file.hpp"
 #include "runtime/launcher/settings_tab.hpp"
 
 namespace lumo::launcher {
@@ -172,19 +171,18 @@ void Launcher::request_pick() {
 
 void Launcher::import_file(const std::filesystem::path& path) {
   if (import_ != nullptr && import_->is_running()) return;
-  // A folder opens for reading on some systems and fails only at the first read.
+  // A folder is said to be one; a FIFO or a device is not read, nor waited on.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
     error_ = unreadable(path, A_FOLDER);
     return;
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error_ = config::format_named(config::tr("Lecture impossible de {path} : {e}"),
-                                  {{"path", path.string()}, {"e", std::strerror(errno)}});
+  auto f = core::open_regular_stream(path);
+  if (!f) {
+    error_ = unreadable(path, f.error().to_string());
     return;
   }
-  start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(f)});
+  start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(*f)});
 }
 
 std::filesystem::path typed_path_of(std::string_view typed, const char* home) {

@@ -99,6 +99,19 @@ core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry,
   return {};
 }
 
+// The first folder of a clean member path ("a/b/c": "a", then "a/b") that the
+// game folder holds as a link; none when there is none.
+std::optional<std::string> link_on_the_way(const fs::path& game_dir, std::string_view path) {
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const fs::path at = game_dir / fs::path(path.substr(0, slash));
+    std::error_code ec;
+    const auto status = fs::symlink_status(at, ec);
+    if (fs::is_symlink(status)) return std::string(path.substr(0, slash));
+    if (!fs::exists(status)) break;  // nothing below a folder that is not there
+  }
+  return std::nullopt;
+}
+
 // Puts back what the swap changed, last first, and drops every staged file.
 void roll_back(std::vector<Staged>& staged,
                const std::function<std::error_code(const fs::path&, const fs::path&)>& rename) {
@@ -176,10 +189,14 @@ core::Result<std::size_t> install_package(PackageReader& package, const fs::path
     }
     if (is_program(*path)) has_program = true;
     const fs::path target = game_dir / fs::path(*path);
-    // Never write through a link that the folder holds in the file's place.
+    // Never write through a link that the folder holds in the file's place,
+    // nor in the place of a folder on its way, which would lead it elsewhere.
     std::error_code ec;
     if (fs::is_symlink(target, ec) || fs::is_symlink(with_suffix(target, ".new"), ec)) {
       return fail(core::Error(fmt::format("{} : un lien occupe la place du fichier", *path)));
+    }
+    if (const auto link = link_on_the_way(game_dir, *path)) {
+      return fail(core::Error(fmt::format("{} : un lien occupe la place du dossier {}", *path, *link)));
     }
     if (auto made_parents = make_parents(target); !made_parents) return fail(made_parents.error());
     staged.push_back({target, false, false});

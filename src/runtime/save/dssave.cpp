@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file.hpp"
 #include "core/json_write.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "formats/crc32.hpp"
 
@@ -65,15 +65,9 @@ core::Error error(std::string text) { return core::Error(std::move(text)); }
 
 // The first bytes of a file, at most `limit`.
 core::Result<std::vector<std::uint8_t>> read_prefix(const std::filesystem::path& path, std::size_t limit) {
-  // Opened without waiting (a FIFO would wait for a writer for ever), then
-  // read only when it is a regular file: a folder, a device or a pipe is no save.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(core::Error::format("{} : {}", path.string(), std::strerror(errno)));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return std::unexpected(core::Error::format("{} : pas un fichier ordinaire", path.string()));
-  }
+  // Opened without waiting and read only when it is a regular file: a
+  // folder, a device or a pipe is no save.
+  LUMO_TRY_ASSIGN(const int fd, core::open_regular(path));
   std::vector<std::uint8_t> out(limit);
   std::size_t got = 0;
   while (got < limit) {

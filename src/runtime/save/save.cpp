@@ -22,6 +22,20 @@ bool finite(const std::array<float, 3>& v) { return std::isfinite(v[0]) && std::
 
 void repaired(std::string_view what) { fmt::print(stderr, "journal : {}\n", what); }
 
+// A name cut to its first MAX_NAME_CHARS characters, said on the error output.
+void bound_name(std::string& name, std::string_view whose) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (chars++ == MAX_NAME_CHARS) {
+      repaired(
+          fmt::format("{} de plus de {} caractères, réduit à ses {} premiers", whose, MAX_NAME_CHARS, MAX_NAME_CHARS));
+      name.resize(i);
+      return;
+    }
+  }
+}
+
 // The first name of "{file}.bad", "{file}.bad.2", ... not taken.
 std::optional<std::filesystem::path> free_bad_name(const std::filesystem::path& file) {
   for (int i = 1; i <= 99; ++i) {
@@ -101,6 +115,9 @@ core::Result<SaveData> load() {
 }
 
 SaveData writable(SaveData data) {
+  bound_name(data.name, "nom du héros");
+  for (auto* members : {&data.party, &data.roster})
+    for (auto& m : *members) bound_name(m.name, "nom d'un équipier");
   if (!finite(data.position) || !std::isfinite(data.facing)) {
     repaired("position non finie, reprise au point d'arrivée de la carte");
     data.spawn = true;

@@ -8,6 +8,7 @@
 // a save after a failed "continue" never destroys the damaged game.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -20,6 +21,10 @@ namespace lumo::save {
 
 // A journal is at most this large; a bigger file is refused before it is parsed.
 inline constexpr std::uint64_t MAX_JOURNAL_BYTES = 1 << 20;
+// A name of the journal (the hero's, a companion's) keeps at most this many
+// characters: the game's own names are far shorter, and every screen that
+// shows one measures and draws it.
+inline constexpr std::size_t MAX_NAME_CHARS = 32;
 
 std::uint8_t slot();
 // 0 becomes 1, 9 and above become 9.
@@ -49,8 +54,9 @@ bool exists();
 std::filesystem::path rencontre_dir();
 
 // The record as it can be written: a non-finite place gives the map's own
-// spawn point, a non-finite sky none, non-finite times 0. Each repair is
-// reported on the error output as a "journal : …" line.
+// spawn point, a non-finite sky none, non-finite times 0, a name longer than
+// MAX_NAME_CHARS its first characters. Each repair is reported on the error
+// output as a "journal : …" line.
 SaveData writable(SaveData data);
 
 }  // namespace lumo::save

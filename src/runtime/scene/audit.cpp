@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -340,11 +338,11 @@ WikiTable wiki_table_of(std::string_view text) {
 
 WikiTable read_wiki_table(const std::optional<std::filesystem::path>& folder, std::string_view page) {
   if (!folder) return {};
-  std::ifstream in(*folder / std::string(page), std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return wiki_table_of(text.str());
+  // A wiki page is a few kilobytes; a pipe or a device in its place is no page.
+  constexpr std::uint64_t PAGE_LIMIT = std::uint64_t{16} << 20;
+  const auto bytes = core::read_file(*folder / std::string(page), PAGE_LIMIT);
+  if (!bytes) return {};
+  return wiki_table_of(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
 Inventory gather(const Assets& assets, const std::optional<std::filesystem::path>& wiki) {

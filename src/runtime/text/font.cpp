@@ -11,6 +11,7 @@
 
 #include "core/checked.hpp"
 #include "core/file.hpp"
+#include "core/utf8.hpp"
 #include "formats/text.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/text/layout.hpp"
@@ -298,6 +299,73 @@ float Font::width(std::string_view line, float px) const {
   float sum = 0.0f;
   for (char32_t c : code_points(line)) sum += ttf_->advance(c, px);
   return sum;
+}
+
+namespace {
+
+// The code points of a text one by one with the byte where each ends, read
+// as core::code_points reads them (a byte that starts no well-formed
+// sequence is one U+FFFD), until `each` answers false.
+template <typename Each>
+void each_code_point(std::string_view text, Each&& each) {
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    char32_t c = U'\uFFFD';
+    std::size_t length = 1;
+    if (bytes[i] < 0x80) {
+      c = bytes[i];
+    } else if (const auto seq = core::utf8_sequence_at(bytes.subspan(i))) {
+      c = seq->code_point;
+      length = seq->length;
+    }
+    i += length;
+    if (!each(c, i)) return;
+  }
+}
+
+}  // namespace
+
+void Font::prefix_widths(std::string_view line, std::string_view tail, float px,
+                         const std::function<bool(std::size_t, float)>& each) const {
+  // The sums run in the order `width` adds, so that every width is the one
+  // it would give for that prefix and tail.
+  if (game_) {
+    const auto advance = [&](char32_t c) -> std::uint64_t {
+      const Glyph* g = c == U' ' ? nullptr : game_->find(c);
+      return g != nullptr ? g->width + 1 : game_->space;
+    };
+    std::uint64_t tail_sum = 0;
+    each_code_point(tail, [&](char32_t c, std::size_t) {
+      tail_sum += advance(c);
+      return true;
+    });
+    const std::uint64_t e = game_->scale(px);
+    std::uint64_t sum = 0;
+    if (!each(0, static_cast<float>(tail_sum * e))) return;
+    each_code_point(line, [&](char32_t c, std::size_t end) {
+      sum += advance(c);
+      return each(end, static_cast<float>((sum + tail_sum) * e));
+    });
+    return;
+  }
+  std::vector<float> tail_advances;
+  if (ttf_) {
+    each_code_point(tail, [&](char32_t c, std::size_t) {
+      tail_advances.push_back(ttf_->advance(c, px));
+      return true;
+    });
+  }
+  const auto with_tail = [&](float sum) {
+    for (const float a : tail_advances) sum += a;
+    return sum;
+  };
+  float sum = 0.0f;
+  if (!each(0, with_tail(sum))) return;
+  each_code_point(line, [&](char32_t c, std::size_t end) {
+    if (ttf_) sum += ttf_->advance(c, px);
+    return each(end, with_tail(sum));
+  });
 }
 
 std::vector<std::string> Font::wrap(std::string_view text, float px, float max_width) const {

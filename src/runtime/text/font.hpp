@@ -108,6 +108,8 @@ class Font final : public gfx::Font {
   static Font of(std::optional<GameFont> game, std::optional<TrueType> ttf);
 
   float width(std::string_view line, float px) const override;
+  void prefix_widths(std::string_view line, std::string_view tail, float px,
+                     const std::function<bool(std::size_t, float)>& each) const override;
   gfx::Image render(std::string_view text, float px, gfx::Rgb color) const override;
   std::vector<std::string> wrap(std::string_view text, float px, float max_width) const override;
   gfx::LineMetrics line_metrics(float px) const override;

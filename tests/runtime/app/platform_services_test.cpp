@@ -117,6 +117,13 @@ TEST(Desktop, PickFileCancelledFailedOrUnopenable) {
   ASSERT_TRUE(unopenable && std::holds_alternative<core::Error>(*unopenable));
   EXPECT_EQ(std::get<core::Error>(*unopenable).to_string(),
             path.path("absent.sav").string() + " : No such file or directory");
+
+  // A FIFO is answered at once, never opened to wait for a writer.
+  ASSERT_EQ(::mkfifo(path.path("fifo.sav").c_str(), 0600), 0);
+  path.program("zenity", path.path("fifo.sav").string(), 0);
+  auto fifo = wait_for(*d.pick_file(PickKind::DsSave));
+  ASSERT_TRUE(fifo && std::holds_alternative<core::Error>(*fifo));
+  EXPECT_EQ(std::get<core::Error>(*fifo).to_string(), path.path("fifo.sav").string() + " : pas un fichier ordinaire");
 }
 
 TEST(Desktop, PickFileFallsBackToKdialogThenToAnError) {

@@ -112,6 +112,37 @@ TEST(GrottoMap, BatchesSpawnStairsAndDerivedGround) {
   EXPECT_EQ(m.map.camera, map::camera_of_kind(1));
 }
 
+// Pieces placed by their cells' patterns and turns close the floor: with the
+// walled set, a wall stands on every side between an open cell and a walled
+// one and on no side between two open cells, and only open cells have ground.
+TEST(GrottoMap, TurnedPiecesWallEveryOpenCellFromTheRock) {
+  const TestAssets store(test::GrottoSetWriter(1).walled().files());
+  const std::pair<std::uint16_t, std::uint8_t> floors[] = {{4660, 1}, {9029, 1}, {9029, 2}, {7, 3}, {8271, 4}};
+  for (const auto& [seed, floor] : floors) {
+    const auto built = build_grotto_floor(store.assets, grotto(seed), floor);
+    ASSERT_TRUE(built) << built.error().to_string();
+    const FloorLayout& l = built->layout;
+    const auto walled = [&](int x, int z) {
+      const std::uint8_t kind = l.cells[static_cast<std::size_t>(z) * 16 + static_cast<std::size_t>(x)];
+      return kind == static_cast<std::uint8_t>(CellKind::Rock) || kind == static_cast<std::uint8_t>(CellKind::Divider);
+    };
+    const auto n = static_cast<int>(l.width);
+    for (int z = 1; z + 1 < n; ++z) {
+      for (int x = 1; x + 1 < n; ++x) {
+        const glm::vec3 centre{8.0F * static_cast<float>(x), 0.0F, 8.0F * static_cast<float>(z)};
+        const std::string at = fmt::format("seed {} floor {} cell ({}, {})", seed, floor, x, z);
+        EXPECT_EQ(built->map.ground.height(centre.x, centre.z, 0.5F).has_value(), !walled(x, z)) << at;
+        if (walled(x, z)) continue;
+        for (const auto& [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const glm::vec3 edge = centre + glm::vec3(4.0F * static_cast<float>(dx), 0.5F, 4.0F * static_cast<float>(dz));
+          EXPECT_EQ(built->map.walls.touches(edge, 0.3F), walled(x + dx, z + dz))
+              << at << " towards " << dx << ", " << dz;
+        }
+      }
+    }
+  }
+}
+
 TEST(GrottoMap, TheSpawnStepsAwayFromTheArrivalCellsWalls) {
   const TestAssets store(test::GrottoSetWriter(1).files());
   // (mask, push on x, push on z): a west wall pushes east, a north wall south.

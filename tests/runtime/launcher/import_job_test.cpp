@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "config/language.hpp"
 #include "config/settings.hpp"
@@ -97,6 +98,26 @@ TEST_F(ImportFixture, AnEmptyFileFailsAtIdentification) {
   ASSERT_TRUE(std::holds_alternative<ImportFailure>(result));
   EXPECT_TRUE(
       std::get<ImportFailure>(result).message.starts_with("Ce fichier n'est pas une ROM Nintendo DS lisible ("));
+  EXPECT_FALSE(fs::exists(dir / "build"));
+}
+
+// A device or a pipe handed over as the image is refused at once: its
+// reading would never end.
+TEST_F(ImportFixture, WhatIsNoRegularFileIsRefusedAtOnce) {
+  int ends[2] = {-1, -1};
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[1]);
+  const struct {
+    fs::path path;
+    std::FILE* file;
+  } cases[] = {{"/dev/zero", std::fopen("/dev/zero", "rb")}, {dir / "pipe.nds", ::fdopen(ends[0], "rb")}};
+  for (const auto& c : cases) {
+    ASSERT_NE(c.file, nullptr) << c.path;
+    const auto result = run(RomFile{c.path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(c.file)}, two_movies);
+    ASSERT_TRUE(std::holds_alternative<ImportFailure>(result)) << c.path;
+    EXPECT_EQ(std::get<ImportFailure>(result).message,
+              "Lecture impossible de " + c.path.string() + " : pas un fichier ordinaire");
+  }
   EXPECT_FALSE(fs::exists(dir / "build"));
 }
 

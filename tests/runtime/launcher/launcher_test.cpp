@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config/language.hpp"
 #include "core/file.hpp"
@@ -79,13 +80,29 @@ TEST_F(LauncherFixture, AFileGivenWhileAnImportRunsIsDropped) {
   EXPECT_EQ(launcher.rom(), image);
 }
 
+// A drop that cannot be read, or that is no regular file (a FIFO would hold
+// the window until a writer came), is reported at once.
 TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
-  launcher.update(dropping({dir / "absent.nds"}));
-  ASSERT_TRUE(launcher.error());
-  EXPECT_TRUE(launcher.error()->starts_with("Lecture impossible de " + (dir / "absent.nds").string() + " : "))
-      << *launcher.error();
-  EXPECT_FALSE(launcher.import_snapshot());
-  EXPECT_FALSE(launcher.rom());
+  ASSERT_EQ(::mkfifo((dir / "fifo.nds").c_str(), 0600), 0);
+  fs::create_directory(dir / "folder.nds");
+  const struct {
+    fs::path path;
+    std::string_view why;  // empty: the system's words
+  } cases[] = {{dir / "absent.nds", ""},
+               {dir / "fifo.nds", "pas un fichier ordinaire"},
+               {dir / "folder.nds", "c'est un dossier, pas un fichier"},
+               {"/dev/zero", "pas un fichier ordinaire"}};
+  for (const auto& c : cases) {
+    launcher.update(dropping({c.path}));
+    ASSERT_TRUE(launcher.error()) << c.path;
+    const std::string start = "Lecture impossible de " + c.path.string() + " : ";
+    EXPECT_TRUE(launcher.error()->starts_with(start)) << *launcher.error();
+    if (!c.why.empty()) {
+      EXPECT_EQ(*launcher.error(), start + std::string(c.why));
+    }
+    EXPECT_FALSE(launcher.import_snapshot());
+    EXPECT_FALSE(launcher.rom());
+  }
 }
 
 // A folder given for the image is refused at once, in the interface's language.

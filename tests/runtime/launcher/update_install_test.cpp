@@ -107,6 +107,27 @@ TEST_F(Install, RefusedPackagesChangeNothing) {
   }
 }
 
+TEST_F(Install, NothingIsWrittenThroughALinkOfTheFolder) {
+  // A link the player made in the game folder (to a folder elsewhere, or to a
+  // file) never leads a member out of it, where it stands or on its way.
+  const test::TempDir elsewhere;
+  fs::create_directories(elsewhere / "dossier");
+  ASSERT_TRUE(core::write_file(elsewhere / "fichier", std::string_view("à moi")));
+  fs::create_directory_symlink(elsewhere / "dossier", dir / "lien");
+  fs::create_symlink(elsewhere / "fichier", dir / "config/lien.json");
+  before = tree(dir.path());
+  for (const std::string path : {"lien/x", "lien/a/b", "lien", "config/lien.json"}) {
+    test::FakePackage package;
+    package.file("lumo-runtime", "n").file(path, "x");
+    const auto installed = install_package(package, dir.path());
+    ASSERT_FALSE(installed) << path;
+    EXPECT_NE(installed.error().to_string().find("un lien"), std::string::npos) << installed.error().to_string();
+    EXPECT_EQ(tree(dir.path()), before) << path;
+    EXPECT_TRUE(fs::is_empty(elsewhere / "dossier")) << path;
+    EXPECT_EQ(text_of(elsewhere / "fichier"), "à moi") << path;
+  }
+}
+
 TEST_F(Install, TheProgramIsInstalledRunnableWhateverItsPackagedMode) {
   // A zip made without execute bits still installs a program that starts; the
   // other files keep theirs, and nothing becomes writable by others.

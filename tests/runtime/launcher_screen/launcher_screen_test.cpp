@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "config/game_folder.hpp"
 #include "config/tr.hpp"
@@ -458,6 +459,53 @@ TEST_F(LauncherScreenTest, AJournalThatBrokeSinceTheListStartsNoGame) {
   EXPECT_FALSE(screen->slots[5]);
   EXPECT_TRUE(screen->damaged[5]);
   EXPECT_EQ(save::slot(), 1) << "the journal slot is left as it was";
+}
+
+// A journal whose name fills it (a megabyte) lists as the others do: the name
+// is read by its first characters, and its row draws it fitted.
+TEST_F(LauncherScreenTest, AMegabyteNameIsReadShortAndDrawnFitted) {
+  save::SaveData saved = test::full_save();
+  saved.name = std::string(1'000'000, 'n');
+  ASSERT_TRUE(core::write_file(save::path_of(3), save::serialize(saved)));
+  ASSERT_LE(core::read_file(save::path_of(3)).value().size(), save::MAX_JOURNAL_BYTES);
+  auto screen = open();
+  ASSERT_TRUE(screen->slots[2]);
+  EXPECT_EQ(screen->slots[2]->name, std::string(save::MAX_NAME_CHARS, 'n'));
+  screen->cursor[0] = 2;
+  font_->rendered.clear();
+  step(*screen);
+  std::size_t drawn = 0;
+  for (const auto& t : font_->rendered) {
+    if (t.find("nnn") == std::string::npos) continue;
+    ++drawn;
+    EXPECT_LE(t.size(), save::MAX_NAME_CHARS + std::string_view("…").size()) << t.substr(0, 80);
+  }
+  EXPECT_GE(drawn, 1u) << "the row and the status panel show the name";
+}
+
+// LUMO_SAVE naming what is no file of its own (a FIFO, a folder, a device,
+// a link to one) gives a damaged slot at once: nothing waits for a writer or
+// reads without end.
+TEST_F(LauncherScreenTest, WhatIsNoRegularFileIsADamagedSlot) {
+  const fs::path fifo = fs::absolute("journal.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory("journal.dir");
+  fs::create_symlink("/dev/zero", "journal.zero");
+  for (const fs::path& path :
+       {fifo, fs::absolute("journal.dir"), fs::path("/dev/zero"), fs::absolute("journal.zero")}) {
+    ASSERT_EQ(::setenv("LUMO_SAVE", path.c_str(), 1), 0);
+    auto screen = open();
+    ::unsetenv("LUMO_SAVE");
+    ASSERT_TRUE(screen);
+    for (std::size_t i = 0; i < SLOT_COUNT; ++i) {
+      EXPECT_FALSE(screen->slots[i]) << path;
+      ASSERT_TRUE(screen->damaged[i]) << path;
+      EXPECT_EQ(*screen->damaged[i], path.string() + " : pas un fichier ordinaire");
+    }
+    font_->rendered.clear();
+    step(*screen);
+    EXPECT_TRUE(rendered("Journal abîmé")) << path;
+  }
 }
 
 TEST_F(LauncherScreenTest, ATranslationPackInModsSwitchesTheTexts) {

@@ -19,8 +19,10 @@ TEST(MapInfo, PrintsTheSampleMapsCounts) {
       lumo::test::run_in(dir.path(), lumo::test::shell_command(MAP_INFO_PROGRAM, {"--assets", "out/assets", "M01"}));
   ASSERT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.out.find("carte M01\n"), std::string::npos) << ok.out;
-  EXPECT_NE(ok.out.find("pièces 4\n"), std::string::npos) << ok.out;  // with the village's two roofs
-  EXPECT_NE(ok.out.find("triangles : sol 4, eau 0, murs 1\n"), std::string::npos) << ok.out;
+  // With the village's two roofs, its twelve fences and three gates; the
+  // walls at its edges.
+  EXPECT_NE(ok.out.find("pièces 19\n"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("triangles : sol 4, eau 0, murs 9\n"), std::string::npos) << ok.out;
   EXPECT_NE(ok.out.find("portes 1\n"), std::string::npos) << ok.out;
   EXPECT_NE(ok.out.find("  vers M02 en (0, 0, -6)\n"), std::string::npos) << ok.out;
 

@@ -184,6 +184,24 @@ TEST_F(Journal, NumbersBeyondTheirFieldsRangeAreRepairedOnReading) {
   EXPECT_EQ(*parse(serialize(*back)), *back);
 }
 
+// A name is read by its first characters: every screen that shows the hero
+// or a companion measures and draws it, whatever the file held.
+TEST_F(Journal, LongNamesAreReadByTheirFirstCharacters) {
+  SaveData s = small();
+  s.name = std::string(1000, 'a');
+  s.party.push_back(party::Member::make("é" + std::string(40, 'b'), false, 1, s.look));
+  s.roster.push_back(party::Member::make("Kael", false, 2, s.look));
+  auto back = parse(std::string_view(serialize(s)));
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(back->name, std::string(MAX_NAME_CHARS, 'a'));
+  EXPECT_EQ(back->party[0].name, "é" + std::string(MAX_NAME_CHARS - 1, 'b'));
+  EXPECT_EQ(back->roster[0].name, "Kael");
+  // Written the same way: a record never holds a longer name on disk.
+  ASSERT_TRUE(write(s));
+  EXPECT_EQ(load()->name, back->name);
+  EXPECT_EQ(read(path()).find(std::string(MAX_NAME_CHARS + 1, 'a')), std::string::npos);
+}
+
 TEST_F(Journal, AReadOnlyFolderIsAnErrorAndKeepsTheJournal) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ASSERT_TRUE(write(small()));

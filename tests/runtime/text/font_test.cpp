@@ -140,6 +140,41 @@ TEST(TrueTypeFont, DejaVuLineWithAccentsIsMeasuredAndDrawn) {
   EXPECT_EQ(font.wrap("Été à l'île", 16.0f, 1.0f).size(), 3u);
 }
 
+// The prefixes' widths are those `width` gives each prefix with the tail, to
+// the last bit: fitting a text by them draws what measuring each prefix drew.
+TEST(Fonts, PrefixWidthsAreTheWidthsOfThePrefixes) {
+  auto bytes = core::read_file(kDejaVu);
+  ASSERT_TRUE(bytes) << bytes.error().to_string();
+  auto ttf = TrueType::parse(std::move(*bytes));
+  ASSERT_TRUE(ttf) << ttf.error().to_string();
+  const Font fonts[] = {Font::of(std::nullopt, std::move(*ttf)), Font::of(parse(sample_font()), std::nullopt)};
+  const std::string_view lines[] = {"", "A z!", "Été à l'île",
+                                    "a\x80\xe2\x82"
+                                    "b\xff"
+                                    "é",
+                                    "\xe2"};
+  for (const Font& font : fonts) {
+    for (const std::string_view line : lines) {
+      for (const std::string_view tail : {std::string_view(), std::string_view("…")}) {
+        std::vector<std::size_t> ends;
+        font.prefix_widths(line, tail, 13.7f, [&](std::size_t end, float width) {
+          EXPECT_EQ(width, font.width(std::string(line.substr(0, end)) + std::string(tail), 13.7f))
+              << line << " to " << end;
+          ends.push_back(end);
+          return true;
+        });
+        ASSERT_EQ(ends.size(), core::code_point_count(line) + 1) << line;
+        EXPECT_EQ(ends.front(), 0u);
+        EXPECT_EQ(ends.back(), line.size());
+      }
+    }
+    // The walk stops when told to.
+    std::size_t asked = 0;
+    font.prefix_widths("abcdef", {}, 13.7f, [&](std::size_t, float) { return ++asked < 3; });
+    EXPECT_EQ(asked, 3u);
+  }
+}
+
 TEST(FontTextures, TextTexturesAreSampledPerKindOfFont) {
   auto bytes = core::read_file(kDejaVu);
   ASSERT_TRUE(bytes);

@@ -362,6 +362,31 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     }
   }
 
+  // The gathering points' sparkles, each turned to the eye in its motion.
+  const auto& sparkles = field.per_map().sparkles;
+  if (arrived || sparkles_.size() != sparkles.size()) {
+    for (PropModel& s : sparkles_) release_prop(gpu, s);
+    sparkles_.assign(sparkle_failed_ ? 0 : sparkles.size(), PropModel{});
+    for (PropModel& s : sparkles_) {
+      auto model = hero::Hero::fixed(gpu, assets, textures, std::string(SPARKLE_FOLDER), SPARKLE_MODEL);
+      if (!model) {
+        if (trace_) std::cerr << fmt::format("récolte : {}\n", model.error().message());
+        sparkle_failed_ = true;
+        break;
+      }
+      s.model = std::move(*model);
+    }
+    if (sparkle_failed_) {
+      for (PropModel& s : sparkles_) release_prop(gpu, s);
+      sparkles_.clear();
+    }
+  }
+  for (std::size_t i = 0; i < sparkles.size() && i < sparkles_.size(); ++i) {
+    if (!sparkles_[i].model) continue;
+    sparkles_[i].model->pose_with(gpu, SPARKLE_MOTION, sparkle_ticks(explore.time, sparkles[i].phase), true,
+                                  std::nullopt, sparkle_matrix(sparkles[i].pos, eye, hero::hero_scale()));
+  }
+
   // A chest opened now lifts its lid over its opening frames.
   for (std::size_t i = 0; i < treasures.size() && i < treasures_.size(); ++i) {
     PropModel& t = treasures_[i];
@@ -390,6 +415,22 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     t.shard_frame = animation->frames[*frame];
     t.shards_shown = true;
   }
+}
+
+float sparkle_ticks(double time, float phase) {
+  const double t = std::fmod(time, 3600.0) * 1000.0 / 17.0 * 0.4 + phase;
+  return std::isfinite(t) ? static_cast<float>(t) : 0.0F;
+}
+
+glm::mat4 sparkle_matrix(const glm::vec3& pos, const glm::vec3& eye, float scale) {
+  const glm::vec3 d = eye - pos;
+  const float across = std::hypot(d.x, d.z);
+  const float turn = std::atan2(d.x, d.z);
+  const float tilt = -std::atan2(d.y, across);
+  glm::mat4 m = glm::translate(glm::mat4(1.0F), pos);
+  if (std::isfinite(turn)) m = glm::rotate(m, turn, glm::vec3(0.0F, 1.0F, 0.0F));
+  if (std::isfinite(tilt)) m = glm::rotate(m, tilt, glm::vec3(1.0F, 0.0F, 0.0F));
+  return glm::scale(m, glm::vec3(std::isfinite(scale) ? scale : 1.0F));
 }
 
 float lid_step(float lid, float dt) {
@@ -549,6 +590,11 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
                                     : type == Type::Furniture ? draw::TreasureKind::Furniture
                                                               : draw::TreasureKind::Pot;
     in.treasures.push_back({kind, mesh_list(*treasures_[i].model)});
+  }
+
+  for (std::size_t i = 0; i < sparkles_.size() && i < field.per_map().sparkles.size(); ++i) {
+    if (!sparkles_[i].model) continue;
+    for (const draw::MeshItem& m : mesh_list(*sparkles_[i].model)) in.sparkles.push_back(m);
   }
 
   roam_meshes_.each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {

@@ -91,6 +91,17 @@ std::optional<std::size_t> break_frame(std::size_t frames, double seconds);
 std::optional<std::string_view> treasure_model(const map::treasure::Kind& kind);
 inline constexpr std::string_view TREASURE_MODELS = "data/bin/icon.nsarc";
 
+// The gathering points' sparkle: its model folder and name, and its motion.
+inline constexpr std::string_view SPARKLE_FOLDER = "data/bin/icon.nsarc/ev999990300.chr";
+inline constexpr std::string_view SPARKLE_MODEL = "ev999990300";
+inline constexpr std::string_view SPARKLE_MOTION = "0";
+// The sparkle's motion time at field time `time` (seconds) for a sparkle of
+// animation offset `phase`: 1000 ÷ 17 ticks a second, at 0.4 of their pace.
+float sparkle_ticks(double time, float phase);
+// Where a sparkle at `pos` is drawn: turned about the vertical to face the
+// eye, tilted towards it, at the characters' scale.
+glm::mat4 sparkle_matrix(const glm::vec3& pos, const glm::vec3& eye, float scale);
+
 // The field's hero loader: the hero's model from his look, kept for the
 // drawing, and its height for the field. Without a model the hero keeps his
 // standing height and is not drawn; the error is kept.
@@ -201,6 +212,10 @@ class FieldDrawing {
   // which is not tried again.
   std::map<std::string, std::shared_ptr<const SpriteFrames>, std::less<>> sprite_sheets_;
   std::vector<PropModel> treasures_;
+  // One posed sparkle model per gathering point of the map; none when the
+  // model does not load, which is not tried again.
+  std::vector<PropModel> sparkles_;
+  bool sparkle_failed_ = false;
   battle::FoeModels roam_models_;
   scene::PuppetCache roam_cache_;
   scene::SceneMeshes roam_meshes_;

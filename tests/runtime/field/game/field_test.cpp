@@ -317,7 +317,7 @@ TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   field->place().position = {-6, 0, 5};
   world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->pages, (PageList{"Ayla ouvre le coffre.", "Ayla trouve 120 pieces d'or."}));
+  EXPECT_EQ(window->pages, (PageList{"Ayla ouvre le coffre.", "Ayla trouve 120 pièces d'or."}));
   ASSERT_TRUE(e.pickup);
   EXPECT_EQ(e.pickup->state, Pickup::State::NoIcon);
   EXPECT_EQ(asked.size(), 1U);

@@ -259,5 +259,57 @@ TEST(VillagerSpriteFile, TheEndingIsAddedOnce) {
   EXPECT_EQ(sprite_file("spr01.spr"), "data/ani/spr01.spr");
 }
 
+// A sparkle turns its face (its model's +z) to the eye wherever the eye
+// stands, and leans back towards an eye above it.
+TEST(Sparkles, FaceTheEye) {
+  const glm::vec3 at{2.0F, 0.1F, -3.0F};
+  const struct {
+    glm::vec3 eye;
+    const char* where;
+  } cases[] = {
+      {{2.0F, 0.1F, 7.0F}, "south"}, {{12.0F, 0.1F, -3.0F}, "east"}, {{-8.0F, 10.1F, -13.0F}, "north-west, above"}};
+  for (const auto& c : cases) {
+    const glm::mat4 m = sparkle_matrix(at, c.eye, 0.5F);
+    EXPECT_NEAR(glm::length(glm::vec3(m[0])), 0.5F, 1e-5) << c.where;
+    EXPECT_EQ(glm::vec3(m[3]), at) << c.where;
+    const glm::vec3 face = glm::normalize(glm::vec3(m[2]));
+    EXPECT_NEAR(glm::dot(face, glm::normalize(c.eye - at)), 1.0F, 1e-5) << c.where;
+  }
+}
+
+// The map's gathering points are drawn in the sparkle model where they lie,
+// one each, and a gathered one is no longer drawn.
+TEST(Sparkles, EachPointIsDrawnWhereItLiesUntilGathered) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  FieldDrawing drawing(sample.gpu, sample.assets(), sample.textures, nullptr, false);
+  drawing.arrive(sample.gpu, sample.assets(), sample.textures, sample.field());
+  auto& sparkles = sample.field().per_map().sparkles;
+  sparkles = {Sparkle{.pos = {3.0F, 0.1F, 3.0F}, .point = {}, .phase = 0.0F},
+              Sparkle{.pos = {-3.0F, 0.1F, 4.0F}, .point = {}, .phase = 5.0F}};
+  const auto drawn = [&] {
+    drawing.pose(sample.gpu, sample.textures, sample.assets(), sample.field(), sample.explore(), 0.1F);
+    std::vector<glm::vec3> centres;
+    for (const auto& item : drawing.input(sample.field(), sample.explore(), 256, 192).sparkles) {
+      const auto& v = sample.gpu.meshes.at(item.mesh->handle - 1).vertices;
+      glm::vec3 sum{0.0F};
+      for (const auto& p : v) sum += glm::vec3(p.position[0], p.position[1], p.position[2]);
+      centres.push_back(sum / static_cast<float>(std::max<std::size_t>(v.size(), 1)));
+    }
+    return centres;
+  };
+  const auto both = drawn();
+  ASSERT_EQ(both.size(), 2U);
+  for (std::size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(both[k].x, sparkles[k].pos.x, 0.3F) << k;
+    EXPECT_NEAR(both[k].z, sparkles[k].pos.z, 0.3F) << k;
+    EXPECT_GT(both[k].y, sparkles[k].pos.y) << "standing on its place";
+  }
+  sparkles.erase(sparkles.begin());
+  const auto one = drawn();
+  ASSERT_EQ(one.size(), 1U);
+  EXPECT_NEAR(one[0].x, -3.0F, 0.3F);
+}
+
 }  // namespace
 }  // namespace lumo::field

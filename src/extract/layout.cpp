@@ -1,0 +1,51 @@
+#include "extract/layout.hpp"
+
+#include <string_view>
+#include <unordered_set>
+
+#include "core/try.hpp"
+#include "core/utf8.hpp"
+
+namespace lumo::extract {
+
+core::Result<ImageParts> read_parts(const formats::Rom& rom) {
+  ImageParts parts;
+  LUMO_TRY_ASSIGN(parts.module_params, rom.module_params());
+  LUMO_TRY_ASSIGN(parts.arm9, rom.arm9());
+  LUMO_TRY_ASSIGN(parts.arm7, rom.arm7());
+  LUMO_TRY_ASSIGN(parts.overlays9, rom.overlays9());
+  parts.overlay_files.reserve(parts.overlays9.size());
+  for (const auto& row : parts.overlays9) {
+    LUMO_TRY_ASSIGN(auto bytes, rom.overlay_file(row));
+    if (bytes.size() != row.ram_size)
+      return std::unexpected(core::Error::format("overlay {} : {:#x} octets décompressés, {:#x} attendus", row.id,
+                                                 bytes.size(), row.ram_size));
+    parts.overlay_files.push_back(std::move(bytes));
+  }
+  LUMO_TRY_ASSIGN(parts.overlays7, rom.overlays7());
+  LUMO_TRY_ASSIGN(parts.files, rom.file_names());
+  LUMO_TRY(check_paths(parts.files));
+  LUMO_TRY_ASSIGN(parts.banner, rom.banner());
+  return parts;
+}
+
+core::Result<void> check_paths(const std::vector<formats::RomFile>& files) {
+  std::unordered_set<std::string_view> folders;
+  for (const auto& f : files) {
+    const std::string_view path = f.path;
+    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+      folders.insert(path.substr(0, slash));
+  }
+  std::unordered_set<std::string_view> seen;
+  for (const auto& f : files) {
+    if (folders.contains(f.path))
+      return std::unexpected(
+          core::Error::format("{} : à la fois fichier et dossier dans la ROM", core::escaped_text(f.path)));
+    if (!seen.insert(f.path).second)
+      return std::unexpected(
+          core::Error::format("{} : deux fichiers de même nom dans la ROM", core::escaped_text(f.path)));
+  }
+  return {};
+}
+
+}  // namespace lumo::extract
