@@ -138,7 +138,7 @@ TEST(Tr, EveryTableTranslatesTheKeyFile) {
   ASSERT_TRUE(root) << root.error().to_string();
   std::vector<std::string_view> keys;
   for (const core::json::Member& m : root->members) keys.push_back(m.key);
-  EXPECT_EQ(keys.size(), 432u);
+  EXPECT_EQ(keys.size(), 456u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "the key file keeps its keys in byte order";
   EXPECT_EQ(builtin_keys(), keys);
 
@@ -151,7 +151,8 @@ TEST(Tr, EveryTableTranslatesTheKeyFile) {
       "{count}",    "{might}",   "{price}",    "{reason}",  "{mending}", "{language}", "{lang}",         "{number}",
       "{defeated}", "{build}",   "{bar}",      "{max}",     "{family}",  "{id}",       "{host_version}", "{action}",
       "{done}",     "{counted}", "{command}",  "{label}",   "{day}",     "{month}",    "{year}",         "{points}",
-      "{size}",     "{spell}",   "{star}",     "{w}",       "{h}",       "{floors}",   "<PAGE>"};
+      "{size}",     "{spell}",   "{star}",     "{w}",       "{h}",       "{floors}",   "{key}",          "{detail}",
+      "<PAGE>"};
   std::size_t paged = 0;
   for (const std::string_view key : keys) {
     const std::vector<std::string> marks = marks_of(key);

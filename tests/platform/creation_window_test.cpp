@@ -14,11 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 
-// The sample's figurine is pure yellow: red and green high, blue low; the
-// gold and orange of the creation's frames and buttons keep some blue.
-bool yellow(const Image& image, std::uint32_t x, std::uint32_t y) {
+// The sample's figurine wears the field hero's magenta: red and blue high,
+// green low, which nothing of the creation's screens shows.
+bool magenta(const Image& image, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
-  return p[0] > 200 && p[1] > 200 && p[2] < 60;
+  return p[0] > 200 && p[1] < 60 && p[2] > 200;
 }
 
 TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
@@ -38,7 +38,7 @@ TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
   std::uint32_t lowest = 0, leftmost = 1024, rightmost = 0;
   for (std::uint32_t y = 0; y < 384; ++y) {
     for (std::uint32_t x = 0; x < 1024; ++x) {
-      if (!yellow(*png, x, y)) continue;
+      if (!magenta(*png, x, y)) continue;
       (x < 512 ? left : right) += 1;
       lowest = std::max(lowest, y);
       leftmost = std::min(leftmost, x);
@@ -61,7 +61,7 @@ TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
     std::uint32_t x, y;
     std::array<int, 3> rgb;
   } golden[] = {
-      {116, 280, {255, 255, 0}}, {116, 200, {181, 206, 247}}, {400, 40, {99, 140, 214}},
+      {116, 280, {255, 0, 255}}, {116, 200, {181, 206, 247}}, {400, 40, {99, 140, 214}},
       {20, 370, {99, 148, 82}},  {700, 100, {255, 206, 99}},  {920, 300, {33, 24, 57}},
   };
   for (const auto& g : golden) {

@@ -8,6 +8,8 @@
 #include "core/utf8.hpp"
 #include "support/gx_writer.hpp"
 #include "support/map_writer.hpp"
+#include "support/nitro_2d_writer.hpp"
+#include "support/nitro_writer.hpp"
 #include "support/pac_writer.hpp"
 #include "support/sample_font.hpp"
 
@@ -236,6 +238,45 @@ std::vector<std::uint8_t> pac_of(const PacArt& art) {
   }
   for (const std::string& p : art.palettes) pac.entry(p + ".NCLR", palt_block(colours));
   return pac.build();
+}
+
+CellBank cell_bank(const std::vector<const Canvas*>& cells, const std::vector<std::string>& labels) {
+  std::vector<const Canvas*> drawn;
+  for (const Canvas* c : cells)
+    if (c != nullptr) drawn.push_back(c);
+  const Indexed indexed = index_colours(drawn);
+  KbecFields bank;
+  std::vector<std::uint8_t> tiles;
+  std::size_t picture = 0;
+  for (const Canvas* c : cells) {
+    CellDesc cell;
+    if (c != nullptr) {
+      const std::vector<std::uint8_t>& pixels = indexed.indices[picture++];
+      for (std::uint32_t ty = 0; ty < c->height() / 8; ++ty) {
+        for (std::uint32_t tx = 0; tx < c->width() / 8; ++tx) {
+          // One-dimensional mapping counts tiles in 32-byte units: an 8-bit tile takes two.
+          const auto number = static_cast<std::uint16_t>(tiles.size() / 32);
+          for (std::uint32_t r = 0; r < 8; ++r)
+            for (std::uint32_t k = 0; k < 8; ++k)
+              tiles.push_back(pixels[(std::size_t{ty} * 8 + r) * c->width() + tx * 8 + k]);
+          Obj o = object_at(static_cast<int>(8 * tx), static_cast<int>(8 * ty), 0, 0, number);
+          o[0] = static_cast<std::uint16_t>(o[0] | 0x2000);  // 256 colours
+          cell.objects.push_back(o);
+        }
+      }
+    }
+    bank.cells.push_back(cell);
+  }
+  std::vector<std::uint16_t> colours = indexed.palette;
+  colours.resize(256, 0);
+  std::vector<std::vector<std::uint8_t>> blocks{kbec_block(bank)};
+  if (!labels.empty()) blocks.push_back(lbal_block(labels));
+  return {nitro_2d_file("RECN", blocks),
+          nitro_2d_file(
+              "RGCN",
+              {rahc_block(
+                  {.height = 1, .width = static_cast<std::uint16_t>(tiles.size() / 64), .depth = 4, .data = tiles})}),
+          nitro_2d_file("RLCN", {ttlp_block({.depth = 4, .colours = colours})})};
 }
 
 void dress_sample_maps(RomWriter& rom) {

@@ -95,6 +95,17 @@ struct PacArt {
 };
 std::vector<std::uint8_t> pac_of(const PacArt& art);
 
+// A bank of cells, one per picture (sides multiples of 8; a null picture is
+// an empty cell), each made of 8 × 8 objects of 256-colour tiles sharing one
+// palette: its RECN (with the cells' names when `labels` are given), RGCN
+// and RLCN files.
+struct CellBank {
+  std::vector<std::uint8_t> ncer;
+  std::vector<std::uint8_t> ncgr;
+  std::vector<std::uint8_t> nclr;
+};
+CellBank cell_bank(const std::vector<const Canvas*>& cells, const std::vector<std::string>& labels = {});
+
 // The repeat bits of a material's texture parameter (repeat in s and t).
 inline constexpr std::uint32_t TEXTURE_REPEAT = 0x3U << 16U;
 

@@ -16,6 +16,7 @@
 #include "support/pac_writer.hpp"
 #include "support/rom_writer.hpp"
 #include "support/sample_art.hpp"
+#include "support/sample_words.hpp"
 
 namespace lumo::test {
 
@@ -443,49 +444,6 @@ Files screen_files() {
 
 // A bank of cells, each a picture whose top-left corner is its anchor, made
 // of 8 × 8 objects of 256 colours over one palette and one run of tiles.
-struct CellBank {
-  std::vector<std::uint8_t> ncer;
-  std::vector<std::uint8_t> ncgr;
-  std::vector<std::uint8_t> nclr;
-};
-
-CellBank cell_bank(const std::vector<const Canvas*>& cells) {
-  std::vector<const Canvas*> drawn;
-  for (const Canvas* c : cells)
-    if (c != nullptr) drawn.push_back(c);
-  const Indexed indexed = index_colours(drawn);
-  KbecFields bank;
-  std::vector<std::uint8_t> tiles;
-  std::size_t picture = 0;
-  for (const Canvas* c : cells) {
-    CellDesc cell;
-    if (c != nullptr) {
-      const std::vector<std::uint8_t>& pixels = indexed.indices[picture++];
-      for (std::uint32_t ty = 0; ty < c->height() / 8; ++ty) {
-        for (std::uint32_t tx = 0; tx < c->width() / 8; ++tx) {
-          // One-dimensional mapping counts tiles in 32-byte units: an 8-bit tile takes two.
-          const auto number = static_cast<std::uint16_t>(tiles.size() / 32);
-          for (std::uint32_t r = 0; r < 8; ++r)
-            for (std::uint32_t k = 0; k < 8; ++k)
-              tiles.push_back(pixels[(std::size_t{ty} * 8 + r) * c->width() + tx * 8 + k]);
-          Obj o = object_at(static_cast<int>(8 * tx), static_cast<int>(8 * ty), 0, 0, number);
-          o[0] = static_cast<std::uint16_t>(o[0] | 0x2000);  // 256 colours
-          cell.objects.push_back(o);
-        }
-      }
-    }
-    bank.cells.push_back(cell);
-  }
-  std::vector<std::uint16_t> colours = indexed.palette;
-  colours.resize(256, 0);
-  return {nitro_2d_file("RECN", {kbec_block(bank)}),
-          nitro_2d_file(
-              "RGCN",
-              {rahc_block(
-                  {.height = 1, .width = static_cast<std::uint16_t>(tiles.size() / 64), .depth = 4, .data = tiles})}),
-          nitro_2d_file("RLCN", {ttlp_block({.depth = 4, .colours = colours})})};
-}
-
 Canvas arrow(bool left) {
   Canvas c(16, 16);
   c.fill(0, 0, 16, 16, BOX).frame(0, 0, 16, 16, 1, EDGE);
@@ -574,21 +532,9 @@ Files cell_files() {
 
 // ---- Texts and colours ---------------------------------------------------------------
 
-std::vector<std::pair<std::uint32_t, std::string>> creation_texts() {
-  std::vector<std::pair<std::uint32_t, std::string>> t{
-      {10000, "Homme"}, {10100, "Femme"}, {18010, "Oui"}, {18011, "Non"}};
-  const auto row = [&](std::uint32_t first, std::initializer_list<std::string_view> names) {
-    std::uint32_t n = first;
-    for (const std::string_view name : names) t.emplace_back(n++, std::string(name));
-  };
-  row(11000, {"Élancé", "Svelte", "Moyen", "Robuste", "Trapu"});
-  row(15000, {"Court", "Hérissé", "Mèche", "Brosse", "Bouclé", "Long", "Queue", "Ras", "Ébouriffé", "Crête"});
-  row(15100, {"Carré", "Tresse", "Chignon", "Long", "Court", "Nattes", "Queue", "Bouclé", "Frange", "Couettes"});
-  row(16000, {"Brun", "Noir", "Roux", "Blond", "Châtain", "Gris", "Blanc", "Bleu", "Vert", "Violet"});
-  row(12000, {"Franc", "Rieur", "Sérieux", "Malin", "Rêveur", "Fier", "Calme", "Espiègle", "Sage", "Hardi"});
-  row(12100, {"Douce", "Rieuse", "Sérieuse", "Maligne", "Rêveuse", "Fière", "Calme", "Espiègle", "Sage", "Hardie"});
-  row(14000, {"Très clair", "Clair", "Rosé", "Doré", "Mat", "Hâlé", "Brun", "Ébène"});
-  row(13000, {"Noirs", "Bruns", "Noisette", "Verts", "Bleus", "Gris", "Violets", "Ambre"});
+// The creation's words in a language, then the default names, the same in every one.
+std::vector<std::pair<std::uint32_t, std::string>> creation_texts(std::string_view lang) {
+  std::vector<std::pair<std::uint32_t, std::string>> t = sample_words(SampleWords::Creation, lang);
   // The default names, drawn by the clock from 101 of each sex.
   constexpr std::array<std::string_view, 12> kMen{"Yann", "Paul",  "Hugo",  "Léo",  "Noé",   "Tom",
                                                   "Axel", "Émile", "Jules", "Marc", "Oscar", "Rémi"};
@@ -632,7 +578,7 @@ std::map<std::string, std::vector<std::uint8_t>> sample_creation_files() {
   files["data/bin/keyboard_cm.bin"] = keyboard_table();
   Gpc2Writer texts;
   for (const std::string_view lang : kLangs)
-    texts.file(fmt::format("str_cm_{}.nat", lang), numbered_text_file(game_texts(creation_texts())));
+    texts.file(fmt::format("str_cm_{}.nat", lang), numbered_text_file(game_texts(creation_texts(lang))));
   files["data/bin/menu/str_cm.gp2"] = texts.build();
   files["data/chara/palette.bin"] = palette_table();
   return files;

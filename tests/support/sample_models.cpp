@@ -55,6 +55,21 @@ std::vector<std::uint8_t> foe_blow_show() {
   return show.to_bytes().value();
 }
 
+// The weapon places of kind 0: on the back (bone "chest"), behind the body and
+// slanting over the shoulder; in the right hand (bone "arm1R"), beside the
+// body and leaning forward. Kind, back bone, x, y, z, rotations x, y, z, then
+// the same for the hand; the character faces +z, its right hand is on -x.
+std::vector<std::uint8_t> weapon_places() {
+  namespace cfg = formats::cfgbin;
+  const auto num = [](std::uint32_t v) { return cfg::Value{cfg::Int{v}}; };
+  const auto real = [](float v) { return cfg::Value{cfg::Float{v}}; };
+  formats::CfgBin table;
+  table.entries = {{0x64,
+                    {num(0), num(2), real(0.8F), real(3.5F), real(-3.6F), real(0.0F), real(0.0F), real(-0.5F), num(4),
+                     real(-3.8F), real(3.0F), real(1.6F), real(0.6F), real(0.0F), real(0.0F)}}};
+  return table.to_bytes().value();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
@@ -108,10 +123,21 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   // A recruit's bare body and legs; the hair and faces are support/sample_looks.hpp's.
   files[hero_file("p_b042")] = upright_model(bones, 6.0F, 13.39F, {31, 31, 0});
   files[hero_file("p_p090")] = piece;
-  // The same pieces as the creation screen's figurine ("d_" for "p_"), yellow.
+  // The same pieces as the figurine of the creation and the menus ("d_" for
+  // "p_"), of the same colours: one look in the field and in the menus.
   const auto figure_file = [](std::string_view model) { return fmt::format("{}/d_{}.nsbmd", kFigureDir, model); };
-  for (const char* m : {"b007", "b042"}) files[figure_file(m)] = upright_model(bones, 6.0F, 13.39F, {31, 31, 0});
+  files[figure_file("b007")] = files[hero_file("p_b007")];
+  files[figure_file("b042")] = files[hero_file("p_b042")];
   for (const char* m : {"p215", "p090"}) files[figure_file(m)] = piece;
+  // The sword (item 17000, whose look gives the models 12 for a man and 0 for
+  // a woman), silver, held on the back in the field and in the hand by the
+  // figurine: where, in the weapon places of its kind (0).
+  const auto sword = upright_model({"root"}, 1.4F, 8.0F, {27, 28, 30});
+  for (const char* m : {"w012", "w000"}) {
+    files[hero_file(fmt::format("p_{}", m))] = sword;
+    files[figure_file(m)] = sword;
+  }
+  files["data/bin/wpnpos.bin"] = weapon_places();
   for (const char* motion : {"stand", "walk", "run"})
     files[fmt::format("{}/{}.nsbca", kMotionDir, motion)] =
         still_animation(motion, static_cast<std::uint32_t>(bones.size()));

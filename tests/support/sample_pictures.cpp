@@ -1,5 +1,6 @@
 #include "support/sample_pictures.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "support/nitro_writer.hpp"
 #include "support/sample_art.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_words.hpp"
 #include "support/solid_writer.hpp"
 #include "support/spr_writer.hpp"
 
@@ -142,27 +144,210 @@ ByteVec sword_icon_sheet() {
 
 }  // namespace
 
+namespace {
+
+// ---- The menus' windows and the equipment screen --------------------------------------
+
+constexpr std::uint16_t OUTLINE = rgb(16, 16, 40);
+constexpr std::uint16_t LIGHT = rgb(232, 216, 176);
+constexpr std::uint16_t GOLD = rgb(208, 168, 80);
+constexpr std::uint16_t NIGHT = rgb(16, 20, 44);
+
+// One of the eight 8 × 8 pieces of the windows' frame, clockwise from the
+// top-left corner: the pieces of a 24 × 24 window with chamfered corners, a
+// dark outline, a light band two pixels wide and a dark inner line; the rest
+// is clear, so that the window's own fill shows through and its texts keep
+// clear of the border.
+ByteVec window_frame_piece(std::size_t n) {
+  static constexpr std::array<std::array<int, 2>, 8> kAt{
+      {{0, 0}, {8, 0}, {16, 0}, {16, 8}, {16, 16}, {8, 16}, {0, 16}, {0, 8}}};
+  ByteVec v(64, 0);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const int px = kAt[n][0] + x;
+      const int py = kAt[n][1] + y;
+      const int cx = std::min(px, 23 - px);
+      const int cy = std::min(py, 23 - py);
+      const int d = cx + cy < 3 ? cx + cy - 2 : std::min(cx, cy);
+      v[static_cast<std::size_t>(y * 8 + x)] = d == 0 || d == 3 ? 1 : (d == 1 || d == 2 ? 2 : 0);
+    }
+  }
+  SprWriter writer;
+  writer.frame({.width = 8, .height = 8, .parts = {{.values = v}}});
+  return writer.colours({0, static_cast<std::uint16_t>(OUTLINE & 0x7FFF), static_cast<std::uint16_t>(LIGHT & 0x7FFF)})
+      .build();
+}
+
+// A slot's icon, 16 × 16, in the slot row's order: weapon, shield, head,
+// body, arms, legs, feet, accessory; brighter when `lit`.
+Canvas slot_icon(std::size_t slot, bool lit) {
+  Canvas c(16, 16);
+  const std::uint16_t metal = lit ? rgb(248, 248, 255) : rgb(168, 176, 208);
+  const std::uint16_t shade = lit ? rgb(168, 176, 216) : rgb(96, 104, 144);
+  const std::uint16_t gold = lit ? rgb(255, 216, 96) : rgb(192, 152, 64);
+  const std::uint16_t leather = lit ? rgb(216, 144, 80) : rgb(144, 96, 56);
+  switch (slot) {
+    case 0:  // a sword, point up
+      c.fill(7, 1, 2, 9, metal).fill(8, 1, 1, 9, shade).fill(4, 10, 8, 2, gold).fill(7, 12, 2, 3, leather);
+      c.fill(6, 15, 4, 1, gold);
+      break;
+    case 1:  // a shield with a cross
+      c.fill(3, 2, 10, 8, metal).fill(4, 10, 8, 2, metal).fill(6, 12, 4, 2, metal).fill(7, 14, 2, 1, metal);
+      c.fill(7, 4, 2, 8, gold).fill(4, 6, 8, 2, gold);
+      break;
+    case 2:  // a helmet
+      c.disc(8, 10, 6, metal).fill(0, 11, 16, 5, CLEAR).fill(2, 10, 12, 2, shade).fill(7, 2, 2, 3, gold);
+      break;
+    case 3:  // a breastplate
+      c.fill(2, 3, 12, 3, metal).fill(4, 6, 8, 8, metal).fill(6, 3, 4, 2, CLEAR).fill(4, 10, 8, 1, leather);
+      break;
+    case 4:  // a glove
+      c.fill(4, 6, 8, 7, leather).fill(4, 2, 2, 4, leather).fill(6, 1, 2, 5, leather).fill(8, 1, 2, 5, leather);
+      c.fill(10, 2, 2, 4, leather).fill(2, 7, 2, 4, leather).fill(4, 13, 8, 2, gold);
+      break;
+    case 5:  // trousers
+      c.fill(3, 2, 10, 3, shade).fill(3, 5, 4, 10, metal).fill(9, 5, 4, 10, metal);
+      break;
+    case 6:  // a boot
+      c.fill(4, 2, 5, 10, leather).fill(4, 11, 10, 3, leather).fill(4, 14, 10, 1, shade);
+      break;
+    default:  // a ring with its stone
+      c.disc(8, 10, 5, gold).disc(8, 10, 3, CLEAR).disc(8, 4, 2, lit ? rgb(128, 224, 255) : rgb(80, 160, 208));
+      break;
+  }
+  return c;
+}
+
+// The screen's background, around the hole where the member's model turns:
+// a warm gradient crossed by faint diagonals, under a darker title band.
+Canvas equipment_back() {
+  Canvas c(256, 192);
+  c.gradient(0, 0, 256, 192, rgb(104, 60, 36), rgb(40, 22, 18));
+  for (int y = 20; y < 192; ++y)
+    for (int x = 0; x < 256; ++x)
+      if ((x + y) % 16 == 0) c.fill(x, y, 1, 1, rgb(120, 76, 48));
+  c.fill(0, 0, 256, 20, rgb(36, 18, 14)).fill(0, 19, 256, 1, GOLD);
+  return c;
+}
+
+// The right-hand panel: the slot row with the eight slots' icons, the header
+// of the piece under the cursor, the item grid's sixteen cells and, at the
+// bottom, the "/" between the cursor's place and the number of pieces.
+Canvas equipment_frame() {
+  Canvas c(128, 176);
+  c.gradient(0, 0, 128, 176, rgb(44, 56, 104), rgb(20, 24, 52));
+  c.frame(0, 0, 128, 176, 1, OUTLINE).frame(1, 1, 126, 174, 2, GOLD);
+  c.fill(3, 3, 122, 21, rgb(28, 36, 76)).fill(3, 24, 122, 1, GOLD);
+  for (std::size_t s = 0; s < 8; ++s) c.put(slot_icon(s, false), 16 * static_cast<int>(s), 4);
+  c.fill(3, 25, 122, 26, NIGHT).fill(3, 50, 122, 1, GOLD);
+  for (int r = 0; r < 4; ++r) {
+    for (int k = 0; k < 4; ++k) {
+      c.fill(13 + 26 * k, 51 + 26 * r, 26, 26, rgb(56, 68, 116));
+      c.fill(14 + 26 * k, 52 + 26 * r, 24, 24, rgb(26, 32, 64));
+    }
+  }
+  c.fill(36, 156, 56, 16, NIGHT).frame(36, 156, 56, 16, 1, GOLD);
+  c.text(64 - text_width("/", 10) / 2, 158, "/", 10, LIGHT);
+  return c;
+}
+
+// The raised tab over the chosen slot, its icon lit.
+Canvas equipment_tab(std::size_t slot) {
+  Canvas c(32, 24);
+  c.fill(2, 1, 28, 23, rgb(80, 104, 176)).fill(2, 1, 1, 23, GOLD).fill(29, 1, 1, 23, GOLD).fill(3, 0, 26, 1, GOLD);
+  c.put(slot_icon(slot, true), 8, 4);
+  return c;
+}
+
+// The name tag over the panel.
+Canvas equipment_name_tag() {
+  Canvas c(128, 16);
+  c.fill(1, 0, 126, 16, NIGHT).fill(0, 1, 128, 14, NIGHT).frame(2, 1, 124, 14, 1, GOLD);
+  return c;
+}
+
+// The sort button of an order, its words in the language of the file.
+Canvas equipment_sort(std::string_view words) {
+  Canvas c(80, 16);
+  c.fill(1, 0, 78, 16, NIGHT).fill(0, 1, 80, 14, NIGHT).frame(1, 1, 78, 14, 1, GOLD);
+  c.text(40 - text_width(words, 10) / 2, 3, words, 10, LIGHT);
+  return c;
+}
+
+// The sort orders' words: bag order, by type, by name, wearable first.
+constexpr std::array<std::array<std::string_view, 4>, 5> kSortWords{{
+    {"Unsortiert", "Nach Art", "Nach Name", "Tragbar"},
+    {"Unsorted", "By type", "By name", "Wearable"},
+    {"Sin orden", "Por tipo", "Por nombre", "Equipables"},
+    {"Sans tri", "Par type", "Par nom", "Équipables"},
+    {"Senza ordine", "Per tipo", "Per nome", "Indossabili"},
+}};
+
+// The equipment pictures of one language: background, panel, name tag, the
+// eight tabs and the four sort buttons, each its own screen.
+ByteVec equipment_pictures(std::size_t lang) {
+  static constexpr std::array<const char*, 8> kTabs{"weqpon", "shield", "helm", "body",
+                                                    "arm",    "leg",    "feet", "accessory"};
+  static constexpr std::array<const char*, 4> kSorts{"none", "id", "aiueo", "can"};
+  PacArt art;
+  const auto add = [&](std::string name, Canvas picture) {
+    art.groups.push_back({name, {{name, std::move(picture)}}});
+    art.palettes.push_back(std::move(name));
+  };
+  add("eq_back", equipment_back());
+  add("eq_frame", equipment_frame());
+  add("eq_name_tag", equipment_name_tag());
+  for (std::size_t s = 0; s < kTabs.size(); ++s) add(fmt::format("eq_tab_{}", kTabs[s]), equipment_tab(s));
+  for (std::size_t k = 0; k < kSorts.size(); ++k)
+    add(fmt::format("eq_sort_{}", kSorts[k]), equipment_sort(kSortWords[lang][k]));
+  return pac_of(art);
+}
+
+// The screen's sprites: three sets of cursor corners (the grid's, the slot
+// row's and the marked piece's) and the mark of a worn piece in each language.
+ByteVec equipment_sprites() {
+  std::vector<Canvas> cells;
+  std::vector<std::string> names;
+  const std::array<std::uint16_t, 3> colours{rgb(255, 255, 255), rgb(255, 208, 72), rgb(255, 112, 144)};
+  for (std::size_t set = 0; set < 3; ++set) {
+    const std::uint16_t c = colours[set];
+    Canvas tl(8, 8), tr(8, 8), bl(8, 8), br(8, 8);
+    tl.fill(0, 0, 7, 3, OUTLINE).fill(0, 0, 3, 7, OUTLINE).fill(0, 0, 6, 2, c).fill(0, 0, 2, 6, c);
+    tr.fill(1, 0, 7, 3, OUTLINE).fill(5, 0, 3, 7, OUTLINE).fill(2, 0, 6, 2, c).fill(6, 0, 2, 6, c);
+    bl.fill(0, 5, 7, 3, OUTLINE).fill(0, 1, 3, 7, OUTLINE).fill(0, 6, 6, 2, c).fill(0, 2, 2, 6, c);
+    br.fill(1, 5, 7, 3, OUTLINE).fill(5, 1, 3, 7, OUTLINE).fill(2, 6, 6, 2, c).fill(6, 2, 2, 6, c);
+    for (Canvas* corner : {&tl, &tr, &bl, &br}) cells.push_back(std::move(*corner));
+    for (int i = 1; i <= 4; ++i) names.push_back(fmt::format("eq_curs{}", 10 * static_cast<int>(set) + i));
+  }
+  Canvas mark(16, 16);
+  mark.disc(8, 8, 7, OUTLINE).disc(8, 8, 6, rgb(56, 168, 80));
+  mark.text(8 - text_width("E", 10) / 2, 3, "E", 10, rgb(255, 255, 255));
+  for (const char* lang : kLanguages) {
+    cells.push_back(mark);
+    names.push_back(fmt::format("eq_e_mark_{}", lang));
+  }
+  std::vector<const Canvas*> pictures;
+  for (const Canvas& c : cells) pictures.push_back(&c);
+  const CellBank bank = cell_bank(pictures, names);
+  PacWriter pac;
+  pac.entry("spr_eq.NCER", bank.ncer).entry("spr_eq.NCGR", bank.ncgr).entry("spr_eq.NCLR", bank.nclr);
+  return pac.build();
+}
+
+}  // namespace
+
 void add_interface_pictures(RomWriter& rom) {
-  for (int n = 0; n < 8; ++n) rom.file(fmt::format("data/ani/win{}.spr", n), white_sheet(1));
+  for (std::size_t n = 0; n < 8; ++n) rom.file(fmt::format("data/ani/win{}.spr", n), window_frame_piece(n));
 
   Gpc2Writer equipment;
   Gpc2Writer tmuo;
-  std::vector<std::string> sprite_names;
-  for (const int base : {0, 10, 20}) {
-    for (int i = 1; i <= 4; ++i) sprite_names.push_back(fmt::format("eq_curs{}", base + i));
-  }
-  for (const char* lang : kLanguages) {
-    PacWriter pac;
-    for (const char* tab : {"weqpon", "shield", "helm", "body", "arm", "leg", "feet", "accessory"})
-      add_tile_picture(pac, fmt::format("eq_tab_{}", tab));
-    for (const char* sort : {"none", "id", "aiueo", "can"}) add_tile_picture(pac, fmt::format("eq_sort_{}", sort));
-    equipment.file(fmt::format("bg_eq_{}.pac", lang), pac.build());
-    tmuo.file(fmt::format("tmuo_{}.pac", lang), cell_pack(5, {}));
-    sprite_names.push_back(fmt::format("eq_e_mark_{}", lang));
+  for (std::size_t l = 0; l < kLanguages.size(); ++l) {
+    equipment.file(fmt::format("bg_eq_{}.pac", kLanguages[l]), equipment_pictures(l));
+    tmuo.file(fmt::format("tmuo_{}.pac", kLanguages[l]), cell_pack(5, {}));
   }
   rom.file("data/ani/bg_eq.gp2", equipment.build());
   rom.file("data/ani/tmuo.gp2", tmuo.build());
-  rom.file("data/ani/spr_eq.pac", cell_pack(sprite_names.size(), sprite_names));
+  rom.file("data/ani/spr_eq.pac", equipment_sprites());
   rom.file("data/ani/d_b001.spr", white_sheet(1, 16, 16));
   // The sword's (item 17000, look letter 'w', model 7): its icon in the menus.
   rom.file("data/ani/d_w007.spr", sword_icon_sheet());
@@ -282,16 +467,9 @@ void add_title_screens(RomWriter& rom) {
   Gpc2Writer texts;
   for (const char* lang : kLanguages) {
     CfgBinWriter table;
-    const std::pair<std::uint32_t, const char*> rows[] = {
-        {0, "Nouvelle partie"},
-        {2, "Continuer"},
-        {3, "Effacer le journal"},
-        {61, "Oui"},
-        {62, "Non"},
-        {1200, "Effacer le journal ?<NOYES>Le journal sera perdu. Effacer ?<LB_A>"},
-        {1201, "Le journal a été effacé."}};
     std::uint16_t id = 0;
-    for (const auto& [n, text] : rows) table.entry(id++, {raw_int(n), raw_str(table.string(game_text(text)))});
+    for (const auto& [n, text] : sample_words(SampleWords::Title, lang))
+      table.entry(id++, {raw_int(n), raw_str(table.string(game_text(text)))});
     texts.file(fmt::format("str_op_{}.bin", lang), table.build());
   }
   rom.file("data/bin/menu/str_op.gp2", texts.build());

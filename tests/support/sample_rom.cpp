@@ -35,6 +35,7 @@
 #include "support/sample_sheets.hpp"
 #include "support/sample_sound.hpp"
 #include "support/sample_village.hpp"
+#include "support/sample_words.hpp"
 #include "support/sample_world_features.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/solid_writer.hpp"
@@ -212,28 +213,21 @@ void add_battle_tables(RomWriter& rom) {
     // The gathering's message at a sparkle.
     texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
         numbered_text_file(game_texts({{56, "<HERO> ramasse <VAL_1> objet(s)."}}));
-    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file(
-        game_texts({{1, "Oui"},
-                    {2, "Non"},
-                    {3, "Café"},
-                    {17, "Objets"},
-                    {18, "Équipement"},
-                    {19, "Statut"},
-                    {20, "Sorts"},
-                    {21, "Livres"},
-                    {22, "Divers"},
-                    {63, "Une grotte s'ouvre ici !"},
-                    // The whistle's call and its silence, the ends of Invisibility and the holy water.
-                    {38, "<ACTOR> siffle dans ses doigts."},
-                    {39, "Rien ne répond."},
-                    {50, "<HERO> redevient visible."},
-                    {51, "L'eau bénite n'agit plus."},
-                    {64, "Vous recevez <str_2> !"},
-                    {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
-                    // A chest opened, and what it held.
-                    {43, "<ACTOR> ouvre le coffre."},
-                    {84, "<ACTOR> trouve <I_NAME> !"},
-                    {1012, "<LEADER> trouve <VAL_1> pièces d'or."}}));
+    std::vector<std::pair<std::uint32_t, std::string>> standard = sample_words(SampleWords::Standard, lang);
+    standard.insert(standard.end(), {{3, "Café"},
+                                     {63, "Une grotte s'ouvre ici !"},
+                                     // The whistle's call and its silence, the ends of Invisibility and the holy water.
+                                     {38, "<ACTOR> siffle dans ses doigts."},
+                                     {39, "Rien ne répond."},
+                                     {50, "<HERO> redevient visible."},
+                                     {51, "L'eau bénite n'agit plus."},
+                                     {64, "Vous recevez <str_2> !"},
+                                     {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
+                                     // A chest opened, and what it held.
+                                     {43, "<ACTOR> ouvre le coffre."},
+                                     {84, "<ACTOR> trouve <I_NAME> !"},
+                                     {1012, "<LEADER> trouve <VAL_1> pièces d'or."}});
+    texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file(game_texts(standard));
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
     pit.entry(103, {raw_int(0), raw_str(pit.string(game_text("Un trou est creusé.")))});
@@ -707,33 +701,31 @@ void add_town_tables(RomWriter& rom) {
                        ByteVec bytes) {
     archives[fmt::format("{}/{}.gp2", folder, stem)].file(fmt::format("{}_{}.{}", stem, lang, ext), std::move(bytes));
   };
-  const auto menu_table = [](std::initializer_list<std::pair<std::uint32_t, std::string_view>> rows) {
+  const auto menu_table = [](const std::vector<std::pair<std::uint32_t, std::string>>& rows) {
     CfgBinWriter w;
     for (const auto& [id, text] : rows) w.entry(103, {raw_int(id), raw_str(w.string(game_text(text)))});
     return w.build();
   };
   for (const std::string_view lang : kLangs) {
+    // The answers "yes" (1) and "no" (2) in the file's language.
+    const auto answer = [words = sample_words(SampleWords::Standard, lang)](std::uint32_t id) {
+      for (const auto& [n, text] : words)
+        if (n == id) return text;
+      return std::string();
+    };
     put("str_s03", "data/bin/menu", lang, "nat",
         numbered_text_file(game_texts({{1, "Que voulez-vous ?"}, {2, "<VAL_1> pièces d'or ?"}, {6, "Merci !"}})));
-    put("bm_shop", "data/bin/menu", lang, "bin",
-        menu_table({{5, "Acheter"},
-                    {6, "Vendre"},
-                    {7, "Partir"},
-                    {26, "Arme"},
-                    {27, "Bouclier"},
-                    {28, "Tête"},
-                    {29, "Corps"},
-                    {30, "Bras"},
-                    {31, "Jambes"},
-                    {32, "Pieds"},
-                    {33, "Accessoire"}}));
+    std::vector<std::pair<std::uint32_t, std::string>> shop{{5, "Acheter"}, {6, "Vendre"}, {7, "Partir"}};
+    for (auto& slot : sample_words(SampleWords::Slots, lang)) shop.push_back(std::move(slot));
+    put("bm_shop", "data/bin/menu", lang, "bin", menu_table(shop));
     put("str_ch0", "data/scenario", lang, "nat",
         numbered_text_file(
             game_texts({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}})));
     put("str_dam", "data/bin/menu", lang, "nat",
         numbered_text_file(game_texts({{0, "Abbaye."}, {1, "Fermée."}, {36, "Guerrier"}})));
     put("bm_dama", "data/bin/menu", lang, "bin",
-        menu_table({{0, "Guerrier"}, {12, "Oui"}, {13, "Non"}, {14, "Changer"}, {15, "Renouveler"}, {16, "Niv."}}));
+        menu_table(
+            {{0, "Guerrier"}, {12, answer(1)}, {13, answer(2)}, {14, "Changer"}, {15, "Renouveler"}, {16, "Niv."}}));
     put("str_mdl", "data/bin/menu", lang, "bin", menu_table({{10, "Des médailles ?"}, {100, "Partir"}}));
     put("str_da12", "data/menu", lang, "bin", menu_table({{25, "Vente par correspondance."}, {45, "Dommage."}}));
     put("str_da10", "data/menu", lang, "bin", menu_table({{6, "Partir"}, {7, "Combien ?"}}));
@@ -746,52 +738,15 @@ void add_town_tables(RomWriter& rom) {
 void add_menu_texts(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
-  std::vector<std::pair<std::uint32_t, std::string>> menu{{1000, "Objets"},
-                                                          {1002, "Objets courants"},
-                                                          {1003, "Objets précieux"},
-                                                          {1004, "Cartes"},
-                                                          {1101, "Sac"},
-                                                          {1102, "Ranger"},
-                                                          {1201, "Utiliser"},
-                                                          {1202, "Transmettre"},
-                                                          {1203, "Jeter"},
-                                                          {1204, "Annuler"},
-                                                          {1300, "À qui ?"},
-                                                          {1400, "Où aller ?"},
-                                                          {1903, "Équipement"},
-                                                          {1951, "Par type"},
-                                                          {1952, "Par nom"},
-                                                          {2100, "Ange gardien"},
-                                                          {2101, "Guerrier"},
-                                                          {2102, "Prêtre"},
-                                                          {4001, "Compétences"},
-                                                          {4003, "Soigner tout"},
-                                                          {4004, "Attitudes"},
-                                                          {4007, "Quêtes"},
-                                                          {4020, "Répartir les points de compétence."},
-                                                          {4022, "Soigner l'équipe avec les sorts."},
-                                                          {4023, "Choisir les attitudes en combat."},
-                                                          {4352, "Attaque"},
-                                                          {4353, "Défense"},
-                                                          {4354, "Agilité"},
-                                                          {4500, "Attitudes"},
-                                                          {4501, "Haut"},
-                                                          {4502, "Gauche"},
-                                                          {4503, "Droite"},
-                                                          {4504, "Bas"},
-                                                          {4508, "???"},
-                                                          {4602, "Valider"}};
-  for (std::uint32_t i = 0; i < 32; ++i) menu.emplace_back(4509 + i, fmt::format("Attitude {}", i));
   for (const std::string_view lang : kLangs) {
-    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(game_texts(menu)));
-    archives["data/bin/menu/str_eq.gp2"].file(fmt::format("str_eq_{}.nat", lang),
-                                              numbered_text_file(game_texts({{0, "Équiper"},
-                                                                             {1, "Déplacer"},
-                                                                             {2, "Abandonner"},
-                                                                             {3, "Annuler"},
-                                                                             {4, "Enlever"},
-                                                                             {5, "Transférer"},
-                                                                             {12000, "(rien)"}})));
+    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang),
+                                              numbered_text_file(game_texts(sample_words(SampleWords::Menu, lang))));
+    archives["data/bin/menu/str_eq.gp2"].file(
+        fmt::format("str_eq_{}.nat", lang), numbered_text_file(game_texts(sample_words(SampleWords::Equipment, lang))));
+    CfgBinWriter maps;
+    for (const auto& [id, text] : sample_words(SampleWords::Maps, lang))
+      maps.entry(103, {raw_int(id), raw_str(maps.string(game_text(text)))});
+    archives["data/bin/menu/tm_st.gp2"].file(fmt::format("tm_st_{}.bin", lang), maps.build());
   }
   // Titles 1 and 2 (2 for a female hero only), the titles book and the news of an award.
   for (const std::string_view lang : kLangs) {

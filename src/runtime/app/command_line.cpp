@@ -181,7 +181,11 @@ core::Result<CommandLine> parse_command_line(std::span<const std::string> args, 
       o.scene = *scene;
     } else if (arg == "--slot") {
       LUMO_TRY_ASSIGN(const auto v, value());
-      set_slot(parse_u8(v).value_or(1));
+      // A journal number out of the nine would quietly open, or overwrite, another journal.
+      const auto n = parse_u8(v);
+      if (!n || *n < 1 || *n > 9)
+        return std::unexpected(Error::format("--slot attend un numéro de journal de 1 à 9, pas « {} »", v));
+      set_slot(*n);
     } else if (arg == "--size") {
       if (i + 1 >= args.size()) return std::unexpected(Error("--size attend LxH"));
       LUMO_TRY_ASSIGN(const auto size, parse_size(args[++i]));

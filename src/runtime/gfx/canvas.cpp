@@ -99,6 +99,11 @@ float Canvas::text(std::string_view text, float x, float y, int size_class, Rgb 
 
 void Canvas::panel(Rect rect, Color color) { frame_sprites(sprites_, skin_, 0.0f, 0.0f, scale_, rect, color); }
 
+float Canvas::text_width(std::string_view text, int size_class) const {
+  if (!(scale_ > 0.0f)) return 0.0f;
+  return font_.width(text, static_cast<float>(font_size_of(class_px(size_class)))) / scale_;
+}
+
 std::vector<std::string> Canvas::wrap(std::string_view text, int size_class, float width) {
   const std::uint32_t px = class_px(size_class);
   if (symbols_ != nullptr && font_.is_bitmap() && has_missing_symbols(text)) {

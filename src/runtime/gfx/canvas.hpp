@@ -81,6 +81,8 @@ class Canvas {
   float text(std::string_view text, float x, float y, int size_class, Rgb color, Align align, float alpha);
   void panel(Rect rect, Color color);
   std::vector<std::string> wrap(std::string_view text, int size_class, float width);
+  // The width of a text at a size class, in layout units.
+  float text_width(std::string_view text, int size_class) const;
   // The background, then the part `fraction` (clamped to 0..1, NaN as 0) of
   // the rect in the colour.
   void gauge(Rect rect, float fraction, Rgb color);

@@ -7,6 +7,7 @@
 
 #include "config/tr.hpp"
 #include "core/checked.hpp"
+#include "core/utf8.hpp"
 #include "runtime/input/key_labels.hpp"
 
 namespace lumo::gfx {
@@ -313,19 +314,68 @@ void draw_key_cap(Canvas& canvas, std::span<const std::string> bound_keys, bool 
   }
 }
 
-float Paragraph::draw(Canvas& canvas, std::string_view text, float top, Rgb color) const {
-  const auto lines = canvas.wrap(text, 1, width);
+namespace {
+
+// The lines with every line wider than `width` (a word with no space in it,
+// such as a long path) broken between its characters, each piece as long as
+// fits.
+std::vector<std::string> broken_lines(const Canvas& canvas, std::vector<std::string> lines, float width) {
+  std::vector<std::string> out;
+  for (std::string& line : lines) {
+    if (canvas.text_width(line, 1) <= width) {
+      out.push_back(std::move(line));
+      continue;
+    }
+    std::string piece;
+    float used = 0.0f;
+    for (const char32_t c : core::code_points(line)) {
+      std::string one;
+      core::append_utf8(one, c);
+      const float w = canvas.text_width(one, 1);
+      if (!piece.empty() && used + w > width) {
+        out.push_back(std::move(piece));
+        piece.clear();
+        used = 0.0f;
+      }
+      piece += one;
+      used += w;
+    }
+    out.push_back(std::move(piece));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::size_t Paragraph::lines(Canvas& canvas, std::string_view text) const {
+  return broken_lines(canvas, canvas.wrap(text, 1, width), width).size();
+}
+
+float Paragraph::draw(Canvas& canvas, std::string_view text, float top, Rgb color, std::optional<float> bottom) const {
+  auto lines = broken_lines(canvas, canvas.wrap(text, 1, width), width);
+  // With a bottom, only the lines that end above it; the last of them says that more followed.
+  bool cut = false;
+  if (bottom && line_height > 0.0f) {
+    const float room = std::floor((*bottom - top) / line_height + 1e-3f);
+    const std::size_t fit = room > 0.0f ? static_cast<std::size_t>(std::min(room, 1e6f)) : 0;
+    cut = fit < lines.size();
+    if (cut) lines.resize(fit);
+  }
   const float scale = canvas.scale();
   for (std::size_t n = 0; n < lines.size(); ++n) {
+    const float y = top + static_cast<float>(n) * line_height;
+    if (cut && n + 1 == lines.size()) {
+      canvas.text_fitted(lines[n] + "…", left, y, width, 1, color);
+      continue;
+    }
     if (lines[n].empty()) continue;
     const TexId tex = canvas.text_tex(lines[n], 1, color);
     const auto& t = canvas.textures().get(tex);
-    canvas.sprites().push_back(
-        Sprite{tex,
-               {std::round(left * scale), std::round((top + static_cast<float>(n) * line_height) * scale),
-                static_cast<float>(t.width), static_cast<float>(t.height)},
-               kWhiteColor,
-               kFullUv});
+    canvas.sprites().push_back(Sprite{
+        tex,
+        {std::round(left * scale), std::round(y * scale), static_cast<float>(t.width), static_cast<float>(t.height)},
+        kWhiteColor,
+        kFullUv});
   }
   return top + line_height * static_cast<float>(lines.size());
 }

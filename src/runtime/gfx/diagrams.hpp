@@ -52,8 +52,14 @@ struct Paragraph {
   float left = 0.0f;
   float line_height = 0.0f;
 
-  // Draws the text from `top`; gives the y just below it.
-  float draw(Canvas& canvas, std::string_view text, float top, Rgb color) const;
+  // Draws the text from `top`; gives the y just below it. With a `bottom`,
+  // the lines that would reach below it are left out and the last line drawn
+  // ends in "…" to say so.
+  float draw(Canvas& canvas, std::string_view text, float top, Rgb color,
+             std::optional<float> bottom = std::nullopt) const;
+  // How many lines the text takes (a word wider than the paragraph is broken
+  // between its characters).
+  std::size_t lines(Canvas& canvas, std::string_view text) const;
 };
 
 // The paragraph operation of the launcher's pages: `paragraph.draw`.

@@ -161,7 +161,10 @@ void treasure_map_details(const Assets& assets, const MapTexts& texts,
     }
     if (!card.treasures.empty()) {
       e.lines.emplace_back(config::tr("Trésors récupérés :"));
-      for (const auto& [name, percent] : card.treasures) e.lines.push_back(fmt::format("  {}  {} %", name, percent));
+      // The chance as the interface writes a percentage ("50 %" in French, "50%" in English).
+      for (const auto& [name, percent] : card.treasures)
+        e.lines.push_back(
+            fmt::format("  {}  {}", name, config::format_named(config::tr("{percent} %"), {{"percent", percent}})));
     }
     const std::string full = fmt::format("{} {}", card.name, card.level_text);
     e.message_14 = treasure_map_text(assets, 14, full, hero).first;

@@ -113,6 +113,7 @@ void Input::key_event(Key key, bool down) {
   }
   if (key == Key::Backspace) backspace_ = true;
   if (held_keys_.test(i)) return;  // a repeat
+  last_pad_ = false;
   held_keys_.set(i);
   frame_keys_.push_back(key);
   pressed_ |= bindings_.of(key);
@@ -120,12 +121,12 @@ void Input::key_event(Key key, bool down) {
 
 void Input::button_event(Button button, bool down) {
   if (button_index(button) >= BUTTON_COUNT) return;
-  pad_in_use_ = true;
   if (!down) {
     held_buttons_.erase(button);
     return;
   }
   if (held_buttons_.contains(button)) return;
+  last_pad_ = true;
   held_buttons_.insert(button);
   if (button != Button::Unknown) frame_buttons_.push_back(button);
   pressed_ |= bindings_.of(button);
@@ -159,9 +160,9 @@ void Input::poll_gamepads() {
     pad_activity_ = !presses_.empty();
     for (Button b : presses_) {
       if (button_index(b) >= BUTTON_COUNT) continue;
-      // Hints follow the pad as soon as the player uses one, whichever way its
-      // buttons arrive.
-      pad_in_use_ = true;
+      // Hints follow the pad as soon as the player presses one of its
+      // buttons, whichever way they arrive.
+      last_pad_ = true;
       pressed_ |= bindings_.of(b);
       if (b != Button::Unknown) frame_buttons_.push_back(b);
     }
@@ -216,7 +217,10 @@ void Input::step_stick_latch(float sx, float sy) {
   }
   if (latch_ == dir && m > LATCH_RELEASE) return;
   if (m > LATCH_PRESS) {
-    if (latch_ != dir) pressed_.insert(dir);
+    if (latch_ != dir) {
+      pressed_.insert(dir);
+      last_pad_ = true;
+    }
     latch_ = dir;
   } else {
     latch_.reset();
@@ -243,31 +247,20 @@ void Input::end_frame() {
   pointer_.click = false;
 }
 
-namespace {
-
-// The short hint of a pad button: the face buttons by their letters, Select
-// and Start by their names, the rest by their labels.
-std::string_view pad_hint(std::string_view name) {
-  if (name == "South") return "A";
-  if (name == "East") return "B";
-  if (name == "West") return "X";
-  if (name == "North") return "Y";
-  if (name == "Select" || name == "Start") return name;
-  return button_label(name);
+std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use, bool azerty) {
+  const auto names = pad_in_use ? controls.buttons_for(action) : controls.keys_for(action);
+  if (names.empty()) return "\xE2\x80\x94";  // an em dash
+  return pad_in_use ? std::string(button_hint(names.front())) : key_label(names.front(), azerty);
 }
 
-}  // namespace
+std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use) {
+  return hint_label(controls, action, pad_in_use, config::current_language() == config::lang_index(config::Lang::Fr));
+}
 
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use, bool azerty) {
   static constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
   std::array<std::string, 4> out;
-  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
-    const auto names = pad_in_use ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
-    if (names.empty())
-      out[i] = std::string("\xE2\x80\x94");  // an em dash
-    else
-      out[i] = pad_in_use ? std::string(pad_hint(names.front())) : key_label(names.front(), azerty);
-  }
+  for (std::size_t i = 0; i < ACTIONS.size(); ++i) out[i] = hint_label(controls, ACTIONS[i], pad_in_use, azerty);
   return out;
 }
 

@@ -152,8 +152,10 @@ class Input {
   bool backspace() const { return backspace_; }
   std::span<const Key> frame_keys() const { return frame_keys_; }
   std::span<const Button> frame_buttons() const { return frame_buttons_; }
-  // A pad button was pressed since this Input was made.
-  bool pad_in_use() const { return pad_in_use_; }
+  // Whether the hints name pad buttons rather than keys: they follow the
+  // device of the last press (a key, or a pad's button or stick); before any
+  // press, a connected pad counts as in use.
+  bool pad_in_use() const { return last_pad_.value_or(pads_connected_ > 0); }
   // The last poll saw a gamepad button down or a stick out of its dead zone
   // (the touch pad hides on it, as on keys).
   bool pad_activity() const { return pad_activity_; }
@@ -189,16 +191,21 @@ class Input {
   std::optional<glm::vec2> forced_;
   float camera_ = 0;
   std::optional<Action> latch_;
-  bool pad_in_use_ = false;
+  std::optional<bool> last_pad_;  // the last press came from a pad; none before any press
   bool pad_activity_ = false;
   std::size_t pads_connected_ = 0;
   bool debug_pad_ = false;
   Pointer pointer_;
 };
 
-// The labels of the first bindings of Confirm, Cancel, Map and Menu, in that
-// order: pad buttons when a pad is in use, else keys (AZERTY labels when the
-// interface language is French); "—" for an action bound to nothing of that kind.
+// What every hint of the launcher and of the game calls an action: the label
+// of its first pad button when a pad is in use (`button_hint`), else of its
+// first key (AZERTY labels when `azerty`, or, without it, when the interface
+// language is French); "—" for an action bound to nothing of that kind.
+std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use, bool azerty);
+std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use);
+
+// The hint labels of Confirm, Cancel, Map and Menu, in that order.
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use);
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use, bool azerty);
 

@@ -116,7 +116,20 @@ std::string_view azerty_letter(std::string_view letter) {
 
 std::string_view button_label(std::string_view name) {
   const Pair* p = find(BUTTON_LABELS, name);
-  return p ? p->second : name;
+  return p ? config::tr(p->second) : name;
+}
+
+std::string_view button_hint(std::string_view name) {
+  static constexpr std::array<Pair, 8> SHORT{{{"South", "A"},
+                                              {"East", "B"},
+                                              {"West", "X"},
+                                              {"North", "Y"},
+                                              {"LeftTrigger", "LB"},
+                                              {"RightTrigger", "RB"},
+                                              {"Select", "Select"},
+                                              {"Start", "Start"}}};
+  const Pair* p = find(SHORT, name);
+  return p ? p->second : button_label(name);
 }
 
 std::string key_label(std::string_view name, bool azerty) {

@@ -1,5 +1,6 @@
-// The French labels shown for stored key and button names: in the key pages of
-// the launcher, on the key diagrams and in the game's hint bar.
+// The labels shown for stored key and button names, in the interface's
+// language: in the key pages of the launcher, on the key diagrams and in the
+// hints of the launcher and of the game.
 #pragma once
 
 #include <string>
@@ -13,8 +14,14 @@ namespace lumo::input {
 // a name without a label is shown as it is ("F9").
 std::string key_label(std::string_view name, bool azerty);
 
-// The label of a stored pad-button name ("DPadUp" shows "Croix haut"); a name
-// without a label is shown as it is. Not translated.
+// The label of a stored pad-button name ("DPadUp" shows "Croix haut"), through
+// the interface translation where it has words; a name without a label is
+// shown as it is.
 std::string_view button_label(std::string_view name);
+
+// The short name a hint gives a pad button: the face buttons by their letters
+// ("South" is "A"), the shoulders as "LB" and "RB", "Select" and "Start" as
+// they are, any other button by its label.
+std::string_view button_hint(std::string_view name);
 
 }  // namespace lumo::input

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "config/tr.hpp"
 #include "core/file.hpp"
 #include "extract/extract.hpp"
 #include "extract/reference.hpp"
@@ -94,6 +95,11 @@ std::span<const std::uint8_t> RomBytes::bytes() const {
   return std::get<std::vector<std::uint8_t>>(data_);
 }
 
+std::string unreadable(const std::filesystem::path& path, std::string_view why) {
+  return config::format_named(config::tr("Lecture impossible de {path} : {e}"),
+                              {{"path", path.string()}, {"e", config::tr(why)}});
+}
+
 core::Result<RomBytes> map_rom(const RomFile& rom) {
   if (auto mapped = core::MappedFile::open(rom.path)) return RomBytes(std::move(*mapped));
   if (rom.file == nullptr) return std::unexpected(core::Error("fichier non ouvert"));
@@ -111,7 +117,7 @@ core::Result<RomBytes> map_rom(const RomFile& rom) {
     const std::size_t n = std::fread(chunk.data(), 1, chunk.size(), f);
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
     if (n < chunk.size()) {
-      if (std::ferror(f) != 0) return std::unexpected(core::Error("erreur de lecture"));
+      if (std::ferror(f) != 0) return std::unexpected(core::Error(std::string(READ_ERROR)));
       break;
     }
   }
@@ -167,28 +173,23 @@ std::optional<float> movie_counter(std::string_view line) {
 std::string import_error_text(std::uint8_t kind, const core::Error& error) {
   const std::string detail = error.to_string();
   const auto has = [&](std::string_view word) { return detail.find(word) != std::string::npos; };
+  const auto said = [&](std::string_view key) { return config::format_named(config::tr(key), {{"detail", detail}}); };
   switch (kind) {
     case 0:
-      if (has("code jeu")) {
-        return fmt::format("Ce fichier n'est pas la ROM européenne de Lumora (code YKRP attendu). Détail : {}.",
-                           detail);
-      }
+      if (has("code jeu"))
+        return said("Ce fichier n'est pas la ROM européenne de Lumora (code YKRP attendu). Détail : {detail}.");
       if (has("SHA-1")) {
-        return fmt::format(
+        return said(
             "C'est bien Lumora européen, mais pas la copie de référence (ROM modifiée, patchée ou mal copiée). "
-            "Détail : {}.",
-            detail);
+            "Détail : {detail}.");
       }
-      if (has("CRC")) return "L'en-tête de la ROM est abîmé : la copie est corrompue ou modifiée.";
-      return fmt::format("Ce fichier n'est pas une ROM Nintendo DS lisible ({}).", detail);
+      if (has("CRC")) return said("L'en-tête de la ROM est abîmé : la copie est corrompue ou modifiée.");
+      return said("Ce fichier n'est pas une ROM Nintendo DS lisible ({detail}).");
     case 1:
-      return fmt::format(
-          "L'extraction a échoué : {}. Vérifiez la place libre sur le disque et les droits d'écriture du dossier "
-          "du jeu.",
-          detail);
-    default:
-      return fmt::format("La conversion des cinématiques a échoué : {}. Le jeu reste jouable, sans les vidéos.",
-                         detail);
+      return said(
+          "L'extraction a échoué : {detail}. Vérifiez la place libre sur le disque et les droits d'écriture du dossier "
+          "du jeu.");
+    default: return said("La conversion des cinématiques a échoué : {detail}. Le jeu reste jouable, sans les vidéos.");
   }
 }
 
@@ -197,9 +198,9 @@ ImportResult import_job(std::optional<RomFile> rom, const std::filesystem::path&
   ImportState& state = reporter.state();
   if (rom) {
     const std::string path = rom->path.string();
-    state.set_step(0, fmt::format("Lecture de {}", path));
+    state.set_step(0, config::format_named(config::tr("Lecture de {path}"), {{"path", path}}));
     auto bytes = map_rom(*rom);
-    if (!bytes) return ImportFailure{fmt::format("Lecture impossible de {} : {}", path, bytes.error().to_string())};
+    if (!bytes) return ImportFailure{unreadable(path, bytes.error().to_string())};
     rom.reset();  // the opened file is no longer needed once the bytes are there
     state.set_fraction(0.5f);
     auto summary = extract::rom_summary(bytes->bytes(), reporter);
@@ -207,7 +208,7 @@ ImportResult import_job(std::optional<RomFile> rom, const std::filesystem::path&
     state.push_log(*summary);
     state.set_identity(std::move(*summary));
 
-    state.set_step(1, "Extraction des assets…");
+    state.set_step(1, std::string(config::tr("Extraction des assets…")));
     const auto started = std::chrono::steady_clock::now();
     const extract::ExtractOptions options{.unpack = true, .pack = true, .raw_fs = false};
     if (auto done = extract::extract_rom(bytes->bytes(), extraction_dir(assets_dir), options, reporter); !done) {
@@ -217,7 +218,7 @@ ImportResult import_job(std::optional<RomFile> rom, const std::filesystem::path&
     state.push_log(fmt::format("Extraction terminée en {:.0f} s.", seconds.count()));
   }  // the bytes are released (unmapped) before the movies
 
-  state.set_step(2, "Conversion des cinématiques…");
+  state.set_step(2, std::string(config::tr("Conversion des cinématiques…")));
   if (converter) {
     if (auto done = converter(reporter); !done) return ImportFailure{import_error_text(2, done.error())};
     // Written once every movie is converted, so that the launcher screen
@@ -241,7 +242,8 @@ struct JobGuard {
   ~JobGuard() {
     // The guard goes first, so that a page that sees the job ended may start the next one.
     job_running.store(false);
-    state->finish(result ? std::move(*result) : ImportResult{ImportFailure{"L'import s'est interrompu."}});
+    state->finish(result ? std::move(*result)
+                         : ImportResult{ImportFailure{std::string(config::tr("L'import s'est interrompu."))}});
   }
 };
 
@@ -285,7 +287,8 @@ void run_import(std::shared_ptr<ImportState> state, std::optional<RomFile> rom, 
     ImportReporter reporter(guard.state);
     guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
   } catch (const std::exception& e) {
-    guard.result = ImportFailure{fmt::format("L'import s'est interrompu : {}", e.what())};
+    guard.result =
+        ImportFailure{config::format_named(config::tr("L'import s'est interrompu : {error}"), {{"error", e.what()}})};
   } catch (...) {
   }
 }
@@ -306,7 +309,7 @@ std::shared_ptr<ImportState> start_import_job(std::optional<RomFile> rom, std::f
           run_import(state, std::move(rom), assets_dir, converter);
         }));
   } catch (const std::system_error&) {
-    state->finish(ImportFailure{"L'import n'a pas pu démarrer."});
+    state->finish(ImportFailure{std::string(config::tr("L'import n'a pas pu démarrer."))});
     job_running.store(false);
   }
   return state;

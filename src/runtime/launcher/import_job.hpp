@@ -118,6 +118,14 @@ class RomBytes {
 // instead. Only a failure of that read is returned.
 core::Result<RomBytes> map_rom(const RomFile& rom);
 
+// Why an image did not read, as the interface words it: a read that failed, or
+// a folder given for the image.
+inline constexpr std::string_view READ_ERROR = "erreur de lecture";
+inline constexpr std::string_view A_FOLDER = "c'est un dossier, pas un fichier";
+// "Lecture impossible de {path} : {e}" in the interface's language, with the
+// reason translated where it is one of the interface's own.
+std::string unreadable(const std::filesystem::path& path, std::string_view why);
+
 // Where the converted movies of an extraction go: for build/extracted/assets, build/movies.
 std::filesystem::path movies_dir(const std::filesystem::path& assets_dir);
 // The file the converter writes last into `movies_dir`.

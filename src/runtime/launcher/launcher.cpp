@@ -171,11 +171,15 @@ void Launcher::request_pick() {
 
 void Launcher::import_file(const std::filesystem::path& path) {
   if (import_ != nullptr && import_->is_running()) return;
-  // Without waiting: a FIFO would hold the window until a writer came.
+  // A folder is said to be one; a FIFO or a device is not read, nor waited on.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error_ = unreadable(path, A_FOLDER);
+    return;
+  }
   auto f = core::open_regular_stream(path);
   if (!f) {
-    error_ = config::format_named(config::tr("Lecture impossible de {path} : {e}"),
-                                  {{"path", path.string()}, {"e", f.error().to_string()}});
+    error_ = unreadable(path, f.error().to_string());
     return;
   }
   start_import(RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(*f)});

@@ -109,21 +109,8 @@ std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, st
   return sizes[static_cast<std::size_t>(p)];
 }
 
-std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty) {
-  std::optional<std::string> key;
-  std::optional<std::string> pad;
-  if (const auto keys = controls.keys_for(action); !keys.empty()) key = input::key_label(keys.front(), azerty);
-  if (const auto buttons = controls.buttons_for(action); !buttons.empty()) {
-    const std::string& b = buttons.front();
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> SHORT{
-        {{"South", "A"}, {"East", "B"}, {"West", "X"}, {"North", "Y"}, {"LeftTrigger", "LB"}, {"RightTrigger", "RB"}}};
-    const auto it = std::find_if(SHORT.begin(), SHORT.end(), [&](const auto& p) { return p.first == b; });
-    pad = it != SHORT.end() ? std::string(it->second) : std::string(input::button_label(b));
-  }
-  if (key && pad) return fmt::format("{}/{}", *key, *pad);
-  if (key) return *key;
-  if (pad) return *pad;
-  return "—";
+std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty, bool pad) {
+  return input::hint_label(controls, action, pad, azerty);
 }
 
 core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDevice& gpu,
@@ -893,6 +880,7 @@ std::uint8_t LauncherScreen::events(gfx::GpuDevice& gpu, const input::Input& inp
   }
   if (audio) audio->update(dt);
   poll_language_pack();
+  pad_in_use = input.pad_in_use();
   if (services.count_pads && std::floor(clock * 2.0f) != std::floor(before * 2.0f)) pads = services.count_pads();
   poll_update();
   poll_conversion();

@@ -174,8 +174,9 @@ inline constexpr std::size_t MOD_ACTIONS = 4;
 // first preset for a size that is none.
 std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, std::uint32_t height, int step);
 
-// The short key text of an action: its first key, its first pad button, or both.
-std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty);
+// The short key text of an action in the hint bar: its first pad button when
+// the pad is in use, else its first key (`input::hint_label`).
+std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty, bool pad);
 
 class LauncherScreen {
  public:
@@ -231,6 +232,8 @@ class LauncherScreen {
   bool tabs_focused = false;
   std::uint8_t column = 0;
   bool azerty = false;
+  // The hints name pad buttons (the last press came from a pad).
+  bool pad_in_use = false;
   KeyCapture capture;
   std::optional<launcher::Progress> roadmap;
   bool roadmap_open = false;

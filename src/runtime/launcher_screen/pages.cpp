@@ -85,19 +85,33 @@ namespace {
 void draw_tabs(Painter& p, const LauncherScreen& s, Rect r) {
   p.boxed(r);
   static constexpr std::array<std::string_view, 5> NAMES{"Journaux", "Touches", "Réglages", "Avancement", "Mods"};
-  const float v = (r[2] - 16) / 5;
   const float L = p.line();
+  // Each tab as wide as its name, the room left shared out evenly; when the
+  // names do not fit the bar together, five equal tabs with the names cut.
+  std::array<std::string, 5> labels;
+  std::array<float, 5> widths{};
+  float named = 0.0f;
   for (std::size_t n = 0; n < NAMES.size(); ++n) {
-    const float left = r[0] + 8 + static_cast<float>(n) * v;
+    labels[n] = tr(NAMES[n]);
+    widths[n] = p.width(labels[n]) + 6;
+    named += widths[n];
+  }
+  const float bar = r[2] - 16;
+  for (float& v : widths) v = named <= bar ? v + (bar - named) / 5 : bar / 5;
+  float left = r[0] + 8;
+  for (std::size_t n = 0; n < NAMES.size(); ++n) {
+    const float v = widths[n];
     const bool current = n == s.tab;
-    const std::string label = tr(NAMES[n]);
     const float y = r[1] + (r[3] - L) / 2;
-    p.canvas.text(label, left + v / 2 + 4, y, 1, current ? GOLD : WHITE, Align::kCenter, 1.0f);
+    const float room = v - 6;
+    const float lw = std::min(p.width(labels[n]), room);
+    p.canvas.text_fitted(labels[n], left + v / 2 - lw / 2, y, room, 1, current ? GOLD : WHITE);
     if (current) {
-      p.canvas.push(p.canvas.skin().white, {left + 10, r[1] + r[3] - 6, v - 12, 1.5f}, {1.0f, 0.68f, 0.16f, 1.0f});
-      if (s.tabs_focused) p.mark(left + v / 2 + 4 - p.width(label) / 2 - 10, y + (L - 8) / 2, !s.dialog, s.clock);
+      p.canvas.push(p.canvas.skin().white, {left + 6, r[1] + r[3] - 6, v - 12, 1.5f}, {1.0f, 0.68f, 0.16f, 1.0f});
+      if (s.tabs_focused) p.mark(left + v / 2 - lw / 2 - 10, y + (L - 8) / 2, !s.dialog, s.clock);
     }
     p.zone({left, r[1], v, r[3]}, ZONE_TAB, n);
+    left += v;
   }
 }
 
@@ -246,7 +260,8 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
   const auto [x, y, w, h] = r;
   p.canvas.panel(r, gfx::kWhiteColor);
   const float F = p.line();
-  const float pitch = F + 7;
+  // The thirteen rows closer together in a short page, never over each other.
+  const float pitch = std::clamp((h - 9 - 6 - 6) / static_cast<float>(SETTING_ROWS), F + 1, F + 7);
   const float m = x + w / 2, k = w / 2 - 30;
   static constexpr std::array<std::string_view, 13> LABELS{"Volume",
                                                            "Taille de la fenêtre",
@@ -291,13 +306,18 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
     }
     if (i == 8) p.canvas.push(p.canvas.skin().white, {x + 14, top + F + 1, w - 28, 1}, gfx::kWhiteColor);
   }
+  // The two notes at the foot of the page, never over its rows: in a page too
+  // short for them they are cut, or left out.
   const gfx::Paragraph para{w - 26, x + 13, F};
-  const auto foot1 = p.canvas.wrap(tr("F11 bascule le plein écran, F9 et F10 règlent le volume en jeu."), 1, w - 26);
-  const auto foot2 = p.canvas.wrap(tr("Les réglages et les touches sont dans le dossier saves/."), 1, w - 26);
-  const float lines = static_cast<float>(foot1.size() + foot2.size());
-  const float bottom = para.draw(p.canvas, tr("F11 bascule le plein écran, F9 et F10 règlent le volume en jeu."),
-                                 y + h - 8 - lines * F, GREY);
-  para.draw(p.canvas, tr("Les réglages et les touches sont dans le dossier saves/."), bottom, GREY);
+  const std::string note1 = tr("F11 bascule le plein écran, F9 et F10 règlent le volume en jeu.");
+  const std::string note2 = tr("Les réglages et les touches sont dans le dossier saves/.");
+  const float lines =
+      static_cast<float>(p.canvas.wrap(note1, 1, w - 26).size() + p.canvas.wrap(note2, 1, w - 26).size());
+  const float rows_end = y + 9 + static_cast<float>(SETTING_ROWS) * pitch + 6.0f;
+  const float page_end = y + h - 6;
+  const float top = std::max(y + h - 8 - lines * F, rows_end);
+  const float bottom = para.draw(p.canvas, note1, top, GREY, page_end);
+  para.draw(p.canvas, note2, bottom, GREY, page_end);
 }
 
 void draw_roadmap(Painter& p, LauncherScreen& s, Rect r) {
@@ -441,16 +461,21 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
         p.canvas.text(slot->name, x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
         const std::string line = fmt::format("{} · {}", slot->vocation, playtime_text(slot->playtime));
         p.canvas.text(line, x + w / 2, y + h / 2, 1, WHITE, Align::kCenter, 1.0f);
-      } else if (s.damaged[selected]) {
-        p.canvas.text(tr("Journal abîmé"), x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
-        const gfx::Paragraph para{tw, x0, L};
-        para.draw(p.canvas, *s.damaged[selected], y + h / 2, GREY);
-      } else {
-        p.canvas.text(tr("Emplacement libre"), x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
-        const gfx::Paragraph para{tw, x0, L};
-        para.draw(p.canvas, tr("Une nouvelle aventure, ou une sauvegarde de la cartouche à reprendre."), y + h / 2,
-                  GREY);
+        return;
       }
+      // A title over a paragraph, from the panel's middle; raised when the
+      // paragraph would run below the panel, and cut to the panel when even
+      // that is not enough.
+      const std::string title = tr(s.damaged[selected] ? "Journal abîmé" : "Emplacement libre");
+      const std::string text = s.damaged[selected]
+                                   ? *s.damaged[selected]
+                                   : tr("Une nouvelle aventure, ou une sauvegarde de la cartouche à reprendre.");
+      const float bottom = y + h - 6;
+      const gfx::Paragraph para{tw, x0, L};
+      const auto lines = static_cast<float>(para.lines(p.canvas, text));
+      const float top = std::max(std::min(y + h / 2 - 1.5f * L, bottom - (1.5f + lines) * L), y + 6);
+      p.canvas.text(title, x + w / 2, top, 1, GOLD, Align::kCenter, 1.0f);
+      para.draw(p.canvas, text, top + 1.5f * L, GREY, bottom);
       return;
     }
     case 1: {
@@ -483,11 +508,27 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
           {tr("Manettes"), pads},
           {tr("Mods"), mods},
       }};
+      // The labels' column is as wide as its longest label (at most 45 % of
+      // the panel); a value too long for the rest wraps onto more lines, up
+      // to three, the last cut with "…".
+      float column = 0.0f;
+      for (const auto& row : rows) column = std::max(column, p.width(row.first) + 8);
+      column = std::min(column, 0.45f * tw);
+      const float vw = tw - column;
+      // In a short panel the rows that find no room are left out, the game
+      // folder first.
+      const float end = y + h - 6;
+      const float folder_room = 4 + 2 * L;
       for (const auto& [label, value] : rows) {
-        p.canvas.text_fitted(label, x0, row_y, 0.45f * tw - 4, 1, GREY);
-        p.canvas.text_fitted(value, x0 + 0.45f * tw, row_y, 0.55f * tw, 1, WHITE);
-        row_y += L + 3;
+        if (row_y + L > end) break;
+        p.canvas.text_fitted(label, x0, row_y, column - 4, 1, GREY);
+        const gfx::Paragraph para{vw, x0 + column, L};
+        const auto wrapped = static_cast<float>(para.lines(p.canvas, value));
+        const float most = std::max(std::floor((end - folder_room - row_y) / L), 1.0f);
+        const float shown = std::clamp(wrapped, 1.0f, std::min(3.0f, most));
+        row_y = para.draw(p.canvas, value, row_y, WHITE, row_y + shown * L) + 3;
       }
+      if (row_y + folder_room > end) return;
       p.canvas.text(tr("Dossier du jeu"), x0, row_y + 4, 1, GREY, Align::kLeft, 1.0f);
       const std::string folder = cut_front(p, launcher::game_folder_text(), tw, 4);
       p.canvas.text(folder, x0, row_y + 4 + L, 1, WHITE, Align::kLeft, 1.0f);
@@ -515,17 +556,18 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       }
       const gfx::Paragraph para{tw, x0, L};
       para.draw(p.canvas, config::format_named(config::tr("Mis à jour le {date}."), {{"date", s.roadmap->updated}}),
-                ry + 2, GREY);
+                ry + 2, GREY, y + h - 6);
       return;
     }
     default: {
       const gfx::Paragraph para{tw, x0, L};
+      const float bottom = y + h - 6;
       float ty =
           para.draw(p.canvas, tr("Un fichier de mods/ remplace celui du jeu de même chemin (comme dans les assets)."),
-                    y + 8, WHITE);
+                    y + 8, WHITE, bottom);
       ty = para.draw(p.canvas, tr("La commande lumo-text import y écrit les textes traduits ou modifiés."), ty + 4,
-                     GREY);
-      para.draw(p.canvas, tr("Mis de côté, ils attendent dans mods.off/."), ty + 4, GREY);
+                     GREY, bottom);
+      para.draw(p.canvas, tr("Mis de côté, ils attendent dans mods.off/."), ty + 4, GREY, bottom);
       return;
     }
   }
@@ -534,7 +576,9 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
 }  // namespace
 
 std::vector<Hint> hints(const LauncherScreen& s) {
-  const auto key = [&](input::Action a) { return binding_hint(s.controls, input::action_name(a), s.azerty); };
+  const auto key = [&](input::Action a) {
+    return binding_hint(s.controls, input::action_name(a), s.azerty, s.pad_in_use);
+  };
   using input::Action;
   std::vector<Hint> out;
   if (s.tab == 1 && !s.tabs_focused && s.cursor[1] < 14) {

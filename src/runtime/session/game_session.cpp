@@ -227,7 +227,7 @@ core::Result<void> GameSession::update(gfx::GpuDevice& gpu, const input::Input& 
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
   if (audio) audio->update(dt);
 
-  pad_in_use = input.pad_in_use() || input.pads_connected() > 0;
+  pad_in_use = input.pad_in_use();
   if (scene.kind == SceneKind::Field && scene.field && scene.field->menu_open()) {
     field_time += dt;
   } else {

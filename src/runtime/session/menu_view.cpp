@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
-#include "runtime/input/key_labels.hpp"
+#include "runtime/input/input.hpp"
 
 namespace lumo::session {
 namespace {
@@ -198,6 +198,23 @@ void draw_panel_window(Painter& p, float x, float y, float w, const std::vector<
   for (std::size_t i = 0; i < lines.size(); ++i) p.text(lines[i], x + 10, y + 5 + step * static_cast<float>(i), WHITE);
 }
 
+// A panel window at (x, y), `w` wide, holding its lines above `bottom`: drawn
+// closer together when they must (down to PANEL_STEP_MIN), and cut, the last
+// one shown ending in "…", when even that is not enough. No window without
+// room for one line.
+void fitted_panel(Painter& p, float x, float y, float w, float bottom, std::vector<std::string> lines) {
+  const auto count = static_cast<float>(std::max<std::size_t>(lines.size(), 1));
+  const float step = std::clamp((bottom - y - 10.0F) / count, PANEL_STEP_MIN, PANEL_STEP);
+  // (A step fitted to the lines gives their count back whole, not a hair under it.)
+  const float limit = std::floor((bottom - y - 10.0F) / step + 1e-3F);
+  if (limit < 1.0F) return;
+  if (lines.size() > static_cast<std::size_t>(limit)) {
+    lines.resize(static_cast<std::size_t>(limit));
+    lines.back() += "…";
+  }
+  draw_panel_window(p, x, y, w, lines, step);
+}
+
 void draw_party(Painter& p, const std::vector<PartyLine>& party) {
   const float wc = p.canvas().wc;
   const float b = std::min((wc - 12.0F) / static_cast<float>(party.size()), 130.0F);
@@ -307,7 +324,7 @@ std::pair<float, float> grid_at(float r, std::size_t i) {
 // The equipment screen: the member's gear beside the hole left for the
 // member's model, the tabs of the slots, the item grid, its texts and the
 // piece's action list.
-void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t) {
+void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t, const KeyLabels& keys) {
   const party::EquipView& e = *v.equip;
   const float wc = p.canvas().wc;
   const float r = wc - 132.0F;
@@ -335,7 +352,11 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   p.text(e.member, r + 8, 2, WHITE);
   p.text(config::format_named(config::tr("Niv. {level}"), {{"level", e.level}}), r + 120, 2, WHITE, Align::Right);
   if (e.order < skin.sorts.size()) picture(p, skin.sorts[e.order], 6, 2, 80, 16);
-  p.text(config::tr("Y : Trier"), 90, 3, HINT);
+  // The sort hint stands after the sort button when the key's name leaves it
+  // room before the name tag; else it goes down to the hints' row (below).
+  const std::string sort_hint = config::format_named(config::tr("{key} : Trier"), {{"key", keys[4]}});
+  const bool sort_on_top = 90.0F + p.width(sort_hint) <= r - 4.0F;
+  if (sort_on_top) p.text(sort_hint, 90, 3, HINT);
   picture(p, skin.eq_frame, r, 16, 128, 176);
   const auto s = static_cast<float>(e.slot % 8);
   picture(p, skin.tabs[e.slot % 8], r + 16.0F * s - 8.0F, 16, 32, 24);
@@ -359,7 +380,9 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
     const auto [x, y] = grid_at(r, e.place);
     corners(p, skin.corners[0], x, y, 24);
   }
-  p.text(fmt::format("{}", e.page * party::GRID_PAGE + e.place + 1), r + 61, 174, WHITE, Align::Right);
+  // The cursor's place among the pieces, from 1; none (0) of none.
+  const std::size_t place = e.total == 0 ? 0 : e.page * party::GRID_PAGE + e.place + 1;
+  p.text(fmt::format("{}", place), r + 61, 174, WHITE, Align::Right);
   p.text(fmt::format("{}", e.total), r + 70, 174, WHITE);
   const float tw = wc - 144.0F;
   p.window(6, 142, tw, 46);
@@ -376,9 +399,20 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
       p.text(v.entries[i].text, x + 18, row, v.entries[i].enabled ? WHITE : DISABLED);
       if (i == v.cursor) p.push(skin.cursor, x + 8 + (focus ? cursor_bob(t) : 0.0F), row + 2, 8, 8, gfx::kWhiteColor);
     }
-  } else if (!v.details && v.can_detail) {
-    p.text(config::tr("Select : Détails"), wc - 142.0F, 126, HINT, Align::Right);
   }
+  // The hints' row at the foot of the model's hole: the details hint on the
+  // right, the sort hint on the left when it left the top; squeezed to share
+  // the row when the keys' names are long.
+  const bool details = !e.actions_open && !v.details && v.can_detail;
+  const std::string details_hint =
+      details ? config::format_named(config::tr("{key} : Détails"), {{"key", keys[2]}}) : std::string();
+  const float sw = sort_on_top ? 0.0F : p.width(sort_hint);
+  const float dw = details ? p.width(details_hint) : 0.0F;
+  const float gap = sw > 0.0F && dw > 0.0F ? 8.0F : 0.0F;
+  const float room = wc - 154.0F - gap;
+  const float fit = sw + dw > room && sw + dw > 0.0F ? std::max(room, 0.0F) / (sw + dw) : 1.0F;
+  if (!sort_on_top) p.text(sort_hint, 12, 126, HINT, Align::Left, sw * fit);
+  if (details) p.text(details_hint, wc - 142.0F, 126, HINT, Align::Right, dw * fit);
 }
 
 // The attitudes view: eight rows of the slots, and the picker over them,
@@ -565,29 +599,22 @@ void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& 
     const std::vector<std::string>& lines = *v.panel;
     help = lines.size() == 1 && v.rubric && (!v.title || lines.front() != *v.title);
     if (help) {
-      draw_panel_window(p, 6, 138, wc - 12.0F, panel_lines(p, lines, wc - 12.0F, 2));
+      // The help line's window at the bottom, in the party blocks' place: a
+      // line too long for two rows takes the room down to the hint bar.
+      const float w = wc - 12.0F;
+      fitted_panel(p, 6, PARTY_TOP, w, HINT_TOP - 2.0F,
+                   panel_lines(p, lines, w, std::numeric_limits<std::size_t>::max()));
     } else {
       const float y =
           v.rubric ? ROW * static_cast<float>(std::max<std::size_t>(list.shown, 1)) + list.title + 20.0F : 10.0F;
       // Above the party block (y 138) when the lines fit there; a longer
       // panel (a member's status) takes the party block's room too, down to
-      // the hint bar, its lines drawn closer together when they must.
+      // the hint bar.
       const float w = wc - 134.0F;
       std::vector<std::string> shown = panel_lines(p, lines, w, std::numeric_limits<std::size_t>::max());
-      const auto n = static_cast<float>(std::max<std::size_t>(shown.size(), 1));
-      float step = PANEL_STEP;
-      float bottom = PARTY_TOP - 4.0F;
-      if (step * n + 10.0F > bottom - y) {
-        tall = true;
-        bottom = HINT_TOP - 2.0F;
-        step = std::clamp((bottom - y - 10.0F) / n, PANEL_STEP_MIN, PANEL_STEP);
-      }
-      // (A step fitted to the lines gives their count back whole, not a hair under it.)
-      const float limit = std::floor((bottom - y - 10.0F) / step + 1e-3F);
-      if (limit >= 1.0F) {
-        if (shown.size() > static_cast<std::size_t>(limit)) shown.resize(static_cast<std::size_t>(limit));
-        draw_panel_window(p, 128, y, w, shown, step);
-      }
+      const auto count = static_cast<float>(std::max<std::size_t>(shown.size(), 1));
+      tall = PANEL_STEP * count + 10.0F > PARTY_TOP - 4.0F - y;
+      fitted_panel(p, 128, y, w, tall ? HINT_TOP - 2.0F : PARTY_TOP - 4.0F, std::move(shown));
     }
   }
   if (!view.party.empty() && !help && !tall) draw_party(p, view.party);
@@ -598,14 +625,8 @@ void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& 
 
 KeyLabels key_labels(const config::Controls& controls, bool pad) {
   KeyLabels out;
-  constexpr std::array<std::string_view, 4> ACTIONS{"Confirm", "Cancel", "Map", "Menu"};
-  for (std::size_t i = 0; i < ACTIONS.size(); ++i) {
-    const auto bound = pad ? controls.buttons_for(ACTIONS[i]) : controls.keys_for(ACTIONS[i]);
-    if (bound.empty())
-      out[i] = "—";
-    else
-      out[i] = pad ? std::string(input::button_label(bound.front())) : input::key_label(bound.front(), false);
-  }
+  constexpr std::array<std::string_view, 5> ACTIONS{"Confirm", "Cancel", "Map", "Menu", "Run"};
+  for (std::size_t i = 0; i < ACTIONS.size(); ++i) out[i] = input::hint_label(controls, ACTIONS[i], pad);
   return out;
 }
 
@@ -629,7 +650,7 @@ void draw_menu(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, 
   if (c.k <= 0.0F) return;
   Painter p(out, textures, gpu, font, skin, c);
   const party::MenuView& v = view.menu;
-  if (v.equip) draw_equipment(p, skin, v, t);
+  if (v.equip) draw_equipment(p, skin, v, t, keys);
   if (v.attitudes) draw_attitudes(p, skin, v, t);
   if (!v.equip && !v.attitudes) draw_page(p, view, t, keys, touch_pad_shown);
   if (v.details) draw_details(p, skin, *v.details);

@@ -69,10 +69,9 @@ struct MenuSkin {
   std::function<std::optional<gfx::TexId>(const party::ItemIcon&)> icon{};
 };
 
-// The labels of the keys bound to Confirm, Cancel, Map and Menu.
-using KeyLabels = std::array<std::string, 4>;
-// The labels of the first key (or pad button) bound to Confirm, Cancel, Map
-// and Menu, named as the keys page names them.
+// What the menu's hints call the actions Confirm, Cancel, Map, Menu and Run
+// (the equipment screen's sort), in that order (`input::hint_label`).
+using KeyLabels = std::array<std::string, 5>;
 KeyLabels key_labels(const config::Controls& controls, bool pad);
 
 struct MenuCanvas {

@@ -8,6 +8,7 @@
 #include "runtime/gfx/layout.hpp"
 #include "runtime/gfx/list_window.hpp"
 #include "runtime/gfx/ui_pictures.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/session/attitude_band.hpp"
 #include "runtime/session/game_session.hpp"
 
@@ -192,8 +193,10 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
       draw_title_pictures(sprites);
       const float phase = 1.5f * scene_time;
       if (phase - std::floor(phase) < 0.7f)
-        text(gpu, sprites, config::tr("Appuyez sur START"), 12, WHITE, x0_ + 128.0f * k_, bottom[1] + 120.0f * k_,
-             true);
+        text(gpu, sprites,
+             config::format_named(config::tr("Appuyez sur {key}"),
+                                  {{"key", input::hint_label(controls, "Start", pad_in_use)}}),
+             12, WHITE, x0_ + 128.0f * k_, bottom[1] + 120.0f * k_, true);
       break;
     }
     case SceneKind::TitleMenu:

@@ -13,6 +13,9 @@ bool east_asian(char32_t c) {
 
 constexpr std::u32string_view kNoBreakBefore = U"、。，．！？：；」』）〉》】〕｝・ー…!?,.:;)]}";
 constexpr std::u32string_view kNoBreakAfter = U"「『（〈《【〔｛([{";
+// Signs that French sets after a space ("50 %", "Or :"), which must not
+// begin a line: the space before them is no place to break.
+constexpr std::u32string_view kSpacedSigns = U"%:;!?»";
 
 std::string utf8(std::u32string_view cps) {
   std::string out;
@@ -76,7 +79,12 @@ std::vector<Piece> break_lines(std::string_view paragraph) {
         from = k;
       }
     }
-    pieces.push_back({utf8(std::u32string_view(word).substr(from)), after_space});
+    if (after_space && from == 0 && word.size() == 1 && kSpacedSigns.find(word[0]) != std::u32string_view::npos &&
+        !pieces.empty()) {
+      pieces.back().text += ' ' + utf8(word);
+    } else {
+      pieces.push_back({utf8(std::u32string_view(word).substr(from)), after_space});
+    }
     first_word = false;
     if (end == std::string_view::npos) break;
     start = end + 1;

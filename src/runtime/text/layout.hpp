@@ -24,8 +24,9 @@ struct Piece {
 };
 
 // The pieces of one paragraph between which a line may break: at every space
-// (the space dropped), and between East Asian characters where the line-start
-// and line-end rules allow it.
+// (the space dropped) but the one before a lone sign that French spaces off
+// ("50 %", "Or :"), and between East Asian characters where the line-start and
+// line-end rules allow it.
 std::vector<Piece> break_lines(std::string_view paragraph);
 
 // The text cut at "\n" into paragraphs, each filled into lines whose `width`

@@ -112,10 +112,9 @@ TEST(CommandLine, KeysTakeKeyboardKeysAndTypedTextBesideActions) {
 }
 
 TEST(CommandLine, SlotIsHandedOnAtOnce) {
-  const auto p = parse({"--slot", "0", "--slot", "12", "--slot", "300", "--slot", "x", "--slot", "+4"});
+  const auto p = parse({"--slot", "1", "--slot", "9", "--slot", "+4"});
   ASSERT_TRUE(p.line);
-  // The journal clamps 0 and 12 itself; what cannot be read as a number is 1.
-  EXPECT_EQ(p.slots, (std::vector<std::uint8_t>{0, 12, 1, 1, 4}));
+  EXPECT_EQ(p.slots, (std::vector<std::uint8_t>{1, 9, 4}));
 }
 
 TEST(CommandLine, AValueIsTakenWhateverItLooksLike) {
@@ -159,6 +158,13 @@ TEST(CommandLine, ErrorsNameTheirArgument) {
       {{"--taps", "5:inf,2"}, "toucher 5:inf,2 : image:x,y attendu"},
       {{"--taps", "-1:1,2"}, "toucher -1:1,2 : image:x,y attendu"},
       {{"--frames", "soon"}, "--frames attend un nombre d'images, pas « soon »"},
+      // A journal outside the nine is never another one.
+      {{"--slot", "0"}, "--slot attend un numéro de journal de 1 à 9, pas « 0 »"},
+      {{"--slot", "12"}, "--slot attend un numéro de journal de 1 à 9, pas « 12 »"},
+      {{"--slot", "300"}, "--slot attend un numéro de journal de 1 à 9, pas « 300 »"},
+      {{"--slot", "abc"}, "--slot attend un numéro de journal de 1 à 9, pas « abc »"},
+      {{"--slot", "-1"}, "--slot attend un numéro de journal de 1 à 9, pas « -1 »"},
+      {{"--slot", ""}, "--slot attend un numéro de journal de 1 à 9, pas «  »"},
       {{"--keys", "10:confirm,oops"}, "--keys : étape « oops » invalide (image:action ou début-fin:action)"},
       {{"--keys", "30:jump"}, "--keys : étape « 30:jump » invalide (image:action ou début-fin:action)"},
       {{"--keys", "3:Up"}, "--keys : étape « 3:Up » invalide (image:action ou début-fin:action)"},

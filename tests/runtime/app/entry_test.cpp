@@ -124,10 +124,20 @@ TEST(Entry, ImportRefusesToReplaceAJournalUnlessForced) {
   const auto replaced = core::read_file(f.path("saves/journal3.json"));
   EXPECT_EQ(std::string(replaced->begin(), replaced->end()), "nouveau");
 
-  // "--slot 12" is journal 9, empty.
-  f.out.clear();
-  ASSERT_TRUE(f.run({"--slot", "12", "import-sav", f.path("ds.sav").string()}));
-  EXPECT_EQ(f.out, "Sauvegarde importée dans le journal 9.\n");
+  // A journal outside the nine is refused before anything is read or written:
+  // "--slot 12" is not journal 9, nor "abc" or "0" journal 1.
+  for (const char* slot : {"12", "abc", "0"}) {
+    f.calls.clear();
+    f.out.clear();
+    const auto out_of_range = f.run({"--slot", slot, "import-sav", f.path("ds.sav").string(), "--force"});
+    ASSERT_FALSE(out_of_range) << slot;
+    EXPECT_EQ(out_of_range.error().to_string(),
+              fmt::format("--slot attend un numéro de journal de 1 à 9, pas « {} »", slot));
+    EXPECT_TRUE(f.calls.empty()) << slot;
+    EXPECT_EQ(f.out, "");
+  }
+  EXPECT_FALSE(fs::exists(f.path("saves/journal9.json")));
+  EXPECT_FALSE(fs::exists(f.path("saves/journal1.json")));
 }
 
 TEST(Entry, ImportFailures) {

@@ -1,6 +1,9 @@
 #include "runtime/gfx/diagrams.hpp"
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +170,35 @@ TEST_F(DiagramFixture, ParagraphKeepsEmptyLines) {
   EXPECT_EQ(sprites[2].rect[1], std::round((7.2f + 36) * 2));
   EXPECT_FLOAT_EQ(draw_paragraph(paragraph, canvas, "", 7.2f, {255, 255, 255}), 7.2f);  // no line
   EXPECT_EQ(sprites.size(), 3u);
+}
+
+// Six code points a line of 30 units: a word too long for the paragraph is
+// broken between its letters, and a bottom keeps what would run below it
+// out, the last line kept saying so.
+TEST_F(DiagramFixture, ParagraphBreaksLongWordsAndStopsAtItsBottom) {
+  const Paragraph paragraph{30, 4, 12};
+  const struct {
+    const char* text;
+    std::optional<float> bottom;
+    std::vector<std::string> drawn;
+    float below;
+  } cases[] = {
+      {"abcdefghijklmno", std::nullopt, {"abcdef", "ghijkl", "mno"}, 36},
+      {"abcdefghijklmno", 24.0f, {"abcdef", "ghijk…"}, 24},
+      {"un deux trois", 12.5f, {"un…"}, 12},
+      {"un deux", 24.0f, {"un", "deux"}, 24},
+      {"un deux trois", 11.0f, {}, 0},
+  };
+  for (const auto& c : cases) {
+    textures.forget_texts(gpu);  // so that every text drawn is rendered anew
+    font.rendered.clear();
+    sprites.clear();
+    EXPECT_EQ(paragraph.draw(canvas, c.text, 0, {255, 255, 255}, c.bottom), c.below) << c.text;
+    EXPECT_EQ(font.rendered, c.drawn) << c.text;
+    EXPECT_EQ(sprites.size(), c.drawn.size()) << c.text;
+  }
+  EXPECT_EQ(paragraph.lines(canvas, "abcdefghijklmno"), 3u);
+  EXPECT_EQ(paragraph.lines(canvas, "un deux trois"), 3u);
 }
 
 }  // namespace

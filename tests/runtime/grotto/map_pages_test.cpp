@@ -156,7 +156,8 @@ TEST(MapPages, DetailsOfEachMap) {
                                  tr("Découverte : {name}", "name", "Ana"), tr("Conquête : {name}", "name", "")};
   if (!out[0].card.treasures.empty()) {
     lines.emplace_back(config::tr("Trésors récupérés :"));
-    for (const auto& [name, percent] : out[0].card.treasures) lines.push_back("  " + name + "  " + percent + " %");
+    for (const auto& [name, percent] : out[0].card.treasures)
+      lines.push_back("  " + name + "  " + tr("{percent} %", "percent", percent));
   }
   EXPECT_EQ(out[0].lines, lines);
   EXPECT_EQ(out[0].state, 2);

@@ -284,6 +284,8 @@ TEST(Bindings, LoadFromFileWithUnknownNames) {
 }
 
 TEST(HintLabels, PadKeysAndMissingBindings) {
+  config::test::GameFolder game;
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   config::Controls c = config::Controls::default_controls();
   EXPECT_EQ(hint_labels(c, true, false), (std::array<std::string, 4>{"A", "B", "Select", "Y"}));
   c.keys["Cancel"] = {};
@@ -296,14 +298,52 @@ TEST(HintLabels, PadKeysAndMissingBindings) {
   EXPECT_EQ(hint_labels(c, true, false)[2], "Croix haut");
   EXPECT_EQ(hint_labels(c, true, false)[3], "\xE2\x80\x94");
 
-  config::test::GameFolder game;
-  config::apply_language(config::Language::builtin(config::Lang::Fr));
   EXPECT_EQ(hint_labels(c, false)[2], "M") << "French interface: AZERTY labels";
   EXPECT_EQ(hint_labels(c, false)[0],
             "Entr\xC3\xA9"
             "e");
   config::apply_language(config::Language::builtin(config::Lang::En));
   EXPECT_EQ(hint_labels(c, false)[2], ";");
+  EXPECT_EQ(hint_labels(c, true)[2], "D-pad up") << "pad labels follow the interface language too";
+  EXPECT_EQ(hint_label(c, "Run", true), "X");
+  EXPECT_EQ(hint_label(c, "Run", false), "Left Shift");
+}
+
+// Hints follow the device of the last press; before any, a connected pad.
+TEST(Input, HintsFollowTheDeviceOfTheLastPress) {
+  Rig rig;
+  rig.poll();
+  EXPECT_FALSE(rig.input.pad_in_use()) << "nothing pressed, no pad connected";
+  rig.pads.pads.assign(1, GamepadState{.name = "pad", .down = {}});
+  rig.next();
+  rig.poll();
+  EXPECT_TRUE(rig.input.pad_in_use()) << "nothing pressed, a pad connected";
+  rig.input.key_event(Key::KeyQ, true);
+  rig.poll();
+  EXPECT_FALSE(rig.input.pad_in_use()) << "a key, although a pad is connected";
+  rig.next();
+  rig.input.key_event(Key::KeyQ, true);  // a repeat
+  rig.stick(0.9f, 0);
+  rig.poll();
+  EXPECT_TRUE(rig.input.pad_in_use()) << "a stick push";
+  rig.next();
+  rig.input.key_event(Key::KeyQ, false);
+  rig.input.key_event(Key::KeyQ, true);
+  rig.poll();
+  EXPECT_FALSE(rig.input.pad_in_use());
+  rig.next();
+  rig.pads.presses = {Button::South};
+  rig.poll();
+  EXPECT_TRUE(rig.input.pad_in_use()) << "a pad button";
+  rig.next();
+  rig.input.key_event(Key::Enter, true);
+  rig.input.button_event(Button::East, false);
+  rig.poll();
+  EXPECT_FALSE(rig.input.pad_in_use()) << "a button let go is no press";
+  rig.next();
+  rig.input.button_event(Button::East, true);
+  rig.poll();
+  EXPECT_TRUE(rig.input.pad_in_use()) << "a button of a window event";
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ TEST(KeyLabels, NamedKeysFollowTheInterfaceLanguage) {
 }
 
 TEST(ButtonLabels, TableAndUnknownNames) {
+  config::test::GameFolder game;
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   EXPECT_EQ(button_label("South"), "A (bas)");
   EXPECT_EQ(button_label("North"), "Y (haut)");
   EXPECT_EQ(button_label("DPadUp"), "Croix haut");
@@ -73,6 +75,28 @@ TEST(ButtonLabels, TableAndUnknownNames) {
   EXPECT_EQ(button_label("C"), "C");
   EXPECT_EQ(button_label(""), "");
   EXPECT_EQ(button_label("south"), "south") << "case-sensitive";
+  // Words follow the interface language; names that read the same everywhere stay.
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(button_label("DPadUp"), "D-pad up");
+  EXPECT_EQ(button_label("North"), "Y (top)");
+  EXPECT_EQ(button_label("RightTrigger2"), "RT");
+  config::apply_language(config::Language::builtin(config::Lang::De));
+  EXPECT_EQ(button_label("LeftThumb"), "Linker Stick (Klick)");
+  // The hints' short names.
+  const struct {
+    const char* button;
+    const char* hint;
+  } hints[] = {{"South", "A"},
+               {"East", "B"},
+               {"West", "X"},
+               {"North", "Y"},
+               {"Start", "Start"},
+               {"Select", "Select"},
+               {"LeftTrigger", "LB"},
+               {"RightTrigger", "RB"},
+               {"DPadDown", "Steuerkreuz unten"},
+               {"C", "C"}};
+  for (const auto& h : hints) EXPECT_EQ(button_hint(h.button), h.hint) << h.button;
 }
 
 TEST(KeyNames, RoundTripAndCase) {

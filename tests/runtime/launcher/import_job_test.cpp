@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "config/language.hpp"
 #include "config/settings.hpp"
 #include "core/file.hpp"
 #include "support/sample_rom.hpp"
@@ -22,7 +23,11 @@ RomFile open_rom(const fs::path& path) {
   return RomFile{path, std::unique_ptr<std::FILE, app::PickedFile::Closer>(std::fopen(path.c_str(), "rb"))};
 }
 
+// The job's texts are the interface's: these tests read them in French.
+void speak_french() { config::apply_language(config::Language::builtin(config::Lang::Fr)); }
+
 struct ImportFixture : ::testing::Test {
+  ImportFixture() { speak_french(); }
   fs::path write_image(const std::vector<std::uint8_t>& bytes) {
     const auto path = dir / "rom.nds";
     EXPECT_TRUE(core::write_file(path, bytes));
@@ -165,6 +170,7 @@ TEST(ImportState, TheCounterRaisesTheFractionOnlyDuringTheMovieStep) {
 }
 
 TEST(ImportErrorText, RoutesIdentificationErrorsByTheirDetail) {
+  speak_french();
   const auto with_cause = core::Error("image refusée", core::Error("code jeu ABCD, attendu YKRP (x) SHA-1 0"));
   EXPECT_EQ(import_error_text(0, with_cause),
             "Ce fichier n'est pas la ROM européenne de Lumora (code YKRP attendu). Détail : image refusée: code jeu "
@@ -179,6 +185,17 @@ TEST(ImportErrorText, RoutesIdentificationErrorsByTheirDetail) {
   EXPECT_EQ(import_error_text(1, core::Error("disque plein")),
             "L'extraction a échoué : disque plein. Vérifiez la place libre sur le disque et les droits d'écriture du "
             "dossier du jeu.");
+  // In the interface's language; the detail stays the reader's own words.
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(import_error_text(0, core::Error("trop court")),
+            "This file is not a readable Nintendo DS ROM (trop court).");
+  EXPECT_EQ(import_error_text(2, core::Error("x")),
+            "The cutscene conversion failed: x. The game stays playable, without the videos.");
+  EXPECT_EQ(unreadable("/a/rom.nds", READ_ERROR), "Cannot read /a/rom.nds: read error");
+  EXPECT_EQ(unreadable("/a/rom.nds", "disque absent"), "Cannot read /a/rom.nds: disque absent")
+      << "a reason of the system's stays as it is";
+  speak_french();
+  EXPECT_EQ(unreadable("/a", A_FOLDER), "Lecture impossible de /a : c'est un dossier, pas un fichier");
 }
 
 TEST(MoviesDir, SitsBesideTheExtractionFolder) {
@@ -190,6 +207,7 @@ TEST(MoviesDir, SitsBesideTheExtractionFolder) {
 }
 
 TEST(StartImportJob, RunsOneJobAtATime) {
+  speak_french();
   test::TempDir dir;  // the finished conversion leaves its marker there
   const fs::path assets = dir / "build/extracted/assets";
   std::promise<void> release;

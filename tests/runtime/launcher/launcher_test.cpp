@@ -90,7 +90,7 @@ TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
     std::string_view why;  // empty: the system's words
   } cases[] = {{dir / "absent.nds", ""},
                {dir / "fifo.nds", "pas un fichier ordinaire"},
-               {dir / "folder.nds", "pas un fichier ordinaire"},
+               {dir / "folder.nds", "c'est un dossier, pas un fichier"},
                {"/dev/zero", "pas un fichier ordinaire"}};
   for (const auto& c : cases) {
     launcher.update(dropping({c.path}));
@@ -103,6 +103,25 @@ TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
     EXPECT_FALSE(launcher.import_snapshot());
     EXPECT_FALSE(launcher.rom());
   }
+}
+
+// A folder given for the image is refused at once, in the interface's language.
+TEST_F(LauncherFixture, AFolderIsNoImage) {
+  const struct {
+    config::Lang lang;
+    std::string error;
+  } cases[] = {
+      {config::Lang::Fr, "Lecture impossible de " + dir.path().string() + " : c'est un dossier, pas un fichier"},
+      {config::Lang::En, "Cannot read " + dir.path().string() + ": it is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    config::apply_language(config::Language::builtin(c.lang));
+    launcher.update(dropping({dir.path()}));
+    ASSERT_TRUE(launcher.error());
+    EXPECT_EQ(*launcher.error(), c.error);
+    EXPECT_FALSE(launcher.import_snapshot()) << "no job starts";
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 TEST_F(LauncherFixture, ACancelledDialogChangesNothingAndPlayIsOneFrame) {

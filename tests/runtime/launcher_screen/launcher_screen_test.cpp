@@ -24,6 +24,7 @@
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/fake_platform.hpp"
+#include "support/interface_texts.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
 #include "support/save_fixture.hpp"
@@ -522,6 +523,72 @@ TEST_F(LauncherScreenTest, ATranslationPackInModsSwitchesTheTexts) {
   EXPECT_TRUE(rendered("Carnets"));
   EXPECT_TRUE(rendered("Parlure"));
   EXPECT_EQ(config::Settings::load().language, config::Language::pack("testois"));
+}
+
+// Each page of the screen and its status panel with the interface in English:
+// no French text of the interface is left; the pad's buttons and the keys
+// have English names.
+TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  auto screen = open();
+  screen->slots[1].reset();
+  screen->damaged[1] = "saves/journal2.json : EOF while parsing";
+  const struct {
+    std::uint8_t tab;
+    std::size_t row;
+    std::vector<std::string> english;
+  } pages[] = {
+      {0, 0, {"Empty slot", "New game or DS save", "Journals"}},
+      {0, 1, {"Damaged journal"}},
+      {1, 0, {"Action", "Keyboard", "D-pad up", "Up arrow, W", "Keyboard: QWERTY"}},
+      {1, 4, {"A (bottom)", "Confirm (A)"}},
+      {2, 0, {"Volume", "Window size", "Version", "Game folder"}},
+      {3, 0, {}},
+      {4, 0, {}},
+  };
+  for (const auto& p : pages) {
+    screen->tab = p.tab;
+    screen->cursor[p.tab] = p.row;
+    screen->textures.forget_texts(gpu_);  // every text drawn is rendered anew
+    font_->rendered.clear();
+    step(*screen);
+    ASSERT_FALSE(font_->rendered.empty()) << +p.tab;
+    for (const auto& [text, key] : test::french_left(font_->rendered))
+      ADD_FAILURE() << "tab " << +p.tab << ": \"" << text << "\" is \"" << key << "\"";
+    for (const std::string& want : p.english) EXPECT_TRUE(rendered(want)) << "tab " << +p.tab << ": " << want;
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// At 320 × 240 (scale 0.625, texts of one pixel size a line 19.2 units
+// high) every page keeps its texts inside the window, and a damaged journal's
+// reason, one long word, stays inside the status panel (x 8 to 184 units).
+TEST_F(LauncherScreenTest, At320By240TheTextsStayInsideTheWindow) {
+  gpu_.surface = {320, 240};
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  auto screen = open();
+  screen->slots[0].reset();
+  screen->damaged[0] = "/home/" + std::string(120, 'a') + "/saves/journal1.json : key must be a string at line 1";
+  for (std::uint8_t tab = 0; tab < 5; ++tab) {
+    screen->tab = tab;
+    step(*screen);
+    for (const gfx::Sprite& sp : screen->sprites()) {
+      EXPECT_GE(sp.rect[0], -0.5f) << tab;
+      EXPECT_GE(sp.rect[1], -0.5f) << tab;
+      EXPECT_LE(sp.rect[0] + sp.rect[2], 320.5f) << tab;
+      EXPECT_LE(sp.rect[1] + sp.rect[3], 240.5f) << tab;
+    }
+    if (tab != 0) continue;
+    const float x0 = std::round(18 * 0.625f);
+    std::size_t lines = 0;
+    for (const gfx::Sprite& sp : screen->sprites()) {
+      if (sp.rect[0] != x0 || sp.tex == screen->skin.white) continue;
+      ++lines;
+      EXPECT_LE(sp.rect[0] + sp.rect[2], 184 * 0.625f + 0.5f) << "the reason's lines stay in the panel";
+    }
+    EXPECT_GE(lines, 2U);
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 TEST_F(LauncherScreenTest, GermanSettingLabelsStayInTheirColumn) {

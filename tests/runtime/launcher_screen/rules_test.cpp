@@ -85,20 +85,26 @@ TEST(TitlePictures, TheSuffixFollowsTheHourAtUtcPlusOne) {
   for (const auto& c : cases) EXPECT_EQ(session::title_suffix(session::title_hour(c.seconds)), c.suffix) << c.seconds;
 }
 
-TEST(Hints, BindingHintTakesTheFirstKeyAndButton) {
+TEST(Hints, BindingHintNamesTheFirstKeyOrButtonOfTheDeviceInUse) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   config::Controls c = config::Controls::default_controls();
   c.keys["Confirm"] = {"Enter"};
   c.buttons["Confirm"] = {"South"};
-  EXPECT_EQ(binding_hint(c, "Confirm", false), "Entrée/A");
+  EXPECT_EQ(binding_hint(c, "Confirm", false, false), "Entrée");
+  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "A");
   c.buttons["Confirm"] = {"DPadUp"};
-  EXPECT_EQ(binding_hint(c, "Confirm", false), "Entrée/Croix haut");
+  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "Croix haut");
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "D-pad up");
+  EXPECT_EQ(binding_hint(c, "Confirm", false, false), "Enter");
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   c.keys["Confirm"].clear();
+  EXPECT_EQ(binding_hint(c, "Confirm", false, false), "—") << "no key, whatever the pad has";
   c.buttons["Confirm"].clear();
-  EXPECT_EQ(binding_hint(c, "Confirm", false), "—");
+  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "—");
   c.keys["CameraLeft"] = {"KeyQ"};
   c.buttons["CameraLeft"].clear();
-  EXPECT_EQ(binding_hint(c, "CameraLeft", true), "A");
+  EXPECT_EQ(binding_hint(c, "CameraLeft", true, false), "A");
 }
 
 TEST(Dialogs, HeightFollowsLinesAndButtons) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -122,6 +123,27 @@ TEST_F(MenuViewTest, PanelsAndTheHintBar) {
   EXPECT_EQ(w[2][0], 6.0F);
   EXPECT_EQ(w[2][1], 138.0F);
 
+  // A help line too long for two rows takes the room down to the hint bar,
+  // its rows closer; one too long even for that ends in "…".
+  const auto words = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += fmt::format("m{:02} ", i);
+    return out;
+  };
+  v.menu.panel = std::vector<std::string>{words(30)};  // 120 code points: three rows of 224 units
+  w = windows(draw(v), skin_.black);
+  ASSERT_EQ(w.size(), 3U);
+  EXPECT_EQ(w[2][1], 138.0F);
+  EXPECT_LE(w[2][1] + w[2][3], 176.0F) << "above the hint bar";
+  const auto rows = std::count_if(font_.rendered.begin(), font_.rendered.end(),
+                                  [](const std::string& t) { return t.starts_with("m"); });
+  EXPECT_EQ(rows, 3) << "the whole line is shown";
+  v.menu.panel = std::vector<std::string>{words(80)};
+  w = windows(draw(v), skin_.black);
+  EXPECT_LE(w[2][1] + w[2][3], 176.0F);
+  EXPECT_TRUE(
+      std::any_of(font_.rendered.begin(), font_.rendered.end(), [](const std::string& t) { return t.ends_with("…"); }));
+
   v.menu.panel = std::vector<std::string>{"Sac"};
   w = windows(draw(v), skin_.black);
   ASSERT_EQ(w.size(), 4U) << "a panel equal to the title goes under the list; the party stays";
@@ -159,11 +181,15 @@ TEST_F(MenuViewTest, AMembersElevenStatusLinesAllShowAtFourByThree) {
   }
 }
 
-TEST(MenuHints, NameTheKeysAsTheKeysPageDoes) {
-  config::apply_language(config::Language::builtin(config::Lang::Fr));
+TEST(MenuHints, NameTheKeysOfTheDeviceInUse) {
   const config::Controls controls = config::Controls::default_controls();
-  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", ";", "X"}));
-  EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A (bas)", "B (droite)", "Select / Back", "Y (haut)"}));
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  // Confirm, Cancel, Map, Menu and Run: the French keyboard is AZERTY.
+  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Entrée", "Échap", "M", "X", "Maj gauche"}));
+  EXPECT_EQ(key_labels(controls, true), (KeyLabels{"A", "B", "Select", "Y", "X"}));
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(key_labels(controls, false), (KeyLabels{"Enter", "Esc", ";", "X", "Left Shift"}));
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 TEST_F(MenuViewTest, OutlinesWithoutFramesAndNothingInAnEmptyWindow) {
@@ -197,7 +223,7 @@ class MenuScreensTest : public MenuViewTest {
   gfx::Sprites draw_with(const FieldMenuView& v, float w = 256) {
     font_.rendered.clear();
     gfx::Sprites out;
-    draw_menu(out, *textures_, gpu_, font_, skin_, v, w, 192, 1.0F, {"A", "B", "X", "S"}, false);
+    draw_menu(out, *textures_, gpu_, font_, skin_, v, w, 192, 1.0F, {"Entrée", "Échap", "M", "X", "Maj"}, false);
     return out;
   }
   void skin_up() {
@@ -254,8 +280,20 @@ TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
   EXPECT_EQ(rects_of(s, (*skin_.corners[0])[3]), (std::vector<gfx::Rect>{{183, 113, 8, 8}}));
   EXPECT_TRUE(rects_of(s, (*skin_.corners[1])[0]).empty()) << "the slot row has no focus";
   EXPECT_TRUE(rendered("Niv. 7"));
+  EXPECT_TRUE(rendered("Maj : Trier")) << "the sort hint names Run's key";
+
   EXPECT_TRUE(rendered("6")) << "the position, plus one";
   EXPECT_TRUE(rendered("9")) << "the total";
+  // After the sort button where it fits before the name tag (a 16:9
+  // canvas); at 4:3 in the hints' row at the foot of the model's hole.
+  const gfx::TexId sort_hint = textures_->text(gpu_, font_, "Maj : Trier", 9, {230, 210, 170});
+  ASSERT_EQ(rects_of(s, sort_hint).size(), 1U);
+  EXPECT_EQ(rects_of(s, sort_hint)[0][0], 12.0F);
+  EXPECT_EQ(rects_of(s, sort_hint)[0][1], 126.0F);
+  const auto wide = rects_of(draw_with(v, 341), sort_hint);
+  ASSERT_EQ(wide.size(), 1U);
+  EXPECT_EQ(wide[0][0], 90.0F);
+  EXPECT_EQ(wide[0][1], 3.0F);
 
   // On the slot row: the tab's corners, no grid cursor, whatever the grid cursor.
   v.menu.equip->on_slots = true;
@@ -266,6 +304,14 @@ TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
   // A piece being moved: the third set at its place.
   v.menu.equip->move_mark = 1;
   EXPECT_EQ(rects_of(draw_with(v), (*skin_.corners[2])[0]), (std::vector<gfx::Rect>{{161, 65, 8, 8}}));
+}
+
+// A slot with no piece at all shows none of none, not the first of none.
+TEST_F(MenuScreensTest, NoPieceIsNoneOfNone) {
+  skin_up();
+  draw_with(equipment(0));
+  EXPECT_TRUE(rendered("0"));
+  EXPECT_FALSE(rendered("1"));
 }
 
 TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
@@ -282,11 +328,11 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   EXPECT_TRUE(rendered("Défense  3 > 3  (0)"));
   EXPECT_FALSE(rendered("caché")) << "two lines at most";
   EXPECT_EQ(rects_of(s, icon_).front(), (gfx::Rect{129, 38, 24, 24})) << "the header item's icon";
-  EXPECT_FALSE(rendered("Select : Détails"));
+  EXPECT_FALSE(rendered("M : Détails"));
 
   v.menu.can_detail = true;
   draw_with(v);
-  EXPECT_TRUE(rendered("Select : Détails"));
+  EXPECT_TRUE(rendered("M : Détails"));
 
   // The action list beside the grid row of the cursor (row 1).
   v.menu.equip->actions_open = true;
@@ -296,7 +342,7 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   const auto w = windows(acting, skin_.black);
   ASSERT_EQ(w.size(), 2U);
   EXPECT_EQ(w[1], (gfx::Rect{42, 90, 78, 49}));
-  EXPECT_FALSE(rendered("Select : Détails"));
+  EXPECT_FALSE(rendered("M : Détails"));
   const auto cursor = rects_of(acting, skin_.cursor);
   ASSERT_EQ(cursor.size(), 1U);
   EXPECT_FLOAT_EQ(cursor[0][1], 90 + 5 + 26 + 2);
@@ -444,7 +490,7 @@ TEST_F(MenuScreensTest, TheTreasureMapCard) {
       {117 - 18, 173, "conqueror"},
   };
   for (const auto& t : texts) EXPECT_TRUE(drawn_at(s, t.x, t.y)) << t.what;
-  EXPECT_FALSE(rendered("Select : Détails")) << "no hints under a card";
+  EXPECT_FALSE(rendered("M : Détails")) << "no hints under a card";
 
   // Without the picture file, the base nor a number: the blue fill, the
   // texts all the same, no number cell.

@@ -27,6 +27,11 @@ TEST(BreakLines, SpacesAndEastAsianRules) {
   // None after an opening bracket.
   EXPECT_EQ(break_lines("「漢字"), (std::vector<Piece>{{"「漢", false}, {"字", false}}));
   EXPECT_EQ(break_lines(""), (std::vector<Piece>{{"", false}}));
+  // A lone spaced-off sign stays with the word before it; not at the start, nor inside a word.
+  EXPECT_EQ(break_lines("herbe  50 %"), (std::vector<Piece>{{"herbe", false}, {"", true}, {"50 %", true}}));
+  EXPECT_EQ(break_lines("Prêt ? Oui !"), (std::vector<Piece>{{"Prêt ?", false}, {"Oui !", true}}));
+  EXPECT_EQ(break_lines("% de"), (std::vector<Piece>{{"%", false}, {"de", true}}));
+  EXPECT_EQ(break_lines("a %b"), (std::vector<Piece>{{"a", false}, {"%b", true}}));
 }
 
 TEST(Wrap, FillsLinesAndKeepsEmptyParagraphs) {
@@ -37,9 +42,14 @@ TEST(Wrap, FillsLinesAndKeepsEmptyParagraphs) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"a b c", 3, {"a b", "c"}},    {"a b c", 10, {"a b c"}}, {"immense mot", 3, {"immense", "mot"}},
-      {"fin\n", 10, {"fin", ""}},    {"", 10, {""}},           {"un\n\ndeux", 10, {"un", "", "deux"}},
+      {"a b c", 3, {"a b", "c"}},
+      {"a b c", 10, {"a b c"}},
+      {"immense mot", 3, {"immense", "mot"}},
+      {"fin\n", 10, {"fin", ""}},
+      {"", 10, {""}},
+      {"un\n\ndeux", 10, {"un", "", "deux"}},
       {"漢字語", 2, {"漢字", "語"}},
+      {"herbe 50 %", 8, {"herbe", "50 %"}},
   };
   for (const Case& c : cases) EXPECT_EQ(wrap(c.text, c.max, width), c.want) << c.text;
 }

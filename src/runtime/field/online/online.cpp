@@ -240,7 +240,7 @@ void handle(Online& o, Field& f, net::NetEvent e) {
             to_ages(w, f.saved().playtime);
             o.link->send_to(ev.player.id, net::msg::World{net::json::to_value(w)});
           }
-          notice(o, fmt::format("{} rejoint la partie.", ev.player.name));
+          notice(o, config::format_named(config::tr("{name} rejoint la partie."), {{"name", ev.player.name}}));
           add_remote(o, std::move(ev.player));
           // The newcomer has heard nothing said before it came: the own
           // presence and look go out again at their next period, even unchanged.
@@ -248,7 +248,7 @@ void handle(Online& o, Field& f, net::NetEvent e) {
           o.last_look.reset();
         } else if constexpr (std::is_same_v<T, net::event::Left>) {
           if (!find(o, ev.id)) return;
-          notice(o, fmt::format("{} quitte la partie.", name_of(o, ev.id)));
+          notice(o, config::format_named(config::tr("{name} quitte la partie."), {{"name", name_of(o, ev.id)}}));
           std::erase_if(o.remotes, [id = ev.id](const Remote& r) { return r.player.id == id; });
         } else if constexpr (std::is_same_v<T, net::event::Presence>) {
           // The peer's numbers are checked before they move anything drawn.
@@ -291,23 +291,23 @@ void handle(Online& o, Field& f, net::NetEvent e) {
             o.join_state = JoinState::Refused;
             o.join_full = ev.reason == "salon plein" || ev.reason == config::tr("Ce salon est plein.");
           }
-          notice(o, fmt::format("Salon refusé : {}", shown_reason(ev.reason)));
+          notice(o, config::format_named(config::tr("Salon refusé : {reason}"), {{"reason", shown_reason(ev.reason)}}));
           o.refusal = ev.reason;
           drop_link(o);
         } else if constexpr (std::is_same_v<T, net::event::Closed>) {
           if (o.waiting && o.join_state == JoinState::None) o.join_state = JoinState::Refused;
           o.arrive = false;
           if (f.home_world) o.go_home = true;
-          notice(o, "La partie en réseau est terminée.");
+          notice(o, std::string(config::tr("La partie en réseau est terminée.")));
           drop_link(o);
           o.remotes.clear();
         } else if constexpr (std::is_same_v<T, net::event::Code>) {
           const std::string shown = net::format_room_code(ev.code);
-          notice(o, fmt::format("Code du salon : {}", shown));
+          notice(o, config::format_named(config::tr("Code du salon : {code}"), {{"code", shown}}));
           trace(o, fmt::format("réseau : code du salon {}", shown));
           o.room_code = std::move(ev.code);
         } else if constexpr (std::is_same_v<T, net::event::RelayLost>) {
-          notice(o, "Le serveur du jeu en ligne ne répond pas.");
+          notice(o, std::string(config::tr("Le serveur du jeu en ligne ne répond pas.")));
           drop_link(o);
           o.room_code.reset();
           o.remotes.clear();

@@ -1,5 +1,7 @@
 #include "runtime/field/talk/lift.hpp"
 
+#include "config/tr.hpp"
+
 namespace lumo::field::lift {
 
 Answer update(Lift lift, const Keys& keys) {
@@ -41,7 +43,7 @@ Lift open(std::vector<std::int32_t> floors, const std::map<std::uint32_t, std::s
   Lift lift;
   lift.question = line(floors.empty() ? 0 : 1);
   if (floors.empty()) {
-    lift.labels = {"Oui", "Non"};
+    lift.labels = {std::string(config::tr("Oui")), std::string(config::tr("Non"))};
   } else {
     for (const std::int32_t f : floors) lift.labels.push_back(line(std::int64_t{f} + 100));
   }

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "core/json_write.hpp"
 #include "runtime/field/game/doors.hpp"
 #include "runtime/field/game/field.hpp"
@@ -40,7 +41,10 @@ net::Presence at(std::int32_t map, float x, std::string anim = "walk") {
 
 class OnlineField : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(sample_.start()); }
+  void SetUp() override {
+    config::apply_language(config::Language::builtin(config::Lang::Fr));  // the notices' words
+    ASSERT_TRUE(sample_.start());
+  }
   test::FakeRoomLink& open(bool host) {
     auto link = std::make_unique<test::FakeRoomLink>();
     link_ = link.get();
@@ -98,6 +102,36 @@ TEST_F(OnlineField, AGuestSeesTheOthersComeMoveAndGo) {
   EXPECT_TRUE(online_.remotes.empty());
   for (int n = 0; n < 300; ++n) step();
   EXPECT_TRUE(online_.notices.empty()) << "notices go after a few seconds";
+}
+
+// The room's notices speak the interface's language, as the reason beside them does.
+TEST_F(OnlineField, NoticesFollowTheInterfaceLanguage) {
+  const struct {
+    config::Lang lang;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {config::Lang::Fr,
+       {"Code du salon : ABC-123", "Bea rejoint la partie.", "Bea quitte la partie.",
+        "Salon refusé : Ce salon est plein.", "La partie en réseau est terminée."}},
+      {config::Lang::En,
+       {"Room code: ABC-123", "Bea has joined the game.", "Bea has left the game.", "Room refused: This room is full.",
+        "The network game is over."}},
+  };
+  for (const auto& c : cases) {
+    config::apply_language(config::Language::builtin(c.lang));
+    online_.notices.clear();
+    auto& link = open(true);
+    link.events.push_back(net::event::Code{"ABC123"});
+    link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+    link.events.push_back(net::event::Left{1});
+    link.events.push_back(net::event::Refused{"salon plein"});
+    step();
+    auto& again = open(true);
+    again.events.push_back(net::event::Closed{});
+    step();
+    EXPECT_EQ(notices(), c.notices) << config::lang_code(c.lang);
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 // What the field shows: the online room's code while this player hosts it,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/field/talk/story_actions.hpp"
 #include "support/fake_story_host.hpp"
@@ -300,12 +301,13 @@ TEST(StoryParty, TheRoyalLiftRidesToTheFloorChosen) {
 }
 
 TEST(StoryParty, TheLiftWithoutGuestsAsksYesOrNo) {
+  config::apply_language(config::Language::builtin(config::Lang::En));
   test::SampleField sample;
   ASSERT_TRUE(sample.start(lift_maps()));
   Field& field = sample.field();
   apply_story_actions(field, sample.explore().talk, {act::RoyalLift{}});
   ASSERT_TRUE(field.lift);
-  EXPECT_EQ(field.lift->labels, (std::vector<std::string>{"Oui", "Non"}));
+  EXPECT_EQ(field.lift->labels, (std::vector<std::string>{"Yes", "No"})) << "the interface's words, in its language";
   sample.frame({.down = true});
   sample.frame({.confirm = true});
   EXPECT_FALSE(field.lift);

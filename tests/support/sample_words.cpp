@@ -1,0 +1,241 @@
+#include "support/sample_words.hpp"
+
+#include <array>
+#include <span>
+
+#include <fmt/format.h>
+
+namespace lumo::test {
+namespace {
+
+// One text in the languages de, en, es, fr, it.
+using Words = std::array<std::string_view, 5>;
+struct Row {
+  std::uint32_t id;
+  Words words;
+};
+
+std::size_t lang_at(std::string_view lang) {
+  constexpr std::array<std::string_view, 5> kCodes{"de", "en", "es", "fr", "it"};
+  for (std::size_t i = 0; i < kCodes.size(); ++i)
+    if (kCodes[i] == lang) return i;
+  return 3;
+}
+
+constexpr Words kYes{"Ja", "Yes", "Sí", "Oui", "Sì"};
+constexpr Words kNo{"Nein", "No", "No", "Non", "No"};
+constexpr Words kAttitudes{"Haltungen", "Attitudes", "Actitudes", "Attitudes", "Atteggiamenti"};
+
+constexpr Row kStandard[] = {
+    {1, kYes},
+    {2, kNo},
+    {17, {"Gegenstände", "Items", "Objetos", "Objets", "Oggetti"}},
+    {18, {"Ausrüstung", "Equipment", "Equipo", "Équipement", "Equipaggiamento"}},
+    {19, {"Status", "Status", "Estado", "Statut", "Stato"}},
+    {20, {"Zauber", "Spells", "Hechizos", "Sorts", "Magie"}},
+    {21, {"Bücher", "Books", "Libros", "Livres", "Libri"}},
+    {22, {"Verschiedenes", "Misc.", "Varios", "Divers", "Varie"}},
+};
+
+constexpr Row kMenu[] = {
+    {1000, {"Gegenstände", "Items", "Objetos", "Objets", "Oggetti"}},
+    {1002, {"Gewöhnliches", "Common items", "Objetos comunes", "Objets courants", "Oggetti comuni"}},
+    {1003, {"Wertsachen", "Valuables", "Objetos valiosos", "Objets précieux", "Oggetti preziosi"}},
+    {1004, {"Karten", "Maps", "Mapas", "Cartes", "Mappe"}},
+    {1101, {"Beutel", "Bag", "Bolsa", "Sac", "Sacca"}},
+    {1102, {"Ordnen", "Sort", "Ordenar", "Ranger", "Riordina"}},
+    {1201, {"Benutzen", "Use", "Usar", "Utiliser", "Usa"}},
+    {1202, {"Weitergeben", "Pass on", "Pasar", "Transmettre", "Passa"}},
+    {1203, {"Wegwerfen", "Discard", "Tirar", "Jeter", "Getta"}},
+    {1204, {"Abbrechen", "Cancel", "Cancelar", "Annuler", "Annulla"}},
+    {1300, {"Wem?", "To whom?", "¿A quién?", "À qui ?", "A chi?"}},
+    {1400, {"Wohin?", "Where to?", "¿Adónde?", "Où aller ?", "Dove andare?"}},
+    {1903, {"Ausrüstung", "Equipment", "Equipo", "Équipement", "Equipaggiamento"}},
+    {1951, {"Nach Art", "By type", "Por tipo", "Par type", "Per tipo"}},
+    {1952, {"Nach Name", "By name", "Por nombre", "Par nom", "Per nome"}},
+    {2100, {"Schutzengel", "Guardian angel", "Ángel guardián", "Ange gardien", "Angelo custode"}},
+    {2101, {"Krieger", "Warrior", "Guerrero", "Guerrier", "Guerriero"}},
+    {2102, {"Priester", "Priest", "Sacerdote", "Prêtre", "Sacerdote"}},
+    {4001, {"Fähigkeiten", "Skills", "Habilidades", "Compétences", "Abilità"}},
+    {4003, {"Alle heilen", "Heal all", "Curar a todos", "Soigner tout", "Cura tutti"}},
+    {4004, kAttitudes},
+    {4007, {"Aufträge", "Quests", "Misiones", "Quêtes", "Missioni"}},
+    {4020,
+     {"Fähigkeitspunkte verteilen.", "Allot the skill points.", "Repartir los puntos de habilidad.",
+      "Répartir les points de compétence.", "Distribuisci i punti abilità."}},
+    {4022,
+     {"Die Gruppe mit Zaubern heilen.", "Heal the party with spells.", "Curar al grupo con hechizos.",
+      "Soigner l'équipe avec les sorts.", "Cura il gruppo con le magie."}},
+    {4023,
+     {"Die Haltungen im Kampf wählen.", "Choose the attitudes in battle.", "Elegir las actitudes en combate.",
+      "Choisir les attitudes en combat.", "Scegli gli atteggiamenti in battaglia."}},
+    {4352, {"Angriff", "Attack", "Ataque", "Attaque", "Attacco"}},
+    {4353, {"Abwehr", "Defence", "Defensa", "Défense", "Difesa"}},
+    {4354, {"Tempo", "Agility", "Agilidad", "Agilité", "Agilità"}},
+    {4500, kAttitudes},
+    {4501, {"Oben", "Up", "Arriba", "Haut", "Su"}},
+    {4502, {"Links", "Left", "Izquierda", "Gauche", "Sinistra"}},
+    {4503, {"Rechts", "Right", "Derecha", "Droite", "Destra"}},
+    {4504, {"Unten", "Down", "Abajo", "Bas", "Giù"}},
+    {4508, {"???", "???", "???", "???", "???"}},
+    {4602, {"Bestätigen", "Confirm", "Confirmar", "Valider", "Conferma"}},
+};
+// The 32 attitudes are numbered: "Attitude 0" to "Attitude 31".
+constexpr Words kAttitude{"Haltung {}", "Attitude {}", "Actitud {}", "Attitude {}", "Atteggiamento {}"};
+
+constexpr Row kEquipment[] = {
+    {0, {"Anlegen", "Equip", "Equipar", "Équiper", "Equipaggia"}},
+    {1, {"Verschieben", "Move", "Mover", "Déplacer", "Sposta"}},
+    {2, {"Wegwerfen", "Discard", "Tirar", "Abandonner", "Getta"}},
+    {3, {"Abbrechen", "Cancel", "Cancelar", "Annuler", "Annulla"}},
+    {4, {"Ablegen", "Remove", "Quitar", "Enlever", "Togli"}},
+    {5, {"Übertragen", "Transfer", "Transferir", "Transférer", "Trasferisci"}},
+    {12000, {"(nichts)", "(nothing)", "(nada)", "(rien)", "(niente)"}},
+};
+
+constexpr Row kSlots[] = {
+    {26, {"Waffe", "Weapon", "Arma", "Arme", "Arma"}},
+    {27, {"Schild", "Shield", "Escudo", "Bouclier", "Scudo"}},
+    {28, {"Kopf", "Head", "Cabeza", "Tête", "Testa"}},
+    {29, {"Körper", "Body", "Cuerpo", "Corps", "Corpo"}},
+    {30, {"Arme", "Arms", "Brazos", "Bras", "Braccia"}},
+    {31, {"Beine", "Legs", "Piernas", "Jambes", "Gambe"}},
+    {32, {"Füße", "Feet", "Pies", "Pieds", "Piedi"}},
+    {33, {"Schmuck", "Accessory", "Accesorio", "Accessoire", "Accessorio"}},
+};
+
+constexpr Row kTitle[] = {
+    {0, {"Neues Spiel", "New game", "Nueva partida", "Nouvelle partie", "Nuova partita"}},
+    {2, {"Fortsetzen", "Continue", "Continuar", "Continuer", "Continua"}},
+    {3, {"Tagebuch löschen", "Erase a journal", "Borrar un diario", "Effacer le journal", "Cancella un diario"}},
+    {61, kYes},
+    {62, kNo},
+    {1200,
+     {"Tagebuch löschen?<NOYES>Das Tagebuch geht verloren. Löschen?<LB_A>",
+      "Erase the journal?<NOYES>The journal will be lost. Erase it?<LB_A>",
+      "¿Borrar el diario?<NOYES>El diario se perderá. ¿Borrarlo?<LB_A>",
+      "Effacer le journal ?<NOYES>Le journal sera perdu. Effacer ?<LB_A>",
+      "Cancellare il diario?<NOYES>Il diario andrà perso. Cancellarlo?<LB_A>"}},
+    {1201,
+     {"Das Tagebuch wurde gelöscht.", "The journal was erased.", "El diario se ha borrado.", "Le journal a été effacé.",
+      "Il diario è stato cancellato."}},
+};
+
+constexpr Row kMaps[] = {
+    {4, {"Schatzkarten", "Treasure maps", "Mapas del tesoro", "Cartes au trésor", "Mappe del tesoro"}},
+    {5, {"Nach Stand", "By state", "Por estado", "Par état", "Per stato"}},
+    {6, {"Nach Stufe", "By level", "Por nivel", "Par niveau", "Per livello"}},
+    {17, {"Legenden zuerst", "Legends first", "Leyendas primero", "Légendes d'abord", "Prima le leggende"}},
+    {7, {"Folgen", "Follow", "Seguir", "Suivre", "Segui"}},
+    {8, {"Nicht mehr folgen", "Stop following", "Dejar de seguir", "Ne plus suivre", "Non seguire più"}},
+    {9, {"Wegwerfen", "Discard", "Tirar", "Jeter", "Getta"}},
+    {10, {"Details", "Details", "Detalles", "Détails", "Dettagli"}},
+    {16, {"Abbrechen", "Cancel", "Cancelar", "Annuler", "Annulla"}},
+    {69, {"Schatzkarte", "Treasure map", "Mapa del tesoro", "Carte au trésor", "Mappa del tesoro"}},
+};
+
+constexpr Row kCreationAnswers[] = {
+    {10000, {"Mann", "Man", "Hombre", "Homme", "Uomo"}},
+    {10100, {"Frau", "Woman", "Mujer", "Femme", "Donna"}},
+    {18010, kYes},
+    {18011, kNo},
+};
+
+// The creation's choices, in the order of their ids: builds, hairstyles of
+// men and of women, hair colours, faces of men and of women, skins, eyes.
+constexpr std::string_view kBuilds[][5] = {
+    {"Schlaksig", "Schlank", "Mittel", "Kräftig", "Stämmig"}, {"Lanky", "Slim", "Medium", "Sturdy", "Stocky"},
+    {"Espigado", "Esbelto", "Medio", "Robusto", "Rechoncho"}, {"Élancé", "Svelte", "Moyen", "Robuste", "Trapu"},
+    {"Slanciato", "Snello", "Medio", "Robusto", "Tarchiato"},
+};
+constexpr std::string_view kHairMen[][10] = {
+    {"Kurz", "Stachelig", "Strähne", "Bürste", "Lockig", "Lang", "Zopf", "Kahl", "Zerzaust", "Kamm"},
+    {"Short", "Spiky", "Fringe", "Crew cut", "Curly", "Long", "Ponytail", "Shaved", "Tousled", "Crest"},
+    {"Corto", "De punta", "Mechón", "Cepillo", "Rizado", "Largo", "Coleta", "Rapado", "Revuelto", "Cresta"},
+    {"Court", "Hérissé", "Mèche", "Brosse", "Bouclé", "Long", "Queue", "Ras", "Ébouriffé", "Crête"},
+    {"Corti", "A punta", "Ciuffo", "A spazzola", "Ricci", "Lunghi", "Coda", "Rasati", "Arruffati", "Cresta"},
+};
+constexpr std::string_view kHairWomen[][10] = {
+    {"Bob", "Zopf", "Dutt", "Lang", "Kurz", "Zöpfe", "Pferdeschwanz", "Lockig", "Pony", "Zöpfchen"},
+    {"Bob", "Braid", "Bun", "Long", "Short", "Plaits", "Ponytail", "Curly", "Fringe", "Bunches"},
+    {"Melena", "Trenza", "Moño", "Largo", "Corto", "Trenzas", "Coleta", "Rizado", "Flequillo", "Coletas"},
+    {"Carré", "Tresse", "Chignon", "Long", "Court", "Nattes", "Queue", "Bouclé", "Frange", "Couettes"},
+    {"Caschetto", "Treccia", "Chignon", "Lunghi", "Corti", "Trecce", "Coda", "Ricci", "Frangia", "Codini"},
+};
+constexpr std::string_view kHairColours[][10] = {
+    {"Braun", "Schwarz", "Rot", "Blond", "Kastanie", "Grau", "Weiß", "Blau", "Grün", "Violett"},
+    {"Brown", "Black", "Red", "Blond", "Chestnut", "Grey", "White", "Blue", "Green", "Violet"},
+    {"Moreno", "Negro", "Pelirrojo", "Rubio", "Castaño", "Gris", "Blanco", "Azul", "Verde", "Violeta"},
+    {"Brun", "Noir", "Roux", "Blond", "Châtain", "Gris", "Blanc", "Bleu", "Vert", "Violet"},
+    {"Bruno", "Nero", "Rosso", "Biondo", "Castano", "Grigio", "Bianco", "Blu", "Verde", "Viola"},
+};
+constexpr std::string_view kFacesMen[][10] = {
+    {"Offen", "Fröhlich", "Ernst", "Schlau", "Verträumt", "Stolz", "Ruhig", "Verschmitzt", "Weise", "Kühn"},
+    {"Frank", "Cheerful", "Serious", "Sly", "Dreamy", "Proud", "Calm", "Impish", "Wise", "Bold"},
+    {"Franco", "Risueño", "Serio", "Astuto", "Soñador", "Orgulloso", "Tranquilo", "Pícaro", "Sabio", "Audaz"},
+    {"Franc", "Rieur", "Sérieux", "Malin", "Rêveur", "Fier", "Calme", "Espiègle", "Sage", "Hardi"},
+    {"Franco", "Allegro", "Serio", "Furbo", "Sognatore", "Fiero", "Calmo", "Birichino", "Saggio", "Ardito"},
+};
+constexpr std::string_view kFacesWomen[][10] = {
+    {"Sanft", "Fröhlich", "Ernst", "Schlau", "Verträumt", "Stolz", "Ruhig", "Verschmitzt", "Weise", "Kühn"},
+    {"Gentle", "Cheerful", "Serious", "Sly", "Dreamy", "Proud", "Calm", "Impish", "Wise", "Bold"},
+    {"Dulce", "Risueña", "Seria", "Astuta", "Soñadora", "Orgullosa", "Tranquila", "Pícara", "Sabia", "Audaz"},
+    {"Douce", "Rieuse", "Sérieuse", "Maligne", "Rêveuse", "Fière", "Calme", "Espiègle", "Sage", "Hardie"},
+    {"Dolce", "Allegra", "Seria", "Furba", "Sognatrice", "Fiera", "Calma", "Birichina", "Saggia", "Ardita"},
+};
+constexpr std::string_view kSkins[][8] = {
+    {"Sehr hell", "Hell", "Rosig", "Golden", "Oliv", "Gebräunt", "Braun", "Ebenholz"},
+    {"Very fair", "Fair", "Rosy", "Golden", "Olive", "Tanned", "Brown", "Ebony"},
+    {"Muy clara", "Clara", "Rosada", "Dorada", "Mate", "Bronceada", "Morena", "Ébano"},
+    {"Très clair", "Clair", "Rosé", "Doré", "Mat", "Hâlé", "Brun", "Ébène"},
+    {"Chiarissima", "Chiara", "Rosata", "Dorata", "Olivastra", "Abbronzata", "Scura", "Ebano"},
+};
+constexpr std::string_view kEyes[][8] = {
+    {"Schwarz", "Braun", "Haselnuss", "Grün", "Blau", "Grau", "Violett", "Bernstein"},
+    {"Black", "Brown", "Hazel", "Green", "Blue", "Grey", "Violet", "Amber"},
+    {"Negros", "Castaños", "Avellana", "Verdes", "Azules", "Grises", "Violetas", "Ámbar"},
+    {"Noirs", "Bruns", "Noisette", "Verts", "Bleus", "Gris", "Violets", "Ambre"},
+    {"Neri", "Castani", "Nocciola", "Verdi", "Azzurri", "Grigi", "Viola", "Ambra"},
+};
+
+template <std::size_t N>
+void add_choices(std::vector<std::pair<std::uint32_t, std::string>>& out, std::uint32_t first,
+                 const std::string_view (&names)[5][N], std::size_t lang) {
+  for (std::size_t k = 0; k < N; ++k)
+    out.emplace_back(first + static_cast<std::uint32_t>(k), std::string(names[lang][k]));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint32_t, std::string>> sample_words(SampleWords table, std::string_view lang) {
+  const std::size_t l = lang_at(lang);
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  const auto add = [&](std::span<const Row> rows) {
+    for (const Row& r : rows) out.emplace_back(r.id, std::string(r.words[l]));
+  };
+  switch (table) {
+    case SampleWords::Standard: add(kStandard); break;
+    case SampleWords::Menu:
+      add(kMenu);
+      for (std::uint32_t i = 0; i < 32; ++i) out.emplace_back(4509 + i, fmt::format(fmt::runtime(kAttitude[l]), i));
+      break;
+    case SampleWords::Equipment: add(kEquipment); break;
+    case SampleWords::Slots: add(kSlots); break;
+    case SampleWords::Title: add(kTitle); break;
+    case SampleWords::Maps: add(kMaps); break;
+    case SampleWords::Creation:
+      add(kCreationAnswers);
+      add_choices(out, 11000, kBuilds, l);
+      add_choices(out, 15000, kHairMen, l);
+      add_choices(out, 15100, kHairWomen, l);
+      add_choices(out, 16000, kHairColours, l);
+      add_choices(out, 12000, kFacesMen, l);
+      add_choices(out, 12100, kFacesWomen, l);
+      add_choices(out, 14000, kSkins, l);
+      add_choices(out, 13000, kEyes, l);
+      break;
+  }
+  return out;
+}
+
+}  // namespace lumo::test

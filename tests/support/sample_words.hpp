@@ -1,0 +1,31 @@
+// The words of the sample cartridge's menus in each of its five languages, as
+// a European cartridge carries them: one table per language, so that a game
+// played in English shows English menus beside the interface's own English.
+// The story's lines stay the sample's French in every language.
+//
+//   sample_words(SampleWords::Menu, "en")   // the menu table's rows, in English
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace lumo::test {
+
+enum class SampleWords : std::uint8_t {
+  Standard,   // rows of the standard table: the answers, the field menu's rubrics
+  Menu,       // the field menu's table: labels, rows, help lines, titles, attitudes
+  Equipment,  // the equipment screen's actions
+  Slots,      // the eight equipment places of the shop layout
+  Title,      // the title menu and its question
+  Creation,   // the character creation's values and answers
+  Maps,       // the treasure-map page: its title, sort orders and actions
+};
+
+// The rows (id, text in UTF-8) of a table for a language code ("de", "en",
+// "es", "fr", "it"); an unknown code reads as French.
+std::vector<std::pair<std::uint32_t, std::string>> sample_words(SampleWords table, std::string_view lang);
+
+}  // namespace lumo::test
