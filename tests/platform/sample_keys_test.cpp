@@ -1,14 +1,14 @@
-// The sample cartridge played as a player plays it: by key presses alone,
-// through the program's own window and bindings ("--keys" items of keyboard
-// keys and typed text), with no tester's hook but the seed of the field's
-// foes. Each run goes on from the journal the run before it wrote (the title
-// menu's Continue), and ends on a screen whose pixels are checked or with
-// the player leaving the game; every run is a screenshot run, whose frames
+// The sample cartridge played as a player plays it, from the title to the
+// grotto's boss: by key presses alone, through the program's own window and
+// bindings ("--keys" items of keyboard keys and typed text), with no
+// tester's hook but the seed of the field's foes. Each run goes on from the
+// journal the run before it wrote (the title menu's Continue), and ends on a
+// screen whose pixels are checked or with the player leaving the game; every run is a screenshot run, whose frames
 // last 1/30 s each, so that the presses meet the same pages every time.
 //
 // The hero walks 5.76 units a second: a key held for n frames carries him
 // n × 0.19 units, straight along the map's x or z axis at the village's
-// camera (Right is +x, Down is +z).
+// camera and the grotto's (Right is +x, Down is +z).
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +27,7 @@
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
 #include "support/sample_battle_data.hpp"
+#include "support/sample_colours.hpp"
 #include "support/sample_village.hpp"
 
 namespace {
@@ -34,6 +35,11 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 using lumo::save::SaveData;
+using lumo::test::brick;
+using lumo::test::chest_wood;
+using lumo::test::flat_red;
+using lumo::test::pixels;
+using lumo::test::stone;
 
 // What the sample's village costs and gives.
 constexpr std::uint32_t CHEST_GOLD = 120;
@@ -41,7 +47,13 @@ constexpr std::uint32_t HERB_PRICE = 8;
 constexpr std::uint32_t HERB_RESALE = 4;
 constexpr std::uint32_t WOLF_GOLD = 5;
 constexpr std::uint32_t WOLF_EXP = 6;
+constexpr std::uint32_t GOLEM_GOLD = 25;
+constexpr std::uint32_t GOLEM_EXP = 30;
 constexpr std::int32_t VILLAGE_MAP = 2;
+// A treasure map's state once its grotto's boss is beaten, and the mark of
+// its boss's first treasure taken.
+constexpr std::uint8_t CONQUERED = 3;
+constexpr std::uint8_t BOSS_TREASURE = 1U << 2U;
 
 // Key presses one after another from a frame on. `gap` is the wait after a
 // press: long enough for the sample's pages to be shown whole before the
@@ -125,7 +137,8 @@ KeyScript new_game() {
 }
 
 // Run 2: the villager answered No; the chest of gold south-west; the shop:
-// the herb bought, then sold back; the journal written.
+// the herb bought, then sold back; the journal written; back beside the
+// opened chest, which the run's last frame shows.
 KeyScript village() {
   KeyScript k = continued();
   ask_the_villager(k);
@@ -141,40 +154,81 @@ KeyScript village() {
   k.enter(1, 25).enter(1, 30).enter(1, 30);                             // the list; the herb: its price; Yes: a deal
   k.enter(1, 25).press("Escape", 20).press("Escape", 25).enter(1, 25);  // the menu; goodbye; closed
   save_from_the_menu(k);
+  k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
   return k;
 }
 
 // Run 3: south to the field, west, where a wolf comes; Enter fights it
-// (Fight, Attack, the wolf, each turn's lines, the victory's pages); back
-// north to the village, the journal written.
+// (Fight, Attack, the wolf, each turn's lines and blows, the victory's
+// pages: one press each, no more, since a press in the field with nobody
+// in front opens the menu); back north to the village, the journal written.
 KeyScript battle() {
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 25).wait(40);                         // the field
   k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);             // where the wolf comes
-  k.until(760).enter(23, 25).wait(20);                        // the battle, won
+  k.until(760).enter(26, 25).wait(20);                        // the battle, won
   k.hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 32).wait(60);  // the village
   save_from_the_menu(k);
   return k;
 }
 
-// Run 4: the inn's night; the old man's treasure map; the church: the
-// confession writes the journal, and the player declines to go on, which
-// ends the game.
-KeyScript inn_map_and_church() {
+// Run 4: the inn's night; the old man's treasure map; the journal written
+// from the menu beside him.
+KeyScript inn_and_map() {
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
   k.enter(1, 40).enter(1, 25).enter(1, 25);               // his greeting; the list; the night
   k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
   k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
-  k.hold({"ArrowDown"}, 3).hold({"ArrowLeft"}, 31).hold({"ArrowUp"}, 3).hold({"ArrowLeft"}, 4);  // the priest
-  k.enter(1, 30).enter(1, 25);                         // his greeting; the menu
-  k.enter(1, 30).enter(1, 30).enter(1, 30);            // confession: written; go on?
-  k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);  // No: rest well; the game ends
+  save_from_the_menu(k);
   return k;
 }
 
-// Run 5: Continue, and the journal written again from the menu.
+// From beside the old man: the map followed from the field menu (Items, the
+// bag, its maps, the map, Follow; the menu closed page by page), the spot
+// west of him at (-1, 0, -1.5) that the top screen marks, where Enter finds
+// the grotto, closes its line and goes in: the first floor, 40 frames on.
+void into_the_grotto(KeyScript& k) {
+  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15);
+  k.press("ArrowDown", 15).press("ArrowDown", 15).press("ArrowDown", 15).enter(1, 15);
+  k.enter(1, 15).enter(1, 15);
+  for (int page = 0; page < 5; ++page) k.press("Escape", 15);
+  k.wait(5).hold({"ArrowLeft"}, 21).hold({"ArrowDown"}, 8).wait(10);
+  k.enter(1, 90).enter(1, 30).enter(1, 40);  // found; its line closed; floor 1 at (18, 0, 26)
+}
+
+// Run 5: the grotto's first floor, north until the hero meets its wall.
+KeyScript grotto_floor() {
+  KeyScript k = continued();
+  into_the_grotto(k);
+  k.hold({"ArrowUp"}, 60);
+  return k;
+}
+
+// Run 6: the grotto again, down to its boss: south and east onto the stairs
+// at (24, 0, 56), floor 2; north, then west along z = 48 onto the stairs at
+// (8, 0, 48), the boss floor; toward the golem, whom Enter fights (Fight,
+// Attack each turn, the victory's pages), after which the hero stands on
+// the village's spot again. West and north to the priest, faced from the
+// south (beside the spot, Enter would open the grotto again): the
+// confession writes the journal, and the player declines to go on, which
+// ends the game.
+KeyScript grotto_and_church() {
+  KeyScript k = continued();
+  into_the_grotto(k);
+  k.hold({"ArrowDown"}, 156).hold({"ArrowRight"}, 31).wait(24);  // floor 2
+  k.hold({"ArrowUp"}, 21).hold({"ArrowLeft"}, 306).wait(4);      // the boss floor at (0, 0, 5)
+  k.hold({"ArrowRight"}, 15).hold({"ArrowUp"}, 41).wait(34);     // the golem comes
+  k.enter(49, 20).until(2300).enter(1, 60);                      // the battle, won; the village
+  k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);               // the priest, facing north
+  k.enter(1, 30).enter(1, 25);                                   // his greeting; the menu
+  k.enter(1, 30).enter(1, 30).enter(1, 30);                      // confession: written; go on?
+  k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);            // No: rest well; the game ends
+  return k;
+}
+
+// Run 7: Continue, and the journal written again from the menu.
 KeyScript continue_and_save() {
   KeyScript k = continued();
   save_from_the_menu(k);
@@ -274,7 +328,8 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_EQ(yes_no_cursor(*shot), 1) << "the Yes/No window, its cursor on No";
   }
 
-  // The village: No answered, a chest opened, the herb bought and sold back.
+  // The village: No answered, a chest opened, the herb bought and sold back;
+  // the opened chest drawn where it stands.
   {
     const auto r = play("village", village());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -283,6 +338,9 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_EQ(saved->opened.size(), 1U) << "the chest of gold";
     EXPECT_EQ(saved->gold, CHEST_GOLD - HERB_PRICE + HERB_RESALE) << "the chest's gold, the herb bought and sold back";
     EXPECT_TRUE(saved->bag.empty()) << "the herb sold";
+    const auto shot = picture("village");
+    ASSERT_TRUE(shot);
+    EXPECT_GT(pixels(*shot, chest_wood), 200U) << "the chest beside the hero";
   }
 
   // A wolf beaten on the field south of the village.
@@ -302,12 +360,11 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     gold = saved->gold;
   }
 
-  // The inn's night heals the bites; the old man gives his map; the church
-  // writes the journal, and the player leaves the game there.
-  SaveData confessed;
+  // The inn's night heals the bites; the old man gives his map.
+  SaveData mapped;
   {
-    const auto r = play("church", inn_map_and_church(), 200);
-    EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+    const auto r = play("map", inn_and_map());
+    ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->gold, gold - lumo::test::SAMPLE_INN_PRICE) << "the night for one";
@@ -316,6 +373,46 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_EQ(saved->treasure_maps.maps.front().seed, lumo::test::SAMPLE_MAP_SEED);
     EXPECT_TRUE(std::ranges::find(saved->flags, static_cast<std::int32_t>(lumo::test::SAMPLE_MAP_GIVEN)) !=
                 saved->flags.end());
+    mapped = *saved;
+  }
+
+  // The map's grotto found and entered: its first floor draws its stone
+  // floor and brick walls, and plays every sound it asks for.
+  {
+    const auto r = play("grotto", grotto_floor());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("injouable"), std::string::npos) << "every sound plays\n" << r.err;
+    const auto shot = picture("grotto");
+    ASSERT_TRUE(shot);
+    const std::size_t all = std::size_t{shot->width} * shot->height;
+    EXPECT_GT(pixels(*shot, stone), all / 4) << "the floor";
+    EXPECT_GT(pixels(*shot, brick), all / 50) << "a wall";
+    EXPECT_LT(pixels(*shot, flat_red), all / 100);
+  }
+
+  // Down to the grotto's boss and back: the golem beaten, the map
+  // conquered, its treasure and the golem's drop in the bag; the church
+  // writes the journal, and the player leaves the game there.
+  SaveData confessed;
+  {
+    const auto r = play("church", grotto_and_church(), 200);
+    EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->treasure_maps.maps.size(), 1U);
+    const auto& map = saved->treasure_maps.maps.front();
+    EXPECT_EQ(map.state, CONQUERED) << "the boss beaten";
+    EXPECT_EQ(map.discoverer, "kael");
+    EXPECT_EQ(map.conqueror, "kael");
+    EXPECT_EQ(map.loot_taken & BOSS_TREASURE, BOSS_TREASURE) << "the boss's treasure dropped";
+    EXPECT_EQ(saved->gold, mapped.gold + GOLEM_GOLD);
+    EXPECT_EQ(saved->exp, mapped.exp + GOLEM_EXP);
+    EXPECT_TRUE(saved->hp.has_value()) << "the golem's blows";
+    EXPECT_EQ(saved->bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{lumo::test::SAMPLE_SURE_SPEAR, 2}}))
+        << "the grotto's treasure and the golem's drop";
+    EXPECT_EQ(saved->bestiary.defeated,
+              (std::map<std::uint32_t, std::uint32_t>{{lumo::test::SAMPLE_WOLF, 1}, {lumo::test::SAMPLE_GOLEM, 1}}));
+    EXPECT_EQ(saved->map, "M01");
     EXPECT_EQ(saved->revive_map, VILLAGE_MAP) << "the church's village";
     confessed = *saved;
   }

@@ -5,7 +5,6 @@
 // lines (LUMO_DEBUG_BATTLE). Every run is a screenshot run, whose frames last
 // 1/30 s each, so that the presses meet the same pages every time.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "support/game_folder.hpp"
 #include "support/program_run.hpp"
 #include "support/sample_battle_data.hpp"
+#include "support/sample_colours.hpp"
 #include "support/sample_village.hpp"
 
 namespace {
@@ -228,22 +228,6 @@ std::size_t text_lines(const lumo::gfx::Image& image, std::uint32_t x0, std::uin
 
 bool white_ink(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
 
-// How many pixels of a screenshot `is` holds.
-std::size_t pixels(const lumo::gfx::Image& image, const std::function<bool(int r, int g, int b)>& is) {
-  std::size_t n = 0;
-  for (std::size_t k = 0; k + 3 < image.rgba.size(); k += 4)
-    if (is(image.rgba[k], image.rgba[k + 1], image.rgba[k + 2])) ++n;
-  return n;
-}
-
-// The sample's colours as the field lights them: a chest's wood and lid
-// (reddish brown), the grotto's stone flags (greys) and its bricks (brown),
-// and the flat red that a floor of untextured squares once drew.
-bool chest_wood(int r, int g, int b) { return r >= 180 && r - g >= 50 && g - b >= 30; }
-bool stone(int r, int g, int b) { return r >= 60 && r <= 180 && std::abs(r - g) < 20 && std::abs(g - b) < 30; }
-bool brick(int r, int g, int b) { return r >= 90 && r - b >= 35 && r - g >= 15 && g >= b; }
-bool flat_red(int r, int g, int b) { return r >= 200 && g < 40 && b < 40; }
-
 // Beside the chest at (-6, 0, 6), facing it, and the pot at (-2, 0, 5) in
 // view: both are drawn in their models, not left invisible.
 TEST_F(SamplePlay, TheVillagesChestAndPotAreDrawnWhereTheyStand) {
@@ -251,33 +235,7 @@ TEST_F(SamplePlay, TheVillagesChestAndPotAreDrawnWhereTheyStand) {
   ASSERT_EQ(r.status, 0) << r.err;
   const auto png = lumo::gfx::read_png(dir() / "props.png");
   ASSERT_TRUE(png) << png.error().to_string();
-  EXPECT_GT(pixels(*png, chest_wood), 200U) << "the chest and the pot";
-}
-
-// The old man's map followed and its grotto entered by keys alone: the first
-// floor draws its stone floor and brick walls, the hero walled in.
-//   1-45   up and right beside the old man, facing him; 60-170 his two pages,
-//          the map given and its line closed
-//   200-335 the field menu: Items, the bag, its maps, the map, follow it;
-//          350-410 the menu closed page by page
-//   430-462 left and down onto the spot (-1, 0, -1.5); 480 Confirm: the
-//          grotto is found; 570 its line closed; 600 Confirm: floor 1
-//   640-700 north until the hero meets a wall
-TEST_F(SamplePlay, TheGrottoFloorReachedByKeysDrawsItsFloorAndWalls) {
-  const std::string keys =
-      "1-21:up,30-45:right,60:confirm,100:confirm,140:confirm,170:confirm,"
-      "200:menu,215:confirm,230:down,245:confirm,260:down,275:down,290:down,305:confirm,320:confirm,335:confirm,"
-      "350:cancel,365:cancel,380:cancel,395:cancel,410:cancel,"
-      "430-450:left,455-462:down,480:confirm,570:confirm,600:confirm,640-700:up";
-  const auto r = play("field", 760, keys, "grotto", "LUMO_SEED=1");
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.find("injouable"), std::string::npos) << "every sound plays\n" << r.err;
-  const auto png = lumo::gfx::read_png(dir() / "grotto.png");
-  ASSERT_TRUE(png) << png.error().to_string();
-  const std::size_t all = std::size_t{png->width} * png->height;
-  EXPECT_GT(pixels(*png, stone), all / 4) << "the floor";
-  EXPECT_GT(pixels(*png, brick), all / 50) << "a wall";
-  EXPECT_LT(pixels(*png, flat_red), all / 100);
+  EXPECT_GT(lumo::test::pixels(*png, lumo::test::chest_wood), 200U) << "the chest and the pot";
 }
 
 // The member card of the status page: the hero's eleven status lines, drawn

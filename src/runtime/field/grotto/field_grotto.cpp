@@ -344,7 +344,8 @@ void conquer_run_map(Field& field) {
   const bool legend = run->legendary;
   const std::uint32_t level = legend ? run->legend_level : run->info.level;
   party::record_grotto(saved.accolades.records, level, legend);
-  if (const auto index = grotto::run_map(field.grotto, saved.treasure_maps)) {
+  const auto index = grotto::run_map(field.grotto, saved.treasure_maps);
+  if (index) {
     grotto::TreasureMap& m = saved.treasure_maps.maps[*index];
     m.state = 3;
     if (m.conqueror.empty()) m.conqueror = saved.hero_name;
@@ -352,23 +353,30 @@ void conquer_run_map(Field& field) {
   }
   // The drops, the last first, each against its chance with one draw; the
   // generator follows from the game's seed and the play time, so that a
-  // replayed fight drops the same.
+  // replayed fight drops the same. Each slot that dropped is marked on the
+  // map (bit 2 + slot).
   const double seconds = std::floor(saved.playtime);
   grotto::GenState gen{static_cast<std::uint32_t>(field.seed()) ^ core::saturating_cast<std::uint32_t>(seconds), 0};
   const std::uint32_t count = std::min(saved.accolades.records.grottos, DROP_COUNT_CAP);
   party::Bag bag = party::Bag::from_pairs(saved.bag);
-  for (auto it = run->info.boss_loot.rbegin(); it != run->info.boss_loot.rend(); ++it) {
-    if (it->item == 0) continue;
-    if (static_cast<std::uint32_t>(gen.draw()) % 100U >= it->chance) continue;
-    if (it->item == MAP_DROP) {
+  std::uint8_t taken = 0;
+  const auto& loot = run->info.boss_loot;
+  for (std::size_t slot = loot.size(); slot-- > 0;) {
+    const auto& drop = loot[slot];
+    if (drop.item == 0) continue;
+    if (static_cast<std::uint32_t>(gen.draw()) % 100U >= drop.chance) continue;
+    taken = static_cast<std::uint8_t>(taken | (1U << (2U + slot)));
+    if (drop.item == MAP_DROP) {
       saved.treasure_maps.add(grotto::TreasureMap::roll(0, 0, 0, level, count, gen));
-    } else if (it->item > MAP_DROP && it->item <= LAST_MAP_DROP) {
-      saved.treasure_maps.add(grotto::TreasureMap::legendary(it->item - MAP_DROP, 1, level, count, gen));
+    } else if (drop.item > MAP_DROP && drop.item <= LAST_MAP_DROP) {
+      saved.treasure_maps.add(grotto::TreasureMap::legendary(drop.item - MAP_DROP, 1, level, count, gen));
     } else {
-      bag.put(it->item, 1);
+      bag.put(drop.item, 1);
     }
   }
   saved.bag = bag.pairs();
+  // The list may have grown by a dropped map; the conquered one keeps its place.
+  if (index) saved.treasure_maps.maps[*index].loot_taken |= taken;
 }
 
 }  // namespace lumo::field

@@ -275,6 +275,7 @@ TEST_F(GrottoField, TheOldMansMapLeadsDownTwoFloorsToTheGolem) {
   EXPECT_EQ(followed().state, 3);
   // One spear the golem always drops, one from the chest of its floor.
   EXPECT_EQ(holding(field_->saved(), test::SAMPLE_SURE_SPEAR), 2U) << "the golem's drop and treasure";
+  EXPECT_EQ(followed().loot_taken, 1U << 2U) << "the first of its treasures taken, marked on the map";
 }
 
 TEST_F(GrottoField, AFloorThatCannotBeBuiltLeavesTheFieldAsItWas) {
