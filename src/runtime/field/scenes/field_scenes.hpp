@@ -123,6 +123,26 @@ std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
 // own model with it.
 std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate);
 
+// What the running scene shows of the party between its two last steps,
+// which the field poses on its own models: the hero and the recruited
+// companions it plays (by walker), whether it hides the party, their tints
+// and gear (entry 0 the hero, k + 1 walker k), and the time the map's
+// characters are shown at (held while the scene froze them).
+struct ScenePartyShow {
+  std::optional<event::PartyPose> hero;
+  bool party_hidden = false;
+  std::vector<std::optional<event::PartyPose>> mates;
+  std::optional<event::Tint> hero_tint;
+  std::vector<std::optional<event::Tint>> mate_tints;
+  // Weapon and shield hidden; the weapon in hand (true) or stowed (false)
+  // when the scene said so.
+  std::vector<std::pair<bool, std::optional<bool>>> gear;
+  double npc_time = 0.0;
+};
+// None without a scene; `walkers` companions follow the hero; `time` is the
+// field's time.
+std::optional<ScenePartyShow> scene_party_show(FieldScenes& scenes, std::size_t walkers, double time);
+
 // The scene's gear swaps, applied in order on the hero's look (member 0) or
 // on companion member - 1's: a take-off puts the piece of the slot's
 // category aside, a give-back wears it again when the category is still

@@ -14,11 +14,13 @@
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/party/member.hpp"
+#include "runtime/scene/stage.hpp"
 #include "runtime/world/shadows.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
+#include "support/sample_art.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/temp_dir.hpp"
@@ -572,6 +574,73 @@ TEST_F(FieldSceneDraw, TheScenesSavePenTurnsInTheCorner) {
   stage.save_icon = false;
   EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.75).empty()) << "only while the scene shows it";
   EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, nullptr, 0.75).empty()) << "only during a scene";
+}
+
+// The running scene's 2D layers: each image is read the first time the scene
+// names it and kept while the path stays the same; another path replaces it,
+// the scene's end releases both. A missing file leaves its layer empty
+// silently, a picture that cannot be decoded is said at each attempt, which
+// comes again every frame while the scene asks for it.
+TEST_F(FieldSceneDraw, TheScenesTwoDLayersAreReadWhenTheirPathChanges) {
+  const auto write = [&](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const auto file = mods_.path() / path;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, bytes));
+  };
+  const auto picture = [](std::uint16_t colour) {
+    return test::pac_of({{{"pic", {{"pic", test::Canvas(16, 8, colour)}}}}, {"pic"}});
+  };
+  write("data/event/one.pac", picture(test::rgb(255, 0, 0)));
+  write("data/event/two.pac", picture(test::rgb(0, 0, 255)));
+  write("data/event/bad.pac", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c'});
+  FieldDrawing& drawing = impl().drawing();
+  const auto& layers = drawing.scene_layers();
+  std::ostringstream err;
+  scene::Stage stage;
+  const auto sync = [&](const scene::Stage* s, int frames = 1) {
+    for (int k = 0; k < frames; ++k) drawing.sync_scene_layers(gpu_, textures_, *assets_, s, err);
+  };
+  const auto first_pixel = [&](gfx::TexId id) {
+    const auto& rgba = gpu_.texture(textures_.get(id).handle).rgba;
+    return std::array<std::uint8_t, 3>{rgba.at(0), rgba.at(1), rgba.at(2)};
+  };
+
+  stage.layers.image = "data/event/one.pac";
+  stage.layers.sub_image = "data/event/missing.pac";
+  const std::size_t made = gpu_.textures.size();
+  sync(&stage, 3);
+  ASSERT_TRUE(layers[0]);
+  EXPECT_EQ(layers[0]->path, "data/event/one.pac");
+  EXPECT_EQ(textures_.get(layers[0]->texture).width, 16U);
+  EXPECT_EQ(first_pixel(layers[0]->texture), (std::array<std::uint8_t, 3>{255, 0, 0}));
+  EXPECT_EQ(gpu_.textures.size(), made + 1) << "read once while its path stays";
+  EXPECT_FALSE(layers[1]) << "a missing file";
+  EXPECT_EQ(err.str(), "") << "a missing file is not said";
+
+  stage.layers.sub_image = "data/event/bad.pac";
+  sync(&stage, 2);
+  EXPECT_FALSE(layers[1]);
+  const std::string bad = "couche 2D data/event/bad.pac : ";
+  const std::string said = err.str();
+  ASSERT_EQ(said.find(bad), 0U) << said;
+  EXPECT_NE(said.find(bad, bad.size()), std::string::npos) << "tried again the next frame: " << said;
+  EXPECT_EQ(std::ranges::count(said, '\n'), 2) << said;
+
+  const std::size_t live = gpu_.live_textures();
+  stage.layers.image = "data/event/two.pac";
+  stage.layers.sub_image.reset();
+  err.str("");
+  sync(&stage);
+  ASSERT_TRUE(layers[0]);
+  EXPECT_EQ(layers[0]->path, "data/event/two.pac");
+  EXPECT_EQ(first_pixel(layers[0]->texture), (std::array<std::uint8_t, 3>{0, 0, 255}));
+  EXPECT_EQ(gpu_.live_textures(), live) << "the first image released for the second";
+  EXPECT_EQ(err.str(), "") << "a layer the scene no longer names is not tried";
+
+  sync(nullptr);
+  EXPECT_FALSE(layers[0]) << "the scene is over";
+  EXPECT_FALSE(layers[1]);
+  EXPECT_EQ(gpu_.live_textures(), live - 1);
 }
 
 }  // namespace
