@@ -151,7 +151,7 @@ KeyScript battle() {
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 25).wait(40);                         // the field
   k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);             // where the wolf comes
-  k.until(760).enter(23, 25).wait(20);                        // the battle, won
+  k.until(760).enter(26, 25).wait(20);                        // the battle, won
   k.hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 32).wait(60);  // the village
   save_from_the_menu(k);
   return k;
