@@ -431,6 +431,10 @@ std::optional<ScenePartyShow> scene_party_show(FieldScenes& scenes, std::size_t 
   }
   const float now = std::isfinite(time) ? static_cast<float>(time) : 0.0F;
   show.npc_time = st.npc_time(now);
+  for (const scene::NpcPose& p : scene::npc_poses(st, 1.0F)) {
+    using Kind = map::npc::Gait::Kind;
+    show.npc_gaits[p.index] = p.gait ? map::npc::Gait{Kind::Walk, *p.gait} : map::npc::Gait{Kind::Still};
+  }
   return show;
 }
 

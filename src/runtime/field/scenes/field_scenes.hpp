@@ -19,6 +19,7 @@
 #include "formats/sb2.hpp"
 #include "runtime/field/talk/dialogue.hpp"
 #include "runtime/field/walk/field_frame.hpp"
+#include "runtime/map/npc.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/scene/event.hpp"
 #include "runtime/scene/puppet.hpp"
@@ -138,6 +139,9 @@ struct ScenePartyShow {
   // when the scene said so.
   std::vector<std::pair<bool, std::optional<bool>>> gear;
   double npc_time = 0.0;
+  // The map's characters it plays, by index: walking at their gait's speed,
+  // or standing still.
+  std::map<std::size_t, map::npc::Gait> npc_gaits;
 };
 // None without a scene; `walkers` companions follow the hero; `time` is the
 // field's time.

@@ -399,7 +399,11 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       }
     }
     if (c.sprite) {
-      c.sprite->pose(gpu, npcs[i].position, npcs[i].facing, eye, npc_time);
+      // A character the scene plays walks as it says.
+      map::npc::Gait gait;
+      if (scene != nullptr)
+        if (const auto it = scene->npc_gaits.find(i); it != scene->npc_gaits.end()) gait = it->second;
+      c.sprite->pose(gpu, npcs[i].position, npcs[i].facing, eye, npc_time, gait);
       continue;
     }
     if (!c.model) continue;
