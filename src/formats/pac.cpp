@@ -70,14 +70,15 @@ std::optional<Bytes> find_block(std::span<const PacEntry> entries, std::string_v
   return std::nullopt;
 }
 
-Read<ScreenImage> screen(Bytes data, std::string_view name) {
+Read<ScreenImage> screen(Bytes data, std::optional<std::string_view> name) {
   LUMO_TRY_ASSIGN(const auto entries, parse(data));
-  auto character = find_block(entries, "CHAR", name);
-  if (!character) character = find_block(entries, "CHAR", std::nullopt);
-  auto map = find_block(entries, "SCRN", name);
-  if (!map) map = find_block(entries, "SCRN", std::nullopt);
-  auto palette = find_block(entries, "PALT", name);
-  if (!palette) palette = find_block(entries, "PALT", std::nullopt);
+  const auto named = [&](std::string_view tag) {
+    auto block = name ? find_block(entries, tag, name) : std::nullopt;
+    return block ? block : find_block(entries, tag, std::nullopt);
+  };
+  const auto character = named("CHAR");
+  const auto map = named("SCRN");
+  const auto palette = named("PALT");
   if (!character || !map || !palette) return invalid("pac : blocs CHAR/PALT/SCRN incomplets");
   return compose_screen(*character, *map, *palette);
 }

@@ -55,8 +55,9 @@ std::optional<Bytes> find_block(std::span<const PacEntry> entries, std::string_v
                                 std::optional<std::string_view> name);
 
 // The picture whose blocks' names start with `name`; when no block of a kind
-// matches, the largest CHAR, the first SCRN or the first PALT stands in.
-Read<ScreenImage> screen(Bytes data, std::string_view name);
+// matches, or without a name (the default screen), the largest CHAR, the
+// first SCRN or the first PALT stands in.
+Read<ScreenImage> screen(Bytes data, std::optional<std::string_view> name);
 
 // The three entries of a picture named separately. Called with designated
 // initializers, which the compiler holds to this order:

@@ -27,6 +27,7 @@
 #include "support/pixels.hpp"
 #include "support/program_run.hpp"
 #include "support/sample_bone_scene.hpp"
+#include "support/sample_tale_scene.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -272,6 +273,47 @@ TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {
   EXPECT_TRUE(near(rgb_at(talk, 52, 400), {255, 255, 255}, 12));
   EXPECT_TRUE(near(rgb_at(talk, 560, 440), {0, 0, 0}, 6));  // the fill: the black picture, tinted
   EXPECT_TRUE(near(rgb_at(talk, 470, 340), {0, 0, 0}, 6));  // the minimap is hidden
+}
+
+// The storyteller west of the start, reached by keys (up, then west until he
+// stops the hero), tells his tale: Enter talks to him, then turns his first
+// line. The screen fades to black and back on the tale's picture alone, under
+// the message window; later the light comes back on the village without him.
+TEST_F(LumoRuntimeWindow, TheStorytellersTaleShowsItsPictureAndHidesHim) {
+  const std::string keys = "5-15:key:ArrowUp,21-53:key:ArrowLeft,60:confirm,90:confirm,120:confirm";
+  const auto tale = [&](const std::string& name, std::uint32_t frames, const std::string& more = "") {
+    return shot({"--scene", "field", "--keys", keys + more}, name, frames);
+  };
+  // The storyteller's amber, lit or not, where he stands at 640 × 480.
+  const auto amber = [](const Image& image) {
+    std::size_t n = 0;
+    for (std::uint32_t y = 200; y < 300; ++y)
+      for (std::uint32_t x = 190; x < 270; ++x)
+        if (const Rgb c = rgb_at(image, x, y); c.r > 180 && c.g > 100 && c.g < 220 && c.b < 60) ++n;
+    return n;
+  };
+  // The mean of the colour channels.
+  const auto level = [](const Image& image) {
+    double sum = 0;
+    for (std::size_t i = 0; i < image.rgba.size(); ++i) sum += i % 4 == 3 ? 0 : image.rgba[i];
+    return image.rgba.empty() ? 0.0 : sum * 4.0 / 3.0 / static_cast<double>(image.rgba.size());
+  };
+  const auto& sky = lumo::test::SAMPLE_TALE_SKY_RGB;
+  const Image before = tale("tale_before.png", 58);
+  const Image fading = tale("tale_fading.png", 128);
+  const Image picture = tale("tale_picture.png", 150);
+  const Image gone = tale("tale_gone.png", 290, ",180:confirm,210:confirm");
+  ASSERT_EQ(picture.width, 640U);
+  ASSERT_EQ(gone.width, 640U);
+  EXPECT_GT(amber(before), 500U) << "the storyteller before his tale";
+  EXPECT_LT(level(fading), 0.8 * level(before))
+      << level(fading) << " " << level(before) << "darker on the way to black";
+  EXPECT_TRUE(near(rgb_at(picture, 320, 4), {sky[0], sky[1], sky[2]}, 12)) << "the picture's sky, alone";
+  EXPECT_EQ(amber(picture), 0U) << "no village under the picture";
+  EXPECT_TRUE(near(rgb_at(picture, 52, 400), {255, 255, 255}, 12)) << "the message window over it";
+  EXPECT_EQ(amber(gone), 0U) << "the storyteller hidden";
+  EXPECT_GT(mean_difference(gone, picture), 20.0) << "the village again";
+  EXPECT_TRUE(near(rgb_at(gone, 52, 400), {255, 255, 255}, 12)) << "the hero's line";
 }
 
 // The launcher window's colours: its header card, its page, the accent.

@@ -34,6 +34,7 @@
 #include "support/sample_scenes.hpp"
 #include "support/sample_sheets.hpp"
 #include "support/sample_sound.hpp"
+#include "support/sample_tale_scene.hpp"
 #include "support/sample_village.hpp"
 #include "support/sample_words.hpp"
 #include "support/sample_world_features.hpp"
@@ -822,6 +823,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));
   for (auto& [path, bytes] : sample_bone_scene_files()) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : sample_tale_scene_files()) rom.file(path, std::move(bytes));
   add_party_tables(rom);
   add_town_tables(rom);
   add_menu_texts(rom);

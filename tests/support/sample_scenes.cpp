@@ -5,6 +5,7 @@
 #include "formats/sb2.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/game_text.hpp"
+#include "support/sample_tale_scene.hpp"
 #include "support/sb2_writer.hpp"
 
 namespace lumo::test {
@@ -80,6 +81,10 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   list.entry(102, scene_entry(list, 10, MAP, "ev00010.stb"));
   list.entry(102, scene_entry(list, 11, MAP, "ev00011.stb"));
   list.entry(102, scene_entry(list, 12, MAP, "ev00012.stb"));
+  // The tale has no place of its own: the hero stays where he talks.
+  auto tale = scene_entry(list, SAMPLE_TALE_SCENE, MAP, "ev00030.stb");
+  tale[12] = tale[14] = raw_float(0.0F);
+  list.entry(102, std::move(tale));
   files["data/event/eventlist6.bin"] = list.build();
   CfgBinWriter quests;
   quests.entry(102, scene_entry(quests, 10, MAP, "ev00010.stb"));
@@ -97,6 +102,9 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   triggers.entry(1, record(MAP, 1, 0, 0, {word(0, 5), word(10, 0), word(119, 10)}));
   triggers.entry(1, record(MAP, 2, 0, 11, {word(8, 10), word(107, 0)}));
   triggers.entry(1, record(MAP, 0, 500, 27, {word(1000, 1)}));
+  // Talking to the storyteller plays his tale.
+  triggers.entry(
+      1, record(MAP, 0, 0, 0, {word(6, SAMPLE_STORYTELLER), word(119, static_cast<std::uint32_t>(SAMPLE_TALE_SCENE))}));
   // When the old man's line closes, the first time only: a grotto map of
   // quality 210 and seed 0x2345 at dig spot 1, then flag 0x600.
   triggers.entry(

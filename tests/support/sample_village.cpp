@@ -14,6 +14,7 @@
 #include "support/map_writer.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_landmarks.hpp"
+#include "support/sample_tale_scene.hpp"
 
 namespace lumo::test {
 namespace {
@@ -44,9 +45,14 @@ void add_people(RomWriter& rom) {
     std::int32_t voice;
     float x, z, facing;
   } people[] = {
-      {SAMPLE_BANKER, "vil01", 1, 1.0F, 1.0F, 0.0F},     {2, "vil02", 2, -1.0F, 1.0F, 3.14F},
-      {SAMPLE_MERCHANT, "vil01", 0, -4.0F, 3.0F, 1.57F}, {SAMPLE_INNKEEPER, "vil02", 2, 4.0F, 3.0F, -1.57F},
-      {SAMPLE_PRIEST, "vil01", 1, -4.0F, -3.0F, 1.57F},  {SAMPLE_MAP_GIVER, "vil02", 1, 4.0F, -3.0F, -1.57F},
+      {SAMPLE_BANKER, "vil01", 1, 1.0F, 1.0F, 0.0F},
+      {2, "vil02", 2, -1.0F, 1.0F, 3.14F},
+      {SAMPLE_MERCHANT, "vil01", 0, -4.0F, 3.0F, 1.57F},
+      {SAMPLE_INNKEEPER, "vil02", 2, 4.0F, 3.0F, -1.57F},
+      {SAMPLE_PRIEST, "vil01", 1, -4.0F, -3.0F, 1.57F},
+      {SAMPLE_MAP_GIVER, "vil02", 1, 4.0F, -3.0F, -1.57F},
+      // The storyteller, whose talk plays the tale (support/sample_tale_scene.hpp).
+      {SAMPLE_STORYTELLER, "vil03", 0, SAMPLE_STORYTELLER_AT[0], SAMPLE_STORYTELLER_AT[2], 1.57F},
   };
   std::vector<formats::Entry> cast, places;
   for (const auto& p : people) {

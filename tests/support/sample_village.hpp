@@ -10,6 +10,7 @@
 //     4 innkeeper  (4, 0, 3)    "<INN=2>": 10 gold a head
 //     5 priest     (-4, 0, -3)  "<CHURCH=2>": confession saves the journal
 //     6 old man    (4, 0, -3)   gives the treasure map of the grotto once
+//     7 storyteller (-7, 0, -1) tells the tale (support/sample_tale_scene.hpp)
 //     chests       (6, 0, 6) item 5, the seed; (-6, 0, 6) 120 gold; (3, 0, 6)
 //                  the sweeping sword
 //     pot          (-2, 0, 5) a herb

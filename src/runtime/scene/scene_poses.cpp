@@ -307,18 +307,47 @@ std::vector<ScenePose> pose_sprites(const Stage& stage, glm::vec3 eye, float alp
   return out;
 }
 
+namespace {
+
+// Where a character the field draws stands between the scene's two last
+// steps, and its facing turned the shorter way; at once after a jump.
+struct Between {
+  glm::vec3 pos{0.0F};
+  float facing = 0.0F;
+  bool interpolated = false;
+};
+Between between(const Actor& a, float alpha) {
+  const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
+  if (!a.has_prev || jumped(a) || k >= 1.0F) return {a.pos, a.rot.y, false};
+  return {a.prev_pos + (a.pos - a.prev_pos) * k, a.prev_rot.y + (shortest(a.prev_rot.y, a.rot.y) - a.prev_rot.y) * k,
+          true};
+}
+
+}  // namespace
+
+std::vector<NpcPose> npc_poses(const Stage& stage, float alpha) {
+  std::vector<NpcPose> out;
+  for (const auto& [n, a] : stage.actors) {
+    if (a.body.kind != BodyKind::Npc || a.body.index < 0 || !finite(a.pos) || !finite(a.rot)) continue;
+    const Between b = between(a, alpha);
+    out.push_back({static_cast<std::size_t>(a.body.index), b.pos, b.facing, a.gait});
+  }
+  return out;
+}
+
 std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::optional<std::int32_t> mate, float alpha) {
   for (const auto& [n, a] : stage.actors) {
     const bool plays = mate ? a.body.kind == BodyKind::Mate && a.body.index == *mate : a.body.kind == BodyKind::Hero;
     if (!plays || !finite(a.pos) || !finite(a.rot)) continue;
     const float k = std::isfinite(alpha) ? std::clamp(alpha, 0.0F, 1.0F) : 1.0F;
     lumo::event::PartyPose p;
-    const bool between = a.has_prev && !jumped(a) && k < 1.0F;
-    p.pos = between ? a.prev_pos + (a.pos - a.prev_pos) * k : a.pos;
-    p.facing = between ? a.prev_rot.y + (shortest(a.prev_rot.y, a.rot.y) - a.prev_rot.y) * k : a.rot.y;
+    const Between b = between(a, alpha);
+    p.pos = b.pos;
+    p.facing = b.facing;
     p.anim = a.anim;
     const bool same = a.prev_anim == a.anim && a.frame >= a.prev_frame;
-    const double frame = between && same ? a.prev_frame + (a.frame - a.prev_frame) * static_cast<double>(k) : a.frame;
+    const double frame =
+        b.interpolated && same ? a.prev_frame + (a.frame - a.prev_frame) * static_cast<double>(k) : a.frame;
     p.at = a.at(frame);
     p.looping = !a.once;
     if (const auto w = a.blend_weight(alpha)) p.fade = a.fade(*w);

@@ -86,6 +86,17 @@ std::vector<ScenePose> pose_sprites(const Stage& stage, glm::vec3 eye, float alp
 // recruited companion k; none when the scene does not play it.
 std::optional<lumo::event::PartyPose> party_pose(const Stage& stage, std::optional<std::int32_t> mate, float alpha);
 
+// A map character the scene plays, shown at `alpha` of the step: between
+// its two last places unless it jumped, turning the shorter way; its gait
+// is the speed it walks on the spot at (none: it stands still).
+struct NpcPose {
+  std::size_t index = 0;
+  glm::vec3 pos{0.0F};
+  float facing = 0.0F;
+  std::optional<float> gait;
+};
+std::vector<NpcPose> npc_poses(const Stage& stage, float alpha);
+
 // The actors' particle effects for this frame: each visible, placed actor
 // that carries one places it where the actor is shown (without its scale),
 // advances it by `dt` seconds and rebuilds its quads.

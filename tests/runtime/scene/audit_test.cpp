@@ -198,12 +198,12 @@ TEST_F(SampleAudit, WritesTheInventory) {
   testing::internal::CaptureStdout();
   ASSERT_TRUE(write_audit(assets(), std::nullopt, out));
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "3 scènes, 2 complètes ; fonctions : 13 employées, 1 absentes (2 appels sur 17) ; conditions inconnues : 1 "
+            "4 scènes, 3 complètes ; fonctions : 23 employées, 1 absentes (2 appels sur 41) ; conditions inconnues : 1 "
             "; actions ignorées : 1\ninventaire écrit dans " +
                 out.string() + "\n");
   const std::string doc = read_text(out);
-  EXPECT_NE(doc.find("12 traitées dont 1 par une réponse fixe et 1 sans objet"), std::string::npos);
-  EXPECT_NE(doc.find("soit 2 appels (12 %)"), std::string::npos);
+  EXPECT_NE(doc.find("22 traitées dont 1 par une réponse fixe et 1 sans objet"), std::string::npos);
+  EXPECT_NE(doc.find("soit 2 appels (5 %)"), std::string::npos);
   EXPECT_NE(doc.find("| 1 | 2 | 1 | 1 (2) |"), std::string::npos);
   EXPECT_NE(doc.find("| 1 | **non** | 2 | 1 | 1 | 10 |  |"), std::string::npos);
   EXPECT_NE(doc.find("ne demande pas** : aucun."), std::string::npos);
@@ -240,7 +240,7 @@ TEST_F(SampleAudit, SceneTenPlaysAndItsEndIsFound) {
   EXPECT_EQ(e.stage.actors.at(10).body.kind, BodyKind::Hero);
 
   const Triggers t = Triggers::load(a, "M01");
-  ASSERT_EQ(t.records.size(), 4U);
+  ASSERT_EQ(t.records.size(), 5U);
   Context ctx;
   ctx.map = 2;
   ctx.event = 10;

@@ -122,28 +122,37 @@ void draw_meshes(const FieldDrawInput& in, const Out& out) {
   if (scene == nullptr) out.meshes(in.companion);
   for (std::size_t i = 0; i < in.npcs.size(); ++i) {
     if (scene != nullptr && scene->hides_npc && scene->hides_npc(i)) continue;
-    if (in.npc_hidden && in.npc_hidden(i)) continue;
     out.meshes(in.npcs[i]);
   }
 }
 
-void draw_scene_layers(const SceneView& scene, const Out& out) {
-  if (scene.planes && (*scene.planes & 1U) == 0) out.veil(out.black, 1.0F);
+// The scene screen's own sprites, beneath every other sprite of the frame
+// (the message windows among them): its planes (black where the 3D is
+// hidden), its image, then its brightness over both, as the handheld's
+// brightness fades the whole screen; then the other screen's image, in the
+// top screen's corner, which no brightness reaches.
+void draw_scene_screen(const SceneView& scene, const Out& out) {
+  gfx::Sprites under;
+  if (scene.planes && (*scene.planes & 1U) == 0) under.push_back(out.full(out.black, 1.0F));
   if (scene.main_image && scene.planes && (*scene.planes & 8U) != 0) {
     const float k = out.h / topscreen::HEIGHT;
-    out.sprites.push_back({*scene.main_image,
-                           {(out.w - topscreen::WIDTH * k) / 2.0F, (out.h - topscreen::HEIGHT * k) / 2.0F,
-                            topscreen::WIDTH * k, topscreen::HEIGHT * k},
-                           gfx::kWhiteColor,
-                           gfx::kFullUv});
+    under.push_back({*scene.main_image,
+                     {(out.w - topscreen::WIDTH * k) / 2.0F, (out.h - topscreen::HEIGHT * k) / 2.0F,
+                      topscreen::WIDTH * k, topscreen::HEIGHT * k},
+                     gfx::kWhiteColor,
+                     gfx::kFullUv});
   }
+  if (std::abs(scene.brightness) > 0.01F)
+    under.push_back(
+        out.full(scene.brightness < 0.0F ? out.black : out.white, std::min(std::abs(scene.brightness) / 16.0F, 1.0F)));
   if (scene.top_image) {
     const float j = std::min(0.32F * out.w / topscreen::WIDTH, 0.42F * out.h / topscreen::HEIGHT);
     const gfx::Rect r{out.w - topscreen::WIDTH * j - 0.02F * out.w, out.h - topscreen::HEIGHT * j - 0.02F * out.h,
                       topscreen::WIDTH * j, topscreen::HEIGHT * j};
-    out.sprites.push_back({out.black, r, gfx::kWhiteColor, gfx::kFullUv});
-    out.sprites.push_back({*scene.top_image, r, gfx::kWhiteColor, gfx::kFullUv});
+    under.push_back({out.black, r, gfx::kWhiteColor, gfx::kFullUv});
+    under.push_back({*scene.top_image, r, gfx::kWhiteColor, gfx::kFullUv});
   }
+  out.sprites.insert(out.sprites.begin(), under.begin(), under.end());
 }
 
 // Online play's lines centred one under the other, each on a dark band, at
@@ -184,11 +193,6 @@ void draw_sprites(const FieldDrawInput& in, const Out& out) {
                            {c[0], c[1], c[2], 0.5F * clamp01(in.hazard->time / HAZARD_FLASH)},
                            gfx::kFullUv});
   }
-  if (scene != nullptr && std::abs(scene->brightness) > 0.01F) {
-    // Beneath every other sprite of the frame, message windows included.
-    out.sprites.insert(out.sprites.begin(), out.full(scene->brightness < 0.0F ? out.black : out.white,
-                                                     std::min(std::abs(scene->brightness) / 16.0F, 1.0F)));
-  }
   if (in.wipe_frames) {
     out.meshes(in.wipe_meshes);
     const std::int32_t n = std::max(*in.wipe_frames, 0);
@@ -197,7 +201,7 @@ void draw_sprites(const FieldDrawInput& in, const Out& out) {
       if (alpha > 0.0F) out.veil(out.black, alpha);
     }
   }
-  if (scene != nullptr) draw_scene_layers(*scene, out);
+  if (scene != nullptr) draw_scene_screen(*scene, out);
   if (in.top_screen && scene == nullptr && !in.wipe_frames && !in.menu_open && !in.something_open)
     topscreen::draw_top_screen(*in.top_screen, out.textures, out.sprites);
   if (in.recast) {

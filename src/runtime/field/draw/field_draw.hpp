@@ -80,7 +80,9 @@ struct SceneView {
   std::array<bool, 2> hides_celestial{};  // wings, halo
   std::function<bool(std::size_t)> hides_npc;
   std::vector<bool> walkers_shown;
-  float brightness = 0.0F;  // the stage's brightness level; below 0 darkens
+  // The stage's brightness level, -16 black to 16 white: a veil over the
+  // scene screen and its image layer, beneath every window.
+  float brightness = 0.0F;
   DrawInto actors;
   std::function<void(float, float, gfx::Sprites&)> balloon;
   // The main screen's visible planes (bit 0 the 3D plane, bit 3 the image plane).
@@ -168,8 +170,6 @@ struct FieldDrawInput {
   DrawInto remotes;
   MeshList companion;
   std::vector<MeshList> npcs;
-  // The map characters a running scene hides (its cast stands in for them).
-  std::function<bool(std::size_t)> npc_hidden;
 
   std::function<void(const gfx::Frame&, float, float, gfx::Sprites&)> talk_hint;
   std::optional<Pickup> pickup;

@@ -242,22 +242,21 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
     f.outbox().pending = std::exchange(f.lift_warp, std::nullopt);
 }
 
-// The hero and the map's characters where the scene plays them.
+// The hero and the map's characters where the scene shows them between its
+// two last steps.
 void show_cast(const FieldScenes& scenes, Field& f) {
   if (!scenes.event) return;
   const scene::Stage& st = scenes.event->stage;
+  const float alpha = scenes.clock / EVENT_STEP;
+  if (const auto hero = scene::party_pose(st, std::nullopt, alpha); hero && finite(hero->pos)) {
+    f.place().position = hero->pos;
+    f.place().facing = std::isfinite(hero->facing) ? hero->facing : 0.0F;
+  }
   auto& npcs = f.per_map().cast.npcs;
-  for (const auto& [n, a] : st.actors) {
-    if (!finite(a.pos)) continue;
-    if (a.body.kind == scene::BodyKind::Hero) {
-      f.place().position = a.pos;
-      f.place().facing = facing_of(a);
-    } else if (a.body.kind == scene::BodyKind::Npc && a.body.index >= 0 &&
-               static_cast<std::size_t>(a.body.index) < npcs.size()) {
-      auto& npc = npcs[static_cast<std::size_t>(a.body.index)];
-      npc.position = a.pos;
-      npc.facing = facing_of(a);
-    }
+  for (const scene::NpcPose& p : scene::npc_poses(st, alpha)) {
+    if (p.index >= npcs.size() || !finite(p.pos)) continue;
+    npcs[p.index].position = p.pos;
+    npcs[p.index].facing = std::isfinite(p.facing) ? p.facing : 0.0F;
   }
 }
 
@@ -405,6 +404,38 @@ std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes) {
 std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate) {
   if (!scenes.event) return std::nullopt;
   return scene::party_pose(scenes.event->stage, mate, scenes.clock / EVENT_STEP);
+}
+
+namespace {
+
+std::optional<event::Tint> tint_of(const std::optional<std::pair<std::uint8_t, glm::vec3>>& t) {
+  if (!t) return std::nullopt;
+  return event::Tint{t->first, t->second};
+}
+
+}  // namespace
+
+std::optional<ScenePartyShow> scene_party_show(FieldScenes& scenes, std::size_t walkers, double time) {
+  if (!scenes.event) return std::nullopt;
+  scene::Stage& st = scenes.event->stage;
+  ScenePartyShow show;
+  show.hero = scene_party_pose(scenes, std::nullopt);
+  show.party_hidden = st.hides_party();
+  show.hero_tint = tint_of(st.party_tint(std::nullopt));
+  show.gear.push_back(st.party_gear(0));
+  for (std::size_t k = 0; k < walkers; ++k) {
+    const auto mate = static_cast<std::int32_t>(k);
+    show.mates.push_back(scene_party_pose(scenes, mate));
+    show.mate_tints.push_back(tint_of(st.party_tint(mate)));
+    show.gear.push_back(st.party_gear(static_cast<std::int64_t>(k) + 1));
+  }
+  const float now = std::isfinite(time) ? static_cast<float>(time) : 0.0F;
+  show.npc_time = st.npc_time(now);
+  for (const scene::NpcPose& p : scene::npc_poses(st, 1.0F)) {
+    using Kind = map::npc::Gait::Kind;
+    show.npc_gaits[p.index] = p.gait ? map::npc::Gait{Kind::Walk, *p.gait} : map::npc::Gait{Kind::Still};
+  }
+  return show;
 }
 
 namespace {

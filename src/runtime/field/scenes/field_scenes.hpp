@@ -19,6 +19,7 @@
 #include "formats/sb2.hpp"
 #include "runtime/field/talk/dialogue.hpp"
 #include "runtime/field/walk/field_frame.hpp"
+#include "runtime/map/npc.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/scene/event.hpp"
 #include "runtime/scene/puppet.hpp"
@@ -122,6 +123,29 @@ std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
 // running scene plays him, between its two last steps; the field poses its
 // own model with it.
 std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate);
+
+// What the running scene shows of the party between its two last steps,
+// which the field poses on its own models: the hero and the recruited
+// companions it plays (by walker), whether it hides the party, their tints
+// and gear (entry 0 the hero, k + 1 walker k), and the time the map's
+// characters are shown at (held while the scene froze them).
+struct ScenePartyShow {
+  std::optional<event::PartyPose> hero;
+  bool party_hidden = false;
+  std::vector<std::optional<event::PartyPose>> mates;
+  std::optional<event::Tint> hero_tint;
+  std::vector<std::optional<event::Tint>> mate_tints;
+  // Weapon and shield hidden; the weapon in hand (true) or stowed (false)
+  // when the scene said so.
+  std::vector<std::pair<bool, std::optional<bool>>> gear;
+  double npc_time = 0.0;
+  // The map's characters it plays, by index: walking at their gait's speed,
+  // or standing still.
+  std::map<std::size_t, map::npc::Gait> npc_gaits;
+};
+// None without a scene; `walkers` companions follow the hero; `time` is the
+// field's time.
+std::optional<ScenePartyShow> scene_party_show(FieldScenes& scenes, std::size_t walkers, double time);
 
 // The scene's gear swaps, applied in order on the hero's look (member 0) or
 // on companion member - 1's: a take-off puts the piece of the slot's

@@ -155,18 +155,14 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
       stage_.draw(f, t);
     }};
   }
-  // A running scene is seen by its own camera, and hides the map characters
-  // it plays or doubles.
+  // A running scene is seen by its own camera, in its lighting and
+  // brightness, with its own cast and layers.
   if (!in.battle && scenes_.running()) {
     if (const auto view = scene_view(scenes_, explore_.camera)) {
       in.view = *view;
       in.roll = scenes_.event->stage.roll;
     }
-    in.npc_hidden = [this](std::size_t i) {
-      const auto& npcs = field_.per_map().cast.npcs;
-      return scenes_.event && i < npcs.size() &&
-             scenes_.event->stage.hides_npc(static_cast<std::int32_t>(i), npcs[i].id);
-    };
+    in.scene = scene_view_of(scenes_.event->stage);
   }
   in.menu_open = menu_.open();
   in.remotes = remote_models_.draw();
@@ -178,14 +174,38 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
         draw::EquipPreview{hero::hero_scale(), [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t); }};
   }
   draw::draw_field(in, frame, w, h, textures, sprites);
-  // The scene's own models, posed in world space by the last scene frame;
-  // else the grotto's marker or boss.
-  if (scenes_.running()) {
-    scenes_.meshes.append(frame, textures);
-    scene::append_particles(scenes_.event->stage, frame, textures);
-  } else if (grotto_models_ && !in.battle) {
-    grotto_models_->append(frame, textures);
-  }
+  // Outside scenes, the grotto's marker or boss.
+  if (!scenes_.running() && grotto_models_ && !in.battle) grotto_models_->append(frame, textures);
+}
+
+draw::SceneView FieldSceneImpl::scene_view_of(const scene::Stage& stage) const {
+  draw::SceneView v;
+  const auto [slot, multiplier] = stage.light.shown(phase(explore_.clock.value));
+  v.slot = static_cast<std::uint8_t>(std::min<std::uint32_t>(slot, 255));
+  v.multiplier = multiplier;
+  v.hides_chests = stage.hides_treasure(true);
+  v.hides_pots = stage.hides_treasure(false);
+  v.hides_celestial = stage.hides_celestial();
+  // The map characters it plays or doubles.
+  v.hides_npc = [this, &stage](std::size_t i) {
+    const auto& npcs = field_.per_map().cast.npcs;
+    return i < npcs.size() && stage.hides_npc(static_cast<std::int32_t>(i), npcs[i].id);
+  };
+  v.walkers_shown = drawing_.walkers_shown();
+  v.brightness = stage.top.level;
+  // Its own models, posed in world space by the last scene frame, and their particles.
+  v.actors = [this, &stage](gfx::Frame& f, const gfx::Textures& t) {
+    scenes_.meshes.append(f, t);
+    scene::append_particles(stage, f, t);
+  };
+  v.planes = stage.layers.main;
+  // The layers loaded for the images it names now.
+  const auto loaded = [](const std::optional<SceneLayer>& layer, const std::optional<std::string>& path) {
+    return layer && path && layer->path == *path ? std::optional(layer->texture) : std::nullopt;
+  };
+  v.main_image = loaded(drawing_.scene_layers()[0], stage.layers.image);
+  v.top_image = loaded(drawing_.scene_layers()[1], stage.layers.sub_image);
+  return v;
 }
 
 std::optional<session::MessageView> FieldSceneImpl::message_view() const {
@@ -377,9 +397,13 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   }
   if (input.pressed(input::Action::Map) && !menu_open()) drawing_.toggle_minimap();
   map_frame(gpu, dt);
+  // The scene's 2D layers, read again only when their images change; none once it is over.
+  drawing_.sync_scene_layers(gpu, textures, assets_, running_stage(), std::cerr);
+  // The party as the scene plays it; the shadows then lie where everyone is shown.
+  const auto party = scene_party_show(scenes_, drawing_.walkers().size(), explore_.time);
+  drawing_.pose(gpu, textures, assets_, field_, explore_, dt, party ? &*party : nullptr);
   drawing_.prepare(gpu, textures, field_, explore_, running_stage(), encounters_.battle != nullptr);
   drawing_.prepare_online(gpu, textures, shown_lines(online_));
-  drawing_.pose(gpu, textures, assets_, field_, explore_, dt);
   drawing_.pose_roamers(gpu, textures, assets_, encounters_.roaming ? &*encounters_.roaming : nullptr);
   drawing_.pose_transitions(gpu, textures, assets_, field_);
   remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);

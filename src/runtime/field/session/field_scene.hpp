@@ -89,6 +89,8 @@ class FieldSceneImpl final : public session::FieldScene {
   const battle::Battle* running_battle() const;
   // The running scene's stage; none without a scene.
   const scene::Stage* running_stage() const;
+  // What the field's drawing shows of a running scene with this stage.
+  draw::SceneView scene_view_of(const scene::Stage& stage) const;
   const battle::StageMap& battle_stage_map() const { return stage_map_; }
   std::optional<session::FieldMenuView> menu_view() const override;
   void draw_story_map(gfx::Sprites& sprites, gfx::Rect rect) const override;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "formats/pac.hpp"
 #include "runtime/app/screen_state.hpp"
 #include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/hero/map_ground.hpp"
@@ -180,15 +181,15 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
     const float r = shadows_->radius();
     const auto at = [](glm::vec3 p, float radius) { return world::ShadowSpot{{p.x, p.y, p.z}, radius}; };
     std::vector<world::ShadowSpot> spots;
-    const bool hero = hero_shown(field, explore);
+    const bool hero = hero_shown(field, explore) && !(stage != nullptr && scene_hero_hidden_);
     if (hero) spots.push_back(at(field.place().position, r));
-    // The companions are shadowed where they are drawn.
+    // The companions are shadowed where they are drawn: in a scene, those it
+    // shows (the fallen ones too, standing).
     const auto& party = field.saved().party;
-    if (hero || field.travel.mates_shown) {
-      for (std::size_t k = 0; k < walkers_.size() && k < party.size(); ++k) {
-        if (stage == nullptr && walker_down(party[k])) continue;
-        spots.push_back(at(walkers_[k].trail.pos, r));
-      }
+    for (std::size_t k = 0; k < walkers_.size() && k < party.size(); ++k) {
+      const bool shown = stage != nullptr ? k < walkers_shown_.size() && walkers_shown_[k]
+                                          : (hero || field.travel.mates_shown) && !walker_down(party[k]);
+      if (shown) spots.push_back(at(walkers_[k].trail.pos, r));
     }
     if (stage == nullptr && follower_) spots.push_back(at(follower_->trail.pos, r));
     const auto& npcs = field.per_map().cast.npcs;
@@ -221,8 +222,28 @@ void FieldDrawing::prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, 
   }
 }
 
+namespace {
+
+// A party member's model dressed as the scene has it: its tint, its gear
+// hidden, its weapon in hand or stowed when the scene said so.
+void dress(hero::Hero& model, const std::optional<event::Tint>& tint, std::pair<bool, std::optional<bool>> gear) {
+  model.tint_ = tint;
+  model.gear_hidden_ = gear.first;
+  if (gear.second) model.hold_weapon(*gear.second);
+}
+
+// The field's look again once the scene is over: no tint, the gear shown
+// and the weapon stowed.
+void undress(hero::Hero& model) {
+  model.tint_.reset();
+  model.gear_hidden_ = false;
+  model.hold_weapon(false);
+}
+
+}  // namespace
+
 void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
-                        const Explore& explore, float dt) {
+                        const Explore& explore, float dt, const ScenePartyShow* scene) {
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
   const Place& place = field.place();
   const bool arrived = posed_map_ != field.map().code;
@@ -232,6 +253,21 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   ships_.pose(gpu, textures, assets, field, explore.time, dt);
   express_.pose(gpu, textures, assets, field, explore.flight, explore.time);
 
+  // The party's scene look goes once no scene holds it; the battle's stage
+  // dresses the models it holds itself.
+  const auto in_battle = [](const std::optional<hero::Hero>& model) { return model && model->in_battle_; };
+  const bool party_in_battle =
+      in_battle(hero_) || std::ranges::any_of(walkers_, [&](const WalkerModel& w) { return in_battle(w.model); });
+  if (scene == nullptr && scene_dressed_ && !party_in_battle) {
+    if (hero_) undress(*hero_);
+    for (WalkerModel& w : walkers_)
+      if (w.model) undress(*w.model);
+    scene_dressed_ = false;
+  }
+  // The hero as the scene plays him, or hidden with the party.
+  scene_hero_hidden_ = scene != nullptr && (scene->hero ? !scene->hero->visible : scene->party_hidden);
+  walkers_shown_.clear();
+
   // A model the battle's stage holds is posed there, once a frame.
   if (hero_ && hero_->in_battle_) hero_->advance_wings(dt);
   if (hero_ && !hero_->in_battle_) {
@@ -239,6 +275,17 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     pose.anim = std::string(explore.motion.name);
     pose.anim_time = explore.motion.time;
     pose.anim_once = explore.motion.once;
+    if (scene != nullptr) {
+      pose.event = true;
+      if (scene->hero) {
+        pose.anim = scene->hero->anim;
+        pose.anim_time = scene->hero->at;
+        pose.anim_once = !scene->hero->looping;
+        pose.anim_fade = scene->hero->fade;
+      }
+      dress(*hero_, scene->hero_tint, scene->gear.empty() ? std::pair<bool, std::optional<bool>>{} : scene->gear[0]);
+      scene_dressed_ = true;
+    }
     pose.position = place.position;
     pose.facing = place.facing;
     pose.zoom_height = field.travel.zoom_height;
@@ -298,9 +345,10 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     for (std::size_t k = 0; k < walkers_.size(); ++k) walkers_[k].trail = trails[k];
     if (follower_) follower_->trail.reset(count > 1 ? spots[count - 2] : place.position, spots.back(), place.facing);
   }
+  if (scene != nullptr) pose_scene_walkers(gpu, *scene, explore.time);
   glm::vec3 leader = place.position;
   for (const std::size_t k : order) {
-    if (k >= walkers_.size()) continue;
+    if (k >= walkers_.size() || scene != nullptr) continue;
     WalkerModel& w = walkers_[k];
     const hero::Hero* model = w.model ? &*w.model : nullptr;
     w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
@@ -331,6 +379,8 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   cast_.resize(npcs.size());
   const bool among_humans = !field.map().code.starts_with('X');
   const Vec3 eye = field_view(explore.camera, field.map(), place.position, field.hero_height()).eye;
+  // A scene may hold the characters' animations where they were.
+  const double npc_time = scene != nullptr ? scene->npc_time : explore.time;
   for (std::size_t i = 0; i < npcs.size(); ++i) {
     PropModel& c = cast_[i];
     const std::string name = npcs[i].name.value_or("");
@@ -349,12 +399,16 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
       }
     }
     if (c.sprite) {
-      c.sprite->pose(gpu, npcs[i].position, npcs[i].facing, eye, explore.time);
+      // A character the scene plays walks as it says.
+      map::npc::Gait gait;
+      if (scene != nullptr)
+        if (const auto it = scene->npc_gaits.find(i); it != scene->npc_gaits.end()) gait = it->second;
+      c.sprite->pose(gpu, npcs[i].position, npcs[i].facing, eye, npc_time, gait);
       continue;
     }
     if (!c.model) continue;
     c.model->tint_ = skyborn_character(npcs[i]) && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
-    c.model->pose_with(gpu, "stand", idle_time(*c.model, explore.time), true, std::nullopt,
+    c.model->pose_with(gpu, "stand", idle_time(*c.model, npc_time), true, std::nullopt,
                        placed(npcs[i].position, npcs[i].facing));
   }
 
@@ -433,6 +487,36 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     write_quad(gpu, t.shards, quad);
     t.shard_frame = animation->frames[*frame];
     t.shards_shown = true;
+  }
+}
+
+void FieldDrawing::pose_scene_walkers(gfx::GpuDevice& gpu, const ScenePartyShow& scene, double time) {
+  static const event::MotionMap no_motions;
+  const event::MotionMap& hero_motions = hero_ && hero_->motions_ ? *hero_->motions_ : no_motions;
+  walkers_shown_.assign(walkers_.size(), false);
+  for (std::size_t k = 0; k < walkers_.size(); ++k) {
+    WalkerModel& w = walkers_[k];
+    const std::optional<event::PartyPose>* played = k < scene.mates.size() ? &scene.mates[k] : nullptr;
+    if (played != nullptr && *played && std::isfinite((*played)->facing)) {
+      // Played by the scene: where it shows him, in its motion.
+      const event::PartyPose& p = **played;
+      w.trail.pos = p.pos;
+      w.trail.facing = p.facing;
+      walkers_shown_[k] = p.visible;
+      if (w.model && !w.model->in_battle_) w.model->pose_scene(gpu, hero_motions, p, placed(p.pos, p.facing));
+    } else {
+      // The others stand where they are, hidden with the party.
+      walkers_shown_[k] = !scene.party_hidden;
+      const double t = std::fmod(std::max(time, 0.0), 3600.0) * 1000.0 / 17.0 * 0.1;
+      if (w.model && !w.model->in_battle_)
+        w.model->pose_with(gpu, "stand", static_cast<float>(t), true, std::nullopt,
+                           placed(w.trail.pos, w.trail.facing));
+    }
+    if (!w.model || w.model->in_battle_) continue;
+    const std::size_t member = k + 1;
+    dress(*w.model, k < scene.mate_tints.size() ? scene.mate_tints[k] : std::nullopt,
+          member < scene.gear.size() ? scene.gear[member] : std::pair<bool, std::optional<bool>>{});
+    scene_dressed_ = true;
   }
 }
 
@@ -545,8 +629,9 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
   for (const map::GpuPart& part : map.parts) in.parts.push_back({{&part.mesh, part.tex, part.blend}, part.node});
   in.node_hidden = [&map](std::int64_t node) { return map::node_hidden(map, node); };
   if (!explore.mapfx.layers.empty()) in.mapfx = mapfx_.meshes();
-  // A zoom hides the hero while it carries him off, and shows the companions as he lands.
-  in.hero_visible = hero_shown(field, explore);
+  // A zoom hides the hero while it carries him off, and shows the companions
+  // as he lands; a scene may hide him.
+  in.hero_visible = hero_shown(field, explore) && !scene_hero_hidden_;
   in.transitions = express_.meshes();
   transition_fx_.meshes().each([&](const gfx::Mesh& mesh, gfx::TexId tex, bool blend) {
     in.transitions.push_back({&mesh, tex, blend});
@@ -700,6 +785,33 @@ gfx::Sprites FieldDrawing::save_icon_sprites(float w, float h, const scene::Stag
   if (f == nullptr) return {};
   const topscreen::SaveIconFrame frame{f->cell, f->translation[0], f->translation[1]};
   return topscreen::overlay_sprites(w, h, stage->save_icon, save_icon_->cells, frame);
+}
+
+void FieldDrawing::sync_scene_layers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
+                                     const scene::Stage* stage, std::ostream& err) {
+  for (std::size_t k = 0; k < scene_layers_.size(); ++k) {
+    const std::optional<std::string>* wanted = nullptr;
+    if (stage != nullptr) wanted = k == 0 ? &stage->layers.image : &stage->layers.sub_image;
+    std::optional<SceneLayer>& held = scene_layers_[k];
+    const bool asked = wanted != nullptr && wanted->has_value();
+    if (asked ? held && held->path == **wanted : !held) continue;
+    if (held) {
+      textures.release(gpu, std::span<const gfx::TexId>(&held->texture, 1));
+      held.reset();
+    }
+    if (!asked) continue;
+    const std::string& path = **wanted;
+    const auto bytes = assets.read(path);
+    if (!bytes) continue;
+    auto picture = formats::pac::screen(*bytes, std::nullopt);
+    if (!picture) {
+      err << fmt::format("couche 2D {} : {}\n", path, picture.error().message());
+      continue;
+    }
+    const gfx::TexId texture =
+        textures.add(gpu, gfx::Image{picture->width, picture->height, std::move(picture->rgba)}, false);
+    held = SceneLayer{path, texture};
+  }
 }
 
 }  // namespace lumo::field

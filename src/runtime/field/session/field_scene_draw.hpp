@@ -20,6 +20,7 @@
 #include "runtime/field/draw/top_screen.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/online/online.hpp"
+#include "runtime/field/scenes/field_scenes.hpp"
 #include "runtime/field/session/mapfx_models.hpp"
 #include "runtime/field/session/ship_models.hpp"
 #include "runtime/field/session/transition_effects.hpp"
@@ -129,6 +130,12 @@ struct SaveIcon {
 };
 inline constexpr std::string_view SAVE_PEN = "data/ani/pen.pac";
 
+// A scene's 2D layer as the field loaded it: the image's path and its texture.
+struct SceneLayer {
+  std::string path;
+  gfx::TexId texture = 0;
+};
+
 class FieldDrawing {
  public:
   // The index is built once; the plain textures are made here.
@@ -160,8 +167,13 @@ class FieldDrawing {
   // stands, the companions following him (their models made or remade when
   // the party's looks change), the map's characters in their idle motion and
   // the treasures at rest. Failed loads are told once on `err` with `trace`.
+  // While a scene runs (`scene`), the hero and the companions it plays take
+  // its poses, tints and gear, the others stand where they are, and the
+  // party's look is given back once no scene holds it.
   void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const Field& field,
-            const Explore& explore, float dt);
+            const Explore& explore, float dt, const ScenePartyShow* scene = nullptr);
+  // Per walker, shown by the scene of the last pose (empty without a scene).
+  const std::vector<bool>& walkers_shown() const { return walkers_shown_; }
   // Each frame: the map's roaming foes in their monster models, "run" while
   // they move and "stand" otherwise; none without roamers.
   void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const map::Roaming* roaming);
@@ -209,7 +221,19 @@ class FieldDrawing {
   // The pen's cells, when it was tried: none loaded when it could not be read.
   const std::optional<SaveIcon>& save_icon() const { return save_icon_; }
 
+  // Each frame: the 2D layers of the running scene (`stage`, none without
+  // one): [0] the main screen's image, [1] the other screen's, each read as
+  // a pac screen picture when its path changes. A file that cannot be read
+  // leaves the layer empty silently, a picture that cannot be decoded is said
+  // on `err`; either is tried again the next frame while the scene asks for it.
+  void sync_scene_layers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const scene::Stage* stage,
+                         std::ostream& err);
+  const std::array<std::optional<SceneLayer>, 2>& scene_layers() const { return scene_layers_; }
+
  private:
+  // The companions while a scene runs: those it plays where it shows them,
+  // the others standing where they are; `time` is the field's time.
+  void pose_scene_walkers(gfx::GpuDevice& gpu, const ScenePartyShow& scene, double time);
   // The sprite frames of a character's name, read once.
   std::shared_ptr<const SpriteFrames> sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
                                                    std::string_view name);
@@ -258,6 +282,12 @@ class FieldDrawing {
   TransitionEffects transition_fx_;
   scene::PuppetCache transition_cache_;
   std::optional<SaveIcon> save_icon_;
+  std::array<std::optional<SceneLayer>, 2> scene_layers_;
+  // The last pose's scene: the hero hidden by it, the walkers it shows, and
+  // whether the party wears its tints and gear, to be given back.
+  bool scene_hero_hidden_ = false;
+  std::vector<bool> walkers_shown_;
+  bool scene_dressed_ = false;
   // The story's companion and the attendant sheet it was made from.
   std::optional<hero::Follower> follower_;
   std::optional<std::uint32_t> follower_sheet_;

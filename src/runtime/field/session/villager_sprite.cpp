@@ -71,10 +71,14 @@ void write_quad(gfx::GpuDevice& gpu, std::optional<gfx::Mesh>& mesh, const std::
     mesh = gpu.mesh(vertices);
 }
 
-void VillagerSprite::pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing, map::Vec3 eye, double time) {
+void VillagerSprite::pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing, map::Vec3 eye, double time,
+                          map::npc::Gait gait) {
   if (!frames_ || frames_->frames.empty()) return;
-  const bool walking = last_ && glm::distance(*last_, position) > WALKED;
+  using Kind = map::npc::Gait::Kind;
+  const bool walking =
+      gait.kind == Kind::Walk || (gait.kind == Kind::Free && last_ && glm::distance(*last_, position) > WALKED);
   last_ = position;
+  if (gait.kind == Kind::Walk) time *= std::isfinite(gait.speed) ? std::max(gait.speed, 0.0F) : 1.0F;
   const double t = std::isfinite(time) ? std::fmod(std::max(time, 0.0), STEP_CYCLE_SECONDS) : 0.0;
   slot_ = map::npc::sprite_frame(frames_->frames.size(), facing, position, eye, walking, static_cast<float>(t));
   shown_ = frames_->frames[slot_ < frames_->frames.size() ? slot_ : 0];

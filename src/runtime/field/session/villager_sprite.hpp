@@ -48,8 +48,11 @@ class VillagerSprite {
   explicit VillagerSprite(std::shared_ptr<const SpriteFrames> frames) : frames_(std::move(frames)) {}
 
   // The frame and the quad for a character at `position` facing `facing`,
-  // seen from `eye` at field time `time` (seconds).
-  void pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing, map::Vec3 eye, double time);
+  // seen from `eye` at field time `time` (seconds). It walks as `gait` says:
+  // when it moved since the last pose (Free), never (Still), or always, its
+  // steps' time scaled by the speed (Walk, as a scene has it walk on the spot).
+  void pose(gfx::GpuDevice& gpu, map::Vec3 position, float facing, map::Vec3 eye, double time,
+            map::npc::Gait gait = {});
 
   const gfx::Mesh* mesh() const { return mesh_ ? &*mesh_ : nullptr; }
   // Gives the quad's buffer back before the sprite is dropped.

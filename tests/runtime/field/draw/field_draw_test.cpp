@@ -225,19 +225,60 @@ TEST_F(FieldDraw, AdvancedLightsBlendOverThePhasesLastTwoSeconds) {
   EXPECT_EQ(frame.tint, NIGHT_TINT);
 }
 
-TEST_F(FieldDraw, TheSceneVeilLiesBeneathEverySprite) {
-  for (const float level : {-8.0F, 32.0F}) {
+// The scene screen lies beneath every sprite drawn before the field (the
+// message windows) and the field's own: its planes (black where the 3D is
+// hidden) and its image, then its brightness over them; the other screen's
+// image, in the top screen's corner, over that brightness.
+TEST_F(FieldDraw, TheSceneScreenLiesBeneathEverySprite) {
+  const gfx::TexId image = textures.add(gpu, gfx::Image{1, 1, {1, 2, 3, 255}}, false);
+  const gfx::TexId other = textures.add(gpu, gfx::Image{1, 1, {4, 5, 6, 255}}, false);
+  const gfx::Sprite window{white, {1, 2, 3, 4}};
+  // 640 × 480: the main screen 640 × 480 (k = 2.5); the corner 204.8 × 153.6 (j = 0.8).
+  const gfx::Sprite veil_3d{black, {0, 0, 640, 480}, {1, 1, 1, 1}};
+  const gfx::Sprite main{image, {0, 0, 640, 480}, gfx::kWhiteColor};
+  const gfx::Rect corner{640 - 204.8F - 12.8F, 480 - 153.6F - 9.6F, 204.8F, 153.6F};
+  const auto dark = [&](float a) { return gfx::Sprite{black, {0, 0, 640, 480}, {1, 1, 1, a}}; };
+  const auto light = [&](float a) { return gfx::Sprite{white, {0, 0, 640, 480}, {1, 1, 1, a}}; };
+  const gfx::Sprite hazard{white, {0, 0, 640, 480}, {1, 0, 0, 0.25F}};
+  const struct {
+    const char* what;
+    float brightness;
+    std::optional<std::uint32_t> planes;
+    bool image, other;
+    std::vector<gfx::Sprite> expected;
+  } cases[] = {
+      {"a dark scene", -8.0F, std::nullopt, false, false, {dark(0.5F), window, hazard}},
+      {"beyond white", 32.0F, std::nullopt, false, false, {light(1.0F), window, hazard}},
+      {"no veil at 0.01", 0.01F, std::nullopt, false, false, {window, hazard}},
+      {"the field's planes draw no image", 0.0F, std::nullopt, true, false, {window, hazard}},
+      {"the image alone, faded", -4.0F, 0x08, true, false, {veil_3d, main, dark(0.25F), window, hazard}},
+      {"the 3D and objects, no image plane", 0.0F, 0x11, true, false, {window, hazard}},
+      {"the other screen, bright",
+       -16.0F,
+       0x11,
+       false,
+       true,
+       {dark(1.0F), {black, corner, gfx::kWhiteColor}, {other, corner, gfx::kWhiteColor}, window, hazard}},
+  };
+  for (const auto& c : cases) {
     frame = gfx::Frame{};
-    gfx::Sprites s{{white, {1, 2, 3, 4}}};
+    gfx::Sprites s{window};
     SceneView scene;
-    scene.brightness = level;
+    scene.brightness = c.brightness;
+    scene.planes = c.planes;
+    if (c.image) scene.main_image = image;
+    if (c.other) scene.top_image = other;
     in.scene = scene;
     in.hazard = Hazard{{1, 0, 0}, 0.15F};
     draw_field(in, frame, 640, 480, textures, s);
-    ASSERT_EQ(s.size(), 3U);
-    EXPECT_EQ(s[0], (gfx::Sprite{level < 0 ? black : white, {0, 0, 640, 480}, {1, 1, 1, level < 0 ? 0.5F : 1.0F}}));
-    EXPECT_EQ(s[1].rect, (gfx::Rect{1, 2, 3, 4}));
-    EXPECT_EQ(s[2].color, (gfx::Color{1, 0, 0, 0.25F}));  // the hazard flash
+    ASSERT_EQ(s.size(), c.expected.size()) << c.what;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      EXPECT_EQ(s[k].tex, c.expected[k].tex) << c.what << " " << k;
+      for (std::size_t n = 0; n < 4; ++n) {
+        EXPECT_NEAR(s[k].rect[n], c.expected[k].rect[n], 1e-3) << c.what << " " << k;
+        EXPECT_NEAR(s[k].color[n], c.expected[k].color[n], 1e-6) << c.what << " " << k;
+      }
+    }
   }
 }
 

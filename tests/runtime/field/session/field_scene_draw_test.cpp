@@ -14,13 +14,16 @@
 #include "runtime/field/session/field_scene.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/party/member.hpp"
+#include "runtime/scene/stage.hpp"
 #include "runtime/world/shadows.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
+#include "support/sample_art.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/sample_tale_scene.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -572,6 +575,160 @@ TEST_F(FieldSceneDraw, TheScenesSavePenTurnsInTheCorner) {
   stage.save_icon = false;
   EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, &stage, 0.75).empty()) << "only while the scene shows it";
   EXPECT_TRUE(fresh.save_icon_sprites(512.0F, 192.0F, nullptr, 0.75).empty()) << "only during a scene";
+}
+
+// The running scene's 2D layers: each image is read the first time the scene
+// names it and kept while the path stays the same; another path replaces it,
+// the scene's end releases both. A missing file leaves its layer empty
+// silently, a picture that cannot be decoded is said at each attempt, which
+// comes again every frame while the scene asks for it.
+TEST_F(FieldSceneDraw, TheScenesTwoDLayersAreReadWhenTheirPathChanges) {
+  const auto write = [&](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const auto file = mods_.path() / path;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, bytes));
+  };
+  const auto picture = [](std::uint16_t colour) {
+    return test::pac_of({{{"pic", {{"pic", test::Canvas(16, 8, colour)}}}}, {"pic"}});
+  };
+  write("data/event/one.pac", picture(test::rgb(255, 0, 0)));
+  write("data/event/two.pac", picture(test::rgb(0, 0, 255)));
+  write("data/event/bad.pac", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c'});
+  FieldDrawing& drawing = impl().drawing();
+  const auto& layers = drawing.scene_layers();
+  std::ostringstream err;
+  scene::Stage stage;
+  const auto sync = [&](const scene::Stage* s, int frames = 1) {
+    for (int k = 0; k < frames; ++k) drawing.sync_scene_layers(gpu_, textures_, *assets_, s, err);
+  };
+  const auto first_pixel = [&](gfx::TexId id) {
+    const auto& rgba = gpu_.texture(textures_.get(id).handle).rgba;
+    return std::array<std::uint8_t, 3>{rgba.at(0), rgba.at(1), rgba.at(2)};
+  };
+
+  stage.layers.image = "data/event/one.pac";
+  stage.layers.sub_image = "data/event/missing.pac";
+  const std::size_t made = gpu_.textures.size();
+  sync(&stage, 3);
+  ASSERT_TRUE(layers[0]);
+  EXPECT_EQ(layers[0]->path, "data/event/one.pac");
+  EXPECT_EQ(textures_.get(layers[0]->texture).width, 16U);
+  EXPECT_EQ(first_pixel(layers[0]->texture), (std::array<std::uint8_t, 3>{255, 0, 0}));
+  EXPECT_EQ(gpu_.textures.size(), made + 1) << "read once while its path stays";
+  EXPECT_FALSE(layers[1]) << "a missing file";
+  EXPECT_EQ(err.str(), "") << "a missing file is not said";
+
+  stage.layers.sub_image = "data/event/bad.pac";
+  sync(&stage, 2);
+  EXPECT_FALSE(layers[1]);
+  const std::string bad = "couche 2D data/event/bad.pac : ";
+  const std::string said = err.str();
+  ASSERT_EQ(said.find(bad), 0U) << said;
+  EXPECT_NE(said.find(bad, bad.size()), std::string::npos) << "tried again the next frame: " << said;
+  EXPECT_EQ(std::ranges::count(said, '\n'), 2) << said;
+
+  const std::size_t live = gpu_.live_textures();
+  stage.layers.image = "data/event/two.pac";
+  stage.layers.sub_image.reset();
+  err.str("");
+  sync(&stage);
+  ASSERT_TRUE(layers[0]);
+  EXPECT_EQ(layers[0]->path, "data/event/two.pac");
+  EXPECT_EQ(first_pixel(layers[0]->texture), (std::array<std::uint8_t, 3>{0, 0, 255}));
+  EXPECT_EQ(gpu_.live_textures(), live) << "the first image released for the second";
+  EXPECT_EQ(err.str(), "") << "a layer the scene no longer names is not tried";
+
+  sync(nullptr);
+  EXPECT_FALSE(layers[0]) << "the scene is over";
+  EXPECT_FALSE(layers[1]);
+  EXPECT_EQ(gpu_.live_textures(), live - 1);
+}
+
+// The storyteller's tale, talked into as a player does, drawn each frame by
+// the field in the scene's view: the storyteller is drawn exactly while the
+// scene shows him, the fades lie as a black veil under the message window,
+// the tale's picture is drawn while the scene shows it alone; once the tale
+// is over the field is its own again.
+TEST_F(FieldSceneDraw, TheTaleIsDrawnInTheScenesView) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  const auto& npcs = impl().field().per_map().cast.npcs;
+  std::optional<std::size_t> teller;
+  for (std::size_t k = 0; k < npcs.size(); ++k)
+    if (npcs[k].id == test::SAMPLE_STORYTELLER) teller = k;
+  ASSERT_TRUE(teller);
+  impl().field().place().position = {test::SAMPLE_STORYTELLER_AT[0] + 1.0F, 0.0F, test::SAMPLE_STORYTELLER_AT[2]};
+  impl().field().place().facing = -1.5708F;  // west, towards him
+  // A frame as the game runs it: the scene's start is a warp the game takes.
+  const auto frame = [&] {
+    input.poll_gamepads();
+    if (const auto warp = scene_->update(gpu_, textures_, input, 1.0F / 30.0F)) {
+      const auto entered = scene_->enter(gpu_, textures_, *warp);
+      ASSERT_TRUE(entered) << entered.error().to_string();
+    }
+    input.end_frame();
+  };
+  input.press(input::Action::Confirm);
+  for (int f = 0; f < 3 && impl().running_stage() == nullptr; ++f) frame();
+  ASSERT_NE(impl().running_stage(), nullptr) << "talking to him plays the tale";
+
+  const gfx::TexId black = impl().drawing().input(impl().field(), impl().explore(), 640, 480).black;
+  struct Seen {
+    bool teller_drawn = false;
+    std::optional<float> veil;  // the black veil's opacity, beneath every other sprite and over the picture
+    bool picture = false;
+  };
+  const auto draw = [&] {
+    gfx::Frame frame;
+    gfx::Sprites sprites;
+    impl().draw(frame, 640, 480, textures_, sprites);
+    Seen seen;
+    for (const auto& part : impl().drawing().cast_models()[*teller].model->gpu_)
+      for (const gfx::MeshDraw& m : frame.meshes) seen.teller_drawn = seen.teller_drawn || m.mesh == &part.mesh;
+    const gfx::Rect screen{0, 0, 640, 480};
+    // The scene screen leads the sprites: black where the 3D is hidden, the
+    // picture, then the brightness's veil over them.
+    const auto& layer = impl().drawing().scene_layers()[0];
+    for (const gfx::Sprite& s : sprites) {
+      if (layer && s.tex == layer->texture) {
+        seen.picture = true;
+        seen.veil.reset();
+      } else if (s.tex == black && s.rect == screen) {
+        seen.veil = s.color[3];
+      } else {
+        break;
+      }
+    }
+    return seen;
+  };
+  int hidden = 0, shown = 0, fading = 0, pictures = 0;
+  for (int f = 0; f < 900 && impl().running_stage() != nullptr; ++f) {
+    const scene::Stage& stage = *impl().running_stage();
+    const Seen seen = draw();
+    EXPECT_EQ(seen.teller_drawn, !stage.hides_npc(static_cast<std::int32_t>(*teller), test::SAMPLE_STORYTELLER))
+        << "frame " << f;
+    (seen.teller_drawn ? shown : hidden) += 1;
+    if (stage.top.level < -0.01F) {
+      ASSERT_TRUE(seen.veil) << "frame " << f;
+      EXPECT_NEAR(*seen.veil, std::min(-stage.top.level / 16.0F, 1.0F), 1e-5F) << "frame " << f;
+      if (*seen.veil < 1.0F) ++fading;
+    }
+    if (stage.layers.shown_image()) {
+      EXPECT_TRUE(seen.picture) << "frame " << f;
+      ++pictures;
+    }
+    if (f % 15 == 14) input.press(input::Action::Confirm);
+    frame();
+  }
+  ASSERT_EQ(impl().running_stage(), nullptr) << "the tale ends";
+  EXPECT_GT(hidden, 0) << "the storyteller vanished for a while";
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(fading, 0) << "the screen faded";
+  EXPECT_GT(pictures, 0) << "the picture was shown";
+  const Seen after = draw();
+  EXPECT_TRUE(after.teller_drawn) << "back among the villagers";
+  EXPECT_FALSE(after.veil);
+  EXPECT_FALSE(impl().drawing().scene_layers()[0]) << "the picture released";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "runtime/field/session/villager_sprite.hpp"
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "runtime/field/session/field_scene_draw.hpp"
 #include "runtime/field/walk/camera.hpp"
 #include "support/bmd0_writer.hpp"
+#include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 #include "support/skinned_model.hpp"
@@ -114,6 +116,42 @@ TEST_F(VillagerSprites, TheQuadStandsOnThePlaceAndIsOneFrameHigh) {
   // 8 pixels high, pulled a little towards the eye.
   EXPECT_NEAR(high - low, 8.0F * hero::sprite_pixel(), 0.05F);
   EXPECT_NEAR(low, p.position.y, 0.3F);
+}
+
+// How a sprite character steps: on its own when it moved since the last
+// pose; as a scene has it, standing still even when moved, or walking on
+// the spot at its gait's speed. Facing the eye, the stand is slot 1 and the
+// walk towards the eye steps through slots 0, 1, 2, 1 every 2/15 s.
+TEST(VillagerSpriteGait, StepsAsTheSceneSays) {
+  using Kind = map::npc::Gait::Kind;
+  auto frames = std::make_shared<SpriteFrames>();
+  for (gfx::TexId k = 1; k <= 16; ++k) frames->frames.push_back(k);
+  frames->width = 1.0F;
+  frames->height = 1.0F;
+  const Vec3 eye{0, 0, 10};
+  const struct {
+    const char* what;
+    map::npc::Gait gait;
+    Vec3 to;
+    double time;
+    std::size_t slot;
+  } cases[] = {
+      {"its own, standing", {}, {0, 0, 0}, 0.3, 1},
+      {"its own, moved", {}, {0.5F, 0, 0}, 0.3, 2},
+      {"held still, moved", {Kind::Still, 1.0F}, {0.5F, 0, 0}, 0.3, 1},
+      {"walking on the spot", {Kind::Walk, 1.0F}, {0, 0, 0}, 0.3, 2},
+      {"walking twice as fast", {Kind::Walk, 2.0F}, {0, 0, 0}, 0.3, 0},
+      {"a speed that is no number", {Kind::Walk, std::nanf("")}, {0, 0, 0}, 0.3, 2},
+  };
+  for (const auto& c : cases) {
+    lumo::testing::FakeGpu gpu;
+    VillagerSprite sprite(frames);
+    sprite.pose(gpu, {0, 0, 0}, 0.0F, eye, 0.0, c.gait);
+    sprite.pose(gpu, c.to, 0.0F, eye, c.time, c.gait);
+    EXPECT_EQ(sprite.slot(), c.slot) << c.what;
+    EXPECT_EQ(sprite.shown(), frames->frames[c.slot]) << c.what;
+    sprite.release(gpu);
+  }
 }
 
 TEST(BreakFrame, StepsAtFifteenAFrameThenEnds) {

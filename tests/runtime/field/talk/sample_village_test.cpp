@@ -1,5 +1,5 @@
 // The sample cartridge's village as the field plays it: everyone in it says
-// something or opens a counter, the pot holds a herb, its exits lead to maps
+// something, opens a counter or tells a tale, the pot holds a herb, its exits lead to maps
 // that load and lead back, and the field beyond it has its gathering point
 // and its roaming bats and wolves.
 #include "support/sample_village.hpp"
@@ -16,6 +16,7 @@
 #include "runtime/party/gear/item_data.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_tale_scene.hpp"
 
 namespace lumo::field {
 namespace {
@@ -30,22 +31,27 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
   const struct {
     std::int32_t id;
     const char* opens;
-  } rows[] = {{test::SAMPLE_BANKER, "bank"},   {2, "window"},
-              {test::SAMPLE_MERCHANT, "shop"}, {test::SAMPLE_INNKEEPER, "inn"},
-              {test::SAMPLE_PRIEST, "church"}, {test::SAMPLE_MAP_GIVER, "window"}};
+  } rows[] = {{test::SAMPLE_BANKER, "bank"},     {2, "window"},
+              {test::SAMPLE_MERCHANT, "shop"},   {test::SAMPLE_INNKEEPER, "inn"},
+              {test::SAMPLE_PRIEST, "church"},   {test::SAMPLE_MAP_GIVER, "window"},
+              {test::SAMPLE_STORYTELLER, "tale"}};
   const auto& npcs = s.field().per_map().cast.npcs;
   ASSERT_EQ(npcs.size(), std::size(rows));
   for (const auto& r : rows) {
     FieldTalk& talk = s.explore().talk;
     talk.desk = Desk{};
     talk.talk.dialogue.reset();
+    s.field().outbox().pending.reset();
     std::optional<std::size_t> index;
     for (std::size_t k = 0; k < npcs.size(); ++k)
       if (npcs[k].id == r.id) index = k;
     ASSERT_TRUE(index) << r.id;
     field_talk_to(talk, s.field(), *index, 0);
     const Desk& d = talk.desk;
-    const std::string opened = d.bank                                                     ? "bank"
+    const auto& pending = s.field().outbox().pending;
+    const bool tale = pending && pending->event == test::SAMPLE_TALE_SCENE;
+    const std::string opened = tale                                                       ? "tale"
+                               : d.bank                                                   ? "bank"
                                : d.inn                                                    ? "inn"
                                : d.church                                                 ? "church"
                                : d.shop || (d.asked && d.asked->service == Service::Shop) ? "shop"
