@@ -77,7 +77,7 @@ TEST(ModelPosing, UprightModelsKeepTheirSizeOrAreRefused) {
     std::uint32_t scale;
     bool fits;
   } sizes[] = {{31.9f, 15.9f, 2, true}, {32.0f, 1.0f, 2, false}, {1.0f, 16.0f, 2, false},
-               {40.0f, 12.0f, 4, true}, {1.0f, 1.0f, 3, false}, {-1.0f, 1.0f, 2, false}};
+               {40.0f, 12.0f, 4, true}, {1.0f, 1.0f, 3, false},  {-1.0f, 1.0f, 2, false}};
   for (const auto& c : sizes) {
     if (c.fits) {
       EXPECT_NO_THROW(test::upright_model({"root"}, c.width, c.height, {0, 0, 0}, c.scale)) << c.width;

@@ -134,8 +134,7 @@ TEST(Exits, ConfirmOpensTheExitDoorInFrontAndTheChangeComesLater) {
   m.warps.push_back(exit_at({-3, 0, 0.8F}, {}));
   Doors d = doors_of(m);
   std::vector<scene::Sound> sounds;
-  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), SPENT)
-      << "the press is spent, with no change by itself";
+  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), SPENT) << "the press is spent, with no change by itself";
   EXPECT_EQ(m.doors[0].state, map::DoorState::Opening);
   EXPECT_EQ(m.doors[1].state, map::DoorState::Opening) << "both leaves of the exit";
   EXPECT_EQ(sounds.size(), 1U);
