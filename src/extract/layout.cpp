@@ -1,5 +1,6 @@
 #include "extract/layout.hpp"
 
+#include <string>
 #include <string_view>
 #include <unordered_set>
 
@@ -29,19 +30,34 @@ core::Result<ImageParts> read_parts(const formats::Rom& rom) {
   return parts;
 }
 
+namespace {
+
+// A path as a file system that ignores letter case sees it: the folders of
+// the game's home platform, and those a copy of the output may land on.
+// Cartridge names are ASCII; other bytes are kept as they are.
+std::string folded(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
 core::Result<void> check_paths(const std::vector<formats::RomFile>& files) {
-  std::unordered_set<std::string_view> folders;
+  std::unordered_set<std::string> folders;
   for (const auto& f : files) {
-    const std::string_view path = f.path;
-    for (auto slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1))
+    const std::string path = folded(f.path);
+    for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
       folders.insert(path.substr(0, slash));
   }
-  std::unordered_set<std::string_view> seen;
+  std::unordered_set<std::string> seen;
   for (const auto& f : files) {
-    if (folders.contains(f.path))
+    std::string path = folded(f.path);
+    if (folders.contains(path))
       return std::unexpected(
           core::Error::format("{} : à la fois fichier et dossier dans la ROM", core::escaped_text(f.path)));
-    if (!seen.insert(f.path).second)
+    if (!seen.insert(std::move(path)).second)
       return std::unexpected(
           core::Error::format("{} : deux fichiers de même nom dans la ROM", core::escaped_text(f.path)));
   }

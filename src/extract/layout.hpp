@@ -36,8 +36,10 @@ core::Result<ImageParts> read_parts(const formats::Rom& rom);
 // et dossier dans la ROM" for a file that is also another's folder ("a/b"
 // beside "a/b/c"), "{path} : deux fichiers de même nom dans la ROM" for a
 // second file of one path (a name repeated in its folder, or names that
-// differ only in bytes that read as one replacement character). The path is
-// shown escaped.
+// differ only in bytes that read as one replacement character). Paths that
+// differ only in letter case meet too: on a file system that ignores case
+// (the usual one of the game's home platform) they are one file or folder.
+// The path is shown escaped.
 core::Result<void> check_paths(const std::vector<formats::RomFile>& files);
 
 }  // namespace lumo::extract

@@ -128,8 +128,9 @@ TEST_F(LumoExtract, FailuresAndArgumentErrors) {
 // What the extraction refuses, the check refuses too, with the same words:
 // an image cut short (its header whole), a file table past its end, and two
 // files of one path, a name repeated in its folder or two names that differ
-// only in bytes that read as one replacement character. No mode writes
-// anything of them.
+// only in bytes that read as one replacement character, and names that
+// differ only in letter case, which a file system ignoring case takes for
+// one. No mode writes anything of them.
 TEST_F(LumoExtract, TheCheckRefusesWhatEveryModeRefuses) {
   const auto sample = lumo::test::sample_rom();
   const auto cut = lumo::test::ByteVec(sample.begin(), sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2));
@@ -154,6 +155,12 @@ TEST_F(LumoExtract, TheCheckRefusesWhatEveryModeRefuses) {
            .file("data/clash\xfe.bin", {2})
            .build(),
        "data/clash\uFFFD.bin : deux fichiers de même nom dans la ROM"},
+      {"case.nds",
+       lumo::test::RomWriter().game_code("YKRP").file("data/Menu.bin", {1}).file("data/menu.BIN", {2}).build(),
+       "data/menu.BIN : deux fichiers de même nom dans la ROM"},
+      {"folder_case.nds",
+       lumo::test::RomWriter().game_code("YKRP").file("data/Pack/a.bin", {1}).file("data/pack", {2}).build(),
+       "data/pack : à la fois fichier et dossier dans la ROM"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(lumo::core::write_file(dir_ / c.name, c.image));

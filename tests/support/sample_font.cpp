@@ -64,7 +64,7 @@ std::vector<std::pair<char32_t, std::string>> font_characters() {
       out.emplace_back(c, std::string(1, ascii));
     }
   }
-  for (const char32_t c : U"áéíóúÁÉÍÓÚàèìòùÀÈÌÒÙâêîôûÂÊÎÔÛäëïöüÄËÏÖÜçÇñÑßœŒ¡¿’“”°—") {
+  for (const char32_t c : U"áéíóúÁÉÍÓÚàèìòùÀÈÌÒÙâêîôûÂÊÎÔÛäëïöüÄËÏÖÜçÇñÑßœŒ¡¿’“”°—×") {
     std::string utf8;
     core::append_utf8(utf8, c);
     out.emplace_back(c, game_text(utf8));

@@ -23,11 +23,14 @@ constexpr std::string_view kHeroDir = "data/pack_crv/chara_pc.gp2";
 constexpr std::string_view kFigureDir = "data/pack_crv/chara_pd.gp2";
 constexpr std::string_view kMotionDir = "data/pack_crv/chara_mp.gp2/mp0200n.chr";
 
-// The model's positions are stored at half size and scaled back by the
-// render command 0x0B, which keeps 16 units inside the fx16 range.
-constexpr std::int32_t kPosScale = 2 * 4096;
+// An fx16 coordinate holds less than 8 units (32768 is one past the largest);
+// a model's positions are stored divided by its position scale and scaled
+// back by the render command 0x0B, so that a scale of s holds 8 s units.
+constexpr float kFx16Units = 32768.0F / 4096.0F;
 
-std::int16_t half_fx16(float units) { return static_cast<std::int16_t>(std::lround(units * 4096.0F / 2.0F)); }
+std::int16_t scaled_fx16(float units, std::uint32_t scale) {
+  return static_cast<std::int16_t>(std::lround(units * 4096.0F / static_cast<float>(scale)));
+}
 
 // A foe's own show: its block for kind 1 swings, steps in over 0.2–0.6 of
 // the swing, strikes at 0.7 of it with a spark (effect 1000001) at the
@@ -73,9 +76,13 @@ std::vector<std::uint8_t> weapon_places() {
 }  // namespace
 
 std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
-                                        std::array<unsigned, 3> rgb) {
-  // Half of 16 units is 32768 in fx16, one past the largest coordinate.
-  if (!(height < 16.0F)) throw std::invalid_argument("upright_model: model too tall");
+                                        std::array<unsigned, 3> rgb, std::uint32_t scale) {
+  if (scale == 0 || scale > 4096 || (scale & (scale - 1)) != 0)
+    throw std::invalid_argument("upright_model: scale not a power of two up to 4096");
+  // A coordinate past the stored range would wrap round to the other side.
+  const float reach = kFx16Units * static_cast<float>(scale);
+  if (!(height >= 0.0F && height < reach)) throw std::invalid_argument("upright_model: model too tall");
+  if (!(width >= 0.0F && width / 2.0F < reach)) throw std::invalid_argument("upright_model: model too wide");
   ModelDesc m;
   m.name = nodes.front();
   for (const std::string& name : nodes) {
@@ -87,10 +94,10 @@ std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, f
   for (std::size_t i = 0; i < nodes.size(); ++i)
     m.render_commands.insert(m.render_commands.end(), {0x06, static_cast<std::uint8_t>(i), 0, 0});
   m.render_commands.insert(m.render_commands.end(), {0x0B, 0x04, 0, 0x05, 0, 0x01});
-  m.pos_scale = kPosScale;
-  m.inv_pos_scale = 4096 * 4096 / kPosScale;
-  const std::int16_t w = half_fx16(width / 2.0F);
-  const std::int16_t h = half_fx16(height);
+  m.pos_scale = static_cast<std::int32_t>(scale * 4096);
+  m.inv_pos_scale = static_cast<std::int32_t>(4096 / scale);
+  const std::int16_t w = scaled_fx16(width / 2.0F, scale);
+  const std::int16_t h = scaled_fx16(height, scale);
   GxWriter list;
   list.begin(0).normal(0, 0, 511).color(rgb[0], rgb[1], rgb[2]);
   list.vtx16(-w, 0, 0).vtx16(w, 0, 0).vtx16(w, h, 0).vtx16(-w, 0, 0).vtx16(w, h, 0).vtx16(-w, h, 0);
@@ -146,8 +153,9 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     files[fmt::format("data/chara_sub/{}.chr/{}.nsbmd", who, who)] = upright_model({"root"}, 6.0F, 13.0F, {0, 31, 31});
     files[fmt::format("data/chara_sub/{}.chr/stand.nsbca", who)] = still_animation("stand", 1);
   }
-  // The ship (a long brown hull) and its wake at sea: the trail and a ripple, each with its motion "0".
-  files["data/chara_sub/s201.chr/s201.nsbmd"] = upright_model({"root"}, 40.0F, 12.0F, {18, 10, 4});
+  // The ship (a long brown hull, stored at a quarter of its size to hold its
+  // 40 units) and its wake at sea: the trail and a ripple, each with its motion "0".
+  files["data/chara_sub/s201.chr/s201.nsbmd"] = upright_model({"root"}, 40.0F, 12.0F, {18, 10, 4}, 4);
   files["data/chara_sub/s201.chr/stand.nsbca"] = still_animation("stand", 1);
   for (const char* effect : {"ev999993100", "ev999993110"}) {
     const std::string dir = fmt::format("data/effect/ev99_ship.gp1/{}.chr", effect);

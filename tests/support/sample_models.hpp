@@ -44,11 +44,13 @@ inline constexpr std::array<std::uint8_t, 3> SAMPLE_RAT_RGB{198, 115, 49};
 inline constexpr std::uint32_t SAMPLE_SPARK = 1'000'001;
 
 // An upright model of `nodes` named nodes (the first the root) drawing two
-// crossed quads of `width` × `height` model units (below 16 units high, which the
-// stored half-size coordinates hold; a taller model throws),
-// standing on its origin, in 5-bit colour (r, g, b).
+// crossed quads of `width` × `height` model units, standing on its origin, in
+// 5-bit colour (r, g, b). Its coordinates are stored divided by `scale` (a
+// power of two up to 4096), which holds 8 × scale units in each direction
+// from the origin: at the default scale 2, below 16 units high and 32 wide;
+// a bigger model throws rather than wrap round.
 std::vector<std::uint8_t> upright_model(const std::vector<std::string>& nodes, float width, float height,
-                                        std::array<unsigned, 3> rgb);
+                                        std::array<unsigned, 3> rgb, std::uint32_t scale = 2);
 
 // A monster "data/pack_crv/enemy.gp2/{name}.mon": its one-node upright model
 // in "{name}.cchr" and a still motion of each of MONSTER_MOTIONS in "{name}.cmot".

@@ -117,33 +117,34 @@ void Canvas::gauge(Rect rect, float fraction, Rgb color) {
   push(skin_.white, {rect[0], rect[1], rect[2] * clamp01(fraction), rect[3]}, linear_color(color));
 }
 
-void Canvas::text_fitted(std::string_view text, float x, float y, float max_width, int size_class, Rgb color) {
-  if (text.empty() || !(scale_ > 0.0f)) return;
-  const auto size = static_cast<float>(font_size_of(class_px(size_class)));
-  const auto fits = [&](float width) { return width / scale_ <= max_width; };
+std::string fitted_text(const Font& font, std::string_view text, float px, float max_width) {
+  const auto fits = [&](float width) { return width <= max_width; };
   // A longer prefix is never narrower: each walk stops at the first prefix
   // that does not fit, so a text costs what is drawn of it, not its length.
   bool whole = false;
-  font_.prefix_widths(text, {}, size, [&](std::size_t end, float width) {
+  font.prefix_widths(text, {}, px, [&](std::size_t end, float width) {
     if (!fits(width)) return false;
     whole = end == text.size();
     return true;
   });
-  std::string shown;
-  if (whole) {
-    shown = text;
-  } else {
-    // The longest prefix that ends before a byte starting a code point, with
-    // "…" after it; a lone "…" says nothing.
-    std::size_t cut = 0;
-    font_.prefix_widths(text, kEllipsis, size, [&](std::size_t end, float width) {
-      if (end == text.size() || !fits(width)) return false;
-      if (end > 0 && !continuation(text[end])) cut = end;
-      return true;
-    });
-    if (cut == 0) return;
-    shown = std::string(text.substr(0, cut)) + std::string(kEllipsis);
-  }
+  if (whole) return std::string(text);
+  // The longest prefix that ends before a byte starting a code point, with
+  // "…" after it; a lone "…" says nothing.
+  std::size_t cut = 0;
+  font.prefix_widths(text, kEllipsis, px, [&](std::size_t end, float width) {
+    if (end == text.size() || !fits(width)) return false;
+    if (end > 0 && !continuation(text[end])) cut = end;
+    return true;
+  });
+  if (cut == 0) return {};
+  return std::string(text.substr(0, cut)) + std::string(kEllipsis);
+}
+
+void Canvas::text_fitted(std::string_view text, float x, float y, float max_width, int size_class, Rgb color) {
+  if (text.empty() || !(scale_ > 0.0f)) return;
+  const auto size = static_cast<float>(font_size_of(class_px(size_class)));
+  const std::string shown = fitted_text(font_, text, size, max_width * scale_);
+  if (shown.empty()) return;
   const TexId tex = text_tex(shown, size_class, color);
   const auto& t = textures_.get(tex);
   sprites_.push_back(Sprite{

@@ -87,7 +87,7 @@ class Canvas {
   // the rect in the colour.
   void gauge(Rect rect, float fraction, Rgb color);
   // The text, or its longest prefix of whole code points followed by "…"
-  // that fits `max_width`; nothing when none fits.
+  // that fits `max_width`; nothing when none fits (see `fitted_text`).
   void text_fitted(std::string_view text, float x, float y, float max_width, int size_class, Rgb color);
   // The arrows of a list showing entries first .. first + visible of total.
   void scroll_arrows(Rect rect, std::size_t first, std::size_t visible, std::size_t total, double time);
@@ -105,5 +105,10 @@ class Canvas {
   float scale_;
   const SymbolText* symbols_;
 };
+
+// The text at pixel size `px` when it is no wider than `max_width` pixels,
+// else its longest prefix of whole code points followed by "…" that is; empty
+// when not even one code point and "…" fit.
+std::string fitted_text(const Font& font, std::string_view text, float px, float max_width);
 
 }  // namespace lumo::gfx

@@ -60,6 +60,12 @@ void Painter::mark(float x, float y, bool active, float clock) {
 
 void Painter::bar(Rect r, float alpha) { canvas.push(canvas.skin().white, r, {0.013f, 0.025f, 0.164f, alpha}); }
 
+float Painter::centred_fitted(std::string_view text, float cx, float y, float max_width, Rgb colour) {
+  const float left = cx - std::min(width(text), max_width) / 2;
+  canvas.text_fitted(text, left, y, max_width, 1, colour);
+  return left;
+}
+
 float Painter::width(std::string_view text) const {
   const auto size = static_cast<float>(std::floor(static_cast<float>(canvas.class_px(1)) * 12.0f / 1.15f));
   return canvas.font().width(text, size) / canvas.scale();
@@ -82,33 +88,41 @@ std::string cut_front(const Painter& p, std::string_view text, float max_width, 
 
 namespace {
 
+constexpr std::array<std::string_view, 5> TAB_NAMES{"Journaux", "Touches", "Réglages", "Avancement", "Mods"};
+
+}  // namespace
+
+float tab_names_width(const Painter& p) {
+  float named = 0.0f;
+  for (const std::string_view name : TAB_NAMES) named += p.width(tr(name)) + 6;
+  return named;
+}
+
+namespace {
+
 void draw_tabs(Painter& p, const LauncherScreen& s, Rect r) {
   p.boxed(r);
-  static constexpr std::array<std::string_view, 5> NAMES{"Journaux", "Touches", "Réglages", "Avancement", "Mods"};
   const float L = p.line();
   // Each tab as wide as its name, the room left shared out evenly; when the
   // names do not fit the bar together, five equal tabs with the names cut.
   std::array<std::string, 5> labels;
   std::array<float, 5> widths{};
-  float named = 0.0f;
-  for (std::size_t n = 0; n < NAMES.size(); ++n) {
-    labels[n] = tr(NAMES[n]);
+  for (std::size_t n = 0; n < TAB_NAMES.size(); ++n) {
+    labels[n] = tr(TAB_NAMES[n]);
     widths[n] = p.width(labels[n]) + 6;
-    named += widths[n];
   }
+  const float named = tab_names_width(p);
   const float bar = r[2] - 16;
   for (float& v : widths) v = named <= bar ? v + (bar - named) / 5 : bar / 5;
   float left = r[0] + 8;
-  for (std::size_t n = 0; n < NAMES.size(); ++n) {
+  for (std::size_t n = 0; n < TAB_NAMES.size(); ++n) {
     const float v = widths[n];
     const bool current = n == s.tab;
     const float y = r[1] + (r[3] - L) / 2;
-    const float room = v - 6;
-    const float lw = std::min(p.width(labels[n]), room);
-    p.canvas.text_fitted(labels[n], left + v / 2 - lw / 2, y, room, 1, current ? GOLD : WHITE);
+    const float label = p.centred_fitted(labels[n], left + v / 2, y, v - 6, current ? GOLD : WHITE);
     if (current) {
       p.canvas.push(p.canvas.skin().white, {left + 6, r[1] + r[3] - 6, v - 12, 1.5f}, {1.0f, 0.68f, 0.16f, 1.0f});
-      if (s.tabs_focused) p.mark(left + v / 2 - lw / 2 - 10, y + (L - 8) / 2, !s.dialog, s.clock);
+      if (s.tabs_focused) p.mark(label - 10, y + (L - 8) / 2, !s.dialog, s.clock);
     }
     p.zone({left, r[1], v, r[3]}, ZONE_TAB, n);
     left += v;
@@ -448,19 +462,21 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
   const float x0 = x + 10, tw = w - 20;
   const std::size_t selected = std::min<std::size_t>(s.cursor[0], SLOT_COUNT - 1);
   const auto& slot = s.slots[selected];
+  // A name as wide as the journal lets it be is cut to the panel, as in the
+  // slot rows.
   if (preview) {
     // The hero turns behind: only the frame, and his name under him.
     p.canvas.panel(r, gfx::kWhiteColor);
-    if (slot) p.canvas.text(slot->name, x + w / 2, y + h - L - 8, 1, WHITE, Align::kCenter, 1.0f);
+    if (slot) p.centred_fitted(slot->name, x + w / 2, y + h - L - 8, tw, WHITE);
     return;
   }
   p.boxed(r);
   switch (s.tab) {
     case 0: {
       if (slot) {
-        p.canvas.text(slot->name, x + w / 2, y + h / 2 - 1.5f * L, 1, GOLD, Align::kCenter, 1.0f);
+        p.centred_fitted(slot->name, x + w / 2, y + h / 2 - 1.5f * L, tw, GOLD);
         const std::string line = fmt::format("{} · {}", slot->vocation, playtime_text(slot->playtime));
-        p.canvas.text(line, x + w / 2, y + h / 2, 1, WHITE, Align::kCenter, 1.0f);
+        p.centred_fitted(line, x + w / 2, y + h / 2, tw, WHITE);
         return;
       }
       // A title over a paragraph, from the panel's middle; raised when the
@@ -474,7 +490,7 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       const gfx::Paragraph para{tw, x0, L};
       const auto lines = static_cast<float>(para.lines(p.canvas, text));
       const float top = std::max(std::min(y + h / 2 - 1.5f * L, bottom - (1.5f + lines) * L), y + 6);
-      p.canvas.text(title, x + w / 2, top, 1, GOLD, Align::kCenter, 1.0f);
+      p.centred_fitted(title, x + w / 2, top, tw, GOLD);
       para.draw(p.canvas, text, top + 1.5f * L, GREY, bottom);
       return;
     }
@@ -812,9 +828,15 @@ void LauncherScreen::draw(gfx::GpuDevice& gpu) {
     page = {8, tabs_rect[1] + 30, std::max(w - 16, 0.0f), h - 30 - 24 - 4 - (tabs_rect[1] + 30)};
   } else {
     const float col = std::clamp(0.36f * w, 192.0f, 260.0f);
-    picture = {8, 8, col - 16, (col - 16) * 0.75f};
+    // The tabs beside the picture; in a window too small for their names
+    // there (the smallest ones: texts do not shrink below the font's own
+    // size), the tab bar runs over the whole width and the picture and the
+    // panel move down under it.
+    const bool tabs_across = tab_names_width(p) > w - col - 8 - 16;
+    const float top = tabs_across ? 38.0f : 8.0f;
+    picture = {8, top, col - 16, (col - 16) * 0.75f};
     panel = {8, picture[1] + picture[3] + 8, col - 16, h - 30 - 4 - (picture[1] + picture[3] + 8)};
-    tabs_rect = {col, 8, w - col - 8, 26};
+    tabs_rect = tabs_across ? Rect{8, 8, w - 16, 26} : Rect{col, 8, w - col - 8, 26};
     page = {col, 38, w - col - 8, h - 30 - 4 - 38};
   }
   page[3] = std::max(page[3], 1.0f);

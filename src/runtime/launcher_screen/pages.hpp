@@ -40,6 +40,9 @@ struct Painter {
   void mark(float x, float y, bool active, float clock);
   // The highlight bar under a selected row.
   void bar(gfx::Rect r, float alpha);
+  // A normal-size text centred on `cx`, cut with "…" to `max_width`; gives
+  // the left end of what is drawn.
+  float centred_fitted(std::string_view text, float cx, float y, float max_width, gfx::Rgb colour);
 };
 
 // The text, or "…" and its end, cut from the front (by code points) until it
@@ -51,6 +54,10 @@ struct Hint {
   std::string word;
   friend bool operator==(const Hint&, const Hint&) = default;
 };
+// The width the five tab names need in a tab bar, margins aside: each name
+// and its gap of 6 units.
+float tab_names_width(const Painter& p);
+
 // The hint bar's list for the screen's tab and focus.
 std::vector<Hint> hints(const LauncherScreen& s);
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "formats/nitro/tex0.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/gx_writer.hpp"
+#include "support/sample_models.hpp"
 #include "support/skinned_model.hpp"
 #include "support/tex0_writer.hpp"
 
@@ -49,6 +51,41 @@ bmd0::Model model_of(const std::vector<glm::mat4>& locals, Buffer commands, std:
   for (auto& list : lists) m.shapes.push_back(bmd0::Shape{"shape", std::move(list)});
   m.render_commands = std::move(commands);
   return m;
+}
+
+// The writers' upright models stand as large as they are made: the sample's
+// ship, 40 units long, is stored at a quarter of its size and poses from -20
+// to 20 (not wrapped round to a mirrored 12); a model larger than its store
+// holds is refused rather than written wrong.
+TEST(ModelPosing, UprightModelsKeepTheirSizeOrAreRefused) {
+  const auto files = test::sample_model_files();
+  const auto ship = bmd0::parse(files.at("data/chara_sub/s201.chr/s201.nsbmd")).value().at(0);
+  const PosedModel posed = pose(ship).value();
+  glm::vec3 low(1e9f), high(-1e9f);
+  for (const DrawCall& call : posed.calls)
+    for (const PosedVertex& v : call.triangles) {
+      low = glm::min(low, v.position);
+      high = glm::max(high, v.position);
+    }
+  EXPECT_NEAR(low.x, -20.0f, 1e-3f);
+  EXPECT_NEAR(high.x, 20.0f, 1e-3f);
+  EXPECT_NEAR(high.y, 12.0f, 1e-3f);
+  EXPECT_NEAR(high.z, 20.0f, 1e-3f);
+
+  const struct {
+    float width, height;
+    std::uint32_t scale;
+    bool fits;
+  } sizes[] = {{31.9f, 15.9f, 2, true}, {32.0f, 1.0f, 2, false}, {1.0f, 16.0f, 2, false},
+               {40.0f, 12.0f, 4, true}, {1.0f, 1.0f, 3, false},  {-1.0f, 1.0f, 2, false}};
+  for (const auto& c : sizes) {
+    if (c.fits) {
+      EXPECT_NO_THROW(test::upright_model({"root"}, c.width, c.height, {0, 0, 0}, c.scale)) << c.width;
+    } else {
+      EXPECT_THROW(test::upright_model({"root"}, c.width, c.height, {0, 0, 0}, c.scale), std::invalid_argument)
+          << c.width << " × " << c.height << " at " << c.scale;
+    }
+  }
 }
 
 TEST(ModelPosing, SkinnedModelFromTheWritersAtRest) {

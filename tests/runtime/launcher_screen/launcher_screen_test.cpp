@@ -483,6 +483,79 @@ TEST_F(LauncherScreenTest, AMegabyteNameIsReadShortAndDrawnFitted) {
   EXPECT_GE(drawn, 1u) << "the row and the status panel show the name";
 }
 
+// A name of the journal's longest, in letters an em and a half wide, stays inside
+// the status panel (x 8 to 184 units at 640 × 480) whether the hero turns
+// above it or his model did not load and the panel shows the summary; so does
+// the title of an empty slot.
+TEST_F(LauncherScreenTest, TheStatusPanelFitsALongNameAsTheRowsDo) {
+  font_advance_ = 1.5f;
+  save::SaveData saved = test::full_save();
+  saved.name = std::string(save::MAX_NAME_CHARS, 'W');
+  saved.look = field::Appearance::initial();
+  ASSERT_TRUE(save::write(saved));
+  auto screen = open();
+  ASSERT_TRUE(screen->slots[0]);
+  const float s = 1.25f;
+  const auto inside_panel = [&](const char* what) {
+    std::size_t texts = 0;
+    for (const gfx::Sprite& sp : screen->sprites()) {
+      // What starts at the panel's height left of the page (y from 148 to
+      // 350, x below 192 units), but the backgrounds around the hero and the
+      // panel's frame.
+      const auto& frame = screen->skin.frame;
+      if (sp.rect[0] >= 192 * s || sp.rect[1] < 148 * s - 0.5f || sp.rect[1] >= 350 * s || sp.tex == screen->shade ||
+          sp.tex == screen->bottom_picture || (frame && std::ranges::find(*frame, sp.tex) != frame->end()))
+        continue;
+      if (sp.tex != screen->skin.white) ++texts;
+      EXPECT_GE(sp.rect[0], 8 * s - 0.5f) << what << " at " << sp.rect[0] << ", " << sp.rect[1];
+      EXPECT_LE(sp.rect[0] + sp.rect[2], 184 * s + 0.5f) << what << " at " << sp.rect[0] << ", " << sp.rect[1];
+    }
+    EXPECT_GE(texts, 1u) << what;
+  };
+  step(*screen);
+  ASSERT_TRUE(screen->previews.contains(1) && screen->previews.at(1));
+  inside_panel("under the hero");
+  screen->previews[1] = std::nullopt;
+  step(*screen);
+  inside_panel("in the summary");
+  step(*screen, {Action::Down});
+  inside_panel("an empty slot's title");
+}
+
+// At 320 × 240 the tab names do not fit beside the picture: the tab bar runs
+// over the whole width above it and every name is drawn whole, none cut; at
+// 640 × 480 the bar stands beside the picture, from x 192 units.
+TEST_F(LauncherScreenTest, TabNamesAreWholeAt320By240) {
+  const auto tab_zones = [](const LauncherScreen& screen) {
+    std::vector<TouchZone> out;
+    for (const TouchZone& z : screen.zones)
+      if (z.kind == ZONE_TAB) out.push_back(z);
+    return out;
+  };
+  for (const config::Lang lang : {config::Lang::Fr, config::Lang::De}) {
+    config::apply_language(config::Language::builtin(lang));
+    gpu_.surface = {320, 240};
+    auto screen = open();
+    step(*screen);
+    for (const std::string_view name : {"Journaux", "Touches", "Réglages", "Avancement", "Mods"}) {
+      EXPECT_TRUE(rendered(config::tr(name))) << config::tr(name);
+      for (const std::string& t : font_->rendered)
+        EXPECT_FALSE(t.ends_with("…") && config::tr(name).starts_with(t.substr(0, t.size() - 3))) << t;
+    }
+    const auto zones = tab_zones(*screen);
+    ASSERT_EQ(zones.size(), 5u);
+    EXPECT_NEAR(zones.front().x, 16 * 0.625f, 0.5f) << "from the window's left";
+    EXPECT_NEAR(zones.back().x + zones.back().w, 496 * 0.625f, 0.5f) << "to its right";
+
+    gpu_.surface = {640, 480};
+    screen = open();
+    step(*screen);
+    ASSERT_EQ(tab_zones(*screen).size(), 5u);
+    EXPECT_NEAR(tab_zones(*screen).front().x, 200 * 1.25f, 0.5f) << "beside the picture";
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
 // LUMO_SAVE naming what is no file of its own (a FIFO, a folder, a device,
 // a link to one) gives a damaged slot at once: nothing waits for a writer or
 // reads without end.

@@ -299,7 +299,8 @@ std::vector<std::string> all_texts(const std::filesystem::path& root) {
 }
 
 // The sample's bitmap font has a glyph for every character that the sample's
-// texts show, accented ones included, and its letters have their own widths.
+// texts and the game's lines show, accented ones included, and its letters
+// have their own widths.
 TEST(SampleCartridge, CarriesAGameFontForEveryCharacterOfItsTexts) {
   test::TempDir dir;
   const auto assets = test::extract_sample(dir.path());
@@ -320,7 +321,9 @@ TEST(SampleCartridge, CarriesAGameFontForEveryCharacterOfItsTexts) {
   std::string shown;
   for (const char32_t c : missing) core::append_utf8(shown, c);
   EXPECT_TRUE(missing.empty()) << "no glyph for: " << shown;
-  for (const char32_t c : std::u32string_view(U"éÉàçœ…!?<>"))
+  // The signs the game's own lines add to its texts, too: the "×" of a
+  // shop's item rows ("herbe ×1  4 G").
+  for (const char32_t c : std::u32string_view(U"éÉàçœ…!?<>×"))
     EXPECT_NE(game->find(c), nullptr) << static_cast<std::uint32_t>(c);
   EXPECT_NE(game->find(U'i')->width, game->find(U'M')->width);
 

@@ -171,16 +171,24 @@ void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float fac
   }
 }
 
-std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
-                                        std::vector<scene::Sound>& sounds, DoorKeepers* keepers) {
+ConfirmAnswer confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
+                           std::vector<scene::Sound>& sounds, DoorKeepers* keepers) {
+  if (doors.leaves.size() != map.doors.size()) doors = doors_of(map);
+  const map::Vec3 forward{std::sin(facing), 0.0F, std::cos(facing)};
+  const map::Vec3 reach = position + forward * (CONFIRM_DOOR_AHEAD * h);
+  const auto touched = [&](std::size_t k) {
+    const auto& doorway = doors.doorways[k];
+    return map.doors[k].state == map::DoorState::Closed && doorway &&
+           doorway_depth(*doorway, reach, CONFIRM_DOOR_TOUCH * h) > 0.0F;
+  };
   std::vector<std::size_t> front;
   for (std::size_t k = 0; k < map.doors.size(); ++k)
-    if (map.doors[k].pushed(position, facing, true)) front.push_back(k);
+    if (map.doors[k].pushed(position, facing, true) || touched(k)) front.push_back(k);
   if (!front.empty()) {
     std::vector<std::size_t> list;
     if (const auto& place = map.doors[front[0]].place) {
       const std::int64_t n = place->node;
-      if (keepers && keepers->door_refuses(n)) return std::nullopt;
+      if (keepers && keepers->door_refuses(n)) return {.answered = true, .exit = std::nullopt};
       for (std::size_t i = 0; i < map.warps.size(); ++i)
         if (names(map.warps[i], n)) {
           list = exit_doors(map, i);
@@ -193,17 +201,17 @@ std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Ve
       list = front;
     }
     open_doors(map, doors, list, sounds);
-    return std::nullopt;
+    return {.answered = true, .exit = std::nullopt};
   }
-  const map::Vec3 ahead = position + map::Vec3{std::sin(facing), 0.0F, std::cos(facing)} * (CONFIRM_AHEAD * h);
+  const map::Vec3 ahead = position + forward * (CONFIRM_AHEAD * h);
   for (std::size_t i = 0; i < map.warps.size(); ++i) {
     const map::Warp& w = map.warps[i];
     const bool reached = (w.on_confirm && w.contains(position, EXIT_MARGIN * h)) || w.contains(ahead, 0.5F * h);
     if (!reached || !exit_doors(map, i).empty()) continue;
-    if (keepers && keepers->doorway_refuses(i)) return std::nullopt;
-    return i;
+    if (keepers && keepers->doorway_refuses(i)) return {.answered = true, .exit = std::nullopt};
+    return {.answered = true, .exit = i};
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<std::size_t> doorway_wait_step(map::MapData& map, Doors& doors, const std::set<std::int32_t>& blocked,

@@ -107,12 +107,28 @@ void open_doors(map::MapData& map, Doors& doors, std::span<const std::size_t> li
 void update_doors(map::MapData& map, Doors& doors, map::Vec3 position, float facing, bool walking, float dt,
                   std::vector<scene::Sound>& sounds, const DoorPeople& others = {});
 
-// Confirm pressed: the doors in front open (with the doors guarding the same
-// exit, and those of the same node), and the map changes only through the
-// door exit; without a door in front, the first exit without a door that
-// the hero stands in (for a Confirm exit) or faces.
-std::optional<std::size_t> confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
-                                        std::vector<scene::Sound>& sounds, DoorKeepers* keepers = nullptr);
+// What Confirm found among the doors and exits in front of the hero: when
+// `answered`, the press is spent (a door opened or its keepers refused it,
+// an exit was refused or is taken) and the frame ends; `exit` is the exit
+// taken.
+struct ConfirmAnswer {
+  bool answered = false;
+  std::optional<std::size_t> exit;
+  friend bool operator==(const ConfirmAnswer&, const ConfirmAnswer&) = default;
+};
+
+// How far ahead of the hero, in heights, Confirm looks for a shut door's
+// leaf, and the radius of the disc there that touches it.
+inline constexpr float CONFIRM_DOOR_AHEAD = 0.6F;
+inline constexpr float CONFIRM_DOOR_TOUCH = 0.3F;
+
+// Confirm pressed: the shut doors in front (pushed, or whose leaf a disc
+// 0.6 h ahead touches) open, with the doors guarding the same exit and those
+// of the same node, and the map changes only through the door exit; without
+// a door in front, the first exit without a door that the hero stands in
+// (for a Confirm exit) or faces.
+ConfirmAnswer confirm_step(map::MapData& map, Doors& doors, map::Vec3 position, float facing, float h,
+                           std::vector<scene::Sound>& sounds, DoorKeepers* keepers = nullptr);
 
 // The exit waited for after its doorway record spoke, taken: when none of
 // its numbers is blocked now, its doorless exit is returned, or its doors

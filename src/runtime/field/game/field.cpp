@@ -87,8 +87,21 @@ void Field::sync_opened() {
     if (!t.opened && saved_.opened.contains(t.spot.key)) t.opened = true;
 }
 
+namespace {
+
+// Without a celestial state set by the story, the hero is celestial through
+// the first chapter.
+bool stage_skyborn(const StoryStage& story) { return story.major <= 1; }
+
+}  // namespace
+
+std::optional<std::uint8_t> saved_celestial(bool skyborn, const StoryStage& story) {
+  if (skyborn == stage_skyborn(story)) return std::nullopt;
+  return skyborn ? std::uint8_t{1} : std::uint8_t{0};
+}
+
 void Field::follow_celestial() {
-  const bool skyborn = celestial ? *celestial != 0 : progress_.story.major <= 1;
+  const bool skyborn = celestial ? *celestial != 0 : stage_skyborn(progress_.story);
   if (saved_.look.skyborn == skyborn) return;
   saved_.look.skyborn = skyborn;
   outbox_.hero_reload = true;
@@ -254,6 +267,9 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
   f.saved_.look = look;
   f.saved_.hero_name = saved ? saved->name : start.name ? *start.name : std::string();
   if (saved && apply_save(f.saved_, f.progress_, *saved)) fill_pockets(f.saved_, env.pocket_item);
+  // The journal keeps the look, not the story's celestial state: a look the
+  // stage alone would not give was the story's doing, and stays.
+  if (saved) f.celestial = saved_celestial(saved->look.skyborn, f.progress_.story);
   if (vars.gold) f.saved_.gold = *vars.gold;
 
   if (f.saved_.party.empty()) {

@@ -130,6 +130,12 @@ struct Outbox {
 };
 
 // How a game starts.
+// The celestial state a journal's look implies at its story stage: none when
+// the stage alone gives that look, else the state the story must have set (0
+// not celestial, 1 celestial; the look cannot tell the untinted state 2 from
+// the tinted one).
+std::optional<std::uint8_t> saved_celestial(bool skyborn, const StoryStage& story);
+
 struct FieldStart {
   bool new_game = false;
   const Appearance* look = nullptr;

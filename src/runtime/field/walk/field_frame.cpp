@@ -389,11 +389,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
-    // doors and exits in front. A door in front opens (or its keepers
-    // speak) without ending the frame: Confirm had something to do all the same.
-    const bool door_ahead = std::ranges::any_of(field.map().doors, [&](const map::Door& d) {
-      return d.pushed(field.place().position, field.place().facing, true);
-    });
+    // doors and exits in front: a shut door opens (or its keepers speak),
+    // and that press is spent, as any other answer ends the frame.
     if (explore.grotto && explore.grotto->chest(field)) return;
     // A common item found goes to the hero's free item slots, as any given item.
     PocketGive pocket;
@@ -407,9 +404,10 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       return;
     } else if (explore.grotto && explore.grotto->dig(field)) {
       return;
-    } else if (const auto exit = confirm_step(field.map(), field.per_map().doors, field.place().position,
-                                              field.place().facing, h, field.outbox().sounds, &keepers)) {
-      field.outbox().pending = field.map().warps[*exit];
+    } else if (const ConfirmAnswer door = confirm_step(field.map(), field.per_map().doors, field.place().position,
+                                                       field.place().facing, h, field.outbox().sounds, &keepers);
+               door.answered) {
+      if (door.exit) field.outbox().pending = field.map().warps[*door.exit];
       return;
     } else if (const auto sparkle = sparkle_at(field); sparkle && explore.gather) {
       explore.gather(field, explore, *sparkle);
@@ -418,7 +416,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       // Nothing nearer took the press: a character, the ship, a shelf.
       talk_confirm(explore.talk, field, field.assets());
       if (explore.talk.talk.dialogue || explore.talk.desk.open() || field.outbox().pending) return;
-      explore.confirm_unanswered = !door_ahead;
+      explore.confirm_unanswered = true;
     }
   }
   // At sea the stick steers the ship.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 
 #include "config/language.hpp"
 #include "config/tr.hpp"
 #include "core/checked.hpp"
+#include "runtime/gfx/canvas.hpp"
 #include "runtime/gfx/figurine.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -18,6 +21,7 @@ using charamake::Page;
 using charamake::Phase;
 
 constexpr gfx::Color kWhite{1, 1, 1, 1};
+constexpr float kValuesEnd = 248;
 
 struct Layout {
   float s = 0, x0 = 0, y0 = 0, w = 0, h = 0;
@@ -65,9 +69,22 @@ void creation_view(const Creation& c, gfx::GpuDevice& gpu, const gfx::Font& font
     const CellSprite& cs = it->second;
     out.push_back({cs.tex, {L.lx(x + cs.offset_x), L.sy(y + cs.offset_y), L.s * cs.width, L.s * cs.height}, kWhite});
   };
-  const auto text = [&](const std::string& t, float x, float y, bool lower) {
+  const auto text_px = static_cast<std::uint32_t>(std::max(std::lround(10 * L.s), 8L));
+  // The size at which each of `texts` is no wider than `room` DS pixels: the
+  // texts' own size, or a smaller one down to 8 pixels.
+  const auto fitting_px = [&](std::span<const std::string> texts, float room) {
+    std::uint32_t px = text_px;
+    const auto too_wide = [&](const std::string& t) { return font.width(t, static_cast<float>(px)) > room * L.s; };
+    while (px > 8 && std::ranges::any_of(texts, too_wide)) --px;
+    return px;
+  };
+  // A text at `px`, cut with "…" to `room` DS pixels when it is wider still.
+  const auto text = [&](const std::string& whole, float x, float y, bool lower, std::uint32_t px = 0,
+                        float room = std::numeric_limits<float>::infinity()) {
+    if (whole.empty()) return;
+    if (px == 0) px = text_px;
+    const std::string t = gfx::fitted_text(font, whole, static_cast<float>(px), room * L.s);
     if (t.empty()) return;
-    const auto px = static_cast<std::uint32_t>(std::max(std::lround(10 * L.s), 8L));
     const gfx::TexId id = textures.text(gpu, font, t, px, {255, 255, 255});
     const auto& g = textures.get(id);
     out.push_back({id,
@@ -106,9 +123,16 @@ void creation_view(const Creation& c, gfx::GpuDevice& gpu, const gfx::Font& font
                                                                      {12000 + fem + ch[3], ch[3] + 1U},
                                                                      {14000U + ch[4], ch[4] + 1U},
                                                                      {13000U + ch[5], ch[5] + 1U}}};
+  // The values end 8 pixels short of the upper screen's right edge, inside
+  // the window that the background draws around the rows; they share one
+  // size, the name (with its cursor or not) a size of its own.
+  std::array<std::string, rows.size()> values;
+  for (std::size_t k = 0; k < rows.size(); ++k) values[k] = numbered_or_type(f.texts, rows[k].first, rows[k].second);
+  const std::uint32_t values_px = fitting_px(values, kValuesEnd - 206);
   for (std::size_t k = 0; k < rows.size(); ++k)
-    text(numbered_or_type(f.texts, rows[k].first, rows[k].second), 206, 45.0F + 16.0F * static_cast<float>(k), false);
-  text(name_line, 170, 45.0F + 16.0F * 7, false);
+    text(values[k], 206, 45.0F + 16.0F * static_cast<float>(k), false, values_px, kValuesEnd - 206);
+  const std::array<std::string, 1> longest_name{f.name + "_"};
+  text(name_line, 170, 45.0F + 16.0F * 7, false, fitting_px(longest_name, kValuesEnd - 170), kValuesEnd - 170);
 
   const auto key =
       std::pair<std::uint8_t, std::uint8_t>{static_cast<std::uint8_t>(page), static_cast<std::uint8_t>(sex)};

@@ -75,6 +75,8 @@ TEST(Victory, SharesDropsAndTheft) {
   win(*full, {{true, 10}});
   EXPECT_EQ(full->core().state.loot.size(), 9U);
   EXPECT_EQ(full->core().state.loot.back(), 22175U);
+  ASSERT_FALSE(messages(*full).empty());
+  EXPECT_EQ(messages(*full).back(), "R#41 t=Foe0") << "a theft for another quest than 18 is told by text 41";
   EXPECT_EQ(diag.size(), 1U) << "the missing foe 5 is reported, not read";
 }
 

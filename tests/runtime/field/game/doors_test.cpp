@@ -23,6 +23,9 @@ map::Door door_at(map::Vec3 center, std::optional<std::pair<std::int64_t, std::u
   return d;
 }
 
+// Confirm's press spent on a door or an exit, with no exit taken.
+constexpr ConfirmAnswer SPENT{.answered = true, .exit = std::nullopt};
+
 map::Warp exit_at(map::Vec3 center, std::vector<std::int32_t> numbers) {
   map::Warp w = map::Warp::to("M02", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt);
   w.center = center;
@@ -131,15 +134,16 @@ TEST(Exits, ConfirmOpensTheExitDoorInFrontAndTheChangeComesLater) {
   m.warps.push_back(exit_at({-3, 0, 0.8F}, {}));
   Doors d = doors_of(m);
   std::vector<scene::Sound> sounds;
-  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), std::nullopt) << "no change by itself";
+  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), SPENT) << "the press is spent, with no change by itself";
   EXPECT_EQ(m.doors[0].state, map::DoorState::Opening);
   EXPECT_EQ(m.doors[1].state, map::DoorState::Opening) << "both leaves of the exit";
   EXPECT_EQ(sounds.size(), 1U);
   EXPECT_TRUE(d.door_exit);
 
   Doors fresh = doors_of(m);
-  EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 0.0F, 1.0F, sounds), 1U) << "an exit without a door faced";
-  EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 3.14159F, 1.0F, sounds), std::nullopt) << "turned away";
+  EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 0.0F, 1.0F, sounds), (ConfirmAnswer{.answered = true, .exit = 1U}))
+      << "an exit without a door faced";
+  EXPECT_EQ(confirm_step(m, fresh, {-3, 0, 0}, 3.14159F, 1.0F, sounds), ConfirmAnswer{}) << "turned away";
 }
 
 // Keepers that refuse while `refusing` and count what they are asked.
@@ -156,6 +160,31 @@ struct CountingKeepers final : DoorKeepers {
     return refusing;
   }
 };
+
+// Confirm in front of a shut door spends the press whatever comes of it:
+// the door opens, or its keepers refuse it and it stays shut. A door is in
+// front when the hero pushes it or when a disc 0.6 h ahead touches its leaf;
+// once open it no longer answers, and the press goes on to what lies beyond.
+TEST(Exits, AShutDoorInFrontTakesThePress) {
+  map::MapData m;
+  map::Door hinged = door_at({2.5F, 0, 0.8F});  // its centre far to the side: never pushed from here
+  hinged.collision = {{map::Vec3{-0.5F, 0, 0.8F}, map::Vec3{0.5F, 0, 0.8F}, map::Vec3{0.5F, 2, 0.8F}}};
+  m.doors.push_back(hinged);
+  Doors d = doors_of(m);
+  std::vector<scene::Sound> sounds;
+  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 3.14159F, 1.0F, sounds), ConfirmAnswer{}) << "turned away";
+  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), SPENT) << "its leaf ahead";
+  EXPECT_NE(m.doors[0].state, map::DoorState::Closed);
+  EXPECT_EQ(confirm_step(m, d, {0, 0, 0}, 0.0F, 1.0F, sounds), ConfirmAnswer{}) << "open, it lets the press through";
+
+  map::MapData kept;
+  kept.doors.push_back(door_at({0, 0, 0.8F}, std::pair{0x33, 0U}));
+  Doors kd = doors_of(kept);
+  CountingKeepers keepers;
+  EXPECT_EQ(confirm_step(kept, kd, {0, 0, 0}, 0.0F, 1.0F, sounds, &keepers), SPENT);
+  EXPECT_EQ(keepers.doors, (std::vector<std::int64_t>{0x33}));
+  EXPECT_EQ(kept.doors[0].state, map::DoorState::Closed) << "refused";
+}
 
 TEST(Doors, ADoubleDoorIsRefusedOnceAFrameThenOpensWithOneSoundAndOneExit) {
   map::MapData m;
@@ -221,7 +250,7 @@ TEST(Exits, ARefusedDoorwayIsWaitedForAndTakenOnceFree) {
   std::optional<std::size_t> ignore;
   std::vector<scene::Sound> sounds;
   EXPECT_EQ(exit_step(m, d, ignore, {0, 0, 0}, 1.0F, DT, &keepers), std::nullopt);
-  EXPECT_EQ(confirm_step(m, d, {0, 0, -0.5F}, 0.0F, 1.0F, sounds, &keepers), std::nullopt);
+  EXPECT_EQ(confirm_step(m, d, {0, 0, -0.5F}, 0.0F, 1.0F, sounds, &keepers), SPENT);
   EXPECT_EQ(keepers.doorways, (std::vector<std::size_t>{0, 0}));
 
   // What the keepers leave waiting: taken once free, dropped while blocked.

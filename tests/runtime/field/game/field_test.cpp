@@ -113,6 +113,33 @@ TEST_F(SampleField, FullJournalLoadsAndSnapshotsTheSame) {
   EXPECT_EQ(ending->outbox().sounds.size(), 1U) << "no arrival music under the epilogue";
 }
 
+// The journal keeps the hero's look, not the story's celestial state: a
+// first-chapter game saved after the story took the celestial look away
+// comes back without it, and keeps it through the arrivals that follow; a
+// later chapter's game saved celestial comes back celestial. A look the
+// stage gives by itself leaves the stage in charge.
+TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
+  const struct {
+    std::int32_t major;
+    bool skyborn;
+    std::optional<std::uint8_t> celestial;
+  } cases[] = {{1, false, 0}, {2, true, 1}, {1, true, std::nullopt}, {3, false, std::nullopt}};
+  for (const auto& c : cases) {
+    save::SaveData journal = test::full_save();
+    journal.map = "M01";
+    journal.story = {c.major, 1, 1};
+    journal.look.skyborn = c.skyborn;
+    const auto read = save::parse(save::serialize(journal));
+    ASSERT_TRUE(read) << read.error().to_string();
+    auto field = start({.saved = &*read});
+    ASSERT_TRUE(field) << field.error().to_string();
+    EXPECT_EQ(field->celestial, c.celestial) << c.major << " " << c.skyborn;
+    field->recast(true);
+    EXPECT_EQ(field->saved().look.skyborn, c.skyborn) << c.major;
+    EXPECT_EQ(field->snapshot().look.skyborn, c.skyborn) << c.major;
+  }
+}
+
 TEST_F(SampleField, TestVariables) {
   FieldEnv env;
   env.vars.place = PlaceStart{{1, 0, 2}, 0.5F};

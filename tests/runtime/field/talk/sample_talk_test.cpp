@@ -192,6 +192,22 @@ TEST_F(SampleTalk, TheBankOpensFromItsTagAndMovesNoGold) {
   EXPECT_FALSE(explore_.talk.talk.talking);
 }
 
+// A shut door between the hero and character 2: Confirm opens it, and that
+// is all the press does in its frame: nobody is talked to through the door
+// and the hero takes no step. Once it stands open, Confirm reaches him.
+TEST_F(SampleTalk, ADoorOpenedByConfirmEndsItsFrame) {
+  map::Door door;
+  door.center = {-1.0F, 0.0F, 0.5F};
+  field_->map().doors.push_back(door);
+  frame({.movement = {0.0F, 1.0F}, .confirm = true});
+  EXPECT_NE(field_->map().doors.back().state, map::DoorState::Closed);
+  EXPECT_FALSE(window());
+  EXPECT_EQ(field_->place().position, glm::vec3(-1.0F, 0.0F, 0.0F));
+  EXPECT_FALSE(explore_.confirm_unanswered) << "the door answered Enter";
+  frame({.confirm = true});
+  EXPECT_TRUE(window());
+}
+
 TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
   field_->place().facing = 3.14159F;
   frame({.confirm = true});

@@ -1,6 +1,8 @@
 #include "runtime/party/draw/creation_view.hpp"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,43 @@ TEST(CreationView, FinaleOverlays) {
   EXPECT_EQ(sprites.back().tex, s.plain);
   EXPECT_NEAR(sprites.back().color[3], 0.333333F, 1e-4);
   EXPECT_FLOAT_EQ(sprites[sprites.size() - 2].color[3], 1.0F);
+}
+
+// A value of the upper screen's column stays inside its window (it ends at x
+// 248 of the 256-pixel screen): a short one at its size, a longer one drawn
+// smaller, one too long even at 8 pixels cut with "…"; the other values take
+// the same size.
+TEST(CreationView, ValuesAreFittedToTheirWindow) {
+  struct Case {
+    std::string value;
+    std::string drawn;
+    float px;
+  };
+  const std::vector<Case> cases{
+      {"Mittel", "Mittel", 25},
+      {"Kräftigste", "Kräftigste", 21},
+      {std::string(40, 'm'), std::string(25, 'm') + "…", 8},
+  };
+  for (const Case& k : cases) {
+    Scene s;
+    s.c.flow.texts[11002] = k.value;  // the figure row, the hero's first choice
+    const auto sprites = s.draw();    // scale 2.5, the upper screen from x 160
+    ASSERT_FALSE(s.font.rendered.empty());
+    const auto drawn = std::find(s.font.rendered.begin(), s.font.rendered.end(), k.drawn);
+    ASSERT_NE(drawn, s.font.rendered.end()) << k.value;
+    const auto at_row = [&](float y) {
+      return std::find_if(sprites.begin(), sprites.end(), [&](const gfx::Sprite& sp) {
+        return sp.rect[0] == 160 + 2.5F * 206 && sp.rect[1] == 2.5F * y;
+      });
+    };
+    const auto row = at_row(61);
+    ASSERT_NE(row, sprites.end()) << k.value;
+    EXPECT_LE(row->rect[0] + row->rect[2], 160 + 2.5F * 248) << k.value;
+    EXPECT_EQ(row->rect[3], k.px) << k.value;
+    const auto sex = at_row(45);
+    ASSERT_NE(sex, sprites.end()) << k.value;
+    EXPECT_EQ(sex->rect[3], k.px) << k.value;
+  }
 }
 
 }  // namespace
