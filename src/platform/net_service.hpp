@@ -41,8 +41,8 @@ inline constexpr std::size_t READ_RATE = 512 * 1024;
 inline constexpr std::size_t READ_BURST = 2 << 20;
 
 struct NetOptions {
-  // A joining program sends its `Hello` at once: a connection silent this long is closed.
-  std::chrono::milliseconds hello_timeout{3'000};
+  // A connection that has not sent its `Hello` this long after it was accepted is closed.
+  std::chrono::milliseconds hello_timeout{10'000};
   std::chrono::milliseconds connect_timeout{3'000};
   // TCP keepalive: idle time, then probes this far apart; a peer that answers none is gone.
   std::chrono::seconds keepalive_idle{10};

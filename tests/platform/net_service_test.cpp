@@ -263,7 +263,7 @@ TEST(NetRoom, SilentConnectionsAreCappedPerAddressWithoutNewThreads) {
   auto bo = room.join("Bo");
   Inbox b(*bo);
   EXPECT_TRUE(b.wait<net::event::Welcome>(2000ms));
-  // The held ones are closed once their short wait for a `Hello` is over.
+  // The held ones are closed once their wait for a `Hello` is over.
   std::size_t closed = 0;
   for (auto& p : peers)
     if (p->closed_within(NetOptions{}.hello_timeout + 1000ms)) ++closed;
