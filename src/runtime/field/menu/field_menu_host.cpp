@@ -1418,6 +1418,18 @@ void open_menu(MenuHost& host, Field& field, const MenuKit& kit, party::FieldMen
 
 }  // namespace
 
+namespace {
+
+// The caller's kit with the host's own titles and records, which every page reads.
+MenuKit host_kit(MenuHost& host, const MenuKit& outer) {
+  MenuKit kit = outer;
+  kit.titles = &host.titles;
+  kit.records = &host.records;
+  return kit;
+}
+
+}  // namespace
+
 void open_card_editor(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;
   // Any page of the menu serves: the editor covers it, and the menu closes with it.
@@ -1428,25 +1440,19 @@ void open_card_editor(MenuHost& host, Field& field, const MenuKit& outer) {
 
 void open_story_page(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;
-  MenuKit kit = outer;
-  kit.titles = &host.titles;
-  kit.records = &host.records;
+  const MenuKit kit = host_kit(host, outer);
   open_menu(host, field, kit, party::FieldMenu::story());
 }
 
 void open_main_menu(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;
-  MenuKit kit = outer;
-  kit.titles = &host.titles;
-  kit.records = &host.records;
+  const MenuKit kit = host_kit(host, outer);
   open_menu(host, field, kit, party::FieldMenu::make());
 }
 
 void open_maps_page(MenuHost& host, Field& field, const MenuKit& outer) {
   if (host.menu) return;
-  MenuKit kit = outer;
-  kit.titles = &host.titles;
-  kit.records = &host.records;
+  const MenuKit kit = host_kit(host, outer);
   party::FieldMenu menu;
   menu.pages.push_back(party::MenuPage{.kind = party::PageKind::Maps});
   open_menu(host, field, kit, std::move(menu));
@@ -1454,9 +1460,7 @@ void open_maps_page(MenuHost& host, Field& field, const MenuKit& outer) {
 
 bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input::Input& in, bool start_waits) {
   const scene::Sound menu_se = scene::sound::Se{MENU_SE_ARCHIVE, MENU_SE};
-  MenuKit kit = outer;
-  kit.titles = &host.titles;
-  kit.records = &host.records;
+  const MenuKit kit = host_kit(host, outer);
   if (!host.menu) {
     const bool start = in.pressed(input::Action::Start) && !start_waits;
     if (!in.pressed(input::Action::Menu) && !start) return false;
