@@ -216,11 +216,13 @@ constexpr float MENU_CLEARANCE = 0.4F;
 constexpr float MENU_REACH = 16.5F;
 constexpr float MENU_CEILING = 4.8F;
 
+bool finite(const Vec3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
 Vec3 mean_of(std::span<const Vec3> places, const Vec3& fallback) {
   Vec3 sum{};
   std::size_t n = 0;
   for (const Vec3& p : places) {
-    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
+    if (!finite(p)) continue;
     for (std::size_t k = 0; k < 3; ++k) sum[k] += p[k];
     ++n;
   }
@@ -234,9 +236,7 @@ Vec3 mean_of(std::span<const Vec3> places, const Vec3& fallback) {
 void menu_view(BattleCamera& camera, const MenuFraming& f) {
   const Vec3 party = mean_of(f.party, {0.0F, 0.0F, 4.5F});
   const Vec3 foes = mean_of(f.foes, {0.0F, 0.0F, -4.5F});
-  const Vec3 focus =
-      f.aimed && std::isfinite((*f.aimed)[0]) && std::isfinite((*f.aimed)[1]) && std::isfinite((*f.aimed)[2]) ? *f.aimed
-                                                                                                              : foes;
+  const Vec3 focus = f.aimed && finite(*f.aimed) ? *f.aimed : foes;
   // The eye looks from the party's side of the foes, along the line between the two sides.
   float ux = party[0] - foes[0];
   float uz = party[2] - foes[2];
