@@ -106,6 +106,22 @@ class GrottoField : public ::testing::Test {
     field_->place().position = {p.x, g.value_or(p.y), p.z};
   }
   grotto::TreasureMap& followed() { return field_->saved().treasure_maps.maps.front(); }
+  // The game session's own field scene on the sample, holding the map that the
+  // started field follows, found.
+  std::unique_ptr<session::FieldScene> session_scene() {
+    auto scene = load_field_scene(
+        {s_.gpu, *assets_, font_, s_.textures, false, s_.look, s_.name, nullptr, std::nullopt, nullptr});
+    if (!scene) {
+      ADD_FAILURE() << scene.error().to_string();
+      return nullptr;
+    }
+    Field& f = dynamic_cast<FieldSceneImpl&>(**scene).field();
+    f.grotto.language = "fr";
+    grotto::TreasureMap m = followed();
+    m.state = 2;
+    f.saved().treasure_maps.add(m);
+    return std::move(*scene);
+  }
   // The last music asked of the field: its number, 0 for silence; none without any.
   std::optional<std::uint32_t> last_music() {
     const auto& sounds = field_->outbox().sounds;
@@ -144,6 +160,7 @@ class GrottoField : public ::testing::Test {
   Encounters enc_;
   std::optional<FieldGrotto> grotto_;
   std::ostringstream err_;
+  lumo::testing::FakeFont font_;
 };
 
 TEST_F(GrottoField, AFirstDigShowsTheNoticeAndFindsTheMap) {
@@ -362,23 +379,17 @@ TEST_F(GrottoField, TheMarkerStandsAtTheSpotOfAFoundMapOnly) {
 // without handing the session a warp, and the Evac bell's way out of the
 // menu leads back to the surface.
 TEST_F(GrottoField, TheSessionsFieldDigsAndEntersTheFloor) {
-  lumo::testing::FakeFont font;
-  auto scene =
-      load_field_scene({s_.gpu, *assets_, font, s_.textures, false, s_.look, s_.name, nullptr, std::nullopt, nullptr});
-  ASSERT_TRUE(scene) << scene.error().to_string();
-  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  const auto scene = session_scene();
+  ASSERT_TRUE(scene);
+  auto& impl = dynamic_cast<FieldSceneImpl&>(*scene);
   Field& f = impl.field();
-  f.grotto.language = "fr";
-  grotto::TreasureMap m = followed();
-  m.state = 2;
-  f.saved().treasure_maps.add(m);
   const auto g = f.map().ground.height(kSpot.x, kSpot.z, 1.0F);
   f.place().position = {kSpot.x, g.value_or(0.0F), kSpot.z};
   input::Input input{input::Bindings{}};
   std::optional<session::Warp> warp;
   for (int k = 0; k < 4 && f.map().code != "Z01M01"; ++k) {
     input.press(input::Action::Confirm);
-    warp = (*scene)->update(s_.gpu, s_.textures, input, kDt);
+    warp = scene->update(s_.gpu, s_.textures, input, kDt);
     EXPECT_FALSE(warp) << "the floor is the field's own map change";
     input.end_frame();
   }
@@ -390,36 +401,30 @@ TEST_F(GrottoField, TheSessionsFieldDigsAndEntersTheFloor) {
 // The session's field behind a battle fought inside a grotto: black, as
 // behind the grotto's floors, not the open sky of the battles outside.
 TEST_F(GrottoField, ABattleInsideTheGrottoStandsOnBlack) {
-  lumo::testing::FakeFont font;
-  auto scene =
-      load_field_scene({s_.gpu, *assets_, font, s_.textures, false, s_.look, s_.name, nullptr, std::nullopt, nullptr});
-  ASSERT_TRUE(scene) << scene.error().to_string();
-  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  const auto scene = session_scene();
+  ASSERT_TRUE(scene);
+  auto& impl = dynamic_cast<FieldSceneImpl&>(*scene);
   Field& f = impl.field();
-  f.grotto.language = "fr";
-  grotto::TreasureMap m = followed();
-  m.state = 2;
-  f.saved().treasure_maps.add(m);
   input::Input input{input::Bindings{}};
   // The clear colour of the first battle frame after a battle is asked for.
   const auto battle_color = [&]() -> std::optional<std::array<double, 3>> {
     f.ask_battle(test::SAMPLE_BATS_BATTLE);
     for (int k = 0; k < 3 && impl.running_battle() == nullptr; ++k) {
-      (void)(*scene)->update(s_.gpu, s_.textures, input, kDt);
+      (void)scene->update(s_.gpu, s_.textures, input, kDt);
       input.end_frame();
     }
     if (impl.running_battle() == nullptr) return std::nullopt;
-    return (*scene)->clear_color();
+    return scene->clear_color();
   };
   const auto g = f.map().ground.height(kSpot.x, kSpot.z, 1.0F);
   f.place().position = {kSpot.x, g.value_or(0.0F), kSpot.z};
   for (int k = 0; k < 4 && f.map().code != "Z01M01"; ++k) {
     input.press(input::Action::Confirm);
-    (void)(*scene)->update(s_.gpu, s_.textures, input, kDt);
+    (void)scene->update(s_.gpu, s_.textures, input, kDt);
     input.end_frame();
   }
   ASSERT_EQ(f.map().code, "Z01M01");
-  EXPECT_EQ((*scene)->clear_color(), (std::array<double, 3>{0.0, 0.0, 0.0})) << "the grotto's floor";
+  EXPECT_EQ(scene->clear_color(), (std::array<double, 3>{0.0, 0.0, 0.0})) << "the grotto's floor";
   EXPECT_EQ(battle_color(), (std::array<double, 3>{0.0, 0.0, 0.0})) << "the grotto's battle";
 }
 
