@@ -168,13 +168,16 @@ GameFiles sample_battle_texts(std::string_view lang) {
   };
   for (auto& line : sample_blow_lines()) action_lines.push_back(std::move(line));
   out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
-  // The opening pages and the surprises.
-  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
-      numbered_text_file(game_texts({{6, "Un monstre approche !"},
-                                     {7, "Des monstres approchent !"},
-                                     {9, "Des monstres approchent !"},
-                                     {11, "<ACTOR> surprend les monstres !"},
-                                     {14, "Les monstres attaquent par surprise !"}}));
+  // The flights, the opening pages (naming the foes' groups) and the surprises.
+  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(game_texts(
+      {{1, "<ACTOR> prend la fuite !"},
+       {3, "<ACTOR> tente de fuir, mais les monstres lui barrent la route !"},
+       {6,
+        "<IF_SING VAL_1>Un monstre approche : <M_NAME1> !<ELSE_>Des monstres approchent : <VAL_1> <M_NAME1> !<ENDIF_>"},
+       {7, "Des monstres approchent : <VAL_1> <M_NAME1> et <VAL_2> <M_NAME2> !"},
+       {9, "Des monstres approchent : <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> et d'autres !"},
+       {11, "<ACTOR> surprend les monstres !"},
+       {14, "Les monstres attaquent par surprise !"}}));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
   CfgBinWriter results;
   for (const auto& [id, text] : Texts{{1, "Victoire !"},

@@ -363,6 +363,17 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t command_cursor() const { return command_cursor_; }
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
+  // The player's quest book, whose followed quests run their scripts at the
+  // victory, and the battle's quest setting, which its defeat records keep.
+  void set_quests(std::shared_ptr<const QuestBook> book, std::uint8_t setting = 0) {
+    core_.quests = std::move(book);
+    quest_setting_ = setting;
+  }
+  std::uint8_t special_kills() const { return core_.special_kills; }
+  // The turns played told, naming `noun`, below 1000 turns and below `limit` (0: none).
+  void say_turns(std::uint16_t limit, const Noun& noun) {
+    menu_say([&](Rules& r) { battle::say_turns(r, limit, noun); });
+  }
   // Simple poison of the party, the hero's first: carried in and read at the end.
   void set_poisoned(const std::vector<bool>& flags) override;
   // The companions' tactics (none keeps the battle's own) and back rows, by party place.
@@ -587,6 +598,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Results and requests.
   Winnings won_;
   std::vector<Defeat> defeats_;
+  std::uint8_t quest_setting_ = 0;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
   std::size_t sounds_taken_ = 0;

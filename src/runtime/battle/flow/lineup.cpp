@@ -400,22 +400,30 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   for (const Foe& foe : core.state.foes) b->bodies_.foes.push_back(Body{foe.motion, 0, true, 1, false, foe.home});
   b->bodies_.party[who::hero()] = Body{"start", 0, true, 1, false, {0, 0, 4.5F}};
 
-  // The opening page: the foes gathered by name in order of first appearance.
-  std::vector<std::pair<std::size_t, std::int64_t>> name_groups;  // (first foe, count)
-  for (std::size_t i = 0; i < core.state.foes.size(); ++i) {
-    const auto same = std::find_if(name_groups.begin(), name_groups.end(), [&](const auto& g) {
-      return core.state.foes[g.first].plain_name == core.state.foes[i].plain_name;
-    });
-    if (same == name_groups.end())
-      name_groups.emplace_back(i, 1);
-    else
-      ++same->second;
+  // The opening page: the foes gathered by name in order of first
+  // appearance, each group the monster's noun counting its foes; the counts
+  // of the first two groups are its numbers.
+  std::vector<Noun> met;
+  std::vector<std::string_view> met_names;
+  for (const Foe& foe : core.state.foes) {
+    const auto same = std::find(met_names.begin(), met_names.end(), foe.plain_name);
+    if (same != met_names.end()) {
+      Noun& group = met[static_cast<std::size_t>(same - met_names.begin())];
+      group.count = group.count == UINT32_MAX ? group.count : group.count + 1;
+      continue;
+    }
+    met_names.push_back(foe.plain_name);
+    const auto info = b->species_.find(foe.species);
+    met.push_back(info != b->species_.end() ? info->second.noun : Noun::proper(foe.plain_name, true));
+    met.back().count = 1;
   }
   core.events.push_back(ev::Pause{0.6F});
-  const std::string_view opening = text_of(core.texts->strings, opening_text(name_groups.size()));
-  const std::optional<Who> first = name_groups.empty() ? std::nullopt : std::optional<Who>(who::foe(0));
-  const std::int64_t count = name_groups.empty() ? 0 : name_groups[0].second;
-  const std::string page = b->wording_->render(opening, Speech{first, std::nullopt, count, std::nullopt}, core);
+  const std::string_view opening = text_of(core.texts->strings, opening_text(met.size()));
+  Speech speech;
+  speech.value = met.empty() ? 0 : met[0].count;
+  speech.more[0] = met.size() < 2 ? 0 : met[1].count;
+  speech.groups = met;
+  const std::string page = b->wording_->render(opening, speech, core);
   core.events.push_back(ev::Message{page});
   return b;
 }

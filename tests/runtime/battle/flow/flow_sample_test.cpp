@@ -40,7 +40,7 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
   auto battle = Battle::encounter(data, groups, test::hero_fighter(), std::move(setup));
   ASSERT_TRUE(battle) << battle.error().to_string();
   const std::string opening = std::get<ev::Message>((*battle)->core().events.back()).text;
-  EXPECT_EQ(opening, "Un monstre approche !");
+  EXPECT_EQ(opening, "Des monstres approchent : 3 gluants !") << "the group named and counted";
   EXPECT_EQ((*battle)->core().state.foes.at(2).name, "gluant C");
   // The gluants stage their blows with their own show, read with the battle.
   EXPECT_TRUE((*battle)->has_model(1));

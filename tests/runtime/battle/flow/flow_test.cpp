@@ -153,9 +153,11 @@ TEST(BattleConstruction, OpeningPage) {
     std::vector<FoeGroup> groups;
     std::string_view text;
   };
-  const std::vector<Row> rows{{{{12, 3}}, "One group a=Foe0 v=3"},
-                              {{{12, 1}, {40, 2}}, "Two groups a=Foe0 v=1"},
-                              {{{12, 1}, {40, 1}, {12, 1}}, "Two groups a=Foe0 v=2"}};
+  // The page names the groups by their monsters' nouns, each counting its
+  // foes, and takes the counts of the first two as its numbers.
+  const std::vector<Row> rows{{{{12, 3}}, "One group v=3 g=Ratx3"},
+                              {{{12, 1}, {40, 2}}, "Two groups v=1 g=Ratx1 g=Batx2 w=2,0,0"},
+                              {{{12, 1}, {40, 1}, {12, 1}}, "Two groups v=2 g=Ratx2 g=Batx1 w=1,0,0"}};
   for (const Row& row : rows) {
     std::vector<std::string> events;
     auto b = build(data, row.groups, fixture_setup(events, 1, false));
