@@ -831,8 +831,9 @@ TEST(BattleShared, TheTestGearChangeHappensOnce) {
     for (int frame = 0; frame < 600 && b->phase() != Phase::Waiting; ++frame) b->update({}, 1.0F / 30.0F);
     EXPECT_EQ(b->phase(), Phase::Waiting) << "the hero's order is given either way";
     EXPECT_EQ(b->weapon_changes().size(), hook ? 1U : 0U);
-    if (hook)
+    if (hook) {
       EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
+    }
   }
 }
 
