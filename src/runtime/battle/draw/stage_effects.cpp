@@ -79,6 +79,13 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
                            const FighterPosition& position, float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   const float scale = hero::hero_scale();
+  // Every effect the shows may start is read before it is needed; those
+  // that are not there are told to the battle.
+  for (const std::string& name : battle.known_effects()) {
+    if (loaded_.contains(name)) continue;
+    const Loaded& l = load(loader, name, battle.hooks().debug);
+    if (!l.puppet && !l.particles) missing_.push_back(name);
+  }
   const auto effects = battle.scene_effects().list();
   // Emitters of effects the battle has let go go with them.
   std::erase_if(running_, [&](const Running& r) {

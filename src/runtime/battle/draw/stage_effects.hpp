@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/assets.hpp"
@@ -47,6 +48,9 @@ class StageEffects {
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
   // After the battle: every effect goes.
   void clear();
+  // The effects the battle's shows name that have neither model nor
+  // particles, found since the last call: the battle plays its shows without them.
+  std::vector<std::string> take_missing() { return std::exchange(missing_, {}); }
 
   // Folders read so far, effects drawn with a model, and running emitters.
   std::size_t folders() const { return loaded_.size(); }
@@ -65,6 +69,7 @@ class StageEffects {
   const Loaded& load(scene::PuppetLoader& loader, const std::string& name, bool tell);
 
   std::map<std::string, Loaded, std::less<>> loaded_;
+  std::vector<std::string> missing_;
   std::vector<Running> running_;
   scene::SceneMeshes meshes_;
 };

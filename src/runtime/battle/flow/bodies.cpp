@@ -168,15 +168,7 @@ class Battle::ShowStageOf final : public ShowStage {
     if (Body* body_of = body(w); body_of != nullptr && !who::is_foe(w) && std::isfinite(facing))
       body_of->facing = facing;
   }
-  void set_motion(const Who& w, std::string_view name, bool once) override {
-    Body* body_of = body(w);
-    if (body_of == nullptr) return;
-    // A fallen foe keeps falling.
-    if (who::is_foe(w) && body_of->gone) return;
-    body_of->motion = std::string(name);
-    body_of->time = 0;
-    body_of->once = once;
-  }
+  void set_motion(const Who& w, std::string_view name, bool once) override { b_.set_motion(w, name, once); }
   float motion_seconds(const Who& w) const override {
     const Body* body_of = body(w);
     return body_of != nullptr ? b_.motion_ticks(w, body_of->motion) / FRAMES_PER_SECOND : MISSING_MOTION_SECONDS;
@@ -213,7 +205,9 @@ class Battle::ShowStageOf final : public ShowStage {
     return b_.revealed_ < static_cast<float>(total);
   }
   SceneEffects* effects() override { return &b_.effects_; }
-  bool effect_loaded(std::string_view name) const override { return b_.motions_.known_effects().contains(name); }
+  bool effect_loaded(std::string_view name) const override { return b_.motions_.effect_loaded(name); }
+  std::optional<std::string> effect_path(std::int64_t id) const override { return b_.effect_path(id); }
+  void set_displaced(bool displaced) override { b_.displaced_ = displaced; }
   std::optional<SpecialModel>* special() override { return &b_.special_; }
   SceneLight* light() override { return &b_.light_; }
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
@@ -227,6 +221,42 @@ class Battle::ShowStageOf final : public ShowStage {
 
   Battle& b_;
 };
+
+void Battle::set_motion(const Who& w, std::string_view name, bool once) {
+  Body* body = bodies_.find(w);
+  if (body == nullptr) return;
+  // A fallen foe keeps falling.
+  if (who::is_foe(w) && body->gone) return;
+  std::string motion(name);
+  // The hero and the companions cast with the first casting motion their models have.
+  if (motion == "magic" && (who::is_hero(w) || who::is_mate(w)))
+    for (const std::string_view cast : {"magic", "magic1", "magic_in"})
+      if (motions_.party_has(cast)) {
+        motion = cast;
+        break;
+      }
+  body->motion = std::move(motion);
+  body->time = 0;
+  body->once = once;
+}
+
+void Battle::reset_formation() {
+  displaced_ = false;
+  for (const Who& w : party())
+    if (Body* body = bodies_.find(w)) {
+      body->position = home_of(w);
+      body->facing = FACING_FOES;
+    }
+  for (std::size_t i = 0; i < bodies_.foes.size() && i < core_.state.foes.size(); ++i)
+    bodies_.foes[i].position = core_.state.foes[i].home;
+}
+
+std::optional<std::string> Battle::effect_path(std::int64_t id) const {
+  if (const auto it = effect_paths_.find(id); it != effect_paths_.end()) return it->second;
+  return status_effect_file(id);
+}
+
+void Battle::set_missing_effect(std::string name) { motions_.set_missing(std::move(name)); }
 
 std::optional<hero::HeroBody> Battle::hero_body() const {
   const auto body = bodies_.party.find(who::hero());
@@ -284,6 +314,14 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
     apply(ev::Motion{actor, "magic", true, false});
     return;
   }
+  if (hooks_.debug) {
+    const auto loaded = std::count_if(show->effects.begin(), show->effects.end(),
+                                      [&](const std::string& name) { return motions_.effect_loaded(name); });
+    diag(fmt::format("combat : script ({} commandes, effets chargés {}/{})", show->commands.size(), loaded,
+                     show->effects.size()));
+  }
+  // Fighters a show left lined up or face to face stand at their places again.
+  if (displaced_) reset_formation();
   show_homes_.clear();
   for (const auto& [w, body] : bodies_.party) show_homes_[w] = body.position;
   for (std::size_t i = 0; i < bodies_.foes.size(); ++i)

@@ -200,7 +200,7 @@ float Battle::stand_height(const Who& who) const {
 }
 
 void Battle::status_effect(const Who& who, std::uint32_t id) {
-  auto file = status_effect_file(id);
+  auto file = effect_path(id);
   if (!file) return;
   // A foe's mark stands halfway up its model and in front of it by half its
   // size (foes are all of size 1: their records give none); the party's at
@@ -267,7 +267,9 @@ void Battle::apply(const BattleEvent& event) {
         if constexpr (std::is_same_v<E, ev::Clear>) {
           lines_.clear();
           revealed_ = 0;
-          // A new action: the camera glides back from the last one's shot.
+          // A new action: fighters a show left away from their places are back there,
+          if (displaced_) reset_formation();
+          // and the camera glides back from the last one's shot.
           end_show_camera();
           // Each action starts at the ordinary pace.
           apply_tempo(ev::Tempo{ev::tempo::BLEND, 1.0F, TEMPO_RETURN_MS, 0});
@@ -284,9 +286,7 @@ void Battle::apply(const BattleEvent& event) {
             body = &bodies_.party[e.who];
           }
           if (body == nullptr) return;
-          body->motion = e.name;
-          body->time = 0;
-          body->once = !e.loop;
+          set_motion(e.who, e.name, !e.loop);
           // A waited motion holds the queue for its own length, 1.5 s at most.
           if (e.wait) wait_ = std::min(motion_ticks(e.who, e.name) / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
         } else if constexpr (std::is_same_v<E, ev::Fade>) {

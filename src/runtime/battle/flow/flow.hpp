@@ -429,8 +429,19 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   Place home_of(const Who& who) const;
   bool menu_hold() const { return menu_hold_; }
   // The effect models the battle's shows name (and the built-in status
-  // effects): a show starts only these.
+  // effects): a show starts only these, once the stage has found them.
   const std::set<std::string, std::less<>>& known_effects() const { return motions_.known_effects(); }
+  // An effect model the stage found no file for: the shows play on without it.
+  void set_missing_effect(std::string name);
+  // The effect model of number `id` that a fighter's effect mark plays: the
+  // battle's own table first, then the built-in status effects.
+  std::optional<std::string> effect_path(std::int64_t id) const;
+  // A fighter takes motion `name` from its start, played once or looping;
+  // the hero's and a companion's "magic" is the first casting motion their
+  // models have of "magic", "magic1" and "magic_in".
+  void set_motion(const Who& who, std::string_view name, bool once);
+  // Every fighter back at its place, the party facing the foes.
+  void reset_formation();
   // The lengths of the fighters' motions in ticks of 17 ms, as their models
   // play them: the party's by motion name, the foes' by species. A motion
   // not given lasts DEFAULT_MOTION_TICKS.
@@ -620,6 +631,10 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::set<std::uint32_t> shows_sought_;
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
+  // A show left fighters away from their places (lined up, face to face).
+  bool displaced_ = false;
+  // The effects the battle plays by number (its fighters' effect marks).
+  std::map<std::int64_t, std::string> effect_paths_;
   std::map<Who, Place> show_homes_;
   SceneEffects effects_;
   std::optional<SpecialModel> special_;

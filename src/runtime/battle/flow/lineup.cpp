@@ -378,6 +378,10 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     ++letter;
   }
 
+  // The effects the fighters' marks play by number: the battle's common ones.
+  for (const std::int64_t id : {1, 2, 3, 27, 25, 34, 35, 36, 14, 31, 26, 32})
+    if (auto file = status_effect_file(id)) b->effect_paths_.emplace(id, std::move(*file));
+
   core.state.hero = std::move(hero);
   b->add_weapon_params(core.state.hero.gear);
   core.state.party = {who::hero()};

@@ -446,7 +446,7 @@ void ShowRun::start_effect(ShowStage& stage, Args args) {
   if (const auto it = effect_names_.find(number); it != effect_names_.end())
     name = it->second;
   else
-    name = status_effect_file(number);
+    name = stage.effect_path(number);
   if (!name || !stage.effect_loaded(*name)) return;
   const std::string part = text_at(args, 2).value_or("");
   const std::uint64_t serial = effects->start(*name, part, TiedPlace{actor_, {}});
@@ -512,6 +512,8 @@ std::string ShowRun::dressed(const ShowStage& stage, const Who& w, const std::st
 }
 
 void ShowRun::go_home(ShowStage& stage, bool walk) {
+  // Walking home, the fighters are on their way back to their places.
+  if (!walk) stage.set_displaced(false);
   std::vector<Who> all = stage.party();
   for (const Who& f : stage.foes(false)) all.push_back(f);
   for (const Who& w : all) {
@@ -548,6 +550,7 @@ void ShowRun::line_up(ShowStage& stage) {
   const std::vector<float> xs = foe_row(widths);
   for (std::size_t i = 0; i < foes.size(); ++i)
     stage.place(foes[i], {xs[i], height_at(stage, xs[i], FOE_ROW_Z), FOE_ROW_Z});
+  stage.set_displaced(true);
 }
 
 void ShowRun::meet(ShowStage& stage, bool turn) {
@@ -567,6 +570,7 @@ void ShowRun::meet(ShowStage& stage, bool turn) {
   if (!places) return;
   stage.place(actor_, places->first);
   stage.place(target, places->second);
+  stage.set_displaced(true);
   if (turn) {
     const float ux = to[0] - from[0];
     const float uz = to[2] - from[2];

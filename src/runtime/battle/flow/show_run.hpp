@@ -22,6 +22,7 @@
 #include "runtime/battle/flow/camera.hpp"
 #include "runtime/battle/flow/scene_effects.hpp"
 #include "runtime/battle/flow/show.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 #include "runtime/battle/flow/staging.hpp"
 #include "runtime/battle/state/who.hpp"
 
@@ -92,6 +93,10 @@ class ShowStage {
   virtual SceneEffects* effects() { return nullptr; }
   // Whether effect model `name` ("….chr") can be started.
   virtual bool effect_loaded(std::string_view /*name*/) const { return false; }
+  // The effect model of a number the show has not named (the battle's own, then the built-in ones).
+  virtual std::optional<std::string> effect_path(std::int64_t id) const { return status_effect_file(id); }
+  // The fighters stand away from their places (the show lined them up or set them face to face), or not.
+  virtual void set_displaced(bool /*displaced*/) {}
   virtual std::optional<SpecialModel>* special() { return nullptr; }
   virtual SceneLight* light() { return nullptr; }
   // The battle's menus wait (false) or open when the turn is played (true).
