@@ -273,6 +273,9 @@ void Battle::take_event_shot(const ev::Camera& shot) {
   // The shot lasts the action: the next one starts from the view before it.
   if (!camera_before_) camera_before_ = camera_;
   take_shot(camera_, ShotCast{stage, shot.actor, targets}, shot.shot, 0.0F, 1.8F);
+  // From there the camera follows the actor to its target.
+  camera_.to_orbit();
+  camera_.subject = shot.actor;
 }
 
 bool Battle::advance_show(float dt) {

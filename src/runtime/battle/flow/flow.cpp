@@ -12,6 +12,7 @@
 #include "core/utf8.hpp"
 #include "runtime/battle/flow/condition.hpp"
 #include "runtime/battle/flow/flow_detail.hpp"
+#include "runtime/battle/flow/menu_presets.hpp"
 #include "runtime/battle/flow/menus.hpp"
 #include "runtime/battle/flow/show_camera.hpp"
 #include "runtime/battle/flow/show_names.hpp"
@@ -55,6 +56,7 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
     slow_.span_ms = std::max(slow_.span_ms - ms, 0.0F);
     dt *= slow_.factor;
   }
+  follow_subject(dt);
   camera_.step(dt);
   bodies_.advance(dt, core_, motions_);
   bodies_.travel(dt);
@@ -112,17 +114,12 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
 
 void Battle::frame_menus() {
   if (phase_ == Phase::Playing || phase_ == Phase::Over) {
-    menu_aim_.reset();
+    menus_framed_ = false;
     return;
   }
-  // While orders are given the camera shows the foes, the one being picked
-  // in the middle; it moves only when the foe picked changes.
-  std::optional<std::uint64_t> aimed;
-  if (phase_ == Phase::FoeTarget) aimed = foe_cursor_;
-  if (menu_aim_ && *menu_aim_ == aimed) return;
-  menu_aim_ = aimed;
+  // The camera is placed once when the menus open, and stays while orders are given.
+  if (std::exchange(menus_framed_, true)) return;
   const std::vector<std::uint64_t> standing = living_foes();
-  if (aimed && std::find(standing.begin(), standing.end(), *aimed) == standing.end()) aimed.reset();
   std::vector<Vec3> party_places;
   for (const Who& w : party())
     if (bodies_.find(w) != nullptr) party_places.push_back(home_of(w));
@@ -132,9 +129,45 @@ void Battle::frame_menus() {
     if (i < core_.state.foes.size()) foe_places.push_back(core_.state.foes[i].home);
     tallest = std::max(tallest, stand_height(who::foe(i)));
   }
-  std::optional<Vec3> at;
-  if (aimed && *aimed < core_.state.foes.size()) at = core_.state.foes[*aimed].home;
-  menu_view(camera_, MenuFraming{party_places, foe_places, at, tallest > 0.0F ? tallest * 0.5F : FOE_HEIGHT * 0.5F});
+  menu_view(camera_, MenuFraming{party_places, foe_places, tallest > 0.0F ? tallest * 0.5F : FOE_HEIGHT * 0.5F});
+  // A foe with a view of its own: the camera stands where its preset puts it.
+  std::vector<std::uint32_t> species;
+  for (const Foe& foe : core_.state.foes) species.push_back(foe.species);
+  Lcg draws(camera_.scene_rng);
+  if (const auto preset = menu_preset(menu_presets(), species, [&] { return draws.fraction(); })) {
+    camera_.free_eye = true;
+    camera_.eye = preset->eye;
+    camera_.target = preset->target;
+  }
+}
+
+Battle::Framing Battle::framing(const Who& who) const {
+  // The look point at the fighter's middle, the view's angle and reach kept.
+  Framing f{camera_.target, camera_.orbit_angle, camera_.orbit_height, camera_.orbit_distance};
+  if (const Body* body = bodies_.find(who)) {
+    f.target = body->position;
+    f.target[1] += who::is_foe(who) ? stand_height(who) * 0.5F : PARTY_MIDDLE;
+  }
+  return f;
+}
+
+void Battle::follow_subject(float dt) {
+  const float k = dt * 30.0F;
+  if (camera_.subject) {
+    const Framing want = framing(*camera_.subject);
+    const float near = 1.0F - std::pow(0.95F, k);
+    const float far = 1.0F - std::pow(0.98F, k);
+    for (std::size_t i = 0; i < 3; ++i) camera_.target[i] += (want.target[i] - camera_.target[i]) * near;
+    camera_.orbit_angle = wrap_angle(camera_.orbit_angle + wrap_angle(want.angle - camera_.orbit_angle) * near);
+    camera_.orbit_height += (want.height - camera_.orbit_height) * far;
+    camera_.orbit_distance += (want.distance - camera_.orbit_distance) * far;
+  }
+  // The camera's rig stands where its fighter stands, turned as it faces.
+  if (camera_.aim)
+    if (const Body* body = bodies_.find(*camera_.aim)) {
+      camera_.rig_offset = body->position;
+      camera_.rig_yaw = who::is_foe(*camera_.aim) ? 0.0F : body->facing;
+    }
 }
 
 float Battle::TempoBlend::current() const {

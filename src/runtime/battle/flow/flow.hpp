@@ -524,10 +524,24 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
   void play_hit(const HitCue& cue);
-  // The menus' camera: on the standing foes, on the one the player picks.
+  // The menus' camera, placed once when they open: on the standing foes, or
+  // where the preset of a foe's species puts it.
   void frame_menus();
-  // The camera shot a blow asks for, of its actor and target.
+  // The camera shot a blow asks for, of its actor and target: the camera
+  // then follows the actor.
   void take_event_shot(const ev::Camera& shot);
+  // The view the camera wants of a fighter it follows: its look point on
+  // the fighter's middle, the angle, height and distance as they are.
+  struct Framing {
+    Vec3 target{};
+    float angle = 0;
+    float height = 0;
+    float distance = 0;
+  };
+  Framing framing(const Who& who) const;
+  // Each frame: the camera eases toward the framing of its subject, and its
+  // rig follows the fighter it aims with.
+  void follow_subject(float dt);
   // A built-in status effect on a fighter (an effect mark of the rules).
   void status_effect(const Who& who, std::uint32_t id);
   // The show under way plays its frame: true while it holds the event queue.
@@ -653,8 +667,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   MotionBook motions_;
   std::map<std::uint32_t, float> foe_heights_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
-  // What the menus' camera shows: the foe picked, or none for them all; none outside the menus.
-  std::optional<std::optional<std::uint64_t>> menu_aim_;
+  // The menus' camera is placed for the menus now open.
+  bool menus_framed_ = false;
   TurnCopies copies_;
 };
 

@@ -215,9 +215,8 @@ TEST(BattleCameraIdle, TheWideViewCirclesTheParty) {
 }
 
 // While orders are given the camera looks from behind the party, over its
-// heads, at the foes: all of them, or the one the player is picking, in
-// the middle of the view; it holds still.
-TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
+// heads, at the foes, all of them in the middle of the view; it holds still.
+TEST(BattleCameraMenus, TheMenusShowTheFoes) {
   const std::vector<Vec3> party{{-0.85F, 0.0F, 4.5F}, {0.85F, 0.0F, 4.5F}};
   const std::vector<Vec3> foes{{-3.897F, 0.0F, -2.25F}, {0.0F, 0.0F, -4.5F}, {3.897F, 0.0F, -2.25F}};
   // Where the sight from the eye to the look point passes over the party's row.
@@ -225,38 +224,31 @@ TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
     const float t = (v.eye[2] - 4.5F) / (v.eye[2] - v.target[2]);
     return v.eye[1] + (v.target[1] - v.eye[1]) * t;
   };
-  struct Case {
-    const char* what;
-    std::optional<Vec3> aimed;
-    Vec3 look;
-  };
-  for (const Case& c : {Case{"the whole row", std::nullopt, {0.0F, 0.5F, -3.0F}},
-                        Case{"the foe picked", foes[0], {foes[0][0], 0.5F, foes[0][2]}}}) {
+  {
     BattleCamera cam = BattleCamera::opening(3);
     cam.idle_spin = true;
-    menu_view(cam, MenuFraming{party, foes, c.aimed, 0.5F});
+    menu_view(cam, MenuFraming{party, foes, 0.5F});
     const CameraView v = cam.view();
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(v.target[k], c.look[k], 1e-4F) << c.what;
-    EXPECT_GT(v.eye[2], 4.5F) << c.what << ": behind the party";
-    EXPECT_GE(over_party(v), 1.6F + 0.4F - 1e-3F) << c.what << ": over the party's heads";
-    EXPECT_FALSE(cam.idle_spin) << c.what;
-    EXPECT_TRUE(cam.smoothing) << c.what << ": the view glides there";
-    if (!c.aimed) {
-      // Every foe within the view's narrowest half angle across.
-      const float axis = std::atan2(v.target[0] - v.eye[0], v.target[2] - v.eye[2]);
-      for (const Vec3& f : foes)
-        EXPECT_LE(std::abs(wrap_angle(std::atan2(f[0] - v.eye[0], f[2] - v.eye[2]) - axis)), std::atan(0.35F)) << f[0];
-    }
+    const Vec3 look{0.0F, 0.5F, -3.0F};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(v.target[k], look[k], 1e-4F);
+    EXPECT_GT(v.eye[2], 4.5F) << "behind the party";
+    EXPECT_GE(over_party(v), 1.6F + 0.4F - 1e-3F) << "over the party's heads";
+    EXPECT_FALSE(cam.idle_spin);
+    EXPECT_TRUE(cam.smoothing) << "the view glides there";
+    // Every foe within the view's narrowest half angle across.
+    const float axis = std::atan2(v.target[0] - v.eye[0], v.target[2] - v.eye[2]);
+    for (const Vec3& f : foes)
+      EXPECT_LE(std::abs(wrap_angle(std::atan2(f[0] - v.eye[0], f[2] - v.eye[2]) - axis)), std::atan(0.35F)) << f[0];
   }
   // A row too wide for the stage: the eye stays over it.
   const std::vector<Vec3> wide{{-12.0F, 0.0F, -4.5F}, {12.0F, 0.0F, -4.5F}};
   BattleCamera cam = BattleCamera::opening(3);
-  menu_view(cam, MenuFraming{party, wide, std::nullopt, 0.5F});
+  menu_view(cam, MenuFraming{party, wide, 0.5F});
   const Vec3 eye = orbit_eye(cam);
   EXPECT_LE(std::hypot(eye[0], eye[2]), 16.5F + 1e-3F);
 
-  // In a battle: the top menu shows the foes, picking a foe turns the view
-  // to it, going back shows them all again; the view holds still meanwhile.
+  // In a battle: the camera is placed when the top menu opens and stays
+  // there through the menus, picking a foe or going back alike.
   FixtureData data;
   std::vector<std::string> events;
   auto battle = build(data, {{12, 3}}, fixture_setup(events, 7, false));
@@ -267,20 +259,18 @@ TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
   const float mean_z =
       (battle->foe_body(0).position[2] + battle->foe_body(1).position[2] + battle->foe_body(2).position[2]) / 3.0F;
   EXPECT_NEAR(look()[2], mean_z, 1e-4F);
-  const float yaw = battle->camera().orbit_angle;
+  const CameraView placed = battle->camera().view();
   battle->update({}, DT);
-  EXPECT_EQ(battle->camera().orbit_angle, yaw) << "no turning";
   battle->update({.confirm = true}, DT);  // Combattre
   battle->update({.confirm = true}, DT);  // Attaquer
   ASSERT_EQ(battle->view().phase, Phase::FoeTarget);
   battle->update({.down = true}, DT);
-  EXPECT_NEAR(look()[0], battle->foe_body(1).position[0], 1e-4F);
-  EXPECT_NEAR(look()[2], battle->foe_body(1).position[2], 1e-4F);
   battle->update({.cancel = true}, DT);
   ASSERT_EQ(battle->view().phase, Phase::Command);
-  EXPECT_NEAR(look()[2], mean_z, 1e-4F);
+  EXPECT_EQ(battle->camera().view(), placed) << "set once, it holds still";
 
-  // A blow's shot lasts its action: the next action starts from the view before it.
+  // A blow's shot lasts its action: the camera follows the actor from the
+  // shot, and the next action starts from the view before it.
   auto shot = build(data, {{12, 1}}, fixture_setup(events, 7, false));
   ASSERT_TRUE(shot);
   auto& queue = shot->core().events;
@@ -289,11 +279,63 @@ TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
   queue.push_back(ev::Clear{});
   const Vec3 opening = shot->camera().target;
   shot->update({}, 0.0F);
-  EXPECT_EQ(shot->camera().rig_offset, shot->foe_body(0).position) << "on the foe";
+  EXPECT_EQ(shot->camera().subject, who::hero()) << "following the hero";
+  EXPECT_NEAR(shot->camera().view().target[2], shot->foe_body(0).position[2] + 0.0F, 1.5F) << "on the foe";
   shot->update({}, 0.0F);
-  EXPECT_EQ(shot->camera().rig_offset, (Vec3{})) << "back";
+  EXPECT_EQ(shot->camera().subject, std::nullopt) << "back";
   EXPECT_EQ(shot->camera().target, opening);
   EXPECT_TRUE(shot->camera().smoothing) << "gliding there";
+}
+
+// The camera follows the fighter it is given: after a blow's shot its look
+// point eases after the actor as it runs to the foe; a show that stands the
+// camera on a fighter carries it along wherever that fighter goes.
+TEST(BattleCameraFollows, TheSubjectAndTheAimFrameByFrame) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(b);
+  auto& queue = b->core().events;
+  queue.clear();
+  const Vec3 to{0.0F, 0.0F, -3.0F};
+  queue.push_back(ev::Camera{who::hero(), 3, who::foe(0)});
+  queue.push_back(ev::Move{who::hero(), to, 1.0F});
+  queue.push_back(ev::Pause{3.0F});
+  const auto gap = [&] {
+    const Vec3 t = b->camera().target;
+    const Vec3 p = b->find_party_body(who::hero())->position;
+    return std::hypot(t[0] - p[0], t[1] - (p[1] + 0.8F), t[2] - p[2]);
+  };
+  b->update({}, DT);
+  ASSERT_EQ(b->camera().subject, who::hero());
+  float last = gap();
+  for (int frame = 0; frame < 60; ++frame) {
+    b->update({}, DT);
+    EXPECT_LE(gap(), last + 0.3F) << frame << ": it keeps up with the run";
+    last = gap();
+  }
+  EXPECT_LT(gap(), 0.5F) << "the look point has caught up with the hero";
+
+  // A show standing the camera on its actor (command 39), who then steps to the foe.
+  auto show = std::make_shared<const Show>(
+      test::show_of({show_command(39, {show_int(7)}), show_command(5, {show_int(0), show_int(1000)}),
+                     show_command(8, {show_real(600.0F)}), show_command(11)}));
+  auto moved = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(moved);
+  moved->core().events.clear();
+  moved->core().events.push_back(ev::Effect{who::hero(), {{who::foe(0), 0}}, show});
+  moved->update({}, DT);  // the show starts
+  moved->update({}, DT);  // its first commands
+  ASSERT_EQ(moved->camera().aim, who::hero());
+  // Each frame the rig stands where the fighter stood when the frame began.
+  bool went = false;
+  for (int frame = 0; frame < 15; ++frame) {
+    const Vec3 at = moved->find_party_body(who::hero())->position;
+    moved->update({}, DT);
+    went = went || at[2] < 4.0F;
+    EXPECT_EQ(moved->camera().rig_offset, at) << frame;
+  }
+  EXPECT_TRUE(went) << "the hero stepped toward the foe";
 }
 
 // The hero's plain blows as the battle plays them, by the motion class of

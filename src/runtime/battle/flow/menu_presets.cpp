@@ -1,0 +1,50 @@
+#include "runtime/battle/flow/menu_presets.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumo::battle {
+
+namespace {
+
+// Rows: species, eye (x, y, z), target (x, y, z). The foes stand on the
+// stage's far side (one alone at (0, 0, -4.5)), the party on the near side
+// at z = 4.5.
+constexpr std::array<MenuPreset, 7> PRESETS{{
+    {257, {0.0F, 1.06F, 2.27F}, {0.0F, 1.08F, 0.0F}},
+    {262, {0.0F, 2.71F, 9.26F}, {0.0F, 3.27F, 0.0F}},
+    // The sample's wolf, alone, in a pair or beside a bat, and with the
+    // packmate its call brings: from over the party's left shoulder, wide
+    // enough for the whole row of the foes.
+    {15, {-3.2F, 3.1F, 10.0F}, {0.3F, 0.5F, -3.1F}},
+    // The sample's stone golem, the grotto's boss: low in front of it and
+    // to its right, looking up at it.
+    {20, {1.9F, 0.9F, 2.6F}, {-0.2F, 1.25F, -4.5F}},
+    // Three views of one great foe.
+    {277, {1.46F, 2.24F, -0.41F}, {-0.03F, 2.87F, -2.40F}},
+    {277, {-1.46F, 2.24F, -0.41F}, {0.03F, 2.87F, -2.40F}},
+    {277, {0.0F, 1.6F, 0.6F}, {0.0F, 2.9F, -2.40F}},
+}};
+
+}  // namespace
+
+std::span<const MenuPreset> menu_presets() { return PRESETS; }
+
+std::optional<MenuPreset> menu_preset(std::span<const MenuPreset> table, std::span<const std::uint32_t> species,
+                                      const std::function<float()>& draw) {
+  const auto found = std::find_if(table.begin(), table.end(), [&](const MenuPreset& row) {
+    return std::find(species.begin(), species.end(), row.species) != species.end();
+  });
+  if (found == table.end()) return std::nullopt;
+  auto at = static_cast<std::size_t>(found - table.begin());
+  const std::size_t first_alternative =
+      table.size() >= MENU_PRESET_ALTERNATIVES ? table.size() - MENU_PRESET_ALTERNATIVES : 0;
+  if (at >= first_alternative && draw) {
+    const float f = draw();
+    const auto pick = std::isfinite(f) ? static_cast<std::size_t>(std::max(f * 3.0F, 0.0F)) % 3 : 0;
+    at = std::min(at + pick, table.size() - 1);
+  }
+  return table[at];
+}
+
+}  // namespace lumo::battle
