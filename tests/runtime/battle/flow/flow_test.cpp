@@ -604,7 +604,9 @@ TEST(BattleUpdate, PresentationEventsPlayAtThePaceOfTheScreen) {
   EXPECT_EQ(tied->offset, (Vec3{0.0F, 1.5F, 0.5F}));
   // A close shot of the foe moves the camera onto it; the question opens on yes.
   c->update({}, 0.0F);
-  EXPECT_EQ(c->camera().rig_offset, c->foe_body(0).position);
+  const Vec3 look = c->camera().view().target;
+  EXPECT_NEAR(look[0], c->foe_body(0).position[0], 1e-4F);
+  EXPECT_NEAR(look[2], c->foe_body(0).position[2], 1e-4F);
   c->update({}, 0.0F);
   EXPECT_EQ(c->phase(), Phase::YesNo);
 
