@@ -98,7 +98,7 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
     for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
     if (!finite(at)) continue;
     const float angle = effect_angle(e.place);
-    const glm::mat4 world = party_matrix(at, std::isfinite(angle) ? angle : 0.0F, scale);
+    const glm::mat4 world = party_matrix(at, std::isfinite(angle) ? angle : 0.0F, scale * e.scale);
     if (l.puppet && !e.cut) {
       const auto motion = l.puppet->motion(e.part);
       const float frame = motion_frame(e.age * TICKS_PER_SECOND, motion ? motion->speed : DEFAULT_MOTION_SPEED);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -523,7 +524,21 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   class ShowStageOf;
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
-  void play_hit(const HitCue& cue);
+  // A hit cue of the show under way plays as a step of its own at its own
+  // moments of the show's clock (the cue's four times: effect, sound, hit,
+  // then a tail before the next step): the effect at the target, the sound,
+  // then the hit itself.
+  struct ScriptStep {
+    HitCue cue;
+    float elapsed = 0;  // ms
+    bool effect_done = false;
+    bool sound_done = false;
+    bool hit_done = false;
+  };
+  // The front step plays `ms` more (at most MAX_SHOW_STEP_MS a frame); true while steps remain.
+  bool play_step(float ms, bool commands_over);
+  void step_effect(const HitCue& cue);
+  void step_hit(const HitCue& cue);
   // The menus' camera, placed once when they open: on the standing foes, or
   // where the preset of a foe's species puts it.
   void frame_menus();
@@ -645,6 +660,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::set<std::uint32_t> shows_sought_;
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
+  std::deque<ScriptStep> steps_;
   // A show left fighters away from their places (lined up, face to face).
   bool displaced_ = false;
   // The effects the battle plays by number (its fighters' effect marks).

@@ -35,10 +35,12 @@ float effect_angle(const EffectPlace& place) {
   return 0.0F;
 }
 
-std::uint64_t SceneEffects::start(std::string name, std::string part, EffectPlace place) {
+std::uint64_t SceneEffects::start(std::string name, std::string part, EffectPlace place, float scale) {
   const std::uint64_t serial = ++counter_;
   if (effects_.size() >= MAX_SCENE_EFFECTS) effects_.erase(effects_.begin());
-  effects_.push_back(SceneEffect{serial, std::move(name), std::move(part), std::move(place)});
+  SceneEffect effect{serial, std::move(name), std::move(part), std::move(place)};
+  effect.scale = std::isfinite(scale) && scale > 0.0F ? scale : 1.0F;
+  effects_.push_back(std::move(effect));
   return serial;
 }
 

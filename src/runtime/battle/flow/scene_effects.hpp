@@ -56,6 +56,7 @@ struct SceneEffect {
   bool alive = true;
   bool finished = false;
   bool cut = false;
+  float scale = 1;  // times the fighters' scale
 };
 
 // A fighter's position (its feet) and facing as the effects read them.
@@ -71,7 +72,7 @@ float effect_angle(const EffectPlace& place);
 class SceneEffects {
  public:
   // Starts an effect and gives its serial; the oldest goes when MAX_SCENE_EFFECTS run.
-  std::uint64_t start(std::string name, std::string part, EffectPlace place);
+  std::uint64_t start(std::string name, std::string part, EffectPlace place, float scale = 1.0F);
   SceneEffect* find(std::uint64_t serial);
   const SceneEffect* find(std::uint64_t serial) const;
   void cut(std::uint64_t serial);

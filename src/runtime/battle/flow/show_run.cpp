@@ -267,7 +267,8 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
     case 67: {
       const SceneEffects* effects = stage.effects();
       effect_clock_ += dt_ms;
-      if (effects != nullptr && effects->playing() && effect_clock_ <= EFFECT_WAIT_MS) return ShowStep::Retry;
+      if (((effects != nullptr && effects->playing()) || stage.hits_pending()) && effect_clock_ <= EFFECT_WAIT_MS)
+        return ShowStep::Retry;
       effect_clock_ = 0;
       break;
     }

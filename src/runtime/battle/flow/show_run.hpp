@@ -87,6 +87,8 @@ class ShowStage {
   virtual void set_hidden(const Who& who, bool hidden) = 0;
   // Whether the message window still has lines to show.
   virtual bool lines_pending() const = 0;
+  // Whether hit cues queued by the show have yet to play.
+  virtual bool hits_pending() const { return false; }
 
   // What the show sets going besides the fighters; a stage without them
   // shows none (null).

@@ -3,6 +3,7 @@
 // show played from its event, and a missing show told once.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -112,7 +113,7 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_NEAR(static_cast<float>(*numbered) * DT, 2.0F * DT + 0.7F * 20.0F * 0.017F, 1.5F * DT);
   EXPECT_EQ(battle->show(), nullptr);
   EXPECT_EQ(battle->view().lines.front(), "after");
-  EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 31}));
+  EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 30})) << "a blow on a foe";
   // After the show the camera glides away from the chase, and once the
   // menus open it settles on the foe and holds still.
   for (int i = 0; i < 300; ++i) battle->update({}, DT);
@@ -125,8 +126,64 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_EQ(battle->camera().chases, 1U);
   // The field hears the hit through the hand-over, once.
   const std::vector<hero::BattleEffect> heard = battle->take_sounds();
-  EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 31}), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 30}), heard.end());
   EXPECT_TRUE(battle->take_sounds().empty());
+}
+
+// A show's hits play as steps at their own moments of its clock: the
+// effect first, then the sound of the show's hit bank, then the hit with
+// its sound by kind, its flinch and its shake; each step after the one
+// before and its tail. Without an effect of its own a blow's hit shows its
+// spark (the critical's for a critical).
+TEST(BattleShows, TheHitsOfAShowPlayAtTheirMoments) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 2}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  auto& queue = battle->core().events;
+  queue.clear();
+  // Effect at 100 ms, sound at 200 ms, hit at 300 ms, a tail of 100 ms; a shake of 0.1 for 400 ms.
+  auto show = std::make_shared<const Show>(test::show_of({
+      show_command(71, {show_int(7)}),
+      show_command(55, {show_int(0), show_int(12)}),
+      show_command(64, {show_real(100.0F)}),
+      show_command(72, {show_real(200.0F)}),
+      show_command(65, {show_real(300.0F)}),
+      show_command(63, {show_real(100.0F)}),
+      show_command(80, {show_real(0.1F), show_real(400.0F)}),
+      show_command(62),
+      show_command(11),
+  }));
+  queue.push_back(ev::Effect{who::hero(), {{who::foe(0), 1}, {who::foe(1), 2}}, show});
+  queue.push_back(ev::Message{"after"});
+  battle->update({}, DT);  // the show starts
+  std::map<std::string, int> first;
+  const auto note = [&](const std::string& what, int frame) { first.try_emplace(what, frame); };
+  for (int frame = 1; frame < 90 && battle->view().lines.empty(); ++frame) {
+    const std::size_t sounds = battle->sounds().size();
+    const std::size_t effects = battle->scene_effects().started();
+    battle->update({}, DT);
+    for (std::size_t k = sounds; k < battle->sounds().size(); ++k)
+      note(fmt::format("sound {} {}", battle->sounds()[k].first, battle->sounds()[k].second), frame);
+    if (battle->scene_effects().started() > effects) note(battle->scene_effects().list().back().name, frame);
+    if (battle->foe_body(0).motion == "damage") note("flinch", frame);
+    if (battle->foe_body(1).motion == "sake") note("dodge", frame);
+    if (battle->camera().shake_left > 0) note("shake", frame);
+  }
+  // The hits are queued on the show's first frame, whose clock is then at
+  // 33 ms: 100 ms on the third frame, 200 ms on the sixth, 300 ms on the ninth.
+  EXPECT_EQ(first["bin/btarc.nsarc/eb0010.chr"], 3) << "the critical's spark";
+  EXPECT_EQ(first["sound 7 12"], 6);
+  EXPECT_EQ(first["sound 101 38"], 9) << "a critical on a foe";
+  EXPECT_EQ(first["flinch"], 9);
+  EXPECT_EQ(first["shake"], 9);
+  // The second target's step starts on the frame after the first one's
+  // tail is over (400 ms, the twelfth frame): its hit eight frames later.
+  EXPECT_EQ(first["sound 101 55"], 21) << "a dodge on a foe";
+  EXPECT_EQ(first["dodge"], 21);
+  EXPECT_EQ(first.count("bin/btarc.nsarc/eb0000.chr"), 0U) << "no spark where nothing landed";
+  EXPECT_EQ(battle->show(), nullptr) << "the show lasts until its last step is played";
+  ASSERT_FALSE(battle->view().lines.empty());
 }
 
 // A show that dresses its actor in a character's motions plays that
