@@ -196,13 +196,17 @@ std::shared_ptr<Puppet> Puppet::load_with(PuppetLoader& loader, std::string_view
   return p;
 }
 
-std::shared_ptr<Puppet> Puppet::load_monster(PuppetLoader& loader, std::string_view rel) {
+std::string Puppet::monster_folder(std::string_view rel) {
   std::string name = model_name(rel);
   if (name.ends_with(".mon")) name.resize(name.size() - 4);
-  const std::string stem_path = fmt::format("pack_crv/enemy.gp2/{}.mon/{}", name, name);
-  auto p = load(loader, fmt::format("{}.cchr", stem_path));
+  return fmt::format("pack_crv/enemy.gp2/{}.mon/{}.cchr", name, name);
+}
+
+std::shared_ptr<Puppet> Puppet::load_monster(PuppetLoader& loader, std::string_view rel) {
+  const std::string folder = monster_folder(rel);
+  auto p = load(loader, folder);
   if (!p) return nullptr;
-  p->add_anims(loader.assets, fmt::format("{}.cmot", stem_path));
+  p->add_anims(loader.assets, fmt::format("{}.cmot", std::string_view(folder).substr(0, folder.size() - 5)));
   p->monster = true;
   return p;
 }

@@ -471,6 +471,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
 
+  // The species whose monster records the battle has read: its foes' and
+  // those they can call, in increasing order.
+  std::vector<std::uint32_t> species_met() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& [species, info] : species_) out.push_back(species);
+    return out;
+  }
   // A newcomer of a species whose monster record the battle has read (the
   // foes', those they can call, and those `load_pending` read), none for another.
   std::optional<FoeProfile> foe_profile(std::uint32_t species) const override;
