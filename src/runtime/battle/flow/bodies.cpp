@@ -210,6 +210,15 @@ class Battle::ShowStageOf final : public ShowStage {
   std::optional<std::string> effect_path(std::int64_t id) const override { return b_.effect_path(id); }
   void set_displaced(bool displaced) override { b_.displaced_ = displaced; }
   std::optional<SpecialModel>* special() override { return &b_.special_; }
+  std::optional<float> special_progress() const override {
+    const auto& special = b_.special_;
+    if (!special || special->motion.empty()) return std::nullopt;
+    // A cut-in's rig knows its motion's length; another special model's motion lasts SPECIAL_MOTION_FRAMES.
+    float ticks = SPECIAL_MOTION_FRAMES;
+    if (const auto& rig = b_.cut_rig_; rig && rig->model == special->model && rig->motion == special->motion)
+      ticks = rig->length / std::max(rig->speed, 0.01F);
+    return ticks > 0.0F ? std::clamp(special->time / ticks, 0.0F, 1.0F) : 1.0F;
+  }
   SceneLight* light() override { return &b_.light_; }
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
   bool motion_folder_known(std::string_view name) const override { return b_.chara_lent(name); }
@@ -285,6 +294,17 @@ bool Battle::advance_show(float dt) {
   show_->advance(stage, camera_, dt);
   const bool stepping = play_step(dt * 1000.0F, show_->over());
   if (!show_->over() || stepping) return true;
+  // A cut-in's view ends the run as a free eye where it stood.
+  if (camera_.fixed) {
+    const CameraView at = camera_.fixed_view;
+    reset_camera(camera_);
+    camera_.free_eye = true;
+    camera_.eye = at.eye;
+    camera_.target = at.target;
+    camera_.rig_offset = {};
+    camera_.rig_yaw = 0;
+  }
+  cut_rig_.reset();
   show_.reset();
   show_homes_.clear();
   end_show_camera();

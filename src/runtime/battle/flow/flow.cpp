@@ -57,12 +57,12 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
     dt *= slow_.factor;
   }
   follow_subject(dt);
+  cut_in(dt);
   camera_.step(dt);
   bodies_.advance(dt, core_, motions_);
   bodies_.travel(dt);
   effects_.advance(dt);
   light_.advance(dt);
-  if (special_ && !special_->motion.empty()) special_->time += dt * FRAMES_PER_SECOND;
   clock_ += dt;
   std::size_t total = 0;
   for (const std::string& line : lines_) total += characters(line);
@@ -168,6 +168,34 @@ void Battle::follow_subject(float dt) {
       camera_.rig_offset = body->position;
       camera_.rig_yaw = who::is_foe(*camera_.aim) ? 0.0F : body->facing;
     }
+}
+
+void Battle::cut_in(float dt) {
+  if (!special_ || special_->motion.empty()) return;
+  special_->time += dt * FRAMES_PER_SECOND;
+  const bool rigged = cut_rig_ && cut_rig_->model == special_->model && cut_rig_->motion == special_->motion;
+  if (!rigged) return;
+  // The rig's motion holds its last frame.
+  const float speed = std::isfinite(cut_rig_->speed) && cut_rig_->speed > 0.0F ? cut_rig_->speed : 1.0F;
+  const float length = std::isfinite(cut_rig_->length) ? std::max(cut_rig_->length, 0.0F) : 0.0F;
+  special_->time = std::clamp(special_->time, 0.0F, length / speed);
+  // Carried to where its fighter stands (the show's actor without one), turned as it faces.
+  const std::optional<Who> at = special_->anchor ? special_->anchor
+                                : show_          ? std::optional(show_->actor())
+                                                 : std::nullopt;
+  const Body* body = at ? bodies_.find(*at) : nullptr;
+  const Vec3 base = body != nullptr ? body->position : Vec3{};
+  const float facing = body != nullptr && !who::is_foe(*at) ? body->facing : 0.0F;
+  const float c = std::cos(facing);
+  const float s = std::sin(facing);
+  const auto carried = [&](const Vec3& p) {
+    return Vec3{c * p[0] + s * p[2] + base[0], p[1] + base[1], c * p[2] - s * p[0] + base[2]};
+  };
+  const CameraView view{carried(cut_rig_->eye), carried(cut_rig_->target)};
+  const auto finite = [](const Vec3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
+  if (!finite(view.eye) || !finite(view.target)) return;
+  camera_.fixed = true;
+  camera_.fixed_view = view;
 }
 
 float Battle::TempoBlend::current() const {

@@ -405,6 +405,21 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // menus are held (a show's command 119).
   const SceneEffects& scene_effects() const { return effects_; }
   const std::optional<SpecialModel>& special_model() const { return special_; }
+  // A cut-in's rig as the stage poses it: the special model and motion it
+  // was posed for, the motion's length (frames) and speed (frames per tick
+  // of 17 ms), and its two camera joints (the eye, then the point looked
+  // at) in the rig's own space at the characters' scale. While the special
+  // model plays that motion, the joints, carried to where its fighter stands
+  // and as it faces, are the camera's view.
+  struct CutRig {
+    std::string model;
+    std::string motion;
+    float length = 0;
+    float speed = 1;
+    Vec3 eye{};
+    Vec3 target{};
+  };
+  void set_cut_rig(std::optional<CutRig> rig) { cut_rig_ = std::move(rig); }
   const SceneLight& scene_light() const { return light_; }
   // The test variables the battle was built with.
   const BattleHooks& hooks() const { return hooks_; }
@@ -564,6 +579,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Each frame: the camera eases toward the framing of its subject, and its
   // rig follows the fighter it aims with.
   void follow_subject(float dt);
+  // Each frame: the special model's motion runs on; a cut-in's camera joints
+  // hold the camera's view.
+  void cut_in(float dt);
   // A built-in status effect on a fighter (an effect mark of the rules).
   void status_effect(const Who& who, std::uint32_t id);
   // The show under way plays its frame: true while it holds the event queue.
@@ -675,6 +693,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::map<Who, Place> show_homes_;
   SceneEffects effects_;
   std::optional<SpecialModel> special_;
+  std::optional<CutRig> cut_rig_;
   SceneLight light_;
   TempoBlend tempo_;
   SlowMotion slow_;

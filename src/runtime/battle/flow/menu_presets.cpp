@@ -16,7 +16,7 @@ constexpr std::array<MenuPreset, 7> PRESETS{{
     // The sample's wolf, alone, in a pair or beside a bat, and with the
     // packmate its call brings: from over the party's left shoulder, wide
     // enough for the whole row of the foes.
-    {15, {-3.2F, 3.1F, 10.0F}, {0.3F, 0.5F, -3.1F}},
+    {15, {-2.6F, 2.7F, 8.2F}, {0.3F, 0.5F, -3.3F}},
     // The sample's stone golem, the grotto's boss: low in front of it and
     // to its right, looking up at it.
     {20, {1.9F, 0.9F, 2.6F}, {-0.2F, 1.25F, -4.5F}},

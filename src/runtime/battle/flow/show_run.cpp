@@ -314,9 +314,7 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
     case 26: {
       if (motion_started_) return ShowStep::Retry;
       if (int_arg(args, 0, 7) == 25) {
-        const auto* special = stage.special();
-        if (special != nullptr && *special && !(*special)->motion.empty() &&
-            (*special)->time / SPECIAL_MOTION_FRAMES < fraction_arg(args, 1, 1.0F))
+        if (const auto progress = stage.special_progress(); progress && *progress < fraction_arg(args, 1, 1.0F))
           return ShowStep::Retry;
         break;
       }

@@ -100,6 +100,8 @@ class ShowStage {
   // The fighters stand away from their places (the show lined them up or set them face to face), or not.
   virtual void set_displaced(bool /*displaced*/) {}
   virtual std::optional<SpecialModel>* special() { return nullptr; }
+  // How far the special model's motion has got (0 to 1); none without one playing.
+  virtual std::optional<float> special_progress() const { return std::nullopt; }
   virtual SceneLight* light() { return nullptr; }
   // The battle's menus wait (false) or open when the turn is played (true).
   virtual void set_menu_hold(bool /*hold*/) {}

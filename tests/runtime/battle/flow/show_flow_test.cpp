@@ -186,6 +186,54 @@ TEST(BattleShows, TheHitsOfAShowPlayAtTheirMoments) {
   ASSERT_FALSE(battle->view().lines.empty());
 }
 
+// A cut-in: the show brings its rig (a special character model) to the
+// actor and plays the rig's camera motion. While it plays, the rig's two
+// camera joints, carried to where the actor stands and as it faces, are
+// the camera's view; the motion holds its last frame, and at the end of
+// the run the camera glides back from where the cut-in left it.
+TEST(BattleShows, ACutInsCameraJointsAreTheView) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  auto& queue = battle->core().events;
+  queue.clear();
+  auto show = std::make_shared<const Show>(test::show_of({
+      show_command(34, {show_text("ms07_a")}),
+      show_command(39, {show_int(7)}),
+      show_command(3, {show_int(25), show_text("0")}),
+      show_command(26, {show_int(25), show_int(1000)}),
+      show_command(35),
+      show_command(11),
+  }));
+  queue.push_back(ev::Effect{who::hero(), {{who::foe(0), 0}}, show});
+  queue.push_back(ev::Pause{2.0F});
+  // The rig as the stage poses it: 30 frames of 2 a tick, the eye 2 in front of its fighter and 1 up, looking 1 up.
+  battle->set_cut_rig(Battle::CutRig{"ms07_a", "0", 30.0F, 2.0F, {0.0F, 1.0F, 2.0F}, {0.0F, 1.0F, 0.0F}});
+  battle->update({}, DT);  // the show starts
+  battle->update({}, DT);  // the rig comes and plays
+  battle->update({}, DT);  // its joints hold the camera
+  const Vec3 hero = battle->find_party_body(who::hero())->position;
+  ASSERT_TRUE(battle->camera().fixed);
+  // The hero faces the foes (π): the rig's front is toward them.
+  const CameraView want{{hero[0], hero[1] + 1.0F, hero[2] - 2.0F}, {hero[0], hero[1] + 1.0F, hero[2]}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(battle->view().eye.eye[k], want.eye[k], 1e-4F) << k;
+    EXPECT_NEAR(battle->view().eye.target[k], want.target[k], 1e-4F) << k;
+  }
+  // The motion lasts 15 ticks (30 frames at 2 a tick): the show goes on after it.
+  int frames = 0;
+  while (battle->show() != nullptr && frames < 60) {
+    battle->update({}, DT);
+    ++frames;
+  }
+  EXPECT_LT(frames, 15) << "the wait for the rig's motion ends with it";
+  EXPECT_FALSE(battle->camera().fixed);
+  // From there the camera glides back to where it stood before the show.
+  EXPECT_TRUE(battle->camera().smoothing);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(battle->camera().smoothed_view.eye[k], want.eye[k], 1e-4F);
+}
+
 // A show that dresses its actor in a character's motions plays that
 // character's motion once the character's motions are lent, and its own
 // motion otherwise.
