@@ -365,7 +365,19 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
         b->missing_show(read, foe_show_path(foe_model_name(species)));
       actions.insert(actions.end(), info.actions.begin(), info.actions.end());
     }
+    // A foe with the default action: its show is the default one, unless the action has one of its own.
+    const bool has_default = std::find(actions.begin(), actions.end(), DEFAULT_ACTION) != actions.end();
     b->load_shows(data, actions);
+    if (has_default && !core.effects.contains(static_cast<std::int32_t>(DEFAULT_ACTION))) {
+      ShowRead read = data.default_show();
+      if (read && *read) {
+        b->motions_.know(**read);
+        core.effects.emplace(static_cast<std::int32_t>(DEFAULT_ACTION),
+                             std::make_shared<const Show>(std::move(**read)));
+      } else {
+        b->missing_show(read, std::string(DEFAULT_SHOW_PATH));
+      }
+    }
   }
   // Letters: a species met more than once names its foes "{} A", "{} B", ... in creation order.
   std::map<std::uint32_t, char> next_letter;

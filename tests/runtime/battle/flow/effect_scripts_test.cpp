@@ -68,6 +68,19 @@ TEST(EffectScripts, AMemberCastsWithTheCastingMotionItsModelHas) {
   EXPECT_EQ(b->foe_body(0).motion, "magic");
 }
 
+// A foe with the default action brings the default show for it, read with
+// the battle; a battle whose foes lack that action reads none.
+TEST(EffectScripts, TheDefaultActionsShow) {
+  FixtureData data;
+  data.defaults = test::show_of({test::show_command(11)});
+  std::vector<std::string> diag;
+  auto plain = built(data, diag, false);
+  EXPECT_FALSE(plain->core().effects.contains(161));
+  data.monsters[12].actions = {1, 161, 1, 1, 1, 1};
+  auto b = built(data, diag, false);
+  EXPECT_TRUE(b->core().effects.contains(161));
+}
+
 TEST(EffectScripts, TheMarksEffectsByNumber) {
   FixtureData data;
   std::vector<std::string> diag;
