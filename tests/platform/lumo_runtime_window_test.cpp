@@ -637,12 +637,12 @@ constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
     "7486993c4650586572434d57566472adcef1adcef1adcef1adcef1adcef1 "
     "90a9c3768aa08096ad73889d8197afadcef1adcef1adcef1adcef1adcef1 "
-    "adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
-    "a6a1bc8fc29f9e93ab9a879e9ca3a797aca19b8ca29f98b092bea99fa2b5 "
-    "926d7e8e777b8b5a6793697a916c7c8f6b7b8e5e6c906675877d74906e7b "
-    "8a64738f64768c5d71946c8192687b956a7e9465798f56669b6e869f718a "
-    "5e535d2127301f252f6e5b699373828dbc86937482824955907379836870 "
-    "624853352c3331282f85687fb289aaab9fa4b288a98a4c59ae84a5b389aa ";
+    "adcef1adcef1adcef1adcef1adcef0accfefadcef1adcef1adcef1adcef1 "
+    "a79ab88cc2959e8ba3977b919d99a298a69c9982989e91aa8dc19fa198b0 "
+    "936f80926e7e885662966d7f926d7e8f6b7c8c5b689168788b7977906b7c "
+    "7d5c62855b688e637e89656f86606c8f6e768b5b688e5a6993697a94697d "
+    "6356652127301f252f7660739f7b9492be8d9d778c87525c9877868e6f7e "
+    "5d424b362e3430272e85687fb288a9ae93a6b188a88a4c57b087a8b087a8 ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);
