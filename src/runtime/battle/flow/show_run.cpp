@@ -448,7 +448,7 @@ void ShowRun::start_effect(ShowStage& stage, Args args) {
     name = stage.effect_path(number);
   if (!name || !stage.effect_loaded(*name)) return;
   const std::string part = text_at(args, 2).value_or("");
-  const std::uint64_t serial = effects->start(*name, part, TiedPlace{actor_, {}});
+  const std::uint64_t serial = effects->start(*name, part, TiedPlace{actor_, {}}, 1.0F, true);
   slots_[slot < 27 ? 0 : static_cast<std::size_t>(slot - 26)] = std::pair<std::uint64_t, std::uint64_t>{1, serial};
 }
 

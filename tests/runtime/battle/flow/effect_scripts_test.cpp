@@ -88,6 +88,14 @@ TEST(EffectScripts, TheMarksEffectsByNumber) {
   EXPECT_EQ(b->effect_path(2), "bin/btarc.nsarc/eb0100.chr");
   EXPECT_EQ(b->effect_path(36), "effect/eb0011.chr");
   EXPECT_EQ(b->effect_path(4), std::nullopt);
+  // A mark's effect goes once it has played.
+  b->core().events.push_back(ev::Mark{who::foe(0), 2});
+  b->core().events.push_back(ev::Pause{2.0F});
+  b->update({}, 1.0F / 30.0F);
+  ASSERT_EQ(b->scene_effects().list().size(), 1U);
+  EXPECT_EQ(b->scene_effects().list().front().name, "bin/btarc.nsarc/eb0100.chr");
+  for (int frame = 0; frame < 20; ++frame) b->update({}, 1.0F / 30.0F);
+  EXPECT_TRUE(b->scene_effects().list().empty());
 }
 
 }  // namespace
