@@ -408,6 +408,8 @@ void Battle::apply(const BattleEvent& event) {
             *body = Body{"run", 0, false, body->fade, body->gone, body->position, body->facing};
           }
           if (e.to == home_of(e.who)) {
+            // The camera no longer follows a fighter on its way home: the blow's view holds.
+            if (camera_.subject == e.who) camera_.subject.reset();
             core_.events.push_front(ev::FaceFront{e.who});
             core_.events.push_front(ev::Motion{e.who, "stand", false, true});
           }
