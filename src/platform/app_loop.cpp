@@ -15,6 +15,7 @@
 #include "core/try.hpp"
 #include "platform/game_events.hpp"
 #include "platform/gamepads.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/net_starter.hpp"
@@ -41,6 +42,43 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* TITLE = "Lumora — Les gardiens de la voûte";
 constexpr std::uint32_t ICON_SIDE = 256;
+
+// The "--keys" items of frame `n` as the window's events: a key goes down on
+// its first frame and up before the frame after its last (releases first),
+// then the typed text, cut into events of whole characters.
+std::vector<SDL_Event> timed_key_events(const app::RunOptions& options, std::uint32_t n) {
+  std::vector<SDL_Event> events;
+  const auto key = [&](const app::KeyHold& k, bool down) {
+    const SDL_Scancode code = scancode_from_key(k.key);
+    if (code == SDL_SCANCODE_UNKNOWN) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    events.push_back(e);
+  };
+  for (const app::KeyHold& k : options.key_holds)
+    if (k.last < n && n - k.last == 1) key(k, false);
+  for (const app::KeyHold& k : options.key_holds)
+    if (k.first == n) key(k, true);
+  for (const app::Typed& t : options.typed) {
+    if (t.frame != n) continue;
+    std::string_view rest = t.text;
+    while (!rest.empty()) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      std::size_t take = std::min(rest.size(), sizeof(e.text.text) - 1);
+      // Never through a character: back to the start of the one that does not fit.
+      while (take < rest.size() && take > 0 && (static_cast<unsigned char>(rest[take]) & 0xC0U) == 0x80U) --take;
+      if (take == 0) break;
+      std::copy_n(rest.data(), take, e.text.text);
+      rest.remove_prefix(take);
+      events.push_back(e);
+    }
+  }
+  return events;
+}
 
 class App {
  public:
@@ -268,6 +306,8 @@ void App::game_frame(float dt) {
 
 void App::launcher_frame(float dt) {
   ++frame_;
+  // The timed keys and text reach the launcher as the window's own events do.
+  for (const SDL_Event& e : timed_key_events(options_, frame_)) launcher_->handle_event(&e);
   std::vector<input::Action> presses;
   for (const app::Press& p : options_.presses)
     if (p.frame == frame_ && p.action < input::ACTION_COUNT) presses.push_back(static_cast<input::Action>(p.action));

@@ -30,7 +30,7 @@ using launcher::Tone;
 constexpr ImU32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
 ImVec4 rgbv(int r, int g, int b) { return ImGui::ColorConvertU32ToFloat4(rgb(r, g, b)); }
 
-const ImVec4 ACCENT = rgbv(240, 180, 70);
+const ImVec4 ACCENT = rgbv(232, 182, 76);
 const ImVec4 MUTED = rgbv(150, 162, 194);
 const ImVec4 LIGHT = rgbv(231, 235, 247);
 const ImVec4 ERROR_TEXT = rgbv(228, 106, 106);
@@ -39,6 +39,9 @@ constexpr ImU32 CARD = rgb(20, 28, 50);
 constexpr ImU32 PAGE = rgb(12, 17, 32);
 constexpr ImU32 INACTIVE = rgb(48, 62, 100);
 constexpr ImU32 HIGHLIGHT = rgb(248, 208, 120);
+// The window's panels, one space for the arrows: they go from the tabs to the
+// page's buttons and fields as if nothing stood between.
+constexpr ImGuiWindowFlags NAV_ONE_WINDOW = ImGuiWindowFlags_NavFlattened;
 
 ImU32 tone_colour(Tone tone) {
   switch (tone) {
@@ -155,8 +158,12 @@ void typed_path_row(launcher::Launcher& model, const LauncherFonts& fonts) {
 
 void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
   if (model.compact()) {
+    // A short window: the ways to give the image first, where they are seen
+    // without scrolling.
     ImGui::Dummy(ImVec2(0, 4));
     pick_button(model, fonts);
+    ImGui::Dummy(ImVec2(0, 6));
+    typed_path_row(model, fonts);
     ImGui::Dummy(ImVec2(0, 6));
   }
   {
@@ -188,7 +195,7 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
     ImGui::Dummy(ImVec2(0, 12));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10.0f);
     ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
-    ImGui::BeginChild("depot", ImVec2(0, 130), true);
+    ImGui::BeginChild("depot", ImVec2(0, 130), true, NAV_ONE_WINDOW);
     if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
       ImGui::TextColored(MUTED, "%s", tr_c("Déposez la ROM sur cette fenêtre, ou"));
       ImGui::Dummy(ImVec2(0, 4));
@@ -198,8 +205,10 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
     ImGui::PopStyleColor();
     ImGui::PopStyleVar();
   }
-  ImGui::Dummy(ImVec2(0, 6));
-  typed_path_row(model, fonts);
+  if (!model.compact()) {
+    ImGui::Dummy(ImVec2(0, 6));
+    typed_path_row(model, fonts);
+  }
   if (model.extracted()) {
     ImGui::Dummy(ImVec2(0, 10));
     ImGui::TextColored(MUTED, "%s",
@@ -293,7 +302,7 @@ void import_page(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
-  ImGui::BeginChild("carte", ImVec2(0, 0), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::BeginChild("carte", ImVec2(0, 0), true, ImGuiWindowFlags_AlwaysUseWindowPadding | NAV_ONE_WINDOW);
   const auto& snapshot = model.import_snapshot();
   switch (launcher::import_card(snapshot)) {
     case launcher::ImportCard::Idle: idle_card(model, fonts); break;
@@ -363,7 +372,7 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
     const std::string line = config::format_named(config::tr("Manettes branchées : {pads}."), {{"pads", *pads}});
     ImGui::TextUnformatted(line.c_str());
   }
-  ImGui::BeginChild("touches", ImVec2(0, 0), false);
+  ImGui::BeginChild("touches", ImVec2(0, 0), false, NAV_ONE_WINDOW);
   const float column = std::max((ImGui::GetContentRegionAvail().x - 190.0f - 24.0f) / 2.0f, 160.0f);
   if (ImGui::BeginTable("actions", 3, ImGuiTableFlags_RowBg)) {
     ImGui::TableSetupColumn("action", ImGuiTableColumnFlags_WidthFixed, 190.0f);
@@ -443,7 +452,7 @@ void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PopStyleColor(2);
   ImGui::Dummy(ImVec2(0, 8));
 
-  ImGui::BeginChild("domaines", ImVec2(0, 0), false);
+  ImGui::BeginChild("domaines", ImVec2(0, 0), false, NAV_ONE_WINDOW);
   for (const auto& domain : progress->domains) {
     const auto share = launcher::domain_share(domain);
     // The French name is the section's identity, so its open state survives a language change.
@@ -732,7 +741,7 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PopStyleColor();
 
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
-  ImGui::BeginChild("entete", ImVec2(0, 90), false);
+  ImGui::BeginChild("entete", ImVec2(0, 90), false, NAV_ONE_WINDOW);
   ImGui::SetCursorPos(ImVec2(24, 14));
   ImGui::BeginGroup();
   header(model, fonts);
@@ -742,11 +751,11 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::Separator();
 
   const float footer = 40.0f;
-  ImGui::BeginChild("page", ImVec2(0, -footer), false);
+  ImGui::BeginChild("page", ImVec2(0, -footer), false, NAV_ONE_WINDOW);
   const float available = ImGui::GetContentRegionAvail().x;
   const float width = std::min(available, 980.0f);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - width) / 2);
-  ImGui::BeginChild("colonne", ImVec2(width, 0), false);
+  ImGui::BeginChild("colonne", ImVec2(width, 0), false, NAV_ONE_WINDOW);
   switch (model.tab()) {
     case launcher::Tab::Installation: import_page(model, fonts); break;
     case launcher::Tab::Keys: keys_page(model, fonts); break;

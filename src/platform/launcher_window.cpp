@@ -38,6 +38,9 @@ class WindowLauncher final : public LauncherView {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the window's layout is fixed: nothing to remember
     io.LogFilename = nullptr;
+    // The arrows move between the controls, Space and Enter press them: the
+    // window works from the keyboard alone.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     fonts_ = add_launcher_fonts(io);
     sdl_ = ImGui_ImplSDL2_InitForOpenGL(window_, gl);
     if (!sdl_) return std::unexpected(core::Error("lanceur : interface graphique indisponible (SDL)"));

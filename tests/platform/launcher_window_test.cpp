@@ -78,7 +78,7 @@ TEST(LauncherWindow, WithNoDataTheImportPageIsDrawn) {
   // The "ROM" entry of the step bar: the accent, as no image was chosen yet.
   bool accent = false;
   for (int y = 90; y < 200 && !accent; ++y) {
-    for (int x = 0; x < W / 5 && !accent; ++x) accent = pixel(x, y, H) == std::array<int, 3>{240, 180, 70};
+    for (int x = 0; x < W / 5 && !accent; ++x) accent = pixel(x, y, H) == std::array<int, 3>{232, 182, 76};
   }
   EXPECT_TRUE(accent);
 

@@ -96,8 +96,9 @@ class Launcher {
   // quotes around it are dropped, a leading "~/" is the home folder; an empty
   // line does nothing.
   void import_typed();
-  // Whether the typed line takes the keyboard now (the file dialog could not
-  // open); cleared when read.
+  // Whether the typed line takes the keyboard now (when the window opens, so
+  // that a player with a keyboard alone types the path at once, and when the
+  // file dialog could not open); cleared when read.
   bool take_typed_focus() { return std::exchange(focus_typed_, false); }
 
   // The key page.
@@ -171,7 +172,7 @@ class Launcher {
   std::optional<Progress> roadmap_;
   bool fonts_reset_ = false;
   std::string typed_path_;
-  bool focus_typed_ = false;
+  bool focus_typed_ = true;
 };
 
 // The path a player typed: blanks and one pair of matching quotes around it
