@@ -109,8 +109,19 @@ std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, st
   return sizes[static_cast<std::size_t>(p)];
 }
 
-std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty, bool pad) {
-  return input::hint_label(controls, action, pad, azerty);
+std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> SHORT{
+      {{"South", "A"}, {"East", "B"}, {"West", "X"}, {"North", "Y"}, {"LeftTrigger", "LB"}, {"RightTrigger", "RB"}}};
+  const auto keys = controls.keys_for(action);
+  const auto buttons = controls.buttons_for(action);
+  std::string pad;
+  if (!buttons.empty()) {
+    const auto it = std::find_if(SHORT.begin(), SHORT.end(), [&](const auto& p) { return p.first == buttons.front(); });
+    pad = it != SHORT.end() ? std::string(it->second) : std::string(input::button_label(buttons.front()));
+  }
+  if (keys.empty()) return buttons.empty() ? std::string("\u2014") : pad;
+  const std::string key = input::key_label(keys.front(), azerty);
+  return buttons.empty() ? key : fmt::format("{}/{}", key, pad);
 }
 
 core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDevice& gpu,

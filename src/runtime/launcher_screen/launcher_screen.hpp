@@ -174,9 +174,10 @@ inline constexpr std::size_t MOD_ACTIONS = 4;
 // first preset for a size that is none.
 std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, std::uint32_t height, int step);
 
-// The short key text of an action in the hint bar: its first pad button when
-// the pad is in use, else its first key (`input::hint_label`).
-std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty, bool pad);
+// The short key text of an action in the hint bar: its first key's label and
+// its first pad button's short name as "key/button", the one of them it has,
+// or "—" with neither.
+std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty);
 
 class LauncherScreen {
  public:

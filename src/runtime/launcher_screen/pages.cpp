@@ -592,9 +592,7 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
 }  // namespace
 
 std::vector<Hint> hints(const LauncherScreen& s) {
-  const auto key = [&](input::Action a) {
-    return binding_hint(s.controls, input::action_name(a), s.azerty, s.pad_in_use);
-  };
+  const auto key = [&](input::Action a) { return binding_hint(s.controls, input::action_name(a), s.azerty); };
   using input::Action;
   std::vector<Hint> out;
   if (s.tab == 1 && !s.tabs_focused && s.cursor[1] < 14) {

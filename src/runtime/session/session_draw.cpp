@@ -193,11 +193,7 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
       draw_title_pictures(sprites);
       const float phase = 1.5f * scene_time;
       if (phase - std::floor(phase) < 0.7f) {
-        // A pad's own Start button keeps the title's classic words; a keyboard or a remapped pad names its key.
-        const std::string key = input::hint_label(controls, "Start", pad_in_use);
-        const std::string line = pad_in_use && key == "Start"
-                                     ? std::string(config::tr("Appuyez sur START"))
-                                     : config::format_named(config::tr("Appuyez sur {key}"), {{"key", key}});
+        const std::string_view line = config::tr("Appuyez sur START");
         text(gpu, sprites, line, 12, WHITE, x0_ + 128.0f * k_, bottom[1] + 120.0f * k_, true);
       }
       break;

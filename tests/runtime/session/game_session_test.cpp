@@ -674,25 +674,19 @@ TEST(GameSessionDraw, TheVolumeBoxFollowsItsText) {
   EXPECT_EQ(box.color, (gfx::Color{0, 0, 0.1f, 0.4f}));
 }
 
-TEST(GameSessionDraw, TheTitleNamesTheStartKeyOfTheDeviceInUse) {
+TEST(GameSessionDraw, TheTitleSaysPressStartWhateverTheDevice) {
   Harness h;
   GameSession& s = h.start(1);
   s.fade = 0.0f;
   s.scene_time = 0.0f;
-  struct Case {
-    bool pad;
-    std::string_view line;
-  };
-  for (const Case c : {Case{false,
-                            "Appuyez sur Entr\xC3\xA9"
-                            "e"},
-                       Case{true, "Appuyez sur START"}}) {
-    s.pad_in_use = c.pad;
+  const std::string_view line = "Appuyez sur START";
+  for (const bool pad : {false, true}) {
+    s.pad_in_use = pad;
     const gfx::Frame f = s.draw(h.gpu, {});
-    ASSERT_EQ(f.sprites.size(), 3u) << c.line;
+    ASSERT_EQ(f.sprites.size(), 3u) << pad;
     // px(12) at scale 2: 24 pixels, the fake font's half a pixel size a code point.
-    const float width = std::ceil(static_cast<float>(core::code_points(c.line).size()) * 0.5f * 24);
-    EXPECT_EQ(f.sprites[2].texture->width, static_cast<std::uint32_t>(width)) << c.line;
+    const float width = std::ceil(static_cast<float>(core::code_points(line).size()) * 0.5f * 24);
+    EXPECT_EQ(f.sprites[2].texture->width, static_cast<std::uint32_t>(width)) << pad;
   }
 }
 
