@@ -591,8 +591,12 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
 
 }  // namespace
 
-std::vector<Hint> hints(const LauncherScreen& s) {
-  const auto key = [&](input::Action a) { return binding_hint(s.controls, input::action_name(a), s.azerty); };
+std::vector<Hint> hints(const LauncherScreen& s, bool one_device) {
+  const auto key = [&](input::Action a) {
+    const std::string_view action = input::action_name(a);
+    return one_device ? input::hint_label(s.controls, action, s.pad_in_use, s.azerty)
+                      : binding_hint(s.controls, action, s.azerty);
+  };
   using input::Action;
   std::vector<Hint> out;
   if (s.tab == 1 && !s.tabs_focused && s.cursor[1] < 14) {
@@ -626,7 +630,13 @@ void draw_hints(Painter& p, const LauncherScreen& s, Rect r) {
   }
   float x = r[0] + 10;
   const std::string back = tr("Retour");
-  for (const Hint& h : hints(s)) {
+  // Each key and its pad button; in a bar too narrow for the pairs, the one
+  // of the device in use.
+  std::vector<Hint> shown = hints(s);
+  float width = 10;
+  for (const Hint& h : shown) width += p.canvas.text_width(h.key, 1) + 4 + p.canvas.text_width(h.word, 1) + 12;
+  if (width > r[2]) shown = hints(s, true);
+  for (const Hint& h : shown) {
     const float left = x;
     x += p.canvas.text(h.key, x, y, 1, GOLD, Align::kLeft, 1.0f) + 4;
     x += p.canvas.text(h.word, x, y, 1, WHITE, Align::kLeft, 1.0f);

@@ -58,8 +58,10 @@ struct Hint {
 // and its gap of 6 units.
 float tab_names_width(const Painter& p);
 
-// The hint bar's list for the screen's tab and focus.
-std::vector<Hint> hints(const LauncherScreen& s);
+// The hint bar's list for the screen's tab and focus: each action's key and
+// pad button (`binding_hint`), or with `one_device` the name of the device in
+// use alone, for a bar too narrow for the pairs.
+std::vector<Hint> hints(const LauncherScreen& s, bool one_device = false);
 
 // A dialog box's height for its message lines and buttons.
 float dialog_height(std::size_t lines, std::size_t buttons, float line_height);

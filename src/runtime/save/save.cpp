@@ -108,10 +108,7 @@ core::Result<SaveData> parse(std::span<const std::uint8_t> bytes) {
 core::Result<SaveData> load() {
   const auto file = path();
   LUMO_TRY_ASSIGN(auto bytes, core::read_file(file, MAX_JOURNAL_BYTES));
-  auto data = parse(std::span<const std::uint8_t>(bytes));
-  // The reader's words alone would not say which journal is damaged.
-  if (!data) return std::unexpected(core::Error::format("{} : {}", text_of(file), data.error().message()));
-  return data;
+  return parse(std::span<const std::uint8_t>(bytes));
 }
 
 SaveData writable(SaveData data) {
@@ -161,15 +158,27 @@ core::Result<void> write_to(const std::filesystem::path& file, const SaveData& d
     return std::unexpected(
         core::Error::format("journal : le texte écrit ne se relit pas ({})", back.error().message()));
   if (!(*back == record)) return std::unexpected(core::Error("journal : le texte écrit ne se relit pas à l'identique"));
+  // The folders first: a failure there is the system's words alone.
+  if (const auto parent = file.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return std::unexpected(core::Error(ec.message()));
+  }
+  // A failure to write names the journal, over what went wrong.
+  const auto named = [&](core::Result<void> r) -> core::Result<void> {
+    if (!r) return std::unexpected(std::move(r.error()).context(text_of(file)));
+    return r;
+  };
   for (const char* kept : {"", ".bak", ".bad"}) {
     auto target = file;
     target += kept;
     core::remove_stale_temporaries(target);
   }
-  LUMO_TRY_ASSIGN(auto out, core::AtomicFile::create(file, text.size() + 1));
-  LUMO_TRY(keep_previous(file));
-  LUMO_TRY(out.write(text));
-  return out.commit();
+  auto out = core::AtomicFile::create(file, text.size() + 1);
+  if (!out) return named(std::unexpected(std::move(out.error())));
+  LUMO_TRY(named(keep_previous(file)));
+  LUMO_TRY(named(out->write(text)));
+  return named(out->commit());
 }
 
 core::Result<void> write(const SaveData& data) { return write_to(path(), data); }

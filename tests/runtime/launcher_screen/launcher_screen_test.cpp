@@ -613,8 +613,8 @@ TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
   } pages[] = {
       {0, 0, {"Empty slot", "New game or DS save", "Journals"}},
       {0, 1, {"Damaged journal"}},
-      {1, 0, {"Action", "Keyboard", "D-pad up", "Up arrow, W", "Keyboard: QWERTY"}},
-      {1, 4, {"A (bottom)", "Confirm (A)"}},
+      {1, 0, {"Action", "Keyboard", "Croix haut", "Up arrow, W", "Keyboard: QWERTY"}},
+      {1, 4, {"A (bas)", "Confirm (A)"}},
       {2, 0, {"Volume", "Window size", "Version", "Game folder"}},
       {3, 0, {}},
       {4, 0, {}},
@@ -631,6 +631,32 @@ TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
     for (const std::string& want : p.english) EXPECT_TRUE(rendered(want)) << "tab " << +p.tab << ": " << want;
   }
   config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// The hint bar names each action's key and pad button together; in a bar
+// too narrow for the pairs (the key page's five hints at 320 × 240), the
+// device in use alone.
+TEST_F(LauncherScreenTest, TheHintBarGivesTheKeyAndTheButtonWhereTheyFit) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  for (const auto& [w, h, pair] : {std::tuple{640u, 480u, true}, std::tuple{320u, 240u, false}}) {
+    gpu_.surface = {w, h};
+    auto screen = open();
+    screen->tab = 1;
+    screen->tabs_focused = false;
+    screen->textures.forget_texts(gpu_);
+    font_->rendered.clear();
+    step(*screen);
+    if (pair) {
+      EXPECT_TRUE(
+          rendered("Entr\xC3\xA9"
+                   "e/A"));
+      EXPECT_TRUE(
+          rendered("\xC3\x89"
+                   "chap/B"));
+      EXPECT_TRUE(rendered("Q/LB E/RB"));
+    }
+    EXPECT_EQ(rendered("Q E"), !pair) << w;  // the keyboard's names alone
+  }
 }
 
 // At 320 × 240 (scale 0.625, texts of one pixel size a line 19.2 units

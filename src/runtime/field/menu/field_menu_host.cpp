@@ -659,7 +659,8 @@ std::optional<std::string> unequip(Ctx& c, const party::command::Unequip& u) {
 std::optional<std::string> save_journal(Ctx& c) {
   const auto written = c.kit.write_journal(c.field.snapshot());
   if (written) return std::string(config::tr("Journal enregistré."));
-  return config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().to_string()}});
+  // The outermost words only: the journal's path when its file could not be written.
+  return config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().message()}});
 }
 
 // The cheat of a row stepped by `dir`, wrapping within its values.
