@@ -354,6 +354,11 @@ Result<void> read_alternative(std::size_t index, const Value* data, const Value&
     if constexpr (!std::is_empty_v<T>) {
       if (data == nullptr)
         return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
+      // A variant's fields are the variant's own, not a record of their own.
+      if constexpr (Described<T>) {
+        if (data->kind != Value::Kind::Object && data->kind != Value::Kind::Array)
+          return std::unexpected(invalid_type(*data, "struct variant"));
+      }
       if (auto r = read(*data, alt); !r) return r;
     } else {
       // A variant without data takes its bare name or {"Name": null}, nothing else.

@@ -98,8 +98,25 @@ bool secondary_button(const LauncherFonts& fonts, const char* text) {
   return clicked;
 }
 
+// A turning arc, `size` high, in the line.
+void spinner(float size, ImU32 colour) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float radius = size / 2 - 2;
+  const ImVec2 centre(at.x + size / 2, at.y + size / 2);
+  const auto start = static_cast<float>(ImGui::GetTime() * 6.0);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->PathArcTo(centre, radius, start, start + 4.5f, 24);
+  draw->PathStroke(colour, 0, std::max(2.0f, size / 8));
+  ImGui::Dummy(ImVec2(size, size));
+}
+
+// The default size of a spinner: the height of a line of text.
+float line_size() { return ImGui::GetTextLineHeight(); }
+
 void pick_button(launcher::Launcher& model, const LauncherFonts& fonts) {
   if (model.pick_pending()) {
+    spinner(line_size(), ImGui::ColorConvertFloat4ToU32(ACCENT));
+    ImGui::SameLine();
     ImGui::TextColored(MUTED, "%s", tr_c("Choix du fichier en cours…"));
     return;
   }
@@ -193,17 +210,32 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
   }
   if (!model.compact()) {
     ImGui::Dummy(ImVec2(0, 12));
+    // While files are dragged over the window: an accent border and a lit fill.
+    const bool hovering = model.hovering();
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10.0f);
-    ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
-    ImGui::BeginChild("depot", ImVec2(0, 130), true, NAV_ONE_WINDOW);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, hovering ? 2.0f : 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 24));
+    ImGui::PushStyleColor(ImGuiCol_Border, hovering ? ACCENT : ImGui::ColorConvertU32ToFloat4(INACTIVE));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, hovering ? rgbv(30, 40, 68) : ImVec4(0, 0, 0, 0));
+    ImGui::BeginChild("depot", ImVec2(0, 150), true, ImGuiWindowFlags_AlwaysUseWindowPadding | NAV_ONE_WINDOW);
+    const float column = ImGui::GetContentRegionAvail().x;
+    const auto centred = [&](float width) {
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (column - width) / 2));
+    };
     if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
-      ImGui::TextColored(MUTED, "%s", tr_c("Déposez la ROM sur cette fenêtre, ou"));
+      const char* line = tr_c(hovering ? "Relâchez pour importer" : "Déposez la ROM sur cette fenêtre, ou");
+      centred(ImGui::CalcTextSize(line).x);
+      ImGui::TextColored(MUTED, "%s", line);
       ImGui::Dummy(ImVec2(0, 4));
+    }
+    {
+      const FontScope font(fonts.button);
+      centred(std::max(220.0f, ImGui::CalcTextSize(tr_c("Choisir la ROM…")).x + 32.0f));
     }
     pick_button(model, fonts);
     ImGui::EndChild();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
   }
   if (!model.compact()) {
     ImGui::Dummy(ImVec2(0, 6));
@@ -220,9 +252,11 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
 
 void running_card(const launcher::ImportSnapshot& s, const LauncherFonts& fonts) {
   const auto rows = launcher::step_rows(s);
+  spinner(26.0f, ImGui::ColorConvertFloat4ToU32(ACCENT));
+  ImGui::SameLine();
   {
     const FontScope font(fonts.heading);
-    ImGui::TextColored(ACCENT, "%s", tr_c(rows[s.step == launcher::NO_STEP ? 0 : s.step].label));
+    ImGui::TextUnformatted(tr_c(rows[s.step == launcher::NO_STEP ? 0 : s.step].label));
   }
   if (!s.log.empty()) ImGui::TextColored(MUTED, "%s", s.log.back().c_str());
   ImGui::Dummy(ImVec2(0, 6));
@@ -250,6 +284,7 @@ void outcome_card(launcher::Launcher& model, const launcher::ImportSnapshot& s, 
       const FontScope font(fonts.title);
       ImGui::TextColored(SUCCESS, "%s", tr_c("Prêt à jouer"));
     }
+    if (!s.log.empty()) ImGui::TextColored(MUTED, "%s", s.log.back().c_str());
     ImGui::TextWrapped("%s", tr_c("Les assets du jeu sont extraits et les cinématiques converties. Bonne aventure !"));
     ImGui::Dummy(ImVec2(0, 8));
     if (primary_button(fonts, tr_c("Jouer"))) model.ask_play();
@@ -626,6 +661,10 @@ void update_strip(launcher::Launcher& model) {
     }
   }
   if (label != nullptr) ImGui::SameLine();
+  if (strip.spinner) {
+    spinner(line_size(), ImGui::ColorConvertFloat4ToU32(ACCENT));
+    ImGui::SameLine();
+  }
   const ImVec4 colour = strip.tone == launcher::UpdateStrip::Tone::Gold    ? GOLD
                         : strip.tone == launcher::UpdateStrip::Tone::Green ? SUCCESS
                                                                            : MUTED;

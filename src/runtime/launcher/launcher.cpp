@@ -221,6 +221,7 @@ void Launcher::start_import(RomFile rom) {
 
 void Launcher::update(const LauncherInput& input) {
   window_height_ = input.window_height;
+  hovering_ = input.hovering;
   gamepads_ = input.gamepads;
   capture_frame(input);
   if (pick_ != nullptr) {

@@ -52,6 +52,7 @@ struct LauncherContext {
 // What the platform saw this frame.
 struct LauncherInput {
   std::vector<std::filesystem::path> dropped;  // files dropped on the window, in order
+  bool hovering = false;                       // files dragged over the window now
   float window_height = 720.0f;
   std::vector<input::Key> keys_down;      // physical keys pressed this frame, in order
   Modifiers modifiers;                    // the modifier keys down now
@@ -141,6 +142,8 @@ class Launcher {
   const std::optional<std::filesystem::path>& rom() const { return rom_; }
   bool pick_pending() const { return pick_ != nullptr; }
   bool compact() const { return window_height_ < COMPACT_HEIGHT; }
+  // Files dragged over the window now: the drop zone says to let go.
+  bool hovering() const { return hovering_; }
   // The import's state this frame, when a job exists.
   const std::optional<ImportSnapshot>& import_snapshot() const { return snapshot_; }
   // Whether the game files are already extracted.
@@ -164,6 +167,7 @@ class Launcher {
   std::shared_ptr<ImportState> import_;
   std::optional<ImportSnapshot> snapshot_;
   float window_height_ = 720.0f;
+  bool hovering_ = false;
   bool play_ = false;
   std::optional<Capture> capture_;
   Modifiers held_;
