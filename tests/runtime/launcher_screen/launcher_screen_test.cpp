@@ -524,7 +524,8 @@ TEST_F(LauncherScreenTest, TheStatusPanelFitsALongNameAsTheRowsDo) {
 
 // At 320 × 240 the tab names do not fit beside the picture: the tab bar runs
 // over the whole width above it and every name is drawn whole, none cut; at
-// 640 × 480 the bar stands beside the picture, from x 192 units.
+// 640 × 480 the bar stands beside the picture, from x 192 units, in five
+// equal tabs.
 TEST_F(LauncherScreenTest, TabNamesAreWholeAt320By240) {
   const auto tab_zones = [](const LauncherScreen& screen) {
     std::vector<TouchZone> out;
@@ -550,10 +551,47 @@ TEST_F(LauncherScreenTest, TabNamesAreWholeAt320By240) {
     gpu_.surface = {640, 480};
     screen = open();
     step(*screen);
-    ASSERT_EQ(tab_zones(*screen).size(), 5u);
-    EXPECT_NEAR(tab_zones(*screen).front().x, 200 * 1.25f, 0.5f) << "beside the picture";
+    const auto wide = tab_zones(*screen);
+    ASSERT_EQ(wide.size(), 5u);
+    EXPECT_NEAR(wide.front().x, 200 * 1.25f, 0.5f) << "beside the picture";
+    // Where the names fit them, five equal tabs, the current one's gold bar
+    // from 10 units in, 12 units shorter than its tab.
+    for (const TouchZone& z : wide) EXPECT_NEAR(z.w, wide.front().w, 0.01f) << z.index;
+    const auto bar = std::find_if(screen->sprites().begin(), screen->sprites().end(), [](const gfx::Sprite& sp) {
+      return sp.color == gfx::Color{1.0f, 0.68f, 0.16f, 1.0f};
+    });
+    ASSERT_NE(bar, screen->sprites().end());
+    EXPECT_NEAR(bar->rect[0], wide.front().x + 10 * 1.25f, 0.5f);
+    EXPECT_NEAR(bar->rect[2], wide.front().w - 12 * 1.25f, 0.5f);
   }
   config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// The settings page's status panel: its labels at x0, each of the six
+// values at x0 + 0.45 tw, whatever the labels' lengths (scale 1.25 at 640 × 480).
+TEST_F(LauncherScreenTest, TheSettingsPanelPutsItsValuesAtFortyFivePerCent) {
+  gpu_.surface = {640, 480};
+  auto screen = open();
+  screen->tab = 2;
+  step(*screen);
+  constexpr float k = 1.25f;
+  const auto& sprites = screen->sprites();
+  // The panel's backdrop, one unit inside its frame, beside the page (x < 240).
+  const auto panel = std::find_if(sprites.begin(), sprites.end(), [](const gfx::Sprite& sp) {
+    return sp.color == gfx::Color{0, 0, 0.03f, 0.92f} && sp.rect[0] < 240 && sp.rect[1] > 150 && sp.rect[1] < 420;
+  });
+  ASSERT_NE(panel, sprites.end());
+  const float x0 = panel->rect[0] + 9 * k;
+  const float tw = panel->rect[2] + 2 * k - 20 * k;
+  std::size_t labels = 0;
+  std::size_t values = 0;
+  for (const gfx::Sprite& sp : sprites) {
+    if (sp.rect[1] < panel->rect[1] || sp.rect[1] > panel->rect[1] + panel->rect[3]) continue;
+    labels += std::abs(sp.rect[0] - x0) <= 1.0f;
+    values += std::abs(sp.rect[0] - (x0 + 0.45f * tw)) <= 1.0f;
+  }
+  EXPECT_EQ(values, 6u);
+  EXPECT_GE(labels, 6u);
 }
 
 // LUMO_SAVE naming what is no file of its own (a FIFO, a folder, a device,
