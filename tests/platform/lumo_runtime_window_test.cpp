@@ -446,7 +446,7 @@ TEST_F(LumoRuntimeWindow, ContinueOnADamagedJournalSaysWhyInTheTitleMenuAndStart
   const Image menu = shot({"--scene", "menu"}, "menu.png", 30);
   const auto r = run({"--scene", "continue", "--size", "640x480", "--screenshot", "continue.png", "--frames", "30"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("journal : saves/journal1.json : "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("journal : key must be a string at line 1 column 3"), std::string::npos) << r.err;
   const auto shown = lumo::gfx::read_png(dir() / "continue.png");
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->rgba.size(), menu.rgba.size());

@@ -78,7 +78,7 @@ TEST_F(MenuLanguage, NoFrenchInterfaceTextIsLeftInEnglish) {
   } pages[] = {
       {"main", "M", {"Items", "Gold", "Choose", "Close"}},
       {"status", "MDDCC", {"Status", "HP 1 / 1", "Attack 0", "Deftness 0", "Magical might 0", "Exp. 0"}},
-      {"equipment", "MDCC", {"Weapon", "Lv. 1", "Left Shift: Sort"}},
+      {"equipment", "MDCC", {"Weapon", "Lv. 1", "Y: Sort"}},
       {"bag", "MCUC", {"Bag", "Common items  (2)", "Maps  (1)"}},
       {"maps", "MCUCUUC", {"Treasure maps By state", "Floors: 4", "Treasures found:", "herbe  50%"}},
       {"map actions", "MCUCUUCC", {"Follow", "Discard", "Details", "Cancel"}},
