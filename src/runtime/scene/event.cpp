@@ -218,13 +218,4 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
   return {};
 }
 
-std::vector<Action> end_scene(const Triggers& triggers, Context ctx, Progress& progress, std::int32_t scene,
-                              std::int32_t answer) {
-  ctx.event = scene;
-  ctx.answer = answer;
-  const Record* r = triggers.find(kind::EVENT_END, ctx, progress);
-  if (!r) return {};
-  return Triggers::run(*r, progress);
-}
-
 }  // namespace lumo::scene

@@ -90,7 +90,11 @@ TEST(Scene, AnActorWalksAMessageShowsASoundPlaysAndTheSceneEndsMarked) {
                {3, stage(1, 0), stage(9, 0), kind::EVENT_END, {{8, 42, {}}, {104, 7, {}}, {119, 43, {}}}}};
   Context ctx;
   ctx.map = 3;
-  const auto actions = end_scene(t, ctx, run.progress, run.event.stage.info.id, run.event.stage.answer);
+  ctx.event = run.event.stage.info.id;
+  ctx.answer = run.event.stage.answer;
+  const Record* ended = t.find(kind::EVENT_END, ctx, run.progress);
+  ASSERT_NE(ended, nullptr);
+  const auto actions = Triggers::run(*ended, run.progress);
   EXPECT_EQ(run.progress.flags, std::set<std::int32_t>{7});
   EXPECT_EQ(actions, std::vector<Action>{action::Event{43}});
 }
