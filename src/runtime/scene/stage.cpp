@@ -341,15 +341,13 @@ void Message::advance(bool confirm, bool nav, std::int32_t& answer) {
     } else if (page + 1 < pages.size()) {
       ++page;
       shown = 0.0F;
-    } else if (!choice) {
+    } else if (choice) {
+      // The Confirm after the question's last page shows its Yes/No, on yes.
+      cursor = 0;
+    } else {
       closed = true;
     }
   }
-  // A question shows its Yes/No as soon as its last page is written out, on
-  // yes; the press that completed the page does not answer it.
-  if (choice && !cursor && !closed && page + 1 >= pages.size() &&
-      shown >= static_cast<float>(code_points(pages[std::min(page, pages.size() - 1)])))
-    cursor = 0;
   if (caption && time > 2.0F + *caption / 30.0F) closed = true;
 }
 

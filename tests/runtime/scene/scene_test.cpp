@@ -190,7 +190,10 @@ TEST(MessageWindow, PagesQuestionsAndEmptyTexts) {
   q.choice.emplace(std::vector<std::string>{"Bien."}, std::vector<std::string>{});
   q.advance(false, false, answer);
   EXPECT_FALSE(q.cursor) << "still typing";
-  q.advance(true, false, answer);  // completes the page, and the Yes/No shows on yes
+  q.advance(true, false, answer);  // completes the page
+  q.advance(false, true, answer);
+  EXPECT_FALSE(q.cursor) << "the question is written out; its Yes/No waits for a Confirm";
+  q.advance(true, false, answer);  // shows the Yes/No on yes
   ASSERT_EQ(q.cursor, 0);
   EXPECT_FALSE(q.closed);
   q.advance(true, true, answer);  // down and confirm in the same frame: no
