@@ -291,6 +291,33 @@ TEST(EngineTable, SoundHandlesAndStoryQueries) {
   EXPECT_EQ(run.sounds[15], (Sound{sound::HeldSe{100, 15, 15}}));
   EXPECT_EQ(run.sounds[16], (Sound{sound::StopHeldSe{3, 0}}));
   EXPECT_EQ(run.event.stage.outcome.chain, 1);
+
+  // Without a handle reference an effect is a plain one and takes no handle;
+  // negative track, fanfare and effect numbers are 0.
+  Sb2Writer plain;
+  plain.section(1, "cast");
+  plain.function("cast", 1)
+      .push_int(712)
+      .push_int(5)
+      .engine(2)
+      .push_int(712)
+      .push_int(6)
+      .push_ref(SCOPE_LOCAL, 0)
+      .engine(3)
+      .push_int(713)
+      .push_int(4)
+      .push_int(-9)
+      .engine(3)
+      .push_int(714)
+      .engine(1)
+      .push_int(720)
+      .push_int(-2)
+      .engine(2)
+      .ret();
+  SceneRun played(plain);
+  ASSERT_TRUE(played.step());
+  EXPECT_EQ(played.sounds,
+            (std::vector<Sound>{sound::Se{100, 5}, sound::HeldSe{100, 6, 0}, sound::Bgm{0}, sound::Fanfare{0}}));
 }
 
 }  // namespace
