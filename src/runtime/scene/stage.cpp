@@ -21,17 +21,15 @@ constexpr double NO_MOTION_FRAMES = 30.0;
 // The angle reached from `from` toward `to`: the shorter way, or always
 // increasing or decreasing.
 float towards(float from, float to, std::optional<bool> decreasing) {
+  if (!decreasing) return shortest(from, to);
   constexpr float TAU = 2.0F * std::numbers::pi_v<float>;
-  float d = std::fmod(to - from, TAU);
-  if (!decreasing) {
-    if (d > std::numbers::pi_v<float>) d -= TAU;
-    if (d < -std::numbers::pi_v<float>) d += TAU;
-  } else if (*decreasing) {
-    if (d > 0.0F) d -= TAU;
-  } else if (d < 0.0F) {
-    d += TAU;
-  }
-  return from + d;
+  // The turn within one revolution; a rounding gap short of a full turn is no turn.
+  const auto arc = [](float d) {
+    d = std::fmod(d, TAU);
+    if (d < 0.0F) d += TAU;
+    return TAU - d < 0.001F ? 0.0F : d;
+  };
+  return *decreasing ? from - arc(from - to) : from + arc(to - from);
 }
 
 std::size_t code_points(const std::string& s) {

@@ -905,3 +905,41 @@ TEST(SceneActors, AnAnimationFadesFromThePreviousOne) {
 
 }  // namespace
 }  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneActors, TurnsGoTheWayTheirSenseSays) {
+  constexpr float PI = std::numbers::pi_v<float>;
+  const struct {
+    float from;
+    float to;
+    std::optional<std::int32_t> sense;
+    float want;
+  } cases[] = {
+      {0.0F, -PI / 2.0F, 0, 3.0F * PI / 2.0F},
+      {0.0F, PI / 2.0F, 1, PI / 2.0F - 2.0F * PI},
+      {0.0F, 3.0F * PI / 2.0F, std::nullopt, -PI / 2.0F},
+      // A rounding gap short of a full turn is no turn.
+      {PI, PI - 0.000001F, 0, PI},
+      {PI, PI + 0.000001F, 1, PI},
+  };
+  for (const auto& c : cases) {
+    Sb2Writer w;
+    SceneRun run = waiting_scene(w, [&](Sb2Writer& s) {
+      s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+      s.push_int(208).push_int(1).push_float(0).push_float(c.from).push_float(0).engine(5);
+      // 209 turns with a sense; 208 (no sense) the shorter way.
+      if (c.sense)
+        s.push_int(209).push_int(1).push_float(0).push_float(c.to).push_float(0).push_int(1).push_int(*c.sense).engine(
+            7);
+      else
+        s.push_int(208).push_int(1).push_float(0).push_float(c.to).push_float(0).engine(5);
+    });
+    ASSERT_TRUE(run.step());
+    EXPECT_NEAR(run.event.stage.actors.at(1).rot.y, c.want, 1e-5F) << c.from << " to " << c.to;
+  }
+}
+
+}  // namespace
+}  // namespace lumo::scene
