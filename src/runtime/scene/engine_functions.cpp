@@ -80,10 +80,10 @@ void held_se(Engine& e, const EngineCall& c, std::uint32_t archive) {
   answer(c, 1, 0);
 }
 
-// Looks a model's animation up in the scene folders; a name still missing
-// is warned about once per model.
-void missing_motion(Puppet& p, const Assets& assets, const std::string& name) {
-  p.find_anim(assets, name);
+// Looks a model's animation up in the scene folders (each search said with
+// `trace`, LUMO_TRACE); a name still missing is warned about once per model.
+void missing_motion(Puppet& p, const Assets& assets, const std::string& name, bool trace) {
+  p.find_anim(assets, name, trace);
   if (p.has_motion(name)) return;
   if (!p.searched.emplace("!" + name).second) return;
   fmt::print(stderr, "scène : mouvement « {} » introuvable pour {} (l'animation en cours continue)\n", name, p.name);
@@ -92,10 +92,12 @@ void missing_motion(Puppet& p, const Assets& assets, const std::string& name) {
 // The animation a move closes with, looked up in the scene folders of a
 // model that lacks it.
 void closing_motion(const Engine& e, Actor& a, const std::optional<std::string>& then) {
-  if (then && a.puppet && e.world.assets) a.puppet->find_anim(*e.world.assets, *then);
+  if (then && a.puppet && e.world.assets) a.puppet->find_anim(*e.world.assets, *then, search_traced(e));
 }
 
 }  // namespace
+
+bool search_traced(const Engine& e) { return e.world.puppets != nullptr && e.world.puppets->trace; }
 
 void answer_zero(Engine&, const EngineCall& c) { answer(c, 0, 0); }
 void answer_two(Engine&, const EngineCall& c) { answer(c, 0, 2); }
@@ -288,7 +290,7 @@ void anim_command(Engine& e, const EngineCall& c) {
       cmd.kind = c.number == 210 ? AnimCmd::Kind::Set : AnimCmd::Kind::After;
       cmd.name = text(c, 1).value_or(std::to_string(arg_i(c.args, 1)));
       cmd.flags = static_cast<std::uint32_t>(arg_i(c.args, 2));
-      if (a->puppet && e.world.assets) missing_motion(*a->puppet, *e.world.assets, cmd.name);
+      if (a->puppet && e.world.assets) missing_motion(*a->puppet, *e.world.assets, cmd.name, search_traced(e));
       break;
     case 213: cmd.kind = AnimCmd::Kind::WaitEnd; break;
     case 218:

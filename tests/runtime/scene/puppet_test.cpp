@@ -216,8 +216,13 @@ TEST(Puppet, AMovesClosingAnimationIsSoughtInTheSceneFolders) {
       .engine(7)
       .yield()
       .ret();
+  // LUMO_TRACE says the loads and the searches.
+  m.loader.trace = true;
   ScriptRun run(w, 7, m.store.assets(), m.loader);
+  ::testing::internal::CaptureStderr();
   ASSERT_TRUE(run.step());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("animation bow de s010 : event_crv/ev1_s010.chr (true)\n"), std::string::npos) << said;
   const Actor& a = run.ev.stage.actors.at(5);
   ASSERT_TRUE(a.puppet);
   EXPECT_TRUE(a.puppet->motions->contains("bow")) << "found in event_crv/ev1_s010.chr";
