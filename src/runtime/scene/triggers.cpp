@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "runtime/assets.hpp"
 
 namespace lumo::scene {
@@ -159,6 +161,12 @@ std::optional<Record> parse_record(std::span<const cfg::Value> values) {
   r.kind = head[5];
   r.ops = parse_ops(values.subspan(6));
   return r;
+}
+
+std::string trigger_trace(const Record& record) {
+  std::string ops;
+  for (const Op& op : record.ops) ops += fmt::format("{}({}, {})", ops.empty() ? "" : ", ", op.code, op.arg);
+  return fmt::format("déclencheur (type {}) : [{}]\n", record.kind, ops);
 }
 
 std::string trigger_file(std::string_view area) {

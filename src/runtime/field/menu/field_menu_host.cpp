@@ -25,6 +25,7 @@
 #include "runtime/field/talk/field_abilities.hpp"
 #include "runtime/field/talk/guest_card.hpp"
 #include "runtime/field/talk/party_goods.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/inventory.hpp"
@@ -1226,6 +1227,8 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
         } else if constexpr (std::is_same_v<K, cmd::Give>) {
           field.progress().given_item = static_cast<std::int32_t>(
               std::min<std::uint32_t>(k.item.value_or(0), std::numeric_limits<std::int32_t>::max()));
+          // The story's answer to what was handed over.
+          if (kit.talk != nullptr) run_story(field, *kit.talk, scene::kind::ITEM_GIVEN, field_context(field));
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::Attitudes>) {
           map::attitudes::Slots slots{};

@@ -225,8 +225,10 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
   }
   // A scene that ends a realm visit takes the party back to the temple.
   if (outcome.realm_return && leave_realm(f, *outcome.realm_return)) explore.talk.realm_talk = outcome.realm_talk;
-  const auto actions =
-      scene::end_scene(area_triggers(explore.talk, f), field_context(f), f.progress(), id, ev.stage.answer);
+  scene::Context ended = field_context(f);
+  ended.event = id;
+  ended.answer = ev.stage.answer;
+  const auto actions = run_kind(f, explore.talk, scene::kind::EVENT_END, ended).value_or(std::vector<scene::Action>{});
   if (outcome.map) {
     if (auto code = map_code(f.assets(), outcome.map->map)) {
       f.outbox().pending =

@@ -77,7 +77,6 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     else
       gather_sparkle(f, e, *tables_, i);
   };
-  play_started(scenes_, field_, explore_);
   // The icon of an item obtained: its sheet's first image, read once per
   // sheet with the renderer of the running frame.
   explore_.load_icon = [this](const PickupSheet& sheet) -> std::optional<PickupIcon> {
@@ -108,6 +107,9 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     return std::make_shared<const scene::SpriteBody>(
         scene::SpriteBody{std::move(frames->frames), {frames->width, frames->height}});
   };
+  // The first map's story hooks, then the scene the game starts with.
+  arrival_story(field_, explore_);
+  play_started(scenes_, field_, explore_);
 }
 
 void FieldSceneImpl::grotto_frame_start(gfx::GpuDevice& gpu, gfx::Textures& textures) {
@@ -442,7 +444,7 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt, bool start_
   if (!menu_.open() && busy()) return false;
   // News of titles earned waits for the field to be free.
   if (show_title_news(menu_, explore_.talk.talk, field_.saved().hero_name)) return true;
-  const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
+  const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal, nullptr, nullptr, &explore_.talk};
   if (!update_menu(menu_, field_, kit, input, start_waits)) return false;
   if (std::exchange(menu_.portal_asked, false)) explore_.talk.desk.portal_asked = true;
   // The characters stand still under the menu; the field's time, the day's
@@ -567,6 +569,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   GpuMaps maps(gpu, textures, cache_, models_);
   LUMO_TRY(field_.enter(maps, map::Warp::to(warp.map, at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
+  arrival_story(field_, explore_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   play_started(scenes_, field_, explore_);

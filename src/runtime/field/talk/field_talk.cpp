@@ -213,9 +213,7 @@ class FieldHost final : public TalkHost {
     return t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Query);
   }
   std::vector<scene::Action> run_kind(std::int32_t kind, const scene::Context& ctx) override {
-    const scene::Record* r = t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Run);
-    if (!r) return {};
-    return scene::Triggers::run(*r, f_.progress());
+    return field::run_kind(f_, t_, kind, ctx).value_or(std::vector<scene::Action>{});
   }
   void apply(std::vector<scene::Action> actions) override { apply_story_actions(f_, t_, std::move(actions)); }
   std::optional<std::string> line(const Placement& npc, std::int32_t label, TalkCounts counts) override {

@@ -142,6 +142,38 @@ bool apply_hosted(Field& f, FieldTalk& t, StoryHost& host, const scene::Action& 
 
 }  // namespace
 
+const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
+  if (t.triggers_for != f.trigger_loads()) {
+    t.triggers = scene::Triggers::load(f.assets(), f.triggers_area());
+    t.triggers_for = f.trigger_loads();
+  }
+  return t.triggers;
+}
+
+scene::Context field_context(const Field& f) {
+  scene::Context c;
+  c.map = f.per_map().map_id;
+  c.party = static_cast<std::int32_t>(f.saved().party.size()) + 1;
+  c.vocation = static_cast<std::int32_t>(f.saved().hero_vocation);
+  return c;
+}
+
+std::optional<std::vector<scene::Action>> run_kind(Field& f, FieldTalk& t, std::int32_t kind, scene::Context ctx) {
+  ctx.in_box = in_talk_box(f.per_map().cast.npcs, ctx.character, f.place().position);
+  constexpr std::int64_t DAY = 86400;
+  ctx.date = scene::month_day(std::max<std::int64_t>(t.now(), 0) / DAY);
+  const scene::Record* r = area_triggers(t, f).find(kind, ctx, f.progress(), scene::Ask::Run);
+  if (r == nullptr) return std::nullopt;
+  return scene::Triggers::run(*r, f.progress());
+}
+
+bool run_story(Field& f, FieldTalk& t, std::int32_t kind, const scene::Context& ctx, FieldCamera* camera) {
+  auto actions = run_kind(f, t, kind, ctx);
+  if (!actions) return false;
+  apply_story_actions(f, t, std::move(*actions), camera);
+  return true;
+}
+
 void apply_nodes(Field& f) {
   map::MapData& m = f.map();
   if (!m.cells) return;

@@ -129,6 +129,15 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
   explore.talk_area = area;
 }
 
+void arrival_story(Field& field, Explore& explore) {
+  const scene::Context ctx = field_context(field);
+  const bool loaded = run_story(field, explore.talk, scene::kind::MAP_LOADED, ctx, &explore.camera);
+  const bool areas = run_story(field, explore.talk, scene::kind::AREAS, ctx, &explore.camera);
+  // The cast follows what they changed of the story, as the arrival placed it.
+  if (loaded || areas) field.recast(true);
+  if (!field.started_scene()) run_story(field, explore.talk, scene::kind::ARRIVAL, ctx, &explore.camera);
+}
+
 namespace {
 
 // The sparkle a Confirm gathers at: the first within 0.7 of the hero in x and in z.
@@ -382,7 +391,10 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     return;
   }
   autosave_step(field, explore);
-  if (field.outbox().pending) return;
+  // The story's records of every free frame; a scene, a map change or a
+  // battle they ask for takes the field from the next frame.
+  run_story(field, explore.talk, scene::kind::EVERY_FRAME, field_context(field), &explore.camera);
+  if (field.outbox().pending || field.pending_battle()) return;
   if (test_walk_step(field, explore, keepers)) return;
 
   if (explore.grotto && explore.grotto->run(field)) return;
@@ -398,7 +410,16 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       pocket = [tables = kit->tables](Saved& s, std::uint32_t item) {
         return goes_to_pocket(*tables, item) && party::into_pocket(s.pocket, item, 1, true, false) == 1;
       };
-    if (auto examined = field.examine(explore.time, {}, pocket)) {
+    // A pot or barrel asks the story first: a record of its object replaces the search.
+    std::optional<std::vector<scene::Action>> told;
+    const ExamineStory story = [&](std::uint32_t object) {
+      scene::Context ctx = field_context(field);
+      ctx.object = static_cast<std::int32_t>(object);
+      told = run_kind(field, explore.talk, scene::kind::EXAMINE_OBJECT, ctx);
+      return told.has_value();
+    };
+    if (auto examined = field.examine(explore.time, story, pocket)) {
+      if (told) apply_story_actions(field, explore.talk, std::move(*told), &explore.camera);
       show_examined(field, explore, *examined);
       explore.examined = std::move(*examined);
       return;

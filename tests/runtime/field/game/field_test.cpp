@@ -128,6 +128,8 @@ TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
     save::SaveData journal = test::full_save();
     journal.map = "M01";
     journal.story = {c.major, 1, 1};
+    // Saved on M01, whose story thread (0) was the live one.
+    journal.live = 0;
     journal.look.skyborn = c.skyborn;
     const auto read = save::parse(save::serialize(journal));
     ASSERT_TRUE(read) << read.error().to_string();
@@ -408,6 +410,35 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
   ASSERT_EQ(field->per_map().sparkles.size(), 1U);
   EXPECT_EQ(field->per_map().sparkles[0].pos, glm::vec3(2, 0.1F, 3));
   EXPECT_NE(field->last_town(), "F07");
+}
+
+TEST_F(SampleField, ArrivalMakesTheMapsStoryThreadLive) {
+  // M01 (map 2) lives in thread 0, T01 (map 4201) in thread 1.
+  auto list = formats::CfgBin::parse(test::maplist({{"M01", {1, 2}}, {"T01", {1, 0}}})).value();
+  list.entries[0].values[0] = formats::cfgbin::Int{2};
+  list.entries[1].values[0] = formats::cfgbin::Int{4201};
+  const auto path = mods_ / "data" / "map" / "maplist9.bin";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(core::write_file(path, list.to_bytes().value()));
+
+  auto field = start(rig_.loaded());
+  ASSERT_TRUE(field) << field.error().to_string();
+  Progress& p = field->progress();
+  p.story = {5, 2, 3, false};
+  p.flags = {1};
+  p.threads[1] = {.stage = {6, 1, 1}, .flags = {7}, .marks = {}};
+  FlatMaps flat;
+  ASSERT_TRUE(field->enter(flat, map::Warp::to("T01", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt)));
+  EXPECT_EQ(p.live, 1U);
+  EXPECT_EQ(p.story, (scene::StoryStage{6, 1, 1, false}));
+  EXPECT_EQ(p.flags, std::set<std::int32_t>{7});
+  EXPECT_EQ(p.threads[0].stage, (std::array<std::int32_t, 3>{5, 2, 3}));
+
+  // Back on a map of thread 0, its own stage and flags return.
+  ASSERT_TRUE(field->enter(flat, map::Warp::to("M01", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt)));
+  EXPECT_EQ(p.live, 0U);
+  EXPECT_EQ(p.story, (scene::StoryStage{5, 2, 3, false}));
+  EXPECT_EQ(p.flags, std::set<std::int32_t>{1});
 }
 
 // A loader of one small floor: the unit square x, z in [0, 1] at height 0.
