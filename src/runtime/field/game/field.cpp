@@ -14,6 +14,7 @@
 #include "runtime/field/game/story_pieces.hpp"
 #include "runtime/field/game/trace_text.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
@@ -220,6 +221,7 @@ void Field::commit(Arrival a) {
   if (a.town) last_town_ = std::move(*a.town);
   follow_celestial();
   trace_cast();
+  ++file_resets;
   // The hero shows on the new map at once, unless a zoom that left the old
   // map lands on this one.
   travel.hero_visible = true;
@@ -280,7 +282,9 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
       a.face = female ? 11 : 2;
       a.hair_colour = static_cast<std::uint32_t>((3 * k) % 10);
       a.skin = static_cast<std::uint32_t>(k % 4);
-      party::Member m = party::Member::make({}, female, vars.party[k], a);
+      // A name of the creation texts for that sex, drawn by the field's generator.
+      std::string name = party::given_name(assets, female, f.rng_.below(1000));
+      party::Member m = party::Member::make(std::move(name), female, vars.party[k], a);
       m.exp = f.saved_.exp;
       f.saved_.party.push_back(std::move(m));
     }

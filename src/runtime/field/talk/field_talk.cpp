@@ -646,6 +646,15 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
   return took;
 }
 
+bool map_gift_frame(FieldTalk& t, Field& field) {
+  const GiftNotice notice = announce_map_gift(field, t.talk);
+  if (notice == GiftNotice::Listed) {
+    FieldHost host(t, field, field.assets());
+    map_gift_closed(field, host, std::nullopt, 0);
+  }
+  return notice != GiftNotice::None;
+}
+
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets) {
   // No window and no counter: the conversation is over.
   if (!t.talk.dialogue && !t.desk.open()) end_talking(t.talk);

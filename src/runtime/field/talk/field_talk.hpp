@@ -164,6 +164,10 @@ struct TalkInput {
 // state follows the cast first.
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit = nullptr);
+// A treasure map the story gave is announced and listed (see
+// `announce_map_gift`); a map listed without a line runs its TREASURE_MAP
+// records at once. True when a gift took the frame.
+bool map_gift_frame(FieldTalk& t, Field& field);
 // Free exploration's part: the talk hint, and whether the talk ended.
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 // Character `index` of the cast says its line for `label`, as in a talk.

@@ -314,7 +314,7 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
   field.saved().clock = explore.clock.value;
   step_bob(explore.camera, dt);
   if (explore.camera.shaking || explore.camera.quake > 0.0F) {
-    set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
+    set_shake_signs(explore.camera, explore.rng.below(4));
   }
   field.saved().playtime += dt;
 }
@@ -367,8 +367,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     field.saved().clock = explore.clock.value;
     return;
   }
-  // A treasure map the story gave is announced and listed.
-  if (!field.outbox().pending && announce_map_gift(field, explore.talk.talk)) return;
+  // A treasure map the story gave is announced and listed, once the hero
+  // has landed: the flight keeps its gifts waiting.
+  if (!field.outbox().pending && !explore.flight && map_gift_frame(explore.talk, field)) return;
   // The flying express takes the frame from free exploration.
   if (explore.flight) {
     sky_frame(field, explore, input, dt);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
 #include "support/map_writer.hpp"
@@ -157,6 +159,28 @@ TEST_F(SampleField, TestVariables) {
   EXPECT_EQ(field->saved().gold, 40U);
   EXPECT_EQ(field->seed(), 1U);
   EXPECT_EQ(field->pending_battle(), 7);
+}
+
+// LUMO_PARTY's companions are named from the creation texts of their sex,
+// each by a draw below 1000 of the field's generator, in party order: the
+// seed decides the names.
+TEST_F(SampleField, TestPartyCompanionsHaveNamesDrawnByTheSeed) {
+  std::set<std::string> seen;
+  for (const std::uint64_t seed : {1U, 2U, 77U}) {
+    FieldEnv env;
+    env.vars.party = {1, 2, 3};
+    env.vars.seed = seed;
+    auto field = start({}, env);
+    ASSERT_TRUE(field) << field.error().to_string();
+    const auto& party = field->saved().party;
+    ASSERT_EQ(party.size(), 3U);
+    map::treasure::Rng draws = map::treasure::Rng::seeded(seed);
+    for (const party::Member& m : party) {
+      EXPECT_EQ(m.name, party::given_name(*assets_, m.female, draws.below(1000))) << seed;
+      seen.insert(m.name);
+    }
+  }
+  EXPECT_GT(seen.size(), 3U) << "other seeds, other names";
 }
 
 TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
