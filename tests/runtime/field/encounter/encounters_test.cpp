@@ -124,8 +124,10 @@ TEST_F(Encounter, EachOutcomeReachesTheParty) {
       b.result.shares = {7};
     };
     meet_rat(maker);
+    const std::uint32_t lined_up = field_->file_resets;
     const auto frames = until_over(maker, 60);
     ASSERT_EQ(frames, 36) << "33 frames of transition, 3 of battle";
+    EXPECT_EQ(field_->file_resets, lined_up + 1) << "the party lines up behind the hero again";
     EXPECT_EQ(enc_.last_outcome, c.outcome);
     EXPECT_FALSE(enc_.battle);
     const Saved& s = field_->saved();
