@@ -139,7 +139,8 @@ struct Field::Arrival {
   glm::vec3 position{0.0F};
   float facing = 0.0F;
   PerMap per_map;
-  std::set<std::int32_t> global;
+  // The story as the map finds it: its own thread live, its flags raised.
+  Progress progress;
   std::vector<scene::Sound> sounds;
   std::string area;
   std::optional<std::string> town;
@@ -166,11 +167,12 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
     a.position = p;
   a.facing = yaw;
 
-  a.global = progress_.global;
+  a.progress = progress_;
+  a.progress.enter_map(id);
   const std::int32_t mother = map_value(assets_, id, 1).value_or(id);
-  for (const std::int32_t f : arrival_flags(id, mother)) a.global.insert(f);
+  for (const std::int32_t f : arrival_flags(id, mother)) a.progress.global.insert(f);
   // The place is seen: the world map shows its icon from now on.
-  if (const auto seen = minimap::visit_flag(id)) a.global.insert(*seen);
+  if (const auto seen = minimap::visit_flag(id)) a.progress.global.insert(*seen);
 
   const auto kind = map_value(assets_, id, 3);
   m.clock_runs = kind == 0 || kind == 7;
@@ -182,7 +184,7 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
 
   a.sounds.emplace_back(scene::sound::QuietMap{(map_value(assets_, id, 16).value_or(0) & 1) != 0});
   if (run_triggers) {
-    const auto music = map_music(assets_, music_map(id, saved_.ship), progress_.story.night, a.global);
+    const auto music = map_music(assets_, music_map(id, saved_.ship), a.progress.story.night, a.progress.global);
     if (music)
       a.sounds.emplace_back(scene::sound::Bgm{*music});
     else
@@ -197,11 +199,11 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
 
   a.area = map::npc::area_of(next.code);
   if (is_town(next.code)) a.town = next.code;
-  refresh_cast(m.cast, cast_of(assets_, a.area, id, progress_, a.global, saved_.rencontre.register_));
+  refresh_cast(m.cast, cast_of(assets_, a.area, id, a.progress, a.progress.global, saved_.rencontre.register_));
   a.rng = rng_;
   place_items(m, next, a.rng);
   m.doors = doors_of(next);
-  apply_story_pieces(next, progress_.story);
+  apply_story_pieces(next, a.progress.story);
   a.map = std::move(next);
   return a;
 }
@@ -212,7 +214,7 @@ void Field::commit(Arrival a) {
   place_ = {map_.code, a.position, a.facing};
   per_map_ = std::move(a.per_map);
   rng_ = a.rng;
-  progress_.global = std::move(a.global);
+  progress_ = std::move(a.progress);
   for (auto& s : a.sounds) outbox_.sounds.push_back(std::move(s));
   if (a.area != triggers_area_) {
     triggers_area_ = std::move(a.area);
@@ -346,10 +348,10 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
 
   // The map has loaded and the hero has ground: now the change is made.
   saved_.rencontre.register_.rank = rank;
-  progress_.requested_map = requested;
   // The map left frees its buffers and textures, once the new one holds its own.
   maps.release(map_);
   commit(std::move(*arrival));
+  progress_.requested_map = requested;
   started_scene_ = warp.event;
   // Any map change but a grotto's next floor ends the run under way.
   if (grotto.run || grotto.floor_next) {

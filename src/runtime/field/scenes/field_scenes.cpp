@@ -228,8 +228,8 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
   }
   // A scene that ends a realm visit takes the party back to the temple.
   if (outcome.realm_return && leave_realm(f, *outcome.realm_return)) explore.talk.realm_talk = outcome.realm_talk;
-  const auto actions =
-      scene::end_scene(area_triggers(explore.talk, f), field_context(f), f.progress(), id, ev.stage.answer);
+  const auto actions = scene::end_scene(area_triggers(explore.talk, f), field_context(f, explore.talk), f.progress(),
+                                        id, ev.stage.answer);
   // A map change to a grotto floor during a run goes back into the run's
   // floor; another needs the map's code.
   if (!outcome.map) {

@@ -146,6 +146,9 @@ struct FieldTalk {
   std::shared_ptr<StoryHost> story_host;
   // LUMO_DEBUG_STORY: the story's express desks and guests are traced.
   bool trace_story = false;
+  // The party's tables of the last talk frame, which the story's questions
+  // read (best level, vocations mastered, curses, charms); none without them.
+  const party::PartyTables* tables = nullptr;
   // LUMO_EXPRESS: the stop the express desk picks by itself.
   std::optional<std::int32_t> express_pick;
 };

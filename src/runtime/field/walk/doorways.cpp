@@ -4,6 +4,7 @@
 
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/talk/story_context.hpp"
 
 namespace lumo::field {
 
@@ -15,16 +16,14 @@ const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
   return t.triggers;
 }
 
-scene::Context field_context(const Field& f) {
-  scene::Context c;
-  c.map = f.per_map().map_id;
-  c.party = static_cast<std::int32_t>(f.saved().party.size()) + 1;
-  c.vocation = static_cast<std::int32_t>(f.saved().hero_vocation);
+scene::Context field_context(const Field& f, const FieldTalk& talk) {
+  scene::Context c = story_context(f, talk.tables, talk.now ? talk.now() : 0);
+  if (!talk.tables) c.best_level = talk.best_level.value_or(0);
   return c;
 }
 
 bool FieldDoorKeepers::run_doorway(std::int32_t n) {
-  scene::Context c = field_context(field_);
+  scene::Context c = field_context(field_, talk_);
   c.doorway = n;
   // One search, on the whole context: the record found is the one that runs.
   const scene::Record* r =

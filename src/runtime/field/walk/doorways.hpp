@@ -15,9 +15,9 @@ class Field;
 
 // The trigger records of the field's area, loaded once per area into the talk's records.
 const scene::Triggers& area_triggers(FieldTalk& talk, const Field& field);
-// The story question of the field's situation: its map, the party's size
-// and the hero's vocation; the asker adds the rest.
-scene::Context field_context(const Field& field);
+// The story question of the field's situation (`story_context`) with the
+// party's tables the talk last had; the asker adds the rest.
+scene::Context field_context(const Field& field, const FieldTalk& talk);
 
 class FieldDoorKeepers final : public DoorKeepers {
  public:

@@ -129,6 +129,7 @@ TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
   for (const auto& c : cases) {
     save::SaveData journal = test::full_save();
     journal.map = "M01";
+    journal.live = 0;  // saved on M01, whose thread is the main one
     journal.story = {c.major, 1, 1};
     journal.look.skyborn = c.skyborn;
     const auto read = save::parse(save::serialize(journal));
@@ -181,6 +182,26 @@ TEST_F(SampleField, TestPartyCompanionsHaveNamesDrawnByTheSeed) {
     }
   }
   EXPECT_GT(seen.size(), 3U) << "other seeds, other names";
+}
+
+// Each map belongs to a story thread: entering M01 (map 2, the main thread)
+// from a side thread makes the main thread live again, its stage and flags
+// coming back and the side thread's being kept; its cast follows that stage.
+TEST_F(SampleField, EnteringAMapMakesItsStoryThreadLive) {
+  auto field = start(rig_.loaded());
+  ASSERT_TRUE(field) << field.error().to_string();
+  Progress& p = field->progress();
+  p.live = 3;
+  p.story = {.major = 1, .minor = 1, .step = 1, .night = false};
+  p.flags = {77};
+  p.threads[0] = {.stage = {2, 4, 5}, .flags = {5}, .marks = {}};
+  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::nullopt, std::nullopt)));
+  EXPECT_EQ(p.live, 0);
+  EXPECT_EQ((std::array{p.story.major, p.story.minor, p.story.step}), (std::array{2, 4, 5}));
+  EXPECT_EQ(p.flags, (std::set<std::int32_t>{5}));
+  EXPECT_EQ(p.threads[3].stage, (std::array<std::int32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(p.threads[3].flags, (std::set<std::int32_t>{77}));
+  EXPECT_EQ(p.requested_map, 2) << "the destination asked for";
 }
 
 TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
