@@ -146,6 +146,8 @@ struct FieldTalk {
   std::shared_ptr<StoryHost> story_host;
   // LUMO_DEBUG_STORY: the story's express desks and guests are traced.
   bool trace_story = false;
+  // The camera's shake the story asked for where the camera was not at hand.
+  std::optional<bool> shake_asked;
   // The party's tables of the last talk frame, which the story's questions
   // read (best level, vocations mastered, curses, charms); none without them.
   const party::PartyTables* tables = nullptr;

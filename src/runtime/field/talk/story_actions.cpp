@@ -38,6 +38,10 @@ constexpr std::int32_t GUIDE_KIND = 6;
 // the map who has no model, so that a door or someone absent can speak.
 constexpr std::int32_t BARE_KIND = 1;
 
+// The scene that a shared world's host or guest never plays from the story:
+// its record stays, and it plays on a later visit alone.
+constexpr std::int32_t SOLO_SCENE = 28900;
+
 // The first carriage of the express and where the party boards it.
 constexpr std::int32_t EXPRESS_CARRIAGE = 6401;
 constexpr map::Vec3 EXPRESS_BOARDING{0x14CC / 4096.0F, 0x199 / 4096.0F, -1.0F};
@@ -173,6 +177,7 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
     } else if (const auto* h = std::get_if<scene::action::DoorHidden>(&a)) {
       if (cells != nullptr) cells->door_requests.emplace_back(HIDE_DOOR, h->door);
     } else if (const auto* e = std::get_if<scene::action::Event>(&a)) {
+      if (e->scene == SOLO_SCENE && f.progress().session != scene::SessionRole::Solo) continue;
       // A scene on this map starts through a change to the same place, as from a talk.
       const Place& p = f.place();
       f.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
@@ -230,8 +235,12 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
       ask_realm(f, t);
     } else if (std::holds_alternative<scene::action::LeaveRealm>(a)) {
       leave_realm(f, realm::REALM_LEFT);
-    } else if (const auto* shake = std::get_if<scene::action::Shake>(&a); shake && camera != nullptr) {
-      camera->shaking = shake->on;
+    } else if (const auto* shake = std::get_if<scene::action::Shake>(&a)) {
+      // Without the camera at hand (a talk's records), the next frame shakes it.
+      if (camera != nullptr)
+        camera->shaking = shake->on;
+      else
+        t.shake_asked = shake->on;
     } else if (const auto* cel = std::get_if<scene::action::Celestial>(&a)) {
       set_celestial(f, cel->state);
     } else if (const auto* ex = std::get_if<scene::action::Express>(&a)) {

@@ -313,6 +313,7 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
   if (tick_clock(explore.clock, night, field.map(), dt) && recast) field.recast(false);
   field.saved().clock = explore.clock.value;
   step_bob(explore.camera, dt);
+  if (const auto shake = std::exchange(explore.talk.shake_asked, std::nullopt)) explore.camera.shaking = *shake;
   if (explore.camera.shaking || explore.camera.quake > 0.0F) {
     set_shake_signs(explore.camera, explore.rng.below(4));
   }
@@ -387,7 +388,6 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   if (test_walk_step(field, explore, keepers)) return;
 
   if (explore.grotto && explore.grotto->run(field)) return;
-  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
     // doors and exits in front: a shut door opens (or its keepers speak),
@@ -420,6 +420,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       explore.confirm_unanswered = true;
     }
   }
+  // A press that found nothing to answer leaves the frame to the camera and the walk.
+  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   // At sea the stick steers the ship.
   if (sea_frame(field, explore, input.movement, dt)) return;
   const auto bodies = cast_bodies(field);
