@@ -63,6 +63,11 @@ std::uint64_t Rng::next() {
   return state;
 }
 
+std::uint32_t Rng::below(std::uint32_t n) {
+  const std::uint64_t x = next() >> 16;
+  return n == 0 ? 0 : static_cast<std::uint32_t>(x % n);
+}
+
 Rng Rng::seeded(std::uint64_t seed) { return Rng{seed == 0 ? 1 : seed}; }
 
 Rng Rng::from_environment() {

@@ -14,6 +14,7 @@
 #include "runtime/field/game/story_pieces.hpp"
 #include "runtime/field/game/trace_text.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
@@ -138,7 +139,7 @@ struct Field::Arrival {
   glm::vec3 position{0.0F};
   float facing = 0.0F;
   PerMap per_map;
-  // The story as the arrival leaves it: the map's thread live, the place's flags set.
+  // The story as the map finds it: its own thread live, its flags raised.
   Progress progress;
   std::vector<scene::Sound> sounds;
   std::string area;
@@ -166,14 +167,12 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
     a.position = p;
   a.facing = yaw;
 
-  // The map's story thread becomes the live one; the cast follows its stage.
   a.progress = progress_;
   a.progress.enter_map(id);
-  std::set<std::int32_t>& global = a.progress.global;
   const std::int32_t mother = map_value(assets_, id, 1).value_or(id);
-  for (const std::int32_t f : arrival_flags(id, mother)) global.insert(f);
+  for (const std::int32_t f : arrival_flags(id, mother)) a.progress.global.insert(f);
   // The place is seen: the world map shows its icon from now on.
-  if (const auto seen = minimap::visit_flag(id)) global.insert(*seen);
+  if (const auto seen = minimap::visit_flag(id)) a.progress.global.insert(*seen);
 
   const auto kind = map_value(assets_, id, 3);
   m.clock_runs = kind == 0 || kind == 7;
@@ -185,7 +184,7 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
 
   a.sounds.emplace_back(scene::sound::QuietMap{(map_value(assets_, id, 16).value_or(0) & 1) != 0});
   if (run_triggers) {
-    const auto music = map_music(assets_, music_map(id, saved_.ship), a.progress.story.night, global);
+    const auto music = map_music(assets_, music_map(id, saved_.ship), a.progress.story.night, a.progress.global);
     if (music)
       a.sounds.emplace_back(scene::sound::Bgm{*music});
     else
@@ -200,7 +199,7 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
 
   a.area = map::npc::area_of(next.code);
   if (is_town(next.code)) a.town = next.code;
-  refresh_cast(m.cast, cast_of(assets_, a.area, id, a.progress, global, saved_.rencontre.register_));
+  refresh_cast(m.cast, cast_of(assets_, a.area, id, a.progress, a.progress.global, saved_.rencontre.register_));
   a.rng = rng_;
   place_items(m, next, a.rng);
   m.doors = doors_of(next);
@@ -224,6 +223,7 @@ void Field::commit(Arrival a) {
   if (a.town) last_town_ = std::move(*a.town);
   follow_celestial();
   trace_cast();
+  ++file_resets;
   // The hero shows on the new map at once, unless a zoom that left the old
   // map lands on this one.
   travel.hero_visible = true;
@@ -284,7 +284,9 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
       a.face = female ? 11 : 2;
       a.hair_colour = static_cast<std::uint32_t>((3 * k) % 10);
       a.skin = static_cast<std::uint32_t>(k % 4);
-      party::Member m = party::Member::make({}, female, vars.party[k], a);
+      // A name of the creation texts for that sex, drawn by the field's generator.
+      std::string name = party::given_name(assets, female, f.rng_.below(1000));
+      party::Member m = party::Member::make(std::move(name), female, vars.party[k], a);
       m.exp = f.saved_.exp;
       f.saved_.party.push_back(std::move(m));
     }

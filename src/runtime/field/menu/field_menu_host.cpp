@@ -1228,7 +1228,8 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
           field.progress().given_item = static_cast<std::int32_t>(
               std::min<std::uint32_t>(k.item.value_or(0), std::numeric_limits<std::int32_t>::max()));
           // The story's answer to what was handed over.
-          if (kit.talk != nullptr) run_story(field, *kit.talk, scene::kind::ITEM_GIVEN, field_context(field));
+          if (kit.talk != nullptr)
+            run_story(field, *kit.talk, scene::kind::ITEM_GIVEN, field_context(field, *kit.talk));
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::Attitudes>) {
           map::attitudes::Slots slots{};

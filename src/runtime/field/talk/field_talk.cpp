@@ -21,6 +21,7 @@
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/field/talk/shelves.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/talk/story_context.hpp"
 #include "runtime/field/talk/story_party.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
@@ -195,25 +196,28 @@ class FieldHost final : public TalkHost {
     if (!t_.givers) t_.givers = scene::Givers::load(a_);
   }
 
+  // A talk to a character also asks about the charms and what the party wears.
+  scene::Context completed(std::int32_t kind, scene::Context ctx) const {
+    if (kind == scene::kind::CHARACTER && t_.tables) talk_context(ctx, f_, *t_.tables);
+    return ctx;
+  }
   std::span<const Placement> npcs() const override { return f_.per_map().cast.npcs; }
   Vec3 hero_position() const override { return f_.place().position; }
   std::string_view hero_name() const override { return f_.saved().hero_name; }
   scene::Progress& progress() override { return f_.progress(); }
   scene::Context context(std::int32_t character, std::int32_t label) const override {
-    scene::Context c;
+    scene::Context c = story_context(f_, t_.tables, t_.now ? t_.now() : 0);
+    if (!t_.tables) c.best_level = t_.best_level.value_or(0);
     c.character = character;
     c.label = label;
-    c.map = f_.per_map().map_id;
-    c.party = static_cast<std::int32_t>(f_.saved().party.size()) + 1;
-    c.vocation = static_cast<std::int32_t>(f_.saved().hero_vocation);
-    c.best_level = t_.best_level.value_or(0);
+    c.in_box = in_talk_box(f_, character);
     return c;
   }
   const scene::Record* find(std::int32_t kind, const scene::Context& ctx) override {
-    return t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Query);
+    return t_.triggers.find(kind, completed(kind, ctx), f_.progress(), scene::Ask::Query);
   }
   std::vector<scene::Action> run_kind(std::int32_t kind, const scene::Context& ctx) override {
-    return field::run_kind(f_, t_, kind, ctx).value_or(std::vector<scene::Action>{});
+    return field::run_kind(f_, t_, kind, completed(kind, ctx)).value_or(std::vector<scene::Action>{});
   }
   void apply(std::vector<scene::Action> actions) override { apply_story_actions(f_, t_, std::move(actions)); }
   std::optional<std::string> line(const Placement& npc, std::int32_t label, TalkCounts counts) override {
@@ -611,6 +615,7 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
   // Canvassing opens again once the hero is out of the rest house.
   if (!net::is_rest(field.per_map().map_id)) t.desk.canvass_closed = false;
   // The story's best level follows the party: battles and counters change it.
+  t.tables = kit ? kit->tables : nullptr;
   if (kit && kit->tables) t.best_level = best_level(*kit->tables, field.saved());
   talking_index(t.talk, field.per_map().cast.npcs);
   bool took = desk_frame(t, field, assets, in, dt, kit);
@@ -642,6 +647,15 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
   for (const std::uint32_t n : cues.fanfares) field.outbox().sounds.emplace_back(scene::sound::Fanfare{n});
   if (auto beep = beep_text(t.talk.beep, view, dt)) field.outbox().sounds.push_back(std::move(*beep));
   return took;
+}
+
+bool map_gift_frame(FieldTalk& t, Field& field) {
+  const GiftNotice notice = announce_map_gift(field, t.talk);
+  if (notice == GiftNotice::Listed) {
+    FieldHost host(t, field, field.assets());
+    map_gift_closed(field, host, std::nullopt, 0);
+  }
+  return notice != GiftNotice::None;
 }
 
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets) {

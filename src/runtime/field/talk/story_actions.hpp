@@ -25,9 +25,9 @@ class Field;
 
 // The trigger records of the field's area, loaded once per area into the talk's records.
 const scene::Triggers& area_triggers(FieldTalk& talk, const Field& field);
-// The story question of the field's situation: its map, the party's size
-// and the hero's vocation; the asker adds the rest.
-scene::Context field_context(const Field& field);
+// The story question of the field's situation (`story_context`) with the
+// party's tables the talk last had; the asker adds the rest.
+scene::Context field_context(const Field& field, const FieldTalk& talk);
 
 // Asks the area's records of `kind` with `ctx`, completed with whether the
 // hero stands in one of the talk boxes of `ctx.character` (none when no such

@@ -8,7 +8,7 @@
 namespace lumo::field {
 
 bool FieldDoorKeepers::run_doorway(std::int32_t n) {
-  scene::Context c = field_context(field_);
+  scene::Context c = field_context(field_, talk_);
   c.doorway = n;
   // One search, on the whole context: the record found is the one that runs.
   const scene::Record* r =

@@ -130,7 +130,7 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
 }
 
 void arrival_story(Field& field, Explore& explore) {
-  const scene::Context ctx = field_context(field);
+  const scene::Context ctx = field_context(field, explore.talk);
   const bool loaded = run_story(field, explore.talk, scene::kind::MAP_LOADED, ctx, &explore.camera);
   const bool areas = run_story(field, explore.talk, scene::kind::AREAS, ctx, &explore.camera);
   // The cast follows what they changed of the story, as the arrival placed it.
@@ -322,8 +322,9 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
   if (tick_clock(explore.clock, night, field.map(), dt) && recast) field.recast(false);
   field.saved().clock = explore.clock.value;
   step_bob(explore.camera, dt);
+  if (const auto shake = std::exchange(explore.talk.shake_asked, std::nullopt)) explore.camera.shaking = *shake;
   if (explore.camera.shaking || explore.camera.quake > 0.0F) {
-    set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
+    set_shake_signs(explore.camera, explore.rng.below(4));
   }
   field.saved().playtime += dt;
 }
@@ -376,8 +377,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     field.saved().clock = explore.clock.value;
     return;
   }
-  // A treasure map the story gave is announced and listed.
-  if (!field.outbox().pending && announce_map_gift(field, explore.talk.talk)) return;
+  // A treasure map the story gave is announced and listed, once the hero
+  // has landed: the flight keeps its gifts waiting.
+  if (!field.outbox().pending && !explore.flight && map_gift_frame(explore.talk, field)) return;
   // The flying express takes the frame from free exploration.
   if (explore.flight) {
     sky_frame(field, explore, input, dt);
@@ -393,12 +395,11 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
   autosave_step(field, explore);
   // The story's records of every free frame; a scene, a map change or a
   // battle they ask for takes the field from the next frame.
-  run_story(field, explore.talk, scene::kind::EVERY_FRAME, field_context(field), &explore.camera);
+  run_story(field, explore.talk, scene::kind::EVERY_FRAME, field_context(field, explore.talk), &explore.camera);
   if (field.outbox().pending || field.pending_battle()) return;
   if (test_walk_step(field, explore, keepers)) return;
 
   if (explore.grotto && explore.grotto->run(field)) return;
-  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
     // doors and exits in front: a shut door opens (or its keepers speak),
@@ -413,7 +414,7 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     // A pot or barrel asks the story first: a record of its object replaces the search.
     std::optional<std::vector<scene::Action>> told;
     const ExamineStory story = [&](std::uint32_t object) {
-      scene::Context ctx = field_context(field);
+      scene::Context ctx = field_context(field, explore.talk);
       ctx.object = static_cast<std::int32_t>(object);
       told = run_kind(field, explore.talk, scene::kind::EXAMINE_OBJECT, ctx);
       return told.has_value();
@@ -440,6 +441,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       explore.confirm_unanswered = true;
     }
   }
+  // A press that found nothing to answer leaves the frame to the camera and the walk.
+  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   // At sea the stick steers the ship.
   if (sea_frame(field, explore, input.movement, dt)) return;
   const auto bodies = cast_bodies(field);

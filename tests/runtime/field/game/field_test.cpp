@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
 #include "support/map_writer.hpp"
@@ -127,6 +129,7 @@ TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
   for (const auto& c : cases) {
     save::SaveData journal = test::full_save();
     journal.map = "M01";
+    journal.live = 0;  // saved on M01, whose thread is the main one
     journal.story = {c.major, 1, 1};
     // Saved on M01, whose story thread (0) was the live one.
     journal.live = 0;
@@ -159,6 +162,48 @@ TEST_F(SampleField, TestVariables) {
   EXPECT_EQ(field->saved().gold, 40U);
   EXPECT_EQ(field->seed(), 1U);
   EXPECT_EQ(field->pending_battle(), 7);
+}
+
+// LUMO_PARTY's companions are named from the creation texts of their sex,
+// each by a draw below 1000 of the field's generator, in party order: the
+// seed decides the names.
+TEST_F(SampleField, TestPartyCompanionsHaveNamesDrawnByTheSeed) {
+  std::set<std::string> seen;
+  for (const std::uint64_t seed : {1U, 2U, 77U}) {
+    FieldEnv env;
+    env.vars.party = {1, 2, 3};
+    env.vars.seed = seed;
+    auto field = start({}, env);
+    ASSERT_TRUE(field) << field.error().to_string();
+    const auto& party = field->saved().party;
+    ASSERT_EQ(party.size(), 3U);
+    map::treasure::Rng draws = map::treasure::Rng::seeded(seed);
+    for (const party::Member& m : party) {
+      EXPECT_EQ(m.name, party::given_name(*assets_, m.female, draws.below(1000))) << seed;
+      seen.insert(m.name);
+    }
+  }
+  EXPECT_GT(seen.size(), 3U) << "other seeds, other names";
+}
+
+// Each map belongs to a story thread: entering M01 (map 2, the main thread)
+// from a side thread makes the main thread live again, its stage and flags
+// coming back and the side thread's being kept; its cast follows that stage.
+TEST_F(SampleField, EnteringAMapMakesItsStoryThreadLive) {
+  auto field = start(rig_.loaded());
+  ASSERT_TRUE(field) << field.error().to_string();
+  Progress& p = field->progress();
+  p.live = 3;
+  p.story = {.major = 1, .minor = 1, .step = 1, .night = false};
+  p.flags = {77};
+  p.threads[0] = {.stage = {2, 4, 5}, .flags = {5}, .marks = {}};
+  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::nullopt, std::nullopt)));
+  EXPECT_EQ(p.live, 0);
+  EXPECT_EQ((std::array{p.story.major, p.story.minor, p.story.step}), (std::array{2, 4, 5}));
+  EXPECT_EQ(p.flags, (std::set<std::int32_t>{5}));
+  EXPECT_EQ(p.threads[3].stage, (std::array<std::int32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(p.threads[3].flags, (std::set<std::int32_t>{77}));
+  EXPECT_EQ(p.requested_map, 2) << "the destination asked for";
 }
 
 TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
