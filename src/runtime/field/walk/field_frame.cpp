@@ -402,7 +402,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       show_examined(field, explore, *examined);
       explore.examined = std::move(*examined);
       return;
-    } else if (explore.grotto && explore.grotto->dig(field)) {
+    } else if (explore.grotto && !someone_in_front(explore.talk, field) && explore.grotto->dig(field)) {
+      // A character in front, within talk reach, takes the press before
+      // the spot, which reaches farther than a talk.
       return;
     } else if (const ConfirmAnswer door = confirm_step(field.map(), field.per_map().doors, field.place().position,
                                                        field.place().facing, h, field.outbox().sounds, &keepers);
