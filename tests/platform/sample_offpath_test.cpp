@@ -334,6 +334,43 @@ TEST_F(SampleOffPath, TheMapPageClosesByItsHintAfterFollowing) {
   EXPECT_TRUE(saved->treasure_maps.maps.front().chosen) << "followed";
 }
 
+bool parchment(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+  return p.r > 190 && p.g > 160 && p.g < 225 && p.b > 100 && p.b < 175;
+}
+bool red(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+  return p.r > 170 && p.g < 70 && p.b < 70;
+}
+
+// With the map followed, the top screen's corner shows its parchment with
+// the red cross, in the village and on the field south of it, which has no
+// map of its own; in the village the hero's dot stands on it where he is.
+TEST_F(SampleOffPath, TheFollowedMapShowsItsCrossAndTheHero) {
+  const auto corner = [&](const std::string& name, const std::string& map, std::array<float, 3> at) {
+    SaveData s = village_journal(at, 0.0F);
+    s.map = map;
+    s.treasure_maps.maps = {followed_map()};
+    write_journal(s);
+    KeyScript k = continued();
+    k.wait(30);
+    EXPECT_EQ(play(name, k).status, 0) << name;
+    return picture(name);
+  };
+  const auto west = corner("followed_west", "M01", {-3.0F, 0.0F, -0.5F});
+  const auto east = corner("followed_east", "M01", {2.0F, 0.0F, -0.5F});
+  const auto field = corner("followed_field", "F02", {0.0F, 0.0F, -4.0F});
+  ASSERT_TRUE(west && east && field);
+  for (const Image* shot : {&*west, &*field})
+    EXPECT_GT(count(*shot, 200, 150, 320, 240, parchment), 3000U) << "the parchment in the corner";
+  // The cross stays, the hero's dot moves with him: the red differs.
+  std::size_t moved = 0;
+  for (std::uint32_t y = 150; y < 240; ++y)
+    for (std::uint32_t x = 200; x < 320; ++x)
+      if (red(*west, x, y) != red(*east, x, y)) ++moved;
+  EXPECT_GT(moved, 20U) << "the hero's dot, 5 units apart";
+}
+
 // The herb in the bag sold to the merchant, a seed in the hero's pocket:
 // the sell list holds the bag only, so the sale empties it, and Enter on
 // "Marché conclu !" brings the shop's menu back; leaving it, the journal is

@@ -208,6 +208,11 @@ class GameSession {
   // A title-menu text by number, cleaned, "?" when missing.
   std::string menu_text(std::uint32_t number) const;
   std::uint32_t px(float n) const;
+  // The field's windows over the whole window (the message window and the
+  // counters' lists): window pixels per handheld pixel of one screen
+  // fitted into the window, and the text size n at that scale.
+  static float field_scale(float w, float h);
+  std::uint32_t field_px(float n, float w, float h) const;
 
   bool journal_exists_ = false;
   std::uint64_t screen_ = 0;
