@@ -285,6 +285,8 @@ void App::game_frame(float dt) {
   dt *= static_cast<float>(config::rate_factor(app::cheats().speed));
 
   core::Result<void> done = game_->update(*gfx_, *input_, dt);
+  // The keys held when a screen opens do not act on it until pressed again.
+  if (game_->take_screen_opened()) input_->mask_held();
   // A minimised window has nothing to draw into: no frame, and the capture
   // waits for the next frame that is drawn.
   const bool drawn = done && s.x > 0 && s.y > 0;

@@ -158,7 +158,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {
-      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {156, 156, 156}}};
+      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -170,9 +170,9 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   EXPECT_FALSE(near(rgb_at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
-// The sample's models on its map: the hero (magenta, his hair violet) at the
-// spawn in the middle of the floor, between the two characters (cyan) at
-// (±1, 0, 1), on the floor's grey stones.
+// The sample's models on its map: the hero (magenta, his hair violet) just
+// ahead of the spawn in the middle of the floor, clear of the two characters
+// (cyan) at (±1, 0, 1) beside it, on the floor's grey stones.
 TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
   const Image field = shot({"--scene", "field"}, "field_models.png", 30);
   ASSERT_EQ(field.width, 640u);
@@ -180,7 +180,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {{320, 230, {152, 126, 191}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
-                {401, 250, {0, 255, 255}},   {280, 250, {198, 198, 198}}, {360, 250, {156, 156, 156}}};
+                {401, 250, {0, 255, 255}},   {280, 250, {156, 156, 156}}, {360, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // items 1 (a herb) and 17000 (a sword) with their names, articles, look and
 // resistances, item 5 (a seed, its icon sheet data/ani/d_b001.spr), the
 // healing action 12 with its damage entry, monster 1, the levels and spells
-// of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
+// of vocation 1, scripted battle 1, shop 1, the map list,
 // result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
 // game's bitmap font of support/sample_font.hpp;
 // the map M01 (map 2, music 12): a floor, a door, a wall, exits to M02

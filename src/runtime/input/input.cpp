@@ -113,8 +113,11 @@ void Input::key_event(Key key, bool down) {
   }
   if (key == Key::Backspace) backspace_ = true;
   if (held_keys_.test(i)) return;  // a repeat
-  last_pad_ = false;
   held_keys_.set(i);
+  // Held since before the screen opened, or up and down again within this
+  // frame (an autorepeat): no press.
+  if (masked_keys_.test(i)) return;
+  last_pad_ = false;
   frame_keys_.push_back(key);
   pressed_ |= bindings_.of(key);
 }
@@ -126,8 +129,9 @@ void Input::button_event(Button button, bool down) {
     return;
   }
   if (held_buttons_.contains(button)) return;
-  last_pad_ = true;
   held_buttons_.insert(button);
+  if (masked_buttons_.contains(button)) return;
+  last_pad_ = true;
   if (button != Button::Unknown) frame_buttons_.push_back(button);
   pressed_ |= bindings_.of(button);
 }
@@ -237,7 +241,19 @@ void Input::hold(Action a) {
   if (!forced_) movement_ = movement_from_held({0, 0});
 }
 
+void Input::mask_held() {
+  masked_keys_ |= held_keys_;
+  masked_buttons_ |= held_buttons_;
+}
+
 void Input::end_frame() {
+  // A masked key up at the frame's end has been released: its next press counts.
+  masked_keys_ &= held_keys_;
+  ButtonSet still;
+  masked_buttons_.for_each([&](Button b) {
+    if (held_buttons_.contains(b)) still.insert(b);
+  });
+  masked_buttons_ = still;
   pressed_.clear();
   frame_keys_.clear();
   frame_buttons_.clear();

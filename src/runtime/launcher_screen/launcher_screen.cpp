@@ -18,6 +18,7 @@
 #include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/settings_tab.hpp"
+#include "runtime/map/map_load.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
 
@@ -166,6 +167,7 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   const Assets* store = &s->assets;
   s->slot_tables.levels = [store](std::uint32_t v) { return battle::data::levels(*store, v); };
   s->slot_tables.clean = s->services.clean;
+  s->slot_tables.map_found = [store](std::string_view code) { return map::map_folders(*store, code).has_value(); };
   s->reload_slots();
 
   s->controls = config::Controls::load();

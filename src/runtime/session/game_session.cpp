@@ -183,25 +183,34 @@ core::Result<Scene> GameSession::switch_scene(gfx::GpuDevice& gpu, std::uint8_t 
     case CONTINUE: {
       auto loaded = services.journal ? services.journal->load()
                                      : core::Result<save::SaveData>(std::unexpected(core::Error("aucun journal")));
-      if (!loaded) {
-        // A journal that cannot be continued starts no game the player did
-        // not ask for: the title menu tells why, and the journal stays on
-        // disk as it is, so that it can still be mended or erased.
-        report(fmt::format("journal : {}", loaded.error()));
-        next.kind = SceneKind::TitleMenu;
-        next.cursor = 0;
-        refresh_journal();
-        question = Question::NotContinued;
-        notice = config::format_named(config::tr("Impossible de reprendre ce journal : {error}"),
-                                      {{"error", loaded.error().to_string()}});
+      // A journal that cannot be continued (unreadable, or on a map the
+      // game files cannot load) starts no game the player did not ask for:
+      // the title menu tells why, and the journal stays on disk as it is,
+      // so that it can still be mended or erased.
+      auto field = loaded ? load_field(gpu, false, &*loaded)
+                          : core::Result<std::unique_ptr<FieldScene>>(std::unexpected(loaded.error()));
+      if (!field) {
+        next = not_continued(field.error());
         break;
       }
       next.kind = SceneKind::Field;
-      LUMO_TRY_ASSIGN(next.field, load_field(gpu, false, &*loaded));
+      next.field = std::move(*field);
       break;
     }
     default: next.kind = SceneKind::Logos; break;
   }
+  return next;
+}
+
+Scene GameSession::not_continued(const core::Error& why) {
+  report(fmt::format("journal : {}", why));
+  Scene next;
+  next.kind = SceneKind::TitleMenu;
+  next.cursor = 0;
+  refresh_journal();
+  question = Question::NotContinued;
+  notice =
+      config::format_named(config::tr("Impossible de reprendre ce journal : {error}"), {{"error", why.to_string()}});
   return next;
 }
 
@@ -269,7 +278,17 @@ core::Result<void> GameSession::update(gfx::GpuDevice& gpu, const input::Input& 
     volume_shown = VOLUME_SHOWN_SECONDS;
   }
 
-  return step_scene(gpu, input, dt);
+  LUMO_TRY(step_scene(gpu, input, dt));
+  const std::uint64_t screen = input_screen();
+  if (screen != screen_) screen_opened_ = true;
+  screen_ = screen;
+  return {};
+}
+
+std::uint64_t GameSession::input_screen() const {
+  std::uint64_t field = 0;
+  if (scene.kind == SceneKind::Field && scene.field && !overlay_movie) field = scene.field->input_screen() + 1;
+  return static_cast<std::uint64_t>(scene.kind) | static_cast<std::uint64_t>(question) << 8U | field << 16U;
 }
 
 core::Result<void> GameSession::step_scene(gfx::GpuDevice& gpu, const input::Input& input, float dt) {

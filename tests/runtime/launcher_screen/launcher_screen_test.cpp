@@ -396,6 +396,19 @@ TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
             1);
 }
 
+// A journal on a map the game files lack could not be continued: its slot
+// is listed as damaged, with the reason, and not as a healthy adventure.
+TEST_F(LauncherScreenTest, AJournalOnAMapTheGameLacksIsListedAsDamaged) {
+  save::SaveData lost = test::full_save();
+  lost.map = "Z99";
+  save::set_slot(7);
+  ASSERT_TRUE(save::write(lost));
+  auto screen = open();
+  EXPECT_FALSE(screen->slots[6]);
+  ASSERT_TRUE(screen->damaged[6]);
+  EXPECT_EQ(*screen->damaged[6], save::path_of(7).string() + " : Z99 : aucune archive de carte");
+}
+
 TEST_F(LauncherScreenTest, ADamagedJournalShowsWhyOffersEraseAndAsksBeforeANewGameReplacesIt) {
   const fs::path journal = save::path_of(5);
   ASSERT_TRUE(core::write_file(journal, std::string_view("{ pas du json")));

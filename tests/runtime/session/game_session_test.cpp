@@ -881,8 +881,9 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   // U+F131 is a control character: it takes a typed step but is not drawn.
   h.field->message = session::MessageView{.choice = std::nullopt, .text = "Bonjour\n\uF131\u00e0 toi", .shown = 0};
   const auto box_of = [&](const gfx::Frame& f) {
-    // 1024 x 768 at scale 2: the window (81.92, 522.24, 860.16, 207.36), u = 2.
-    const gfx::Rect outer{79.92f, 520.24f, 864.16f, 211.36f};
+    // 1024 x 768, one screen at scale 4 (the field's whole window): the
+    // window (81.92, 522.24, 860.16, 207.36), u = 4.
+    const gfx::Rect outer{77.92f, 518.24f, 868.16f, 215.36f};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(f.sprites[0].rect[i], outer[i], 1e-3) << i;
     EXPECT_EQ(f.sprites[0].texture, &s.textures.get(s.black));
     EXPECT_EQ(f.sprites[1].texture, &s.textures.get(s.white));
@@ -897,8 +898,8 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   f = s.draw(h.gpu, {});
   ASSERT_EQ(f.sprites.size(), 6u);
   box_of(f);
-  EXPECT_FLOAT_EQ(f.sprites[3].rect[0], 81.92f + 12.0f);
-  EXPECT_FLOAT_EQ(f.sprites[3].rect[1], 522.24f + 10.0f);
+  EXPECT_FLOAT_EQ(f.sprites[3].rect[0], 81.92f + 24.0f);
+  EXPECT_FLOAT_EQ(f.sprites[3].rect[1], 522.24f + 20.0f);
   EXPECT_EQ(f.sprites[3].uv[2], 1.0f);  // the first line is whole, the second not begun
 
   h.field->message->shown = 12;  // "Bonjour", the break, the control character, "à t"
@@ -911,11 +912,11 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   h.field->message->choice = 1;
   f = s.draw(h.gpu, {});
   // Shaken by one handheld pixel (4 window pixels); then the yes/no box.
-  EXPECT_NEAR(f.sprites[0].rect[0], 79.92f + 4.0f, 1e-3);
+  EXPECT_NEAR(f.sprites[0].rect[0], 77.92f + 4.0f, 1e-3);
   ASSERT_EQ(f.sprites.size(), 11u);
   const float right = 81.92f + 4.0f + 860.16f;
   EXPECT_NEAR(f.sprites[6].rect[0], right - 0.18f * 1024.0f, 1e-3);
-  EXPECT_NEAR(f.sprites[6].rect[1], 522.24f - 0.16f * 768.0f - 6.0f, 1e-3);
+  EXPECT_NEAR(f.sprites[6].rect[1], 522.24f - 0.16f * 768.0f - 12.0f, 1e-3);
 }
 
 TEST(GameSessionField, FieldTimeGrowsWhileTheMenuIsOpen) {

@@ -7,6 +7,7 @@
 
 #include "runtime/field/draw/minimap.hpp"
 #include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/cast.hpp"
 #include "runtime/field/game/landing.hpp"
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/map_music.hpp"
@@ -191,15 +192,17 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
       a.sounds.emplace_back(scene::sound::StopBgm{0});
   }
 
+  a.area = map::npc::area_of(next.code);
+  if (is_town(next.code)) a.town = next.code;
+  refresh_cast(m.cast, cast_of(assets_, a.area, id, a.progress, a.progress.global, saved_.rencontre.register_));
+  // Never inside a character: he could not walk out of two at once.
+  a.position = clear_of_cast(next, m.cast.npcs, a.position, a.facing, h);
+
   for (std::size_t k = 0; k < next.warps.size(); ++k)
     if (next.warps[k].contains(a.position, EXIT_MARGIN * h)) {
       m.ignore_warp = k;
       break;
     }
-
-  a.area = map::npc::area_of(next.code);
-  if (is_town(next.code)) a.town = next.code;
-  refresh_cast(m.cast, cast_of(assets_, a.area, id, a.progress, a.progress.global, saved_.rencontre.register_));
   a.rng = rng_;
   place_items(m, next, a.rng);
   m.doors = doors_of(next);

@@ -1513,7 +1513,8 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
       return true;
     }
     host.data = menu_data(field, kit.tables, &host.titles, &host.records);
-    if (host.menu) host.menu->note = said;
+    // A command that has nothing to say opens no empty note.
+    if (host.menu) host.menu->note = said && !said->empty() ? said : std::nullopt;
   }
   return true;
 }

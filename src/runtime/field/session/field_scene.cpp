@@ -453,6 +453,27 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt, bool start_
   return true;
 }
 
+std::uint64_t FieldSceneImpl::input_screen() const {
+  enum : std::uint64_t { FIELD, BATTLE, MENU, SKILLS, PROFILE, COUNTER, WINDOW, QUESTION };
+  const auto screen = [](std::uint64_t kind, std::uint64_t detail = 0) { return kind | detail << 8U; };
+  if (const battle::Battle* b = running_battle()) return screen(BATTLE, static_cast<std::uint64_t>(b->phase()));
+  if (menu_.skills) return screen(SKILLS);
+  if (menu_.profile) return screen(PROFILE);
+  if (const auto& menu = menu_.menu) {
+    // Each page, note and card over the menu is a screen of its own.
+    const std::uint64_t top = menu->pages.empty() ? 0 : static_cast<std::uint64_t>(menu->pages.back().kind);
+    return screen(MENU, menu->pages.size() | top << 8U | std::uint64_t{menu->note.has_value()} << 16U |
+                            std::uint64_t{menu->details.has_value()} << 17U);
+  }
+  const auto view = dialogue_view();
+  const bool asking = view && view->choice;
+  // A counter's list and its yes/no are screens of their own.
+  if (explore_.talk.desk.open() || field_.express || field_.lift)
+    return screen(COUNTER, std::uint64_t{counter_list().has_value()} | std::uint64_t{asking} << 1U);
+  if (view) return screen(asking ? QUESTION : WINDOW);
+  return screen(FIELD);
+}
+
 std::optional<session::FieldMenuView> FieldSceneImpl::menu_view() const {
   if (!menu_.menu || !menu_.data) return std::nullopt;
   session::FieldMenuView v{menu_view_of(menu_), menu_.data->gold, {}};

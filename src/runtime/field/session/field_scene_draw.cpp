@@ -730,9 +730,11 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     in.roaming.push_back({&roam_blocks_, white_, faint});
   }
 
-  if (minimap_ && minimap_shown_) {
+  // A followed treasure map's picture shows also where the area has no map of its own.
+  const bool followed = field.grotto.treasure_view && field.grotto.treasure_view->second;
+  if ((minimap_ || followed) && minimap_shown_) {
     topscreen::Input top;
-    top.map = &*minimap_;
+    top.map = minimap_ ? &*minimap_ : nullptr;
     top.w = w;
     top.h = h;
     const config::MinimapCorner corner = app::minimap_corner();

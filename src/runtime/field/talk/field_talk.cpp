@@ -693,6 +693,11 @@ void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t l
   talk_to(t.talk, host, index, label);
 }
 
+bool someone_in_front(const FieldTalk& t, const Field& field) {
+  const Place& p = field.place();
+  return talk_target(field.per_map().cast.npcs, t.talk.bubbles, p.position, p.facing).has_value();
+}
+
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {
   FieldHost host(t, field, assets);
   Place& p = field.place();

@@ -188,6 +188,8 @@ void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t l
 // Confirm with nothing nearer: talk to the target, else board the ship, else
 // read the shelf in front.
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);
+// Whether a character stands in front of the hero, within talk reach.
+bool someone_in_front(const FieldTalk& t, const Field& field);
 // The view the screen draws: a counter's text, else the window's.
 std::optional<DialogueView> field_dialogue_view(const FieldTalk& t);
 // The choice list the open counter shows, in the same order of precedence;

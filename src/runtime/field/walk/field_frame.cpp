@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/cast.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/trace_text.hpp"
@@ -33,15 +34,12 @@ constexpr std::int32_t DECK_FIRST = 5900;
 constexpr std::int32_t DECK_LAST = 5903;
 constexpr std::size_t NO_APPROACH_SLOT = 21;
 
-// The characters that can block: every placed character with a look, but
-// those of placement kind 1; the body is the placement and 0.5 until the
-// characters' own bodies are loaded.
+// The characters that can block; the body is the placement and 0.5 until
+// the characters' own bodies are loaded.
 std::vector<Body> cast_bodies(const Field& field) {
   std::vector<Body> out;
-  for (const auto& npc : field.per_map().cast.npcs) {
-    if (npc.kind == 1 || !npc.name) continue;
-    out.push_back({npc.position, 0.5F});
-  }
+  for (const auto& npc : field.per_map().cast.npcs)
+    if (blocks(npc)) out.push_back({npc.position, BODY_RADIUS});
   return out;
 }
 
@@ -424,7 +422,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       show_examined(field, explore, *examined);
       explore.examined = std::move(*examined);
       return;
-    } else if (explore.grotto && explore.grotto->dig(field)) {
+    } else if (explore.grotto && !someone_in_front(explore.talk, field) && explore.grotto->dig(field)) {
+      // A character in front, within talk reach, takes the press before
+      // the spot, which reaches farther than a talk.
       return;
     } else if (const ConfirmAnswer door = confirm_step(field.map(), field.per_map().doors, field.place().position,
                                                        field.place().facing, h, field.outbox().sounds, &keepers);

@@ -67,7 +67,9 @@ TEST_F(SampleField, NewGameArrivesWithItsCastAndSnapshotRoundTrips) {
   ASSERT_TRUE(field) << field.error().to_string();
   EXPECT_EQ(field->map().code, "M01");
   EXPECT_EQ(field->per_map().map_id, 2);
-  EXPECT_EQ(field->place().position, glm::vec3(0, 0, 1)) << "the map's spawn";
+  // The map's spawn (0, 0, 1) stands between the banker and the villager,
+  // touching both: the hero stands a step ahead, clear of them.
+  EXPECT_EQ(field->place().position, glm::vec3(0, 0, 1.25F)) << "the map's spawn, clear of the cast";
   EXPECT_EQ(field->started_scene(), OPENING_SCENE);
   EXPECT_EQ(field->per_map().cast.npcs.size(), 7U);
   EXPECT_EQ(field->last_town(), "M01");
@@ -95,7 +97,7 @@ TEST_F(SampleField, FullJournalLoadsAndSnapshotsTheSame) {
   save::SaveData journal = test::full_save();
   journal.map = "M01";
   journal.spawn = false;
-  journal.position = {0.5F, 0.0F, 0.5F};
+  journal.position = {0.5F, 0.0F, -0.5F};
   journal.live = 3;
   journal.threads.resize(THREADS, save::Thread{});
   journal.opened = {0, std::numeric_limits<std::uint32_t>::max()};
@@ -105,7 +107,7 @@ TEST_F(SampleField, FullJournalLoadsAndSnapshotsTheSame) {
   auto again = start({.saved = &snap});
   ASSERT_TRUE(again) << again.error().to_string();
   EXPECT_EQ(again->snapshot(), snap);
-  EXPECT_EQ(snap.position, (std::array<float, 3>{0.5F, 0.0F, 0.5F}));
+  EXPECT_EQ(snap.position, (std::array<float, 3>{0.5F, 0.0F, -0.5F}));
   EXPECT_EQ(snap.gold, journal.gold);
 
   journal.global.push_back(GAME_CLEARED_FLAG);
@@ -147,14 +149,14 @@ TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
 
 TEST_F(SampleField, TestVariables) {
   FieldEnv env;
-  env.vars.place = PlaceStart{{1, 0, 2}, 0.5F};
+  env.vars.place = PlaceStart{{1, 0, 2.5F}, 0.5F};
   env.vars.party = {1, 2, 3};
   env.vars.gold = 40;
   env.vars.seed = 0;
   env.vars.battle = 7;
   auto field = start({}, env);
   ASSERT_TRUE(field) << field.error().to_string();
-  EXPECT_EQ(field->place().position, glm::vec3(1, 0, 2));
+  EXPECT_EQ(field->place().position, glm::vec3(1, 0, 2.5F));
   EXPECT_EQ(field->place().facing, 0.5F);
   ASSERT_EQ(field->saved().party.size(), 3U);
   EXPECT_EQ(field->saved().party[1].vocation, 2U);
@@ -259,8 +261,8 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   ASSERT_TRUE(field) << field.error().to_string();
   field->outbox().sounds.clear();
   field->per_map().cast.talking = 1;
-  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, 0.5F}, 1.5F}, std::nullopt)));
-  EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, 0.5F}, 1.5F}));
+  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, -0.5F}, 1.5F}, std::nullopt)));
+  EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, -0.5F}, 1.5F}));
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
   EXPECT_EQ(field->per_map().cast.npcs.size(), 7U);
   EXPECT_FALSE(field->per_map().cast.talking) << "a new arrival talks to nobody";
@@ -518,12 +520,14 @@ TEST_F(SampleField, AnArrivalOffTheFloorLandsOnTheNearestGround) {
     glm::vec3 wanted;
     glm::vec3 lands;
   };
-  const glm::vec3 past{1.0005F, 0.0F, 0.5F};
+  // Near the square's corner (0, 0), where the banker at (1, 0, 1) does
+  // not touch the hero.
+  const glm::vec3 past{-0.0005F, 0.0F, 0.2F};
   const std::vector<Case> cases{
-      {"above the floor", {0.5F, 0.3F, 0.5F}, {0.5F, 0.0F, 0.5F}},
-      // Ring 1's points at 0, 45 and 90 degrees lie off the square too.
-      {"0.0005 past its edge", past, ring_point(past, 1, 3)},
-      {"1.2 below it", {0.5F, -1.2F, 0.5F}, {0.5F, 0.0F, 0.5F}},
+      {"above the floor", {0.2F, 0.3F, 0.2F}, {0.2F, 0.0F, 0.2F}},
+      // Ring 1's point at 0 degrees lies on the square.
+      {"0.0005 past its edge", past, ring_point(past, 1, 0)},
+      {"1.2 below it", {0.2F, -1.2F, 0.2F}, {0.2F, 0.0F, 0.2F}},
   };
   SquareMaps square;
   for (const Case& c : cases) {

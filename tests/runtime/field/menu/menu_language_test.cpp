@@ -33,6 +33,8 @@ class MenuLanguage : public ::testing::Test {
     map.location = 1;
     map.quality = 60;
     map.seed = 1234;
+    map.state = 3;
+    map.loot_taken = 0b11100;  // conquered, its boss's treasures taken: its card lists them
     s.treasure_maps.maps.push_back(map);
   }
   void TearDown() override { config::apply_language(config::Language::builtin(config::Lang::Fr)); }
