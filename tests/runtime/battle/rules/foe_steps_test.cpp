@@ -332,7 +332,7 @@ TEST(BattleSharedSteps, TransferCureAndAmounts) {
   // Revival by mending: 25 % at the low end.
   hp[who::mate(0)] = 0;
   const ActionRecord revive{.number = 38, .kind = 18, .stat_low = 10, .stat_high = 50};
-  cure(r, who::hero(), revive, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}, hp, core.party(),
+  cure(r, who::hero(), revive, Target{std::in_place_index<target::FRIEND>, who::mate(0)}, hp, core.party(),
        GoneFlags{0});
   EXPECT_EQ(hp.at(who::mate(0)), 25);
   const ActionRecord heal{.number = 915,

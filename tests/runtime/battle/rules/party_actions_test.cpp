@@ -187,7 +187,7 @@ TEST(BattlePartyCast, HealsCloseHealsAndDamage) {
   ScriptDraws again{0.5F};
   Rules r2{core, again, wording};
   s.hp[who::mate(0)] = 9;
-  party_cast(r2, who::hero(), 32, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}, s.hp, s.foe_hp,
+  party_cast(r2, who::hero(), 32, Target{std::in_place_index<target::FRIEND>, who::mate(0)}, s.hp, s.foe_hp,
              s.foe_gone);
   EXPECT_EQ(core.close_heals, 1U);  // 9 of 100 is above 8 %
   // Short of magic points: the use message and 31, nothing spent.
@@ -215,7 +215,7 @@ TEST(BattleTurn, SpellAndAbilityOrders) {
   FakeWording wording;
   Rules r{core, lcg, wording};
   const Order spell{std::in_place_index<order::SPELL>,
-                    ActionOrder{957, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}}};
+                    ActionOrder{957, Target{std::in_place_index<target::FRIEND>, who::mate(0)}}};
   const Order ability_order{std::in_place_index<order::ABILITY>, ActionOrder{958, Target{MyselfTarget{}}}};
   resolve_turn(r, {}, {{who::hero(), spell}, {who::mate(0), ability_order}});
   EXPECT_EQ(core.state.hero.mp, 46);

@@ -54,13 +54,13 @@ TEST(BattleTactics, HealsOneOrSeveral) {
   EXPECT_EQ(f.order(Tactic::Ruthless).index(), order::DEFEND);  // no foe stands
   f.foe_gone = {0, 0};
   f.hp[who::mate(1)] = 30;
-  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1001, Target{std::in_place_index<target::FRIEND>, std::uint8_t{2}}));
+  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1001, Target{std::in_place_index<target::FRIEND>, who::mate(1)}));
   f.hp[who::hero()] = 20;
   EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1002, FRIENDS));
   // Tactic 0 heals only at 8 % or less: above, it strikes.
   EXPECT_EQ(f.order(Tactic::Ruthless), spell(1003, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}));
   f.hp[who::hero()] = 8;
-  EXPECT_EQ(f.order(Tactic::Ruthless), spell(1001, Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}}));
+  EXPECT_EQ(f.order(Tactic::Ruthless), spell(1001, Target{std::in_place_index<target::FRIEND>, who::hero()}));
 }
 
 TEST(BattleTactics, NoMagicAndTheBestDamage) {
@@ -75,8 +75,7 @@ TEST(BattleTactics, NoMagicAndTheBestDamage) {
   f.core.state.companions[0].attack = 0;
   f.core.state.companions[0].spells.clear();
   f.foe_hp = {100, 40};
-  EXPECT_EQ(f.order(Tactic::FollowOrders),
-            (Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, std::uint64_t{1}}}));
+  EXPECT_EQ(f.order(Tactic::FollowOrders), (Order{std::in_place_index<order::ATTACK>, std::uint64_t{1}}));
 }
 
 TEST(BattleTactics, MixedDrawsOnlyWithALongFight) {
