@@ -477,9 +477,10 @@ void party_cast(Rules& r, const Who& caster, std::uint32_t number, const std::op
           continue;
         }
         if (!who::is_foe(h.target)) continue;
-        core.last_hit = LastHit{caster, number, h.amount, 0};
-        host_of(r).fighter_result(r, who::index_of(h.target), h.amount,
-                                  action.damage_message != 0 ? action.damage_message : 5, 0, foe_hp, foe_gone);
+        const std::uint64_t foe = who::index_of(h.target);
+        core.last_hit = LastHit{caster, number, foe < foe_hp.size() ? foe_hp[foe] : 0, 0};
+        host_of(r).fighter_result(r, foe, h.amount, action.damage_message != 0 ? action.damage_message : 5, 0, foe_hp,
+                                  foe_gone);
       }
       return;
     }
