@@ -268,7 +268,12 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
       }
       return;
     }
-    case 10: ailment_action(r, actor, *action, as_foes(foes)); return;
+    case 10: {
+      std::vector<Who> targets = as_foes(foes);
+      std::vector<bool> tried(targets.size(), true);
+      ailment_action(r, actor, *action, pair_targets(std::move(targets), std::move(tried)));
+      return;
+    }
     case 26: {
       const Fighter* f = core.member(target);
       if (f == nullptr || hp_in(hp, target) < 1) {

@@ -177,8 +177,10 @@ void act(Rules& r, const Who& actor, std::uint32_t number, const std::optional<T
   const std::vector<Who> party = without_ally(core.party());
   switch (action.kind) {
     case 10: {
-      const std::vector<Who> targets = order_targets(core, actor, action, aim, hp, foe_gone);
-      ailment_action(r, actor, action, targets);
+      std::vector<Who> targets = order_targets(core, actor, action, aim, hp, foe_gone);
+      // The executor's targets are the order's, each tried.
+      std::vector<bool> tried(targets.size(), true);
+      ailment_action(r, actor, action, pair_targets(std::move(targets), std::move(tried)));
       if (action.variant == 10) raise_tension_once(r, actor);
       return;
     }

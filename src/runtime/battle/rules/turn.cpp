@@ -269,7 +269,8 @@ void Turn::foe_dispatch(std::uint64_t foe, std::uint16_t action) {
       }
       const std::optional<Who> single = targets.size() == 1 ? std::optional<Who>{targets[0]} : std::nullopt;
       say_named(r_, record.message, self, single, record.name);
-      ailment_action(r_, self, record, targets);
+      std::vector<bool> flags = standing_flags(targets, hp_);
+      ailment_action(r_, self, record, pair_targets(std::move(targets), std::move(flags)));
       return;
     }
     case 65: {

@@ -469,6 +469,28 @@ TEST(BattleWhole, AThousandSeededTurnsReplayTheSame) {
   EXPECT_EQ(same, turns);
 }
 
+// A foe of the species in the battle lends its profile to a newcomer of the
+// species (a scripted battle set its values); another species comes from the
+// monster records read; an unknown one from nowhere.
+TEST(BattleWhole, FoeFighterCopiesTheCurrentFoe) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{50, 1}, {12, 1}}, fixture_setup(events, 7, true));
+  const std::optional<Fighter> book = b->foe_fighter(50);
+  ASSERT_TRUE(book);
+  b->set_foe_stats(0, {70, 5, 33, 22, 11, 1, 2});
+  const std::optional<Fighter> copied = b->foe_fighter(50);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->attack, 33);
+  EXPECT_EQ(copied->defense, 22);
+  EXPECT_EQ(copied->max_hp, 70);
+  EXPECT_EQ(copied->name, book->name);
+  const std::optional<FoeProfile> profile = b->foe_profile(50);
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->foe.fighter.attack, 33) << "a called foe of the species copies it too";
+  EXPECT_FALSE(b->foe_fighter(9999));
+}
+
 TEST(BattleWhole, DeathsAreRecordedOnce) {
   FixtureData data;
   std::vector<std::string> events;
@@ -830,8 +852,9 @@ TEST(BattleShared, TheTestGearChangeHappensOnce) {
     for (int frame = 0; frame < 600 && b->phase() != Phase::Waiting; ++frame) b->update({}, 1.0F / 30.0F);
     EXPECT_EQ(b->phase(), Phase::Waiting) << "the hero's order is given either way";
     EXPECT_EQ(b->weapon_changes().size(), hook ? 1U : 0U);
-    if (hook)
+    if (hook) {
       EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
+    }
   }
 }
 

@@ -138,13 +138,19 @@ TEST(BattleFoeSteps, DrainAndAilmentAction) {
   core.state.hero.resist.fill(100);
   ScriptDraws landing{0.5F, 0.5F};
   Rules r3{core, landing, wording};
-  ailment_action(r3, who::foe(0), stun, {who::hero()});
-  ailment_action(r3, who::foe(0), stun, {who::hero()});
+  ailment_action(r3, who::foe(0), stun, {{who::hero(), true}});
+  ailment_action(r3, who::foe(0), stun, {{who::hero(), true}});
   EXPECT_EQ(core.state.status[who::hero()].lost, std::optional<std::uint8_t>{2});
   EXPECT_EQ(core.ailments_landed, 1U);
   const std::string events = take_events(core);
   EXPECT_NE(events.find("Msg #43 a=Foe0 t=Hero\n"), std::string::npos) << events;
   EXPECT_NE(events.find("Msg #35 a=Foe0 t=Hero\n"), std::string::npos) << events;
+  // A target the turn does not hold standing never takes the ailment: the miss message.
+  ScriptDraws fallen{0.5F};
+  Rules r4{core, fallen, wording};
+  ailment_action(r4, who::foe(0), stun, {{who::mate(0), false}});
+  EXPECT_FALSE(core.state.status[who::mate(0)].lost);
+  EXPECT_NE(take_events(core).find("Msg #44 a=Foe0 t=Mate0\n"), std::string::npos);
 }
 
 TEST(BattleFoeSkill, DamageReflectionAndDrawOrder) {
