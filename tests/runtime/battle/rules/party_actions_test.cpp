@@ -141,6 +141,25 @@ TEST(BattleAbility, StrikeDrawsPicksAndKin) {
     ability(r, who::hero(), both, ON_FOE0, 0, s.hp, s.foe_hp, s.foe_gone);
     EXPECT_EQ(s.foe_gone[0], 1);
   }
+  {
+    // A strike joins the combo: after the hero's 20, a companion's strike of
+    // the same combo ability is worth 1.2 times its 20; one without the flag
+    // breaks the chain.
+    for (const bool combo : {true, false}) {
+      BattleCore pair = BattleBuilder{}.mates(1).build();
+      pair.state.companions[0].attack = pair.state.hero.attack;
+      ActionRecord chained = strike;
+      chained.combo = combo;
+      Sides s = sides_of(pair);
+      ScriptDraws draws{0.5F, 0.5F, 0.5F, 0.5F};
+      Rules r{pair, draws, wording};
+      ability(r, who::hero(), chained, ON_FOE0, 0, s.hp, s.foe_hp, s.foe_gone);
+      EXPECT_EQ(s.foe_hp[0], 80);
+      ability(r, who::mate(0), chained, ON_FOE0, 0, s.hp, s.foe_hp, s.foe_gone);
+      EXPECT_EQ(s.foe_hp[0], combo ? 56 : 60) << combo;
+      EXPECT_EQ(pair.state.combo.has_value(), combo);
+    }
+  }
 }
 
 TEST(BattleGear, CounterAndFelling) {
