@@ -62,10 +62,7 @@ std::int32_t stat_amount(const ActionRecord& a, std::int32_t stat) {
       trunc(per * static_cast<float>(static_cast<std::int64_t>(stat) - a.stat_low)));
 }
 
-Target friend_target(const Who& who) {
-  if (slot_of(who)) return Target{std::in_place_index<target::FRIEND>, who};
-  return Target{FriendsTarget{}};
-}
+Target friend_target(const Who& who) { return Target{std::in_place_index<target::FRIEND>, who}; }
 Target foe_target(std::uint64_t foe) { return Target{std::in_place_index<target::FOE>, foe}; }
 // The group of foe `foe`, named as every order names a group: by its species.
 Target group_target(const BattleCore& core, std::uint64_t foe) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/battle/rules/party_actions.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {
@@ -61,6 +62,24 @@ TEST(BattleTactics, HealsOneOrSeveral) {
   EXPECT_EQ(f.order(Tactic::Ruthless), spell(1003, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}));
   f.hp[who::hero()] = 8;
   EXPECT_EQ(f.order(Tactic::Ruthless), spell(1001, Target{std::in_place_index<target::FRIEND>, who::hero()}));
+}
+
+// The attendant guest hurt alone gets the single heal aimed at it, and the
+// spell reaches it.
+TEST(BattleTactics, TheGuestHurtAloneGetsTheSingleHeal) {
+  Fixture f;
+  f.core = BattleBuilder{}.mates(2).ally().foes(2).build();
+  add_action(f.core, ActionRecord{.number = 1001, .kind = 2, .mp = 3, .amount = 30, .reach = 2});
+  f.core.state.companions[0].spells = {1001};
+  f.hp = test::hp_of(f.core);
+  f.hp[who::ally()] = 1;
+  const Order heal = f.order(Tactic::FollowOrders);
+  ASSERT_EQ(heal, spell(1001, Target{std::in_place_index<target::FRIEND>, who::ally()}));
+  ScriptDraws draws{0.5F};
+  FakeWording wording;
+  Rules r{f.core, draws, wording};
+  party_cast(r, who::mate(0), 1001, std::get<1>(std::get<order::SPELL>(heal)), f.hp, f.foe_hp, f.foe_gone);
+  EXPECT_EQ(f.hp.at(who::ally()), 31);
 }
 
 TEST(BattleTactics, NoMagicAndTheBestDamage) {
