@@ -285,8 +285,7 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
     // A healing item from the fighter's own pocket.
     for (std::size_t i = 0; i < core.items.size(); ++i) {
       const BattleItem& item = core.items[i];
-      if (!slot_of(fighter) || item.owner != fighter || item.count == 0 || !item.heal || !item.heal->hp) continue;
-      if (!slot_of(w)) break;
+      if (item.owner != fighter || item.count == 0 || !item.heal || !item.heal->hp) continue;
       return Order{std::in_place_index<order::ITEM>, ItemOrder{i, w}};
     }
   }

@@ -80,6 +80,11 @@ TEST(BattleTactics, TheGuestHurtAloneGetsTheSingleHeal) {
   Rules r{f.core, draws, wording};
   party_cast(r, who::mate(0), 1001, std::get<1>(std::get<order::SPELL>(heal)), f.hp, f.foe_hp, f.foe_gone);
   EXPECT_EQ(f.hp.at(who::ally()), 31);
+  // Without the spell, a healing herb of the companion's pocket goes to the guest.
+  f.core.state.companions[0].spells.clear();
+  f.core.items = {BattleItem{Noun::proper("Herbe", false), who::mate(0), ItemHeal{30, 30, 0, 100, true}, 5, 1, false}};
+  f.hp[who::ally()] = 1;
+  EXPECT_EQ(f.order(Tactic::FollowOrders), (Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::ally()}}));
 }
 
 TEST(BattleTactics, NoMagicAndTheBestDamage) {
