@@ -264,6 +264,7 @@ TEST(BattlePartyCast, SpellDamageTakesTheTakersGuardsAndStance) {
          c.stances[who::foe(0)] = Stance{1, std::nullopt};
        },
        80, 100},
+      {"a defender on flag 0x10", 0x10, 0, [](BattleCore& c) { c.defenders.push_back(who::foe(0)); }, 80, 100},
       {"stance 1 without flag 0x10", 0x1, 0,
        [](BattleCore& c) {
          c.stances[who::foe(0)] = Stance{1, std::nullopt};
