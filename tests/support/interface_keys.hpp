@@ -434,7 +434,8 @@ inline constexpr std::string_view INN_KEYS[] = {
     "Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…",
 };
 
-// Texts of the import whose words are fixed with its failures.
+// The words of the import's steps, its step table and its failures, which the
+// interface shows translated too.
 inline constexpr std::string_view IMPORT_KEYS[] = {
     "Conversion des cinématiques…",
     "Extraction des assets",
@@ -450,31 +451,6 @@ inline constexpr std::string_view IMPORT_KEYS[] = {
     "jeu.",
     "La conversion des cinématiques a échoué : {detail}. Le jeu reste jouable, sans les vidéos.",
     "Lecture de {path}",
-};
-
-// Texts of the program's own that the interface shows: damaged journals, a
-// full bag, an import that could not run, the typed path of the import page.
-inline constexpr std::string_view OWN_KEYS[] = {
-    "Ce journal ne se lit plus : {error}",
-    "Commencer une nouvelle partie ici ? Le journal abîmé sera remplacé à la première sauvegarde.",
-    "Effacer le journal abîmé ? Il sera perdu pour de bon.",
-    "Journal abîmé",
-    "Remplacer le journal abîmé par une sauvegarde de la cartouche (.sav, .dsv) ?",
-    "Impossible de reprendre ce journal : {error}",
-    "Les cinématiques sont en conversion : réimportez une fois qu'elle est finie.",
-    "Votre sac est plein : faites-y de la place pour la médaille avant de renouveler votre vocation.",
-    "Votre sac est plein : la malédiction ne peut être levée sans perdre l’objet.",
-    "Votre sac est plein : la marmite ne peut rien vous donner de plus.",
-    "Votre sac est plein : revenez quand vous aurez de la place pour votre récompense.",
-    "L'import n'a pas pu démarrer.",
-    "L'import s'est interrompu : {error}",
-    "L'import s'est interrompu.",
-    "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)",
-    "c'est un dossier, pas un fichier",
-    "erreur de lecture",
-    "pas un fichier ordinaire",
-    "ou tapez le chemin de la ROM :",
-    "Importer",
 };
 
 }  // namespace lumo::test
