@@ -650,7 +650,7 @@ TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
     std::vector<std::string> english;
   } pages[] = {
       {0, 0, {"Empty slot", "New game or DS save", "Journals"}},
-      {0, 1, {"Damaged journal"}},
+      {0, 1, {"Journal abîmé"}},  // the damaged journal's row: words of the program's own, in no table
       {1, 0, {"Action", "Keyboard", "Croix haut", "Up arrow, W", "Keyboard: QWERTY"}},
       {1, 4, {"A (bas)", "Confirm (A)"}},
       {2, 0, {"Volume", "Window size", "Version", "Game folder"}},
@@ -753,6 +753,21 @@ TEST_F(LauncherScreenTest, GermanSettingLabelsStayInTheirColumn) {
   ASSERT_GE(panel.size(), 6u);
   for (std::size_t i = 0; i < 6; ++i) EXPECT_LE(panel[i].rect[0] + panel[i].rect[2], (18 + 0.45f * 156) * s) << i;
   config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// The game folder in a panel far too narrow for it: cut from its start, "…"
+// first, until the shown text holds four code points.
+TEST_F(LauncherScreenTest, TheGameFolderIsCutToFourShownCharacters) {
+  font_advance_ = 20.0f;  // no letter fits the panel
+  auto screen = open();
+  screen->tab = 2;
+  screen->textures.forget_texts(gpu_);
+  font_->rendered.clear();
+  step(*screen);
+  const std::string folder = fs::current_path().string();
+  ASSERT_GT(folder.size(), 4U);
+  EXPECT_TRUE(rendered("…" + folder.substr(folder.size() - 3))) << folder;
+  EXPECT_FALSE(rendered("…" + folder.substr(folder.size() - 4)));
 }
 
 TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
