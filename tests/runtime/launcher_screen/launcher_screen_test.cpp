@@ -791,8 +791,10 @@ TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
   ASSERT_NE(zone, screen->zones.end());
   pointer_.click = true;
   pointer_.click_pos = {zone->x + zone->w / 2, zone->y + zone->h / 2};
-  step(*screen);
+  // The frame's keys count after its click: Down goes on from the page the click chose.
+  step(*screen, {Action::Down});
   EXPECT_EQ(screen->tab, 1);
+  EXPECT_EQ(screen->cursor[1], 1U);
 
   // A click beside an open dialog closes it; on a button it runs it.
   screen->tab = 0;
