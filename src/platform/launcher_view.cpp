@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -193,7 +194,7 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::Dummy(ImVec2(0, 6));
   // Two columns 16 apart, rows 4 apart.
   ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 2));
-  if (ImGui::BeginTable("attendu", 2)) {
+  if (ImGui::BeginTable("attendu", 2, ImGuiTableFlags_SizingFixedFit)) {
     const auto row = [](const char* label, const char* value, bool accent) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
@@ -424,7 +425,7 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
   // first row and every second one after it on the theme's faint fill.
   if (ImGui::BeginTable("entete", 3)) {
     columns();
-    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+    ImGui::TableNextRow();
     for (const char* head : {"Action", "Clavier", "Manette"}) {
       ImGui::TableNextColumn();
       ImGui::TextColored(ACCENT, "%s", tr_c(head));
@@ -443,6 +444,7 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
       ImGui::PushID(static_cast<int>(row));
       ImGui::TableNextRow(ImGuiTableRowFlags_None, 30.0f);
       ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(tr_c(config::DEFAULT_BINDINGS[row].label));
       ImGui::TableNextColumn();
       binding_editor(model, launcher::Device::Keyboard, row);
@@ -476,26 +478,38 @@ void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
   }
   const float overall = launcher::overall_progress(*progress);
   const ImVec4 gold = rgbv(232, 182, 76);
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
-  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
-  ImGui::BeginChild("resume", ImVec2(0, 120), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
-  {
-    const FontScope font(fonts.huge != nullptr ? fonts.huge : fonts.title);
-    const std::string percent =
-        config::format_named(config::tr("{percent} %"), {{"percent", launcher::percent_text(overall)}});
-    ImGui::TextColored(gold, "%s", percent.c_str());
-  }
-  ImGui::SameLine();
-  ImGui::BeginGroup();
-  ImGui::TextWrapped("%s", tr_c("Avancement global du portage : ce qui est réellement en place dans le moteur."));
+  const std::string percent =
+      config::format_named(config::tr("{percent} %"), {{"percent", launcher::percent_text(overall)}});
+  const char* line = tr_c("Avancement global du portage : ce qui est réellement en place dans le moteur.");
   const std::string note = config::format_named(
       config::tr("Un élément fait compte pour 1, partiel pour ½ ; ceux prévus pour la v2 (multijoueur) ne comptent "
                  "pas. Mis à jour le {date}."),
       {{"date", progress->updated}});
+  // The box as high as what it holds, 20 inside on every side: the
+  // percentage beside the two wrapped lines, then the bar.
+  ImFont* big = fonts.huge != nullptr ? fonts.huge : fonts.title != nullptr ? fonts.title : ImGui::GetFont();
+  ImFont* small = fonts.small != nullptr ? fonts.small : ImGui::GetFont();
+  const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+  const ImVec2 big_size = big->CalcTextSizeA(big->FontSize, FLT_MAX, 0.0f, percent.c_str());
+  const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x - 40.0f - big_size.x - spacing.x);
+  const float lines = ImGui::CalcTextSize(line, nullptr, false, wrap).y + spacing.y +
+                      small->CalcTextSizeA(small->FontSize, FLT_MAX, wrap, note.c_str()).y;
+  const float box = 20.0f + std::max(big_size.y, lines) + spacing.y + 10.0f + 20.0f;
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
+  ImGui::BeginChild("resume", ImVec2(0, box), true,
+                    ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
   {
-    const FontScope font(fonts.small);
+    const FontScope font(big);
+    ImGui::TextColored(gold, "%s", percent.c_str());
+  }
+  ImGui::SameLine();
+  ImGui::BeginGroup();
+  ImGui::TextWrapped("%s", line);
+  {
+    const FontScope font(small);
     ImGui::PushStyleColor(ImGuiCol_Text, MUTED);
     ImGui::TextWrapped("%s", note.c_str());
     ImGui::PopStyleColor();
@@ -578,9 +592,10 @@ void settings_page(launcher::Launcher& model) {
   const bool grid = ImGui::BeginTable("reglages", 2);
   ImGui::PopStyleVar();
   if (grid) {
-    ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, 200.0f);
+    ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr_c("Volume"));
     ImGui::TableNextColumn();
     int volume = static_cast<int>(std::min<std::uint32_t>(settings.volume, config::MAX_VOLUME));
@@ -591,6 +606,7 @@ void settings_page(launcher::Launcher& model) {
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr_c("Langue"));
     ImGui::TableNextColumn();
     const std::string system = config::format_named(
@@ -608,6 +624,7 @@ void settings_page(launcher::Launcher& model) {
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr_c("Commandes tactiles"));
     ImGui::TableNextColumn();
     int touch = static_cast<int>(settings.touch);
@@ -621,6 +638,7 @@ void settings_page(launcher::Launcher& model) {
     if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(tr_c("Taille de la fenêtre"));
       ImGui::TableNextColumn();
       const std::string current = fmt::format("{} × {}", settings.width, settings.height);
@@ -651,6 +669,7 @@ void settings_page(launcher::Launcher& model) {
       }
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(tr_c("Plein écran"));
       ImGui::TableNextColumn();
       ImGui::Checkbox(tr_c("Démarrer en plein écran (F11 en jeu pour basculer)"), &settings.fullscreen);
