@@ -91,6 +91,8 @@ std::uint8_t slot() { return current_slot.load(); }
 void set_slot(std::uint8_t n) { current_slot.store(n == 0 ? 1 : std::min<std::uint8_t>(n, 9)); }
 
 std::uint8_t slot_of_argument(std::string_view text) {
+  // A number as the command line writes one: an optional "+", then digits.
+  if (text.starts_with('+')) text.remove_prefix(1);
   std::uint8_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) n = 1;

@@ -54,7 +54,8 @@ class Journal : public ::testing::Test {
 };
 
 TEST_F(Journal, SlotNumbers) {
-  const std::pair<std::string_view, int> rows[] = {{"0", 1}, {"12", 9}, {"x", 1}, {"300", 1}, {"", 1}, {"3", 3}};
+  const std::pair<std::string_view, int> rows[] = {{"0", 1}, {"12", 9}, {"x", 1}, {"300", 1}, {"", 1},
+                                                   {"3", 3}, {"+3", 3}, {"+", 1}, {"-3", 1}};
   for (const auto& [arg, slot] : rows) EXPECT_EQ(slot_of_argument(arg), slot) << arg;
   set_slot(0);
   EXPECT_EQ(slot(), 1);
