@@ -134,12 +134,13 @@ std::vector<std::string> marks_of(std::string_view text) {
 }
 
 TEST(Tr, TheFourTablesTranslateTheInterfaceKeys) {
-  // Every key of the interface and the import's words, no other.
+  // Every key of the interface and every text of ours that is shown, no other.
   std::set<std::string_view> expected;
   expected.insert(std::begin(lumo::test::INTERFACE_KEYS), std::end(lumo::test::INTERFACE_KEYS));
   expected.insert(std::begin(lumo::test::INN_KEYS), std::end(lumo::test::INN_KEYS));
   EXPECT_EQ(expected.size(), 414u);
   expected.insert(std::begin(lumo::test::IMPORT_KEYS), std::end(lumo::test::IMPORT_KEYS));
+  expected.insert(std::begin(lumo::test::OWN_KEYS), std::end(lumo::test::OWN_KEYS));
 
   // The names that a key may use between braces.
   const std::set<std::string> names = {

@@ -453,4 +453,30 @@ inline constexpr std::string_view IMPORT_KEYS[] = {
     "Lecture de {path}",
 };
 
+// Texts of the program's own that the interface shows: damaged journals, a
+// full bag, an import that could not run, the typed path of the import page.
+// They are translated like the rest, so that a screen never mixes two languages.
+inline constexpr std::string_view OWN_KEYS[] = {
+    "Ce journal ne se lit plus : {error}",
+    "Commencer une nouvelle partie ici ? Le journal abîmé sera remplacé à la première sauvegarde.",
+    "Effacer le journal abîmé ? Il sera perdu pour de bon.",
+    "Journal abîmé",
+    "Remplacer le journal abîmé par une sauvegarde de la cartouche (.sav, .dsv) ?",
+    "Impossible de reprendre ce journal : {error}",
+    "Les cinématiques sont en conversion : réimportez une fois qu'elle est finie.",
+    "Votre sac est plein : faites-y de la place pour la médaille avant de renouveler votre vocation.",
+    "Votre sac est plein : la malédiction ne peut être levée sans perdre l’objet.",
+    "Votre sac est plein : la marmite ne peut rien vous donner de plus.",
+    "Votre sac est plein : revenez quand vous aurez de la place pour votre récompense.",
+    "L'import n'a pas pu démarrer.",
+    "L'import s'est interrompu : {error}",
+    "L'import s'est interrompu.",
+    "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)",
+    "c'est un dossier, pas un fichier",
+    "erreur de lecture",
+    "pas un fichier ordinaire",
+    "ou tapez le chemin de la ROM :",
+    "Importer",
+};
+
 }  // namespace lumo::test

@@ -138,6 +138,15 @@ TEST(Desktop, PickFileFallsBackToKdialogThenToAnError) {
   EXPECT_EQ(std::get<core::Error>(*none).to_string(),
             "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)");
 
+  // In the interface's language.
+  g.lumo_lang("en");
+  config::forget_current_language();
+  auto english = wait_for(*d.pick_file(PickKind::CartridgeImage));
+  ASSERT_TRUE(english && std::holds_alternative<core::Error>(*english));
+  EXPECT_EQ(std::get<core::Error>(*english).to_string(), "no file dialog available (install zenity or kdialog)");
+  g.lumo_lang("fr");
+  config::forget_current_language();
+
   path.program("kdialog", "", 1);
   auto cancelled = wait_for(*d.pick_file(PickKind::CartridgeImage));
   ASSERT_TRUE(cancelled && std::holds_alternative<PickCancelled>(*cancelled));

@@ -191,7 +191,7 @@ TEST(ImportErrorText, RoutesIdentificationErrorsByTheirDetail) {
             "This file is not a readable Nintendo DS ROM (trop court).");
   EXPECT_EQ(import_error_text(2, core::Error("x")),
             "The cutscene conversion failed: x. The game stays playable, without the videos.");
-  EXPECT_EQ(unreadable("/a/rom.nds", READ_ERROR), "Cannot read /a/rom.nds: erreur de lecture");
+  EXPECT_EQ(unreadable("/a/rom.nds", READ_ERROR), "Cannot read /a/rom.nds: read error");
   EXPECT_EQ(unreadable("/a/rom.nds", "disque absent"), "Cannot read /a/rom.nds: disque absent")
       << "a reason of the system's stays as it is";
   speak_french();

@@ -105,22 +105,20 @@ TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
   }
 }
 
-// A folder given for the image is refused at once, the message in the
-// interface's language (the reason is the program's own words).
+// A folder given for the image is refused at once, in the interface's language.
 TEST_F(LauncherFixture, AFolderIsNoImage) {
   const struct {
     config::Lang lang;
     std::string error;
   } cases[] = {
       {config::Lang::Fr, "Lecture impossible de " + dir.path().string() + " : c'est un dossier, pas un fichier"},
-      {config::Lang::En, "Cannot read " + dir.path().string() + ": "},
+      {config::Lang::En, "Cannot read " + dir.path().string() + ": it is a folder, not a file"},
   };
   for (const auto& c : cases) {
     config::apply_language(config::Language::builtin(c.lang));
     launcher.update(dropping({dir.path()}));
     ASSERT_TRUE(launcher.error());
-    EXPECT_TRUE(launcher.error()->starts_with(c.error)) << *launcher.error();
-    EXPECT_NE(launcher.error()->find("c'est un dossier, pas un fichier"), std::string::npos) << *launcher.error();
+    EXPECT_EQ(*launcher.error(), c.error);
     EXPECT_FALSE(launcher.import_snapshot()) << "no job starts";
   }
   config::apply_language(config::Language::builtin(config::Lang::Fr));
