@@ -650,7 +650,7 @@ TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
     std::vector<std::string> english;
   } pages[] = {
       {0, 0, {"Empty slot", "New game or DS save", "Journals"}},
-      {0, 1, {"Journal abîmé"}},  // the damaged journal's row: words of the program's own, in no table
+      {0, 1, {"Damaged journal"}},
       {1, 0, {"Action", "Keyboard", "Croix haut", "Up arrow, W", "Keyboard: QWERTY"}},
       {1, 4, {"A (bas)", "Confirm (A)"}},
       {2, 0, {"Volume", "Window size", "Version", "Game folder"}},
