@@ -374,12 +374,15 @@ Result<void> read_alternative(std::size_t index, const Value* data, const Value&
     if constexpr (TypedVariant<V> && IsTuple<T>::value) {
       if (auto r = read_tuple_alternative<V, I>(data, whole, alt); !r) return r;
     } else if constexpr (!std::is_empty_v<T>) {
-      if (data == nullptr)
-        return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
-      // A variant's fields are the variant's own, not a record of their own.
+      // A variant's fields are the variant's own, not a record of their own:
+      // missing or of another kind, they are refused as a struct variant.
       if constexpr (Described<T>) {
+        if (data == nullptr) return std::unexpected(invalid_type(whole, "struct variant"));
         if (data->kind != Value::Kind::Object && data->kind != Value::Kind::Array)
           return std::unexpected(invalid_type(*data, "struct variant"));
+      } else {
+        if (data == nullptr)
+          return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
       }
       if (auto r = read(*data, alt); !r) return r;
     } else {

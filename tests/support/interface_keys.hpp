@@ -434,7 +434,8 @@ inline constexpr std::string_view INN_KEYS[] = {
     "Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…",
 };
 
-// Texts of the import whose words are fixed with its failures.
+// The words of the import's steps, its step table and its failures, which the
+// interface shows translated too.
 inline constexpr std::string_view IMPORT_KEYS[] = {
     "Conversion des cinématiques…",
     "Extraction des assets",
@@ -454,6 +455,7 @@ inline constexpr std::string_view IMPORT_KEYS[] = {
 
 // Texts of the program's own that the interface shows: damaged journals, a
 // full bag, an import that could not run, the typed path of the import page.
+// They are translated like the rest, so that a screen never mixes two languages.
 inline constexpr std::string_view OWN_KEYS[] = {
     "Ce journal ne se lit plus : {error}",
     "Commencer une nouvelle partie ici ? Le journal abîmé sera remplacé à la première sauvegarde.",

@@ -753,9 +753,9 @@ void LauncherScreen::launcher_input(const input::Input& input, PointerState& poi
       const TouchZone zone = *z;
       hit(zone);
     }
-    return;
-  }
-  if (pointer.moved && !pointer.held && pointer.inside) {
+    // The frame's keys still count, unless the click ended the screen.
+    if (result != STAY) return;
+  } else if (pointer.moved && !pointer.held && pointer.inside) {
     if (const TouchZone* z = zone_at(zones, pointer.pos)) hover(*z);
   }
   pointer.moved = false;

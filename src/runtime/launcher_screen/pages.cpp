@@ -86,6 +86,25 @@ std::string cut_front(const Painter& p, std::string_view text, float max_width, 
   return shown;
 }
 
+std::string folder_shown(const Painter& p, std::string_view text, float max_width) {
+  std::string shown(text);
+  const auto points = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  // The shown text without its first two characters, behind "…": the first
+  // cut drops two of the folder's own, each later one the "…" and one more.
+  while (p.width(shown) > max_width && points(shown) > 4) {
+    std::size_t cut = 0;
+    for (int n = 0; n < 2; ++n) {
+      do {
+        ++cut;
+      } while (cut < shown.size() && (shown[cut] & 0xC0) == 0x80);
+    }
+    shown = "…" + shown.substr(cut);
+  }
+  return shown;
+}
+
 namespace {
 
 constexpr std::array<std::string_view, 5> TAB_NAMES{"Journaux", "Touches", "Réglages", "Avancement", "Mods"};
@@ -122,7 +141,8 @@ void draw_tabs(Painter& p, const LauncherScreen& s, Rect r) {
       const float lx = left + equal / 2 + 4 - label / 2;
       p.canvas.text(labels[n], lx, y, 1, current ? GOLD : WHITE, Align::kLeft, 1.0f);
       if (current) {
-        p.canvas.push(p.canvas.skin().white, {left + 10, r[1] + r[3] - 6, equal - 12, 1.5f}, {1.0f, 0.68f, 0.16f, 1.0f});
+        p.canvas.push(p.canvas.skin().white, {left + 10, r[1] + r[3] - 6, equal - 12, 1.5f},
+                      {1.0f, 0.68f, 0.16f, 1.0f});
         if (s.tabs_focused) p.mark(lx - 10, y + (L - 8) / 2, !s.dialog, s.clock);
       }
       p.zone({left, r[1], equal, r[3]}, ZONE_TAB, n);
@@ -556,7 +576,7 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       }
       if (row_y + folder_room > end) return;
       p.canvas.text(tr("Dossier du jeu"), x0, row_y + 4, 1, GREY, Align::kLeft, 1.0f);
-      const std::string folder = cut_front(p, launcher::game_folder_text(), tw, 4);
+      const std::string folder = folder_shown(p, launcher::game_folder_text(), tw);
       p.canvas.text(folder, x0, row_y + 4 + L, 1, WHITE, Align::kLeft, 1.0f);
       return;
     }

@@ -49,6 +49,11 @@ struct Painter {
 // fits `max_width` or only `keep` code points remain.
 std::string cut_front(const Painter& p, std::string_view text, float max_width, std::size_t keep);
 
+// The game folder as the status panel shows it: while it is wider than
+// `max_width` and holds more than 4 code points, "…" and the shown text
+// without its first two code points.
+std::string folder_shown(const Painter& p, std::string_view text, float max_width);
+
 struct Hint {
   std::string key;
   std::string word;

@@ -22,6 +22,17 @@ bool finite(const std::array<float, 3>& v) { return std::isfinite(v[0]) && std::
 
 void repaired(std::string_view what) { fmt::print(stderr, "journal : {}\n", what); }
 
+// The journal's path over what went wrong with its file: the file layer's
+// words name the file already ("{path} : {reason}"), so the path is said once.
+core::Error over_path(const std::filesystem::path& file, core::Error e) {
+  const std::string prefix = text_of(file) + " : ";
+  if (e.message().starts_with(prefix)) {
+    std::string reason = e.message().substr(prefix.size());
+    e = e.cause() != nullptr ? core::Error(std::move(reason), *e.cause()) : core::Error(std::move(reason));
+  }
+  return std::move(e).context(text_of(file));
+}
+
 // A name cut to its first MAX_NAME_CHARS characters, said on the error output.
 void bound_name(std::string& name, std::string_view whose) {
   std::size_t chars = 0;
@@ -80,6 +91,8 @@ std::uint8_t slot() { return current_slot.load(); }
 void set_slot(std::uint8_t n) { current_slot.store(n == 0 ? 1 : std::min<std::uint8_t>(n, 9)); }
 
 std::uint8_t slot_of_argument(std::string_view text) {
+  // A number as the command line writes one: an optional "+", then digits.
+  if (text.starts_with('+')) text.remove_prefix(1);
   std::uint8_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) n = 1;
@@ -107,8 +120,9 @@ core::Result<SaveData> parse(std::span<const std::uint8_t> bytes) {
 
 core::Result<SaveData> load() {
   const auto file = path();
-  LUMO_TRY_ASSIGN(auto bytes, core::read_file(file, MAX_JOURNAL_BYTES));
-  return parse(std::span<const std::uint8_t>(bytes));
+  auto bytes = core::read_file(file, MAX_JOURNAL_BYTES);
+  if (!bytes) return std::unexpected(over_path(file, std::move(bytes).error()));
+  return parse(std::span<const std::uint8_t>(*bytes));
 }
 
 SaveData writable(SaveData data) {
@@ -166,7 +180,7 @@ core::Result<void> write_to(const std::filesystem::path& file, const SaveData& d
   }
   // A failure to write names the journal, over what went wrong.
   const auto named = [&](core::Result<void> r) -> core::Result<void> {
-    if (!r) return std::unexpected(std::move(r.error()).context(text_of(file)));
+    if (!r) return std::unexpected(over_path(file, std::move(r.error())));
     return r;
   };
   for (const char* kept : {"", ".bak", ".bad"}) {
@@ -188,7 +202,7 @@ core::Result<void> erase() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return {};
   if (!std::filesystem::remove(file, ec) && ec)
-    return std::unexpected(core::Error::format("{} : {}", text_of(file), ec.message()));
+    return std::unexpected(core::Error(ec.message()).context(text_of(file)));
   return {};
 }
 

@@ -768,6 +768,21 @@ TEST_F(LauncherScreenTest, GermanSettingLabelsStayInTheirColumn) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
+// The game folder in a panel far too narrow for it: cut from its start, "…"
+// first, until the shown text holds four code points.
+TEST_F(LauncherScreenTest, TheGameFolderIsCutToFourShownCharacters) {
+  font_advance_ = 20.0f;  // no letter fits the panel
+  auto screen = open();
+  screen->tab = 2;
+  screen->textures.forget_texts(gpu_);
+  font_->rendered.clear();
+  step(*screen);
+  const std::string folder = fs::current_path().string();
+  ASSERT_GT(folder.size(), 4U);
+  EXPECT_TRUE(rendered("…" + folder.substr(folder.size() - 3))) << folder;
+  EXPECT_FALSE(rendered("…" + folder.substr(folder.size() - 4)));
+}
+
 TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
   auto screen = open();
   step(*screen, {Action::Up});  // the tab bar
@@ -789,8 +804,10 @@ TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
   ASSERT_NE(zone, screen->zones.end());
   pointer_.click = true;
   pointer_.click_pos = {zone->x + zone->w / 2, zone->y + zone->h / 2};
-  step(*screen);
+  // The frame's keys count after its click: Down goes on from the page the click chose.
+  step(*screen, {Action::Down});
   EXPECT_EQ(screen->tab, 1);
+  EXPECT_EQ(screen->cursor[1], 1U);
 
   // A click beside an open dialog closes it; on a button it runs it.
   screen->tab = 0;

@@ -54,7 +54,8 @@ class Journal : public ::testing::Test {
 };
 
 TEST_F(Journal, SlotNumbers) {
-  const std::pair<std::string_view, int> rows[] = {{"0", 1}, {"12", 9}, {"x", 1}, {"300", 1}, {"", 1}, {"3", 3}};
+  const std::pair<std::string_view, int> rows[] = {{"0", 1}, {"12", 9}, {"x", 1}, {"300", 1}, {"", 1},
+                                                   {"3", 3}, {"+3", 3}, {"+", 1}, {"-3", 1}};
   for (const auto& [arg, slot] : rows) EXPECT_EQ(slot_of_argument(arg), slot) << arg;
   set_slot(0);
   EXPECT_EQ(slot(), 1);
@@ -123,9 +124,10 @@ TEST_F(Journal, DamagedSlotsGiveTheReadersWordsAndOthersStillLoad) {
   EXPECT_NE(load().error().to_string().find("trailing characters"), std::string::npos);
   ASSERT_TRUE(core::write_file("saves/journal1.json", serialize(small()) + " \n\t"));
   EXPECT_TRUE(load());
-  // A huge file is refused before it is read.
+  // A huge file is refused before it is read: the path over the reason, said once.
   ASSERT_TRUE(core::write_file("saves/journal1.json", std::string(2 << 20, ' ')));
-  EXPECT_EQ(load().error().to_string(), "saves/journal1.json : fichier trop grand (2097152 octets, au plus 1048576)");
+  EXPECT_EQ(load().error().message(), "saves/journal1.json");
+  EXPECT_EQ(load().error().to_string(), "saves/journal1.json: fichier trop grand (2097152 octets, au plus 1048576)");
 }
 
 TEST_F(Journal, KeepsTheReadablePreviousAsBakAndTheDamagedAsBad) {
@@ -230,6 +232,8 @@ TEST_F(Journal, AFailedWriteNamesTheJournalAndAFailedFolderDoesNot) {
   EXPECT_EQ(r.error().message(), "saves/journal1.json");
   ASSERT_NE(r.error().cause(), nullptr);
   EXPECT_TRUE(r.error().to_string().starts_with("saves/journal1.json: ")) << r.error().to_string();
+  // The reason below the path is the system's words, not the path once more.
+  EXPECT_EQ(r.error().cause()->to_string().find("journal1.json"), std::string::npos) << r.error().to_string();
 }
 
 // Runs `save::write` of `data` in a child whose files may not grow past `limit` bytes.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "config/language.hpp"
+#include "config/tr.hpp"
 #include "formats/text.hpp"
 #include "runtime/app/scenario.hpp"
 #include "runtime/battle/data/data.hpp"
@@ -304,9 +305,10 @@ void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, cons
         // Set before the snapshot: a wiped-out party starts again from here.
         f.progress().revive_map = f.per_map().map_id;
         if (auto written = t.write_journal(f.snapshot()); !written) {
-          const std::string why = written.error().to_string();
-          fmt::print(stderr, "journal : {}\n", why);
-          d.journal_error = fmt::format("Journal non enregistré : {}", why);
+          fmt::print(stderr, "journal : {}\n", written.error().to_string());
+          // As the field menu says it: the outermost words, the journal's path when its file failed.
+          d.journal_error =
+              config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().message()}});
         }
         break;
       }
