@@ -124,7 +124,11 @@ class Launcher {
   // Starts a check unless one or a download runs, or a release is installed.
   // `announce`: the automatic check, whose release is offered once.
   void start_update_check(bool announce = false);
+  // Installs the release found (refused at once when it has no package for
+  // this platform). The player asked: a failure is shown in the footer.
   void start_install();
+  // Starts the installed version; back here only when it did not start,
+  // which the status and the footer then say.
   void restart();
   void view_release();
   app::UpdateStatus update_status() const;
@@ -151,6 +155,8 @@ class Launcher {
  private:
   void start_import(RomFile rom);
   void capture_frame(const LauncherInput& input);
+  // The end of an install or restart the player asked for: a failure goes to the footer.
+  void poll_update();
   void save_controls();
 
   LauncherContext context_;
@@ -172,6 +178,7 @@ class Launcher {
   bool fonts_reset_ = false;
   std::string typed_path_;
   bool focus_typed_ = false;
+  bool update_asked_ = false;
 };
 
 // The path a player typed: blanks and one pair of matching quotes around it

@@ -378,9 +378,14 @@ void LauncherScreen::run_command(std::uint16_t code) {
       set_status(tr("Réglages par défaut rétablis."));
       return;
     }
-    case INSTALL: updates->start_install(); return;
+    case INSTALL:
+      // The player asked: the end of the install answers them, a failure included.
+      update_asked = true;
+      updates->start_install();
+      return;
     case RESTART:
       save_settings();
+      update_asked = true;
       updates->restart();
       return;
     default: return;

@@ -704,6 +704,43 @@ TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
   EXPECT_EQ(until_code(*screen), QUIT);
 }
 
+// The player's Yes to an install or a restart is a request like the search:
+// its failure is said on the screen.
+TEST_F(LauncherScreenTest, AnInstallOrARestartThatFailsAfterTheYesIsSaid) {
+  using State = app::UpdateStatus::State;
+  auto screen = open();
+  screen->tab = 2;
+  screen->cursor[2] = 9;  // "Rechercher une mise à jour"
+  step(*screen, {Action::Confirm});
+  ASSERT_EQ(platform_->checks, 1);
+  auto available = app::UpdateStatus::in(State::Available);
+  available.release = {"2.1.0", "https://exemple.test/v2.1.0", "https://exemple.test/p.zip", 600};
+  platform_->last_check->set(available);
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "La version 2.1.0 est disponible (vous avez la 2.0.557). L'installer maintenant ?");
+  step(*screen, {Action::Up});
+  step(*screen, {Action::Confirm});  // "Oui"
+  EXPECT_EQ(platform_->installs, 1);
+  step(*screen);
+  EXPECT_EQ(status(*screen), "Mise à jour : pas de mise à jour ici");
+
+  screen->status.reset();
+  platform_->last_check->set(available);
+  screen->updates->start_update_check();
+  platform_->last_check->set(available);
+  platform_->install->set(app::UpdateStatus::in(State::Installed));
+  screen->run_command(INSTALL);
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Redémarrer le jeu pour finir la mise à jour ?");
+  screen->dialog.reset();
+  screen->run_command(RESTART);
+  EXPECT_EQ(platform_->restarts, 1);
+  step(*screen);
+  EXPECT_EQ(status(*screen), "Mise à jour : redémarrage impossible");
+}
+
 TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
   auto screen = open();
   step(*screen);
