@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "core/file.hpp"
 #include "support/game_folder.hpp"
@@ -49,6 +50,38 @@ TEST(PlayerFilesProgram, AWindowSizeNoDisplayOffersStillOpensTheLauncher) {
     }
     fs::remove(game / "size.png");
   }
+}
+
+// Files of the mods folder far larger than any game file (2 GiB each, sparse:
+// they cost no disk) in the place of the item table and of the field's map:
+// each is refused once with a line naming it, the game's own file serves
+// instead, and the field is up in seconds without taking the memory.
+TEST(PlayerFilesProgram, TheFieldLoadsWithTwoGigabyteModsInTime) {
+  lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(game.ready());
+  const std::string mods[] = {"mods/data/prm/itemdt.gp2/itemdt_fr.nat", "mods/data/map/M01.amdj/M01M0000.bmdj"};
+  for (const auto& mod : mods) {
+    fs::create_directories((game / mod).parent_path());
+    ASSERT_TRUE(lumo::core::write_file(game / mod, std::string_view("")));
+    fs::resize_file(game / mod, std::uintmax_t{2} << 30);
+  }
+  // Ended by `timeout` if the field is not up within the minute.
+  const auto r = game.run({"--scene", "field", "--size", "320x240", "--screenshot", "field.png", "--frames", "30"},
+                          "LUMO_LANG=fr timeout 60");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const auto& mod : mods) {
+    const std::string line = fmt::format(
+        "mod {} : fichier trop grand (2147483648 octets, au plus 536870912) ; le fichier du jeu sert à sa "
+        "place\n",
+        (fs::path(".") / mod).string());
+    const auto at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << "said once: " << r.err;
+  }
+  rusage children{};
+  ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+  // The kilobytes of the largest program run: well under one of the files.
+  EXPECT_LT(children.ru_maxrss, 1L << 20) << "kB";
 }
 
 }  // namespace

@@ -268,7 +268,13 @@ core::Result<Font> Font::load(const Assets& assets, const FontSources& sources) 
   if (!sources.readable && sources.lumo_font != "system") {
     auto fd = assets.read("data/pack_crv/fd_me.bin");
     auto fi = assets.read("data/pack_crv/fi_me.bin");
-    if (fd && fi) game = GameFont::parse(*fd, *fi);
+    if (fd && fi) {
+      game = GameFont::parse(*fd, *fi);
+      if (!game) {
+        assets.report_damaged("data/pack_crv/fd_me.bin", "police du jeu illisible");
+        assets.report_damaged("data/pack_crv/fi_me.bin", "police du jeu illisible");
+      }
+    }
   }
   for (const auto& path : sources.system_fonts) {
     auto bytes = core::read_file(path, 64ull << 20);

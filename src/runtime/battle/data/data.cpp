@@ -448,12 +448,8 @@ std::size_t cursed_count(const Assets& assets, std::span<const std::uint32_t> id
 }
 
 CartridgeTables cartridge_tables(const Assets& assets) {
-  std::optional<formats::CfgBin> maps;
-  if (const auto bytes = read_file(assets, "data/map/maplist9.bin")) {
-    if (auto parsed = formats::CfgBin::parse(*bytes)) maps = std::move(*parsed);
-  }
-  return CartridgeTables{std::move(maps), read_file(assets, kItemData).value_or(std::vector<std::uint8_t>{}), assets,
-                         0};
+  return CartridgeTables{assets.table("data/map/maplist9.bin"),
+                         read_file(assets, kItemData).value_or(std::vector<std::uint8_t>{}), assets, 0};
 }
 
 // ---- Actions and monsters ---------------------------------------------------
@@ -638,13 +634,7 @@ std::int32_t number_of(const formats::cfgbin::Value& v) {
   return 0;
 }
 
-std::optional<formats::CfgBin> cfgbin_file(const Assets& assets, std::string_view path) {
-  const auto bytes = read_file(assets, path);
-  if (!bytes) return std::nullopt;
-  auto table = formats::CfgBin::parse(*bytes);
-  if (!table) return std::nullopt;
-  return std::move(*table);
-}
+std::optional<formats::CfgBin> cfgbin_file(const Assets& assets, std::string_view path) { return assets.table(path); }
 
 }  // namespace
 
