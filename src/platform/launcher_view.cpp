@@ -673,7 +673,7 @@ void header(launcher::Launcher& model, const LauncherFonts& fonts) {
 // file is untrusted, so it is capped in size and opened by FreeType before the
 // atlas sees it. The atlas takes ownership of an IM_ALLOC copy.
 std::optional<std::pair<void*, int>> pack_font() {
-  const config::LanguageMod* mod = config::active_language_mod();
+  const auto mod = config::active_language_mod();
   if (mod == nullptr || !mod->font) return std::nullopt;
   auto bytes = core::read_file(*mod->font, std::uint64_t{32} << 20);
   if (!bytes || bytes->empty()) return std::nullopt;

@@ -293,7 +293,7 @@ bool Assets::packed() const { return state_->pack.has_value(); }
 std::uint64_t Assets::serial() const { return state_->serial; }
 
 std::optional<Bytes> Assets::translated(const std::string& path) const {
-  const config::LanguageMod* mod = config::active_language_mod();
+  const auto mod = config::active_language_mod();
   if (mod == nullptr) return std::nullopt;
   const fs::path replacement = mod->dir / "files" / path;
   if (is_file(replacement)) return read_players_file(replacement);  // else the untranslated file
@@ -407,7 +407,7 @@ std::optional<fs::path> Assets::mod_file(std::string_view path) const {
     const std::shared_lock lock(state_->mounted_lock);
     if (state_->mounted.contains(p)) return std::nullopt;
   }
-  if (const config::LanguageMod* mod = config::active_language_mod()) {
+  if (const auto mod = config::active_language_mod()) {
     if (fs::path f = mod->dir / "files" / p; is_file(f)) return f;
   }
   if (fs::path f = state_->mods / p; is_file(f)) return f;
@@ -445,7 +445,7 @@ bool Assets::exists(std::string_view path) const {
     const auto file = localized_path(p);
     return file && is_file(*file);
   }
-  if (const config::LanguageMod* mod = config::active_language_mod()) {
+  if (const auto mod = config::active_language_mod()) {
     if (is_file(mod->dir / "files" / p) || is_file(mod->dir / "text" / (p + ".json"))) return true;
   }
   if (!state_->pack) {

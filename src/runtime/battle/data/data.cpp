@@ -134,7 +134,7 @@ std::shared_ptr<const TextMap> article_table(const Assets& assets, std::string_v
   // session, another mods folder) must not get the first one's table.
   using Key = std::tuple<std::uint64_t, std::string, std::string>;
   thread_local std::map<Key, std::shared_ptr<const TextMap>> cache;
-  const config::LanguageMod* pack = config::active_language_mod();
+  const auto pack = config::active_language_mod();
   Key key{assets.serial(), std::string(code), pack != nullptr ? pack->id : std::string()};
   if (const auto it = cache.find(key); it != cache.end()) return it->second;
   auto table = std::make_shared<const TextMap>(numbered_texts(assets, "data/prm/article.gp2/article_<LG>.nat"));
