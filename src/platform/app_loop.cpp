@@ -372,7 +372,7 @@ LoopServices game_services() {
   l.session_services = [] {
     auto sv = session::SessionServices::defaults();
     sv.load_font = [](const Assets& assets, config::FontChoice choice) -> core::Result<std::unique_ptr<gfx::Font>> {
-      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable, std::nullopt);
+      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable);
       LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
       return std::make_unique<text::Font>(std::move(font));
     };

@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "config/language_mod.hpp"
 #include "core/checked.hpp"
 #include "core/file.hpp"
 #include "core/utf8.hpp"
@@ -245,10 +246,10 @@ std::vector<std::filesystem::path> FontSources::default_system_fonts() {
   return list;
 }
 
-FontSources FontSources::of_run(bool readable, std::optional<std::filesystem::path> pack_font) {
+FontSources FontSources::of_run(bool readable) {
   FontSources s;
   s.readable = readable;
-  s.pack_font = std::move(pack_font);
+  if (const auto pack = config::active_language_mod()) s.pack_font = pack->font;
   if (const char* env = std::getenv("LUMO_FONT")) s.lumo_font = env;
   return s;
 }
