@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "config/game_folder.hpp"
 #include "config/language.hpp"
 #include "core/file.hpp"
 #include "support/fake_platform.hpp"
@@ -103,6 +104,33 @@ TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
     EXPECT_FALSE(launcher.import_snapshot());
     EXPECT_FALSE(launcher.rom());
   }
+}
+
+// The footer's error stays until the player's next attempt, and goes with a
+// change of language (it was said in the language left).
+TEST_F(LauncherFixture, TheFootersErrorGoesWithTheNextAttemptOrALanguageChange) {
+  const config::test::GameFolder game;  // where the settings are saved
+  ::setenv("LUMO_LANG", "fr", 1);
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  launcher.request_pick();
+  EXPECT_FALSE(launcher.error()) << "a new attempt";
+  platform->last_pick->put(app::PickCancelled{});
+  launcher.update({});
+
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  const config::Settings before = launcher.settings();
+  launcher.settings().language = config::Language::builtin(config::Lang::En);
+  launcher.commit_settings(before);
+  EXPECT_FALSE(launcher.error()) << "a change of language";
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  launcher.update(dropping({image}));
+  EXPECT_FALSE(launcher.error()) << "an image that reads";
+  run_until_done(launcher);
 }
 
 // A folder given for the image is refused at once, in the interface's language.
