@@ -21,6 +21,7 @@
 #include "config/controls.hpp"
 #include "config/settings.hpp"
 #include "runtime/app/platform_services.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/launcher/import_job.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/roadmap.hpp"
@@ -106,9 +107,10 @@ class Launcher {
   // Removes a binding (refused for the last key of an essential action) and saves.
   void remove_binding(Device device, std::size_t row, const std::string& name);
   void reset_bindings();
-  void set_azerty(bool azerty) { azerty_ = azerty; }
+  // The layout the key labels follow, the program's one (`input::keyboard_azerty`).
+  void set_azerty(bool azerty) { input::set_keyboard_azerty(azerty); }
   const std::optional<Capture>& capture() const { return capture_; }
-  bool azerty() const { return azerty_; }
+  bool azerty() const { return input::keyboard_azerty(); }
   const std::optional<std::size_t>& gamepads() const { return gamepads_; }
 
   // The settings tab: the view edits `settings()` during the frame, then hands
@@ -172,7 +174,6 @@ class Launcher {
   bool play_ = false;
   std::optional<Capture> capture_;
   Modifiers held_;
-  bool azerty_ = true;
   std::optional<std::size_t> gamepads_;
   std::optional<Progress> roadmap_;
   bool fonts_reset_ = false;

@@ -528,7 +528,7 @@ void LauncherScreen::activate_item(std::size_t c) {
       if (c < 14) {
         capture = {c, column, clock, CaptureState::Replace};
       } else if (c == 14) {
-        azerty = !azerty;
+        input::set_keyboard_azerty(!input::keyboard_azerty());
       } else {
         dialog = yes_no_dialog("Touches", tr("Rétablir toutes les touches par défaut ?"), RESET_KEYS);
       }
@@ -605,7 +605,7 @@ void LauncherScreen::activate_item(std::size_t c) {
 void LauncherScreen::adjust_item(std::size_t c, int step) {
   if (tab == 1) {
     if (c < 14) column = step > 0 ? 1 : 0;
-    if (c == 14) azerty = !azerty;
+    if (c == 14) input::set_keyboard_azerty(!input::keyboard_azerty());
     move_sound();
     return;
   }

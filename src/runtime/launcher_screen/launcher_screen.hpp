@@ -231,7 +231,8 @@ class LauncherScreen {
   std::array<std::size_t, TAB_COUNT> first_row{};
   bool tabs_focused = false;
   std::uint8_t column = 0;
-  bool azerty = false;
+  // The layout of the key labels: the program's one (`input::keyboard_azerty`).
+  bool azerty() const { return input::keyboard_azerty(); }
   // The hints name pad buttons (the last press came from a pad).
   bool pad_in_use = false;
   KeyCapture capture;

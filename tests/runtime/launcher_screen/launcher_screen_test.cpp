@@ -805,6 +805,24 @@ TEST_F(LauncherScreenTest, KeyBindingsAreCapturedClearedAndKept) {
   EXPECT_EQ(screen->controls.keys_for("Confirm").size(), 1u);
 }
 
+// The launcher window and the launcher screen label keys by one layout, the
+// interface's (AZERTY in French) until the player switches it in either,
+// which then holds for both.
+TEST_F(LauncherScreenTest, BothLaunchersLabelKeysByOneLayout) {
+  const launcher::Launcher window{
+      launcher::LauncherContext{platform_, game_.path() / "build/extracted/assets", {}, {}, {}}, config::Settings{},
+      config::Controls::default_controls()};
+  auto screen = open();
+  screen->tab = 1;
+  screen->cursor[1] = 14;  // "Clavier : …"
+  step(*screen);
+  EXPECT_TRUE(window.azerty());
+  EXPECT_TRUE(rendered("Clavier : AZERTY"));
+  step(*screen, {Action::Confirm});
+  EXPECT_FALSE(window.azerty()) << "switched on the screen, switched in the window";
+  EXPECT_TRUE(rendered("Clavier : QWERTY"));
+}
+
 TEST_F(LauncherScreenTest, DirectionsRepeatAfterADelay) {
   auto screen = open();
   input::Input in{input::Bindings{}};
