@@ -53,6 +53,7 @@ class ScreenView final : public LauncherView {
       case SDL_KEYUP:
         if (const auto key = key_from_scancode(e.key.keysym.scancode)) input_.key_event(*key, e.type == SDL_KEYDOWN);
         break;
+      case SDL_TEXTINPUT: input_.add_text(e.text.text); break;  // a path typed for the DS save import
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         pointer_.pos = to_surface(e.motion.x, e.motion.y);

@@ -138,7 +138,7 @@ TEST(Tr, EveryTableTranslatesTheKeyFile) {
   ASSERT_TRUE(root) << root.error().to_string();
   std::vector<std::string_view> keys;
   for (const core::json::Member& m : root->members) keys.push_back(m.key);
-  EXPECT_EQ(keys.size(), 458u);
+  EXPECT_EQ(keys.size(), 459u);
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "the key file keeps its keys in byte order";
   EXPECT_EQ(builtin_keys(), keys);
 

@@ -69,6 +69,15 @@ TEST_F(Http, GivesUpAStalledBody) {
   const auto r = client.get_text(server.url("/stall"));
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message().starts_with("téléchargement interrompu : ")) << r.error().message();
+
+  // A transfer that outlasts the whole time it is given (an install's) ends
+  // with no answer from the network, whatever its pace.
+  client.stall_seconds = 60;
+  client.total_seconds = 1;
+  const auto late = client.get_file(server.url("/stall"), dir / "p.zip");
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().message(), "pas de réponse du réseau");
+  EXPECT_FALSE(std::filesystem::exists(dir / "p.zip"));
 }
 
 std::string sha256_hex(const std::filesystem::path& file) {
@@ -117,6 +126,30 @@ TEST_F(Http, ChecksAndInstallsAVerifiedRelease) {
       EXPECT_EQ(std::string(program.begin(), program.end()), "ancien programme");
     }
   }
+}
+
+// A program that this folder does not update (a build of the source tree)
+// is offered the release's page, never an install that could only fail.
+TEST_F(Http, AProgramThatCannotBeUpdatedHereIsOfferedThePageOnly) {
+  const std::string name = "lumoport-test-x64.zip";
+  server.replies["/latest"] = {
+      200, "",
+      fmt::format(R"({{"tag_name":"v2.1.0","html_url":"https://exemple.test/v2.1.0","assets":[)"
+                  R"({{"name":"version.json","browser_download_url":"{}"}},)"
+                  R"({{"name":"{}","browser_download_url":"{}"}}]}})",
+                  server.url("/version.json"), name, server.url("/p.zip"))};
+  server.replies["/version.json"] = {200, "", R"({"build":600})"};
+  UpdateSetup setup;
+  setup.client = client;
+  setup.endpoints = {server.url("/latest"), server.url("/")};
+  setup.package_name = name;
+  setup.install_refused = "version compilée depuis les sources : mettez-la à jour avec git";
+  const auto jobs = launcher_update_jobs(std::move(setup));
+  auto status = std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus{});
+  jobs.check("", status);
+  ASSERT_EQ(status->get().state, app::UpdateStatus::State::Available) << status->get().error;
+  EXPECT_EQ(status->get().release.page, "https://exemple.test/v2.1.0");
+  EXPECT_FALSE(status->get().release.package_url);
 }
 
 }  // namespace

@@ -384,6 +384,49 @@ TEST_F(LauncherScreenTest, AHandheldSaveIsImportedIntoTheChosenSlot) {
   EXPECT_FALSE(screen->dialog);
 }
 
+// Without a file dialog on the machine (neither zenity nor kdialog), the
+// save's path is typed on the screen: the letters type (none acts), Backspace
+// mends, Enter imports, Escape closes.
+TEST_F(LauncherScreenTest, WithoutAFileDialogTheSavesPathIsTyped) {
+  const fs::path good = game_.path() / "ana.sav";
+  ASSERT_TRUE(core::write_file(good, test::one_hero_save().u16(0, 11476, 2).seal(0).build()));
+  auto screen = open();
+  const auto typing = [&](std::string_view text, bool backspace, CaptureInput keys = {}) {
+    input::Input in{input::Bindings{}};
+    in.add_text(text);
+    if (backspace) in.key_event(input::Key::Backspace, true);
+    in.press(Action::Down);  // what a typed letter bound to an action would do
+    return screen->events(gpu_, in, keys, pointer_, 1.0f / 30.0f);
+  };
+  const auto ask = [&] {
+    screen->run_command(with_slot(PICK_SAVE, 4));
+    platform_->last_pick->put(core::Error("aucune boîte de dialogue de fichiers (installez zenity ou kdialog)"));
+    step(*screen);
+  };
+  ask();
+  ASSERT_TRUE(screen->dialog);
+  ASSERT_TRUE(screen->typed_save);
+  EXPECT_EQ(screen->dialog->text,
+            "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)\n"
+            "Tapez le chemin de la sauvegarde, puis Entrée :\n_");
+  typing(good.string().substr(0, 5), false);
+  typing(good.string().substr(5) + "x", false);
+  typing("", true);
+  EXPECT_TRUE(screen->dialog->text.ends_with(good.string() + "_")) << screen->dialog->text;
+  EXPECT_EQ(screen->cursor[0], 0u) << "typing moves nothing";
+  typing("", false, CaptureInput{{"Enter"}, {}});
+  EXPECT_FALSE(screen->typed_save);
+  ASSERT_FALSE(screen->dialog) << screen->dialog->text;
+  EXPECT_EQ(status(*screen), "Sauvegarde de Ana importée dans le journal 4.");
+  ASSERT_TRUE(screen->slots[3]);
+
+  ask();
+  ASSERT_TRUE(screen->typed_save);
+  typing("/nulle/part", false, CaptureInput{{"Escape"}, {}});
+  EXPECT_FALSE(screen->dialog);
+  EXPECT_FALSE(screen->typed_save);
+}
+
 TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
   ASSERT_TRUE(core::write_file(save::path_of(5), std::string_view("{ pas du json")));
   save::set_slot(6);
