@@ -128,7 +128,8 @@ core::Result<std::unique_ptr<FramePlayer>> FramePlayer::open(gfx::GpuDevice& gpu
     player->entries_.push_back(std::move(entry));
 
     if (sound.output == nullptr) continue;
-    const auto wav = core::read_file(folder / "audio.wav");
+    // A movie's sound: within the game files' bound (over an hour at the converter's rate).
+    const auto wav = core::read_file(folder / "audio.wav", GAME_FILE_LIMIT);
     if (!wav) continue;
     auto pcm = decode_wav(*wav);
     if (!pcm) continue;
