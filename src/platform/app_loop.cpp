@@ -115,6 +115,8 @@ core::Result<void> App::run() {
 // line gave it; one that cannot be made at that size falls back to the
 // default size, and the player is told.
 core::Result<Window> App::make_window() {
+  // Without video no size would do: that error is the run's.
+  LUMO_TRY(Window::check_video());
   const auto display = Window::display_area();
   const auto size = app::window_size(options_.width, options_.height, display, options_.size_given);
   auto made = Window::create(TITLE, size.width, size.height, false);

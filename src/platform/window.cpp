@@ -23,6 +23,13 @@ core::Result<Window> Window::create(const std::string& title, std::uint32_t widt
   return Window(w);
 }
 
+core::Result<void> Window::check_video() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return std::unexpected(core::Error::format("fenêtre : vidéo indisponible ({})", SDL_GetError()));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return {};
+}
+
 std::optional<app::WindowSize> Window::display_area() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
   SDL_Rect area{};
