@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include "config/builtin_tables.hpp"
 #include "core/json.hpp"
@@ -69,11 +71,25 @@ std::string_view builtin_tr(std::uint8_t lang, std::string_view key) {
   return key;
 }
 
+namespace {
+
+// The translations a pack has given, each kept once for the rest of the run:
+// a text handed out lives as long as the program, while the pack's table goes
+// when another pack is chosen. Only the texts asked for are kept.
+std::string_view kept_text(const std::string& text) {
+  static std::mutex mutex;
+  static auto* kept = new std::unordered_set<std::string>();
+  const std::lock_guard lock(mutex);
+  return *kept->insert(text).first;
+}
+
+}  // namespace
+
 std::string_view tr_in(std::uint8_t lang, std::string_view key) {
   current_language();
-  if (const LanguageMod* mod = active_language_mod_now();
+  if (const auto mod = active_language_mod_now();
       mod != nullptr && lang_index(mod->base) == lang && !mod->launcher.empty()) {
-    if (const auto it = mod->launcher.find(key); it != mod->launcher.end()) return it->second;
+    if (const auto it = mod->launcher.find(key); it != mod->launcher.end()) return kept_text(it->second);
   }
   return builtin_tr(lang, key);
 }

@@ -117,6 +117,17 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, s
   return bytes;
 }
 
+std::optional<std::filesystem::path> free_name_beside(const std::filesystem::path& file, std::string_view suffix) {
+  for (int i = 1; i <= 99; ++i) {
+    auto candidate = file;
+    candidate += i == 1 ? std::string(suffix) : fmt::format("{}.{}", suffix, i);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
 void remove_stale_temporaries(const std::filesystem::path& target) {
   const std::string prefix = "." + target.filename().string() + ".";
   std::error_code ec;

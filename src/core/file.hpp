@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,11 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
 // ({size} octets, au plus {limit})"; whatever its size says, the read stops at
 // `limit` + 1 bytes: "{path} : fichier trop grand (plus de {limit} octets)".
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit);
+
+// The first of "{file}{suffix}", "{file}{suffix}.2" … "{file}{suffix}.99" that
+// does not exist, for keeping a damaged file beside its place without losing
+// one kept before; none when all are taken.
+std::optional<std::filesystem::path> free_name_beside(const std::filesystem::path& file, std::string_view suffix);
 
 // Removes the temporary files that writers of `target` killed half-way left
 // beside it (those of processes no longer running). Nothing is reported.

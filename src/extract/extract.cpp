@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <signal.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -84,10 +85,55 @@ std::optional<long> staging_pid(std::string_view name) {
   return value;
 }
 
-// Removes the staging folders (".lumo-extract.PID.N.tmp") that an extraction
-// left in `out` when its process ended without cleaning up, a crash or a kill.
-// A folder whose process still runs (or whose name is not one of ours) stays.
-void remove_stale_staging(const fs::path& out) {
+// The bytes of the files below a folder, as far as they can be listed.
+std::uint64_t bytes_below(const fs::path& dir) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) total += it->file_size(kind);
+  }
+  return total;
+}
+
+// Puts back in `out` what a killed extraction had set aside in its staging
+// folder's ".earlier" (it was moving the previous extraction out of the way
+// when it ended): the previous extraction comes back whole, in place of
+// whatever of the killed run's had already taken its place. False when a
+// part could not be put back; the staging folder must then stay.
+bool put_back_earlier(const fs::path& out, const fs::path& staging, Reporter& reporter) {
+  const fs::path earlier = staging / ".earlier";
+  std::error_code ec;
+  if (!fs::is_directory(earlier, ec)) return true;
+  std::vector<std::string> back;
+  bool whole = true;
+  for (const char* name : kOutputs) {
+    if (!fs::exists(fs::symlink_status(earlier / name, ec))) continue;
+    // In its place, the killed run's own output of that name, moved in whole.
+    if (fs::exists(fs::symlink_status(out / name, ec))) fs::remove_all(out / name, ec);
+    fs::rename(earlier / name, out / name, ec);
+    if (ec) {
+      reporter.line(fmt::format("[ATTENTION] {} de l'extraction précédente non remis en place : {}",
+                                (out / name).string(), ec.message()));
+      whole = false;
+      continue;
+    }
+    back.emplace_back(name);
+  }
+  if (!back.empty()) {
+    reporter.line(fmt::format("[INFO] extraction interrompue : {} de l'extraction précédente remis en place dans {}",
+                              fmt::join(back, ", "), out.string()));
+  }
+  return whole;
+}
+
+// Clears the staging folders (".lumo-extract.PID.N.tmp") that an extraction
+// left in `out` when its process ended without cleaning up, a crash or a kill:
+// what one held of the previous extraction goes back in place, then the
+// folder goes, each said in a line. A folder whose process still runs (or
+// whose name is not one of ours) stays.
+void recover_stale_staging(const fs::path& out, Reporter& reporter) {
   std::error_code ec;
   const long own = static_cast<long>(::getpid());
   std::vector<fs::path> stale;
@@ -98,7 +144,14 @@ void remove_stale_staging(const fs::path& out) {
     std::error_code kind;
     if (entry.is_directory(kind)) stale.push_back(entry.path());
   }
-  for (const auto& dir : stale) fs::remove_all(dir, ec);
+  std::sort(stale.begin(), stale.end());
+  for (const auto& dir : stale) {
+    if (!put_back_earlier(out, dir, reporter)) continue;
+    const std::uint64_t bytes = bytes_below(dir);
+    fs::remove_all(dir, ec);
+    reporter.line(fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} ({:.1f} Mio)", dir.string(),
+                              static_cast<double>(bytes) / 1048576.0));
+  }
 }
 
 }  // namespace
@@ -398,6 +451,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   // The digest runs on its own thread while the image is parsed and its files
   // are read, decoded and written into the staging folder by the pool:
   // nothing reaches the output folder before the whole extraction is done.
+  // First what a killed extraction left here: the previous one is put back whole.
+  recover_stale_staging(out, reporter);
   auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
   auto parsed = formats::Rom::parse(image);
   if (!parsed) return std::unexpected(std::move(parsed).error());
@@ -443,7 +498,6 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   const auto digest = digesting.get();
   reporter.line(summary_line(rom, digest));
   LUMO_TRY(check_reference(rom, digest, reporter));
-  remove_stale_staging(out);
 
   LUMO_TRY_ASSIGN(auto parts, read_parts(rom));
   LUMO_TRY(write(base / "code/arm9.bin", parts.arm9));

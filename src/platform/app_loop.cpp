@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 #include <fmt/format.h>
 
 #include "config/settings.hpp"
+#include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "core/try.hpp"
 #include "platform/game_events.hpp"
@@ -89,6 +91,7 @@ class App {
 
  private:
   core::Result<void> start();
+  core::Result<Window> make_window();
   void reset_input();
   void handle(const SDL_Event& e);
   void toggle_fullscreen();
@@ -123,6 +126,7 @@ class App {
   std::optional<core::Error> error_;
   bool done_ = false;
   bool captured_ = false;
+  std::string notice_;  // for the first launcher
 };
 
 core::Result<void> App::run() {
@@ -145,9 +149,30 @@ core::Result<void> App::run() {
   return {};
 }
 
+// The window at the run's size, held within the display unless the command
+// line gave it; one that cannot be made at that size falls back to the
+// default size, and the player is told.
+core::Result<Window> App::make_window() {
+  // Without video no size would do: that error is the run's.
+  LUMO_TRY(Window::check_video());
+  const auto display = Window::display_area();
+  const auto size = app::window_size(options_.width, options_.height, display, options_.size_given);
+  auto made = Window::create(TITLE, size.width, size.height, false);
+  if (made) return made;
+  const auto fallback = app::fallback_window_size(display);
+  if (fallback == size) return made;
+  std::fputs(fmt::format("fenêtre : {} × {} impossible ({}), taille par défaut {} × {}\n", size.width, size.height,
+                         made.error().to_string(), fallback.width, fallback.height)
+                 .c_str(),
+             stderr);
+  notice_ =
+      config::format_named(config::tr("La fenêtre de {w} × {h} n'a pas pu s'ouvrir : elle prend la taille par défaut."),
+                           {{"w", size.width}, {"h", size.height}});
+  return Window::create(TITLE, fallback.width, fallback.height, false);
+}
+
 core::Result<void> App::start() {
-  const auto side = [](double v) { return core::saturating_cast<std::uint32_t>(v); };
-  LUMO_TRY_ASSIGN(Window window, Window::create(TITLE, side(options_.width), side(options_.height), false));
+  LUMO_TRY_ASSIGN(Window window, make_window());
   window_.emplace(std::move(window));
   SDL_Window* w = window_->get();
   auto icon = icon_pixels();
@@ -175,8 +200,10 @@ void App::reset_input() {
 }
 
 core::Result<void> App::open_launcher(bool welcome, bool import) {
-  LUMO_TRY_ASSIGN(launcher_,
-                  services_.open_launcher(*gfx_, {options_.assets, welcome, import, options_.scene, pads_}, platform_));
+  LUMO_TRY_ASSIGN(
+      launcher_,
+      services_.open_launcher(
+          *gfx_, {options_.assets, welcome, import, options_.scene, pads_, std::exchange(notice_, {})}, platform_));
   return {};
 }
 
@@ -349,8 +376,8 @@ void App::launcher_frame(float dt) {
       SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
       SDL_SetWindowFullscreen(w, 0);
-      SDL_SetWindowSize(w, static_cast<int>(std::max(settings.width, 320u)),
-                        static_cast<int>(std::max(settings.height, 240u)));
+      const auto size = app::window_size(settings.width, settings.height, Window::display_area(), false);
+      SDL_SetWindowSize(w, static_cast<int>(size.width), static_cast<int>(size.height));
     }
   }
   reset_input();
@@ -389,7 +416,7 @@ LoopServices game_services() {
   l.session_services = [] {
     auto sv = session::SessionServices::defaults();
     sv.load_font = [](const Assets& assets, config::FontChoice choice) -> core::Result<std::unique_ptr<gfx::Font>> {
-      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable, std::nullopt);
+      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable);
       LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
       return std::make_unique<text::Font>(std::move(font));
     };

@@ -770,7 +770,7 @@ namespace {
 // the file is untrusted, so it is capped in size and opened by FreeType before
 // the atlas sees it.
 std::shared_ptr<const std::vector<std::uint8_t>> pack_font() {
-  const config::LanguageMod* mod = config::active_language_mod();
+  const auto mod = config::active_language_mod();
   if (mod == nullptr || !mod->font) return nullptr;
   auto bytes = core::read_file(*mod->font, std::uint64_t{32} << 20);
   if (!bytes || bytes->empty()) return nullptr;

@@ -134,6 +134,7 @@ OpenLauncher window_launcher() {
         launcher::Launcher::open({std::move(platform), request.folder, movie_converter(request.folder), {}, {}});
     // Back from the launcher to import again: the file dialog opens at once.
     if (request.import) model->request_pick();
+    if (!request.notice.empty()) model->set_error(request.notice);
     auto view = std::make_unique<WindowLauncher>(gfx.window(), std::move(model), request.pads, request.scene);
     LUMO_TRY(view->init(gfx.context()));
     return view;

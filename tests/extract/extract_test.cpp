@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/file.hpp"
 #include "extract/sha1.hpp"
@@ -341,6 +343,44 @@ TEST(Extract, AFailedExtractionLeavesNothingOfItsRun) {
       EXPECT_EQ(text_of(dir / "earlier/manifest.json"), earlier_manifest);
     }
   }
+}
+
+// Killed during its final swap, an extraction leaves its staging folder with
+// the previous extraction's parts it had set aside (here `code` and the
+// manifest, whose new copy had already taken its place). The next run, even
+// one whose image is refused, puts the previous extraction back whole before
+// it removes that folder, and says both.
+TEST(Extract, WhatAKilledRunSetAsideOfThePreviousExtractionIsPutBack) {
+  test::TempDir dir;
+  const fs::path out = dir / "out";
+  RecordingReporter first;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), out, {.unpack = true, .pack = true, .raw_fs = false}, first));
+  const auto earlier = tree(out);
+  const auto earlier_manifest = text_of(out / "manifest.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const fs::path staging = out / fmt::format(".lumo-extract.{}.0.tmp", child);
+  fs::create_directories(staging / ".earlier");
+  fs::rename(out / "code", staging / ".earlier/code");
+  fs::rename(out / "manifest.json", staging / ".earlier/manifest.json");
+  ASSERT_TRUE(core::write_file(out / "manifest.json", std::string_view("{\"du\": \"run tué\"}")));
+  ASSERT_TRUE(core::write_file(staging / "assets.json", std::string_view("[]")));
+
+  RecordingReporter reporter;
+  EXPECT_FALSE(extract_rom(ByteVec(100, 0), out, {.unpack = true, .pack = true, .raw_fs = false}, reporter));
+  EXPECT_EQ(tree(out), earlier);
+  EXPECT_EQ(text_of(out / "manifest.json"), earlier_manifest);
+  EXPECT_FALSE(fs::exists(staging));
+  ASSERT_EQ(reporter.lines.size(), 2u);
+  EXPECT_EQ(reporter.lines[0],
+            fmt::format("[INFO] extraction interrompue : code, manifest.json de l'extraction précédente remis en "
+                        "place dans {}",
+                        out.string()));
+  EXPECT_EQ(reporter.lines[1],
+            fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} (0.0 Mio)", staging.string()));
 }
 
 TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {

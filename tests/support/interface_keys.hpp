@@ -477,6 +477,8 @@ inline constexpr std::string_view OWN_KEYS[] = {
     "pas un fichier ordinaire",
     "ou tapez le chemin de la ROM :",
     "Importer",
+    "Tapez le chemin de la sauvegarde, puis Entrée :",
+    "La fenêtre de {w} × {h} n'a pas pu s'ouvrir : elle prend la taille par défaut.",
 };
 
 }  // namespace lumo::test

@@ -1,6 +1,7 @@
 #include "runtime/input/input.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -263,6 +264,19 @@ void Input::end_frame() {
   pointer_.click = false;
 }
 
+namespace {
+// The player's choice of layout, once made: 0 none, 1 QWERTY, 2 AZERTY.
+std::atomic<int> chosen_layout{0};
+}  // namespace
+
+bool keyboard_azerty() {
+  const int chosen = chosen_layout.load();
+  if (chosen != 0) return chosen == 2;
+  return config::current_language() == config::lang_index(config::Lang::Fr);
+}
+
+void set_keyboard_azerty(bool azerty) { chosen_layout.store(azerty ? 2 : 1); }
+
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use, bool azerty) {
   const auto names = pad_in_use ? controls.buttons_for(action) : controls.keys_for(action);
   if (names.empty()) return "\xE2\x80\x94";  // an em dash
@@ -270,7 +284,7 @@ std::string hint_label(const config::Controls& controls, std::string_view action
 }
 
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use) {
-  return hint_label(controls, action, pad_in_use, config::current_language() == config::lang_index(config::Lang::Fr));
+  return hint_label(controls, action, pad_in_use, keyboard_azerty());
 }
 
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use, bool azerty) {
@@ -281,7 +295,7 @@ std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pa
 }
 
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use) {
-  return hint_labels(controls, pad_in_use, config::current_language() == config::lang_index(config::Lang::Fr));
+  return hint_labels(controls, pad_in_use, keyboard_azerty());
 }
 
 }  // namespace lumo::input

@@ -207,10 +207,16 @@ class Input {
   Pointer pointer_;
 };
 
+// The keyboard layout that key labels follow, one for the whole program (both
+// launchers and the game's hints): AZERTY while the interface is French and
+// QWERTY otherwise, until the player chooses one, which then holds for the run.
+bool keyboard_azerty();
+void set_keyboard_azerty(bool azerty);
+
 // What every hint of the launcher and of the game calls an action: the label
 // of its first pad button when a pad is in use (`button_hint`), else of its
-// first key (AZERTY labels when `azerty`, or, without it, when the interface
-// language is French); "—" for an action bound to nothing of that kind.
+// first key (AZERTY labels when `azerty`, or, without it, as
+// `keyboard_azerty` says); "—" for an action bound to nothing of that kind.
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use, bool azerty);
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use);
 

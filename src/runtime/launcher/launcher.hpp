@@ -21,6 +21,7 @@
 #include "config/controls.hpp"
 #include "config/settings.hpp"
 #include "runtime/app/platform_services.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/launcher/import_job.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/roadmap.hpp"
@@ -108,9 +109,10 @@ class Launcher {
   // Removes a binding (refused for the last key of an essential action) and saves.
   void remove_binding(Device device, std::size_t row, const std::string& name);
   void reset_bindings();
-  void set_azerty(bool azerty) { azerty_ = azerty; }
+  // The layout the key labels follow, the program's one (`input::keyboard_azerty`).
+  void set_azerty(bool azerty) { input::set_keyboard_azerty(azerty); }
   const std::optional<Capture>& capture() const { return capture_; }
-  bool azerty() const { return azerty_; }
+  bool azerty() const { return input::keyboard_azerty(); }
   const std::optional<std::size_t>& gamepads() const { return gamepads_; }
 
   // The settings tab: the view edits `settings()` during the frame, then hands
@@ -126,7 +128,11 @@ class Launcher {
   // Starts a check unless one or a download runs, or a release is installed.
   // `announce`: the automatic check, whose release is offered once.
   void start_update_check(bool announce = false);
+  // Installs the release found (refused at once when it has no package for
+  // this platform). The player asked: a failure is shown in the footer.
   void start_install();
+  // Starts the installed version; back here only when it did not start,
+  // which the status and the footer then say.
   void restart();
   void view_release();
   app::UpdateStatus update_status() const;
@@ -155,6 +161,8 @@ class Launcher {
  private:
   void start_import(RomFile rom);
   void capture_frame(const LauncherInput& input);
+  // The end of an install or restart the player asked for: a failure goes to the footer.
+  void poll_update();
   void save_controls();
 
   LauncherContext context_;
@@ -171,12 +179,12 @@ class Launcher {
   bool play_ = false;
   std::optional<Capture> capture_;
   Modifiers held_;
-  bool azerty_ = true;
   std::optional<std::size_t> gamepads_;
   std::optional<Progress> roadmap_;
   bool fonts_reset_ = false;
   std::string typed_path_;
   bool focus_typed_ = true;
+  bool update_asked_ = false;
 };
 
 // The path a player typed: blanks and one pair of matching quotes around it

@@ -67,6 +67,7 @@ enum Command : std::uint8_t {
   RESET_SETTINGS = 18,
   INSTALL = 19,
   RESTART = 20,
+  IMPORT_TYPED = 21,  // the DS save at the typed path
 };
 
 inline constexpr std::uint16_t with_slot(std::uint8_t command, std::uint8_t slot) {
@@ -232,7 +233,8 @@ class LauncherScreen {
   std::array<std::size_t, TAB_COUNT> first_row{};
   bool tabs_focused = false;
   std::uint8_t column = 0;
-  bool azerty = false;
+  // The layout of the key labels: the program's one (`input::keyboard_azerty`).
+  bool azerty() const { return input::keyboard_azerty(); }
   // The hints name pad buttons (the last press came from a pad).
   bool pad_in_use = false;
   KeyCapture capture;
@@ -272,6 +274,10 @@ class LauncherScreen {
   bool update_asked = false;
   std::shared_ptr<app::PendingSlot<app::PickAnswer>> sav_pick;
   std::uint8_t sav_slot = 1;
+  // The path of a DS save being typed, where no file dialog can open: the
+  // dialog shows it, Enter imports it, Escape closes it.
+  std::optional<std::string> typed_save;
+  std::string typed_why;  // the dialog's text above the typed line
   // The movie-only job while it runs, and whether the movies are converted.
   std::shared_ptr<launcher::ImportState> conversion;
   bool movies_done = false;
@@ -284,6 +290,9 @@ class LauncherScreen {
   void save_controls();
   void clear_bindings(std::size_t row, std::uint8_t col);
   void finish_save_import();
+  void import_save_file(const std::filesystem::path& path);
+  void open_typed_save(std::string why);
+  void typed_save_input(const input::Input& input, const CaptureInput& keys, PointerState& pointer, float dt);
   void poll_language_pack();
   void poll_update();
   void poll_conversion();

@@ -255,14 +255,14 @@ void draw_controls(Painter& p, LauncherScreen& s, Rect r) {
                           Align::kLeft, 1.0f);
         } else {
           const auto names = col == 0 ? s.controls.keys_for(row.action) : s.controls.buttons_for(row.action);
-          p.canvas.text_fitted(joined(names, col == 0, s.azerty), cx[col], ry, cw[col], 1, CELL);
+          p.canvas.text_fitted(joined(names, col == 0, s.azerty()), cx[col], ry, cw[col], 1, CELL);
         }
         p.zone(cell, ZONE_CELL, i, 0, col);
       }
     } else {
-      const std::string label =
-          i == 14 ? config::format_named(config::tr("Clavier : {layout}"), {{"layout", s.azerty ? "AZERTY" : "QWERTY"}})
-                  : tr("Rétablir les touches par défaut");
+      const std::string label = i == 14 ? config::format_named(config::tr("Clavier : {layout}"),
+                                                               {{"layout", s.azerty() ? "AZERTY" : "QWERTY"}})
+                                        : tr("Rétablir les touches par défaut");
       p.canvas.text(label, xa, ry, 1, WHITE, Align::kLeft, 1.0f);
       p.zone({x + 8, ry - 1.5f, f, pitch}, ZONE_ITEM, i);
     }
@@ -542,7 +542,7 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       const float y2 = y1 + d * 100 / 176 + 4;
       float k = (y + h - 8 - y2) / 6 * 15;
       k = std::isfinite(k) ? std::clamp(k, 0.0f, tw) : tw;
-      if (k > 0) gfx::draw_keyboard(p.canvas, x0 + (tw - k) / 2, y2, k, s.controls.keys_for(row.action), s.azerty);
+      if (k > 0) gfx::draw_keyboard(p.canvas, x0 + (tw - k) / 2, y2, k, s.controls.keys_for(row.action), s.azerty());
       return;
     }
     case 2: {
@@ -624,8 +624,8 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
 std::vector<Hint> hints(const LauncherScreen& s, bool one_device) {
   const auto key = [&](input::Action a) {
     const std::string_view action = input::action_name(a);
-    return one_device ? input::hint_label(s.controls, action, s.pad_in_use, s.azerty)
-                      : binding_hint(s.controls, action, s.azerty);
+    return one_device ? input::hint_label(s.controls, action, s.pad_in_use, s.azerty())
+                      : binding_hint(s.controls, action, s.azerty());
   };
   using input::Action;
   std::vector<Hint> out;

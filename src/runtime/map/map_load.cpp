@@ -77,13 +77,7 @@ float collision_scale() {
   return v && *v > 0.0F ? *v : 1.0F;
 }
 
-std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) {
-  const auto bytes = assets.read(path);
-  if (!bytes) return std::nullopt;
-  auto t = formats::CfgBin::parse(*bytes);
-  if (!t) return std::nullopt;
-  return std::move(*t);
-}
+std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) { return assets.table(path); }
 
 core::Result<formats::CfgBin> required_table(const Assets& assets, const std::string& path,
                                              const std::string& context) {

@@ -106,9 +106,7 @@ PathGraph read_graph(const formats::CfgBin& table) {
 
 PathGraph load_graph(const Assets& assets, std::string_view code) {
   const std::string stem = path_stem(code);
-  const auto bytes = assets.read(fmt::format("data/pack_crv/path.gp2/{}.bin/{}.bin", stem, stem));
-  if (!bytes) return {};
-  const auto t = formats::CfgBin::parse(*bytes);
+  const auto t = assets.table(fmt::format("data/pack_crv/path.gp2/{}.bin/{}.bin", stem, stem));
   if (!t) return {};
   return read_graph(*t);
 }

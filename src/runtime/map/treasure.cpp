@@ -15,13 +15,7 @@ namespace {
 
 constexpr std::uint32_t kGoldBit = 0x80000000U;
 
-std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) {
-  const auto bytes = assets.read(path);
-  if (!bytes) return std::nullopt;
-  auto t = formats::CfgBin::parse(*bytes);
-  if (!t) return std::nullopt;
-  return std::move(*t);
-}
+std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) { return assets.table(path); }
 
 std::optional<Kind> kind_of(std::uint32_t type) {
   switch (type) {

@@ -47,17 +47,6 @@ void bound_name(std::string& name, std::string_view whose) {
   }
 }
 
-// The first name of "{file}.bad", "{file}.bad.2", ... not taken.
-std::optional<std::filesystem::path> free_bad_name(const std::filesystem::path& file) {
-  for (int i = 1; i <= 99; ++i) {
-    auto candidate = file;
-    candidate += i == 1 ? std::string(".bad") : fmt::format(".bad.{}", i);
-    std::error_code ec;
-    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
-  }
-  return std::nullopt;
-}
-
 // Keeps the journal in place before it is replaced: a readable one as ".bak",
 // an unreadable one under a ".bad" name that holds nothing yet.
 core::Result<void> keep_previous(const std::filesystem::path& file) {
@@ -67,7 +56,7 @@ core::Result<void> keep_previous(const std::filesystem::path& file) {
   std::filesystem::path kept = file;
   kept += ".bak";
   if (!bytes || !parse(std::span<const std::uint8_t>(*bytes))) {
-    auto bad = free_bad_name(file);
+    auto bad = core::free_name_beside(file, ".bad");
     if (!bad)
       return std::unexpected(
           core::Error::format("{} : journal illisible, et plus de place pour le garder", text_of(file)));

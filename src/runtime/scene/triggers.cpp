@@ -184,9 +184,7 @@ Triggers Triggers::from_table(const formats::CfgBin& table) {
 }
 
 Triggers Triggers::load(const Assets& assets, std::string_view area) {
-  const auto bytes = assets.read(trigger_file(area));
-  if (!bytes) return {};
-  const auto table = formats::CfgBin::parse(*bytes);
+  const auto table = assets.table(trigger_file(area));
   if (!table) return {};
   return from_table(*table);
 }

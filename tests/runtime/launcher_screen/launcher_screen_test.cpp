@@ -384,6 +384,49 @@ TEST_F(LauncherScreenTest, AHandheldSaveIsImportedIntoTheChosenSlot) {
   EXPECT_FALSE(screen->dialog);
 }
 
+// Without a file dialog on the machine (neither zenity nor kdialog), the
+// save's path is typed on the screen: the letters type (none acts), Backspace
+// mends, Enter imports, Escape closes.
+TEST_F(LauncherScreenTest, WithoutAFileDialogTheSavesPathIsTyped) {
+  const fs::path good = game_.path() / "ana.sav";
+  ASSERT_TRUE(core::write_file(good, test::one_hero_save().u16(0, 11476, 2).seal(0).build()));
+  auto screen = open();
+  const auto typing = [&](std::string_view text, bool backspace, CaptureInput keys = {}) {
+    input::Input in{input::Bindings{}};
+    in.add_text(text);
+    if (backspace) in.key_event(input::Key::Backspace, true);
+    in.press(Action::Down);  // what a typed letter bound to an action would do
+    return screen->events(gpu_, in, keys, pointer_, 1.0f / 30.0f);
+  };
+  const auto ask = [&] {
+    screen->run_command(with_slot(PICK_SAVE, 4));
+    platform_->last_pick->put(core::Error("aucune boîte de dialogue de fichiers (installez zenity ou kdialog)"));
+    step(*screen);
+  };
+  ask();
+  ASSERT_TRUE(screen->dialog);
+  ASSERT_TRUE(screen->typed_save);
+  EXPECT_EQ(screen->dialog->text,
+            "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)\n"
+            "Tapez le chemin de la sauvegarde, puis Entrée :\n_");
+  typing(good.string().substr(0, 5), false);
+  typing(good.string().substr(5) + "x", false);
+  typing("", true);
+  EXPECT_TRUE(screen->dialog->text.ends_with(good.string() + "_")) << screen->dialog->text;
+  EXPECT_EQ(screen->cursor[0], 0u) << "typing moves nothing";
+  typing("", false, CaptureInput{{"Enter"}, {}});
+  EXPECT_FALSE(screen->typed_save);
+  ASSERT_FALSE(screen->dialog) << screen->dialog->text;
+  EXPECT_EQ(status(*screen), "Sauvegarde de Ana importée dans le journal 4.");
+  ASSERT_TRUE(screen->slots[3]);
+
+  ask();
+  ASSERT_TRUE(screen->typed_save);
+  typing("/nulle/part", false, CaptureInput{{"Escape"}, {}});
+  EXPECT_FALSE(screen->dialog);
+  EXPECT_FALSE(screen->typed_save);
+}
+
 TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
   ASSERT_TRUE(core::write_file(save::path_of(5), std::string_view("{ pas du json")));
   save::set_slot(6);
@@ -704,9 +747,9 @@ TEST_F(LauncherScreenTest, TheHintBarGivesTheKeyAndTheButtonWhereTheyFit) {
       EXPECT_TRUE(
           rendered("\xC3\x89"
                    "chap/B"));
-      EXPECT_TRUE(rendered("Q/LB E/RB"));
+      EXPECT_TRUE(rendered("A/LB E/RB"));
     }
-    EXPECT_EQ(rendered("Q E"), !pair) << w;  // the keyboard's names alone
+    EXPECT_EQ(rendered("A E"), !pair) << w;  // the keyboard's names alone, on the AZERTY labels of a French interface
   }
 }
 
@@ -796,6 +839,43 @@ TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
   EXPECT_EQ(until_code(*screen), QUIT);
 }
 
+// The player's Yes to an install or a restart is a request like the search:
+// its failure is said on the screen.
+TEST_F(LauncherScreenTest, AnInstallOrARestartThatFailsAfterTheYesIsSaid) {
+  using State = app::UpdateStatus::State;
+  auto screen = open();
+  screen->tab = 2;
+  screen->cursor[2] = 9;  // "Rechercher une mise à jour"
+  step(*screen, {Action::Confirm});
+  ASSERT_EQ(platform_->checks, 1);
+  auto available = app::UpdateStatus::in(State::Available);
+  available.release = {"2.1.0", "https://exemple.test/v2.1.0", "https://exemple.test/p.zip", 600};
+  platform_->last_check->set(available);
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "La version 2.1.0 est disponible (vous avez la 2.0.557). L'installer maintenant ?");
+  step(*screen, {Action::Up});
+  step(*screen, {Action::Confirm});  // "Oui"
+  EXPECT_EQ(platform_->installs, 1);
+  step(*screen);
+  EXPECT_EQ(status(*screen), "Mise à jour : pas de mise à jour ici");
+
+  screen->status.reset();
+  platform_->last_check->set(available);
+  screen->updates->start_update_check();
+  platform_->last_check->set(available);
+  platform_->install->set(app::UpdateStatus::in(State::Installed));
+  screen->run_command(INSTALL);
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Redémarrer le jeu pour finir la mise à jour ?");
+  screen->dialog.reset();
+  screen->run_command(RESTART);
+  EXPECT_EQ(platform_->restarts, 1);
+  step(*screen);
+  EXPECT_EQ(status(*screen), "Mise à jour : redémarrage impossible");
+}
+
 TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
   auto screen = open();
   step(*screen);
@@ -860,6 +940,24 @@ TEST_F(LauncherScreenTest, KeyBindingsAreCapturedClearedAndKept) {
   for (int i = 0; i < 8 * 30 + 2; ++i) step(*screen);
   EXPECT_EQ(screen->capture.state, CaptureState::None);
   EXPECT_EQ(screen->controls.keys_for("Confirm").size(), 1u);
+}
+
+// The launcher window and the launcher screen label keys by one layout, the
+// interface's (AZERTY in French) until the player switches it in either,
+// which then holds for both.
+TEST_F(LauncherScreenTest, BothLaunchersLabelKeysByOneLayout) {
+  const launcher::Launcher window{
+      launcher::LauncherContext{platform_, game_.path() / "build/extracted/assets", {}, {}, {}}, config::Settings{},
+      config::Controls::default_controls()};
+  auto screen = open();
+  screen->tab = 1;
+  screen->cursor[1] = 14;  // "Clavier : …"
+  step(*screen);
+  EXPECT_TRUE(window.azerty());
+  EXPECT_TRUE(rendered("Clavier : AZERTY"));
+  step(*screen, {Action::Confirm});
+  EXPECT_FALSE(window.azerty()) << "switched on the screen, switched in the window";
+  EXPECT_TRUE(rendered("Clavier : QWERTY"));
 }
 
 TEST_F(LauncherScreenTest, DirectionsRepeatAfterADelay) {

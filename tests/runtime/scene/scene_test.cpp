@@ -251,6 +251,10 @@ TEST(EngineTable, ArgumentsAnswersAndTrace) {
   EXPECT_EQ(engine::arg_i(args, 9), 0);
   EXPECT_EQ(engine::arg_f(args, 1), 0.0F);
   EXPECT_EQ(engine::arg_f(args, 4), 7.0F);
+  // Beyond what the handheld's fixed point holds: at the limit, so that what
+  // a handler makes of it stays finite.
+  EXPECT_EQ(engine::arg_f(args, 2), engine::ARG_LIMIT);
+  EXPECT_EQ(engine::arg_f(std::vector<Value>{Value::Float(-3e38F)}, 0), -engine::ARG_LIMIT);
 
   Sb2Writer w;
   w.section(1, "cast");
@@ -446,6 +450,17 @@ TEST(SceneCamera, EasedMovesShakesAndOrbits) {
   turn.eye = orbit(turn.target, {3.0F, 0.0F, 5.0F});
   const glm::vec3 start = orbit_of(turn.eye, turn.target);
   EXPECT_NEAR(shortest(start.x, -3.0F) - start.x, 2.0F * std::numbers::pi_v<float> - 6.0F, 1e-4F);
+}
+
+// A camera orbit of any size (an eye 1e28 units away, say) leaves the
+// camera finite.
+TEST(SceneCamera, AnOrbitOfAnySizeStaysFinite) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(
+      w, [](Sb2Writer& s) { s.push_int(310).push_float(1.0F).push_float(2e28F).push_float(3e38F).engine(4); });
+  ASSERT_TRUE(run.step());
+  const auto& eye = run.event.stage.camera.eye;
+  EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)) << eye.x << " " << eye.y;
 }
 
 TEST(SceneCamera, Functions) {
