@@ -446,68 +446,72 @@ core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uin
   return write(path, png);
 }
 
-core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,
-                               Reporter& reporter) {
-  // The digest runs on its own thread while the image is parsed and its files
-  // are read, decoded and written into the staging folder by the pool:
-  // nothing reaches the output folder before the whole extraction is done.
-  // First what a killed extraction left here: the previous one is put back whole.
-  recover_stale_staging(out, reporter);
-  auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
-  auto parsed = formats::Rom::parse(image);
-  if (!parsed) return std::unexpected(std::move(parsed).error());
-  const auto& rom = *parsed;
-  const auto& header = rom.header();
+namespace {
 
-  auto files = rom.file_names();
-  // Names from the image become output paths only when they are plain
-  // relative paths; the others are skipped (the manifest still lists them).
-  std::vector<formats::RomFile> safe_files;
+// The cartridge files whose names are plain relative paths, and a warning for
+// each of the others (the manifest still lists them).
+struct SafeFiles {
+  std::vector<formats::RomFile> files;
   std::vector<std::string> refused;
-  if (files) {
-    safe_files.reserve(files->size());
-    for (const auto& f : *files) {
-      if (auto safe = core::safe_relative_path(f.path); !safe)
-        refused.push_back(
-            fmt::format("[ATTENTION] {} : {}, fichier ignoré", core::escaped_text(f.path), safe.error().to_string()));
-      else
-        safe_files.push_back(f);
-    }
-    if (auto paths = check_paths(*files); !paths) {
-      // Refused before any file is staged; a rejected image still shows its
-      // summary, and the reference check's verdict comes first.
-      const auto digest = digesting.get();
-      reporter.line(summary_line(rom, digest));
-      LUMO_TRY(check_reference(rom, digest, reporter));
-      return std::unexpected(std::move(paths).error());
-    }
+};
+SafeFiles safe_files_of(const std::vector<formats::RomFile>& files) {
+  SafeFiles out;
+  out.files.reserve(files.size());
+  for (const auto& f : files) {
+    if (auto safe = core::safe_relative_path(f.path); !safe)
+      out.refused.push_back(
+          fmt::format("[ATTENTION] {} : {}, fichier ignoré", core::escaped_text(f.path), safe.error().to_string()));
+    else
+      out.files.push_back(f);
   }
+  return out;
+}
 
-  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
-  const fs::path& base = staging.dir();
-  auto raw_sink = AssetSink::staging(base / "fs");
-  auto sink = options.pack ? AssetSink::pack(image) : AssetSink::staging(base / "assets");
-  FileWork work(reporter, safe_files.size());
-  if (options.raw_fs && options.unpack) {
-    work.start_both(raw_sink, sink, safe_files, image);
-  } else {
-    if (options.raw_fs) work.start_raw(raw_sink, safe_files, image);
-    if (options.unpack) work.start_unpack(sink, safe_files, image);
-  }
-
-  const auto digest = digesting.get();
-  reporter.line(summary_line(rom, digest));
-  LUMO_TRY(check_reference(rom, digest, reporter));
-
-  LUMO_TRY_ASSIGN(auto parts, read_parts(rom));
+// The code and the overlays, as the check read them, into the staging folder.
+core::Result<void> write_code(const fs::path& base, const ImageParts& parts) {
   LUMO_TRY(write(base / "code/arm9.bin", parts.arm9));
   LUMO_TRY(write(base / "code/arm7.bin", parts.arm7));
-  reporter.line(
-      fmt::format("ARM9 : {:#x} -> {:#x} octets @ {:#010x}", header.arm9_size, parts.arm9.size(), header.arm9_ram));
   for (std::size_t i = 0; i < parts.overlays9.size(); ++i) {
     const auto path = base / "code" / fmt::format("overlays/overlay9_{:04}.bin", parts.overlays9[i].id);
     LUMO_TRY(write(path, parts.overlay_files[i]));
   }
+  return {};
+}
+
+// One extraction's writers: the staging folder, the sinks and the work on
+// the cartridge's files, started as soon as the file table is known.
+struct Writers {
+  Writers(Staging s, ExtractOptions options, std::span<const std::uint8_t> image, Reporter& reporter,
+          const std::vector<formats::RomFile>& files)
+      : staging(std::move(s)),
+        raw_sink(AssetSink::staging(staging.dir() / "fs")),
+        sink(options.pack ? AssetSink::pack(image) : AssetSink::staging(staging.dir() / "assets")),
+        work(reporter, files.size()) {
+    if (options.raw_fs && options.unpack) {
+      work.start_both(raw_sink, sink, files, image);
+    } else {
+      if (options.raw_fs) work.start_raw(raw_sink, files, image);
+      if (options.unpack) work.start_unpack(sink, files, image);
+    }
+  }
+
+  Staging staging;
+  AssetSink raw_sink;
+  AssetSink sink;
+  FileWork work;
+};
+
+// The rest of an extraction once the image has passed the check and its code
+// is written aside: the reports, the files' results, the pack, the
+// manifest and the asset list, then everything in its place.
+core::Result<void> finish_extraction(const formats::Rom& rom, std::string_view digest, const ImageParts& parts,
+                                     std::vector<std::string> refused, Writers& writers, const fs::path& out,
+                                     ExtractOptions options, Reporter& reporter) {
+  const auto& header = rom.header();
+  const fs::path& base = writers.staging.dir();
+  auto& work = writers.work;
+  reporter.line(
+      fmt::format("ARM9 : {:#x} -> {:#x} octets @ {:#010x}", header.arm9_size, parts.arm9.size(), header.arm9_ram));
   reporter.line(fmt::format("Overlays ARM9 : {} (tailles vérifiées)", parts.overlays9.size()));
   if (!parts.overlays7.empty()) reporter.line("[ATTENTION] overlays ARM7 présents mais non extraits");
   reporter.progress(0.05f);
@@ -515,7 +519,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   for (auto& line : refused) reporter.line(std::move(line));
   // The manifest's text is made here, while the pool works on the files, and
   // written in its place at the end.
-  ManifestInput manifest{&header, digest, image.size(), parts.module_params, {}, parts.overlays9, parts.files};
+  ManifestInput manifest{&header, std::string(digest), rom.image().size(), parts.module_params,
+                         {},      parts.overlays9,     parts.files};
   if (parts.banner) manifest.banner_titles = parts.banner->titles;
   const std::string manifest_text = manifest_json(manifest);
   if (options.raw_fs) LUMO_TRY(work.wait_raw());
@@ -539,8 +544,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     list_assets(records, reporter);
   }
 
-  if (sink.is_pack()) {
-    LUMO_TRY_ASSIGN(auto blobs, sink.take_blobs());
+  if (writers.sink.is_pack()) {
+    LUMO_TRY_ASSIGN(auto blobs, writers.sink.take_blobs());
     const auto count = blobs.size();
     auto created = core::AtomicFile::create(base / "assets.pak", kPackBuffer);
     if (!created) return std::unexpected(std::move(created).error());
@@ -557,7 +562,7 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
 
   LUMO_TRY(write(base / "manifest.json", manifest_text));
   if (!records.empty()) LUMO_TRY(write(base / "assets.json", assets_json(records)));
-  LUMO_TRY(staging.commit());
+  LUMO_TRY(writers.staging.commit());
   // Said once, at the end: the checks above tell a cartridge image that
   // reads, not one whose files are those of the genuine cartridge.
   if (!has_reference_sha1())
@@ -566,6 +571,68 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
         "abîmée peut s'extraire sans erreur");
   reporter.progress(1.0f);
   return {};
+}
+
+}  // namespace
+
+core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,
+                               Reporter& reporter) {
+  // The digest runs on its own thread while the image is parsed and its files
+  // are read, decoded and written into the staging folder by the pool:
+  // nothing reaches the output folder before the whole extraction is done.
+  // First what a killed extraction left here: the previous one is put back whole.
+  recover_stale_staging(out, reporter);
+  auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
+  auto parsed = formats::Rom::parse(image);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  const auto& rom = *parsed;
+
+  auto files = rom.file_names();
+  SafeFiles safe;
+  if (files) {
+    safe = safe_files_of(*files);
+    if (auto paths = check_paths(*files); !paths) {
+      // Refused before any file is staged; a rejected image still shows its
+      // summary, and the reference check's verdict comes first.
+      const auto digest = digesting.get();
+      reporter.line(summary_line(rom, digest));
+      LUMO_TRY(check_reference(rom, digest, reporter));
+      return std::unexpected(std::move(paths).error());
+    }
+  }
+
+  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
+  Writers writers(std::move(staging), options, image, reporter, safe.files);
+
+  // Meanwhile this thread reads every other piece, the check's own reads (see
+  // read_parts), and writes the code aside from the bytes it read: the image
+  // is read once, and the check's verdicts still come in their order after
+  // the digest's.
+  auto parts = read_parts(rom, std::move(files));
+  core::Result<void> code = parts ? write_code(writers.staging.dir(), *parts) : core::Result<void>{};
+
+  const auto digest = digesting.get();
+  reporter.line(summary_line(rom, digest));
+  LUMO_TRY(check_reference(rom, digest, reporter));
+  if (!parts) return std::unexpected(std::move(parts).error());
+  LUMO_TRY(std::move(code));
+  return finish_extraction(rom, digest, *parts, std::move(safe.refused), writers, out, options, reporter);
+}
+
+core::Result<void> extract_rom(const Identified& identified, const fs::path& out, ExtractOptions options,
+                               Reporter& reporter) {
+  const auto& rom = identified.rom;
+  const auto& parts = identified.parts;
+  recover_stale_staging(out, reporter);
+  // The summary and the check's note, as an extraction of the bytes reports
+  // them; the digest and the pieces are those the identification read.
+  reporter.line(identified.summary);
+  LUMO_TRY(check_reference(rom, identified.digest, reporter));
+  SafeFiles safe = safe_files_of(parts.files);
+  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
+  Writers writers(std::move(staging), options, rom.image(), reporter, safe.files);
+  LUMO_TRY(write_code(writers.staging.dir(), parts));
+  return finish_extraction(rom, identified.digest, parts, std::move(safe.refused), writers, out, options, reporter);
 }
 
 }  // namespace lumo::extract

@@ -471,15 +471,17 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
       {"sample", pack, "b0ebaa1761225c94fdfac016fdf84497113c0c8a"},
       {"tables", folder, "a987ca640d005397ca24c05a6a9f0d8c4dc6c569"},
       {"tables", pack, "61f058e58a0edba9bdbd636064c084325936e996"},
-      {"mixed", full, "b54d9658e6fa32956705fad2aa06bec01acf530b"},
-      {"mixed", folder, "45e1f0aac131069f41df8231777e52fc81db9deb"},
-      {"mixed", raw, "defdc75cdb4bfb54dbbe1eec0d1052167ee10f6e"},
-      {"mixed", pack, "e1c2f3cb58a78cba54ac84655794bd527632b112"},
+      {"mixed", full, "cab1869b15d7b6d9e48e23fba4a377e80e3b7ff5"},
+      {"mixed", folder, "e655fb8329d7e679685a56168485b68768509244"},
+      {"mixed", raw, "782931f18d97dc763d03ee66e293ab30bcd44d43"},
+      {"mixed", pack, "b01d3d4c3e7f829444c4ab179b64fa5fc5ca2cb9"},
   };
   // The cartridge with every table is taken in the modes without the raw
   // files; its digests are taken again whenever the sample's data grows
   // (the extraction's code unchanged). The mixed image is the
-  // benchmark's with twenty times fewer files: the same kinds and contents.
+  // benchmark's with twenty times fewer files and less code: the same kinds
+  // and contents. An image identified first is extracted from what the
+  // identification read: the same bytes.
   const std::map<std::string_view, ByteVec> images{
       {"sample", test::sample_rom()}, {"tables", test::sample_rom_with_tables()}, {"mixed", test::mixed_rom(20)}};
   for (const auto& c : cases) {
@@ -490,6 +492,11 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
     ASSERT_TRUE(done) << done.error().to_string();
     EXPECT_EQ(tree_digest(dir / "out"), c.digest)
         << c.image << " unpack " << c.options.unpack << " pack " << c.options.pack << " raw " << c.options.raw_fs;
+    const auto identified = identify(image, reporter);
+    ASSERT_TRUE(identified) << identified.error().to_string();
+    const auto again = extract_rom(*identified, dir / "identified", c.options, reporter);
+    ASSERT_TRUE(again) << again.error().to_string();
+    EXPECT_EQ(tree_digest(dir / "identified"), c.digest) << c.image << " identified first";
   }
 }
 

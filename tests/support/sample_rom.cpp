@@ -54,10 +54,11 @@ constexpr std::size_t kParams = 0x100;  // module parameters inside the ARM9's p
 
 ByteVec text(std::string_view s) { return {s.begin(), s.end()}; }
 
-// The ARM9 executable as stored: BLZ over all but its first KiB, with the
-// compressed end of the module parameters pointing at the end of the block.
-ByteVec arm9_stored() {
-  ByteVec code = sample_binary(0x2000, 9);
+// The ARM9 executable of `size` bytes as stored: BLZ over all but its first
+// KiB, with the compressed end of the module parameters pointing at the end
+// of the block.
+ByteVec arm9_stored(std::size_t size = 0x2000, std::uint32_t seed = 9) {
+  ByteVec code = sample_binary(size, seed);
   formats::store_u32(code, kParams + 0x00, kArm9Ram + 0x1800);  // autoload list start
   formats::store_u32(code, kParams + 0x04, kArm9Ram + 0x1810);  // autoload list end
   formats::store_u32(code, kParams + 0x08, kArm9Ram + 0x1900);  // autoload start
@@ -873,6 +874,20 @@ std::vector<std::uint8_t> mixed_rom(std::size_t divisor) {
     rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
   for (std::size_t i = 0; i < 300 / divisor; ++i)
     rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
+  // The code of a cartridge of this size: an ARM9 of 2 MiB, BLZ-compressed
+  // with its module parameters, and 120 BLZ-compressed overlays of 64 KiB,
+  // every one of which the check decompresses; and a banner.
+  rom.title("LUMORA MIXED").maker_code("01").arm9(arm9_stored(2 * 1024 * 1024 / divisor, 19), kParams);
+  rom.arm7(sample_binary(128 * 1024 / divisor, 17));
+  for (std::uint32_t id = 0; id < 120 / divisor; ++id) {
+    const ByteVec code = sample_binary(64 * 1024, 500 + id % 8);
+    const ByteVec packed = encode_blz(code, 0x20).value();
+    rom.overlay9({id, 0x02100000, static_cast<std::uint32_t>(code.size()), 0x40, 0, 0,
+                  0x01000000u | static_cast<std::uint32_t>(packed.size())},
+                 packed);
+  }
+  rom.banner({"ルモラ", "Lumora mixed", "Lumora mixte", "Lumora gemischt", "Lumora misto", "Lumora mixto"}, {},
+             banner_bitmap());
   return rom.build();
 }
 

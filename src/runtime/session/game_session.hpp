@@ -179,6 +179,16 @@ class GameSession {
   void refresh_journal() { journal_exists_ = services.journal && services.journal->exists(); }
   // Which screen takes the keys: the scene's kind and question, and the field's own screen.
   std::uint64_t input_screen() const;
+  // The pictures of the field's menus (equipment, status, story, treasure
+  // maps, attitudes): loaded with the second picture drawn, or with the first
+  // when the game starts on a scene that may show them, so that the logos
+  // and the title come up without waiting for them. The pictures missing at
+  // the start and among these are reported then, in one line.
+  void load_menu_pictures(gfx::GpuDevice& gpu);
+  // Whether the scene's drawing may show a menu picture.
+  static bool shows_menu_pictures(SceneKind kind) {
+    return kind != SceneKind::Logos && kind != SceneKind::Title && kind != SceneKind::TitleMenu;
+  }
   // After a switch: the menu music for the title menu and character
   // creation, and with `movie` the movie's own music.
   void start_switch_music(bool movie);
@@ -217,6 +227,9 @@ class GameSession {
   bool journal_exists_ = false;
   std::uint64_t screen_ = 0;
   bool screen_opened_ = false;
+  bool menu_pictures_loaded_ = false;
+  bool drawn_ = false;
+  gfx::MissingPictures missing_;
   bool auto_movies_ = false;  // LUMO_AUTO: movies over the field may be cut without a key
   float k_ = 1.0f;            // layout scale of the frame being drawn
   float x0_ = 0.0f;           // the screens' top-left corner

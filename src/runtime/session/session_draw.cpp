@@ -158,6 +158,8 @@ gfx::Frame GameSession::draw(gfx::GpuDevice& gpu, std::span<const gfx::Sprite> p
   y0_ = layout.y0();
   const float w = layout.width;
   const float h = layout.height;
+  if (!menu_pictures_loaded_ && (drawn_ || shows_menu_pictures(scene.kind))) load_menu_pictures(gpu);
+  drawn_ = true;
 
   gfx::Sprites sprites;
   std::vector<gfx::SpriteDraw> images;

@@ -1115,6 +1115,12 @@ TEST(GameSessionCreate, EveryPictureAndTextOfTheExtractedSampleCartridge) {
       EXPECT_TRUE(g.title_top && g.title_bottom) << hour;
       EXPECT_EQ(g.title_menu_texts.at(2), "Continuer");
       EXPECT_TRUE(g.window_frame);
+      // The field menus' pictures come with the second picture drawn: the
+      // title menu's first waits for none of them.
+      EXPECT_FALSE(g.bg_st || g.bg_ii0 || g.tmap_base || g.bg_strdw || g.status_screen || g.equipment_mark) << hour;
+      (*s)->draw(h.gpu, {});
+      EXPECT_FALSE(g.bg_st || g.status_screen) << hour;
+      (*s)->draw(h.gpu, {});
       EXPECT_TRUE(g.bg_st && g.bg_ii0 && g.tmap_base && g.bg_strdw && g.status_screen);
       for (const auto& c : g.equipment_cursors) EXPECT_TRUE(c);
       EXPECT_TRUE(g.equipment_mark);
