@@ -8,6 +8,7 @@
 // shown whole before the next press turns them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -33,6 +34,14 @@ class KeyScript {
   // Keys held down together for `frames` frames, then five frames of rest.
   KeyScript& hold(std::initializer_list<std::string_view> keys, std::uint32_t frames) {
     for (const std::string_view key : keys) add(fmt::format("{}-{}:key:{}", at_, at_ + frames - 1, key));
+    at_ += frames + 5;
+    return *this;
+  }
+  // A key held for `frames` frames as a window system's autorepeat may send
+  // it: every 10 frames it is released and pressed again within one frame.
+  KeyScript& hold_repeating(std::string_view key, std::uint32_t frames) {
+    for (std::uint32_t from = 0; from < frames; from += 10)
+      add(fmt::format("{}-{}:key:{}", at_ + from, at_ + std::min(from + 10, frames) - 1, key));
     at_ += frames + 5;
     return *this;
   }

@@ -24,9 +24,11 @@ inline void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX")
 }
 
 // The villager west of the start: his greeting, then his question, whose
-// Yes/No shows once it is written out; Down puts the cursor on No.
+// Yes/No shows once it is written out; Down puts the cursor on No. The hero
+// stands just south of him and the banker (the map's start, where they
+// would touch him, is between them), so Left only turns him.
 inline void ask_the_villager(KeyScript& k) {
-  k.hold({"ArrowLeft", "ArrowDown"}, 4);  // turned to him
+  k.hold({"ArrowLeft"}, 4);  // turned to him
   k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
 }
 
