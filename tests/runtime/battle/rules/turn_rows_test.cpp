@@ -69,7 +69,8 @@ TEST(BattleTurnRows, WorkedByHand) {
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
       },
       {
-          // The lowering picks its one target (one draw); the end of turn draws once per buff kind.
+          // The foe aims its one-fighter action while it plans (one draw), the lowering then picks its
+          // one target (one draw); the end of turn draws once per buff kind.
           "a foe lowers the hero's defence",
           [](BattleCore& c) {
             add_action(c,
@@ -77,7 +78,7 @@ TEST(BattleTurnRows, WorkedByHand) {
             foe_uses(c, 901);
           },
           {{who::hero(), DEFEND}},
-          {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.3F, 0.5F, 0.5F, 0.5F},
+          {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.3F, 0.5F, 0.5F, 0.5F},
           "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #90 a=Foe0 x=Baisse\nSound 101 100\n"
           "Motion Foe0 magic once wait\nMsg #61 t=Hero\n",
           [](const BattleCore& c) {
@@ -177,7 +178,8 @@ TEST(BattleTurnRows, WorkedByHand) {
           [](const BattleCore& c) { EXPECT_FALSE(c.state.foe_mp.contains(0)); },
       },
       {
-          // The dazzle picks its target (one draw); at the end the new ward counts down once (one draw).
+          // The dazzle's target is picked while the foe plans (one draw); at the end the new ward counts
+          // down once (one draw).
           "a foe dazzles the hero",
           [](BattleCore& c) {
             add_action(c, ActionRecord{.number = 905,
