@@ -67,8 +67,9 @@ struct MyFight {
   std::vector<net::Champion> joiners;  // asked to join, not in the roster yet (the master's)
   // The master's last roster with its battle state, not applied yet.
   std::optional<net::shared::BattleRoster> master_state;
-  // Whether the battle of this fight is held and was told the own number.
+  // Whether the battle of this fight is held and was told the own number, and that number.
   bool entered = false;
+  std::uint8_t me = 0;
   // (turn, player) of the orders already handed to the battle.
   std::vector<std::pair<std::uint32_t, std::uint8_t>> orders;
   // The master's queue of the others' fingerprints, and how many of its own it sent.
@@ -129,6 +130,15 @@ struct Online {
   bool recast = false;
   // Shared battles and the views of the roamers.
   SharedFights fights;
+  // The players who left this frame: their open fights end, their foes go free.
+  std::vector<std::uint8_t> departed;
+  // Something holds the field (a battle, a scene, a window or a counter):
+  // the journeys to the host and back home wait. The scene sets it each frame.
+  bool busy = false;
+  // How the own hero moves, for the presence: the motion's name ("stand",
+  // "walk", "run" or a trick's), and the trick being played or 0. The scene sets it each frame.
+  std::string hero_motion = "stand";
+  std::uint32_t hero_trick = 0;
   // A call into the realm addressed to this player (map 4400 only), for the field to carry out.
   std::optional<net::shared::RealmCall> realm_call;
   // LUMO_REALM_CALL: the guide's question is answered yes once others share the map;

@@ -211,6 +211,35 @@ void handle_battle(Online& o, Field& f, Encounters& enc, const FightKit& kit, st
   }
 }
 
+// The foe of a fight that ended elsewhere without a word (its master left):
+// the holder of the map's roamers lets it go on its way.
+void free_foe(const Field& f, Encounters& enc, const FightKey& key) {
+  if (!enc.roaming || key.map != f.per_map().map_id) return;
+  map::Roaming& roaming = *enc.roaming;
+  if (roaming.met() == key.id) return;  // this player's own battle holds it
+  for (const map::Roamer& r : roaming.roamers())
+    if (r.id == key.id && r.state == map::RoamState::Frozen) {
+      roaming.fight_ended(key.id, true);
+      return;
+    }
+}
+
+// The players who left the room: the fights they opened end with them (a
+// request to join one is dropped) and their foes go free.
+void end_departed(Online& o, Field& f, Encounters& enc) {
+  SharedFights& sf = o.fights;
+  for (const std::uint8_t id : std::exchange(o.departed, {})) {
+    std::vector<FightKey> ended;
+    for (const net::Opening& op : sf.open)
+      if (op.master == id) ended.push_back({op.map, op.id});
+    std::erase_if(sf.open, [id](const net::Opening& op) { return op.master == id; });
+    for (const FightKey& key : ended) {
+      if (sf.ask == key) sf.ask.reset();
+      free_foe(f, enc, key);
+    }
+  }
+}
+
 // A gathering answer the host said yes to: the hero gathers at the point's sparkle.
 void gather_answered(Field& f, Explore& explore, const FightKit& kit, const std::string& key) {
   auto& sparkles = f.per_map().sparkles;
@@ -285,6 +314,7 @@ void update_fight(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
   if (!fight.entered) {
     battle->enter_as(me);
     fight.entered = true;
+    fight.me = me;
   }
   drop_departed(o, fight, *battle, kit);
   if (fight.master == me) {
@@ -538,16 +568,21 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
   SharedFights& sf = o.fights;
   if (!o.link) {
-    // The room ended: a battle under way goes on alone.
-    if (sf.fight)
+    // The room ended: a battle under way goes on alone, with the own hero
+    // as he entered it (the room's number is forgotten with the room).
+    if (sf.fight && sf.fight->entered)
       if (auto battle = view_of(kit, enc.battle.get()))
         for (const std::uint8_t player : battle->players())
-          if (player != my_player(o)) battle->release(player);
+          if (player != sf.fight->me) battle->release(player);
+    // The foes the others' fights held go free.
+    for (const net::Opening& op : sf.open) free_foe(f, enc, {op.map, op.id});
+    o.departed.clear();
     sf = {};
     enc.opened.reset();
     enc.mirrored_done.reset();
     return;
   }
+  end_departed(o, f, enc);
   for (auto& [from, m] : std::exchange(o.received, {})) {
     if (const auto* answer = std::get_if<net::shared::GatherAnswer>(&m)) {
       if (answer->ok && visits_host(o, f)) gather_answered(f, explore, kit, answer->key);

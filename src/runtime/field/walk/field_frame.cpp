@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -308,6 +309,12 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
       !voice.masculine && std::ranges::all_of(saved.party, [](const party::Member& m) { return m.female; });
   map::npc::set_party(voice);
   bool& night = field.progress().story.night;
+  // The host's clock during a visit: the day stands where the host's does.
+  if (const auto given = std::exchange(field.given_clock, std::nullopt); given && std::isfinite(*given)) {
+    explore.clock.value = wrap_clock(*given);
+    explore.clock.night = phase(explore.clock.value) == 0;
+    night = explore.clock.night;
+  }
   // At nightfall and daybreak the inhabitants take their places for the new
   // phase when nothing holds the field; they are not replaced later then.
   if (tick_clock(explore.clock, night, field.map(), dt) && recast) field.recast(false);

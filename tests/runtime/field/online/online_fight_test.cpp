@@ -655,3 +655,82 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
 
 }  // namespace
 }  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// A player leaves with the fight it opened: the fight ends for the others,
+// the foe it held walks again, and nobody asks to join it any more.
+TEST_F(OnlineFight, ALeavingPlayersFightEndsAndItsFoeGoesFree) {
+  auto& link = open_host();
+  present(1);
+  enc_.roaming->roamers() = {roamer(3, {1, 0, 1}), roamer(5, {6, 0, 6})};
+  receive(1, net::shared::RoamTouch{map(), 3});
+  receive(1, net::Opening{map(), 3, 1, {{1, 1}}, 0});
+  frame();
+  ASSERT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Frozen);
+  ASSERT_EQ(online_.fights.open.size(), 1U);
+
+  link.events.push_back(net::event::Left{1});
+  update_shared(online_, field(), DT);
+  // The host walks where the foe stands.
+  field().place().position = {1.0F, 0.0F, 1.0F};
+  for (int k = 0; k < 5; ++k) frame();
+  EXPECT_TRUE(online_.fights.open.empty());
+  EXPECT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Rest) << "the foe moves again";
+  EXPECT_EQ(enc_.roaming->roamers()[1].state, map::RoamState::Walk) << "another foe is untouched";
+  EXPECT_TRUE(sent_of<net::shared::BattleJoin>().empty()) << "no join is asked of a player who left";
+}
+
+// The room ends in the middle of a shared battle: the others' fighters go
+// on by themselves, never the own hero, and the foes of the others' fights go free.
+TEST_F(OnlineFight, WhenTheRoomEndsTheOwnHeroStaysInTheBattle) {
+  open_guest(2);
+  present(0);
+  hold_battle();
+  online_.fights.fight = MyFight{};
+  online_.fights.fight->key = {map(), 8};
+  frame();
+  ASSERT_EQ(log_.entered_as, 2);
+  log_.players.push_back(0);  // the host's champion fights beside the own hero
+  enc_.roaming->roamers() = {roamer(4, {1, 0, 1})};
+  enc_.roaming->roamers()[0].state = map::RoamState::Frozen;
+  online_.fights.open.push_back(net::Opening{map(), 4, 0, {{1, 1}}, 0});
+  // The room is gone, and with it the number it gave.
+  online_.link.reset();
+  online_.welcomed = false;
+  frame();
+  EXPECT_EQ(log_.released, std::vector<std::uint8_t>{0});
+  EXPECT_EQ(log_.players, std::vector<std::uint8_t>{2}) << "the own hero still fights as himself";
+  EXPECT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Rest);
+}
+
+// The mirrored copy makes roamers only of kinds with a model, and asks for
+// a kind's model once, a missing one included.
+TEST_F(OnlineFight, AMirroredRoamerNeedsAModelAskedOnceAKind) {
+  open_guest(1);
+  present(0);
+  const std::uint32_t kind = enc_.roaming->zones.at(0).slots.at(0).id;
+  int asked = 0;
+  bool present_model = false;
+  enc_.roaming->kind_model = [&](std::uint32_t) {
+    ++asked;
+    return present_model;
+  };
+  net::View v;
+  v.id = 12;
+  v.monster = kind;
+  for (int k = 0; k < 3; ++k) {
+    receive(0, net::shared::Roamers{map(), {v}});
+    frame();
+  }
+  EXPECT_TRUE(enc_.roaming->roamers().empty()) << "no model, no roamer";
+  EXPECT_EQ(asked, 1) << "the failure is kept";
+  present_model = true;  // too late: the roaming remembers
+  receive(0, net::shared::Roamers{map(), {v}});
+  frame();
+  EXPECT_TRUE(enc_.roaming->roamers().empty());
+}
+
+}  // namespace
+}  // namespace lumo::field

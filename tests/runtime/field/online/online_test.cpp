@@ -20,6 +20,8 @@
 #include "runtime/field/game/realm.hpp"
 #include "runtime/field/game/snapshot.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/hero/tricks.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
 #include "support/map_writer.hpp"
@@ -540,6 +542,109 @@ TEST(OnlineFields, AHostAndAGuestSeeEachOtherMoveShareTheWorldAndPart) {
   EXPECT_FALSE(g.home_world) << "back home";
   EXPECT_TRUE(g.progress().flags.contains(777));
   EXPECT_TRUE(g.outbox().pending) << "the way home";
+}
+
+}  // namespace
+}  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// The room's code is said in the interface's language while the room is
+// open, and written on the error output even without the network's trace.
+TEST_F(OnlineField, TheRoomsCodeLineSpeaksTheInterfacesLanguageAndReachesTheErrorOutput) {
+  std::ostringstream err;
+  online_.log = &err;
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  auto& link = open(true);
+  link.events.push_back(net::event::Code{"EEMPRL"});
+  step();
+  online_.notices.clear();
+  EXPECT_EQ(shown_lines(online_), (std::vector<ShownLine>{{"Room code: EEM-PRL", 1.0F}}));
+  EXPECT_NE(err.str().find("réseau : code du salon EEM-PRL\n"), std::string::npos) << err.str();
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// A visiting guest who loses its host in the middle of a battle goes home
+// once the battle has let go of the field, not before.
+TEST_F(OnlineField, AGuestGoesHomeWhenTheFieldIsFreeAfterItsHostVanished) {
+  auto& link = open(false);
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  step();
+  Place home = sample_.field().place();
+  home.position = {2.0F, 0.0F, 3.0F};
+  sample_.field().home_world = KeptWorld{to_save(sample_.field().saved(), sample_.field().progress(), home), home};
+  online_.busy = true;  // a battle holds the field
+  link.events.push_back(net::event::Closed{});
+  for (int k = 0; k < 10; ++k) step();
+  EXPECT_FALSE(online_.link);
+  EXPECT_FALSE(sample_.field().outbox().pending) << "no journey while the battle runs";
+  EXPECT_TRUE(sample_.field().home_world);
+  online_.busy = false;
+  step();
+  ASSERT_TRUE(sample_.field().outbox().pending) << "home, once the field is free";
+  EXPECT_EQ(sample_.field().outbox().pending->destination, home.map);
+  EXPECT_EQ(sample_.field().outbox().pending->arrival.x, 2.0F);
+  EXPECT_FALSE(sample_.field().home_world);
+}
+
+// The host's clock reaches a visiting guest's running day.
+TEST_F(OnlineField, TheHostsClockSetsAVisitingGuestsDay) {
+  auto& link = open(false);
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  step();
+  sample_.field().home_world = KeptWorld{};
+  link.events.push_back(
+      net::event::Share{0, net::shared_to_text(net::SharedMsg{std::in_place_index<net::shared_index::TIME>, 300.0F})});
+  step();
+  housekeeping(sample_.field(), sample_.explore(), DT, false);
+  EXPECT_NEAR(sample_.explore().clock.value, 300.0F, 0.1F);
+  EXPECT_NEAR(sample_.field().saved().clock, 300.0F, 0.1F) << "the running clock does not write over it";
+  link.events.push_back(
+      net::event::Share{0, net::shared_to_text(net::SharedMsg{std::in_place_index<net::shared_index::TIME>, 30.0F})});
+  step();
+  housekeeping(sample_.field(), sample_.explore(), DT, false);
+  EXPECT_NEAR(sample_.explore().clock.value, 30.0F, 0.1F);
+  EXPECT_TRUE(sample_.field().progress().story.night) << "before the morning it is night";
+}
+
+// The own presence says how the hero moves: his motion, a teleport under
+// way and the trick he plays; another player's trick begun here is heard,
+// and another player far off is eased towards, not jumped to.
+TEST_F(OnlineField, PresencesCarryTheHerosMotionTricksAndTeleports) {
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  online_.hero_motion = "stand";
+  step();
+  ASSERT_FALSE(link.presences.empty());
+  EXPECT_EQ(link.presences.back().anim, "stand") << "standing still, not walking";
+  EXPECT_EQ(link.presences.back().teleport, 0.0F);
+  EXPECT_EQ(link.presences.back().trick, 0);
+  online_.hero_motion = "loop";
+  online_.hero_trick = 6;
+  sample_.field().travel.zooming = zoom::Zoom{};
+  step(0.1F);
+  EXPECT_EQ(link.presences.back().anim, "loop");
+  EXPECT_EQ(link.presences.back().trick, 6);
+  EXPECT_GE(link.presences.back().teleport, 1.0F);
+  sample_.field().travel.zooming.reset();
+
+  net::Presence p = at(map(), 0.0F);
+  link.events.push_back(net::event::Presence{1, p});
+  step();
+  sample_.field().outbox().sounds.clear();
+  p.trick = 2;
+  p.pos = {20.0F, 0.0F, 0.0F};
+  link.events.push_back(net::event::Presence{1, p});
+  step();
+  const auto& sounds = sample_.field().outbox().sounds;
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), scene::Sound{scene::sound::Se{100, *hero::trick_sound(2)}}),
+            sounds.end())
+      << "the trick's sound";
+  const float x = remotes_on(online_, map()).front()->drawn[0];
+  EXPECT_GT(x, 0.0F);
+  EXPECT_LT(x, 20.0F) << "eased, however far";
 }
 
 }  // namespace
