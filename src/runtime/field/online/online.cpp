@@ -28,8 +28,6 @@ namespace {
 constexpr float EASE_PER_SECOND = 12.0F;
 // The day's length on the clock, in seconds.
 constexpr float DAY_SECONDS = 420.0F;
-// The express's stops: 0 before the first journey, then 1 to 4 and the realm's, 5.
-constexpr std::int32_t LAST_EXPRESS_STOP = 5;
 // The archive of the tricks' sounds.
 constexpr std::uint32_t TRICK_SOUND_ARCHIVE = 100;
 
@@ -115,17 +113,6 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
   *o.log << fmt::format("monde commun : {}{} : {}\n", incoming ? "reçu" : "envoyé", sender, body);
 }
 
-// The host's numbers that index this field's own tables: a ship on a map
-// this cartridge does not have stays where it is; an express stop the desk
-// does not know, or a companion that names no attendant, keeps the guest's.
-WorldChecks world_checks(const Field& f) {
-  WorldChecks checks;
-  checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
-  checks.express_stop = [](std::int32_t stop) { return stop >= 0 && stop <= LAST_EXPRESS_STOP; };
-  checks.companion = [](std::int32_t companion) { return companion >= 0; };
-  return checks;
-}
-
 // Applies a change to the field's live world and to the last world sent, so
 // that it is not sent back.
 
@@ -172,8 +159,12 @@ void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
       c->rest.reset();
       change_live(o, f, *c);
     } else if (visiting) {
+      // The host's world not in place yet takes the change where it waits.
+      auto& travelling = f.travel.teleporting;
       if (o.pending_world)
         apply_change(*c, *o.pending_world, f.saved().playtime);
+      else if (travelling && travelling->world)
+        apply_change(*c, *travelling->world, f.saved().playtime);
       else
         change_live(o, f, *c);
     }
@@ -354,6 +345,7 @@ net::Presence own_presence(const Online& o, const Field& f) {
   p.anim = o.hero_motion.empty() ? std::string("stand") : o.hero_motion;
   if (const auto& zoom = f.travel.zooming)
     p.teleport = std::isfinite(zoom->time) ? static_cast<float>(std::max(zoom->time, 1.0)) : 1.0F;
+  if (const auto& teleport = f.travel.teleporting) p.teleport = std::max(teleport->timeline.frames(), 1.0F);
   p.trick = static_cast<std::uint8_t>(std::min<std::uint32_t>(o.hero_trick, UINT8_MAX));
   return p;
 }
@@ -382,9 +374,8 @@ void arrive_at_host(Online& o, Field& f) {
   o.arrive = false;
   // A guest already visiting keeps the world and the place it first came from.
   if (!f.home_world) f.home_world = KeptWorld{to_save(f.saved(), f.progress(), f.place()), o.home.value_or(f.place())};
-  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt), world_checks(f));
-  f.outbox().pending = warp_to(std::move(*code), host->presence->pos, host->presence->facing);
-  o.state = {};
+  begin_travel(o, f, warp_to(std::move(*code), host->presence->pos, host->presence->facing),
+               std::exchange(o.pending_world, std::nullopt));
 }
 
 // After the room ended, a visiting guest goes back to its own world and place.
@@ -394,11 +385,13 @@ void travel_home(Online& o, Field& f) {
   if (!f.home_world) return;
   KeptWorld kept = std::move(*f.home_world);
   f.home_world.reset();
-  apply_world(f.saved(), f.progress(), world_state(kept.world));
-  if (kept.home) {
-    const Place& home = *kept.home;
-    f.outbox().pending = warp_to(home.map, {home.position.x, home.position.y, home.position.z}, home.facing);
+  if (!kept.home) {
+    apply_world(f.saved(), f.progress(), world_state(kept.world), world_checks(f));
+    return;
   }
+  const Place& home = *kept.home;
+  begin_travel(o, f, warp_to(home.map, {home.position.x, home.position.y, home.position.z}, home.facing),
+               world_state(kept.world));
 }
 
 void send_step(Online& o, Field& f, float dt) {
@@ -470,7 +463,15 @@ bool visits_host(const Online& o, const Field& f) { return !o.host && f.is_guest
 bool shared_live(const Online& o, const Field& f) {
   if (!o.link) return false;
   if (o.host) return !o.link->current().empty();
-  return f.home_world.has_value() && !o.pending_world;
+  return f.home_world.has_value() && !o.pending_world && !f.travel.teleporting;
+}
+
+void begin_travel(Online& o, Field& f, map::Warp warp, std::optional<WorldState> world) {
+  f.travel.teleporting = zoom::Teleport{std::move(warp), std::move(world), Timeline::teleport(), o.trace};
+  // The journey takes the place of any map change asked for, and the world
+  // shared so far is forgotten: sharing starts again once it has arrived.
+  f.outbox().pending.reset();
+  o.state = {};
 }
 
 bool holds_roamers(const Online& o, const Field& f) {

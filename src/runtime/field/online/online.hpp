@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/field/walk/world_state.hpp"
+#include "runtime/map/map_data.hpp"
 #include "runtime/net/link.hpp"
 #include "runtime/net/records.hpp"
 #include "runtime/net/shared.hpp"
@@ -170,6 +171,12 @@ bool visits_host(const Online& online, const Field& field);
 
 // Whether the world is shared now: a host with a guest, or a guest visiting its host.
 bool shared_live(const Online& online, const Field& field);
+
+// Starts the journey of a visit, to the host's world or back home: the light
+// of the travel plays, then `world` (when given) is put in place and `warp`
+// taken (field_frame's travel step). The open window closes and a map change
+// asked for is dropped; while it runs the field is travelling.
+void begin_travel(Online& online, Field& field, map::Warp warp, std::optional<WorldState> world);
 
 // Whether this player runs the current map's roaming monsters: no other player
 // with a presence on the map has a lower number.

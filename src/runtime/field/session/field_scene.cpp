@@ -275,7 +275,8 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // What the room's step needs of this frame: whether anything holds the
   // field, and how the hero moves.
   online_.busy = scenes_.running() || explore_.talk.talk.dialogue || explore_.talk.desk.open() || encounters_.battle ||
-                 encounters_.wipe || menu_.open() || field_.travel.boarding || field_.travel.zooming;
+                 encounters_.wipe || menu_.open() || field_.travel.boarding || field_.travel.zooming ||
+                 field_.travel.teleporting;
   const hero::TrickState& trick = tricks_.state();
   online_.hero_motion = trick.trick ? trick.anim : std::string(explore_.motion.name);
   online_.hero_trick = trick.trick.value_or(0);
@@ -384,7 +385,8 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     open_main_menu(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   // A call into the realm from another player waits for a free field.
   const bool free = !scenes_.running() && !explore_.talk.talk.dialogue && !explore_.talk.desk.open() &&
-                    !encounters_.battle && !encounters_.wipe && !field_.travel.boarding && !field_.travel.zooming;
+                    !encounters_.battle && !encounters_.wipe && !field_.travel.boarding && !field_.travel.zooming &&
+                    !field_.travel.teleporting;
   take_realm_call(online_, field_, free);
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
@@ -452,7 +454,8 @@ void FieldSceneImpl::map_frame(gfx::GpuDevice& gpu, float dt) {
 bool FieldSceneImpl::busy() {
   const FieldTalk& talk = explore_.talk;
   return encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
-         field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued;
+         field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued ||
+         field_.travel.teleporting;
 }
 
 bool FieldSceneImpl::menu_frame(const input::Input& input, float dt, bool start_waits) {

@@ -17,6 +17,7 @@
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
 #include "runtime/field/session/online_draw.hpp"
+#include "support/chara_writer.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fake_room_link.hpp"
@@ -554,6 +555,61 @@ TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
   EXPECT_EQ(models.lent(), 0U);
 }
 
+// Another player's trick plays with the trick's own motions, loaded into its
+// model for the body its look gives; a player who travels stands in the
+// travel's light and vanishes in it at frame 25.
+TEST(OtherPlayers, TheirTricksPlayTheirMotionsAndTheirJourneysShowTheLight) {
+  test::SampleField s;
+  test::Files mods;
+  mods["data/chara/sg02m.chr/sigusa.nsbca"] = test::still_animation("sigusa", 8);
+  ASSERT_TRUE(s.start(mods));
+  const std::int32_t here = s.field().per_map().map_id;
+  Online online;
+  add_remote(online, {1, "Bea", net::json::to_value(s.field().saved().look)});
+  net::Presence p = at(here, 1.0F);
+  p.anim = "stand";
+  online.remotes[0].presence = p;
+  RemoteModels models;
+  const auto pose = [&](float dt) { models.pose(s.gpu, s.textures, s.assets(), online, here, dt, false); };
+  const auto drawn = [&] {
+    gfx::Frame frame;
+    if (const auto into = models.draw()) into(frame, s.textures);
+    return frame.meshes.size();
+  };
+  pose(1.0F);
+  const hero::Hero* model = models.model_of(1);
+  ASSERT_NE(model, nullptr);
+  EXPECT_FALSE(model->motions() && model->motions()->contains("sigusa"));
+  const std::size_t body = drawn();
+  ASSERT_GT(body, 0U);
+
+  p.trick = 2;
+  p.anim = "sigusa";
+  online.remotes[0].presence = p;
+  pose(DT);
+  model = models.model_of(1);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->motions());
+  EXPECT_TRUE(model->motions()->contains("sigusa")) << "the trick's motions, in the other player's model";
+
+  p.trick = 0;
+  p.anim = "stand";
+  p.teleport = 3.0F;
+  online.remotes[0].presence = p;
+  pose(1.0F / 30.0F);
+  EXPECT_EQ(models.travel_light(1), 3.0F) << "the light starts at the travel's time";
+  const std::size_t in_light = drawn();
+  EXPECT_GT(in_light, body) << "the body in the light";
+  for (int n = 0; n < 25; ++n) pose(1.0F / 30.0F);
+  EXPECT_GT(models.travel_light(1), RemoteModels::HIDDEN_FROM);
+  EXPECT_EQ(drawn(), in_light - body) << "the light alone";
+  p.teleport = 0.0F;
+  online.remotes[0].presence = p;
+  pose(DT);
+  EXPECT_EQ(models.travel_light(1), 0.0F);
+  EXPECT_EQ(drawn(), body) << "arrived: the body again, the light gone";
+}
+
 TEST_F(OnlineFight, AHostileFightIsNeverOpened) {
   open_guest(1);
   net::Opening crowd{map(), 4, 0, {{7, 200}}, 31};
@@ -624,7 +680,9 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
     for (int n = 0; n < frames; ++n) {
       update_shared(host, h, DT);
       update_shared(guest, g, DT);
-      g.outbox().pending.reset();  // the journey to the host, as the scene carries it out
+      // The journey to the host, as the field's frame and the scene carry it out.
+      while (g.travel.teleporting) travel_frame(g, visiting.explore(), DT);
+      g.outbox().pending.reset();
       before_encounters(host, h, host_enc);
       before_encounters(guest, g, guest_enc);
       after_encounters(host, h, hosting.explore(), host_enc, kit, DT);
