@@ -212,21 +212,22 @@ void handle_battle(Online& o, Field& f, Encounters& enc, const FightKit& kit, st
 }
 
 // The foe of a fight that ended elsewhere without a word (its master left):
-// the holder of the map's roamers lets it go on its way.
-void free_foe(const Field& f, Encounters& enc, const FightKey& key) {
-  if (!enc.roaming || key.map != f.per_map().map_id) return;
+// the holder of the map's roamers lets it go on its way. Whether it went.
+bool free_foe(const Field& f, Encounters& enc, const FightKey& key) {
+  if (!enc.roaming || key.map != f.per_map().map_id) return false;
   map::Roaming& roaming = *enc.roaming;
-  if (roaming.met() == key.id) return;  // this player's own battle holds it
+  if (roaming.met() == key.id) return false;  // this player's own battle holds it
   for (const map::Roamer& r : roaming.roamers())
     if (r.id == key.id && r.state == map::RoamState::Frozen) {
       roaming.fight_ended(key.id, true);
-      return;
+      return true;
     }
+  return false;
 }
 
 // The players who left the room: the fights they opened end with them (a
 // request to join one is dropped) and their foes go free.
-void end_departed(Online& o, Field& f, Encounters& enc) {
+void end_departed(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
   SharedFights& sf = o.fights;
   for (const std::uint8_t id : std::exchange(o.departed, {})) {
     std::vector<FightKey> ended;
@@ -235,7 +236,10 @@ void end_departed(Online& o, Field& f, Encounters& enc) {
     std::erase_if(sf.open, [id](const net::Opening& op) { return op.master == id; });
     for (const FightKey& key : ended) {
       if (sf.ask == key) sf.ask.reset();
-      free_foe(f, enc, key);
+      const bool freed = free_foe(f, enc, key);
+      if (o.trace)
+        kit.err << fmt::format("réseau : le combat {}:{} du joueur {} prend fin avec son départ{}\n", key.map, key.id,
+                               id, freed ? ", son monstre repart" : "");
     }
   }
 }
@@ -582,7 +586,7 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
     enc.mirrored_done.reset();
     return;
   }
-  end_departed(o, f, enc);
+  end_departed(o, f, enc, kit);
   for (auto& [from, m] : std::exchange(o.received, {})) {
     if (const auto* answer = std::get_if<net::shared::GatherAnswer>(&m)) {
       if (answer->ok && visits_host(o, f)) gather_answered(f, explore, kit, answer->key);
@@ -600,9 +604,13 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
   touch_fight(o, f, enc, kit);
   update_fight(o, f, enc, kit);
   if (hook_leave(o, enc, kit)) return;
-  // The battle of the fight ended: the master closes it for everyone.
+  // The battle of the fight ended: the master closes it for everyone, and
+  // for this player it is over, so that its foe, frozen until the master's
+  // close arrives, does not ask this player to join it again.
   if (sf.fight && sf.fight->entered && !enc.battle) {
-    if (sf.fight->master == my_player(o)) send(o, net::shared::BattleClose{sf.fight->key.map, sf.fight->key.id});
+    const FightKey key = sf.fight->key;
+    if (sf.fight->master == my_player(o)) send(o, net::shared::BattleClose{key.map, key.id});
+    std::erase_if(sf.open, [&](const net::Opening& op) { return op.map == key.map && op.id == key.id; });
     sf.fight.reset();
   }
   send_roamers(o, f, enc, dt);

@@ -408,6 +408,14 @@ TEST_F(OnlineFight, AGuestJoinsTheHostsFightAndFollowsItsState) {
   receive(0, net::shared::BattleGear{map(), 4, 2, 66, {}, std::nullopt});
   frame();
   EXPECT_EQ(log_.gear_set, (std::vector<std::pair<std::uint8_t, std::int32_t>>{{0, 55}}));
+
+  // The battle is over here before the master's close comes: the hero still
+  // stands on the foe, which asks nothing of him any more.
+  enc_.battle.reset();
+  const std::size_t asked = sent_of<net::shared::BattleJoin>().size();
+  for (int k = 0; k < 3; ++k) frame();
+  EXPECT_FALSE(online_.fights.fight);
+  EXPECT_EQ(sent_of<net::shared::BattleJoin>().size(), asked) << "a fight that ended is not joined again";
 }
 
 TEST_F(OnlineFight, ADepartedMasterIsReplacedAndNoFighterWaitsForIt) {
@@ -721,6 +729,7 @@ namespace {
 // the foe it held walks again, and nobody asks to join it any more.
 TEST_F(OnlineFight, ALeavingPlayersFightEndsAndItsFoeGoesFree) {
   auto& link = open_host();
+  online_.trace = true;  // LUMO_DEBUG_NET
   present(1);
   enc_.roaming->roamers() = {roamer(3, {1, 0, 1}), roamer(5, {6, 0, 6})};
   receive(1, net::shared::RoamTouch{map(), 3});
@@ -738,6 +747,11 @@ TEST_F(OnlineFight, ALeavingPlayersFightEndsAndItsFoeGoesFree) {
   EXPECT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Rest) << "the foe moves again";
   EXPECT_EQ(enc_.roaming->roamers()[1].state, map::RoamState::Walk) << "another foe is untouched";
   EXPECT_TRUE(sent_of<net::shared::BattleJoin>().empty()) << "no join is asked of a player who left";
+  EXPECT_NE(err_.str().find(fmt::format("réseau : le combat {}:3 du joueur 1 prend fin avec son départ, son monstre "
+                                        "repart\n",
+                                        map())),
+            std::string::npos)
+      << err_.str();
 }
 
 // The room ends in the middle of a shared battle: the others' fighters go
