@@ -214,7 +214,8 @@ void handle_battle(Online& o, Field& f, Encounters& enc, const FightKit& kit, st
 // The foe of a fight that ended elsewhere without a word (its master left):
 // the holder of the map's roamers lets it go on its way. Whether it went.
 bool free_foe(const Field& f, Encounters& enc, const FightKey& key) {
-  if (!enc.roaming || key.map != f.per_map().map_id) return false;
+  // A mirrored copy learns it from the holder's next views.
+  if (!enc.roaming || enc.roaming->mirrored || key.map != f.per_map().map_id) return false;
   map::Roaming& roaming = *enc.roaming;
   if (roaming.met() == key.id) return false;  // this player's own battle holds it
   for (const map::Roamer& r : roaming.roamers())
@@ -237,9 +238,9 @@ void end_departed(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
     for (const FightKey& key : ended) {
       if (sf.ask == key) sf.ask.reset();
       const bool freed = free_foe(f, enc, key);
-      if (o.trace)
-        kit.err << fmt::format("réseau : le combat {}:{} du joueur {} prend fin avec son départ{}\n", key.map, key.id,
-                               id, freed ? ", son monstre repart" : "");
+      if (o.trace && freed)
+        kit.err << fmt::format("réseau : le combat {}:{} du joueur {} prend fin avec son départ, son monstre repart\n",
+                               key.map, key.id, id);
     }
   }
 }
