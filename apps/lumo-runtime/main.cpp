@@ -71,6 +71,10 @@ lumo::app::EntryServices services() {
     // A build of the source tree is never replaced: its install fails with the reason.
     lumo::platform::UpdateSetup setup;
     setup.endpoints = lumo::launcher::release_endpoints(std::getenv("LUMO_RELEASES"));
+    // Tests serve their releases on the loopback under a certificate of their
+    // own: the authorities of that file are then the only ones trusted.
+    if (const char* ca = std::getenv("LUMO_RELEASES_CA"); ca != nullptr && *ca != '\0')
+      setup.client = lumo::platform::HttpClient::trusting_only(ca);
     const auto folder = install_folder();
     if (folder) {
       setup.game_dir = *folder;

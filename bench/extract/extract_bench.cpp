@@ -1,5 +1,6 @@
-// The extraction of an image of about 230 MiB and 7,700 files (5,000 plain,
-// 2,000 LZ10, 400 LZ11, 300 NARCs of 8 LZ10 members) in each mode of
+// The extraction of an image of about 233 MiB and 7,700 files (5,000 plain,
+// 2,000 LZ10, 400 LZ11, 300 NARCs of 8 LZ10 members; a compressed ARM9 of
+// 2 MiB and 120 compressed overlays, which the check decodes) in each mode of
 // `lumo-extract`, beside a baseline in the same process: the cartridge's files
 // written one after another with plain calls (a folder made once, then
 // open, write, close per file), what copying them costs. Each mode reports

@@ -1,15 +1,17 @@
-// The key file of the built-in translation tables, embedded at build time from
-// src/config/lang/keys.json.
+// The built-in translation tables, embedded at build time from
+// src/config/lang/de.json, en.json, es.json and it.json.
 //
-// It is the one list of the program's French interface texts: one member per
-// key, in byte order, each an object of its four translations ("de", "en",
-// "es", "it"). The four tables are built from it at their first use.
+// Each file is one JSON object whose members are all strings: a French
+// interface text of the program, then its translation. The four files hold
+// the same keys; they are parsed at their first use.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 namespace lumo::config {
 
-extern const std::string_view BUILTIN_KEY_FILE;
+// The texts of the four files, in the order de, en, es, it.
+extern const std::array<std::string_view, 4> BUILTIN_TABLE_FILES;
 
 }  // namespace lumo::config

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <system_error>
 
+#include "config/saved_file.hpp"
 #include "core/file.hpp"
 #include "core/safe_path.hpp"
 #include "core/utf8.hpp"
@@ -18,18 +18,16 @@ namespace {
 namespace json = core::json;
 
 std::shared_mutex slot_mutex;
-const LanguageMod* slot = nullptr;
+std::shared_ptr<const LanguageMod> slot;
 
-// Every record that was ever active: never freed, so readers may keep references.
-std::deque<std::unique_ptr<const LanguageMod>>& kept_records() {
-  static auto* kept = new std::deque<std::unique_ptr<const LanguageMod>>();
-  return *kept;
-}
-
-std::optional<std::string> read_text(const std::filesystem::path& path) {
-  auto bytes = core::read_file(path);
-  if (!bytes) return std::nullopt;
-  return std::string(bytes->begin(), bytes->end());
+// The text of a pack's file, within the bound of the player's files; none
+// when it is missing; the reason when it cannot be read.
+std::optional<core::Result<std::string>> read_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return std::nullopt;
+  auto bytes = core::read_file(path, PLAYER_FILE_LIMIT);
+  if (!bytes) return core::Result<std::string>(std::unexpected(std::move(bytes).error()));
+  return core::Result<std::string>(std::string(bytes->begin(), bytes->end()));
 }
 
 }  // namespace
@@ -48,9 +46,9 @@ std::optional<LanguageMod> read_language_mod(const std::filesystem::path& folder
   for (const Lang lang : ALL_LANGS)
     if (id == lang_code(lang)) return std::nullopt;  // the built-in languages' names
   const auto text = read_text(folder / "language.json");
-  if (!text) return std::nullopt;
+  if (!text || !*text) return std::nullopt;
   Manifest manifest;
-  if (!json::read_text(*text, manifest)) return std::nullopt;
+  if (!json::read_text(**text, manifest)) return std::nullopt;
   LanguageMod mod;
   mod.id = id;
   mod.name = std::move(manifest.name);
@@ -89,8 +87,13 @@ LanguageMod load_launcher_table(LanguageMod mod) {
   mod.launcher.clear();
   const auto text = read_text(path);
   if (!text) return mod;
+  if (!*text) {
+    // Too large or unreadable: its error names it.
+    std::fprintf(stderr, "%s\n", text->error().to_string().c_str());
+    return mod;
+  }
   TextTable table;
-  if (auto r = json::read_text(*text, table); !r) {
+  if (auto r = json::read_text(**text, table); !r) {
     std::fprintf(stderr, "%s : %s\n", path.string().c_str(), r.error().to_string().c_str());
     return mod;
   }
@@ -100,32 +103,34 @@ LanguageMod load_launcher_table(LanguageMod mod) {
 }
 
 std::optional<std::uint8_t> set_language_mod(std::optional<std::string_view> name) {
-  const LanguageMod* record = nullptr;
+  std::shared_ptr<const LanguageMod> record;
   if (name) {
     auto folder = core::safe_path_component(*name);
     if (!folder) {
       std::fprintf(stderr, "langue : paquet de langue refusé : %s\n", folder.error().to_string().c_str());
     } else if (auto mod = read_language_mod(std::filesystem::path(LANG_MODS_DIR) / *folder)) {
-      auto kept = std::make_unique<const LanguageMod>(load_launcher_table(std::move(*mod)));
-      record = kept.get();
-      const std::unique_lock lock(slot_mutex);
-      kept_records().push_back(std::move(kept));
+      record = std::make_shared<const LanguageMod>(load_launcher_table(std::move(*mod)));
     }
   }
+  const std::uint8_t base = record != nullptr ? lang_index(record->base) : 0;
+  const bool active = record != nullptr;
+  std::shared_ptr<const LanguageMod> previous;
   {
     const std::unique_lock lock(slot_mutex);
-    slot = record;
+    previous = std::exchange(slot, std::move(record));
   }
-  if (record == nullptr) return std::nullopt;
-  return lang_index(record->base);
+  // The previous pack goes here, out of the lock, unless a reader still holds it.
+  previous.reset();
+  if (!active) return std::nullopt;
+  return base;
 }
 
-const LanguageMod* active_language_mod() {
+std::shared_ptr<const LanguageMod> active_language_mod() {
   current_language();
   return active_language_mod_now();
 }
 
-const LanguageMod* active_language_mod_now() {
+std::shared_ptr<const LanguageMod> active_language_mod_now() {
   const std::shared_lock lock(slot_mutex);
   return slot;
 }

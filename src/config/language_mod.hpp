@@ -1,14 +1,16 @@
 // Translation packs: folders mods/lang/<pack>/ below the game folder holding a
 // manifest "language.json" ({"name": ..., "base": "de"|"en"|"es"|"fr"|"it",
 // "font": path or null}), an optional table "launcher.json" of the program's
-// own texts, and the folders files/ and text/ read elsewhere. One pack at a
-// time is active; its record stays in memory for the rest of the run, so a
-// reference to it never dangles.
+// own texts, and the folders files/ and text/ read elsewhere. Both files are
+// read within PLAYER_FILE_LIMIT. One pack at a time is active; readers share
+// its record, which goes once the last of them lets go after another pack was
+// chosen, so passing over packs does not pile up their tables.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,9 +66,9 @@ LanguageMod load_launcher_table(LanguageMod mod);
 // on the error output.
 std::optional<std::uint8_t> set_language_mod(std::optional<std::string_view> name);
 
-// The active pack, or nullptr; resolves the interface language first.
-const LanguageMod* active_language_mod();
+// The active pack, or null; resolves the interface language first.
+std::shared_ptr<const LanguageMod> active_language_mod();
 // The active pack as it is, without resolving anything.
-const LanguageMod* active_language_mod_now();
+std::shared_ptr<const LanguageMod> active_language_mod_now();
 
 }  // namespace lumo::config

@@ -17,8 +17,13 @@ core::Result<void> save_player_file(const std::filesystem::path& path, std::stri
       return readable(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     }();
     if (!check) {
-      auto bad = path;
-      bad += ".bad";
+      // Beside those kept before: a second damaged file does not replace the first.
+      const auto free = core::free_name_beside(path, ".bad");
+      if (!free) {
+        return std::unexpected(
+            core::Error::format("{} : fichier illisible, et plus de place pour le garder", path.string()));
+      }
+      const auto& bad = *free;
       std::filesystem::rename(path, bad, ec);
       if (ec) return std::unexpected(core::Error::format("{} : {}", bad.string(), ec.message()));
       std::fprintf(stderr, "lumo : %s illisible (%s), gardé sous %s\n", path.string().c_str(),

@@ -1,6 +1,7 @@
 // Writing one of the player's files (settings, key bindings) without losing a
 // damaged one: a file in the way that does not read back is kept beside it as
-// "<name>.bad" before the new one replaces it.
+// "<name>.bad" (or "<name>.bad.2" and on, so that none kept before is lost)
+// before the new one replaces it.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,11 @@
 #include "config/tr.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_set>
 
 #include "config/builtin_tables.hpp"
 #include "core/json.hpp"
@@ -12,51 +15,45 @@ namespace lumo::config {
 
 namespace {
 
-// The four translations of one key.
-struct Translations {
-  std::string de, en, es, it;
-};
+constexpr std::array<Lang, 4> TABLE_LANGS{Lang::De, Lang::En, Lang::Es, Lang::It};
 
-core::Result<void> read_json(const core::json::Value& v, Translations& t) {
-  return core::json::Record(v, "Translations")
-      .required("de", t.de)
-      .required("en", t.en)
-      .required("es", t.es)
-      .required("it", t.it)
-      .deny_unknown()
-      .finish();
-}
-
-core::Result<std::vector<BuiltinTable>> read_key_file(std::string_view key_file) {
-  LUMO_TRY_ASSIGN(const core::json::Value root, core::json::parse(key_file));
+core::Result<TextTable> read_table(std::string_view text) {
+  LUMO_TRY_ASSIGN(const core::json::Value root, core::json::parse(text));
   if (root.kind != core::json::Value::Kind::Object) return std::unexpected(core::json::invalid_type(root, "a map"));
-  std::vector<BuiltinTable> tables{{Lang::De, {}}, {Lang::En, {}}, {Lang::Es, {}}, {Lang::It, {}}};
+  TextTable table;
   for (const core::json::Member& m : root.members) {
-    Translations t;
-    LUMO_TRY(core::json::read(m.value, t));
-    if (tables[1].table.contains(m.key))
+    if (m.value.kind != core::json::Value::Kind::String)
+      return std::unexpected(core::json::invalid_type(m.value, "a string"));
+    if (!table.emplace(m.key, m.value.text).second)
       return std::unexpected(core::json::error_at(fmt::format("clé en double « {} »", m.key), m.key_pos));
-    tables[0].table.emplace(m.key, std::move(t.de));
-    tables[1].table.emplace(m.key, std::move(t.en));
-    tables[2].table.emplace(m.key, std::move(t.es));
-    tables[3].table.emplace(m.key, std::move(t.it));
   }
-  for (BuiltinTable& t : tables) t.table.rehash(0);
-  return tables;
+  table.rehash(0);
+  return table;
 }
 
 }  // namespace
 
-core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::string_view key_file) {
-  auto tables = read_key_file(key_file);
-  if (!tables) return std::unexpected(core::Error::format("lang/keys.json : {}", tables.error().to_string()));
+core::Result<BuiltinTable> parse_builtin_table(Lang lang, std::string_view text) {
+  auto table = read_table(text);
+  if (!table) {
+    return std::unexpected(core::Error::format("lang/{}.json : {}", lang_code(lang), table.error().to_string()));
+  }
+  return BuiltinTable{lang, std::move(*table)};
+}
+
+core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::span<const std::string_view, 4> files) {
+  std::vector<BuiltinTable> tables;
+  for (std::size_t i = 0; i < TABLE_LANGS.size(); ++i) {
+    LUMO_TRY_ASSIGN(BuiltinTable t, parse_builtin_table(TABLE_LANGS[i], files[i]));
+    tables.push_back(std::move(t));
+  }
   return tables;
 }
 
 const std::vector<BuiltinTable>& builtin_tables() {
   // Built under the one-time initialisation of a local static, which other threads wait for.
   static const std::vector<BuiltinTable> tables = [] {
-    auto parsed = parse_builtin_tables(BUILTIN_KEY_FILE);
+    auto parsed = parse_builtin_tables(BUILTIN_TABLE_FILES);
     if (!parsed) {
       std::fprintf(stderr, "%s\n", parsed.error().to_string().c_str());
       std::abort();
@@ -74,11 +71,25 @@ std::string_view builtin_tr(std::uint8_t lang, std::string_view key) {
   return key;
 }
 
+namespace {
+
+// The translations a pack has given, each kept once for the rest of the run:
+// a text handed out lives as long as the program, while the pack's table goes
+// when another pack is chosen. Only the texts asked for are kept.
+std::string_view kept_text(const std::string& text) {
+  static std::mutex mutex;
+  static auto* kept = new std::unordered_set<std::string>();
+  const std::lock_guard lock(mutex);
+  return *kept->insert(text).first;
+}
+
+}  // namespace
+
 std::string_view tr_in(std::uint8_t lang, std::string_view key) {
   current_language();
-  if (const LanguageMod* mod = active_language_mod_now();
+  if (const auto mod = active_language_mod_now();
       mod != nullptr && lang_index(mod->base) == lang && !mod->launcher.empty()) {
-    if (const auto it = mod->launcher.find(key); it != mod->launcher.end()) return it->second;
+    if (const auto it = mod->launcher.find(key); it != mod->launcher.end()) return kept_text(it->second);
   }
   return builtin_tr(lang, key);
 }

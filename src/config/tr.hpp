@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,17 @@ struct BuiltinTable {
   TextTable table;
 };
 
-// The four built-in tables, de, en, es, it, from the text of the key file. A
-// member must be an object holding exactly the four translations as strings,
-// and a key may not be repeated; the error reads "lang/keys.json : {error}".
-core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::string_view key_file);
+// One built-in table from the text of its file "lang/{code}.json": one JSON
+// object whose members are all strings, a key given once; the error reads
+// "lang/{code}.json : {error}".
+core::Result<BuiltinTable> parse_builtin_table(Lang lang, std::string_view text);
+// The four built-in tables from the texts of their files, in the order de,
+// en, es, it; the first that does not parse gives the error.
+core::Result<std::vector<BuiltinTable>> parse_builtin_tables(std::span<const std::string_view, 4> files);
 
-// The four built-in tables parsed once from the embedded key file at the first
-// use. A key file that does not parse is a defect of the build: the program
-// stops with "lang/keys.json : {error}".
+// The four built-in tables parsed once from the embedded files at the first
+// use. A file that does not parse is a defect of the build: the program stops
+// with "lang/{code}.json : {error}".
 const std::vector<BuiltinTable>& builtin_tables();
 
 // The translation in the current language. The result is the key itself or a

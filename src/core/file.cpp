@@ -117,6 +117,17 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, s
   return bytes;
 }
 
+std::optional<std::filesystem::path> free_name_beside(const std::filesystem::path& file, std::string_view suffix) {
+  for (int i = 1; i <= 99; ++i) {
+    auto candidate = file;
+    candidate += i == 1 ? std::string(suffix) : fmt::format("{}.{}", suffix, i);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(candidate, ec).type() == std::filesystem::file_type::not_found)
+      return candidate;
+  }
+  return std::nullopt;
+}
+
 void remove_stale_temporaries(const std::filesystem::path& target) {
   const std::string prefix = "." + target.filename().string() + ".";
   std::error_code ec;
@@ -167,7 +178,16 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::f
 }  // namespace
 
 Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return write_plain_file(path, bytes, nullptr);
+}
+
+Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                              std::mutex* creating) {
+  int fd = -1;
+  {
+    std::unique_lock lock = creating != nullptr ? std::unique_lock(*creating) : std::unique_lock<std::mutex>();
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  }
   if (fd < 0) return std::unexpected(io_error(path, errno));
   auto written = write_all(fd, bytes, path);
   if (::close(fd) != 0 && written) written = std::unexpected(io_error(path, errno));

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,11 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
 // `limit` + 1 bytes: "{path} : fichier trop grand (plus de {limit} octets)".
 Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t limit);
 
+// The first of "{file}{suffix}", "{file}{suffix}.2" … "{file}{suffix}.99" that
+// does not exist, for keeping a damaged file beside its place without losing
+// one kept before; none when all are taken.
+std::optional<std::filesystem::path> free_name_beside(const std::filesystem::path& file, std::string_view suffix);
+
 // Removes the temporary files that writers of `target` killed half-way left
 // beside it (those of processes no longer running). Nothing is reported.
 void remove_stale_temporaries(const std::filesystem::path& target);
@@ -52,6 +59,12 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view text
 // is itself temporary and takes its place whole once complete. A failed write
 // removes what it had written.
 Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// The same, the file created while `creating` is held (when given). Threads
+// that make many files in one folder otherwise meet on the folder's lock in
+// the kernel, where they spin for it rather than sleep: taking turns here
+// costs none of that time, and the bytes are still written side by side.
+Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                              std::mutex* creating);
 
 // A file written with write_plain_file's plain calls and kept open for
 // reading, so that a copy can be made from it (copy_plain_file). Closed when

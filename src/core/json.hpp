@@ -345,15 +345,45 @@ concept NamedVariant = requires {
   VariantNames<V>::values;
 };
 
+// A variant whose names carry `type` (the enumeration's name) words its
+// tuple alternatives' errors "tuple variant Type::Name [with N elements]".
+template <typename V>
+concept TypedVariant = requires {
+  { VariantNames<V>::type } -> std::convertible_to<std::string_view>;
+};
+
+template <typename V, std::size_t I, typename T>
+Result<void> read_tuple_alternative(const Value* data, const Value& whole, T& alt) {
+  const std::string expected = fmt::format("tuple variant {}::{}", VariantNames<V>::type, VariantNames<V>::values[I]);
+  if (data == nullptr) return std::unexpected(invalid_type(whole, expected));
+  if (data->kind != Value::Kind::Array) return std::unexpected(invalid_type(*data, expected));
+  constexpr std::size_t n = std::tuple_size_v<T>;
+  if (data->items.size() < n)
+    return std::unexpected(short_array(*data, data->items.size(), fmt::format("{} with {} elements", expected, n)));
+  if (auto r = read_tuple(*data, alt, std::make_index_sequence<n>{}); !r) return r;
+  if (data->items.size() > n) return std::unexpected(long_array(*data, n));
+  return {};
+}
+
 template <typename V, std::size_t I = 0>
 Result<void> read_alternative(std::size_t index, const Value* data, const Value& whole, V& out) {
   if constexpr (I < std::variant_size_v<V>) {
     if (index != I) return read_alternative<V, I + 1>(index, data, whole, out);
     using T = std::variant_alternative_t<I, V>;
     T alt{};
-    if constexpr (!std::is_empty_v<T>) {
-      if (data == nullptr)
-        return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
+    if constexpr (TypedVariant<V> && IsTuple<T>::value) {
+      if (auto r = read_tuple_alternative<V, I>(data, whole, alt); !r) return r;
+    } else if constexpr (!std::is_empty_v<T>) {
+      // A variant's fields are the variant's own, not a record of their own:
+      // missing or of another kind, they are refused as a struct variant.
+      if constexpr (Described<T>) {
+        if (data == nullptr) return std::unexpected(invalid_type(whole, "struct variant"));
+        if (data->kind != Value::Kind::Object && data->kind != Value::Kind::Array)
+          return std::unexpected(invalid_type(*data, "struct variant"));
+      } else {
+        if (data == nullptr)
+          return std::unexpected(invalid_type(whole, fmt::format("{} variant", VariantNames<V>::values[I])));
+      }
       if (auto r = read(*data, alt); !r) return r;
     } else {
       // A variant without data takes its bare name or {"Name": null}, nothing else.

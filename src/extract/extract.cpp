@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <signal.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
@@ -84,10 +85,55 @@ std::optional<long> staging_pid(std::string_view name) {
   return value;
 }
 
-// Removes the staging folders (".lumo-extract.PID.N.tmp") that an extraction
-// left in `out` when its process ended without cleaning up, a crash or a kill.
-// A folder whose process still runs (or whose name is not one of ours) stays.
-void remove_stale_staging(const fs::path& out) {
+// The bytes of the files below a folder, as far as they can be listed.
+std::uint64_t bytes_below(const fs::path& dir) {
+  std::uint64_t total = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+       !ec && it != end; it.increment(ec)) {
+    std::error_code kind;
+    if (it->is_regular_file(kind)) total += it->file_size(kind);
+  }
+  return total;
+}
+
+// Puts back in `out` what a killed extraction had set aside in its staging
+// folder's ".earlier" (it was moving the previous extraction out of the way
+// when it ended): the previous extraction comes back whole, in place of
+// whatever of the killed run's had already taken its place. False when a
+// part could not be put back; the staging folder must then stay.
+bool put_back_earlier(const fs::path& out, const fs::path& staging, Reporter& reporter) {
+  const fs::path earlier = staging / ".earlier";
+  std::error_code ec;
+  if (!fs::is_directory(earlier, ec)) return true;
+  std::vector<std::string> back;
+  bool whole = true;
+  for (const char* name : kOutputs) {
+    if (!fs::exists(fs::symlink_status(earlier / name, ec))) continue;
+    // In its place, the killed run's own output of that name, moved in whole.
+    if (fs::exists(fs::symlink_status(out / name, ec))) fs::remove_all(out / name, ec);
+    fs::rename(earlier / name, out / name, ec);
+    if (ec) {
+      reporter.line(fmt::format("[ATTENTION] {} de l'extraction précédente non remis en place : {}",
+                                (out / name).string(), ec.message()));
+      whole = false;
+      continue;
+    }
+    back.emplace_back(name);
+  }
+  if (!back.empty()) {
+    reporter.line(fmt::format("[INFO] extraction interrompue : {} de l'extraction précédente remis en place dans {}",
+                              fmt::join(back, ", "), out.string()));
+  }
+  return whole;
+}
+
+// Clears the staging folders (".lumo-extract.PID.N.tmp") that an extraction
+// left in `out` when its process ended without cleaning up, a crash or a kill:
+// what one held of the previous extraction goes back in place, then the
+// folder goes, each said in a line. A folder whose process still runs (or
+// whose name is not one of ours) stays.
+void recover_stale_staging(const fs::path& out, Reporter& reporter) {
   std::error_code ec;
   const long own = static_cast<long>(::getpid());
   std::vector<fs::path> stale;
@@ -98,7 +144,14 @@ void remove_stale_staging(const fs::path& out) {
     std::error_code kind;
     if (entry.is_directory(kind)) stale.push_back(entry.path());
   }
-  for (const auto& dir : stale) fs::remove_all(dir, ec);
+  std::sort(stale.begin(), stale.end());
+  for (const auto& dir : stale) {
+    if (!put_back_earlier(out, dir, reporter)) continue;
+    const std::uint64_t bytes = bytes_below(dir);
+    fs::remove_all(dir, ec);
+    reporter.line(fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} ({:.1f} Mio)", dir.string(),
+                              static_cast<double>(bytes) / 1048576.0));
+  }
 }
 
 }  // namespace
@@ -393,67 +446,72 @@ core::Result<void> write_icon_png(const fs::path& path, std::span<const std::uin
   return write(path, png);
 }
 
-core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,
-                               Reporter& reporter) {
-  // The digest runs on its own thread while the image is parsed and its files
-  // are read, decoded and written into the staging folder by the pool:
-  // nothing reaches the output folder before the whole extraction is done.
-  auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
-  auto parsed = formats::Rom::parse(image);
-  if (!parsed) return std::unexpected(std::move(parsed).error());
-  const auto& rom = *parsed;
-  const auto& header = rom.header();
+namespace {
 
-  auto files = rom.file_names();
-  // Names from the image become output paths only when they are plain
-  // relative paths; the others are skipped (the manifest still lists them).
-  std::vector<formats::RomFile> safe_files;
+// The cartridge files whose names are plain relative paths, and a warning for
+// each of the others (the manifest still lists them).
+struct SafeFiles {
+  std::vector<formats::RomFile> files;
   std::vector<std::string> refused;
-  if (files) {
-    safe_files.reserve(files->size());
-    for (const auto& f : *files) {
-      if (auto safe = core::safe_relative_path(f.path); !safe)
-        refused.push_back(
-            fmt::format("[ATTENTION] {} : {}, fichier ignoré", core::escaped_text(f.path), safe.error().to_string()));
-      else
-        safe_files.push_back(f);
-    }
-    if (auto paths = check_paths(*files); !paths) {
-      // Refused before any file is staged; a rejected image still shows its
-      // summary, and the reference check's verdict comes first.
-      const auto digest = digesting.get();
-      reporter.line(summary_line(rom, digest));
-      LUMO_TRY(check_reference(rom, digest, reporter));
-      return std::unexpected(std::move(paths).error());
-    }
+};
+SafeFiles safe_files_of(const std::vector<formats::RomFile>& files) {
+  SafeFiles out;
+  out.files.reserve(files.size());
+  for (const auto& f : files) {
+    if (auto safe = core::safe_relative_path(f.path); !safe)
+      out.refused.push_back(
+          fmt::format("[ATTENTION] {} : {}, fichier ignoré", core::escaped_text(f.path), safe.error().to_string()));
+    else
+      out.files.push_back(f);
   }
+  return out;
+}
 
-  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
-  const fs::path& base = staging.dir();
-  auto raw_sink = AssetSink::staging(base / "fs");
-  auto sink = options.pack ? AssetSink::pack(image) : AssetSink::staging(base / "assets");
-  FileWork work(reporter, safe_files.size());
-  if (options.raw_fs && options.unpack) {
-    work.start_both(raw_sink, sink, safe_files, image);
-  } else {
-    if (options.raw_fs) work.start_raw(raw_sink, safe_files, image);
-    if (options.unpack) work.start_unpack(sink, safe_files, image);
-  }
-
-  const auto digest = digesting.get();
-  reporter.line(summary_line(rom, digest));
-  LUMO_TRY(check_reference(rom, digest, reporter));
-  remove_stale_staging(out);
-
-  LUMO_TRY_ASSIGN(auto parts, read_parts(rom));
+// The code and the overlays, as the check read them, into the staging folder.
+core::Result<void> write_code(const fs::path& base, const ImageParts& parts) {
   LUMO_TRY(write(base / "code/arm9.bin", parts.arm9));
   LUMO_TRY(write(base / "code/arm7.bin", parts.arm7));
-  reporter.line(
-      fmt::format("ARM9 : {:#x} -> {:#x} octets @ {:#010x}", header.arm9_size, parts.arm9.size(), header.arm9_ram));
   for (std::size_t i = 0; i < parts.overlays9.size(); ++i) {
     const auto path = base / "code" / fmt::format("overlays/overlay9_{:04}.bin", parts.overlays9[i].id);
     LUMO_TRY(write(path, parts.overlay_files[i]));
   }
+  return {};
+}
+
+// One extraction's writers: the staging folder, the sinks and the work on
+// the cartridge's files, started as soon as the file table is known.
+struct Writers {
+  Writers(Staging s, ExtractOptions options, std::span<const std::uint8_t> image, Reporter& reporter,
+          const std::vector<formats::RomFile>& files)
+      : staging(std::move(s)),
+        raw_sink(AssetSink::staging(staging.dir() / "fs")),
+        sink(options.pack ? AssetSink::pack(image) : AssetSink::staging(staging.dir() / "assets")),
+        work(reporter, files.size()) {
+    if (options.raw_fs && options.unpack) {
+      work.start_both(raw_sink, sink, files, image);
+    } else {
+      if (options.raw_fs) work.start_raw(raw_sink, files, image);
+      if (options.unpack) work.start_unpack(sink, files, image);
+    }
+  }
+
+  Staging staging;
+  AssetSink raw_sink;
+  AssetSink sink;
+  FileWork work;
+};
+
+// The rest of an extraction once the image has passed the check and its code
+// is written aside: the reports, the files' results, the pack, the
+// manifest and the asset list, then everything in its place.
+core::Result<void> finish_extraction(const formats::Rom& rom, std::string_view digest, const ImageParts& parts,
+                                     std::vector<std::string> refused, Writers& writers, const fs::path& out,
+                                     ExtractOptions options, Reporter& reporter) {
+  const auto& header = rom.header();
+  const fs::path& base = writers.staging.dir();
+  auto& work = writers.work;
+  reporter.line(
+      fmt::format("ARM9 : {:#x} -> {:#x} octets @ {:#010x}", header.arm9_size, parts.arm9.size(), header.arm9_ram));
   reporter.line(fmt::format("Overlays ARM9 : {} (tailles vérifiées)", parts.overlays9.size()));
   if (!parts.overlays7.empty()) reporter.line("[ATTENTION] overlays ARM7 présents mais non extraits");
   reporter.progress(0.05f);
@@ -461,7 +519,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
   for (auto& line : refused) reporter.line(std::move(line));
   // The manifest's text is made here, while the pool works on the files, and
   // written in its place at the end.
-  ManifestInput manifest{&header, digest, image.size(), parts.module_params, {}, parts.overlays9, parts.files};
+  ManifestInput manifest{&header, std::string(digest), rom.image().size(), parts.module_params,
+                         {},      parts.overlays9,     parts.files};
   if (parts.banner) manifest.banner_titles = parts.banner->titles;
   const std::string manifest_text = manifest_json(manifest);
   if (options.raw_fs) LUMO_TRY(work.wait_raw());
@@ -485,8 +544,8 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
     list_assets(records, reporter);
   }
 
-  if (sink.is_pack()) {
-    LUMO_TRY_ASSIGN(auto blobs, sink.take_blobs());
+  if (writers.sink.is_pack()) {
+    LUMO_TRY_ASSIGN(auto blobs, writers.sink.take_blobs());
     const auto count = blobs.size();
     auto created = core::AtomicFile::create(base / "assets.pak", kPackBuffer);
     if (!created) return std::unexpected(std::move(created).error());
@@ -503,7 +562,7 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
 
   LUMO_TRY(write(base / "manifest.json", manifest_text));
   if (!records.empty()) LUMO_TRY(write(base / "assets.json", assets_json(records)));
-  LUMO_TRY(staging.commit());
+  LUMO_TRY(writers.staging.commit());
   // Said once, at the end: the checks above tell a cartridge image that
   // reads, not one whose files are those of the genuine cartridge.
   if (!has_reference_sha1())
@@ -512,6 +571,68 @@ core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::pa
         "abîmée peut s'extraire sans erreur");
   reporter.progress(1.0f);
   return {};
+}
+
+}  // namespace
+
+core::Result<void> extract_rom(std::span<const std::uint8_t> image, const fs::path& out, ExtractOptions options,
+                               Reporter& reporter) {
+  // The digest runs on its own thread while the image is parsed and its files
+  // are read, decoded and written into the staging folder by the pool:
+  // nothing reaches the output folder before the whole extraction is done.
+  // First what a killed extraction left here: the previous one is put back whole.
+  recover_stale_staging(out, reporter);
+  auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
+  auto parsed = formats::Rom::parse(image);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  const auto& rom = *parsed;
+
+  auto files = rom.file_names();
+  SafeFiles safe;
+  if (files) {
+    safe = safe_files_of(*files);
+    if (auto paths = check_paths(*files); !paths) {
+      // Refused before any file is staged; a rejected image still shows its
+      // summary, and the reference check's verdict comes first.
+      const auto digest = digesting.get();
+      reporter.line(summary_line(rom, digest));
+      LUMO_TRY(check_reference(rom, digest, reporter));
+      return std::unexpected(std::move(paths).error());
+    }
+  }
+
+  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
+  Writers writers(std::move(staging), options, image, reporter, safe.files);
+
+  // Meanwhile this thread reads every other piece, the check's own reads (see
+  // read_parts), and writes the code aside from the bytes it read: the image
+  // is read once, and the check's verdicts still come in their order after
+  // the digest's.
+  auto parts = read_parts(rom, std::move(files));
+  core::Result<void> code = parts ? write_code(writers.staging.dir(), *parts) : core::Result<void>{};
+
+  const auto digest = digesting.get();
+  reporter.line(summary_line(rom, digest));
+  LUMO_TRY(check_reference(rom, digest, reporter));
+  if (!parts) return std::unexpected(std::move(parts).error());
+  LUMO_TRY(std::move(code));
+  return finish_extraction(rom, digest, *parts, std::move(safe.refused), writers, out, options, reporter);
+}
+
+core::Result<void> extract_rom(const Identified& identified, const fs::path& out, ExtractOptions options,
+                               Reporter& reporter) {
+  const auto& rom = identified.rom;
+  const auto& parts = identified.parts;
+  recover_stale_staging(out, reporter);
+  // The summary and the check's note, as an extraction of the bytes reports
+  // them; the digest and the pieces are those the identification read.
+  reporter.line(identified.summary);
+  LUMO_TRY(check_reference(rom, identified.digest, reporter));
+  SafeFiles safe = safe_files_of(parts.files);
+  LUMO_TRY_ASSIGN(Staging staging, Staging::create(out));
+  Writers writers(std::move(staging), options, rom.image(), reporter, safe.files);
+  LUMO_TRY(write_code(writers.staging.dir(), parts));
+  return finish_extraction(rom, identified.digest, parts, std::move(safe.refused), writers, out, options, reporter);
 }
 
 }  // namespace lumo::extract

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "extract/reference.hpp"
 #include "extract/reporter.hpp"
 #include "formats/nds.hpp"
 
@@ -29,6 +30,11 @@ struct ExtractOptions {
 // contradict) go then.
 core::Result<void> extract_rom(std::span<const std::uint8_t> image, const std::filesystem::path& out,
                                ExtractOptions options, Reporter& reporter);
+// The same for an image that `identify` has read and checked: what it read is
+// what is written, and the image is not read again for the check. The report
+// is the same, from the summary line on.
+core::Result<void> extract_rom(const Identified& identified, const std::filesystem::path& out, ExtractOptions options,
+                               Reporter& reporter);
 
 // Every cartridge file's bytes under out/fs, in parallel; the first failure is returned.
 core::Result<void> write_raw_files(const std::vector<formats::RomFile>& files, const std::filesystem::path& out,

@@ -9,7 +9,10 @@
 
 namespace lumo::extract {
 
-core::Result<ImageParts> read_parts(const formats::Rom& rom) {
+namespace {
+
+core::Result<ImageParts> read_all(const formats::Rom& rom, formats::Read<std::vector<formats::RomFile>> files,
+                                  bool check) {
   ImageParts parts;
   LUMO_TRY_ASSIGN(parts.module_params, rom.module_params());
   LUMO_TRY_ASSIGN(parts.arm9, rom.arm9());
@@ -24,10 +27,18 @@ core::Result<ImageParts> read_parts(const formats::Rom& rom) {
     parts.overlay_files.push_back(std::move(bytes));
   }
   LUMO_TRY_ASSIGN(parts.overlays7, rom.overlays7());
-  LUMO_TRY_ASSIGN(parts.files, rom.file_names());
-  LUMO_TRY(check_paths(parts.files));
+  LUMO_TRY_ASSIGN(parts.files, std::move(files));
+  if (check) LUMO_TRY(check_paths(parts.files));
   LUMO_TRY_ASSIGN(parts.banner, rom.banner());
   return parts;
+}
+
+}  // namespace
+
+core::Result<ImageParts> read_parts(const formats::Rom& rom) { return read_all(rom, rom.file_names(), true); }
+
+core::Result<ImageParts> read_parts(const formats::Rom& rom, formats::Read<std::vector<formats::RomFile>> files) {
+  return read_all(rom, std::move(files), false);
 }
 
 namespace {

@@ -30,6 +30,10 @@ struct ImageParts {
 // {:#x} octets décompressés, {:#x} attendus" for an overlay of the wrong
 // size. The parts borrow the image.
 core::Result<ImageParts> read_parts(const formats::Rom& rom);
+// The same with the file table as `Rom::file_names` gave it already (and
+// checked with check_paths when it read): it is not read again, and a table
+// that did not read is the error at its place in that order.
+core::Result<ImageParts> read_parts(const formats::Rom& rom, formats::Read<std::vector<formats::RomFile>> files);
 
 // Refuses a file table that no folder can hold, naming the first file (in
 // table order) that meets another on its path: "{path} : à la fois fichier

@@ -1,5 +1,7 @@
 #include "extract/reference.hpp"
 
+#include <future>
+
 #include <fmt/format.h>
 
 #include "core/json.hpp"
@@ -78,14 +80,24 @@ std::string summary_line(const formats::Rom& rom, std::string_view sha1) {
                      shown_field(rom, 0x010, 2), rom.header().rom_version, rom.image().size() / 1048576, sha1);
 }
 
-core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter) {
-  const auto digest = sha1_hex(image);
-  LUMO_TRY_ASSIGN(const auto rom, formats::Rom::parse(image));
-  LUMO_TRY(check_reference(rom, digest, reporter));
+core::Result<Identified> identify(std::span<const std::uint8_t> image, Reporter& reporter) {
+  auto digesting = std::async(std::launch::async, [image] { return sha1_hex(image); });
+  auto rom = formats::Rom::parse(image);
+  if (!rom) return std::unexpected(std::move(rom).error());
   // A valid image is one the extraction takes: every piece it would write is
-  // read (nothing is written), with the extraction's own words for what does not.
-  LUMO_TRY(read_parts(rom));
-  return summary_line(rom, digest);
+  // read (nothing is written), with the extraction's own words for what does
+  // not, while the digest is made; the pieces' verdict comes after the check's.
+  auto parts = read_parts(*rom);
+  auto digest = digesting.get();
+  LUMO_TRY(check_reference(*rom, digest, reporter));
+  if (!parts) return std::unexpected(std::move(parts).error());
+  auto summary = summary_line(*rom, digest);
+  return Identified{std::move(*rom), std::move(digest), std::move(*parts), std::move(summary)};
+}
+
+core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter) {
+  LUMO_TRY_ASSIGN(auto identified, identify(image, reporter));
+  return std::move(identified.summary);
 }
 
 bool has_reference_sha1() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/error.hpp"
+#include "extract/layout.hpp"
 #include "extract/reporter.hpp"
 #include "formats/nds.hpp"
 
@@ -40,9 +41,26 @@ std::string escape_bytes(std::span<const std::uint8_t> bytes);
 // texts shown with `escape_bytes`.
 std::string summary_line(const formats::Rom& rom, std::string_view sha1);
 
+// An image that passed the check: the opened image, its digest, every piece
+// the extraction writes as read_parts gave them, and the summary line. It
+// borrows the image's bytes. An extraction of it (extract_rom) reads neither
+// the digest nor the pieces again.
+struct Identified {
+  formats::Rom rom;
+  std::string digest;
+  ImageParts parts;
+  std::string summary;
+};
+
 // Identifies and checks an image, and reads every piece the extraction would
-// write (see read_parts) without writing any: the summary exists only for an
-// image that the extraction would take. It is returned, not reported.
+// write (see read_parts) without writing any, the digest on its own thread
+// meanwhile. The verdicts come in the order of the steps: the image's
+// header, the reference check, the pieces. Only the reference check's note
+// is reported.
+core::Result<Identified> identify(std::span<const std::uint8_t> image, Reporter& reporter);
+
+// The summary of identify: it exists only for an image that the extraction
+// would take. It is returned, not reported.
 core::Result<std::string> rom_summary(std::span<const std::uint8_t> image, Reporter& reporter);
 
 // Whether the built-in description holds a reference digest: without one an

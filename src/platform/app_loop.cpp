@@ -5,16 +5,19 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
 #include <fmt/format.h>
 
 #include "config/settings.hpp"
+#include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "core/try.hpp"
 #include "platform/game_events.hpp"
 #include "platform/gamepads.hpp"
+#include "platform/keyboard.hpp"
 #include "platform/launcher_screen_view.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/net_starter.hpp"
@@ -42,6 +45,43 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* TITLE = "Lumora — Les gardiens de la voûte";
 constexpr std::uint32_t ICON_SIDE = 256;
 
+// The "--keys" items of frame `n` as the window's events: a key goes down on
+// its first frame and up before the frame after its last (releases first),
+// then the typed text, cut into events of whole characters.
+std::vector<SDL_Event> timed_key_events(const app::RunOptions& options, std::uint32_t n) {
+  std::vector<SDL_Event> events;
+  const auto key = [&](const app::KeyHold& k, bool down) {
+    const SDL_Scancode code = scancode_from_key(k.key);
+    if (code == SDL_SCANCODE_UNKNOWN) return;
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    events.push_back(e);
+  };
+  for (const app::KeyHold& k : options.key_holds)
+    if (k.last < n && n - k.last == 1) key(k, false);
+  for (const app::KeyHold& k : options.key_holds)
+    if (k.first == n) key(k, true);
+  for (const app::Typed& t : options.typed) {
+    if (t.frame != n) continue;
+    std::string_view rest = t.text;
+    while (!rest.empty()) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      std::size_t take = std::min(rest.size(), sizeof(e.text.text) - 1);
+      // Never through a character: back to the start of the one that does not fit.
+      while (take < rest.size() && take > 0 && (static_cast<unsigned char>(rest[take]) & 0xC0U) == 0x80U) --take;
+      if (take == 0) break;
+      std::copy_n(rest.data(), take, e.text.text);
+      rest.remove_prefix(take);
+      events.push_back(e);
+    }
+  }
+  return events;
+}
+
 class App {
  public:
   App(app::RunOptions options, std::shared_ptr<app::PlatformServices> platform, LoopServices services)
@@ -51,6 +91,7 @@ class App {
 
  private:
   core::Result<void> start();
+  core::Result<Window> make_window();
   void reset_input();
   void handle(const SDL_Event& e);
   void toggle_fullscreen();
@@ -85,6 +126,7 @@ class App {
   std::optional<core::Error> error_;
   bool done_ = false;
   bool captured_ = false;
+  std::string notice_;  // for the first launcher
 };
 
 core::Result<void> App::run() {
@@ -107,9 +149,30 @@ core::Result<void> App::run() {
   return {};
 }
 
+// The window at the run's size, held within the display unless the command
+// line gave it; one that cannot be made at that size falls back to the
+// default size, and the player is told.
+core::Result<Window> App::make_window() {
+  // Without video no size would do: that error is the run's.
+  LUMO_TRY(Window::check_video());
+  const auto display = Window::display_area();
+  const auto size = app::window_size(options_.width, options_.height, display, options_.size_given);
+  auto made = Window::create(TITLE, size.width, size.height, false);
+  if (made) return made;
+  const auto fallback = app::fallback_window_size(display);
+  if (fallback == size) return made;
+  std::fputs(fmt::format("fenêtre : {} × {} impossible ({}), taille par défaut {} × {}\n", size.width, size.height,
+                         made.error().to_string(), fallback.width, fallback.height)
+                 .c_str(),
+             stderr);
+  notice_ =
+      config::format_named(config::tr("La fenêtre de {w} × {h} n'a pas pu s'ouvrir : elle prend la taille par défaut."),
+                           {{"w", size.width}, {"h", size.height}});
+  return Window::create(TITLE, fallback.width, fallback.height, false);
+}
+
 core::Result<void> App::start() {
-  const auto side = [](double v) { return core::saturating_cast<std::uint32_t>(v); };
-  LUMO_TRY_ASSIGN(Window window, Window::create(TITLE, side(options_.width), side(options_.height), false));
+  LUMO_TRY_ASSIGN(Window window, make_window());
   window_.emplace(std::move(window));
   SDL_Window* w = window_->get();
   auto icon = icon_pixels();
@@ -137,8 +200,10 @@ void App::reset_input() {
 }
 
 core::Result<void> App::open_launcher(bool welcome, bool import) {
-  LUMO_TRY_ASSIGN(launcher_,
-                  services_.open_launcher(*gfx_, {options_.assets, welcome, import, options_.scene, pads_}, platform_));
+  LUMO_TRY_ASSIGN(
+      launcher_,
+      services_.open_launcher(
+          *gfx_, {options_.assets, welcome, import, options_.scene, pads_, std::exchange(notice_, {})}, platform_));
   return {};
 }
 
@@ -247,6 +312,8 @@ void App::game_frame(float dt) {
   dt *= static_cast<float>(config::rate_factor(app::cheats().speed));
 
   core::Result<void> done = game_->update(*gfx_, *input_, dt);
+  // The keys held when a screen opens do not act on it until pressed again.
+  if (game_->take_screen_opened()) input_->mask_held();
   // A minimised window has nothing to draw into: no frame, and the capture
   // waits for the next frame that is drawn.
   const bool drawn = done && s.x > 0 && s.y > 0;
@@ -268,6 +335,8 @@ void App::game_frame(float dt) {
 
 void App::launcher_frame(float dt) {
   ++frame_;
+  // The timed keys and text reach the launcher as the window's own events do.
+  for (const SDL_Event& e : timed_key_events(options_, frame_)) launcher_->handle_event(&e);
   std::vector<input::Action> presses;
   for (const app::Press& p : options_.presses)
     if (p.frame == frame_ && p.action < input::ACTION_COUNT) presses.push_back(static_cast<input::Action>(p.action));
@@ -307,8 +376,8 @@ void App::launcher_frame(float dt) {
       SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
       SDL_SetWindowFullscreen(w, 0);
-      SDL_SetWindowSize(w, static_cast<int>(std::max(settings.width, 320u)),
-                        static_cast<int>(std::max(settings.height, 240u)));
+      const auto size = app::window_size(settings.width, settings.height, Window::display_area(), false);
+      SDL_SetWindowSize(w, static_cast<int>(size.width), static_cast<int>(size.height));
     }
   }
   reset_input();
@@ -347,7 +416,7 @@ LoopServices game_services() {
   l.session_services = [] {
     auto sv = session::SessionServices::defaults();
     sv.load_font = [](const Assets& assets, config::FontChoice choice) -> core::Result<std::unique_ptr<gfx::Font>> {
-      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable, std::nullopt);
+      const auto sources = text::FontSources::of_run(choice == config::FontChoice::Readable);
       LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
       return std::make_unique<text::Font>(std::move(font));
     };

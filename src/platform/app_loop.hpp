@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "core/error.hpp"
 #include "platform/gfx.hpp"
@@ -57,6 +58,9 @@ struct LauncherRequest {
   bool import = false;
   std::uint8_t scene = 0;
   SdlGamepads* pads = nullptr;
+  // Said to the player when the launcher opens (the window could not take
+  // the size the settings ask for); empty for nothing.
+  std::string notice;
 };
 using OpenLauncher = std::function<core::Result<std::unique_ptr<LauncherView>>(Gfx&, const LauncherRequest&,
                                                                                std::shared_ptr<app::PlatformServices>)>;

@@ -190,17 +190,11 @@ core::Result<void> Gfx::init(SDL_Window* window, GfxOptions options) {
   SDL_GL_GetDrawableSize(window, &w, &h);
   size_ = {static_cast<std::uint32_t>(std::max(w, 1)), static_cast<std::uint32_t>(std::max(h, 1))};
 
-  // The first entry is the vertex stage, the second the fragment stage.
-  static constexpr std::array<std::pair<const char*, const char*>, 5> kEntries{{
-      {"#define MESH\n", "#define OPAQUE\n"},
-      {"#define MESH\n", "#define BLEND\n"},
-      {"#define MESH\n", "#define OPAQUE_FOG\n"},
-      {"#define MESH\n", "#define BLEND_FOG\n"},
-      {"#define SPRITE\n", "#define SPRITE\n"},
-  }};
-  for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    LUMO_TRY_ASSIGN(programs_[i], link(common + kEntries[i].first, common + kEntries[i].second));
-  }
+  // The sprites' program now, the meshes' with the first frame that draws
+  // one (see program): the logos and the title draw sprites alone, and each
+  // program linked costs the start some milliseconds on a software renderer.
+  shader_common_ = std::move(common);
+  LUMO_TRY(program(kProgramSprite));
 
   if (epoxy_has_gl_extension("GL_EXT_texture_sRGB_decode")) {
     if (auto present = link_stages(kPresentVertex, kPresentFragment, "de présentation")) {
@@ -495,9 +489,27 @@ void Gfx::release_mesh(gfx::Mesh& mesh) {
   mesh.count = 0;
 }
 
-void Gfx::bind_pipeline(std::uint8_t index) {
+core::Result<GLuint> Gfx::program(std::size_t index) {
+  // The first entry is the vertex stage, the second the fragment stage.
+  static constexpr std::array<std::pair<const char*, const char*>, 5> kEntries{{
+      {"#define MESH\n", "#define OPAQUE\n"},
+      {"#define MESH\n", "#define BLEND\n"},
+      {"#define MESH\n", "#define OPAQUE_FOG\n"},
+      {"#define MESH\n", "#define BLEND_FOG\n"},
+      {"#define SPRITE\n", "#define SPRITE\n"},
+  }};
+  static_assert(kEntries.size() == std::tuple_size_v<decltype(programs_)>);
+  if (programs_[index] == 0) {
+    LUMO_TRY_ASSIGN(programs_[index],
+                    link(shader_common_ + kEntries[index].first, shader_common_ + kEntries[index].second));
+  }
+  return programs_[index];
+}
+
+core::Result<void> Gfx::bind_pipeline(std::uint8_t index) {
   const PipelineState s = pipeline_state(index);
-  glUseProgram(programs_[s.program]);
+  LUMO_TRY_ASSIGN(const GLuint linked, program(s.program));
+  glUseProgram(linked);
   if (s.blend) {
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -515,6 +527,7 @@ void Gfx::bind_pipeline(std::uint8_t index) {
   } else {
     glDisable(GL_CULL_FACE);
   }
+  return {};
 }
 
 void Gfx::bind_texture(const gfx::GpuTexture& texture) {
@@ -572,7 +585,7 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
 
   for (const gfx::PlannedDraw& d : plan_scratch_) {
     if (d.switch_pipeline) {
-      bind_pipeline(d.pipeline);
+      LUMO_TRY(bind_pipeline(d.pipeline));
       ++stats_.pipeline_switches;
     }
     bind_texture(*d.texture);

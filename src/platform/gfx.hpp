@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -110,7 +111,9 @@ class Gfx final : public gfx::GpuDevice {
   core::Result<void> draw(const gfx::Frame& frame);
   core::Result<gfx::Image> read_back();
   std::uint32_t sampler_for(std::uint32_t key);
-  void bind_pipeline(std::uint8_t index);
+  core::Result<void> bind_pipeline(std::uint8_t index);
+  // The program of that index (see programs_), linked at its first use.
+  core::Result<std::uint32_t> program(std::size_t index);
   void bind_texture(const gfx::GpuTexture& texture);
   void present();
   gfx::Mesh make_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces);
@@ -122,7 +125,8 @@ class Gfx final : public gfx::GpuDevice {
   gfx::Extent size_{};
   Targets targets_;
   std::uint32_t ubo_ = 0;
-  std::array<std::uint32_t, 5> programs_{};  // opaque, blend, opaque fog, blend fog, sprite
+  std::array<std::uint32_t, 5> programs_{};  // opaque, blend, opaque fog, blend fog, sprite; 0 not yet linked
+  std::string shader_common_;                // the text every program's stages begin with
   std::uint32_t sprite_vao_ = 0, sprite_vbo_ = 0;
   // The present's program and its sampler; none where the driver cannot read
   // sRGB bytes undecoded, and the frame is then blitted into the window.

@@ -4,12 +4,18 @@
 #include <archive_entry.h>
 #include <fmt/format.h>
 
+#include "core/try.hpp"
+
 namespace lumo::platform {
 namespace {
 
+core::Result<archive*> reader_for(std::string_view name);
+
 class ArchivePackage final : public launcher::PackageReader {
  public:
-  explicit ArchivePackage(archive* a, std::vector<std::uint8_t> bytes = {}) : archive_(a), bytes_(std::move(bytes)) {}
+  // Read from the file, or from `bytes` when no file is given.
+  ArchivePackage(archive* a, std::string name, std::filesystem::path file, std::vector<std::uint8_t> bytes = {})
+      : archive_(a), name_(std::move(name)), file_(std::move(file)), bytes_(std::move(bytes)) {}
   ~ArchivePackage() override { archive_read_free(archive_); }
   ArchivePackage(const ArchivePackage&) = delete;
   ArchivePackage& operator=(const ArchivePackage&) = delete;
@@ -34,14 +40,31 @@ class ArchivePackage final : public launcher::PackageReader {
     return out;
   }
 
-  // The package held in memory, when it is read from there.
-  const std::uint8_t* data() const { return bytes_.data(); }
-  std::size_t size() const { return bytes_.size(); }
-
   core::Result<std::size_t> read(std::span<std::uint8_t> out) override {
     const la_ssize_t n = archive_read_data(archive_, out.data(), out.size());
     if (n < 0) return std::unexpected(error());
     return static_cast<std::size_t>(n);
+  }
+
+  // The archive opened again from its start: a compressed stream reads forward only.
+  core::Result<void> rewind() override {
+    auto a = reader_for(name_);
+    if (!a) return std::unexpected(std::move(a).error());
+    archive_read_free(archive_);
+    archive_ = *a;
+    return open();
+  }
+
+  core::Result<void> open() {
+    const int r = file_.empty() ? archive_read_open_memory(archive_, bytes_.data(), bytes_.size())
+                                : archive_read_open_filename(archive_, file_.c_str(), 32 * 1024);
+    if (r != ARCHIVE_OK) {
+      const char* text = archive_error_string(archive_);
+      return std::unexpected(core::Error(fmt::format("paquet illisible : {}", text != nullptr ? std::string(text)
+                                                                              : file_.empty() ? "mémoire"
+                                                                                              : file_.string())));
+    }
+    return {};
   }
 
  private:
@@ -51,7 +74,9 @@ class ArchivePackage final : public launcher::PackageReader {
   }
 
   archive* archive_;
-  std::vector<std::uint8_t> bytes_;  // a package read from memory
+  std::string name_;            // whose ending gives the kind
+  std::filesystem::path file_;  // empty for a package read from memory
+  std::vector<std::uint8_t> bytes_;
 };
 
 // A reader for the package's kind, from its name's ending.
@@ -70,33 +95,23 @@ core::Result<archive*> reader_for(std::string_view name) {
   return a;
 }
 
-core::Error open_error(archive* a, std::string_view what) {
-  const char* text = archive_error_string(a);
-  auto e = core::Error(fmt::format("paquet illisible : {}", text != nullptr ? std::string_view(text) : what));
-  archive_read_free(a);
-  return e;
-}
-
 }  // namespace
 
 core::Result<std::unique_ptr<launcher::PackageReader>> open_package(const std::filesystem::path& file,
                                                                     std::string_view name) {
   auto a = reader_for(name);
   if (!a) return std::unexpected(std::move(a).error());
-  if (archive_read_open_filename(*a, file.c_str(), 32 * 1024) != ARCHIVE_OK)
-    return std::unexpected(open_error(*a, file.string()));
-  return std::make_unique<ArchivePackage>(*a);
+  auto package = std::make_unique<ArchivePackage>(*a, std::string(name), file);
+  LUMO_TRY(package->open());
+  return package;
 }
 
 core::Result<std::unique_ptr<launcher::PackageReader>> open_package_bytes(std::vector<std::uint8_t> bytes,
                                                                           std::string_view name) {
   auto a = reader_for(name);
   if (!a) return std::unexpected(std::move(a).error());
-  auto package = std::make_unique<ArchivePackage>(*a, std::move(bytes));
-  if (archive_read_open_memory(*a, package->data(), package->size()) != ARCHIVE_OK) {
-    const char* text = archive_error_string(*a);
-    return std::unexpected(core::Error(fmt::format("paquet illisible : {}", text != nullptr ? text : "mémoire")));
-  }
+  auto package = std::make_unique<ArchivePackage>(*a, std::string(name), std::filesystem::path(), std::move(bytes));
+  LUMO_TRY(package->open());
   return package;
 }
 

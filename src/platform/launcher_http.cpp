@@ -1,5 +1,7 @@
 #include "platform/launcher_http.hpp"
 
+#include <chrono>
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -39,7 +41,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 core::Result<void> transfer(const std::string& url, const std::optional<std::filesystem::path>& ca_file,
-                            long stall_seconds, Sink& sink) {
+                            long stall_seconds, long total_seconds, Sink& sink) {
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (curl == nullptr) return std::unexpected(core::Error("réseau : libcurl indisponible"));
   CURL* c = curl.get();
@@ -54,6 +56,7 @@ core::Result<void> transfer(const std::string& url, const std::optional<std::fil
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 15L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+  if (total_seconds > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, total_seconds);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "lumoport/2.0.0");
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_data);
@@ -66,7 +69,9 @@ core::Result<void> transfer(const std::string& url, const std::optional<std::fil
   std::array<char, CURL_ERROR_SIZE> error{};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error.data());
 
+  const auto start = std::chrono::steady_clock::now();
   const CURLcode code = curl_easy_perform(c);
+  const auto took = std::chrono::steady_clock::now() - start;
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
   if (sink.too_big) {
@@ -85,6 +90,9 @@ core::Result<void> transfer(const std::string& url, const std::optional<std::fil
         config::format_named(config::tr("réseau : {error}"), {{"error", fmt::format("statut HTTP {}", status)}})));
   }
   if (code != CURLE_OK) {
+    if (code == CURLE_OPERATION_TIMEDOUT && total_seconds > 0 && took >= std::chrono::seconds(total_seconds)) {
+      return std::unexpected(core::Error(std::string(config::tr("pas de réponse du réseau"))));
+    }
     const std::string text = error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code);
     if (code == CURLE_RECV_ERROR || code == CURLE_PARTIAL_FILE || code == CURLE_OPERATION_TIMEDOUT) {
       return std::unexpected(
@@ -102,7 +110,7 @@ core::Result<std::string> HttpClient::get_text(const std::string& url, std::uint
   Sink sink;
   sink.max_bytes = max_bytes;
   sink.text = &body;
-  if (auto r = transfer(url, ca_file_, stall_seconds, sink); !r) return std::unexpected(r.error());
+  if (auto r = transfer(url, ca_file_, stall_seconds, total_seconds, sink); !r) return std::unexpected(r.error());
   return body;
 }
 
@@ -113,7 +121,8 @@ core::Result<void> HttpClient::get_file(const std::string& url, const std::files
   Sink sink;
   sink.max_bytes = max_bytes;
   sink.file = &*file;
-  if (auto r = transfer(url, ca_file_, stall_seconds, sink); !r) return r;  // the temporary file goes with `file`
+  if (auto r = transfer(url, ca_file_, stall_seconds, total_seconds, sink); !r)
+    return r;  // the temporary file goes with `file`
   return file->commit();
 }
 

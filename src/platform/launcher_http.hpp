@@ -32,6 +32,9 @@ class HttpClient {
 
   // Seconds under one byte a second before a transfer counts as stalled.
   long stall_seconds = 60;
+  // Seconds a whole transfer may take, 0 for no limit; past them the error is
+  // "pas de réponse du réseau".
+  long total_seconds = 0;
 
  private:
   std::optional<std::filesystem::path> ca_file_;

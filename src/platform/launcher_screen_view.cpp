@@ -11,6 +11,7 @@
 #include "platform/keyboard.hpp"
 #include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
+#include "platform/window.hpp"
 #include "runtime/language_pack.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher_screen/launcher_screen.hpp"
@@ -52,6 +53,7 @@ class ScreenView final : public LauncherView {
       case SDL_KEYUP:
         if (const auto key = key_from_scancode(e.key.keysym.scancode)) input_.key_event(*key, e.type == SDL_KEYDOWN);
         break;
+      case SDL_TEXTINPUT: input_.add_text(e.text.text); break;  // a path typed for the DS save import
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         pointer_.pos = to_surface(e.motion.x, e.motion.y);
@@ -121,7 +123,8 @@ ls::ScreenServices screen_services(SDL_Window* window, std::shared_ptr<app::Plat
   s.volume = session.volume;
   s.clean = session.clean;
   s.resize_window = [window](std::uint32_t w, std::uint32_t h) {
-    SDL_SetWindowSize(window, static_cast<int>(std::max(w, 320u)), static_cast<int>(std::max(h, 240u)));
+    const auto size = app::window_size(w, h, Window::display_area(), false);
+    SDL_SetWindowSize(window, static_cast<int>(size.width), static_cast<int>(size.height));
   };
   s.set_fullscreen = [window](bool on) { SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); };
   s.count_pads = [] {
@@ -145,6 +148,7 @@ OpenLauncher screen_launcher(OpenLauncher window) {
                     ls::LauncherScreen::create(gfx, request.folder,
                                                screen_services(gfx.window(), platform, movie_converter(request.folder)),
                                                request.welcome));
+    if (!request.notice.empty()) screen->set_status(request.notice);
     return std::make_unique<ScreenView>(gfx.window(), std::move(screen), request.pads);
   };
 }

@@ -16,7 +16,8 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
   struct Shared {
     UpdateSetup setup;
     std::mutex mutex;
-    std::optional<launcher::FoundRelease> found;  // of the last check
+    std::optional<launcher::FoundRelease> found;   // of the last check
+    std::optional<launcher::Installed> installed;  // what the last install put in place
   };
   auto shared = std::make_shared<Shared>();
   shared->setup = std::move(setup);
@@ -40,7 +41,10 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
       status->set(app::UpdateStatus::in(app::UpdateStatus::State::UpToDate));
       return;
     }
-    const auto& found = **result;
+    auto found = **result;
+    // A program this folder does not update (a build of the source tree) is
+    // offered the release's page, not an install that could only fail.
+    if (s.game_dir.empty()) found.release.package_url.reset();
     std::fputs(fmt::format("lumo : version {} disponible (build {}, ici {})\n",
                            core::escaped_text(found.release.version), found.release.build, launcher::OWN_BUILD)
                    .c_str(),
@@ -72,6 +76,12 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
       status->set(app::UpdateStatus::failed(why));
       return;
     }
+    if (!found->release.package_url) {
+      const std::string why = launcher::no_package_text(found->release);
+      std::fputs(fmt::format("lumo : mise à jour impossible : {}\n", why).c_str(), stderr);
+      status->set(app::UpdateStatus::failed(why));
+      return;
+    }
     auto downloading = app::UpdateStatus::in(app::UpdateStatus::State::Downloading);
     downloading.release = found->release;
     status->set(downloading);
@@ -79,8 +89,12 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
                            found->release.package_url.value_or(""))
                    .c_str(),
                stdout);
-    const launcher::FetchFile download = [&s](const std::string& url, const std::filesystem::path& to) {
-      return s.client.get_file(url, to);
+    // The install's whole time goes to its download, the rest being local and
+    // short: past it the download ends and nothing is replaced.
+    HttpClient client = s.client;
+    client.total_seconds = static_cast<long>(launcher::INSTALL_WAIT.count());
+    const launcher::FetchFile download = [&client](const std::string& url, const std::filesystem::path& to) {
+      return client.get_file(url, to);
     };
     auto installed = launcher::install_release(*found, s.game_dir, s.package_name, download, &open_package);
     if (!installed) {
@@ -88,21 +102,42 @@ app::UpdateJobs launcher_update_jobs(UpdateSetup setup) {
       status->set(app::UpdateStatus::failed(installed.error().to_string()));
       return;
     }
-    std::fputs(fmt::format("lumo : {} fichier(s) remplacés dans {}\n", *installed, s.game_dir.string()).c_str(),
+    std::fputs(fmt::format("lumo : {} fichier(s) remplacés dans {}\n", installed->count(), s.game_dir.string()).c_str(),
                stdout);
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->installed = std::move(*installed);
+    }
     auto done = app::UpdateStatus::in(app::UpdateStatus::State::Installed);
     done.release = found->release;
     status->set(std::move(done));
   };
-  jobs.restart = [] {
+  jobs.restart = [shared]() -> core::Error {
     std::error_code ec;
     const auto running = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return;
+    if (ec) return core::Error("exécutable introuvable");
     auto cmdline = core::read_file("/proc/self/cmdline", 1 << 20);
     auto args = cmdline ? launcher::command_line_arguments(
                               std::string_view(reinterpret_cast<const char*>(cmdline->data()), cmdline->size()))
                         : std::vector<std::string>{};
-    (void)launcher::restart_program(launcher::restart_target(running), args);
+    core::Error failed = launcher::restart_program(launcher::restart_target(running), args);
+    // The new version does not start: the previous one goes back in place, so
+    // that the game still starts next time.
+    std::optional<launcher::Installed> installed;
+    {
+      std::lock_guard lock(shared->mutex);
+      installed = std::exchange(shared->installed, std::nullopt);
+    }
+    if (!installed) return failed;
+    if (auto undone = launcher::undo_install(*installed); !undone) {
+      std::fputs(
+          fmt::format("lumo : version précédente non remise en place : {}\n", undone.error().to_string()).c_str(),
+          stderr);
+      return core::Error(fmt::format("{} ; version précédente non remise en place : {}", failed.message(),
+                                     undone.error().to_string()));
+    }
+    std::fputs("lumo : version précédente remise en place\n", stderr);
+    return core::Error(fmt::format("{} ; version précédente remise en place", failed.message()));
   };
   return jobs;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,7 @@ using launcher::Tone;
 constexpr ImU32 rgb(int r, int g, int b) { return IM_COL32(r, g, b, 255); }
 ImVec4 rgbv(int r, int g, int b) { return ImGui::ColorConvertU32ToFloat4(rgb(r, g, b)); }
 
-const ImVec4 ACCENT = rgbv(240, 180, 70);
+const ImVec4 ACCENT = rgbv(232, 182, 76);
 const ImVec4 MUTED = rgbv(150, 162, 194);
 const ImVec4 LIGHT = rgbv(231, 235, 247);
 const ImVec4 ERROR_TEXT = rgbv(228, 106, 106);
@@ -39,6 +40,9 @@ constexpr ImU32 CARD = rgb(20, 28, 50);
 constexpr ImU32 PAGE = rgb(12, 17, 32);
 constexpr ImU32 INACTIVE = rgb(48, 62, 100);
 constexpr ImU32 HIGHLIGHT = rgb(248, 208, 120);
+// The window's panels, one space for the arrows: they go from the tabs to the
+// page's buttons and fields as if nothing stood between.
+constexpr ImGuiWindowFlags NAV_ONE_WINDOW = ImGuiWindowFlags_NavFlattened;
 
 ImU32 tone_colour(Tone tone) {
   switch (tone) {
@@ -95,8 +99,25 @@ bool secondary_button(const LauncherFonts& fonts, const char* text) {
   return clicked;
 }
 
+// A turning arc, `size` high, in the line.
+void spinner(float size, ImU32 colour) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float radius = size / 2 - 2;
+  const ImVec2 centre(at.x + size / 2, at.y + size / 2);
+  const auto start = static_cast<float>(ImGui::GetTime() * 6.0);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->PathArcTo(centre, radius, start, start + 4.5f, 24);
+  draw->PathStroke(colour, 0, std::max(2.0f, size / 8));
+  ImGui::Dummy(ImVec2(size, size));
+}
+
+// The default size of a spinner: the height of a line of text.
+float line_size() { return ImGui::GetTextLineHeight(); }
+
 void pick_button(launcher::Launcher& model, const LauncherFonts& fonts) {
   if (model.pick_pending()) {
+    spinner(line_size(), ImGui::ColorConvertFloat4ToU32(ACCENT));
+    ImGui::SameLine();
     ImGui::TextColored(MUTED, "%s", tr_c("Choix du fichier en cours…"));
     return;
   }
@@ -155,19 +176,25 @@ void typed_path_row(launcher::Launcher& model, const LauncherFonts& fonts) {
 
 void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
   if (model.compact()) {
+    // A short window: the ways to give the image first, where they are seen
+    // without scrolling.
     ImGui::Dummy(ImVec2(0, 4));
     pick_button(model, fonts);
     ImGui::Dummy(ImVec2(0, 6));
+    typed_path_row(model, fonts);
+    ImGui::Dummy(ImVec2(0, 6));
   }
   {
-    const FontScope font(fonts.heading);
+    const FontScope font(fonts.lead != nullptr ? fonts.lead : fonts.heading);
     ImGui::TextUnformatted(tr_c("Importer votre ROM"));
   }
   ImGui::TextWrapped("%s", tr_c("Le portage ne contient aucune donnée du jeu : fournissez la ROM européenne de Lumora, "
                                 "copiée depuis votre propre cartouche. Ses graphismes, textes, musiques et "
                                 "cinématiques sont extraits sur cet appareil, une fois pour toutes."));
   ImGui::Dummy(ImVec2(0, 6));
-  if (ImGui::BeginTable("attendu", 2)) {
+  // Two columns 16 apart, rows 4 apart.
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(8, 2));
+  if (ImGui::BeginTable("attendu", 2, ImGuiTableFlags_SizingFixedFit)) {
     const auto row = [](const char* label, const char* value, bool accent) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
@@ -184,22 +211,40 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
     row(tr_c("Fichier"), tr_c(".nds, environ 256 Mio"), false);
     ImGui::EndTable();
   }
+  ImGui::PopStyleVar();
   if (!model.compact()) {
     ImGui::Dummy(ImVec2(0, 12));
+    // While files are dragged over the window: an accent border and a lit fill.
+    const bool hovering = model.hovering();
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 10.0f);
-    ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
-    ImGui::BeginChild("depot", ImVec2(0, 130), true);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, hovering ? 2.0f : 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(24, 24));
+    ImGui::PushStyleColor(ImGuiCol_Border, hovering ? ACCENT : ImGui::ColorConvertU32ToFloat4(INACTIVE));
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, hovering ? rgbv(30, 40, 68) : ImVec4(0, 0, 0, 0));
+    ImGui::BeginChild("depot", ImVec2(0, 150), true, ImGuiWindowFlags_AlwaysUseWindowPadding | NAV_ONE_WINDOW);
+    const float column = ImGui::GetContentRegionAvail().x;
+    const auto centred = [&](float width) {
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (column - width) / 2));
+    };
     if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
-      ImGui::TextColored(MUTED, "%s", tr_c("Déposez la ROM sur cette fenêtre, ou"));
+      const char* line = tr_c(hovering ? "Relâchez pour importer" : "Déposez la ROM sur cette fenêtre, ou");
+      centred(ImGui::CalcTextSize(line).x);
+      ImGui::TextColored(MUTED, "%s", line);
       ImGui::Dummy(ImVec2(0, 4));
+    }
+    {
+      const FontScope font(fonts.button);
+      centred(std::max(220.0f, ImGui::CalcTextSize(tr_c("Choisir la ROM…")).x + 32.0f));
     }
     pick_button(model, fonts);
     ImGui::EndChild();
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(2);
+    ImGui::PopStyleVar(3);
   }
-  ImGui::Dummy(ImVec2(0, 6));
-  typed_path_row(model, fonts);
+  if (!model.compact()) {
+    ImGui::Dummy(ImVec2(0, 6));
+    typed_path_row(model, fonts);
+  }
   if (model.extracted()) {
     ImGui::Dummy(ImVec2(0, 10));
     ImGui::TextColored(MUTED, "%s",
@@ -211,9 +256,11 @@ void idle_card(launcher::Launcher& model, const LauncherFonts& fonts) {
 
 void running_card(const launcher::ImportSnapshot& s, const LauncherFonts& fonts) {
   const auto rows = launcher::step_rows(s);
+  spinner(26.0f, ImGui::ColorConvertFloat4ToU32(ACCENT));
+  ImGui::SameLine();
   {
     const FontScope font(fonts.heading);
-    ImGui::TextColored(ACCENT, "%s", tr_c(rows[s.step == launcher::NO_STEP ? 0 : s.step].label));
+    ImGui::TextUnformatted(tr_c(rows[s.step == launcher::NO_STEP ? 0 : s.step].label));
   }
   if (!s.log.empty()) ImGui::TextColored(MUTED, "%s", s.log.back().c_str());
   ImGui::Dummy(ImVec2(0, 6));
@@ -241,6 +288,7 @@ void outcome_card(launcher::Launcher& model, const launcher::ImportSnapshot& s, 
       const FontScope font(fonts.title);
       ImGui::TextColored(SUCCESS, "%s", tr_c("Prêt à jouer"));
     }
+    if (!s.log.empty()) ImGui::TextColored(MUTED, "%s", s.log.back().c_str());
     ImGui::TextWrapped("%s", tr_c("Les assets du jeu sont extraits et les cinématiques converties. Bonne aventure !"));
     ImGui::Dummy(ImVec2(0, 8));
     if (primary_button(fonts, tr_c("Jouer"))) model.ask_play();
@@ -270,9 +318,12 @@ void import_log(const launcher::ImportSnapshot& s) {
       "###journal";
   ImGui::SetNextItemOpen(s.failed(), s.failed() ? ImGuiCond_Always : ImGuiCond_Once);
   if (!ImGui::CollapsingHeader(title.c_str())) return;
+  // A frame of the text fields' colour, 10 inside, as high as its lines up to 220.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
-  ImGui::BeginChild("lignes", ImVec2(0, 220), false);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(10, 10));
+  const float lines = static_cast<float>(s.log.size()) * ImGui::GetTextLineHeightWithSpacing() + 20.0f;
+  ImGui::BeginChild("lignes", ImVec2(0, std::min(lines, 220.0f)), false, ImGuiWindowFlags_AlwaysUseWindowPadding);
   ImGuiListClipper clipper;  // thousands of lines: only the visible ones are laid out
   clipper.Begin(static_cast<int>(s.log.size()));
   while (clipper.Step()) {
@@ -281,7 +332,7 @@ void import_log(const launcher::ImportSnapshot& s) {
     }
   }
   ImGui::EndChild();
-  ImGui::PopStyleVar();
+  ImGui::PopStyleVar(2);
   ImGui::PopStyleColor();
 }
 
@@ -293,7 +344,7 @@ void import_page(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
-  ImGui::BeginChild("carte", ImVec2(0, 0), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+  ImGui::BeginChild("carte", ImVec2(0, 0), true, ImGuiWindowFlags_AlwaysUseWindowPadding | NAV_ONE_WINDOW);
   const auto& snapshot = model.import_snapshot();
   switch (launcher::import_card(snapshot)) {
     case launcher::ImportCard::Idle: idle_card(model, fonts); break;
@@ -363,21 +414,37 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
     const std::string line = config::format_named(config::tr("Manettes branchées : {pads}."), {{"pads", *pads}});
     ImGui::TextUnformatted(line.c_str());
   }
-  ImGui::BeginChild("touches", ImVec2(0, 0), false);
+  ImGui::BeginChild("touches", ImVec2(0, 0), false, NAV_ONE_WINDOW);
   const float column = std::max((ImGui::GetContentRegionAvail().x - 190.0f - 24.0f) / 2.0f, 160.0f);
-  if (ImGui::BeginTable("actions", 3, ImGuiTableFlags_RowBg)) {
+  const auto columns = [column] {
     ImGui::TableSetupColumn("action", ImGuiTableColumnFlags_WidthFixed, 190.0f);
     ImGui::TableSetupColumn("clavier", ImGuiTableColumnFlags_WidthFixed, column);
     ImGui::TableSetupColumn("manette", ImGuiTableColumnFlags_WidthFixed, column);
-    ImGui::TableNextRow(ImGuiTableRowFlags_Headers);
+  };
+  // The header over its own line, then the rows: 6 and 4 inside each, the
+  // first row and every second one after it on the theme's faint fill.
+  if (ImGui::BeginTable("entete", 3)) {
+    columns();
+    ImGui::TableNextRow();
     for (const char* head : {"Action", "Clavier", "Manette"}) {
       ImGui::TableNextColumn();
       ImGui::TextColored(ACCENT, "%s", tr_c(head));
     }
+    ImGui::EndTable();
+  }
+  ImGui::Separator();
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6, 4));
+  ImGui::PushStyleColor(ImGuiCol_TableRowBg, ImGui::GetStyleColorVec4(ImGuiCol_TableRowBgAlt));
+  ImGui::PushStyleColor(ImGuiCol_TableRowBgAlt, ImVec4(0, 0, 0, 0));
+  const bool table = ImGui::BeginTable("actions", 3, ImGuiTableFlags_RowBg);
+  ImGui::PopStyleVar();
+  if (table) {
+    columns();
     for (std::size_t row = 0; row < config::DEFAULT_BINDINGS.size(); ++row) {
       ImGui::PushID(static_cast<int>(row));
       ImGui::TableNextRow(ImGuiTableRowFlags_None, 30.0f);
       ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(tr_c(config::DEFAULT_BINDINGS[row].label));
       ImGui::TableNextColumn();
       binding_editor(model, launcher::Device::Keyboard, row);
@@ -387,6 +454,7 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
     }
     ImGui::EndTable();
   }
+  ImGui::PopStyleColor(2);
   ImGui::Dummy(ImVec2(0, 8));
   if (secondary_button(fonts, tr_c("Rétablir les touches par défaut"))) model.reset_bindings();
   ImGui::EndChild();
@@ -410,26 +478,38 @@ void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
   }
   const float overall = launcher::overall_progress(*progress);
   const ImVec4 gold = rgbv(232, 182, 76);
-  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
-  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
-  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
-  ImGui::BeginChild("resume", ImVec2(0, 120), true, ImGuiWindowFlags_AlwaysUseWindowPadding);
-  {
-    const FontScope font(fonts.huge != nullptr ? fonts.huge : fonts.title);
-    const std::string percent =
-        config::format_named(config::tr("{percent} %"), {{"percent", launcher::percent_text(overall)}});
-    ImGui::TextColored(gold, "%s", percent.c_str());
-  }
-  ImGui::SameLine();
-  ImGui::BeginGroup();
-  ImGui::TextWrapped("%s", tr_c("Avancement global du portage : ce qui est réellement en place dans le moteur."));
+  const std::string percent =
+      config::format_named(config::tr("{percent} %"), {{"percent", launcher::percent_text(overall)}});
+  const char* line = tr_c("Avancement global du portage : ce qui est réellement en place dans le moteur.");
   const std::string note = config::format_named(
       config::tr("Un élément fait compte pour 1, partiel pour ½ ; ceux prévus pour la v2 (multijoueur) ne comptent "
                  "pas. Mis à jour le {date}."),
       {{"date", progress->updated}});
+  // The box as high as what it holds, 20 inside on every side: the
+  // percentage beside the two wrapped lines, then the bar.
+  ImFont* big = fonts.huge != nullptr ? fonts.huge : fonts.title != nullptr ? fonts.title : ImGui::GetFont();
+  ImFont* small = fonts.small != nullptr ? fonts.small : ImGui::GetFont();
+  const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+  const ImVec2 big_size = big->CalcTextSizeA(big->FontSize, FLT_MAX, 0.0f, percent.c_str());
+  const float wrap = std::max(1.0f, ImGui::GetContentRegionAvail().x - 40.0f - big_size.x - spacing.x);
+  const float lines = ImGui::CalcTextSize(line, nullptr, false, wrap).y + spacing.y +
+                      small->CalcTextSizeA(small->FontSize, FLT_MAX, wrap, note.c_str()).y;
+  const float box = 20.0f + std::max(big_size.y, lines) + spacing.y + 10.0f + 20.0f;
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
+  ImGui::PushStyleColor(ImGuiCol_Border, ImGui::ColorConvertU32ToFloat4(INACTIVE));
+  ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 14.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
+  ImGui::BeginChild("resume", ImVec2(0, box), true,
+                    ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
   {
-    const FontScope font(fonts.small);
+    const FontScope font(big);
+    ImGui::TextColored(gold, "%s", percent.c_str());
+  }
+  ImGui::SameLine();
+  ImGui::BeginGroup();
+  ImGui::TextWrapped("%s", line);
+  {
+    const FontScope font(small);
     ImGui::PushStyleColor(ImGuiCol_Text, MUTED);
     ImGui::TextWrapped("%s", note.c_str());
     ImGui::PopStyleColor();
@@ -443,12 +523,14 @@ void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PopStyleColor(2);
   ImGui::Dummy(ImVec2(0, 8));
 
-  ImGui::BeginChild("domaines", ImVec2(0, 0), false);
+  ImGui::BeginChild("domaines", ImVec2(0, 0), false, NAV_ONE_WINDOW);
   for (const auto& domain : progress->domains) {
     const auto share = launcher::domain_share(domain);
-    // The French name is the section's identity, so its open state survives a language change.
+    // The French name is the section's identity, so its open state survives
+    // a language change and a new share: the shown header is only its label.
     ImGui::PushID(domain.name.c_str());
-    const std::string header = launcher::domain_header(share.value(), launcher::roadmap_label(domain.name));
+    const std::string header =
+        launcher::domain_header(share.value(), launcher::roadmap_label(domain.name)) + ROADMAP_SECTION_ID;
     if (ImGui::CollapsingHeader(header.c_str())) {
       const std::string bar = config::format_named(config::tr("{done} faits sur {counted}"),
                                                    {{"done", share.done}, {"counted", share.counted}});
@@ -505,10 +587,15 @@ void updates_section(launcher::Launcher& model) {
 void settings_page(launcher::Launcher& model) {
   auto& settings = model.settings();
   const auto before = settings;
-  if (ImGui::BeginTable("reglages", 2)) {
-    ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, 200.0f);
+  // Two columns 32 apart, rows 18 apart.
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(16, 9));
+  const bool grid = ImGui::BeginTable("reglages", 2);
+  ImGui::PopStyleVar();
+  if (grid) {
+    ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr_c("Volume"));
     ImGui::TableNextColumn();
     int volume = static_cast<int>(std::min<std::uint32_t>(settings.volume, config::MAX_VOLUME));
@@ -519,6 +606,7 @@ void settings_page(launcher::Launcher& model) {
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr_c("Langue"));
     ImGui::TableNextColumn();
     const std::string system = config::format_named(
@@ -536,6 +624,7 @@ void settings_page(launcher::Launcher& model) {
 
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(tr_c("Commandes tactiles"));
     ImGui::TableNextColumn();
     int touch = static_cast<int>(settings.touch);
@@ -549,6 +638,7 @@ void settings_page(launcher::Launcher& model) {
     if (model.context().platform != nullptr && model.context().platform->is_desktop()) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(tr_c("Taille de la fenêtre"));
       ImGui::TableNextColumn();
       const std::string current = fmt::format("{} × {}", settings.width, settings.height);
@@ -579,6 +669,7 @@ void settings_page(launcher::Launcher& model) {
       }
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
       ImGui::TextUnformatted(tr_c("Plein écran"));
       ImGui::TableNextColumn();
       ImGui::Checkbox(tr_c("Démarrer en plein écran (F11 en jeu pour basculer)"), &settings.fullscreen);
@@ -617,6 +708,10 @@ void update_strip(launcher::Launcher& model) {
     }
   }
   if (label != nullptr) ImGui::SameLine();
+  if (strip.spinner) {
+    spinner(line_size(), ImGui::ColorConvertFloat4ToU32(ACCENT));
+    ImGui::SameLine();
+  }
   const ImVec4 colour = strip.tone == launcher::UpdateStrip::Tone::Gold    ? GOLD
                         : strip.tone == launcher::UpdateStrip::Tone::Green ? SUCCESS
                                                                            : MUTED;
@@ -669,25 +764,27 @@ void header(launcher::Launcher& model, const LauncherFonts& fonts) {
 
 }  // namespace
 
-// The translation pack's font, when it names one that FreeType can read: the
-// file is untrusted, so it is capped in size and opened by FreeType before the
-// atlas sees it. The atlas takes ownership of an IM_ALLOC copy.
-std::optional<std::pair<void*, int>> pack_font() {
-  const config::LanguageMod* mod = config::active_language_mod();
-  if (mod == nullptr || !mod->font) return std::nullopt;
+namespace {
+
+// The translation pack's font file, when it names one that FreeType can read:
+// the file is untrusted, so it is capped in size and opened by FreeType before
+// the atlas sees it.
+std::shared_ptr<const std::vector<std::uint8_t>> pack_font() {
+  const auto mod = config::active_language_mod();
+  if (mod == nullptr || !mod->font) return nullptr;
   auto bytes = core::read_file(*mod->font, std::uint64_t{32} << 20);
-  if (!bytes || bytes->empty()) return std::nullopt;
+  if (!bytes || bytes->empty()) return nullptr;
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return std::nullopt;
+  if (FT_Init_FreeType(&library) != 0) return nullptr;
   FT_Face face = nullptr;
   const bool readable = FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face) == 0;
   if (face != nullptr) FT_Done_Face(face);
   FT_Done_FreeType(library);
-  if (!readable) return std::nullopt;
-  void* copy = IM_ALLOC(bytes->size());
-  std::memcpy(copy, bytes->data(), bytes->size());
-  return std::pair{copy, static_cast<int>(bytes->size())};
+  if (!readable) return nullptr;
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
 }
+
+}  // namespace
 
 LauncherFonts add_launcher_fonts(ImGuiIO& io) {
   static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x2010, 0x2027, 0x2212, 0x2212, 0x2714, 0x2716, 0};
@@ -698,20 +795,27 @@ LauncherFonts add_launcher_fonts(ImGuiIO& io) {
     fonts.body = io.Fonts->AddFontDefault();
     return fonts;
   }
-  const auto add = [&](float size) { return io.Fonts->AddFontFromFileTTF(path.c_str(), size, nullptr, ranges); };
+  fonts.pack = pack_font();
+  // Each proportional size with the pack's font merged in as its last
+  // fallback, for the pack's own letters: the window's own glyphs stay first.
+  const auto add = [&](float size) {
+    ImFont* font = io.Fonts->AddFontFromFileTTF(path.c_str(), size, nullptr, ranges);
+    if (font != nullptr && fonts.pack != nullptr) {
+      ImFontConfig merge;
+      merge.MergeMode = true;
+      merge.FontDataOwnedByAtlas = false;  // held by `fonts.pack`
+      static const ImWchar all[] = {0x0020, 0xFFFF, 0};
+      io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(fonts.pack->data()),
+                                     static_cast<int>(fonts.pack->size()), size, &merge, all);
+    }
+    return font;
+  };
   fonts.body = add(15.0f);  // the first font added is the default one
-  if (const auto extra = pack_font()) {
-    // Merged into the body font as its last fallback, for the pack's own letters.
-    ImFontConfig merge;
-    merge.MergeMode = true;
-    merge.FontDataOwnedByAtlas = true;
-    static const ImWchar all[] = {0x0020, 0xFFFF, 0};
-    io.Fonts->AddFontFromMemoryTTF(extra->first, extra->second, 15.0f, &merge, all);
-  }
   fonts.small = add(13.0f);
   fonts.label = add(17.0f);
   fonts.button = add(20.0f);
   fonts.heading = add(24.0f);
+  fonts.lead = add(26.0f);
   fonts.title = add(30.0f);
   fonts.huge = add(40.0f);
   const std::filesystem::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -732,7 +836,7 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::PopStyleColor();
 
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::ColorConvertU32ToFloat4(CARD));
-  ImGui::BeginChild("entete", ImVec2(0, 90), false);
+  ImGui::BeginChild("entete", ImVec2(0, 90), false, NAV_ONE_WINDOW);
   ImGui::SetCursorPos(ImVec2(24, 14));
   ImGui::BeginGroup();
   header(model, fonts);
@@ -742,11 +846,11 @@ void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts) {
   ImGui::Separator();
 
   const float footer = 40.0f;
-  ImGui::BeginChild("page", ImVec2(0, -footer), false);
+  ImGui::BeginChild("page", ImVec2(0, -footer), false, NAV_ONE_WINDOW);
   const float available = ImGui::GetContentRegionAvail().x;
   const float width = std::min(available, 980.0f);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - width) / 2);
-  ImGui::BeginChild("colonne", ImVec2(width, 0), false);
+  ImGui::BeginChild("colonne", ImVec2(width, 0), false, NAV_ONE_WINDOW);
   switch (model.tab()) {
     case launcher::Tab::Installation: import_page(model, fonts); break;
     case launcher::Tab::Keys: keys_page(model, fonts); break;

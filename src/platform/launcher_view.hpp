@@ -4,6 +4,10 @@
 // `update` and before its `take_result`.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "runtime/launcher/launcher.hpp"
 
 struct ImFont;
@@ -19,12 +23,22 @@ struct LauncherFonts {
   ImFont* label = nullptr;    // 17 px
   ImFont* button = nullptr;   // 20 px
   ImFont* heading = nullptr;  // 24 px
+  ImFont* lead = nullptr;     // 26 px, the idle import card's heading
   ImFont* title = nullptr;    // 30 px
   ImFont* huge = nullptr;     // 40 px
   ImFont* mono = nullptr;     // 15 px, DejaVu Sans Mono
+  // The active translation pack's font file, merged as the last fallback of
+  // every proportional size: the atlas reads it until it is cleared, so it
+  // lives as long as these fonts.
+  std::shared_ptr<const std::vector<std::uint8_t>> pack;
 };
 
 LauncherFonts add_launcher_fonts(ImGuiIO& io);
+
+// The roadmap tab's sections are keyed by their domain's French name (pushed
+// as an ID) and this fixed part, never by the shown header, which changes with
+// the language and the share.
+inline constexpr const char* ROADMAP_SECTION_ID = "###section";
 
 // Draws one frame over the whole display and calls the model's actions.
 void draw_launcher(launcher::Launcher& model, const LauncherFonts& fonts);

@@ -38,6 +38,9 @@ class WindowLauncher final : public LauncherView {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the window's layout is fixed: nothing to remember
     io.LogFilename = nullptr;
+    // The arrows move between the controls, Space and Enter press them: the
+    // window works from the keyboard alone.
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     fonts_ = add_launcher_fonts(io);
     sdl_ = ImGui_ImplSDL2_InitForOpenGL(window_, gl);
     if (!sdl_) return std::unexpected(core::Error("lanceur : interface graphique indisponible (SDL)"));
@@ -131,6 +134,7 @@ OpenLauncher window_launcher() {
         launcher::Launcher::open({std::move(platform), request.folder, movie_converter(request.folder), {}, {}});
     // Back from the launcher to import again: the file dialog opens at once.
     if (request.import) model->request_pick();
+    if (!request.notice.empty()) model->set_error(request.notice);
     auto view = std::make_unique<WindowLauncher>(gfx.window(), std::move(model), request.pads, request.scene);
     LUMO_TRY(view->init(gfx.context()));
     return view;

@@ -23,6 +23,23 @@ core::Result<Window> Window::create(const std::string& title, std::uint32_t widt
   return Window(w);
 }
 
+core::Result<void> Window::check_video() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return std::unexpected(core::Error::format("fenêtre : vidéo indisponible ({})", SDL_GetError()));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return {};
+}
+
+std::optional<app::WindowSize> Window::display_area() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::nullopt;
+  SDL_Rect area{};
+  std::optional<app::WindowSize> out;
+  if (SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0)
+    out = app::WindowSize{static_cast<std::uint32_t>(area.w), static_cast<std::uint32_t>(area.h)};
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return out;
+}
+
 Window::~Window() {
   if (window_ == nullptr) return;
   SDL_DestroyWindow(window_);

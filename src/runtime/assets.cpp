@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <system_error>
 #include <utility>
@@ -171,6 +172,26 @@ bool has_children(const Map& keys, const std::string& prefix) {
 
 std::string name_of(const fs::directory_entry& entry) { return core::utf8_lossy(entry.path().filename().string()); }
 
+// Says `line` on the error output unless it was said for `file` already in this run.
+void say_once(const fs::path& file, const std::string& line) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  {
+    const std::lock_guard lock(mutex);
+    if (!said.insert(file.string()).second) return;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// A file of the player's read within the game files' bound; one that cannot
+// be read is said once, and none is given so that the game's own file serves.
+std::optional<Bytes> read_players_file(const fs::path& file) {
+  auto bytes = core::read_file(file, GAME_FILE_LIMIT);
+  if (bytes) return std::move(*bytes);
+  say_once(file, fmt::format("mod {} ; le fichier du jeu sert à sa place", bytes.error().to_string()));
+  return std::nullopt;
+}
+
 std::string joined(std::string_view folder, std::string_view name) {
   return folder.empty() ? std::string(name) : fmt::format("{}/{}", folder, name);
 }
@@ -272,14 +293,10 @@ bool Assets::packed() const { return state_->pack.has_value(); }
 std::uint64_t Assets::serial() const { return state_->serial; }
 
 std::optional<Bytes> Assets::translated(const std::string& path) const {
-  const config::LanguageMod* mod = config::active_language_mod();
+  const auto mod = config::active_language_mod();
   if (mod == nullptr) return std::nullopt;
   const fs::path replacement = mod->dir / "files" / path;
-  if (is_file(replacement)) {
-    auto bytes = core::read_file(replacement);
-    if (bytes) return std::move(*bytes);
-    return std::nullopt;  // an unreadable replacement gives the untranslated file, silently
-  }
+  if (is_file(replacement)) return read_players_file(replacement);  // else the untranslated file
   const fs::path document = mod->dir / "text" / (path + ".json");
   if (!is_file(document)) return std::nullopt;
   const std::string key = mod->id + "/" + path;
@@ -290,7 +307,7 @@ std::optional<Bytes> Assets::translated(const std::string& path) const {
   // Applied without a lock held: two threads may both apply it, the later one is kept.
   std::optional<Bytes> outcome;
   auto applied = [&]() -> core::Result<Bytes> {
-    LUMO_TRY_ASSIGN(const auto text, core::read_file(document));
+    LUMO_TRY_ASSIGN(const auto text, core::read_file(document, TEXT_DOCUMENT_LIMIT));
     const text::Loader load = [this](std::string_view source) { return read_untranslated(source); };
     LUMO_TRY_ASSIGN(auto table,
                     text::read_text_document(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
@@ -323,7 +340,19 @@ core::Result<Bytes> Assets::read_untranslated(std::string_view path) const {
     const std::shared_lock lock(state_->mounted_lock);
     if (const auto it = state_->mounted.find(path); it != state_->mounted.end()) return it->second;
   }
-  if (state_->pack && place == Place::Inside && !is_file(state_->mods / path)) {
+  // A file of the mods folder wins; one that cannot be read leaves the game's own.
+  if (place == Place::Inside && !path.empty()) {
+    const fs::path in_mods = state_->mods / path;
+    if (is_file(in_mods)) {
+      if (auto bytes = read_players_file(in_mods)) return std::move(*bytes);
+    }
+  }
+  return read_game_file(path);
+}
+
+core::Result<Bytes> Assets::read_game_file(std::string_view path) const {
+  LUMO_TRY_ASSIGN(const Place place, check_game_path(path));
+  if (state_->pack && place == Place::Inside) {
     const auto& [map, index] = *state_->pack;
     const auto it = index.find(std::string(path));
     if (it == index.end() || !core::fits(it->second.offset, it->second.size, map.size()))
@@ -332,13 +361,13 @@ core::Result<Bytes> Assets::read_untranslated(std::string_view path) const {
         map.bytes().subspan(static_cast<std::size_t>(it->second.offset), static_cast<std::size_t>(it->second.size));
     return Bytes(blob.begin(), blob.end());
   }
-  LUMO_TRY_ASSIGN(const fs::path file, localized_path(path));
-  auto bytes = core::read_file(file);
+  LUMO_TRY_ASSIGN(const fs::path file, own_path(path));
+  auto bytes = core::read_file(file, GAME_FILE_LIMIT);
   if (!bytes) return std::unexpected(std::move(bytes).error().context(std::string(path)));
   return std::move(*bytes);
 }
 
-core::Result<fs::path> Assets::localized_path(std::string_view path) const {
+core::Result<fs::path> Assets::own_path(std::string_view path) const {
   const std::string p = replace_lg(path, language_code());
   LUMO_TRY_ASSIGN(const Place place, check_game_path(p));
   if (place == Place::Beside) {
@@ -346,9 +375,47 @@ core::Result<fs::path> Assets::localized_path(std::string_view path) const {
     if (!parent) return state_->root / p;
     return *parent / std::string_view(p).substr(kBeside.size());
   }
-  fs::path in_mods = state_->mods / p;
-  if (is_file(in_mods)) return in_mods;
   return state_->root / p;
+}
+
+core::Result<fs::path> Assets::localized_path(std::string_view path) const {
+  const std::string p = replace_lg(path, language_code());
+  LUMO_TRY_ASSIGN(const Place place, check_game_path(p));
+  if (place == Place::Inside && !p.empty()) {
+    fs::path in_mods = state_->mods / p;
+    if (is_file(in_mods)) return in_mods;
+  }
+  return own_path(p);
+}
+
+std::optional<formats::CfgBin> Assets::table(std::string_view path) const {
+  const auto bytes = read(path);
+  if (!bytes) return std::nullopt;
+  auto table = formats::CfgBin::parse(*bytes);
+  if (!table) {
+    report_damaged(path, core::Error(table.error()).to_string());
+    return std::nullopt;
+  }
+  return std::move(*table);
+}
+
+std::optional<fs::path> Assets::mod_file(std::string_view path) const {
+  const std::string p = replace_lg(path, language_code());
+  const auto place = check_game_path(p);
+  if (!place || *place == Place::Beside || p.empty()) return std::nullopt;
+  {
+    const std::shared_lock lock(state_->mounted_lock);
+    if (state_->mounted.contains(p)) return std::nullopt;
+  }
+  if (const auto mod = config::active_language_mod()) {
+    if (fs::path f = mod->dir / "files" / p; is_file(f)) return f;
+  }
+  if (fs::path f = state_->mods / p; is_file(f)) return f;
+  return std::nullopt;
+}
+
+void Assets::report_damaged(std::string_view path, std::string_view why) const {
+  if (const auto file = mod_file(path)) say_once(*file, fmt::format("mod {} : {}", file->string(), why));
 }
 
 core::Result<std::unordered_map<std::uint32_t, std::string>> Assets::texts(std::string_view path) const {
@@ -378,7 +445,7 @@ bool Assets::exists(std::string_view path) const {
     const auto file = localized_path(p);
     return file && is_file(*file);
   }
-  if (const config::LanguageMod* mod = config::active_language_mod()) {
+  if (const auto mod = config::active_language_mod()) {
     if (is_file(mod->dir / "files" / p) || is_file(mod->dir / "text" / (p + ".json"))) return true;
   }
   if (!state_->pack) {

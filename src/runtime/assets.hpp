@@ -17,6 +17,12 @@
 // or the pack; listings do not take it. "<LG>" stands for the code of the
 // current game language.
 //
+// Every file is read within a bound: a game file within GAME_FILE_LIMIT, a
+// translation document within TEXT_DOCUMENT_LIMIT. A file of the mods folder
+// or of the translation pack that cannot be read (too large, unreadable) is
+// said once on the error output and the game's own file serves instead; a
+// loader that finds a mod's file damaged says so once too (`report_damaged`).
+//
 // Copies of an Assets share everything (the mounted files, the document cache,
 // the mapping); it may be used from several threads.
 #pragma once
@@ -33,10 +39,18 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "formats/cfgbin.hpp"
 
 namespace lumo {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The largest game file: what the largest cartridge the handheld reads holds
+// (4 Gbit). Every game file is read within it, whatever gives it.
+inline constexpr std::uint64_t GAME_FILE_LIMIT = std::uint64_t{512} << 20;
+// The largest translation document: its text is a few times the table it
+// translates, and game text tables are far smaller than this.
+inline constexpr std::uint64_t TEXT_DOCUMENT_LIMIT = std::uint64_t{64} << 20;
 
 // The assets root used by the command line: build/extracted/assets under the
 // source tree's root (three levels above the program) or under the working
@@ -90,6 +104,17 @@ class Assets {
   // "<LG>" replaced; false when it is a folder, cannot be read or is no archive.
   bool mount(std::string_view path) const;
 
+  // The cfgbin table read at `path`; none when it cannot be read or parsed,
+  // which is said once when a mod gives the file (`report_damaged`).
+  std::optional<formats::CfgBin> table(std::string_view path) const;
+  // The player's file that `read` takes for `path` ("<LG>" replaced): the
+  // translation pack's copy or the mods folder's; none for the game's own.
+  std::optional<std::filesystem::path> mod_file(std::string_view path) const;
+  // Says on the error output, once per file for the whole run, that the
+  // player's file giving `path` is damaged ("mod {file} : {why}"); nothing
+  // when the game's own file gives it.
+  void report_damaged(std::string_view path, std::string_view why) const;
+
   const std::filesystem::path& root() const;
   const std::filesystem::path& mods() const;
   // Whether the store reads the packed file.
@@ -103,6 +128,9 @@ class Assets {
   explicit Assets(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
   std::optional<Bytes> translated(const std::string& path) const;
+  // The extracted game's own file: the pack's blob, or the file under the root.
+  core::Result<Bytes> read_game_file(std::string_view path) const;
+  core::Result<std::filesystem::path> own_path(std::string_view path) const;
 
   std::shared_ptr<State> state_;
 };

@@ -1,8 +1,12 @@
 #include "config/language_mod.hpp"
 
+#include <filesystem>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "config/game_folder.hpp"
+#include "config/tr.hpp"
 
 namespace lumo::config {
 namespace {
@@ -112,7 +116,7 @@ TEST(LanguageMod, AMalformedLauncherTableStillActivatesThePack) {
   EXPECT_EQ(set_language_mod("p"), std::optional<std::uint8_t>(4));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "mods/lang/p/launcher.json : EOF while parsing an object at line 1 column 12\n");
-  const LanguageMod* mod = active_language_mod_now();
+  const auto mod = active_language_mod_now();
   ASSERT_NE(mod, nullptr);
   EXPECT_EQ(mod->id, "p");
   EXPECT_TRUE(mod->launcher.empty());
@@ -157,12 +161,50 @@ TEST(LanguageMod, NoPacksFolder) {
   EXPECT_EQ(active_language_mod_now(), nullptr);
 }
 
+// Passing over packs one after another (as Left and Right do on the settings
+// page) keeps one table in memory: the pack left goes once nobody holds it,
+// and a translation it gave stays readable.
+TEST(LanguageMod, APackLeftIsReleasedAndItsTranslationsStay) {
+  GameFolder game;
+  game.pack("a", R"({"name": "Pack A", "base": "de"})", R"({"Annuler": "Abbrechen à la A"})");
+  game.pack("b", R"({"name": "Pack B", "base": "de"})", R"({"Annuler": "Abbrechen à la B"})");
+  ASSERT_EQ(apply_language(Language::pack("a")), 0);
+  const std::string_view given = tr("Annuler");
+  EXPECT_EQ(given, "Abbrechen à la A");
+  std::weak_ptr<const LanguageMod> a = active_language_mod_now();
+  ASSERT_FALSE(a.expired());
+  ASSERT_EQ(apply_language(Language::pack("b")), 0);
+  EXPECT_TRUE(a.expired()) << "pack A's table is released";
+  EXPECT_EQ(tr("Annuler"), "Abbrechen à la B");
+  EXPECT_EQ(given, "Abbrechen à la A") << "a text handed out stays";
+}
+
+// A pack's files are read within the bound of the player's files: a launcher
+// table far beyond any translation is refused at once, with its name, and the
+// pack works with the built-in texts; an oversized manifest makes no pack.
+TEST(LanguageMod, OversizedPackFilesAreRefusedBeforeTheyAreRead) {
+  GameFolder game;
+  game.pack("p", R"({"name": "P", "base": "en"})", "{}");
+  // Sparse: 52 MiB that cost no disk.
+  std::filesystem::resize_file(game.path() / "mods/lang/p/launcher.json", std::uintmax_t{52} << 20);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(set_language_mod("p"), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "mods/lang/p/launcher.json : fichier trop grand (54525952 octets, au plus 1048576)\n");
+  ASSERT_NE(active_language_mod_now(), nullptr);
+  EXPECT_TRUE(active_language_mod_now()->launcher.empty());
+
+  game.pack("q", R"({"name": "Q"})");
+  std::filesystem::resize_file(game.path() / "mods/lang/q/language.json", std::uintmax_t{2} << 20);
+  EXPECT_EQ(read_language_mod("mods/lang/q"), std::nullopt);
+}
+
 TEST(LanguageMod, EarlierRecordsStayValid) {
   GameFolder game;
   game.pack("a", R"({"name": "Pack A", "base": "de"})", R"({"Annuler": "A"})");
   game.pack("b", R"({"name": "Pack B", "base": "it"})");
   ASSERT_TRUE(set_language_mod("a"));
-  const LanguageMod* a = active_language_mod_now();
+  const auto a = active_language_mod_now();  // a reader holding the record
   ASSERT_NE(a, nullptr);
   ASSERT_TRUE(set_language_mod("b"));
   EXPECT_EQ(active_language_mod_now()->name, "Pack B");

@@ -78,7 +78,7 @@ TEST(Language, ResolutionOrder) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(current_language(), c.index);
     testing::internal::GetCapturedStderr();
-    const LanguageMod* mod = active_language_mod();
+    const auto mod = active_language_mod();
     if (c.active_pack == nullptr) {
       EXPECT_EQ(mod, nullptr);
     } else {
@@ -220,7 +220,7 @@ TEST(Language, ReadFromSeveralThreadsWhileSwitching) {
         const std::uint8_t lang = current_language();
         const std::string_view text = tr_in(DE, "Annuler");
         if (lang > IT || (text != "Weg" && text != "Abbrechen")) bad = true;
-        if (const LanguageMod* mod = active_language_mod(); mod != nullptr && mod->id != "kit") bad = true;
+        if (const auto mod = active_language_mod(); mod != nullptr && mod->id != "kit") bad = true;
       }
     });
   }

@@ -186,6 +186,13 @@ TEST(Settings, AnUnreadableFileIsKeptBesideBeforeTheFirstSave) {
   ASSERT_TRUE(s.save());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(game.read("saves/settings.json.bad"), "{\"volume\": 4,");
+  // A second damaged file is kept beside the first, which stays.
+  game.write("saves/settings.json", "[\"autre\"");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(s.save());
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("gardé sous saves/settings.json.bad.2"), std::string::npos);
+  EXPECT_EQ(game.read("saves/settings.json.bad"), "{\"volume\": 4,");
+  EXPECT_EQ(game.read("saves/settings.json.bad.2"), "[\"autre\"");
 }
 
 TEST(Settings, SaveFailureIsReturned) {

@@ -10,6 +10,7 @@
 #include "config/game_folder.hpp"
 #include "core/json.hpp"
 #include "core/utf8.hpp"
+#include "support/interface_keys.hpp"
 
 namespace lumo::config {
 namespace {
@@ -132,15 +133,14 @@ std::vector<std::string> marks_of(std::string_view text) {
   return out;
 }
 
-TEST(Tr, EveryTableTranslatesTheKeyFile) {
-  // The key file is the one list of keys: its members in written order.
-  auto root = core::json::parse(BUILTIN_KEY_FILE);
-  ASSERT_TRUE(root) << root.error().to_string();
-  std::vector<std::string_view> keys;
-  for (const core::json::Member& m : root->members) keys.push_back(m.key);
-  EXPECT_EQ(keys.size(), 457u);
-  EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "the key file keeps its keys in byte order";
-  EXPECT_EQ(builtin_keys(), keys);
+TEST(Tr, TheFourTablesTranslateTheInterfaceKeys) {
+  // Every key of the interface and every text of ours that is shown, no other.
+  std::set<std::string_view> expected;
+  expected.insert(std::begin(lumo::test::INTERFACE_KEYS), std::end(lumo::test::INTERFACE_KEYS));
+  expected.insert(std::begin(lumo::test::INN_KEYS), std::end(lumo::test::INN_KEYS));
+  EXPECT_EQ(expected.size(), 414u);
+  expected.insert(std::begin(lumo::test::IMPORT_KEYS), std::end(lumo::test::IMPORT_KEYS));
+  expected.insert(std::begin(lumo::test::OWN_KEYS), std::end(lumo::test::OWN_KEYS));
 
   // The names that a key may use between braces.
   const std::set<std::string> names = {
@@ -151,10 +151,9 @@ TEST(Tr, EveryTableTranslatesTheKeyFile) {
       "{count}",    "{might}",   "{price}",    "{reason}",  "{mending}", "{language}", "{lang}",         "{number}",
       "{defeated}", "{build}",   "{bar}",      "{max}",     "{family}",  "{id}",       "{host_version}", "{action}",
       "{done}",     "{counted}", "{command}",  "{label}",   "{day}",     "{month}",    "{year}",         "{points}",
-      "{size}",     "{spell}",   "{star}",     "{w}",       "{h}",       "{floors}",   "{key}",          "{detail}",
-      "<PAGE>"};
+      "{size}",     "{spell}",   "{star}",     "{w}",       "{h}",       "{floors}",   "{detail}",       "<PAGE>"};
   std::size_t paged = 0;
-  for (const std::string_view key : keys) {
+  for (const std::string_view key : expected) {
     const std::vector<std::string> marks = marks_of(key);
     for (const std::string& m : marks) EXPECT_TRUE(names.contains(m)) << key << ": " << m;
     if (std::find(marks.begin(), marks.end(), "<PAGE>") != marks.end()) ++paged;
@@ -166,36 +165,54 @@ TEST(Tr, EveryTableTranslatesTheKeyFile) {
     }
   }
   EXPECT_EQ(paged, 2u) << "the two lines of the mail-order shop with a page break";
-  for (const BuiltinTable& t : builtin_tables()) EXPECT_EQ(t.table.size(), keys.size()) << lang_code(t.lang);
+
+  // Each file: its keys in byte order, indented by two blanks, Windows line ends.
+  const std::array<Lang, 4> langs{Lang::De, Lang::En, Lang::Es, Lang::It};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string_view text = BUILTIN_TABLE_FILES[i];
+    auto root = core::json::parse(text);
+    ASSERT_TRUE(root) << root.error().to_string();
+    std::vector<std::string_view> keys;
+    for (const core::json::Member& m : root->members) keys.push_back(m.key);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << lang_code(langs[i]);
+    EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()), expected) << lang_code(langs[i]);
+    EXPECT_TRUE(text.starts_with("{\r\n  \"  (rien)\": ")) << lang_code(langs[i]);
+    EXPECT_TRUE(text.ends_with("\"\r\n}\r\n")) << lang_code(langs[i]);
+    std::size_t bare = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) bare += text[at] == '\n' && (at == 0 || text[at - 1] != '\r');
+    EXPECT_EQ(bare, 0u) << lang_code(langs[i]);
+    EXPECT_EQ(builtin_tables()[i].lang, langs[i]);
+    EXPECT_EQ(builtin_tables()[i].table.size(), expected.size());
+  }
+  const auto all = builtin_keys();
+  EXPECT_EQ(std::set<std::string_view>(all.begin(), all.end()), expected);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front(), "  (rien)");
 }
 
-TEST(Tr, ABrokenKeyFileNamesItsFile) {
+TEST(Tr, ABrokenTableNamesItsFile) {
   struct Case {
+    Lang lang;
     const char* json;
     const char* error;
   };
   const Case cases[] = {
-      {"{\n  \"OK\": {\"de\": \"OK\", \"en\": \"OK\", \"es\": \"Vale\"}\n}",
-       "lang/keys.json : missing field `it` at line 2 column 46"},
-      {"{\n  \"OK\": {\"de\": \"OK\", \"en\": \"OK\", \"es\": 1, \"it\": \"OK\"}\n}",
-       "lang/keys.json : invalid type: integer `1`, expected a string at line 2 column 40"},
-      {"{\n  \"OK\": {\"de\": \"OK\", \"en\": \"OK\", \"es\": \"Vale\", \"it\": \"OK\", \"fr\": \"OK\"}\n}",
-       "lang/keys.json : unknown field `fr`, expected one of `de`, `en`, `es`, `it` at line 2 column 63"},
-      {"{\n  \"OK\": {\"de\": \"a\", \"en\": \"b\", \"es\": \"c\", \"it\": \"d\"},\n"
-       "  \"OK\": {\"de\": \"a\", \"en\": \"b\", \"es\": \"c\", \"it\": \"d\"}\n}",
-       "lang/keys.json : clé en double « OK » at line 3 column 6"},
-      {"{\n  \"OK\": \"OK\"\n}",
-       "lang/keys.json : invalid type: string \"OK\", expected struct Translations at line 2 column 12"},
-      {"[]", "lang/keys.json : invalid type: sequence, expected a map at line 1 column 2"},
-      {"{\n  \"OK\": {\"de\": \"a\", \"en\": \"b\", \"es\": \"c\", \"it\": \"d\"}\n",
-       "lang/keys.json : EOF while parsing an object at line 3 column 0"},
+      {Lang::De, "{\r\n  \"OK\": 1\r\n}",
+       "lang/de.json : invalid type: integer `1`, expected a string at line 2 column 9"},
+      {Lang::Es, "{\r\n  \"OK\": \"Vale\",\r\n  \"OK\": \"Bien\"\r\n}",
+       "lang/es.json : clé en double « OK » at line 3 column 6"},
+      {Lang::It, "[]", "lang/it.json : invalid type: sequence, expected a map at line 1 column 2"},
+      {Lang::En, "{\r\n  \"OK\": \"Fine\"\r\n", "lang/en.json : EOF while parsing an object at line 3 column 0"},
   };
   for (const Case& c : cases) {
-    auto r = parse_builtin_tables(c.json);
+    auto r = parse_builtin_table(c.lang, c.json);
     ASSERT_FALSE(r) << c.json;
     EXPECT_EQ(r.error().to_string(), c.error);
   }
-  auto ok = parse_builtin_tables(R"({"OK": {"de": "Gut", "en": "Fine", "es": "Vale", "it": ""}})");
+  // The four files in their order; the first broken one stops the reading.
+  const std::array<std::string_view, 4> files{R"({"OK": "Gut"})", R"({"OK": "Fine"})", R"({"OK": "Vale"})",
+                                              R"({"OK": ""})"};
+  auto ok = parse_builtin_tables(files);
   ASSERT_TRUE(ok);
   ASSERT_EQ(ok->size(), 4u);
   const std::pair<Lang, const char*> expected[] = {
@@ -204,6 +221,10 @@ TEST(Tr, ABrokenKeyFileNamesItsFile) {
     EXPECT_EQ((*ok)[i].lang, expected[i].first);
     EXPECT_EQ((*ok)[i].table, (TextTable{{"OK", expected[i].second}}));
   }
+  const std::array<std::string_view, 4> broken{R"({"OK": "Gut"})", R"({"OK": "Fine"})", "{", "{"};
+  auto bad = parse_builtin_tables(broken);
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().to_string().starts_with("lang/es.json : ")) << bad.error().to_string();
 }
 
 TEST(Tr, FormatNamed) {

@@ -192,6 +192,11 @@ TEST(JsonRecord, EnumerationsWithData) {
   EXPECT_EQ(error_of<Roam>(R"("Walk")"),
             "unknown variant `Walk`, expected one of `Rest`, `Teleport`, `Mate` at line 1 column 6");
   EXPECT_EQ(error_of<Roam>(R"({"Teleport":{}})"), "missing field `moved` at line 1 column 14");
+  EXPECT_EQ(error_of<Roam>(R"({"Teleport":true})"),
+            "invalid type: boolean `true`, expected struct variant at line 1 column 16");
+  EXPECT_EQ(tree_error_of<Roam>(R"({"Teleport":7})"), "invalid type: integer `7`, expected struct variant");
+  EXPECT_EQ(error_of<Roam>(R"("Teleport")"),
+            "invalid type: string \"Teleport\", expected struct variant at line 1 column 10");
   EXPECT_EQ(error_of<Roam>(R"("Mate")"), "invalid type: string \"Mate\", expected Mate variant at line 1 column 6");
   EXPECT_EQ(error_of<Roam>(R"({"Rest":null})"), "ok");
 }

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/file.hpp"
 #include "extract/sha1.hpp"
@@ -343,6 +345,44 @@ TEST(Extract, AFailedExtractionLeavesNothingOfItsRun) {
   }
 }
 
+// Killed during its final swap, an extraction leaves its staging folder with
+// the previous extraction's parts it had set aside (here `code` and the
+// manifest, whose new copy had already taken its place). The next run, even
+// one whose image is refused, puts the previous extraction back whole before
+// it removes that folder, and says both.
+TEST(Extract, WhatAKilledRunSetAsideOfThePreviousExtractionIsPutBack) {
+  test::TempDir dir;
+  const fs::path out = dir / "out";
+  RecordingReporter first;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), out, {.unpack = true, .pack = true, .raw_fs = false}, first));
+  const auto earlier = tree(out);
+  const auto earlier_manifest = text_of(out / "manifest.json");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const fs::path staging = out / fmt::format(".lumo-extract.{}.0.tmp", child);
+  fs::create_directories(staging / ".earlier");
+  fs::rename(out / "code", staging / ".earlier/code");
+  fs::rename(out / "manifest.json", staging / ".earlier/manifest.json");
+  ASSERT_TRUE(core::write_file(out / "manifest.json", std::string_view("{\"du\": \"run tué\"}")));
+  ASSERT_TRUE(core::write_file(staging / "assets.json", std::string_view("[]")));
+
+  RecordingReporter reporter;
+  EXPECT_FALSE(extract_rom(ByteVec(100, 0), out, {.unpack = true, .pack = true, .raw_fs = false}, reporter));
+  EXPECT_EQ(tree(out), earlier);
+  EXPECT_EQ(text_of(out / "manifest.json"), earlier_manifest);
+  EXPECT_FALSE(fs::exists(staging));
+  ASSERT_EQ(reporter.lines.size(), 2u);
+  EXPECT_EQ(reporter.lines[0],
+            fmt::format("[INFO] extraction interrompue : code, manifest.json de l'extraction précédente remis en "
+                        "place dans {}",
+                        out.string()));
+  EXPECT_EQ(reporter.lines[1],
+            fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} (0.0 Mio)", staging.string()));
+}
+
 TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
   const auto image = test::sample_rom();
   test::TempDir dir;
@@ -429,17 +469,19 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
       {"sample", folder, "32d1c0bfb44887d12bd73972c3ae4d2ad1484d23"},
       {"sample", raw, "c554c3c983586fb23d2387417ba4fcee539816d4"},
       {"sample", pack, "b0ebaa1761225c94fdfac016fdf84497113c0c8a"},
-      {"tables", folder, "f726d104cf4a6fd6a5904cf4a6139277ba24f5d0"},
-      {"tables", pack, "83a6274bf724774b8f1c6d09a140d1866d39fb3c"},
-      {"mixed", full, "b54d9658e6fa32956705fad2aa06bec01acf530b"},
-      {"mixed", folder, "45e1f0aac131069f41df8231777e52fc81db9deb"},
-      {"mixed", raw, "defdc75cdb4bfb54dbbe1eec0d1052167ee10f6e"},
-      {"mixed", pack, "e1c2f3cb58a78cba54ac84655794bd527632b112"},
+      {"tables", folder, "f1ea6f5f0a0efbee5121f02c5e70e94e14e205bd"},
+      {"tables", pack, "b5e18ee753920cffda507c8795e4d4bf417d96e0"},
+      {"mixed", full, "cab1869b15d7b6d9e48e23fba4a377e80e3b7ff5"},
+      {"mixed", folder, "e655fb8329d7e679685a56168485b68768509244"},
+      {"mixed", raw, "782931f18d97dc763d03ee66e293ab30bcd44d43"},
+      {"mixed", pack, "b01d3d4c3e7f829444c4ab179b64fa5fc5ca2cb9"},
   };
   // The cartridge with every table is taken in the modes without the raw
   // files; its digests are taken again whenever the sample's data grows
   // (the extraction's code unchanged). The mixed image is the
-  // benchmark's with twenty times fewer files: the same kinds and contents.
+  // benchmark's with twenty times fewer files and less code: the same kinds
+  // and contents. An image identified first is extracted from what the
+  // identification read: the same bytes.
   const std::map<std::string_view, ByteVec> images{
       {"sample", test::sample_rom()}, {"tables", test::sample_rom_with_tables()}, {"mixed", test::mixed_rom(20)}};
   for (const auto& c : cases) {
@@ -450,6 +492,11 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
     ASSERT_TRUE(done) << done.error().to_string();
     EXPECT_EQ(tree_digest(dir / "out"), c.digest)
         << c.image << " unpack " << c.options.unpack << " pack " << c.options.pack << " raw " << c.options.raw_fs;
+    const auto identified = identify(image, reporter);
+    ASSERT_TRUE(identified) << identified.error().to_string();
+    const auto again = extract_rom(*identified, dir / "identified", c.options, reporter);
+    ASSERT_TRUE(again) << again.error().to_string();
+    EXPECT_EQ(tree_digest(dir / "identified"), c.digest) << c.image << " identified first";
   }
 }
 

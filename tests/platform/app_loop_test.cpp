@@ -15,6 +15,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "config/language.hpp"
+#include "config/language_mod.hpp"
 #include "config/settings.hpp"
 #include "core/file.hpp"
 #include "extract/extract.hpp"
@@ -100,6 +102,31 @@ class AppLoop : public ::testing::Test {
   test::TempDir dir_;
   fs::path before_;
 };
+
+// The font the launcher screen and the game draw with is the one the active
+// translation pack names, read and parsed as a TrueType font, in place of
+// the game's bitmap font which lacks the pack's letters.
+TEST_F(AppLoop, ATranslationPacksFontIsTheOneTheGameDraws) {
+  const fs::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!fs::exists(dejavu)) GTEST_SKIP() << "no DejaVu font";
+  fs::create_directories("mods/lang/pt");
+  fs::copy_file(dejavu, "mods/lang/pt/DejaVuSans.ttf");
+  ASSERT_TRUE(core::write_file("mods/lang/pt/language.json",
+                               std::string_view(R"({"name": "Português", "base": "en", "font": "DejaVuSans.ttf"})")));
+  const auto assets = Assets::create("build/extracted/assets");
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  const auto load = game_services().session_services().load_font;
+  config::current_language();
+  auto font = load(*assets, config::FontChoice::Game);
+  ASSERT_TRUE(font) << font.error().to_string();
+  EXPECT_TRUE((*font)->is_bitmap()) << "the sample's own font without the pack";
+  config::apply_language(config::Language::pack("pt"));
+  font = load(*assets, config::FontChoice::Game);
+  ASSERT_TRUE(font) << font.error().to_string();
+  EXPECT_FALSE((*font)->is_bitmap()) << "the pack's TrueType font";
+  EXPECT_GT((*font)->width("ç", 16.0f), 0.0f);
+  config::apply_language(std::nullopt);
+}
 
 TEST_F(AppLoop, CodeEightReopensTheImportPageAndNineEndsTheProgram) {
   Script script;

@@ -26,7 +26,7 @@ TEST(LauncherArchive, InstallsAZipAndATarGz) {
                                : open_package(file, file.filename().string());
     ASSERT_TRUE(package) << package.error().to_string();
     fs::create_directories(dir / "jeu");
-    ASSERT_EQ(launcher::install_package(**package, dir / "jeu").value(), std::size_t{2});
+    ASSERT_EQ(launcher::install_package(**package, dir / "jeu").value().count(), std::size_t{2});
     auto bytes = core::read_file(dir / "jeu/lumo-runtime");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "programme");

@@ -160,14 +160,20 @@ TEST_F(HeadlessGui, TheTranslationPacksFontIsMergedOnlyWhenFreeTypeReadsIt) {
   std::filesystem::create_directories(pack);
   ASSERT_TRUE(core::write_file(pack / "language.json",
                                std::string_view(R"({"name": "Cyrillique", "base": "fr", "font": "font.ttf"})")));
-  const auto body_has = [&](ImWchar c) {
+  // Whether the body font has the letter; with `every_size`, every
+  // proportional size too (the tabs, buttons and headings are not body text).
+  const auto body_has = [&](ImWchar c, bool every_size = false) {
     ImGui::DestroyContext();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     fonts = add_launcher_fonts(io);
     EXPECT_TRUE(io.Fonts->Build());
-    return fonts.body->FindGlyphNoFallback(c) != nullptr;
+    if (!every_size) return fonts.body->FindGlyphNoFallback(c) != nullptr;
+    for (ImFont* f :
+         {fonts.body, fonts.small, fonts.label, fonts.button, fonts.heading, fonts.lead, fonts.title, fonts.huge})
+      if (f == nullptr || f->FindGlyphNoFallback(c) == nullptr) return false;
+    return true;
   };
   constexpr ImWchar ZHE = 0x0416;  // in DejaVu, outside the window's own ranges
   EXPECT_FALSE(body_has(ZHE));
@@ -177,6 +183,7 @@ TEST_F(HeadlessGui, TheTranslationPacksFontIsMergedOnlyWhenFreeTypeReadsIt) {
   EXPECT_FALSE(body_has(ZHE));
   std::filesystem::copy_file(dejavu, pack / "font.ttf", std::filesystem::copy_options::overwrite_existing);
   EXPECT_TRUE(body_has(ZHE));
+  EXPECT_TRUE(body_has(ZHE, true)) << "every size of the window's text takes the pack's letters";
   EXPECT_NE(fonts.body->FindGlyphNoFallback(0x00E9), nullptr);  // é, from the window's own font
   config::set_language_mod(std::nullopt);
 }
@@ -218,6 +225,33 @@ TEST_F(HeadlessGui, WithoutAFileDialogTheTypedPathImportsTheSampleImage) {
   }
   EXPECT_EQ(result, launcher::LauncherResult::Imported);
   EXPECT_TRUE(config::has_extracted_data("build/extracted/assets"));
+}
+
+TEST_F(HeadlessGui, ARoadmapSectionStaysOpenAcrossALanguageChange) {
+  // The first domain's section opened, as a click leaves it; then the
+  // interface speaks English, its header reads otherwise, and it stays open.
+  const InFolder here(dir.path());
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  launcher::Launcher model(launcher::LauncherContext{platform, "build/extracted/assets", {}, {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  const auto roadmap = launcher::parse_progress(launcher::builtin_progress()).value();
+  model.set_roadmap(roadmap);
+  model.select_tab(launcher::Tab::Roadmap);
+  frame(model);
+  ImGuiWindow* list = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+    if (std::string_view(w->Name).find("/domaines_") != std::string_view::npos) list = w;
+  ASSERT_NE(list, nullptr);
+  const std::string& domain = roadmap.domains.front().name;
+  const ImGuiID id = ImHashStr(ROADMAP_SECTION_ID, 0, ImHashStr(domain.c_str(), 0, list->ID));
+  list->StateStorage.SetInt(id, 1);
+  const std::string first_item = roadmap.domains.front().items.front().name;
+  EXPECT_NE(texts_of_frame(model).find(first_item), std::string::npos) << "open in French";
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  const std::string english(launcher::roadmap_label(first_item));
+  ASSERT_NE(english, first_item);
+  EXPECT_NE(texts_of_frame(model).find(english), std::string::npos) << "still open in English";
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
 TEST_F(HeadlessGui, TheSettingsTabNamesTheGameFolder) {

@@ -46,9 +46,34 @@ TEST(LauncherWindow, WithNoDataTheImportPageIsDrawn) {
       launcher::LauncherContext{std::make_shared<test::FakePlatform>(), dir / "build/extracted/assets", {}, {}, {}},
       config::Settings{}, config::Controls::default_controls());
   EXPECT_FALSE(model.extracted());
-  for (int frame = 0; frame < 3; ++frame) {
+  const auto lit_fill = [&] {
+    for (int y = 300; y < H; y += 2)
+      for (int x = 0; x < W; x += 4)
+        if (pixel(x, y, H) == std::array<int, 3>{30, 40, 68}) return true;
+    return false;
+  };
+  // LUMO_LAUNCHER_SHOT=file.png keeps the frame, to look at.
+  const auto keep = [&](const char* variable) {
+    const char* shot = std::getenv(variable);
+    if (shot == nullptr) return;
+    std::vector<std::uint8_t> rgba(std::size_t{W} * H * 4);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::vector<std::uint8_t> flipped(rgba.size());
+    for (int y = 0; y < H; ++y) {
+      std::copy_n(rgba.begin() + std::ptrdiff_t{y} * W * 4, W * 4, flipped.begin() + std::ptrdiff_t{H - 1 - y} * W * 4);
+    }
+    EXPECT_TRUE(core::write_png(shot, W, H, flipped));
+  };
+  for (int frame = 0; frame < 6; ++frame) {
     launcher::LauncherInput input;
     input.window_height = static_cast<float>(H);
+    // The last three frames with files dragged over the window.
+    input.hovering = frame >= 3;
+    if (frame == 3) {
+      glFinish();
+      keep("LUMO_LAUNCHER_SHOT");
+      EXPECT_FALSE(lit_fill()) << "the drop zone unlit while nothing is dragged";
+    }
     model.update(input);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -63,22 +88,14 @@ TEST(LauncherWindow, WithNoDataTheImportPageIsDrawn) {
     EXPECT_EQ(model.take_result(), launcher::LauncherResult::Stay);
   }
   glFinish();
-  // LUMO_LAUNCHER_SHOT=file.png keeps the frame, to look at.
-  if (const char* shot = std::getenv("LUMO_LAUNCHER_SHOT"); shot != nullptr) {
-    std::vector<std::uint8_t> rgba(std::size_t{W} * H * 4);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    std::vector<std::uint8_t> flipped(rgba.size());
-    for (int y = 0; y < H; ++y) {
-      std::copy_n(rgba.begin() + std::ptrdiff_t{y} * W * 4, W * 4, flipped.begin() + std::ptrdiff_t{H - 1 - y} * W * 4);
-    }
-    EXPECT_TRUE(core::write_png(shot, W, H, flipped));
-  }
+  keep("LUMO_LAUNCHER_HOVER_SHOT");
+  EXPECT_TRUE(lit_fill()) << "the drop zone lit while files are dragged over";
   EXPECT_EQ(pixel(W / 2, 12, H), (std::array<int, 3>{20, 28, 50}));  // the header
   EXPECT_EQ(pixel(4, H / 2, H), (std::array<int, 3>{12, 17, 32}));   // the page
   // The "ROM" entry of the step bar: the accent, as no image was chosen yet.
   bool accent = false;
   for (int y = 90; y < 200 && !accent; ++y) {
-    for (int x = 0; x < W / 5 && !accent; ++x) accent = pixel(x, y, H) == std::array<int, 3>{240, 180, 70};
+    for (int x = 0; x < W / 5 && !accent; ++x) accent = pixel(x, y, H) == std::array<int, 3>{232, 182, 76};
   }
   EXPECT_TRUE(accent);
 

@@ -27,6 +27,7 @@
 #include "support/pixels.hpp"
 #include "support/program_run.hpp"
 #include "support/sample_bone_scene.hpp"
+#include "support/sample_rom.hpp"
 #include "support/sample_tale_scene.hpp"
 #include "support/temp_dir.hpp"
 
@@ -157,7 +158,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {
-      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {156, 156, 156}}};
+      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -169,9 +170,9 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   EXPECT_FALSE(near(rgb_at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
-// The sample's models on its map: the hero (magenta, his hair violet) at the
-// spawn in the middle of the floor, between the two characters (cyan) at
-// (±1, 0, 1), on the floor's grey stones.
+// The sample's models on its map: the hero (magenta, his hair violet) just
+// ahead of the spawn in the middle of the floor, clear of the two characters
+// (cyan) at (±1, 0, 1) beside it, on the floor's grey stones.
 TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
   const Image field = shot({"--scene", "field"}, "field_models.png", 30);
   ASSERT_EQ(field.width, 640u);
@@ -179,7 +180,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {{320, 230, {152, 126, 191}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
-                {401, 250, {0, 255, 255}},   {280, 250, {198, 198, 198}}, {360, 250, {156, 156, 156}}};
+                {401, 250, {0, 255, 255}},   {280, 250, {156, 156, 156}}, {360, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -319,7 +320,7 @@ TEST_F(LumoRuntimeWindow, TheStorytellersTaleShowsItsPictureAndHidesHim) {
 // The launcher window's colours: its header card, its page, the accent.
 constexpr Rgb HEADER{20, 28, 50};
 constexpr Rgb PAGE{12, 17, 32};
-constexpr Rgb ACCENT{240, 180, 70};
+constexpr Rgb ACCENT{232, 182, 76};
 
 bool holds(const Image& image, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1, std::uint32_t y1, Rgb rgb) {
   for (std::uint32_t y = y0; y < std::min(y1, image.height); ++y) {
@@ -345,6 +346,27 @@ TEST_F(LumoRuntimeWindow, WithNoGameFilesTheLauncherOpensOnTheImportPage) {
   EXPECT_TRUE(holds(page, 200, 20, 640, 60, ACCENT));  // "Installation"
   EXPECT_TRUE(holds(page, 0, 220, 320, 280, ACCENT));  // "Choisir la ROM…"
   EXPECT_FALSE(fs::exists(dir() / "nothing/assets.pak"));
+}
+
+// A player with a keyboard alone, no game imported: typing goes into the
+// path field at once and Enter imports; the arrows walk to the tabs and
+// Space opens one.
+TEST_F(LumoRuntimeWindow, TheImportPageWorksFromTheKeyboardAlone) {
+  const fs::path rom = dir() / "keys/cartridge.nds";
+  fs::create_directories(rom.parent_path());
+  ASSERT_TRUE(lumo::core::write_file(rom, lumo::test::sample_rom_with_tables()));
+  const auto typed = run({"--launcher", "--assets", (dir() / "keys/typed/assets").string(), "--keys",
+                          fmt::format("10:text:{},30:key:Enter", rom.string()), "--size", "640x480", "--screenshot",
+                          "typed.png", "--frames", "60"});
+  EXPECT_EQ(typed.status, 0) << typed.err;
+  EXPECT_TRUE(fs::exists(dir() / "keys/typed/assets.pak")) << "the typed path imported by Enter";
+
+  const Image tab = shot({"--launcher", "--assets", (dir() / "keys/tab/assets").string(), "--keys",
+                          "10:key:ArrowUp,15:key:ArrowUp,20:key:ArrowUp,25:key:ArrowRight,30:key:Space"},
+                         "tab.png", 45);
+  ASSERT_EQ(tab.width, 640u);
+  EXPECT_FALSE(holds(tab, 40, 118, 100, 146, ACCENT)) << "the key page, which has no step bar";
+  EXPECT_FALSE(fs::exists(dir() / "keys/tab/assets.pak"));
 }
 
 // The launcher screen as the CPU compositor draws it in this process, on the
@@ -424,7 +446,7 @@ TEST_F(LumoRuntimeWindow, ContinueOnADamagedJournalSaysWhyInTheTitleMenuAndStart
   const Image menu = shot({"--scene", "menu"}, "menu.png", 30);
   const auto r = run({"--scene", "continue", "--size", "640x480", "--screenshot", "continue.png", "--frames", "30"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("journal : saves/journal1.json : "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("journal : key must be a string at line 1 column 3"), std::string::npos) << r.err;
   const auto shown = lumo::gfx::read_png(dir() / "continue.png");
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->rgba.size(), menu.rgba.size());

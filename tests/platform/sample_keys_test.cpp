@@ -116,9 +116,11 @@ void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX") {
 }
 
 // The villager west of the start: his greeting, then his question, whose
-// Yes/No shows once it is written out; Down puts the cursor on No.
+// Yes/No shows once it is written out; Down puts the cursor on No. The hero
+// stands just south of him and the banker (the map's start, where they
+// would touch him, is between them), so Left only turns him.
 void ask_the_villager(KeyScript& k) {
-  k.hold({"ArrowLeft", "ArrowDown"}, 4);  // turned to him
+  k.hold({"ArrowLeft"}, 4);  // turned to him
   k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
 }
 
@@ -143,16 +145,16 @@ KeyScript village() {
   KeyScript k = continued();
   ask_the_villager(k);
   k.enter(1, 25).enter(1, 20);  // "No": his answer, closed
-  k.hold({"ArrowDown"}, 24).hold({"ArrowLeft"}, 27);
+  k.hold({"ArrowDown"}, 26).hold({"ArrowLeft"}, 27);
   k.enter(1, 25).enter(1, 25).enter(1, 20);  // the chest: opened, its gold, closed
   // The merchant, from the east, facing west.
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
-  k.enter(1, 30);                                                       // his greeting
-  k.enter(1, 25).enter(1, 25).enter(1, 25);                             // the menu; Buy: what would you like?; the list
-  k.enter(1, 30).enter(1, 30).enter(1, 25);                             // the herb: its price; Yes: thanks; the list
-  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);            // the menu; Sell: what?
-  k.enter(1, 25).enter(1, 30).enter(1, 30);                             // the list; the herb: its price; Yes: a deal
-  k.enter(1, 25).press("Escape", 20).press("Escape", 25).enter(1, 25);  // the menu; goodbye; closed
+  k.enter(1, 30);                                             // his greeting
+  k.enter(1, 25).enter(1, 25).enter(1, 25);                   // the menu; Buy: what would you like?; the list
+  k.enter(1, 30).enter(1, 30).enter(1, 25);                   // the herb: its price; Yes: thanks; the list
+  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);  // the menu; Sell: what?
+  k.enter(1, 25).enter(1, 30).enter(1, 30);                   // the list; the herb: its price; Yes: a deal
+  k.enter(1, 25).press("Escape", 25).enter(1, 25);            // the bag empty: the menu; goodbye; closed
   save_from_the_menu(k);
   k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
   return k;

@@ -475,7 +475,60 @@ TEST(Assets, AnUnreadableReplacementFileGivesTheUntranslatedOne) {
   const bool unreadable = !core::read_file(game.folder.path() / "mods/lang/p/files/data/t.bin");
   testing::internal::CaptureStderr();
   EXPECT_EQ(text_of(assets.read("data/t.bin")), unreadable ? "untranslated" : "replaced");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::string said = testing::internal::GetCapturedStderr();
+  if (unreadable) {
+    EXPECT_TRUE(said.starts_with("mod mods/lang/p/files/data/t.bin : ")) << said;
+  } else {
+    EXPECT_EQ(said, "");
+  }
+}
+
+// A file of the mods folder or of the translation pack larger than any game
+// file is refused before it is read, once with a line naming it; the game's
+// own file serves in its place.
+TEST(Assets, AModLargerThanAnyGameFileIsRefusedOnceAndTheGamesOwnServes) {
+  for (const AssetMode mode : kModes) {
+    SCOPED_TRACE(mode_name(mode));
+    Game game;
+    game.language_pack();
+    // Each mode its own names: a file is said once for the whole run.
+    const std::string mod = fmt::format("data/m_{}.bin", mode_name(mode));
+    const std::string replaced = fmt::format("data/p_{}.bin", mode_name(mode));
+    const Assets assets = game.open(mode, {{mod, bytes_of("du jeu")}, {replaced, bytes_of("du jeu")}});
+    game.mod(mod, "");
+    game.pack_file(replaced, "");
+    // Sparse: they cost no disk.
+    fs::resize_file(game.mods / mod, GAME_FILE_LIMIT + 1);
+    fs::resize_file(game.mods / "lang/p/files" / replaced, GAME_FILE_LIMIT + 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(text_of(assets.read(mod)), "du jeu");
+      EXPECT_EQ(text_of(assets.read(replaced)), "du jeu");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    const auto line = [&](const fs::path& file) {
+      return fmt::format("mod {} : fichier trop grand ({} octets, au plus {}) ; le fichier du jeu sert à sa place\n",
+                         file.string(), GAME_FILE_LIMIT + 1, GAME_FILE_LIMIT);
+    };
+    EXPECT_EQ(said, line(game.mods / mod) + line(fs::path("mods/lang/p/files") / replaced));
+  }
+}
+
+// A loader that finds the table a mod gives damaged says it once; the game's
+// own damaged table is no mod's and says nothing here.
+TEST(Assets, ADamagedModTableIsSaidOnce) {
+  Game game;
+  const Assets assets = game.open(AssetMode::Folder, {{"data/own.bin", bytes_of("pas une table")}});
+  game.mod("data/npc.bin", "pas une table non plus");
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(assets.table("data/npc.bin"));
+  EXPECT_FALSE(assets.table("data/npc.bin"));
+  EXPECT_FALSE(assets.table("data/own.bin"));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(said.starts_with(fmt::format("mod {} : cfgbin", (game.mods / "data/npc.bin").string()))) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(assets.mod_file("data/npc.bin"), game.mods / "data/npc.bin");
+  EXPECT_EQ(assets.mod_file("data/own.bin"), std::nullopt);
 }
 
 TEST(Assets, DefaultRootAndModsFolder) {

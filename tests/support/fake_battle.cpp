@@ -119,8 +119,7 @@ void FakeBattle::turn(const std::vector<battle::Order>& orders, std::int32_t ext
   ++resolves;
   ++core.turn;
   for (const battle::Order& o : orders) {
-    const auto target = o.index() == battle::order::ATTACK ? std::get<battle::order::ATTACK>(o) : battle::Target{};
-    const std::uint64_t i = target.index() == battle::target::FOE ? std::get<battle::target::FOE>(target) : 0;
+    const std::uint64_t i = o.index() == battle::order::ATTACK ? std::get<battle::order::ATTACK>(o) : 0;
     const auto damage = static_cast<std::int32_t>(draw() % 7) + 1 + extra;
     events.push_back({battle::TurnEvent::Kind::Message, "Le héros attaque !", {}, 0});
     if (i < core.foes.size()) {

@@ -33,6 +33,7 @@ class FakePackage final : public launcher::PackageReader {
     return members[current_].entry;
   }
   core::Result<std::size_t> read(std::span<std::uint8_t> out) override {
+    ++reads;
     const auto& data = members[current_].data;
     const std::size_t n = std::min(out.size(), data.size() - offset_);
     std::memcpy(out.data(), data.data() + offset_, n);
@@ -40,7 +41,15 @@ class FakePackage final : public launcher::PackageReader {
     return n;
   }
 
+  core::Result<void> rewind() override {
+    ++rewinds;
+    next_ = 0;
+    return {};
+  }
+
   std::vector<Member> members;
+  int rewinds = 0;
+  int reads = 0;                                       // of member data
   std::size_t fail_at = static_cast<std::size_t>(-1);  // `next` fails when reaching this member
 
  private:

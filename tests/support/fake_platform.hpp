@@ -33,11 +33,21 @@ class FakePlatform final : public app::PlatformServices {
   }
   std::string package_name() const override { return "lumoport-linux-x64.zip"; }
   std::shared_ptr<app::SharedUpdateStatus> start_install(std::string) override {
-    return std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::failed("pas de mise à jour ici"));
+    ++installs;
+    return install;
   }
-  void restart() override {}
+  core::Error restart() override {
+    ++restarts;
+    return core::Error(restart_error);
+  }
 
   bool desktop = true;
+  int restarts = 0;
+  std::string restart_error = "redémarrage impossible";
+  // What `start_install` gives; the test may set it later.
+  std::shared_ptr<app::SharedUpdateStatus> install =
+      std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::failed("pas de mise à jour ici"));
+  int installs = 0;
   int checks = 0;
   std::shared_ptr<app::SharedUpdateStatus> last_check;  // the test ends the check by setting it
   std::vector<app::PickKind> picks;

@@ -403,11 +403,13 @@ Canvas title_bottom(int hour) {
 }
 
 // The picture of the sample's one dig spot ("ab"), shown on the top screen
-// while its map is followed: the village drawn from above on parchment, 10
-// pixels a unit around its centre, its fence, its three gates, and a red
-// cross on the spot (-1, 0, -1.5).
+// while its map is followed: the village drawn from above on parchment, its
+// fence, its three gates, and a red cross on the spot (-1, 0, -1.5); 12
+// pixels a unit around its centre, as M01's own minimap fitted to the
+// 256 × 192 screen, so that the hero's dot, placed as on that minimap,
+// stands where he is on it.
 Canvas treasure_map_picture() {
-  constexpr int kScale = 10;
+  constexpr int kScale = 12;
   const auto px = [](float x) { return 128 + static_cast<int>(x * kScale); };
   const auto py = [](float z) { return 96 + static_cast<int>(z * kScale); };
   Canvas c(256, 192);

@@ -55,10 +55,11 @@ constexpr std::size_t kParams = 0x100;  // module parameters inside the ARM9's p
 
 ByteVec text(std::string_view s) { return {s.begin(), s.end()}; }
 
-// The ARM9 executable as stored: BLZ over all but its first KiB, with the
-// compressed end of the module parameters pointing at the end of the block.
-ByteVec arm9_stored() {
-  ByteVec code = sample_binary(0x2000, 9);
+// The ARM9 executable of `size` bytes as stored: BLZ over all but its first
+// KiB, with the compressed end of the module parameters pointing at the end
+// of the block.
+ByteVec arm9_stored(std::size_t size = 0x2000, std::uint32_t seed = 9) {
+  ByteVec code = sample_binary(size, seed);
   formats::store_u32(code, kParams + 0x00, kArm9Ram + 0x1800);  // autoload list start
   formats::store_u32(code, kParams + 0x04, kArm9Ram + 0x1810);  // autoload list end
   formats::store_u32(code, kParams + 0x08, kArm9Ram + 0x1900);  // autoload start
@@ -260,13 +261,15 @@ void add_battle_tables(RomWriter& rom) {
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
                       {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}},
                       {103, sample_shop_row()}}));
-  // The map list: map 1 "m01" for the battle texts, then the sample map M01 and its neighbour M02.
-  // The field F02 (map 20102) south of M01 plays M01's music.
-  // M01 plays music 12 (its slot 6).
-  // The zoom may leave M01 (slot 17 = 2); in the dungeon D01 (map 4) it bumps its ceiling (1).
-  // The grotto floors of look 1 (maps 5 and 6) play music 20, and its boss floor 21.
-  formats::CfgBin list = formats::CfgBin::parse(maplist({{"m01", {1, 0}},
-                                                         {"M01", {1, 2}},
+  // The map list, each code with its folder: the sample map M01 (map 2) and
+  // its neighbour M02 (map 3), the dungeon D01 (map 4), the grotto floors of
+  // look 1 (maps 5 and 6), the sky S01 (map 10100) and the fields F01 (map
+  // 20101) and F02 (map 20102). The list has no map 1: a journal or a
+  // handheld save on a map the cartridge lacks is refused, not played.
+  // M01 plays music 12 (its slot 6), and so does F02, south of it.
+  // The zoom may leave M01 (slot 17 = 2); in D01 it bumps its ceiling (1).
+  // The grotto floors play music 20, and the boss floor 21.
+  formats::CfgBin list = formats::CfgBin::parse(maplist({{"M01", {1, 2}},
                                                          {"M02", {1, 0}},
                                                          {"D01", {1, 1}},
                                                          {"Z01M01", {1, 0}},
@@ -275,14 +278,12 @@ void add_battle_tables(RomWriter& rom) {
                                                          {"F01", {1, 0}},
                                                          {"F02", {1, 0}}}))
                              .value();
-  list.entries[1].values[6] = formats::cfgbin::Int{12};
-  list.entries[4].values[6] = formats::cfgbin::Int{20};
-  list.entries[5].values[6] = formats::cfgbin::Int{21};
-  // The sky S01 (map 10100) and the field F01 (map 20101) the express lands on.
-  list.entries[6].values[0] = formats::cfgbin::Int{10100};
-  list.entries[7].values[0] = formats::cfgbin::Int{20101};
-  list.entries[8].values[0] = formats::cfgbin::Int{SAMPLE_FIELD_MAP};
-  list.entries[8].values[6] = formats::cfgbin::Int{12};
+  const std::uint32_t numbers[] = {SAMPLE_VILLAGE_MAP, SAMPLE_HOUSE_MAP, 4, 5, 6, 10100, 20101, SAMPLE_FIELD_MAP};
+  for (std::size_t k = 0; k < list.entries.size(); ++k) list.entries[k].values[0] = formats::cfgbin::Int{numbers[k]};
+  list.entries[0].values[6] = formats::cfgbin::Int{12};
+  list.entries[3].values[6] = formats::cfgbin::Int{20};
+  list.entries[4].values[6] = formats::cfgbin::Int{21};
+  list.entries[7].values[6] = formats::cfgbin::Int{12};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }
@@ -877,6 +878,20 @@ std::vector<std::uint8_t> mixed_rom(std::size_t divisor) {
     rom.file(fmt::format("data/lz11/{:02}/{:03}.bin", i / 100, i), lz11[i % 4]);
   for (std::size_t i = 0; i < 300 / divisor; ++i)
     rom.file(fmt::format("data/narc/{:02}/{:03}.narc", i / 100, i), narcs[i % 4]);
+  // The code of a cartridge of this size: an ARM9 of 2 MiB, BLZ-compressed
+  // with its module parameters, and 120 BLZ-compressed overlays of 64 KiB,
+  // every one of which the check decompresses; and a banner.
+  rom.title("LUMORA MIXED").maker_code("01").arm9(arm9_stored(2 * 1024 * 1024 / divisor, 19), kParams);
+  rom.arm7(sample_binary(128 * 1024 / divisor, 17));
+  for (std::uint32_t id = 0; id < 120 / divisor; ++id) {
+    const ByteVec code = sample_binary(64 * 1024, 500 + id % 8);
+    const ByteVec packed = encode_blz(code, 0x20).value();
+    rom.overlay9({id, 0x02100000, static_cast<std::uint32_t>(code.size()), 0x40, 0, 0,
+                  0x01000000u | static_cast<std::uint32_t>(packed.size())},
+                 packed);
+  }
+  rom.banner({"ルモラ", "Lumora mixed", "Lumora mixte", "Lumora gemischt", "Lumora misto", "Lumora mixto"}, {},
+             banner_bitmap());
   return rom.build();
 }
 

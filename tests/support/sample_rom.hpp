@@ -23,8 +23,10 @@ std::vector<std::uint8_t> sample_rom(std::size_t filler_bytes);
 // An image of about 230 MiB and 7,700 files of every kind, for measuring the
 // extraction: 5,000 plain files, 2,000 LZ10, 400 LZ11 and 300 NARCs of 8 LZ10
 // members each (a few distinct contents of each kind, shared by many files),
-// under data/plain, data/lz10, data/lz11 and data/narc. With a `divisor`,
-// the same image with that many times fewer files of each kind.
+// under data/plain, data/lz10, data/lz11 and data/narc; a BLZ-compressed
+// ARM9 of 2 MiB, 120 BLZ-compressed overlays of 64 KiB and a banner. With a
+// `divisor`, the same image with that many times fewer files of each kind
+// and that much less code.
 std::vector<std::uint8_t> mixed_rom(std::size_t divisor = 1);
 
 // The sample with the game texts of the five languages LL (de, en, es, fr, it):
@@ -39,7 +41,7 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // items 1 (a herb) and 17000 (a sword) with their names, articles, look and
 // resistances, item 5 (a seed, its icon sheet data/ani/d_b001.spr), the
 // healing action 12 with its damage entry, monster 1, the levels and spells
-// of vocation 1, scripted battle 1, shop 1, map 1 ("m01"),
+// of vocation 1, scripted battle 1, shop 1, the map list,
 // result text 1, realm text 5 and data/bin/strstd.gp2/strstd_LL.nat; the
 // game's bitmap font of support/sample_font.hpp;
 // the map M01 (map 2, music 12): a floor, a door, a wall, exits to M02

@@ -1,5 +1,5 @@
 // The window's frame loop: from the program's start to its first drawn
-// launcher frame (window, GL context, renderer, the launcher window with its
+// launcher frame, and to the game's first title frame, (window, GL context, renderer, the launcher window with its
 // GUI and fonts; its CPU time is the whole process's, the software
 // renderer's threads among it, with the machine's load beside it), and the
 // CPU cost of
@@ -81,6 +81,47 @@ void BM_StartupToFirstLauncherFrame(benchmark::State& state) {
   if (getloadavg(load.data(), 1) == 1) state.counters["load"] = load[0];
 }
 BENCHMARK(BM_StartupToFirstLauncherFrame)
+    ->UseManualTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The game started straight on its title (no launcher) over the sample
+// cartridge's pack, until its first frame is drawn and captured: window, GL
+// context, renderer, the asset store, the session (font, pictures, sound
+// archives) and that frame, the picture read back and written among it.
+void BM_StartupToFirstTitleFrame(benchmark::State& state) {
+  use_offscreen_without_display();
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  test::TempDir dir;
+  test::RecordingReporter report;
+  if (auto r = extract::extract_rom(test::sample_rom(), dir / "extracted",
+                                    {.unpack = true, .pack = true, .raw_fs = false}, report);
+      !r) {
+    state.SkipWithError(r.error().to_string().c_str());
+    return;
+  }
+  const platform::LoopServices services = platform::game_services();
+  for (auto _ : state) {
+    app::RunOptions o;
+    o.assets = dir / "extracted/assets";
+    o.width = 1280;
+    o.height = 960;
+    o.launcher = false;
+    o.scene = 1;
+    o.screenshot = dir / "first.png";
+    o.frames = 1;
+    const auto start = Clock::now();
+    if (auto r = platform::run(o, std::make_shared<app::Desktop>(), services); !r) {
+      state.SkipWithError(r.error().to_string().c_str());
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::array<double, 1> load{};
+  if (getloadavg(load.data(), 1) == 1) state.counters["load"] = load[0];
+}
+BENCHMARK(BM_StartupToFirstTitleFrame)
     ->UseManualTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond)

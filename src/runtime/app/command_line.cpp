@@ -191,6 +191,7 @@ core::Result<CommandLine> parse_command_line(std::span<const std::string> args, 
       LUMO_TRY_ASSIGN(const auto size, parse_size(args[++i]));
       o.width = size.first;
       o.height = size.second;
+      o.size_given = true;
       o.fullscreen = false;
     } else if (arg == "--move") {
       if (i + 1 >= args.size()) return std::unexpected(Error("--move attend x,y"));

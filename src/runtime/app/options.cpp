@@ -117,8 +117,8 @@ void keep_shifted(std::vector<T>& items, Keep keep, Shift shift) {
 RunOptions RunOptions::defaults(const config::Settings& settings, std::filesystem::path assets) {
   RunOptions options;
   options.assets = std::move(assets);
-  options.width = static_cast<double>(std::max<std::uint32_t>(settings.width, 320));
-  options.height = static_cast<double>(std::max<std::uint32_t>(settings.height, 240));
+  options.width = std::clamp(static_cast<double>(settings.width), MIN_WIDTH, MAX_SIDE);
+  options.height = std::clamp(static_cast<double>(settings.height), MIN_HEIGHT, MAX_SIDE);
   options.fullscreen = settings.fullscreen;
   return options;
 }
@@ -148,6 +148,24 @@ void RunOptions::rebase(std::uint32_t f) {
   // game does not replay them.
   keep_shifted(
       taps, [f](const Tap& t) { return t.frame > f; }, [f](Tap& t) { t.frame -= f; });
+}
+
+WindowSize window_size(double width, double height, std::optional<WindowSize> display, bool exact) {
+  // NaN takes the smallest size.
+  const auto side = [](double v, double lo) {
+    return static_cast<std::uint32_t>(v >= lo ? std::min(v, MAX_SIDE) : lo);
+  };
+  WindowSize size{side(width, MIN_WIDTH), side(height, MIN_HEIGHT)};
+  if (!exact && display) {
+    size.width = std::max(std::min(size.width, display->width), static_cast<std::uint32_t>(MIN_WIDTH));
+    size.height = std::max(std::min(size.height, display->height), static_cast<std::uint32_t>(MIN_HEIGHT));
+  }
+  return size;
+}
+
+WindowSize fallback_window_size(std::optional<WindowSize> display) {
+  const config::Settings defaults = config::Settings::default_settings();
+  return window_size(defaults.width, defaults.height, display, false);
 }
 
 std::optional<std::uint8_t> action_code(std::string_view name) {

@@ -76,6 +76,9 @@ struct RunOptions {
   std::optional<std::pair<float, float>> move_dir;
   std::uint32_t frames = 30;
   bool fullscreen = false;
+  // The size was given on the command line ("--size"): the window takes it as
+  // it is, where a size from the settings is held within the display.
+  bool size_given = false;
   bool launcher = true;
   bool welcome = false;
   std::uint8_t scene = 0;
@@ -94,6 +97,22 @@ struct RunOptions {
   // hold already running keeps its rest from frame 1.
   void rebase(std::uint32_t frame);
 };
+
+// A window size in pixels.
+struct WindowSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// The size a window is asked for: `width` × `height` (any values, a damaged
+// settings file's included) held between 320 × 240 and MAX_SIDE, then, unless
+// `exact`, within `display` (the screen's usable area, when known) but never
+// below 320 × 240.
+WindowSize window_size(double width, double height, std::optional<WindowSize> display, bool exact);
+// The size a window falls back to when the one asked for cannot be made: the
+// default settings' size, held within the display.
+WindowSize fallback_window_size(std::optional<WindowSize> display);
 
 // The action codes of "--keys", by their command-line names.
 std::optional<std::uint8_t> action_code(std::string_view name);

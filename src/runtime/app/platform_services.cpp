@@ -104,6 +104,7 @@ FileDialog file_dialog(PickKind kind) {
 UpdateJobs no_update_jobs() {
   return {.check = fail_unbuilt, .install = fail_unbuilt, .restart = [] {
             std::fputs("lumo : redémarrage impossible dans cette version\n", stderr);
+            return core::Error("redémarrage impossible dans cette version");
           }};
 }
 
@@ -161,7 +162,7 @@ std::shared_ptr<SharedUpdateStatus> Desktop::start_install(std::string text) {
   return start_job("lumo-install", UpdateStatus::State::Downloading, jobs_.install, std::move(text));
 }
 
-void Desktop::restart() { jobs_.restart(); }
+core::Error Desktop::restart() { return jobs_.restart(); }
 
 std::string update_texts(const UpdateStatus& status) {
   using State = UpdateStatus::State;

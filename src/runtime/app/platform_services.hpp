@@ -125,8 +125,8 @@ class PlatformServices {
   // The release asset that an update of this platform installs.
   virtual std::string package_name() const = 0;
   virtual std::shared_ptr<SharedUpdateStatus> start_install(std::string text) = 0;
-  // Starts the program again and ends this process; returns only on failure.
-  virtual void restart() = 0;
+  // Starts the program again and ends this process; returns only on failure, with the reason.
+  virtual core::Error restart() = 0;
 };
 
 // The update jobs and the restart of the launcher, run by `Desktop`. Each job
@@ -134,7 +134,7 @@ class PlatformServices {
 struct UpdateJobs {
   std::function<void(std::string, std::shared_ptr<SharedUpdateStatus>)> check;
   std::function<void(std::string, std::shared_ptr<SharedUpdateStatus>)> install;
-  std::function<void()> restart;
+  std::function<core::Error()> restart;
 };
 
 // Jobs for a build without the launcher's self-update: each ends at once as failed.
@@ -162,7 +162,7 @@ class Desktop final : public PlatformServices {
   std::shared_ptr<SharedUpdateStatus> start_update_check(std::string text) override;
   std::string package_name() const override { return release_package_name(); }
   std::shared_ptr<SharedUpdateStatus> start_install(std::string text) override;
-  void restart() override;
+  core::Error restart() override;
 
  private:
   UpdateJobs jobs_;

@@ -1,5 +1,6 @@
 #include "runtime/gfx/capture.hpp"
 
+#include <algorithm>
 #include <memory>
 
 #include <spng.h>
@@ -12,10 +13,6 @@
 namespace lumo::gfx {
 
 namespace {
-
-// Large enough for any capture or movie frame, small enough that a crafted
-// PNG header cannot make us allocate gigabytes.
-constexpr std::uint64_t kMaxPngPixels = 16384ull * 16384ull;
 
 struct CtxFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
@@ -54,15 +51,23 @@ core::Result<void> write_png(const std::filesystem::path& path, const Image& ima
   return core::write_png(path, image.width, image.height, image.rgba);
 }
 
-core::Result<Image> read_png(const std::filesystem::path& path) {
-  LUMO_TRY_ASSIGN(auto bytes, core::read_file(path));
+std::uint64_t png_file_limit(std::uint64_t pixels) {
+  // 5 bytes of scanline a pixel at most (4 of colour, 1 of filter for a row
+  // one pixel wide), 5 bytes of block header every 65535, 1 MiB of chunks.
+  const std::uint64_t scanlines = pixels * 5;
+  return scanlines + scanlines / 65535 * 5 + (std::uint64_t{1} << 20);
+}
+
+core::Result<Image> read_png(const std::filesystem::path& path, std::uint64_t max_pixels) {
+  max_pixels = std::min(max_pixels, MAX_PNG_PIXELS);
+  LUMO_TRY_ASSIGN(auto bytes, core::read_file(path, png_file_limit(max_pixels)));
   const auto fail = [&](int err) { return std::unexpected(png_error(err).context(path.string())); };
   Ctx ctx(spng_ctx_new(0));
   if (!ctx) return std::unexpected(core::Error("PNG : décodeur indisponible"));
   if (int err = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()); err != 0) return fail(err);
   spng_ihdr ihdr{};
   if (int err = spng_get_ihdr(ctx.get(), &ihdr); err != 0) return fail(err);
-  if (std::uint64_t{ihdr.width} * ihdr.height > kMaxPngPixels)
+  if (std::uint64_t{ihdr.width} * ihdr.height > max_pixels)
     return std::unexpected(
         core::Error::format("{} : PNG : image trop grande ({} × {})", path.string(), ihdr.width, ihdr.height));
   std::size_t size = 0;

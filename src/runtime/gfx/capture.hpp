@@ -25,7 +25,16 @@ core::Result<void> write_png(const std::filesystem::path& path, const Image& ima
 // The image as PNG bytes.
 core::Result<std::vector<std::uint8_t>> encode_png(const Image& image);
 
-// A PNG file decoded to 8-bit RGBA.
-core::Result<Image> read_png(const std::filesystem::path& path);
+// The largest picture `read_png` decodes by default: any capture.
+inline constexpr std::uint64_t MAX_PNG_PIXELS = 16384ull * 16384ull;
+
+// The largest PNG file of a picture of at most `pixels` pixels: its
+// scanlines stored without compression (a filter byte and 4 bytes a pixel,
+// the deflate blocks' headers), with room for the chunks around them.
+std::uint64_t png_file_limit(std::uint64_t pixels);
+
+// A PNG file decoded to 8-bit RGBA, of at most `max_pixels` pixels; a file
+// larger than such a picture's PNG can be is refused before it is read.
+core::Result<Image> read_png(const std::filesystem::path& path, std::uint64_t max_pixels = MAX_PNG_PIXELS);
 
 }  // namespace lumo::gfx

@@ -118,7 +118,10 @@ void MissingPictures::report(std::FILE* out) const {
 std::optional<TexId> load_pac_texture(const Assets& assets, GpuDevice& gpu, Textures& textures, std::string_view path,
                                       std::optional<std::string_view> picture, MissingPictures* missing) {
   std::optional<Image> image;
-  if (const auto bytes = assets.read(path)) image = pac_picture(*bytes, picture);
+  if (const auto bytes = assets.read(path)) {
+    image = pac_picture(*bytes, picture);
+    if (!image) assets.report_damaged(path, picture ? fmt::format("pas d'image {}", *picture) : "image illisible");
+  }
   if (!image) {
     note(missing, picture ? fmt::format("{} ({})", path, *picture) : std::string(path));
     return std::nullopt;

@@ -206,11 +206,22 @@ std::optional<map::Warp> dig(GrottoWorld& w) {
   return grotto_floor_code(w, first_floor(floors));
 }
 
-std::optional<map::Warp> grotto_floor_code(GrottoWorld& w, std::uint8_t floor) {
-  if (!w.grotto.run) return std::nullopt;
-  const GrottoInfo& info = w.grotto.run->info;
-  w.grotto.floor_next = floor;
+namespace {
+
+std::optional<map::Warp> floor_warp(GrottoField& g, std::uint8_t floor) {
+  if (!g.run) return std::nullopt;
+  const GrottoInfo& info = g.run->info;
+  g.floor_next = floor;
   return map::Warp::to(floor_code(info.look, floor == info.floors), std::nullopt, std::nullopt);
+}
+
+}  // namespace
+
+std::optional<map::Warp> grotto_floor_code(GrottoWorld& w, std::uint8_t floor) { return floor_warp(w.grotto, floor); }
+
+std::optional<map::Warp> grotto_scene_return(GrottoField& grotto, std::int32_t map) {
+  if (map < GROTTO_MAPS_FIRST || map > GROTTO_MAPS_LAST || !grotto.run) return std::nullopt;
+  return floor_warp(grotto, std::max<std::uint8_t>(grotto.run->floor, 1));
 }
 
 core::Result<void> enter_grotto_floor(GrottoWorld& w, std::uint8_t floor) {

@@ -218,6 +218,13 @@ std::optional<DigSpot> chosen_map_location(GrottoWorld& w);
 std::optional<map::Warp> dig(GrottoWorld& w);
 // The warp to a floor of the run, noting it as the floor the next entry builds.
 std::optional<map::Warp> grotto_floor_code(GrottoWorld& w, std::uint8_t floor);
+// The map numbers of the grotto floors, which a scene's map change may name.
+inline constexpr std::int32_t GROTTO_MAPS_FIRST = 40001;
+inline constexpr std::int32_t GROTTO_MAPS_LAST = 41505;
+// A scene's map change to a grotto floor map while a run is open: the warp
+// back into the run's current floor (0 counting as 1), noted as the floor the
+// next entry builds, arriving at its spawn; none otherwise.
+std::optional<map::Warp> grotto_scene_return(GrottoField& grotto, std::int32_t map);
 // The first floor digging enters: LUMO_GROTTO_FLOOR when it reads as a
 // number 0–255 (0 meaning 1), at most max(floors, 1).
 std::uint8_t first_floor(std::uint8_t floors);

@@ -104,8 +104,13 @@ MapCard treasure_map_card(const Assets& assets, const MapTexts& texts, const Tre
       }
     }
   }
-  for (const Treasure& t : loot) {
-    if (t.item == 0) continue;
+  // The card's list is of treasures recovered: a boss's slot k shows once
+  // its bit 2 + k of the taken loot is set (a legendary win may set bit 0
+  // for all of them), not before the grotto was even entered.
+  for (std::size_t k = 0; k < loot.size(); ++k) {
+    const Treasure& t = loot[k];
+    const bool taken = (map.loot_taken >> (2U + k) & 1U) != 0 || (map.kind == 2 && (map.loot_taken & 1U) != 0);
+    if (t.item == 0 || !taken) continue;
     std::string name;
     if (t.item >= kMenuItemsFirst && t.item <= kMenuItemsLast) {
       name = text_of(texts.texts, t.item - kMenuItemsText);

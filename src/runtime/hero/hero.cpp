@@ -288,12 +288,13 @@ core::Result<Hero> Hero::assemble(gfx::GpuDevice& gpu, const Assets& assets, gfx
   if (!legs) legs = piece_of(outfit.bare_legs);
   if (!legs) return std::unexpected(std::move(legs).error());
   add(std::move(*legs), Attach::skeleton());
-  if (outfit.hair) {
-    LUMO_TRY_ASSIGN(auto hair, piece_of(*outfit.hair));
-    add(std::move(hair), Attach::joint_at(joint("head"), head_scale));
+  // The field model needs its hair and face; the menus' figurine shows what it finds.
+  for (const Piece* piece : {outfit.hair ? &*outfit.hair : nullptr, &outfit.face}) {
+    if (piece == nullptr) continue;
+    auto loaded = piece_of(*piece);
+    if (!loaded && !figure) return std::unexpected(std::move(loaded).error());
+    if (loaded) add(std::move(*loaded), Attach::joint_at(joint("head"), head_scale));
   }
-  LUMO_TRY_ASSIGN(auto face, piece_of(outfit.face));
-  add(std::move(face), Attach::joint_at(joint("head"), head_scale));
   if (outfit.head)
     if (auto head = piece_of(*outfit.head)) add(std::move(*head), Attach::joint_at(joint("head"), head_scale));
   if (outfit.shield)

@@ -1,6 +1,7 @@
 #include "runtime/input/input.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,8 +114,11 @@ void Input::key_event(Key key, bool down) {
   }
   if (key == Key::Backspace) backspace_ = true;
   if (held_keys_.test(i)) return;  // a repeat
-  last_pad_ = false;
   held_keys_.set(i);
+  // Held since before the screen opened, or up and down again within this
+  // frame (an autorepeat): no press.
+  if (masked_keys_.test(i)) return;
+  last_pad_ = false;
   frame_keys_.push_back(key);
   pressed_ |= bindings_.of(key);
 }
@@ -126,8 +130,9 @@ void Input::button_event(Button button, bool down) {
     return;
   }
   if (held_buttons_.contains(button)) return;
-  last_pad_ = true;
   held_buttons_.insert(button);
+  if (masked_buttons_.contains(button)) return;
+  last_pad_ = true;
   if (button != Button::Unknown) frame_buttons_.push_back(button);
   pressed_ |= bindings_.of(button);
 }
@@ -237,7 +242,19 @@ void Input::hold(Action a) {
   if (!forced_) movement_ = movement_from_held({0, 0});
 }
 
+void Input::mask_held() {
+  masked_keys_ |= held_keys_;
+  masked_buttons_ |= held_buttons_;
+}
+
 void Input::end_frame() {
+  // A masked key up at the frame's end has been released: its next press counts.
+  masked_keys_ &= held_keys_;
+  ButtonSet still;
+  masked_buttons_.for_each([&](Button b) {
+    if (held_buttons_.contains(b)) still.insert(b);
+  });
+  masked_buttons_ = still;
   pressed_.clear();
   frame_keys_.clear();
   frame_buttons_.clear();
@@ -247,6 +264,19 @@ void Input::end_frame() {
   pointer_.click = false;
 }
 
+namespace {
+// The player's choice of layout, once made: 0 none, 1 QWERTY, 2 AZERTY.
+std::atomic<int> chosen_layout{0};
+}  // namespace
+
+bool keyboard_azerty() {
+  const int chosen = chosen_layout.load();
+  if (chosen != 0) return chosen == 2;
+  return config::current_language() == config::lang_index(config::Lang::Fr);
+}
+
+void set_keyboard_azerty(bool azerty) { chosen_layout.store(azerty ? 2 : 1); }
+
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use, bool azerty) {
   const auto names = pad_in_use ? controls.buttons_for(action) : controls.keys_for(action);
   if (names.empty()) return "\xE2\x80\x94";  // an em dash
@@ -254,7 +284,7 @@ std::string hint_label(const config::Controls& controls, std::string_view action
 }
 
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use) {
-  return hint_label(controls, action, pad_in_use, config::current_language() == config::lang_index(config::Lang::Fr));
+  return hint_label(controls, action, pad_in_use, keyboard_azerty());
 }
 
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use, bool azerty) {
@@ -265,7 +295,7 @@ std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pa
 }
 
 std::array<std::string, 4> hint_labels(const config::Controls& controls, bool pad_in_use) {
-  return hint_labels(controls, pad_in_use, config::current_language() == config::lang_index(config::Lang::Fr));
+  return hint_labels(controls, pad_in_use, keyboard_azerty());
 }
 
 }  // namespace lumo::input

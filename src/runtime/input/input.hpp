@@ -163,6 +163,12 @@ class Input {
   std::size_t pads_connected() const { return pads_connected_; }
   const Pointer& pointer() const { return pointer_; }
 
+  // A screen opened this frame (a menu, a window, a battle's menu): every
+  // key and button held now presses nothing until it has been released. A
+  // release and a press again inside one frame, as a window system's
+  // autorepeat may send a key held down, is no release.
+  void mask_held();
+
   // Clears the pressed actions, the frame's keys, buttons and text, the
   // Backspace flag, the click and the pointer's start.
   void end_frame();
@@ -178,6 +184,9 @@ class Input {
   ActionSet pressed_;
   std::bitset<KEY_COUNT> held_keys_;
   ButtonSet held_buttons_;
+  // Held when a screen opened, and not yet up at a frame's end.
+  std::bitset<KEY_COUNT> masked_keys_;
+  ButtonSet masked_buttons_;
   ButtonSet screen_now_;
   ButtonSet screen_before_;
   std::string text_;
@@ -198,10 +207,16 @@ class Input {
   Pointer pointer_;
 };
 
+// The keyboard layout that key labels follow, one for the whole program (both
+// launchers and the game's hints): AZERTY while the interface is French and
+// QWERTY otherwise, until the player chooses one, which then holds for the run.
+bool keyboard_azerty();
+void set_keyboard_azerty(bool azerty);
+
 // What every hint of the launcher and of the game calls an action: the label
 // of its first pad button when a pad is in use (`button_hint`), else of its
-// first key (AZERTY labels when `azerty`, or, without it, when the interface
-// language is French); "—" for an action bound to nothing of that kind.
+// first key (AZERTY labels when `azerty`, or, without it, as
+// `keyboard_azerty` says); "—" for an action bound to nothing of that kind.
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use, bool azerty);
 std::string hint_label(const config::Controls& controls, std::string_view action, bool pad_in_use);
 

@@ -116,7 +116,7 @@ std::string_view azerty_letter(std::string_view letter) {
 
 std::string_view button_label(std::string_view name) {
   const Pair* p = find(BUTTON_LABELS, name);
-  return p ? config::tr(p->second) : name;
+  return p ? p->second : name;
 }
 
 std::string_view button_hint(std::string_view name) {

@@ -1,5 +1,5 @@
-// The labels shown for stored key and button names, in the interface's
-// language: in the key pages of the launcher, on the key diagrams and in the
+// The labels shown for stored key and button names (the named keys in the
+// interface's language): in the key pages of the launcher, on the key diagrams and in the
 // hints of the launcher and of the game.
 #pragma once
 
@@ -14,9 +14,8 @@ namespace lumo::input {
 // a name without a label is shown as it is ("F9").
 std::string key_label(std::string_view name, bool azerty);
 
-// The label of a stored pad-button name ("DPadUp" shows "Croix haut"), through
-// the interface translation where it has words; a name without a label is
-// shown as it is.
+// The label of a stored pad-button name ("DPadUp" shows "Croix haut"), the
+// same in every language; a name without a label is shown as it is.
 std::string_view button_label(std::string_view name);
 
 // The short name a hint gives a pad button: the face buttons by their letters

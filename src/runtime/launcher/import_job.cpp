@@ -203,15 +203,17 @@ ImportResult import_job(std::optional<RomFile> rom, const std::filesystem::path&
     if (!bytes) return ImportFailure{unreadable(path, bytes.error().to_string())};
     rom.reset();  // the opened file is no longer needed once the bytes are there
     state.set_fraction(0.5f);
-    auto summary = extract::rom_summary(bytes->bytes(), reporter);
-    if (!summary) return ImportFailure{import_error_text(0, summary.error())};
-    state.push_log(*summary);
-    state.set_identity(std::move(*summary));
+    // The identification reads the digest and every piece the extraction
+    // writes; the extraction takes them from it, so the image is read once.
+    auto identified = extract::identify(bytes->bytes(), reporter);
+    if (!identified) return ImportFailure{import_error_text(0, identified.error())};
+    state.push_log(identified->summary);
+    state.set_identity(identified->summary);
 
     state.set_step(1, std::string(config::tr("Extraction des assets…")));
     const auto started = std::chrono::steady_clock::now();
     const extract::ExtractOptions options{.unpack = true, .pack = true, .raw_fs = false};
-    if (auto done = extract::extract_rom(bytes->bytes(), extraction_dir(assets_dir), options, reporter); !done) {
+    if (auto done = extract::extract_rom(*identified, extraction_dir(assets_dir), options, reporter); !done) {
       return ImportFailure{import_error_text(1, done.error())};
     }
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - started;

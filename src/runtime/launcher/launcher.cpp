@@ -11,6 +11,7 @@
 #include "config/tr.hpp"
 #include "core/file.hpp"
 #include "runtime/launcher/settings_tab.hpp"
+#include "runtime/launcher/update_check.hpp"
 
 namespace lumo::launcher {
 
@@ -71,8 +72,10 @@ void Launcher::commit_settings(const config::Settings& before) {
   if (language_changed(before, settings_)) {
     config::apply_language(settings_.language);
     fonts_reset_ = true;  // a translation pack may bring its own font
+    error_.reset();       // said in the language the player has left
   }
   if (!settings_changed(before, settings_)) return;
+  error_.reset();
   if (auto saved = settings_.save(); !saved) {
     error_ = config::format_named(config::tr("Réglages non enregistrés : {e}"), {{"e", saved.error().to_string()}});
   }
@@ -82,6 +85,7 @@ void Launcher::reset_settings() {
   settings_ = config::Settings::default_settings();
   config::apply_language(std::nullopt);
   fonts_reset_ = true;
+  error_.reset();
   if (auto saved = settings_.save(); !saved) {
     // Reported as well: a reset that did not reach the disk would come back at the next start.
     error_ = config::format_named(config::tr("Réglages non enregistrés : {e}"), {{"e", saved.error().to_string()}});
@@ -108,16 +112,41 @@ void Launcher::start_install() {
   using State = app::UpdateStatus::State;
   const auto status = update_status();
   if (!(status.state == State::Available || (status.state == State::Installed && status.confirm))) return;
+  error_.reset();
+  update_asked_ = true;
+  // Nothing to download: refused at once, with the page to get the version from.
+  if (!status.release.package_url) {
+    set_current_update(
+        std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::failed(no_package_text(status.release))), false);
+    return;
+  }
   if (context_.platform != nullptr) set_current_update(context_.platform->start_install(status.release.version), false);
 }
 
 void Launcher::restart() {
-  if (context_.platform != nullptr) context_.platform->restart();
+  if (context_.platform == nullptr) return;
+  error_.reset();
+  update_asked_ = true;
+  // Back here only when the new program did not start (the previous one is then back in place).
+  const core::Error failed = context_.platform->restart();
+  set_current_update(std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::failed(failed.to_string())), false);
 }
 
 void Launcher::view_release() {
+  error_.reset();
   const auto status = update_status();
   if (auto opened = open_release_page(status.release.page); !opened) error_ = opened.error().to_string();
+}
+
+void Launcher::poll_update() {
+  if (!update_asked_) return;
+  using State = app::UpdateStatus::State;
+  const auto status = update_status();
+  if (status.state == State::Checking || status.state == State::Downloading) return;
+  update_asked_ = false;
+  if (status.state == State::Failed) {
+    error_ = config::format_named(config::tr("Mise à jour : {e}"), {{"e", status.error}});
+  }
 }
 
 void Launcher::select_tab(Tab tab) {
@@ -126,6 +155,7 @@ void Launcher::select_tab(Tab tab) {
 }
 
 void Launcher::save_controls() {
+  error_.reset();
   auto saved = context_.save_controls ? context_.save_controls(controls_) : controls_.save();
   if (!saved) {
     error_ = config::format_named(config::tr("Touches non enregistrées : {e}"), {{"e", saved.error().to_string()}});
@@ -166,11 +196,13 @@ void Launcher::capture_frame(const LauncherInput& input) {
 
 void Launcher::request_pick() {
   if (pick_ != nullptr || context_.platform == nullptr) return;
+  error_.reset();
   pick_ = context_.platform->pick_file(app::PickKind::CartridgeImage);
 }
 
 void Launcher::import_file(const std::filesystem::path& path) {
   if (import_ != nullptr && import_->is_running()) return;
+  error_.reset();
   // A folder is said to be one; a FIFO or a device is not read, nor waited on.
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) {
@@ -221,6 +253,7 @@ void Launcher::start_import(RomFile rom) {
 
 void Launcher::update(const LauncherInput& input) {
   window_height_ = input.window_height;
+  hovering_ = input.hovering;
   gamepads_ = input.gamepads;
   capture_frame(input);
   if (pick_ != nullptr) {
@@ -239,6 +272,7 @@ void Launcher::update(const LauncherInput& input) {
     }
   }
   if (!input.dropped.empty() && (import_ == nullptr || !import_->is_running())) import_file(input.dropped.front());
+  poll_update();
   snapshot_.reset();
   if (import_ != nullptr) snapshot_ = import_->snapshot();
 }

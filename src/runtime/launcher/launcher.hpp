@@ -21,6 +21,7 @@
 #include "config/controls.hpp"
 #include "config/settings.hpp"
 #include "runtime/app/platform_services.hpp"
+#include "runtime/input/input.hpp"
 #include "runtime/launcher/import_job.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/roadmap.hpp"
@@ -52,6 +53,7 @@ struct LauncherContext {
 // What the platform saw this frame.
 struct LauncherInput {
   std::vector<std::filesystem::path> dropped;  // files dropped on the window, in order
+  bool hovering = false;                       // files dragged over the window now
   float window_height = 720.0f;
   std::vector<input::Key> keys_down;      // physical keys pressed this frame, in order
   Modifiers modifiers;                    // the modifier keys down now
@@ -96,8 +98,9 @@ class Launcher {
   // quotes around it are dropped, a leading "~/" is the home folder; an empty
   // line does nothing.
   void import_typed();
-  // Whether the typed line takes the keyboard now (the file dialog could not
-  // open); cleared when read.
+  // Whether the typed line takes the keyboard now (when the window opens, so
+  // that a player with a keyboard alone types the path at once, and when the
+  // file dialog could not open); cleared when read.
   bool take_typed_focus() { return std::exchange(focus_typed_, false); }
 
   // The key page.
@@ -106,9 +109,10 @@ class Launcher {
   // Removes a binding (refused for the last key of an essential action) and saves.
   void remove_binding(Device device, std::size_t row, const std::string& name);
   void reset_bindings();
-  void set_azerty(bool azerty) { azerty_ = azerty; }
+  // The layout the key labels follow, the program's one (`input::keyboard_azerty`).
+  void set_azerty(bool azerty) { input::set_keyboard_azerty(azerty); }
   const std::optional<Capture>& capture() const { return capture_; }
-  bool azerty() const { return azerty_; }
+  bool azerty() const { return input::keyboard_azerty(); }
   const std::optional<std::size_t>& gamepads() const { return gamepads_; }
 
   // The settings tab: the view edits `settings()` during the frame, then hands
@@ -124,7 +128,11 @@ class Launcher {
   // Starts a check unless one or a download runs, or a release is installed.
   // `announce`: the automatic check, whose release is offered once.
   void start_update_check(bool announce = false);
+  // Installs the release found (refused at once when it has no package for
+  // this platform). The player asked: a failure is shown in the footer.
   void start_install();
+  // Starts the installed version; back here only when it did not start,
+  // which the status and the footer then say.
   void restart();
   void view_release();
   app::UpdateStatus update_status() const;
@@ -140,6 +148,8 @@ class Launcher {
   const std::optional<std::filesystem::path>& rom() const { return rom_; }
   bool pick_pending() const { return pick_ != nullptr; }
   bool compact() const { return window_height_ < COMPACT_HEIGHT; }
+  // Files dragged over the window now: the drop zone says to let go.
+  bool hovering() const { return hovering_; }
   // The import's state this frame, when a job exists.
   const std::optional<ImportSnapshot>& import_snapshot() const { return snapshot_; }
   // Whether the game files are already extracted.
@@ -151,6 +161,8 @@ class Launcher {
  private:
   void start_import(RomFile rom);
   void capture_frame(const LauncherInput& input);
+  // The end of an install or restart the player asked for: a failure goes to the footer.
+  void poll_update();
   void save_controls();
 
   LauncherContext context_;
@@ -163,15 +175,16 @@ class Launcher {
   std::shared_ptr<ImportState> import_;
   std::optional<ImportSnapshot> snapshot_;
   float window_height_ = 720.0f;
+  bool hovering_ = false;
   bool play_ = false;
   std::optional<Capture> capture_;
   Modifiers held_;
-  bool azerty_ = true;
   std::optional<std::size_t> gamepads_;
   std::optional<Progress> roadmap_;
   bool fonts_reset_ = false;
   std::string typed_path_;
-  bool focus_typed_ = false;
+  bool focus_typed_ = true;
+  bool update_asked_ = false;
 };
 
 // The path a player typed: blanks and one pair of matching quotes around it

@@ -147,13 +147,17 @@ core::Result<std::optional<FoundRelease>> check_release(const FetchText& fetch, 
   return found;
 }
 
-core::Result<std::size_t> install_release(const FoundRelease& found, const std::filesystem::path& game_dir,
-                                          std::string_view package_name, const FetchFile& download,
-                                          const OpenPackage& open) {
-  if (!found.release.package_url) {
-    return std::unexpected(
-        core::Error(fmt::format("pas de paquet {} dans la version {}", package_name, found.release.version)));
-  }
+std::string no_package_text(const app::Release& release) {
+  return config::format_named(
+      config::tr(
+          "Pas de paquet à installer seul sur cette plateforme : téléchargez la version {version} depuis {page}."),
+      {{"version", release.version}, {"page", release.page}});
+}
+
+core::Result<Installed> install_release(const FoundRelease& found, const std::filesystem::path& game_dir,
+                                        std::string_view package_name, const FetchFile& download,
+                                        const OpenPackage& open) {
+  if (!found.release.package_url) return std::unexpected(core::Error(no_package_text(found.release)));
   // Downloaded code is never installed without the digest the release publishes.
   if (!found.package_sha256) {
     return std::unexpected(

@@ -48,6 +48,9 @@ using OpenPackage = std::function<core::Result<std::unique_ptr<PackageReader>>(c
 
 // How long the check waits for each download before giving it up.
 inline constexpr std::chrono::milliseconds FETCH_WAIT{60'000};
+// How long an install may take, its download included; past it the install
+// ends with "pas de réponse du réseau" and replaces nothing.
+inline constexpr std::chrono::seconds INSTALL_WAIT{1800};
 
 // `fetch` run on a worker thread of its own for each call, waited for at most
 // `limit` (polled every 50 ms): a download that never answers gives the
@@ -63,11 +66,15 @@ std::optional<std::uint32_t> parse_build(const std::string& json_value);
 core::Result<std::optional<FoundRelease>> check_release(const FetchText& fetch, const UpdateEndpoints& endpoints,
                                                         std::string_view package_name);
 
+// Why a release without a package for this platform is not installed, with
+// the page to download it from; translated.
+std::string no_package_text(const app::Release& release);
+
 // Downloads the release's package beside the game, checks its SHA-256, and
-// installs it; returns the number of files replaced. A package without a
-// published digest is not installed.
-core::Result<std::size_t> install_release(const FoundRelease& found, const std::filesystem::path& game_dir,
-                                          std::string_view package_name, const FetchFile& download,
-                                          const OpenPackage& open);
+// installs it; gives the files put in place. A package without a published
+// digest is not installed.
+core::Result<Installed> install_release(const FoundRelease& found, const std::filesystem::path& game_dir,
+                                        std::string_view package_name, const FetchFile& download,
+                                        const OpenPackage& open);
 
 }  // namespace lumo::launcher

@@ -71,7 +71,31 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-bool is_program(std::string_view path) { return path == PROGRAM_NAME || path == fmt::format("{}.exe", PROGRAM_NAME); }
+// The game program: a file whose stem is the program's name, at any depth.
+bool is_program(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const auto dot = name.rfind('.');
+  return name.substr(0, dot == 0 ? name.size() : dot) == PROGRAM_NAME;
+}
+
+// Files that must stay runnable whatever mode the package gave them.
+bool is_program_file(std::string_view path) {
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  return name == PROGRAM_NAME || name == fmt::format("{}.exe", PROGRAM_NAME);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The player's folder that a clean member path would write into, if any.
+std::optional<std::string_view> player_folder_of(std::string_view path) {
+  const std::string_view first = path.substr(0, path.find('/'));
+  for (const std::string_view folder : PLAYER_FOLDERS) {
+    if (first.size() == folder.size() &&
+        std::equal(first.begin(), first.end(), folder.begin(), [](char a, char b) { return lower(a) == b; }))
+      return folder;
+  }
+  return std::nullopt;
+}
 
 core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry, const fs::path& target,
                               std::string_view path, const PackageLimits& limits, std::uint64_t& total) {
@@ -92,24 +116,82 @@ core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry,
   // Programs stay runnable, nothing becomes writable by others. The game
   // program is always runnable: a package that lost its execute bit (a zip
   // made on a system without them) must not install a program that cannot start.
-  const auto mode = (entry.mode & 0111) != 0 || is_program(path) ? fs::perms(0755) : fs::perms(0644);
+  const auto mode = (entry.mode & 0111) != 0 || is_program_file(path) ? fs::perms(0755) : fs::perms(0644);
   std::error_code ec;
   fs::permissions(with_suffix(target, ".new"), mode, ec);
   if (ec) return std::unexpected(core::Error(fmt::format("{} : {}", entry.path, ec.message())));
   return {};
 }
 
-// The first folder of a clean member path ("a/b/c": "a", then "a/b") that the
-// game folder holds as a link; none when there is none.
-std::optional<std::string> link_on_the_way(const fs::path& game_dir, std::string_view path) {
+// Why the folder cannot take a clean member path, judged on what the game
+// folder holds there now: a link in the file's place or in the place of a
+// folder on its way (which would lead it elsewhere), a folder in the file's
+// place or in that of its ".new" or ".old" name (a package replaces files,
+// never folders), a file where a folder of its way should be.
+std::optional<core::Error> place_refused(const fs::path& game_dir, std::string_view path) {
   for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
-    const fs::path at = game_dir / fs::path(path.substr(0, slash));
+    const std::string_view way = path.substr(0, slash);
     std::error_code ec;
-    const auto status = fs::symlink_status(at, ec);
-    if (fs::is_symlink(status)) return std::string(path.substr(0, slash));
+    const auto status = fs::symlink_status(game_dir / fs::path(way), ec);
+    if (fs::is_symlink(status))
+      return core::Error(fmt::format("{} : un lien occupe la place du dossier {}", path, way));
     if (!fs::exists(status)) break;  // nothing below a folder that is not there
+    if (!fs::is_directory(status)) return core::Error(fmt::format("{} : {} n'est pas un dossier", path, way));
+  }
+  const fs::path target = game_dir / fs::path(path);
+  for (const std::string_view suffix : {"", ".new", ".old"}) {
+    std::error_code ec;
+    const auto status = fs::symlink_status(with_suffix(target, suffix), ec);
+    if (fs::is_symlink(status)) return core::Error(fmt::format("{} : un lien occupe la place du fichier", path));
+    if (fs::is_directory(status)) {
+      return core::Error(
+          fmt::format("membre refusé « {} » : le dossier {}{} occupe sa place, et une mise à jour ne "
+                      "remplace aucun dossier",
+                      path, path, suffix));
+    }
   }
   return std::nullopt;
+}
+
+// What one member adds to the install, or why it refuses the package: none
+// for a folder member (folders are made for the files that need them).
+core::Result<std::optional<std::string>> judge(const PackageEntry& entry, const fs::path& game_dir,
+                                               const PackageLimits& limits, std::set<std::string>& seen) {
+  LUMO_TRY_ASSIGN(auto path, clean_entry_path(entry.path));
+  if (const auto folder = player_folder_of(path)) {
+    return std::unexpected(core::Error(
+        fmt::format("membre refusé « {} » : {}/ garde les données du joueur, qu'une mise à jour ne touche pas",
+                    entry.path, *folder)));
+  }
+  if (entry.kind == PackageEntry::Kind::Directory) return std::nullopt;
+  if (entry.kind != PackageEntry::Kind::File) {
+    return std::unexpected(core::Error(fmt::format("membre refusé « {} » : pas un fichier ordinaire", entry.path)));
+  }
+  if (!seen.insert(path).second) {
+    return std::unexpected(core::Error(fmt::format("membre refusé « {} » : présent deux fois", entry.path)));
+  }
+  if (seen.size() > limits.entries) return std::unexpected(core::Error("paquet refusé : trop de fichiers"));
+  if (entry.size > limits.entry_bytes)
+    return std::unexpected(core::Error(fmt::format("{} : membre trop grand", entry.path)));
+  if (auto refused = place_refused(game_dir, path)) return std::unexpected(std::move(*refused));
+  return path;
+}
+
+// Every member judged from the list alone, before anything is written; then
+// back at the start for the install.
+core::Result<void> check_members(PackageReader& package, const fs::path& game_dir, const PackageLimits& limits) {
+  std::set<std::string> seen;
+  bool has_program = false;
+  for (;;) {
+    auto next = package.next();
+    if (!next) return std::unexpected(next.error().context("paquet illisible"));
+    if (!*next) break;
+    LUMO_TRY_ASSIGN(const auto path, judge(**next, game_dir, limits, seen));
+    if (path && is_program(*path)) has_program = true;
+  }
+  if (!has_program) return std::unexpected(core::Error("paquet sans lumo-runtime : rien n'est remplacé"));
+  if (auto back = package.rewind(); !back) return std::unexpected(back.error().context("paquet illisible"));
+  return {};
 }
 
 // Puts back what the swap changed, last first, and drops every staged file.
@@ -132,15 +214,17 @@ void roll_back(std::vector<Staged>& staged,
 
 }  // namespace
 
-core::Result<std::size_t> install_package(PackageReader& package, const fs::path& game_dir,
-                                          const InstallOptions& options) {
+core::Result<Installed> install_package(PackageReader& package, const fs::path& game_dir,
+                                        const InstallOptions& options) {
   const auto rename = options.rename ? options.rename : plain_rename;
+  // Refused on the member list alone: nothing is written for a package that cannot go in whole.
+  LUMO_TRY(check_members(package, game_dir, options.limits));
+
   std::vector<Staged> staged;
   std::vector<fs::path> made;  // the folders created for the package, outermost first
   std::set<std::string> seen;
-  bool has_program = false;
   std::uint64_t total = 0;
-  const auto fail = [&](core::Error e) -> core::Result<std::size_t> {
+  const auto fail = [&](core::Error e) -> core::Result<Installed> {
     roll_back(staged, rename);
     // A refused package leaves no folder behind either; a folder that holds
     // something (a file of the player's put there meanwhile) stays.
@@ -168,43 +252,24 @@ core::Result<std::size_t> install_package(PackageReader& package, const fs::path
     return {};
   };
 
-  // Phase 1: every file written under its ".new" name; the installed version is untouched.
+  // Phase 1: every file written under its ".new" name; the installed version
+  // is untouched. The members are judged again as they come: the archive is
+  // read a second time, and the folder may have changed meanwhile.
   for (;;) {
     auto next = package.next();
     if (!next) return fail(next.error().context("paquet illisible"));
     if (!*next) break;
     const PackageEntry& entry = **next;
-    auto path = clean_entry_path(entry.path);
+    auto path = judge(entry, game_dir, options.limits, seen);
     if (!path) return fail(path.error());
-    if (entry.kind == PackageEntry::Kind::Directory) continue;
-    if (entry.kind != PackageEntry::Kind::File) {
-      return fail(core::Error(fmt::format("membre refusé « {} » : pas un fichier ordinaire", entry.path)));
-    }
-    if (!seen.insert(*path).second) {
-      return fail(core::Error(fmt::format("membre refusé « {} » : présent deux fois", entry.path)));
-    }
-    if (seen.size() > options.limits.entries) return fail(core::Error("paquet refusé : trop de fichiers"));
-    if (entry.size > options.limits.entry_bytes) {
-      return fail(core::Error(fmt::format("{} : membre trop grand", entry.path)));
-    }
-    if (is_program(*path)) has_program = true;
-    const fs::path target = game_dir / fs::path(*path);
-    // Never write through a link that the folder holds in the file's place,
-    // nor in the place of a folder on its way, which would lead it elsewhere.
-    std::error_code ec;
-    if (fs::is_symlink(target, ec) || fs::is_symlink(with_suffix(target, ".new"), ec)) {
-      return fail(core::Error(fmt::format("{} : un lien occupe la place du fichier", *path)));
-    }
-    if (const auto link = link_on_the_way(game_dir, *path)) {
-      return fail(core::Error(fmt::format("{} : un lien occupe la place du dossier {}", *path, *link)));
-    }
+    if (!*path) continue;
+    const fs::path target = game_dir / fs::path(**path);
     if (auto made_parents = make_parents(target); !made_parents) return fail(made_parents.error());
     staged.push_back({target, false, false});
-    if (auto done = stage_file(package, entry, target, *path, options.limits, total); !done) {
-      return fail(done.error().context(fmt::format("{}", *path)));
+    if (auto done = stage_file(package, entry, target, **path, options.limits, total); !done) {
+      return fail(done.error().context(fmt::format("{}", **path)));
     }
   }
-  if (!has_program) return fail(core::Error("paquet sans lumo-runtime : rien n'est remplacé"));
 
   // Phase 2: the swap, each old file kept as ".old" until the next start.
   for (auto& s : staged) {
@@ -222,7 +287,25 @@ core::Result<std::size_t> install_package(PackageReader& package, const fs::path
     }
     s.swapped = true;
   }
-  return staged.size();
+  Installed installed;
+  installed.files.reserve(staged.size());
+  for (const auto& s : staged) installed.files.push_back({s.target, s.had_old});
+  return installed;
+}
+
+core::Result<void> undo_install(const Installed& installed) {
+  std::optional<core::Error> first;
+  for (auto it = installed.files.rbegin(); it != installed.files.rend(); ++it) {
+    std::error_code ec;
+    if (it->had_old) {
+      fs::rename(with_suffix(it->target, ".old"), it->target, ec);
+    } else {
+      fs::remove(it->target, ec);
+    }
+    if (ec && !first) first = core::Error(fmt::format("{} : {}", it->target.string(), ec.message()));
+  }
+  if (first) return std::unexpected(std::move(*first));
+  return {};
 }
 
 core::Result<void> verify_sha256(const fs::path& file, std::string_view expected_hex) {
@@ -298,8 +381,8 @@ core::Error restart_program(const fs::path& program, const std::vector<std::stri
   pid_t pid = 0;
   if (const int e = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); e != 0) {
     const auto error = core::Error(
-        fmt::format("lumo : redémarrage impossible ({}) : {}", program.string(), std::generic_category().message(e)));
-    std::fputs((error.message() + "\n").c_str(), stderr);
+        fmt::format("redémarrage impossible ({}) : {}", program.string(), std::generic_category().message(e)));
+    std::fputs(fmt::format("lumo : {}\n", error.message()).c_str(), stderr);
     return error;
   }
   // Flushed, then ended at once: static destructors must not race the threads still running.

@@ -1,11 +1,16 @@
 // Installing a release package beside the running program. The package is
-// checked against its published SHA-256 before it is opened; then every file
-// is written whole under its ".new" name and synced (nothing of the running
-// version changes yet), and only then are the files swapped in, each old one
-// kept under its ".old" name. A failure in either phase puts every file back
-// as it was. The ".old" copies go at the next start (`clean_update_leftovers`).
+// checked against its published SHA-256 before it is opened; its member list
+// is then read whole and judged before anything is written (a member that
+// would leave the folder, replace a folder or touch the player's own data
+// refuses the package); then every file is written whole under its ".new"
+// name and synced (nothing of the running version changes yet), and only then
+// are the files swapped in, each old one kept under its ".old" name. A
+// failure in either phase puts every file back as it was. The ".old" copies go
+// at the next start (`clean_update_leftovers`), or back in place when the new
+// program cannot be started (`undo_install`).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +41,8 @@ class PackageReader {
   virtual core::Result<std::optional<PackageEntry>> next() = 0;
   // Bytes of the current member's data; 0 at its end.
   virtual core::Result<std::size_t> read(std::span<std::uint8_t> out) = 0;
+  // Back before the first member, for a second reading.
+  virtual core::Result<void> rewind() = 0;
 };
 
 // Bounds on what a package may hold.
@@ -45,8 +52,13 @@ struct PackageLimits {
   std::size_t entries = 10000;
 };
 
-// The name of the game program at the package's root.
+// The file stem of the game program, at any depth of a package.
 inline constexpr std::string_view PROGRAM_NAME = "lumo-runtime";
+
+// The folders of the game folder that hold what the player made or gave (the
+// journals and settings, the extracted game, the mods, the tag-mode cards): a
+// package never writes there, whatever the case of the name.
+inline constexpr std::array<std::string_view, 5> PLAYER_FOLDERS{"saves", "build", "mods", "mods.off", "rencontre"};
 
 // The member's path as plain names joined by "/", or why it is refused: an
 // empty path, a root, a drive, "." or "..", a backslash.
@@ -61,11 +73,27 @@ struct InstallOptions {
   std::function<std::error_code(const std::filesystem::path&, const std::filesystem::path&)> rename;
 };
 
-// Installs every file of the package into `game_dir` and returns how many were
-// replaced or added. Refused as a whole: an unsafe or repeated path, a member
-// that is no file or folder, a member over the limits, no program at the root.
-core::Result<std::size_t> install_package(PackageReader& package, const std::filesystem::path& game_dir,
-                                          const InstallOptions& options = {});
+// One file an install put in place: its ".old" name holds the file it
+// replaced, unless there was none.
+struct InstalledFile {
+  std::filesystem::path target;
+  bool had_old = false;
+};
+struct Installed {
+  std::vector<InstalledFile> files;  // in the package's order
+  std::size_t count() const { return files.size(); }
+};
+
+// Installs every file of the package into `game_dir`. Refused as a whole,
+// before anything is written: an unsafe or repeated path, a member that is no
+// file or folder, a member over the limits, a member whose place is a folder
+// or a link or lies under one of the PLAYER_FOLDERS, no program in the package.
+core::Result<Installed> install_package(PackageReader& package, const std::filesystem::path& game_dir,
+                                        const InstallOptions& options = {});
+
+// Puts back what an install replaced: each file's ".old" copy in its place,
+// the files it added removed. Every file is tried; the first failure is given.
+core::Result<void> undo_install(const Installed& installed);
 
 // Whether the file's SHA-256 is `expected_hex` (64 hexadecimal digits, either case).
 core::Result<void> verify_sha256(const std::filesystem::path& file, std::string_view expected_hex);

@@ -55,6 +55,8 @@ core::Result<SlotSummary> load_slot(std::uint8_t n, const SummaryTables& tables)
   const auto data = save::parse(std::span<const std::uint8_t>(bytes));
   // The reader's words alone would not say which journal is damaged.
   if (!data) return std::unexpected(core::Error::format("{} : {}", file.string(), data.error().to_string()));
+  if (tables.map_found && !tables.map_found(data->map))
+    return std::unexpected(core::Error::format("{} : {} : aucune archive de carte", file.string(), data->map));
   return summarize(*data, tables);
 }
 

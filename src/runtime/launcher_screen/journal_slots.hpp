@@ -45,13 +45,16 @@ struct SummaryTables {
   app::TitleTexts texts;
   std::function<std::vector<std::array<std::int32_t, 11>>(std::uint32_t)> levels;
   std::function<std::string(std::string_view)> clean;
+  // Whether the game files hold a map of that code; unset, every map counts.
+  std::function<bool(std::string_view)> map_found;
 };
 
 SlotSummary summarize(const save::SaveData& data, const SummaryTables& tables);
 
 // Slot n's journal (the save library's path of that slot), read whole and
 // parsed: its summary, or the reader's words for a file that is there but too
-// large, unreadable or broken.
+// large, unreadable or broken, or whose map the game files lack (a journal
+// that could not be continued).
 core::Result<SlotSummary> load_slot(std::uint8_t n, const SummaryTables& tables);
 // The same, with none for a slot that has no journal file.
 core::Result<std::optional<SlotSummary>> read_slot(std::uint8_t n, const SummaryTables& tables);

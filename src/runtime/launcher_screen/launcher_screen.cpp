@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
@@ -12,12 +13,14 @@
 #include "config/tr.hpp"
 #include "core/checked.hpp"
 #include "core/try.hpp"
+#include "core/utf8.hpp"
 #include "runtime/battle/data/data.hpp"
 #include "runtime/gfx/diagrams.hpp"
 #include "runtime/gfx/ui_pictures.hpp"
 #include "runtime/input/key_labels.hpp"
 #include "runtime/launcher/key_bindings.hpp"
 #include "runtime/launcher/settings_tab.hpp"
+#include "runtime/map/map_load.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/save/save.hpp"
 
@@ -109,8 +112,19 @@ std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, st
   return sizes[static_cast<std::size_t>(p)];
 }
 
-std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty, bool pad) {
-  return input::hint_label(controls, action, pad, azerty);
+std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> SHORT{
+      {{"South", "A"}, {"East", "B"}, {"West", "X"}, {"North", "Y"}, {"LeftTrigger", "LB"}, {"RightTrigger", "RB"}}};
+  const auto keys = controls.keys_for(action);
+  const auto buttons = controls.buttons_for(action);
+  std::string pad;
+  if (!buttons.empty()) {
+    const auto it = std::find_if(SHORT.begin(), SHORT.end(), [&](const auto& p) { return p.first == buttons.front(); });
+    pad = it != SHORT.end() ? std::string(it->second) : std::string(input::button_label(buttons.front()));
+  }
+  if (keys.empty()) return buttons.empty() ? std::string("\u2014") : pad;
+  const std::string key = input::key_label(keys.front(), azerty);
+  return buttons.empty() ? key : fmt::format("{}/{}", key, pad);
 }
 
 core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDevice& gpu,
@@ -155,6 +169,7 @@ core::Result<std::unique_ptr<LauncherScreen>> LauncherScreen::create(gfx::GpuDev
   const Assets* store = &s->assets;
   s->slot_tables.levels = [store](std::uint32_t v) { return battle::data::levels(*store, v); };
   s->slot_tables.clean = s->services.clean;
+  s->slot_tables.map_found = [store](std::string_view code) { return map::map_folders(*store, code).has_value(); };
   s->reload_slots();
 
   s->controls = config::Controls::load();
@@ -335,6 +350,16 @@ void LauncherScreen::run_command(std::uint16_t code) {
                         with_slot(ERASE, n));
       dialog->title = title;
       return;
+    case IMPORT_TYPED: {
+      const std::string typed = typed_save.value_or(std::string());
+      typed_save.reset();
+      dialog.reset();
+      const auto path = launcher::typed_path_of(typed, std::getenv("HOME"));
+      if (path.empty()) return;
+      sav_slot = n;
+      import_save_file(path);
+      return;
+    }
     case PICK_SAVE:
       if (sav_pick || !services.platform) return;
       sav_pick = services.platform->pick_file(app::PickKind::DsSave);
@@ -378,9 +403,14 @@ void LauncherScreen::run_command(std::uint16_t code) {
       set_status(tr("Réglages par défaut rétablis."));
       return;
     }
-    case INSTALL: updates->start_install(); return;
+    case INSTALL:
+      // The player asked: the end of the install answers them, a failure included.
+      update_asked = true;
+      updates->start_install();
+      return;
     case RESTART:
       save_settings();
+      update_asked = true;
       updates->restart();
       return;
     default: return;
@@ -392,12 +422,66 @@ void LauncherScreen::finish_save_import() {
   auto answer = sav_pick->take();
   sav_pick.reset();
   if (!answer || std::holds_alternative<app::PickCancelled>(*answer)) return;
+  // No dialog here (neither program installed, or it failed): the path can still be typed.
+  if (const auto* error = std::get_if<core::Error>(&*answer)) return open_typed_save(error->to_string());
+  import_save_file(std::get<app::PickedFile>(*answer).path);
+}
+
+void LauncherScreen::open_typed_save(std::string why) {
+  typed_save = std::string();
+  dialog = LauncherDialog{tr("Importer une sauvegarde DS"),
+                          std::move(why),
+                          {{tr("Importer"), with_slot(IMPORT_TYPED, sav_slot)}, {tr("Annuler"), CANCEL}},
+                          0};
+  if (!dialog->text.empty()) dialog->text += "\n";
+  dialog->text += tr("Tapez le chemin de la sauvegarde, puis Entrée :");
+  dialog->text += "\n";
+  typed_why = dialog->text;
+  dialog->text += "_";
+}
+
+void LauncherScreen::typed_save_input(const input::Input& input, const CaptureInput& keys, PointerState& pointer,
+                                      float dt) {
+  if (!dialog || !typed_save) {
+    typed_save.reset();
+    return;
+  }
+  std::string& text = *typed_save;
+  constexpr std::size_t MAX_PATH_BYTES = 4096;
+  for (const char c : input.text()) {
+    // Control characters are no part of a path typed here.
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f && text.size() < MAX_PATH_BYTES) text.push_back(c);
+  }
+  if (input.backspace()) {
+    // Back one code point: drop the continuation bytes with their lead byte.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty()) text.pop_back();
+  }
+  const auto pressed = [&](std::string_view name) {
+    return std::find(keys.keys.begin(), keys.keys.end(), name) != keys.keys.end();
+  };
+  if (pressed("Escape")) {
+    move_sound();
+    dialog.reset();
+    typed_save.reset();
+    return;
+  }
+  if (pressed("Enter") || pressed("NumpadEnter")) {
+    choose_sound();
+    run_command(with_slot(IMPORT_TYPED, sav_slot));
+    return;
+  }
+  dialog->text = typed_why + core::utf8_lossy(text) + "_";
+  // The keys type the path: only the pointer reaches the dialog's buttons.
+  const input::Input none{input::Bindings{}};
+  launcher_input(none, pointer, dt);
+}
+
+void LauncherScreen::import_save_file(const std::filesystem::path& path) {
   const auto fail = [&](const std::string& why) {
     dialog = info_dialog("Importer une sauvegarde DS", named("Import impossible : {error}", {{"error", why}}));
   };
-  if (const auto* error = std::get_if<core::Error>(&*answer)) return fail(error->to_string());
-  const auto& picked = std::get<app::PickedFile>(*answer);
-  const auto bytes = save::dssave::read_save_file(picked.path);
+  const auto bytes = save::dssave::read_save_file(path);
   if (!bytes) return fail(bytes.error().to_string());
   const auto index = save::dssave::find_valid(*bytes);
   if (!index) return fail(tr("aucune sauvegarde valide dans ce fichier"));
@@ -523,7 +607,7 @@ void LauncherScreen::activate_item(std::size_t c) {
       if (c < 14) {
         capture = {c, column, clock, CaptureState::Replace};
       } else if (c == 14) {
-        azerty = !azerty;
+        input::set_keyboard_azerty(!input::keyboard_azerty());
       } else {
         dialog = yes_no_dialog("Touches", tr("Rétablir toutes les touches par défaut ?"), RESET_KEYS);
       }
@@ -600,7 +684,7 @@ void LauncherScreen::activate_item(std::size_t c) {
 void LauncherScreen::adjust_item(std::size_t c, int step) {
   if (tab == 1) {
     if (c < 14) column = step > 0 ? 1 : 0;
-    if (c == 14) azerty = !azerty;
+    if (c == 14) input::set_keyboard_azerty(!input::keyboard_azerty());
     move_sound();
     return;
   }
@@ -740,9 +824,9 @@ void LauncherScreen::launcher_input(const input::Input& input, PointerState& poi
       const TouchZone zone = *z;
       hit(zone);
     }
-    return;
-  }
-  if (pointer.moved && !pointer.held && pointer.inside) {
+    // The frame's keys still count, unless the click ended the screen.
+    if (result != STAY) return;
+  } else if (pointer.moved && !pointer.held && pointer.inside) {
     if (const TouchZone* z = zone_at(zones, pointer.pos)) hover(*z);
   }
   pointer.moved = false;
@@ -905,6 +989,8 @@ std::uint8_t LauncherScreen::events(gfx::GpuDevice& gpu, const input::Input& inp
     pointer.wheel = 0;
   } else if (capture.state != CaptureState::None) {
     capture_input(keys, pointer);
+  } else if (typed_save) {
+    typed_save_input(input, keys, pointer, dt);
   } else {
     launcher_input(input, pointer, dt);
   }

@@ -67,6 +67,7 @@ enum Command : std::uint8_t {
   RESET_SETTINGS = 18,
   INSTALL = 19,
   RESTART = 20,
+  IMPORT_TYPED = 21,  // the DS save at the typed path
 };
 
 inline constexpr std::uint16_t with_slot(std::uint8_t command, std::uint8_t slot) {
@@ -174,9 +175,10 @@ inline constexpr std::size_t MOD_ACTIONS = 4;
 // first preset for a size that is none.
 std::pair<std::uint32_t, std::uint32_t> next_window_size(std::uint32_t width, std::uint32_t height, int step);
 
-// The short key text of an action in the hint bar: its first pad button when
-// the pad is in use, else its first key (`input::hint_label`).
-std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty, bool pad);
+// The short key text of an action in the hint bar: its first key's label and
+// its first pad button's short name as "key/button", the one of them it has,
+// or "—" with neither.
+std::string binding_hint(const config::Controls& controls, std::string_view action, bool azerty);
 
 class LauncherScreen {
  public:
@@ -231,7 +233,8 @@ class LauncherScreen {
   std::array<std::size_t, TAB_COUNT> first_row{};
   bool tabs_focused = false;
   std::uint8_t column = 0;
-  bool azerty = false;
+  // The layout of the key labels: the program's one (`input::keyboard_azerty`).
+  bool azerty() const { return input::keyboard_azerty(); }
   // The hints name pad buttons (the last press came from a pad).
   bool pad_in_use = false;
   KeyCapture capture;
@@ -271,6 +274,10 @@ class LauncherScreen {
   bool update_asked = false;
   std::shared_ptr<app::PendingSlot<app::PickAnswer>> sav_pick;
   std::uint8_t sav_slot = 1;
+  // The path of a DS save being typed, where no file dialog can open: the
+  // dialog shows it, Enter imports it, Escape closes it.
+  std::optional<std::string> typed_save;
+  std::string typed_why;  // the dialog's text above the typed line
   // The movie-only job while it runs, and whether the movies are converted.
   std::shared_ptr<launcher::ImportState> conversion;
   bool movies_done = false;
@@ -283,6 +290,9 @@ class LauncherScreen {
   void save_controls();
   void clear_bindings(std::size_t row, std::uint8_t col);
   void finish_save_import();
+  void import_save_file(const std::filesystem::path& path);
+  void open_typed_save(std::string why);
+  void typed_save_input(const input::Input& input, const CaptureInput& keys, PointerState& pointer, float dt);
   void poll_language_pack();
   void poll_update();
   void poll_conversion();

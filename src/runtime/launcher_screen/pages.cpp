@@ -86,6 +86,25 @@ std::string cut_front(const Painter& p, std::string_view text, float max_width, 
   return shown;
 }
 
+std::string folder_shown(const Painter& p, std::string_view text, float max_width) {
+  std::string shown(text);
+  const auto points = [](std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
+  // The shown text without its first two characters, behind "…": the first
+  // cut drops two of the folder's own, each later one the "…" and one more.
+  while (p.width(shown) > max_width && points(shown) > 4) {
+    std::size_t cut = 0;
+    for (int n = 0; n < 2; ++n) {
+      do {
+        ++cut;
+      } while (cut < shown.size() && (shown[cut] & 0xC0) == 0x80);
+    }
+    shown = "…" + shown.substr(cut);
+  }
+  return shown;
+}
+
 namespace {
 
 constexpr std::array<std::string_view, 5> TAB_NAMES{"Journaux", "Touches", "Réglages", "Avancement", "Mods"};
@@ -103,22 +122,42 @@ namespace {
 void draw_tabs(Painter& p, const LauncherScreen& s, Rect r) {
   p.boxed(r);
   const float L = p.line();
-  // Each tab as wide as its name, the room left shared out evenly; when the
-  // names do not fit the bar together, five equal tabs with the names cut.
+  const float y = r[1] + (r[3] - L) / 2;
   std::array<std::string, 5> labels;
   std::array<float, 5> widths{};
   for (std::size_t n = 0; n < TAB_NAMES.size(); ++n) {
     labels[n] = tr(TAB_NAMES[n]);
     widths[n] = p.width(labels[n]) + 6;
   }
-  const float named = tab_names_width(p);
   const float bar = r[2] - 16;
-  for (float& v : widths) v = named <= bar ? v + (bar - named) / 5 : bar / 5;
+  const float equal = bar / 5;
+  const bool names_fit = std::all_of(widths.begin(), widths.end(), [&](float v) { return v <= equal; });
+  if (names_fit) {
+    // Five equal tabs, each name centred on its own, 4 units right.
+    for (std::size_t n = 0; n < TAB_NAMES.size(); ++n) {
+      const float left = r[0] + 8 + static_cast<float>(n) * equal;
+      const bool current = n == s.tab;
+      const float label = p.width(labels[n]);
+      const float lx = left + equal / 2 + 4 - label / 2;
+      p.canvas.text(labels[n], lx, y, 1, current ? GOLD : WHITE, Align::kLeft, 1.0f);
+      if (current) {
+        p.canvas.push(p.canvas.skin().white, {left + 10, r[1] + r[3] - 6, equal - 12, 1.5f},
+                      {1.0f, 0.68f, 0.16f, 1.0f});
+        if (s.tabs_focused) p.mark(lx - 10, y + (L - 8) / 2, !s.dialog, s.clock);
+      }
+      p.zone({left, r[1], equal, r[3]}, ZONE_TAB, n);
+    }
+    return;
+  }
+  // A bar too narrow for five equal tabs to hold their names: each tab as
+  // wide as its name, the room left shared out evenly; when even that does
+  // not fit, five equal tabs with the names cut.
+  const float named = tab_names_width(p);
+  for (float& v : widths) v = named <= bar ? v + (bar - named) / 5 : equal;
   float left = r[0] + 8;
   for (std::size_t n = 0; n < TAB_NAMES.size(); ++n) {
     const float v = widths[n];
     const bool current = n == s.tab;
-    const float y = r[1] + (r[3] - L) / 2;
     const float label = p.centred_fitted(labels[n], left + v / 2, y, v - 6, current ? GOLD : WHITE);
     if (current) {
       p.canvas.push(p.canvas.skin().white, {left + 6, r[1] + r[3] - 6, v - 12, 1.5f}, {1.0f, 0.68f, 0.16f, 1.0f});
@@ -216,14 +255,14 @@ void draw_controls(Painter& p, LauncherScreen& s, Rect r) {
                           Align::kLeft, 1.0f);
         } else {
           const auto names = col == 0 ? s.controls.keys_for(row.action) : s.controls.buttons_for(row.action);
-          p.canvas.text_fitted(joined(names, col == 0, s.azerty), cx[col], ry, cw[col], 1, CELL);
+          p.canvas.text_fitted(joined(names, col == 0, s.azerty()), cx[col], ry, cw[col], 1, CELL);
         }
         p.zone(cell, ZONE_CELL, i, 0, col);
       }
     } else {
-      const std::string label =
-          i == 14 ? config::format_named(config::tr("Clavier : {layout}"), {{"layout", s.azerty ? "AZERTY" : "QWERTY"}})
-                  : tr("Rétablir les touches par défaut");
+      const std::string label = i == 14 ? config::format_named(config::tr("Clavier : {layout}"),
+                                                               {{"layout", s.azerty() ? "AZERTY" : "QWERTY"}})
+                                        : tr("Rétablir les touches par défaut");
       p.canvas.text(label, xa, ry, 1, WHITE, Align::kLeft, 1.0f);
       p.zone({x + 8, ry - 1.5f, f, pitch}, ZONE_ITEM, i);
     }
@@ -503,7 +542,7 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       const float y2 = y1 + d * 100 / 176 + 4;
       float k = (y + h - 8 - y2) / 6 * 15;
       k = std::isfinite(k) ? std::clamp(k, 0.0f, tw) : tw;
-      if (k > 0) gfx::draw_keyboard(p.canvas, x0 + (tw - k) / 2, y2, k, s.controls.keys_for(row.action), s.azerty);
+      if (k > 0) gfx::draw_keyboard(p.canvas, x0 + (tw - k) / 2, y2, k, s.controls.keys_for(row.action), s.azerty());
       return;
     }
     case 2: {
@@ -524,29 +563,20 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
           {tr("Manettes"), pads},
           {tr("Mods"), mods},
       }};
-      // The labels' column is as wide as its longest label (at most 45 % of
-      // the panel); a value too long for the rest wraps onto more lines, up
-      // to three, the last cut with "…".
-      float column = 0.0f;
-      for (const auto& row : rows) column = std::max(column, p.width(row.first) + 8);
-      column = std::min(column, 0.45f * tw);
-      const float vw = tw - column;
+      // The labels at the left, each value fitted to the panel's right 55 %.
       // In a short panel the rows that find no room are left out, the game
       // folder first.
       const float end = y + h - 6;
       const float folder_room = 4 + 2 * L;
       for (const auto& [label, value] : rows) {
         if (row_y + L > end) break;
-        p.canvas.text_fitted(label, x0, row_y, column - 4, 1, GREY);
-        const gfx::Paragraph para{vw, x0 + column, L};
-        const auto wrapped = static_cast<float>(para.lines(p.canvas, value));
-        const float most = std::max(std::floor((end - folder_room - row_y) / L), 1.0f);
-        const float shown = std::clamp(wrapped, 1.0f, std::min(3.0f, most));
-        row_y = para.draw(p.canvas, value, row_y, WHITE, row_y + shown * L) + 3;
+        p.canvas.text_fitted(label, x0, row_y, 0.45f * tw - 4, 1, GREY);
+        p.canvas.text_fitted(value, x0 + 0.45f * tw, row_y, 0.55f * tw, 1, WHITE);
+        row_y += L + 3;
       }
       if (row_y + folder_room > end) return;
       p.canvas.text(tr("Dossier du jeu"), x0, row_y + 4, 1, GREY, Align::kLeft, 1.0f);
-      const std::string folder = cut_front(p, launcher::game_folder_text(), tw, 4);
+      const std::string folder = folder_shown(p, launcher::game_folder_text(), tw);
       p.canvas.text(folder, x0, row_y + 4 + L, 1, WHITE, Align::kLeft, 1.0f);
       return;
     }
@@ -591,9 +621,11 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
 
 }  // namespace
 
-std::vector<Hint> hints(const LauncherScreen& s) {
+std::vector<Hint> hints(const LauncherScreen& s, bool one_device) {
   const auto key = [&](input::Action a) {
-    return binding_hint(s.controls, input::action_name(a), s.azerty, s.pad_in_use);
+    const std::string_view action = input::action_name(a);
+    return one_device ? input::hint_label(s.controls, action, s.pad_in_use, s.azerty())
+                      : binding_hint(s.controls, action, s.azerty());
   };
   using input::Action;
   std::vector<Hint> out;
@@ -628,7 +660,13 @@ void draw_hints(Painter& p, const LauncherScreen& s, Rect r) {
   }
   float x = r[0] + 10;
   const std::string back = tr("Retour");
-  for (const Hint& h : hints(s)) {
+  // Each key and its pad button; in a bar too narrow for the pairs, the one
+  // of the device in use.
+  std::vector<Hint> shown = hints(s);
+  float width = 10;
+  for (const Hint& h : shown) width += p.canvas.text_width(h.key, 1) + 4 + p.canvas.text_width(h.word, 1) + 12;
+  if (width > r[2]) shown = hints(s, true);
+  for (const Hint& h : shown) {
     const float left = x;
     x += p.canvas.text(h.key, x, y, 1, GOLD, Align::kLeft, 1.0f) + 4;
     x += p.canvas.text(h.word, x, y, 1, WHITE, Align::kLeft, 1.0f);

@@ -49,6 +49,11 @@ struct Painter {
 // fits `max_width` or only `keep` code points remain.
 std::string cut_front(const Painter& p, std::string_view text, float max_width, std::size_t keep);
 
+// The game folder as the status panel shows it: while it is wider than
+// `max_width` and holds more than 4 code points, "…" and the shown text
+// without its first two code points.
+std::string folder_shown(const Painter& p, std::string_view text, float max_width);
+
 struct Hint {
   std::string key;
   std::string word;
@@ -58,8 +63,10 @@ struct Hint {
 // and its gap of 6 units.
 float tab_names_width(const Painter& p);
 
-// The hint bar's list for the screen's tab and focus.
-std::vector<Hint> hints(const LauncherScreen& s);
+// The hint bar's list for the screen's tab and focus: each action's key and
+// pad button (`binding_hint`), or with `one_device` the name of the device in
+// use alone, for a bar too narrow for the pairs.
+std::vector<Hint> hints(const LauncherScreen& s, bool one_device = false);
 
 // A dialog box's height for its message lines and buttons.
 float dialog_height(std::size_t lines, std::size_t buttons, float line_height);

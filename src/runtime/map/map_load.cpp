@@ -77,13 +77,7 @@ float collision_scale() {
   return v && *v > 0.0F ? *v : 1.0F;
 }
 
-std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) {
-  const auto bytes = assets.read(path);
-  if (!bytes) return std::nullopt;
-  auto t = formats::CfgBin::parse(*bytes);
-  if (!t) return std::nullopt;
-  return std::move(*t);
-}
+std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) { return assets.table(path); }
 
 core::Result<formats::CfgBin> required_table(const Assets& assets, const std::string& path,
                                              const std::string& context) {
@@ -320,6 +314,28 @@ Vec3 rest_center(const std::vector<MapPiece>& pieces, std::size_t first) {
   return lo.x <= hi.x ? (lo + hi) * 0.5F : Vec3{0.0F};
 }
 
+namespace {
+
+// LUMO_DEBUG_COL: the map's collision drawn over it, see-through: walls
+// red, floors green. A piece of no node, drawn blended from both sides.
+MapPiece collision_piece(const formats::Col2& col) {
+  MapPiece p;
+  p.node = -1;
+  p.blend = true;
+  p.faces = gfx::Faces{gfx::Faces::kBoth};
+  for (const auto& t : col.triangles) {
+    const float len = std::hypot(t.normal.x, t.normal.y, t.normal.z);
+    const bool floor = len > 0.0F && t.normal.y / len > 0.5F;
+    const std::array<float, 4> colour =
+        floor ? std::array{0.2F, 1.0F, 0.2F, 0.35F} : std::array{1.0F, 0.2F, 0.2F, 0.35F};
+    for (const auto& v : t.vertices)
+      p.rest.push_back(gfx::MeshVertex::make({v.x * col.scale, v.y * col.scale, v.z * col.scale}, {}, {}, colour));
+  }
+  return p;
+}
+
+}  // namespace
+
 core::Result<MapData> build_map(const Assets& assets, std::string_view code, float cell, ModelSource& models) {
   const auto found = map_folders(assets, code);
   if (!found) return std::unexpected(core::Error::format("{} : aucune archive de carte", code));
@@ -476,7 +492,10 @@ core::Result<MapData> build_map(const Assets& assets, std::string_view code, flo
     if (!col) break;
     // The scale goes into the collision too, so that its ground queries agree with the wall grid.
     col->scale *= collision_scale();
-    if (env_set("LUMO_DEBUG_COL")) fmt::print(stderr, "collision {} : échelle {}\n", path, col->scale);
+    if (env_set("LUMO_DEBUG_COL")) {
+      fmt::print(stderr, "collision {} : échelle {}\n", path, col->scale);
+      map.pieces.push_back(collision_piece(*col));
+    }
     for (const auto& t : col->triangles) {
       const float len = std::hypot(t.normal.x, t.normal.y, t.normal.z);
       if (len > 0.0F && t.normal.y / len > 0.5F) continue;

@@ -277,16 +277,9 @@ std::vector<Placement> placements(const Assets& assets, std::string_view area, s
                                   const std::set<std::uint32_t>& global,
                                   const std::map<std::int32_t, std::uint8_t>& quests) {
   const std::string folder = fmt::format("data/scenario/{}.npc", area);
-  const auto read = [&](const std::string& path) -> std::optional<formats::CfgBin> {
-    const auto bytes = assets.read(path);
-    if (!bytes) return std::nullopt;
-    auto t = formats::CfgBin::parse(*bytes);
-    if (!t) return std::nullopt;
-    return std::move(*t);
-  };
-  const auto cast = read(fmt::format("{}/{}npc.bin", folder, area));
+  const auto cast = assets.table(fmt::format("{}/{}npc.bin", folder, area));
   if (!cast) return {};
-  const auto place = read(fmt::format("{}/{}place.bin", folder, area));
+  const auto place = assets.table(fmt::format("{}/{}place.bin", folder, area));
   if (!place) return {};
   return placements_of(*cast, *place, map_id, story, global, quests);
 }

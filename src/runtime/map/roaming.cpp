@@ -106,9 +106,7 @@ PathGraph read_graph(const formats::CfgBin& table) {
 
 PathGraph load_graph(const Assets& assets, std::string_view code) {
   const std::string stem = path_stem(code);
-  const auto bytes = assets.read(fmt::format("data/pack_crv/path.gp2/{}.bin/{}.bin", stem, stem));
-  if (!bytes) return {};
-  const auto t = formats::CfgBin::parse(*bytes);
+  const auto t = assets.table(fmt::format("data/pack_crv/path.gp2/{}.bin/{}.bin", stem, stem));
   if (!t) return {};
   return read_graph(*t);
 }
@@ -145,6 +143,22 @@ std::uint32_t Roaming::draw() {
   state_ = state_ * 1103515245U + 12345U;
   ++drawn_;
   return (state_ >> 16) & 0x7FFFU;
+}
+
+float Roaming::rate_of(std::uint32_t monster) const {
+  const auto it = rates.find(monster);
+  return it != rates.end() && std::isfinite(it->second) && it->second >= 0.0F ? it->second : tune::MOTION_RATE;
+}
+
+void Roaming::describe(Roamer& r) const {
+  if (const auto s = scales.find(r.monster); s != scales.end() && std::isfinite(s->second) && s->second > 0.0F)
+    r.scale = s->second;
+  if (const auto m = monsters.find(static_cast<std::int32_t>(r.monster)); m != monsters.end()) {
+    r.power = static_cast<float>(m->second.value_5_6);
+    // The row's size widens or narrows the contact; a size that is not a
+    // positive number leaves the plain one.
+    if (const float size = m->second.value_4; std::isfinite(size) && size > 0.0F) r.size = size;
+  }
 }
 
 std::optional<std::uint32_t> Roaming::weighted_pick(const encounter::Zone& zone) {
@@ -238,12 +252,7 @@ void Roaming::try_spawn(const encounter::Member& hero) {
   r.id = next_id_++;
   r.zone = zone_index;
   r.monster = *monster;
-  if (const auto s = scales.find(*monster); s != scales.end() && std::isfinite(s->second) && s->second > 0.0F) {
-    r.scale = s->second;
-  }
-  if (const auto m = monsters.find(static_cast<std::int32_t>(*monster)); m != monsters.end()) {
-    r.power = static_cast<float>(m->second.value_5_6);
-  }
+  describe(r);
   r.pos = at;
   r.node = r.target = node;
   r.state = RoamState::Appear;
@@ -413,7 +422,7 @@ std::optional<Contact> Roaming::update(const encounter::Member& hero, std::span<
   invulnerable_ = std::max(0.0F, invulnerable_ - dt);
   if (off) return std::nullopt;
   if (mirrored) {
-    for (Roamer& r : roamers_) r.frame += dt * 1000.0F / 17.0F * tune::MOTION_RATE;
+    for (Roamer& r : roamers_) r.frame += dt * 1000.0F / 17.0F * rate_of(r.monster);
     return contact(hero);
   }
   find_hero_node(hero.pos);
@@ -421,7 +430,7 @@ std::optional<Contact> Roaming::update(const encounter::Member& hero, std::span<
   try_spawn(hero);
   for (Roamer& r : roamers_) {
     step(r, hero, dt);
-    r.frame += dt * 1000.0F / 17.0F * tune::MOTION_RATE;
+    r.frame += dt * 1000.0F / 17.0F * rate_of(r.monster);
   }
   std::erase_if(roamers_, [](const Roamer& r) { return r.state == RoamState::FleeVanish && r.fading >= 1.0F; });
   return contact(hero);
@@ -546,9 +555,8 @@ void Roaming::apply_views(std::span<const RoamView> views) {
     r.id = v.id;
     r.monster = v.monster;
     r.zone = v.zone;
+    describe(r);
     r.scale = v.scale;
-    if (const auto m = monsters.find(static_cast<std::int32_t>(v.monster)); m != monsters.end())
-      r.power = static_cast<float>(m->second.value_5_6);
     r.pos = v.pos;
     r.facing = v.facing;
     r.alpha = v.alpha;

@@ -60,7 +60,7 @@ struct Roamer {
   std::uint32_t zone = 0;
   std::uint32_t monster = 0;  // the leader of its battle group
   float scale = 1.0F;         // model scale against the map
-  float size = 1.0F;
+  float size = 1.0F;          // of its contact: its field row's value 4, else 1
   float power = 0.0F;
   Vec3 pos{0.0F};
   float facing = 0.0F;
@@ -161,6 +161,10 @@ class Roaming {
   encounter::Draws draws;
   std::unordered_map<std::int32_t, encounter::FieldMonster> monsters;
   std::unordered_map<std::uint32_t, float> scales;
+  // The rate of each kind's motion, in frames per 17 ms tick, as its model
+  // gives it: its "run" motion's, else its "stand" motion's. The field sets
+  // it once the kind's model is loaded; a kind without one plays at 0.5.
+  std::unordered_map<std::uint32_t, float> rates;
   std::uint32_t alerts = 0;
   bool mirrored = false;
   // Whether a monster kind has a model to show; asked once a kind for the
@@ -174,6 +178,9 @@ class Roaming {
  private:
   std::uint32_t draw();
   bool has_model(std::uint32_t kind);
+  float rate_of(std::uint32_t monster) const;
+  // A new roamer of kind `monster`: its scale, size and power from the tables.
+  void describe(Roamer& r) const;
   void find_hero_node(Vec3 hero);
   void try_spawn(const encounter::Member& hero);
   void step(Roamer& r, const encounter::Member& hero, float dt);

@@ -15,13 +15,7 @@ namespace {
 
 constexpr std::uint32_t kGoldBit = 0x80000000U;
 
-std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) {
-  const auto bytes = assets.read(path);
-  if (!bytes) return std::nullopt;
-  auto t = formats::CfgBin::parse(*bytes);
-  if (!t) return std::nullopt;
-  return std::move(*t);
-}
+std::optional<formats::CfgBin> table_at(const Assets& assets, const std::string& path) { return assets.table(path); }
 
 std::optional<Kind> kind_of(std::uint32_t type) {
   switch (type) {
@@ -61,6 +55,11 @@ std::uint64_t Rng::next() {
   state ^= state >> 7;
   state ^= state << 17;
   return state;
+}
+
+std::uint32_t Rng::below(std::uint32_t n) {
+  const std::uint64_t x = next() >> 16;
+  return n == 0 ? 0 : static_cast<std::uint32_t>(x % n);
 }
 
 Rng Rng::seeded(std::uint64_t seed) { return Rng{seed == 0 ? 1 : seed}; }

@@ -53,6 +53,8 @@ using Content = std::variant<Nothing, Item, Gold>;
 struct Rng {
   std::uint64_t state = 1;
   std::uint64_t next();
+  // A draw in 0..n−1: the next state without its low 16 bits, modulo n (0 when n is 0).
+  std::uint32_t below(std::uint32_t n);
   // A state of 0 would stay 0 for good: it becomes 1.
   static Rng seeded(std::uint64_t seed);
   // From LUMO_SEED (decimal), else the clock's nanoseconds since 1970.

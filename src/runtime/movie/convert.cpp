@@ -444,6 +444,8 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   std::optional<core::Error> write_error;
   std::mutex write_error_lock;
   std::mutex progress_lock;
+  // The frames' files are all made in one folder: see write_plain_file.
+  std::mutex creating;
   std::size_t done = 0;
   std::size_t decoded = 0;
 
@@ -460,7 +462,7 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
       if (!planes_fit(job->picture))
         return std::unexpected(core::Error::format("image {} : plans trop petits", job->number));
       LUMO_TRY_ASSIGN(const auto png, encode_picture(job->picture, encoder));
-      return core::write_plain_file(tmp / frame_file_name(job->number), png);
+      return core::write_plain_file(tmp / frame_file_name(job->number), png, &creating);
     }();
     free.push(job);
     if (!written) {

@@ -9,6 +9,7 @@
 
 #include "core/file.hpp"
 #include "formats/cfgbin.hpp"
+#include "formats/mobiclip.hpp"
 #include "runtime/audio/streams.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/movie/convert.hpp"
@@ -25,6 +26,10 @@ constexpr std::uint32_t FIRST_MOVIE_TRACK = 154;
 constexpr std::uint32_t LAST_MOVIE_TRACK = 156;
 // fps.txt holds a few characters; a larger file is no rate.
 constexpr std::uint64_t FPS_FILE_LIMIT = 256;
+// A frame is a picture of the movie: no larger than a movie's pictures can be,
+// so a larger file in the movies folder is refused before it is read.
+constexpr std::uint64_t FRAME_PIXELS =
+    std::uint64_t{formats::MobiclipDecoder::MAX_SIDE} * formats::MobiclipDecoder::MAX_SIDE;
 // The highest frame number the clock may reach (it stays a valid index).
 constexpr double FRAME_LIMIT = 2147483647.0;
 
@@ -77,7 +82,9 @@ float parse_fps(std::string_view text) {
     rate = decimal(text);
   }
   if (!rate || !std::isfinite(*rate) || *rate <= 0.0 || *rate > 1e6) return DEFAULT_FPS;
-  return static_cast<float>(*rate);
+  // A rate too small for a float would stop the movie on its first frame.
+  const float fps = static_cast<float>(*rate);
+  return fps > 0.0f ? fps : DEFAULT_FPS;
 }
 
 std::optional<std::uint32_t> movie_music(const Assets& assets, std::uint32_t movie) {
@@ -110,7 +117,7 @@ core::Result<std::unique_ptr<FramePlayer>> FramePlayer::open(gfx::GpuDevice& gpu
     if (entry.frames.empty()) return std::unexpected(core::Error(not_converted(name)));
     // The first movie (the top screen's) sets the pace of all.
     if (i == 0) player->fps_ = read_fps(folder);
-    auto first = gfx::read_png(entry.frames.front());
+    auto first = gfx::read_png(entry.frames.front(), FRAME_PIXELS);
     if (!first || first->width == 0 || first->height == 0 || first->width > gpu.max_texture_size() ||
         first->height > gpu.max_texture_size()) {
       core::Error cause = first ? core::Error("image trop grande") : std::move(first).error();
@@ -121,7 +128,8 @@ core::Result<std::unique_ptr<FramePlayer>> FramePlayer::open(gfx::GpuDevice& gpu
     player->entries_.push_back(std::move(entry));
 
     if (sound.output == nullptr) continue;
-    const auto wav = core::read_file(folder / "audio.wav");
+    // A movie's sound: within the game files' bound (over an hour at the converter's rate).
+    const auto wav = core::read_file(folder / "audio.wav", GAME_FILE_LIMIT);
     if (!wav) continue;
     auto pcm = decode_wav(*wav);
     if (!pcm) continue;
@@ -167,7 +175,7 @@ bool FramePlayer::update(gfx::GpuDevice& gpu, float dt) {
     e.shown = f;
     // A frame that cannot be decoded, or whose size is not the texture's, is
     // skipped: the previous one stays on screen.
-    const auto image = gfx::read_png(e.frames[f]);
+    const auto image = gfx::read_png(e.frames[f], FRAME_PIXELS);
     if (image && image->width == e.texture.width && image->height == e.texture.height)
       gpu.update_texture(e.texture, image->rgba);
   }

@@ -150,7 +150,7 @@ struct BattlePlans {
   std::uint32_t id = 0;
   std::uint32_t turn = 0;
   std::uint8_t player = 0;
-  std::optional<battle::Order> order;
+  std::optional<battle::WireOrder> order;
 };
 struct BattleGear {
   std::int32_t map = 0;

@@ -22,6 +22,17 @@ bool finite(const std::array<float, 3>& v) { return std::isfinite(v[0]) && std::
 
 void repaired(std::string_view what) { fmt::print(stderr, "journal : {}\n", what); }
 
+// The journal's path over what went wrong with its file: the file layer's
+// words name the file already ("{path} : {reason}"), so the path is said once.
+core::Error over_path(const std::filesystem::path& file, core::Error e) {
+  const std::string prefix = text_of(file) + " : ";
+  if (e.message().starts_with(prefix)) {
+    std::string reason = e.message().substr(prefix.size());
+    e = e.cause() != nullptr ? core::Error(std::move(reason), *e.cause()) : core::Error(std::move(reason));
+  }
+  return std::move(e).context(text_of(file));
+}
+
 // A name cut to its first MAX_NAME_CHARS characters, said on the error output.
 void bound_name(std::string& name, std::string_view whose) {
   std::size_t chars = 0;
@@ -36,17 +47,6 @@ void bound_name(std::string& name, std::string_view whose) {
   }
 }
 
-// The first name of "{file}.bad", "{file}.bad.2", ... not taken.
-std::optional<std::filesystem::path> free_bad_name(const std::filesystem::path& file) {
-  for (int i = 1; i <= 99; ++i) {
-    auto candidate = file;
-    candidate += i == 1 ? std::string(".bad") : fmt::format(".bad.{}", i);
-    std::error_code ec;
-    if (!std::filesystem::exists(candidate, ec) && !ec) return candidate;
-  }
-  return std::nullopt;
-}
-
 // Keeps the journal in place before it is replaced: a readable one as ".bak",
 // an unreadable one under a ".bad" name that holds nothing yet.
 core::Result<void> keep_previous(const std::filesystem::path& file) {
@@ -56,7 +56,7 @@ core::Result<void> keep_previous(const std::filesystem::path& file) {
   std::filesystem::path kept = file;
   kept += ".bak";
   if (!bytes || !parse(std::span<const std::uint8_t>(*bytes))) {
-    auto bad = free_bad_name(file);
+    auto bad = core::free_name_beside(file, ".bad");
     if (!bad)
       return std::unexpected(
           core::Error::format("{} : journal illisible, et plus de place pour le garder", text_of(file)));
@@ -80,6 +80,8 @@ std::uint8_t slot() { return current_slot.load(); }
 void set_slot(std::uint8_t n) { current_slot.store(n == 0 ? 1 : std::min<std::uint8_t>(n, 9)); }
 
 std::uint8_t slot_of_argument(std::string_view text) {
+  // A number as the command line writes one: an optional "+", then digits.
+  if (text.starts_with('+')) text.remove_prefix(1);
   std::uint8_t n = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (ec != std::errc() || end != text.data() + text.size() || text.empty()) n = 1;
@@ -107,11 +109,9 @@ core::Result<SaveData> parse(std::span<const std::uint8_t> bytes) {
 
 core::Result<SaveData> load() {
   const auto file = path();
-  LUMO_TRY_ASSIGN(auto bytes, core::read_file(file, MAX_JOURNAL_BYTES));
-  auto data = parse(std::span<const std::uint8_t>(bytes));
-  // The reader's words alone would not say which journal is damaged.
-  if (!data) return std::unexpected(core::Error::format("{} : {}", text_of(file), data.error().message()));
-  return data;
+  auto bytes = core::read_file(file, MAX_JOURNAL_BYTES);
+  if (!bytes) return std::unexpected(over_path(file, std::move(bytes).error()));
+  return parse(std::span<const std::uint8_t>(*bytes));
 }
 
 SaveData writable(SaveData data) {
@@ -161,15 +161,27 @@ core::Result<void> write_to(const std::filesystem::path& file, const SaveData& d
     return std::unexpected(
         core::Error::format("journal : le texte écrit ne se relit pas ({})", back.error().message()));
   if (!(*back == record)) return std::unexpected(core::Error("journal : le texte écrit ne se relit pas à l'identique"));
+  // The folders first: a failure there is the system's words alone.
+  if (const auto parent = file.parent_path(); !parent.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return std::unexpected(core::Error(ec.message()));
+  }
+  // A failure to write names the journal, over what went wrong.
+  const auto named = [&](core::Result<void> r) -> core::Result<void> {
+    if (!r) return std::unexpected(over_path(file, std::move(r.error())));
+    return r;
+  };
   for (const char* kept : {"", ".bak", ".bad"}) {
     auto target = file;
     target += kept;
     core::remove_stale_temporaries(target);
   }
-  LUMO_TRY_ASSIGN(auto out, core::AtomicFile::create(file, text.size() + 1));
-  LUMO_TRY(keep_previous(file));
-  LUMO_TRY(out.write(text));
-  return out.commit();
+  auto out = core::AtomicFile::create(file, text.size() + 1);
+  if (!out) return named(std::unexpected(std::move(out.error())));
+  LUMO_TRY(named(keep_previous(file)));
+  LUMO_TRY(named(out->write(text)));
+  return named(out->commit());
 }
 
 core::Result<void> write(const SaveData& data) { return write_to(path(), data); }
@@ -179,7 +191,7 @@ core::Result<void> erase() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return {};
   if (!std::filesystem::remove(file, ec) && ec)
-    return std::unexpected(core::Error::format("{} : {}", text_of(file), ec.message()));
+    return std::unexpected(core::Error(ec.message()).context(text_of(file)));
   return {};
 }
 

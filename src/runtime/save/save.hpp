@@ -36,7 +36,8 @@ std::uint8_t slot_of_argument(std::string_view text);
 std::filesystem::path path_of(std::uint8_t n);
 std::filesystem::path path();
 
-// Reads the current slot's journal. Errors name the file.
+// Reads the current slot's journal. A file that cannot be read gives its path
+// over the reason; a text that does not read, the reader's words alone.
 core::Result<SaveData> load();
 // Reads a journal's bytes; a non-finite value (a number too large for its
 // field) is repaired as `writable` does.

@@ -2,6 +2,8 @@
 // handed to the field.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
 #include "runtime/map/attitudes.hpp"
@@ -352,6 +354,10 @@ std::span<const std::int32_t> action_codes() {
 }
 
 std::vector<Action> Triggers::run(const Record& record, Progress& progress) {
+  if (std::getenv("LUMO_DEBUG_STORY")) {
+    const std::string line = trigger_trace(record);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
   std::vector<Action> out;
   std::vector<Move> moves;
   std::optional<glm::vec3> place;

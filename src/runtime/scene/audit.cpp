@@ -353,8 +353,6 @@ Inventory gather(const Assets& assets, const std::optional<std::filesystem::path
     inv.conditions[c.code] = c.fixed ? Treatment::Fixed : Treatment::Handled;
   for (const std::int32_t a : action_codes()) inv.actions[a] = Treatment::Handled;
   inv.kinds_asked.insert(KINDS_ASKED.begin(), KINDS_ASKED.end());
-  if (wiki && !std::filesystem::is_directory(*wiki))
-    std::fprintf(stderr, "audit : dossier du wiki %s introuvable\n", wiki->string().c_str());
   inv.engine_wiki = read_wiki_table(wiki, "Engine-Functions.md");
   inv.trigger_wiki = read_wiki_table(wiki, "Triggers.md");
   read_triggers(assets, inv);

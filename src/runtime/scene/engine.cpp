@@ -1,5 +1,6 @@
 #include "runtime/scene/engine.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +21,8 @@ float arg_f(std::span<const Value> args, std::size_t i) {
   if (i >= args.size()) return 0.0F;
   const Value& v = args[i];
   const float f = v.is_int() || v.is_float() ? v.to_float() : 0.0F;
-  return std::isfinite(f) ? f : 0.0F;
+  if (!std::isfinite(f)) return 0.0F;
+  return std::clamp(f, -ARG_LIMIT, ARG_LIMIT);
 }
 
 glm::vec3 arg_v(std::span<const Value> args, std::size_t i) {

@@ -34,8 +34,14 @@ using formats::sb2::Value;
 // Argument i as an integer (floats truncated and saturated, NaN 0; other
 // kinds and missing arguments 0).
 std::int32_t arg_i(std::span<const Value> args, std::size_t i);
+// The largest float argument: beyond any value the handheld's 20.12 fixed
+// point holds (±524288), so that the sums, products and squares the handlers
+// make of a few arguments stay finite.
+inline constexpr float ARG_LIMIT = 1.0e6F;
+
 // Argument i as a float (integers converted; other kinds and missing 0);
-// a value that is not finite reads as 0, so that nothing waits forever.
+// a value that is not finite reads as 0, so that nothing waits forever, and
+// one beyond ±ARG_LIMIT as that limit.
 float arg_f(std::span<const Value> args, std::size_t i);
 glm::vec3 arg_v(std::span<const Value> args, std::size_t i);
 // Writes Int(v) into argument i when it exists (and is a reference).

@@ -56,10 +56,20 @@ void request(Engine& e, Sound s) {
   if (e.world.sounds) e.world.sounds->push_back(s);
 }
 
-// Takes the lowest free handle and plays the effect under it; answers the
-// handle in argument 1 (0 when every handle is taken and nothing plays).
+// A number of the sound archives: negative ones are taken as 0.
+std::uint32_t sound_number(const EngineCall& c, std::size_t i) {
+  return static_cast<std::uint32_t>(std::max(arg_i(c.args, i), 0));
+}
+
+// Without a handle reference, a plain effect. Otherwise takes the lowest free
+// handle and plays the effect under it; answers the handle in argument 1 (0
+// when every handle is taken and nothing plays).
 void held_se(Engine& e, const EngineCall& c, std::uint32_t archive) {
-  const auto index = static_cast<std::uint32_t>(std::max(arg_i(c.args, 0), 0));
+  const std::uint32_t index = sound_number(c, 0);
+  if (c.args.size() < 2) {
+    request(e, sound::Se{archive, index});
+    return;
+  }
   for (std::uint8_t h = 0; h < SE_HANDLES; ++h) {
     if ((e.st.se_slots & (1U << h)) != 0) continue;
     e.st.se_slots = static_cast<std::uint16_t>(e.st.se_slots | (1U << h));
@@ -70,16 +80,24 @@ void held_se(Engine& e, const EngineCall& c, std::uint32_t archive) {
   answer(c, 1, 0);
 }
 
-// Looks a model's animation up in the scene folders; a name still missing
-// is warned about once per model.
-void missing_motion(Puppet& p, const Assets& assets, const std::string& name) {
-  p.find_anim(assets, name);
+// Looks a model's animation up in the scene folders (each search said with
+// `trace`, LUMO_TRACE); a name still missing is warned about once per model.
+void missing_motion(Puppet& p, const Assets& assets, const std::string& name, bool trace) {
+  p.find_anim(assets, name, trace);
   if (p.has_motion(name)) return;
   if (!p.searched.emplace("!" + name).second) return;
   fmt::print(stderr, "scène : mouvement « {} » introuvable pour {} (l'animation en cours continue)\n", name, p.name);
 }
 
+// The animation a move closes with, looked up in the scene folders of a
+// model that lacks it.
+void closing_motion(const Engine& e, Actor& a, const std::optional<std::string>& then) {
+  if (then && a.puppet && e.world.assets) a.puppet->find_anim(*e.world.assets, *then, search_traced(e));
+}
+
 }  // namespace
+
+bool search_traced(const Engine& e) { return e.world.puppets != nullptr && e.world.puppets->trace; }
 
 void answer_zero(Engine&, const EngineCall& c) { answer(c, 0, 0); }
 void answer_two(Engine&, const EngineCall& c) { answer(c, 0, 2); }
@@ -197,6 +215,7 @@ void move_line(Engine& e, const EngineCall& c) {
   const glm::vec3 to = arg_v(c.args, 1);
   const float frames = arg_f(c.args, 4);
   const std::optional<std::string> then = text(c, 5);
+  closing_motion(e, *a, then);
   if (!a->placed) {
     a->pos = to;
     a->placed = true;
@@ -216,6 +235,7 @@ void move_ground(Engine& e, const EngineCall& c) {
   glm::vec3 to(arg_f(c.args, 1), 0.0F, arg_f(c.args, 2));
   const float frames = at_once ? 0.0F : arg_f(c.args, 3);
   const std::optional<std::string> then = text(c, at_once ? 3 : 4);
+  closing_motion(e, *a, then);
   if (!a->placed) {
     a->pos = to;
     a->placed = true;
@@ -270,7 +290,7 @@ void anim_command(Engine& e, const EngineCall& c) {
       cmd.kind = c.number == 210 ? AnimCmd::Kind::Set : AnimCmd::Kind::After;
       cmd.name = text(c, 1).value_or(std::to_string(arg_i(c.args, 1)));
       cmd.flags = static_cast<std::uint32_t>(arg_i(c.args, 2));
-      if (a->puppet && e.world.assets) missing_motion(*a->puppet, *e.world.assets, cmd.name);
+      if (a->puppet && e.world.assets) missing_motion(*a->puppet, *e.world.assets, cmd.name, search_traced(e));
       break;
     case 213: cmd.kind = AnimCmd::Kind::WaitEnd; break;
     case 218:
@@ -688,6 +708,7 @@ void attach(Engine& e, const EngineCall& c) {
   if (!a) return;
   if (c.number == 236) {
     a->attached.reset();
+    a->attached_matrix.reset();
     return;
   }
   a->attached = std::pair{arg_i(c.args, 1), text(c, 2).value_or(std::string())};
@@ -969,9 +990,7 @@ void map_change(Engine& e, const EngineCall& c) {
 
 void field_se(Engine& e, const EngineCall& c) { held_se(e, c, FIELD_ARCHIVE); }
 
-void scene_archive(Engine& e, const EngineCall& c) {
-  e.st.archive = static_cast<std::uint32_t>(std::max(arg_i(c.args, 0), 0));
-}
+void scene_archive(Engine& e, const EngineCall& c) { e.st.archive = sound_number(c, 0); }
 
 void drop_archive(Engine& e, const EngineCall&) { e.st.archive.reset(); }
 
@@ -990,7 +1009,7 @@ void stop_held_se(Engine& e, const EngineCall& c) {
 void stop_se(Engine& e, const EngineCall&) { request(e, sound::StopSe{0}); }
 
 void record_tune(Engine& e, const EngineCall& c) {
-  e.st.tune = c.args.empty() ? 0U : static_cast<std::uint32_t>(arg_i(c.args, c.args.size() - 1));
+  e.st.tune = c.args.empty() ? 0U : sound_number(c, c.args.size() - 1);
 }
 
 void play_tune(Engine& e, const EngineCall&) {
@@ -1003,7 +1022,7 @@ void scene_volume(Engine& e, const EngineCall& c) {
 }
 
 void fanfare(Engine& e, const EngineCall& c) {
-  const auto n = static_cast<std::uint32_t>(arg_i(c.args, 0));
+  const std::uint32_t n = sound_number(c, 0);
   if (c.number == 720)
     request(e, sound::Fanfare{n});
   else

@@ -46,6 +46,9 @@ void zone_sprite(Engine& e, const EngineCall& c);
 void drop_zone_sprite(Engine& e, const EngineCall& c);
 // A new sprite actor of that body at the origin, unplaced.
 Actor sprite_actor(std::shared_ptr<const SpriteBody> sprite);
+// Whether the scene folders' searches for a model's animations are said
+// (LUMO_TRACE, as the puppets' loads are).
+bool search_traced(const Engine& e);
 void face_other(Engine& e, const EngineCall& c);
 void scale(Engine& e, const EngineCall& c);
 void tint(Engine& e, const EngineCall& c);

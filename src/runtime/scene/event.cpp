@@ -31,9 +31,13 @@ void trace_jumps(Stage& stage, const std::vector<std::int32_t>& shown_before,
     if (!a.has_prev || !a.visible || !a.placed || a.body.kind == BodyKind::Marker) continue;
     if (std::ranges::find(shown_before, n) == shown_before.end()) continue;
     if (glm::distance(a.pos, a.prev_pos) <= 0.5F) continue;
-    const std::string who = a.body.kind == BodyKind::Hero  ? std::string("héros")
-                            : a.body.kind == BodyKind::Npc ? fmt::format("PNJ {}", a.body.index)
-                                                           : std::string("sprite");
+    std::string who = "sprite";
+    if (a.body.kind == BodyKind::Hero)
+      who = "héros";
+    else if (a.body.kind == BodyKind::Npc)
+      who = fmt::format("PNJ {}", a.body.index);
+    else if (a.body.kind == BodyKind::Model && a.puppet)
+      who = a.puppet->name;
     const std::string line = fmt::format("saut : scène {} image {} personnage {} ({}) de {} à {}\n", stage.info.id,
                                          stage.debug_frame, n, who, triple(a.prev_pos), triple(a.pos));
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -216,15 +220,6 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
     return fail(core::Error::format("scène {} : arrêtée après {} pas sans fin ({})", stage.info.id, unattended_,
                                     stage.info.script));
   return {};
-}
-
-std::vector<Action> end_scene(const Triggers& triggers, Context ctx, Progress& progress, std::int32_t scene,
-                              std::int32_t answer) {
-  ctx.event = scene;
-  ctx.answer = answer;
-  const Record* r = triggers.find(kind::EVENT_END, ctx, progress);
-  if (!r) return {};
-  return Triggers::run(*r, progress);
 }
 
 }  // namespace lumo::scene

@@ -60,9 +60,4 @@ class Event {
   std::uint64_t unattended_ = 0;
 };
 
-// The end of a scene on the story's side: the first EVENT_END record of the
-// map for that scene and answer runs; what the field must do next.
-std::vector<Action> end_scene(const Triggers& triggers, Context ctx, Progress& progress, std::int32_t scene,
-                              std::int32_t answer);
-
 }  // namespace lumo::scene

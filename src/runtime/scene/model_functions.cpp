@@ -231,7 +231,7 @@ void run_stand(Engine& e, const EngineCall& c) {
     return;
   }
   const std::string name = run ? "run" : "stand";
-  if (a->puppet && e.world.assets) a->puppet->find_anim(*e.world.assets, name);
+  if (a->puppet && e.world.assets) a->puppet->find_anim(*e.world.assets, name, search_traced(e));
   a->set_anim(name, 0);
 }
 

@@ -21,17 +21,15 @@ constexpr double NO_MOTION_FRAMES = 30.0;
 // The angle reached from `from` toward `to`: the shorter way, or always
 // increasing or decreasing.
 float towards(float from, float to, std::optional<bool> decreasing) {
+  if (!decreasing) return shortest(from, to);
   constexpr float TAU = 2.0F * std::numbers::pi_v<float>;
-  float d = std::fmod(to - from, TAU);
-  if (!decreasing) {
-    if (d > std::numbers::pi_v<float>) d -= TAU;
-    if (d < -std::numbers::pi_v<float>) d += TAU;
-  } else if (*decreasing) {
-    if (d > 0.0F) d -= TAU;
-  } else if (d < 0.0F) {
-    d += TAU;
-  }
-  return from + d;
+  // The turn within one revolution; a rounding gap short of a full turn is no turn.
+  const auto arc = [](float d) {
+    d = std::fmod(d, TAU);
+    if (d < 0.0F) d += TAU;
+    return TAU - d < 0.001F ? 0.0F : d;
+  };
+  return *decreasing ? from - arc(from - to) : from + arc(to - from);
 }
 
 std::size_t code_points(const std::string& s) {
@@ -341,15 +339,13 @@ void Message::advance(bool confirm, bool nav, std::int32_t& answer) {
     } else if (page + 1 < pages.size()) {
       ++page;
       shown = 0.0F;
-    } else if (!choice) {
+    } else if (choice) {
+      // The Confirm after the question's last page shows its Yes/No, on yes.
+      cursor = 0;
+    } else {
       closed = true;
     }
   }
-  // A question shows its Yes/No as soon as its last page is written out, on
-  // yes; the press that completed the page does not answer it.
-  if (choice && !cursor && !closed && page + 1 >= pages.size() &&
-      shown >= static_cast<float>(code_points(pages[std::min(page, pages.size() - 1)])))
-    cursor = 0;
   if (caption && time > 2.0F + *caption / 30.0F) closed = true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
 #include "runtime/assets.hpp"
 
 namespace lumo::scene {
@@ -161,6 +163,12 @@ std::optional<Record> parse_record(std::span<const cfg::Value> values) {
   return r;
 }
 
+std::string trigger_trace(const Record& record) {
+  std::string ops;
+  for (const Op& op : record.ops) ops += fmt::format("{}({}, {})", ops.empty() ? "" : ", ", op.code, op.arg);
+  return fmt::format("déclencheur (type {}) : [{}]\n", record.kind, ops);
+}
+
 std::string trigger_file(std::string_view area) {
   const std::string_view name = area.starts_with('F') ? std::string_view("F") : area;
   return "data/scenario/trigger" + std::string(name) + ".bin";
@@ -176,9 +184,7 @@ Triggers Triggers::from_table(const formats::CfgBin& table) {
 }
 
 Triggers Triggers::load(const Assets& assets, std::string_view area) {
-  const auto bytes = assets.read(trigger_file(area));
-  if (!bytes) return {};
-  const auto table = formats::CfgBin::parse(*bytes);
+  const auto table = assets.table(trigger_file(area));
   if (!table) return {};
   return from_table(*table);
 }

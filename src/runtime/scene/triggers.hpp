@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -272,7 +274,9 @@ inline const glm::vec3 EXPRESS_BOARDING{0x14CC / 4096.0F, 0x199 / 4096.0F, -1.0F
 // Actions without effect for a guest.
 inline constexpr std::array<std::int32_t, 10> GUEST_SKIPS{107, 110, 114, 115, 116, 144, 206, 208, 216, 231};
 
-// The record kinds that the field asks for: every declared kind.
+// The record kinds that the field asks for, as its code names them through
+// `kind`; the audit counts them as handled. A test reads the field's code and
+// holds this table to it both ways.
 inline constexpr std::array<std::int32_t, 15> KINDS_ASKED{
     kind::CHARACTER, kind::TALK,       kind::AREA,           kind::ARRIVAL,      kind::EVERY_FRAME,
     kind::EVENT_END, kind::BATTLE_WON, kind::BATTLE_LOST,    kind::DOORWAY,      kind::TRICK,
@@ -308,9 +312,14 @@ struct Triggers {
   // record tests are taken (cleared).
   const Record* find(std::int32_t kind, const Context& ctx, Progress& progress, Ask ask = Ask::Run) const;
   // Carries out a record's actions on the progress; what the field must do.
+  // With LUMO_DEBUG_STORY set, the record's line (`trigger_trace`) goes to
+  // the error output first.
   static std::vector<Action> run(const Record& record, Progress& progress);
 };
 
+// The story trace of a record that runs: "déclencheur (type {kind}) : " and
+// its operations as (code, argument) pairs, "[(119, 10), (0, 5)]".
+std::string trigger_trace(const Record& record);
 // The file name of an area's trigger table.
 std::string trigger_file(std::string_view area);
 // How many extra values follow an operation of that code.

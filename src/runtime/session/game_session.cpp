@@ -88,39 +88,8 @@ core::Result<std::unique_ptr<GameSession>> GameSession::create(gfx::GpuDevice& g
   s->cursors = {gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kRight),
                 gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kDown), gfx::add_cursor_texture(gpu, tx, gfx::Arrow::kUp)};
 
-  const auto pac = [&](std::string_view path, std::optional<std::string_view> picture = std::nullopt) {
-    return gfx::load_pac_texture(a, gpu, tx, path, picture, &missing);
-  };
-  s->bg_st = pac("data/ani/bg_st.pac");
-  s->bg_ii0 = pac("data/ani/bg_ii0.pac");
-  s->tmap_base = pac("data/menu/tmap_base.pac");
-  s->bg_strdw = pac("data/menu/bg_strdw.pac");
-  constexpr std::string_view EQ = "data/ani/bg_eq.gp2/bg_eq_<LG>.pac";
-  s->eq_back = pac(EQ, "eq_back");
-  s->eq_frame = pac(EQ, "eq_frame");
-  s->eq_name_tag = pac(EQ, "eq_name_tag");
-  s->equipment_tabs = gfx::equipment_tabs(a, gpu, tx, &missing);
-  s->sort_buttons = gfx::sort_buttons(a, gpu, tx, &missing);
-
-  const std::string lang(language_code());
-  if (auto bytes = a.read("data/menu/bg_strdw.pac")) {
-    const std::string character = fmt::format("st_01_{}", lang);
-    if (auto image = formats::pac::screen_with(std::move(*bytes),
-                                               {.screen = "st_01", .character = character, .palette = "st_01"})) {
-      s->status_screen = tx.add(gpu, gfx::Image{image->width, image->height, std::move(image->rgba)}, false);
-    }
-  }
-  if (!s->status_screen) missing.add("data/menu/bg_strdw.pac (st_01)");
-
-  const gfx::SpriteSet eq_sprites = gfx::load_sprite_set(a, gpu, tx, "data/ani/spr_eq.pac", &missing);
-  for (std::size_t g = 0; g < 3; ++g)
-    s->equipment_cursors[g] = gfx::equipment_cursor(eq_sprites, static_cast<int>(10 * g));
-  if (const auto mark = eq_sprites.find(fmt::format("eq_e_mark_{}", lang)); mark != eq_sprites.end())
-    s->equipment_mark = mark->second;
-  s->str_sgs = battle::data::numbered_texts(a, "data/bin/menu/str_sgs.gp2/str_sgs_<LG>.nat");
-  s->tmuo = gfx::tmuo_cells(a, gpu, tx, &missing);
-  missing.report(stderr);
-
+  // The menus' pictures wait until the first picture is drawn: see load_menu_pictures.
+  s->missing_ = std::move(missing);
   s->look = field::Appearance::initial();
   s->hero_name = std::string(config::tr("Héros"));
   if (sv.controls) s->controls = sv.controls();
@@ -129,6 +98,44 @@ core::Result<std::unique_ptr<GameSession>> GameSession::create(gfx::GpuDevice& g
   LUMO_TRY_ASSIGN(s->scene, s->switch_scene(gpu, start));
   s->start_switch_music(false);
   return s;
+}
+
+void GameSession::load_menu_pictures(gfx::GpuDevice& gpu) {
+  menu_pictures_loaded_ = true;
+  gfx::Textures& tx = textures;
+  const auto pac = [&](std::string_view path, std::optional<std::string_view> picture = std::nullopt) {
+    return gfx::load_pac_texture(assets, gpu, tx, path, picture, &missing_);
+  };
+  bg_st = pac("data/ani/bg_st.pac");
+  bg_ii0 = pac("data/ani/bg_ii0.pac");
+  tmap_base = pac("data/menu/tmap_base.pac");
+  bg_strdw = pac("data/menu/bg_strdw.pac");
+  constexpr std::string_view EQ = "data/ani/bg_eq.gp2/bg_eq_<LG>.pac";
+  eq_back = pac(EQ, "eq_back");
+  eq_frame = pac(EQ, "eq_frame");
+  eq_name_tag = pac(EQ, "eq_name_tag");
+  equipment_tabs = gfx::equipment_tabs(assets, gpu, tx, &missing_);
+  sort_buttons = gfx::sort_buttons(assets, gpu, tx, &missing_);
+
+  const std::string lang(language_code());
+  if (auto bytes = assets.read("data/menu/bg_strdw.pac")) {
+    const std::string character = fmt::format("st_01_{}", lang);
+    if (auto image = formats::pac::screen_with(std::move(*bytes),
+                                               {.screen = "st_01", .character = character, .palette = "st_01"})) {
+      status_screen = tx.add(gpu, gfx::Image{image->width, image->height, std::move(image->rgba)}, false);
+    }
+  }
+  if (!status_screen) missing_.add(fmt::format("{} (st_01)", "data/menu/bg_strdw.pac"));
+
+  const gfx::SpriteSet eq_sprites = gfx::load_sprite_set(assets, gpu, tx, "data/ani/spr_eq.pac", &missing_);
+  for (std::size_t g = 0; g < 3; ++g)
+    equipment_cursors[g] = gfx::equipment_cursor(eq_sprites, static_cast<int>(10 * g));
+  if (const auto mark = eq_sprites.find(fmt::format("eq_e_mark_{}", lang)); mark != eq_sprites.end())
+    equipment_mark = mark->second;
+  str_sgs = battle::data::numbered_texts(assets, "data/bin/menu/str_sgs.gp2/str_sgs_<LG>.nat");
+  tmuo = gfx::tmuo_cells(assets, gpu, tx, &missing_);
+  missing_.report(stderr);
+  missing_ = {};
 }
 
 core::Result<std::unique_ptr<FieldScene>> GameSession::load_field(gfx::GpuDevice& gpu, bool new_game,
@@ -183,25 +190,34 @@ core::Result<Scene> GameSession::switch_scene(gfx::GpuDevice& gpu, std::uint8_t 
     case CONTINUE: {
       auto loaded = services.journal ? services.journal->load()
                                      : core::Result<save::SaveData>(std::unexpected(core::Error("aucun journal")));
-      if (!loaded) {
-        // A journal that cannot be continued starts no game the player did
-        // not ask for: the title menu tells why, and the journal stays on
-        // disk as it is, so that it can still be mended or erased.
-        report(fmt::format("journal : {}", loaded.error()));
-        next.kind = SceneKind::TitleMenu;
-        next.cursor = 0;
-        refresh_journal();
-        question = Question::NotContinued;
-        notice = config::format_named(config::tr("Impossible de reprendre ce journal : {error}"),
-                                      {{"error", loaded.error().to_string()}});
+      // A journal that cannot be continued (unreadable, or on a map the
+      // game files cannot load) starts no game the player did not ask for:
+      // the title menu tells why, and the journal stays on disk as it is,
+      // so that it can still be mended or erased.
+      auto field = loaded ? load_field(gpu, false, &*loaded)
+                          : core::Result<std::unique_ptr<FieldScene>>(std::unexpected(loaded.error()));
+      if (!field) {
+        next = not_continued(field.error());
         break;
       }
       next.kind = SceneKind::Field;
-      LUMO_TRY_ASSIGN(next.field, load_field(gpu, false, &*loaded));
+      next.field = std::move(*field);
       break;
     }
     default: next.kind = SceneKind::Logos; break;
   }
+  return next;
+}
+
+Scene GameSession::not_continued(const core::Error& why) {
+  report(fmt::format("journal : {}", why));
+  Scene next;
+  next.kind = SceneKind::TitleMenu;
+  next.cursor = 0;
+  refresh_journal();
+  question = Question::NotContinued;
+  notice =
+      config::format_named(config::tr("Impossible de reprendre ce journal : {error}"), {{"error", why.to_string()}});
   return next;
 }
 
@@ -269,7 +285,17 @@ core::Result<void> GameSession::update(gfx::GpuDevice& gpu, const input::Input& 
     volume_shown = VOLUME_SHOWN_SECONDS;
   }
 
-  return step_scene(gpu, input, dt);
+  LUMO_TRY(step_scene(gpu, input, dt));
+  const std::uint64_t screen = input_screen();
+  if (screen != screen_) screen_opened_ = true;
+  screen_ = screen;
+  return {};
+}
+
+std::uint64_t GameSession::input_screen() const {
+  std::uint64_t field = 0;
+  if (scene.kind == SceneKind::Field && scene.field && !overlay_movie) field = scene.field->input_screen() + 1;
+  return static_cast<std::uint64_t>(scene.kind) | static_cast<std::uint64_t>(question) << 8U | field << 16U;
 }
 
 core::Result<void> GameSession::step_scene(gfx::GpuDevice& gpu, const input::Input& input, float dt) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "config/controls.hpp"
@@ -100,6 +101,8 @@ class GameSession {
   core::Result<void> update(gfx::GpuDevice& gpu, const input::Input& input, float dt);
   // The scene of a code (unknown codes give the logos), or the error of building it.
   core::Result<Scene> switch_scene(gfx::GpuDevice& gpu, std::uint8_t code);
+  // The title menu that says why the journal could not be continued.
+  Scene not_continued(const core::Error& why);
 
   // The frame of the session's state, the touch pad's sprites over it, for
   // the renderer to draw. It points into the session's textures and the
@@ -159,6 +162,11 @@ class GameSession {
   std::string notice;   // the text of the notice `NotContinued`
   bool pad_in_use = false;
 
+  // Whether a screen opened in the last update (another scene, or another of
+  // the field's screens): the keys held then must be released before they
+  // act on it. Taken and cleared.
+  bool take_screen_opened() { return std::exchange(screen_opened_, false); }
+
   // Serves one sound request of the field or a scene.
   void play(const scene::Sound& sound);
 
@@ -169,6 +177,18 @@ class GameSession {
     if (next_scene == NO_SCENE) next_scene = code;
   }
   void refresh_journal() { journal_exists_ = services.journal && services.journal->exists(); }
+  // Which screen takes the keys: the scene's kind and question, and the field's own screen.
+  std::uint64_t input_screen() const;
+  // The pictures of the field's menus (equipment, status, story, treasure
+  // maps, attitudes): loaded with the second picture drawn, or with the first
+  // when the game starts on a scene that may show them, so that the logos
+  // and the title come up without waiting for them. The pictures missing at
+  // the start and among these are reported then, in one line.
+  void load_menu_pictures(gfx::GpuDevice& gpu);
+  // Whether the scene's drawing may show a menu picture.
+  static bool shows_menu_pictures(SceneKind kind) {
+    return kind != SceneKind::Logos && kind != SceneKind::Title && kind != SceneKind::TitleMenu;
+  }
   // After a switch: the menu music for the title menu and character
   // creation, and with `movie` the movie's own music.
   void start_switch_music(bool movie);
@@ -198,8 +218,18 @@ class GameSession {
   // A title-menu text by number, cleaned, "?" when missing.
   std::string menu_text(std::uint32_t number) const;
   std::uint32_t px(float n) const;
+  // The field's windows over the whole window (the message window and the
+  // counters' lists): window pixels per handheld pixel of one screen
+  // fitted into the window, and the text size n at that scale.
+  static float field_scale(float w, float h);
+  std::uint32_t field_px(float n, float w, float h) const;
 
   bool journal_exists_ = false;
+  std::uint64_t screen_ = 0;
+  bool screen_opened_ = false;
+  bool menu_pictures_loaded_ = false;
+  bool drawn_ = false;
+  gfx::MissingPictures missing_;
   bool auto_movies_ = false;  // LUMO_AUTO: movies over the field may be cut without a key
   float k_ = 1.0f;            // layout scale of the frame being drawn
   float x0_ = 0.0f;           // the screens' top-left corner

@@ -324,7 +324,7 @@ std::pair<float, float> grid_at(float r, std::size_t i) {
 // The equipment screen: the member's gear beside the hole left for the
 // member's model, the tabs of the slots, the item grid, its texts and the
 // piece's action list.
-void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t, const KeyLabels& keys) {
+void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, float t) {
   const party::EquipView& e = *v.equip;
   const float wc = p.canvas().wc;
   const float r = wc - 132.0F;
@@ -352,9 +352,10 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   p.text(e.member, r + 8, 2, WHITE);
   p.text(config::format_named(config::tr("Niv. {level}"), {{"level", e.level}}), r + 120, 2, WHITE, Align::Right);
   if (e.order < skin.sorts.size()) picture(p, skin.sorts[e.order], 6, 2, 80, 16);
-  // The sort hint stands after the sort button when the key's name leaves it
-  // room before the name tag; else it goes down to the hints' row (below).
-  const std::string sort_hint = config::format_named(config::tr("{key} : Trier"), {{"key", keys[4]}});
+  // The sort hint, named by the handheld's button, stands after the sort
+  // button when it leaves room before the name tag; else it goes down to the
+  // hints' row (below).
+  const std::string sort_hint(config::tr("Y : Trier"));
   const bool sort_on_top = 90.0F + p.width(sort_hint) <= r - 4.0F;
   if (sort_on_top) p.text(sort_hint, 90, 3, HINT);
   picture(p, skin.eq_frame, r, 16, 128, 176);
@@ -402,10 +403,9 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   }
   // The hints' row at the foot of the model's hole: the details hint on the
   // right, the sort hint on the left when it left the top; squeezed to share
-  // the row when the keys' names are long.
+  // the row when the texts are long.
   const bool details = !e.actions_open && !v.details && v.can_detail;
-  const std::string details_hint =
-      details ? config::format_named(config::tr("{key} : Détails"), {{"key", keys[2]}}) : std::string();
+  const std::string details_hint = details ? std::string(config::tr("Select : Détails")) : std::string();
   const float sw = sort_on_top ? 0.0F : p.width(sort_hint);
   const float dw = details ? p.width(details_hint) : 0.0F;
   const float gap = sw > 0.0F && dw > 0.0F ? 8.0F : 0.0F;
@@ -650,7 +650,7 @@ void draw_menu(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevice& gpu, 
   if (c.k <= 0.0F) return;
   Painter p(out, textures, gpu, font, skin, c);
   const party::MenuView& v = view.menu;
-  if (v.equip) draw_equipment(p, skin, v, t, keys);
+  if (v.equip) draw_equipment(p, skin, v, t);
   if (v.attitudes) draw_attitudes(p, skin, v, t);
   if (!v.equip && !v.attitudes) draw_page(p, view, t, keys, touch_pad_shown);
   if (v.details) draw_details(p, skin, *v.details);

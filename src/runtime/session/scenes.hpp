@@ -103,6 +103,10 @@ class FieldScene {
   // The current map's music track.
   virtual std::optional<std::uint32_t> map_bgm() const = 0;
   virtual bool menu_open() const = 0;
+  // Which screen takes the keys now (the field, a window, a counter, the
+  // menu's page, a battle's phase), told apart by value only: a change is a
+  // screen opening, which the keys held then do not act on.
+  virtual std::uint64_t input_screen() const { return 0; }
   // Whether a recruit is being created at the recruiting place: the field
   // then shows that character creation, whose right-hand screen is the touch
   // screen.

@@ -127,6 +127,12 @@ std::uint32_t GameSession::px(float n) const {
   return std::max(core::saturating_cast<std::uint32_t>(std::round(n * k_ * text_scale)), 8u);
 }
 
+float GameSession::field_scale(float w, float h) { return std::min(w / 256.0f, h / 192.0f); }
+
+std::uint32_t GameSession::field_px(float n, float w, float h) const {
+  return std::max(core::saturating_cast<std::uint32_t>(std::round(n * field_scale(w, h) * text_scale)), 8u);
+}
+
 void GameSession::text(gfx::GpuDevice& gpu, gfx::Sprites& sprites, std::string_view str, float n, Rgb color, float x,
                        float y, bool centred, float alpha) {
   if (str.empty()) return;
@@ -152,6 +158,8 @@ gfx::Frame GameSession::draw(gfx::GpuDevice& gpu, std::span<const gfx::Sprite> p
   y0_ = layout.y0();
   const float w = layout.width;
   const float h = layout.height;
+  if (!menu_pictures_loaded_ && (drawn_ || shows_menu_pictures(scene.kind))) load_menu_pictures(gpu);
+  drawn_ = true;
 
   gfx::Sprites sprites;
   std::vector<gfx::SpriteDraw> images;
@@ -193,11 +201,7 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
       draw_title_pictures(sprites);
       const float phase = 1.5f * scene_time;
       if (phase - std::floor(phase) < 0.7f) {
-        // A pad's own Start button keeps the title's classic words; a keyboard or a remapped pad names its key.
-        const std::string key = input::hint_label(controls, "Start", pad_in_use);
-        const std::string line = pad_in_use && key == "Start"
-                                     ? std::string(config::tr("Appuyez sur START"))
-                                     : config::format_named(config::tr("Appuyez sur {key}"), {{"key", key}});
+        const std::string_view line = config::tr("Appuyez sur START");
         text(gpu, sprites, line, 12, WHITE, x0_ + 128.0f * k_, bottom[1] + 120.0f * k_, true);
       }
       break;
@@ -221,8 +225,10 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
         draw_message(gpu, sprites, *message, layout.width, layout.height);
       if (const auto list = scene.field->counter_list()) {
         const float message_top = gfx::text_window_rect(layout.width, layout.height, app::touch_insets())[1];
-        draw_counter_list(sprites, textures, gpu, *font, white, black, *list, layout.width, message_top, px(11),
-                          std::max(k_, 2.0f));
+        // Over the message window, in its size.
+        draw_counter_list(sprites, textures, gpu, *font, white, black, *list, layout.width, message_top,
+                          field_px(11, layout.width, layout.height),
+                          std::max(field_scale(layout.width, layout.height), 2.0f));
       }
       if (!overlay_movie) scene.field->draw(frame, layout.width, layout.height, textures, sprites);
       if (const auto band = scene.field->attitude_band(); band && !overlay_movie) {
@@ -330,8 +336,13 @@ void GameSession::draw_movie(gfx::GpuDevice& gpu, const MoviePlayer& movie, gfx:
 }
 
 void GameSession::draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const MessageView& view, float w, float h) {
-  const float u = std::max(k_, 2.0f);
-  const std::uint32_t size = px(11);
+  // The field fills the window, and so does its message window (a share of
+  // the window's height): its words and margins follow the window's one
+  // screen, as the field menu's canvas does, not the two stacked screens
+  // of the title, which would leave them half as large in a 4:3 window.
+  const float k = field_scale(w, h);
+  const float u = std::max(k, 2.0f);
+  const std::uint32_t size = field_px(11, w, h);
   const float line_step = 1.35f * static_cast<float>(size);
   auto [shown_text, c] = visible_text(view.text, view.shown);
 
@@ -361,7 +372,7 @@ void GameSession::draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const
     top = (h - line_step * n) / 2.0f;
   }
 
-  const float e = std::max(k_, 1.0f);
+  const float e = std::max(k, 1.0f);
   for (const std::string& line : lines) {
     if (c == 0) break;
     const std::size_t m = core::code_points(line).size();
@@ -395,7 +406,13 @@ void GameSession::draw_message(gfx::GpuDevice& gpu, gfx::Sprites& sprites, const
   const std::array<std::string_view, 2> answers{config::tr("Oui"), config::tr("Non")};
   for (std::size_t i = 0; i < answers.size(); ++i) {
     const std::string label = std::string(i == *view.choice ? "▶ " : "   ") + std::string(answers[i]);
-    text(gpu, sprites, label, 11, WHITE, R - bw + 4.0f * u, T + 3.0f * u + 0.45f * bh * static_cast<float>(i));
+    const gfx::TexId tex = textures.text(gpu, *font, label, size, WHITE);
+    const gfx::GpuTexture& t = textures.get(tex);
+    sprites.push_back(Sprite{tex,
+                             {R - bw + 4.0f * u, T + 3.0f * u + 0.45f * bh * static_cast<float>(i),
+                              static_cast<float>(t.width), static_cast<float>(t.height)},
+                             gfx::kWhiteColor,
+                             gfx::kFullUv});
   }
 }
 

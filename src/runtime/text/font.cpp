@@ -9,6 +9,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "config/language_mod.hpp"
 #include "core/checked.hpp"
 #include "core/file.hpp"
 #include "core/utf8.hpp"
@@ -245,10 +246,10 @@ std::vector<std::filesystem::path> FontSources::default_system_fonts() {
   return list;
 }
 
-FontSources FontSources::of_run(bool readable, std::optional<std::filesystem::path> pack_font) {
+FontSources FontSources::of_run(bool readable) {
   FontSources s;
   s.readable = readable;
-  s.pack_font = std::move(pack_font);
+  if (const auto pack = config::active_language_mod()) s.pack_font = pack->font;
   if (const char* env = std::getenv("LUMO_FONT")) s.lumo_font = env;
   return s;
 }
@@ -268,7 +269,13 @@ core::Result<Font> Font::load(const Assets& assets, const FontSources& sources) 
   if (!sources.readable && sources.lumo_font != "system") {
     auto fd = assets.read("data/pack_crv/fd_me.bin");
     auto fi = assets.read("data/pack_crv/fi_me.bin");
-    if (fd && fi) game = GameFont::parse(*fd, *fi);
+    if (fd && fi) {
+      game = GameFont::parse(*fd, *fi);
+      if (!game) {
+        assets.report_damaged("data/pack_crv/fd_me.bin", "police du jeu illisible");
+        assets.report_damaged("data/pack_crv/fi_me.bin", "police du jeu illisible");
+      }
+    }
   }
   for (const auto& path : sources.system_fonts) {
     auto bytes = core::read_file(path, 64ull << 20);

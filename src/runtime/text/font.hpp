@@ -88,9 +88,9 @@ struct FontSources {
 
   // The usual system fonts, then DejaVuSans-Bold.ttf beside the program.
   static std::vector<std::filesystem::path> default_system_fonts();
-  // The sources of this run: the settings' choice, the active pack's font
-  // and LUMO_FONT from the environment.
-  static FontSources of_run(bool readable, std::optional<std::filesystem::path> pack_font);
+  // The sources of this run: the settings' choice, the font the active
+  // translation pack names (when its file exists) and LUMO_FONT from the environment.
+  static FontSources of_run(bool readable);
 };
 
 // The pixel size actually used: NaN, below 1 or above 1024 are brought back

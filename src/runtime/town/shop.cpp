@@ -234,7 +234,12 @@ std::pair<bool, std::optional<Effect>> Shop::update(const party::PartyTables& ta
       case Kind::ConfirmBuy:
       case Kind::OfferEquip:
       case Kind::ConfirmSell: yes_no = YesNo{0}; break;
-      default: open_list(tables, next_.kind, names, bag, gold, may_wear); break;
+      // A sale that emptied the bag leaves no list to pick from: the main
+      // menu comes back, as when the bag was empty from the start.
+      default:
+        open_list(tables, next_.kind == Kind::Selling && bag.empty() ? Kind::Menu : next_.kind, names, bag, gold,
+                  may_wear);
+        break;
     }
     return {true, std::nullopt};
   }

@@ -52,13 +52,7 @@ std::optional<std::size_t> slot_of(const Entry& e) {
   return static_cast<std::size_t>(s);
 }
 
-std::optional<CfgBin> read_table(const Assets& assets, std::string_view path) {
-  const auto bytes = assets.read(path);
-  if (!bytes) return std::nullopt;
-  auto table = CfgBin::parse(*bytes);
-  if (!table) return std::nullopt;
-  return std::move(*table);
-}
+std::optional<CfgBin> read_table(const Assets& assets, std::string_view path) { return assets.table(path); }
 
 std::array<float, 3> scaled(std::array<float, 3> c, float k) { return {c[0] * k, c[1] * k, c[2] * k}; }
 std::array<double, 3> as_clear(std::array<float, 3> c) { return {c[0], c[1], c[2]}; }

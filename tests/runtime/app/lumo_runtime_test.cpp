@@ -212,7 +212,7 @@ TEST_F(LumoRuntime, ImportSavOnTheSampleCartridge) {
   lumo::test::RecordingReporter report;
   ASSERT_TRUE(lumo::extract::extract_rom(lumo::test::sample_rom_with_tables(), dir_ / "extracted",
                                          {.unpack = true, .pack = true, .raw_fs = false}, report));
-  const auto sav = lumo::test::one_hero_save().u16(0, 11476, 1).seal(0).build();  // revive map 1: "m01"
+  const auto sav = lumo::test::one_hero_save().u16(0, 11476, 2).seal(0).build();  // revive map 2: "M01"
   ASSERT_TRUE(lumo::core::write_file(dir_ / "hand.sav", std::span<const std::uint8_t>(sav)));
   const std::string journal = path("saves/journal2.json");
   const auto r = lumo::test::run_in(
@@ -226,7 +226,7 @@ TEST_F(LumoRuntime, ImportSavOnTheSampleCartridge) {
   ASSERT_TRUE(bytes);
   const auto data = lumo::save::parse(std::span<const std::uint8_t>(*bytes));
   ASSERT_TRUE(data) << data.error().to_string();
-  EXPECT_EQ(data->map, "m01");
+  EXPECT_EQ(data->map, "M01");
   EXPECT_EQ(data->name, "Ana");
 }
 

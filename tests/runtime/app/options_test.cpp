@@ -81,6 +81,41 @@ TEST(RunOptions, DefaultsFromTheSettings) {
   EXPECT_EQ(o.assets, "build/extracted/assets");
 }
 
+// Any size a settings file holds becomes one a window can take: within 320 ×
+// 240 and 16384 on a side, and within the display unless the command line
+// gave it.
+TEST(RunOptions, WindowSizesAreHeldWithinWhatTheDisplayOffers) {
+  const WindowSize display{1920, 1080};
+  const struct {
+    double width, height;
+    std::optional<WindowSize> display;
+    bool exact;
+    WindowSize got;
+  } cases[] = {
+      {1280, 960, display, false, {1280, 960}},
+      {20000, 15000, display, false, {1920, 1080}},
+      {20000, 15000, std::nullopt, false, {16384, 15000}},
+      {4294967295.0, 600, display, false, {1920, 600}},
+      {100, 50, display, false, {320, 240}},
+      {2560, 1440, display, true, {2560, 1440}},
+      {1280, 960, WindowSize{200, 100}, false, {320, 240}},
+      {std::nan(""), 960, display, false, {320, 960}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_size(c.width, c.height, c.display, c.exact), c.got) << c.width << " x " << c.height;
+  }
+  EXPECT_EQ(fallback_window_size(display), (WindowSize{1280, 960}));
+  EXPECT_EQ(fallback_window_size(WindowSize{1024, 768}), (WindowSize{1024, 768}));
+
+  config::Settings s;
+  s.width = 4294967295u;
+  s.height = 4294967295u;
+  const auto o = RunOptions::defaults(s, "a");
+  EXPECT_EQ(o.width, MAX_SIDE);
+  EXPECT_EQ(o.height, MAX_SIDE);
+  EXPECT_FALSE(o.size_given);
+}
+
 TEST(RunOptions, RebaseShiftsEveryTimedInput) {
   RunOptions o;
   o.presses = {{150, 4}, {100, 4}, {101, 2}};

@@ -189,7 +189,7 @@ TEST(Desktop, UpdateJobsRunOnTheirThreadsFromTheirFirstState) {
   jobs.install = [](std::string, std::shared_ptr<SharedUpdateStatus> status) {
     status->set(UpdateStatus::failed("disque plein"));
   };
-  jobs.restart = [] {};
+  jobs.restart = [] { return core::Error("non"); };
   Desktop d(jobs);
   const auto status = d.start_update_check("v1");
   EXPECT_EQ(status->get().state, UpdateStatus::State::Checking);

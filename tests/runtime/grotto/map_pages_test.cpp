@@ -96,9 +96,15 @@ TEST(MapPages, GrottoAndLegendTitles) {
   EXPECT_EQ(treasure_map_title(texts, legend_map(0, 3)), (MapTitle{"Old Lair", "Nv1", 1}));
   EXPECT_EQ(treasure_map_title(texts, legend_map(120, 3)).level_text, "Nv120");
   const std::map<std::uint32_t, std::string> names{{20, "Epee"}, {29, "Casque<!>"}};
-  const MapCard low = treasure_map_card(store.assets, texts, legend_map(0, 3), names);
+  // Won: a legendary win marks all its treasures taken.
+  const auto won = [](TreasureMap m) {
+    m.loot_taken = 1;
+    return m;
+  };
+  EXPECT_TRUE(treasure_map_card(store.assets, texts, legend_map(0, 3), names).treasures.empty()) << "not yet won";
+  const MapCard low = treasure_map_card(store.assets, texts, won(legend_map(0, 3)), names);
   EXPECT_EQ(low.treasures, (std::vector<std::pair<std::string, std::string>>{{"Epee", "100"}}));
-  const MapCard high = treasure_map_card(store.assets, texts, legend_map(120, 3), names);
+  const MapCard high = treasure_map_card(store.assets, texts, won(legend_map(120, 3)), names);
   EXPECT_EQ(high.treasures, (std::vector<std::pair<std::string, std::string>>{{text::clean("Casque<!>"), "100"}}));
   // An unknown legend takes its menu text, 69 + its number.
   TreasureMap unknown = legend_map(1, 3);
@@ -112,7 +118,14 @@ TEST(MapPages, CardsTurnsAndTreasureNames) {
   const gfx::test_support::TestAssets store(page_files());
   const MapTexts texts = map_texts(store.assets, std::make_shared<const Tables>(t), "fr");
   const std::map<std::uint32_t, std::string> names{{999, "Herbe"}};
-  const MapCard card = treasure_map_card(store.assets, texts, grotto_map(), names);
+  // Only the boss's treasures taken are listed: slot k once bit 2 + k is set.
+  TreasureMap map = grotto_map();
+  EXPECT_TRUE(treasure_map_card(store.assets, texts, map, names).treasures.empty()) << "none taken yet";
+  map.loot_taken = 1U << 3U;
+  EXPECT_EQ(treasure_map_card(store.assets, texts, map, names).treasures,
+            (std::vector<std::pair<std::string, std::string>>{{"Herbe", "20"}}));
+  map.loot_taken = 0b11100;
+  const MapCard card = treasure_map_card(store.assets, texts, map, names);
   EXPECT_EQ(card.treasures,
             (std::vector<std::pair<std::string, std::string>>{{"Piéce", "40"}, {"Herbe", "20"}, {"", "5"}}));
   EXPECT_EQ(card.picture, "data/pack_crv/minimapt.gp2/cd.pac");

@@ -392,6 +392,13 @@ TEST_F(HeroTest, Figurine) {
   EXPECT_EQ(small->parts_.size(), 6U) << "the missing headgear is left out";
   EXPECT_TRUE(small->motions_->empty()) << "no menu motion folder: silent";
   EXPECT_GT(small->height_, 0.0f);
+  // Without its face the figurine still stands, one piece fewer.
+  GameFiles faceless = files;
+  faceless.erase(fmt::format("{}/d_f{:03}.nsbmd", FIGURE_DIR, fixture_look().face));
+  const TableStore no_face(faceless);
+  auto blank = Hero::load_figure(gpu, no_face.assets(), textures, fixture_look());
+  ASSERT_TRUE(blank) << blank.error().to_string();
+  EXPECT_EQ(blank->parts_.size(), 5U);
 
   files.erase(std::string(FIGURE_DIR) + "/d_b007.nsbmd");
   const TableStore bodiless(files);

@@ -304,7 +304,7 @@ TEST(HintLabels, PadKeysAndMissingBindings) {
             "e");
   config::apply_language(config::Language::builtin(config::Lang::En));
   EXPECT_EQ(hint_labels(c, false)[2], ";");
-  EXPECT_EQ(hint_labels(c, true)[2], "D-pad up") << "pad labels follow the interface language too";
+  EXPECT_EQ(hint_labels(c, true)[2], "Croix haut") << "pad labels alike in every language";
   EXPECT_EQ(hint_label(c, "Run", true), "X");
   EXPECT_EQ(hint_label(c, "Run", false), "Left Shift");
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "config/game_folder.hpp"
 #include "config/language.hpp"
 #include "core/file.hpp"
 #include "support/fake_platform.hpp"
@@ -105,6 +106,33 @@ TEST_F(LauncherFixture, AnUnreadableDropIsReportedInTheFooter) {
   }
 }
 
+// The footer's error stays until the player's next attempt, and goes with a
+// change of language (it was said in the language left).
+TEST_F(LauncherFixture, TheFootersErrorGoesWithTheNextAttemptOrALanguageChange) {
+  const config::test::GameFolder game;  // where the settings are saved
+  ::setenv("LUMO_LANG", "fr", 1);
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  launcher.request_pick();
+  EXPECT_FALSE(launcher.error()) << "a new attempt";
+  platform->last_pick->put(app::PickCancelled{});
+  launcher.update({});
+
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  const config::Settings before = launcher.settings();
+  launcher.settings().language = config::Language::builtin(config::Lang::En);
+  launcher.commit_settings(before);
+  EXPECT_FALSE(launcher.error()) << "a change of language";
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+
+  launcher.update(dropping({dir / "absent.nds"}));
+  ASSERT_TRUE(launcher.error());
+  launcher.update(dropping({image}));
+  EXPECT_FALSE(launcher.error()) << "an image that reads";
+  run_until_done(launcher);
+}
+
 // A folder given for the image is refused at once, in the interface's language.
 TEST_F(LauncherFixture, AFolderIsNoImage) {
   const struct {
@@ -153,6 +181,71 @@ TEST_F(LauncherFixture, AnImageGivenWhileTheScreensConversionRunsIsRefusedWithTh
   launcher.update(dropping({image}));
   EXPECT_TRUE(launcher.import_snapshot()) << "once it has ended the image is taken";
   run_until_done(launcher);
+}
+
+// The release the check finds, with a package for this platform or not.
+void find_release(Launcher& launcher, test::FakePlatform& platform, bool packaged) {
+  launcher.start_update_check();
+  auto available = app::UpdateStatus::in(app::UpdateStatus::State::Available);
+  available.release = {"2.1.0", "https://exemple.test/v2.1.0", std::nullopt, 600};
+  if (packaged) available.release.package_url = "https://exemple.test/lumoport-linux-x64.zip";
+  platform.last_check->set(available);
+}
+
+// What goes wrong after the player asked to install or to restart is said in
+// the footer, in the interface's language, until the next attempt.
+TEST_F(LauncherFixture, AFailedInstallOrRestartThePlayerAskedForIsShownInTheFooter) {
+  using State = app::UpdateStatus::State;
+  find_release(launcher, *platform, true);
+  platform->install->set(app::UpdateStatus::in(State::Downloading));
+  launcher.start_install();
+  EXPECT_EQ(platform->installs, 1);
+  launcher.update({});
+  EXPECT_FALSE(launcher.error()) << "nothing to say while it downloads";
+  platform->install->set(app::UpdateStatus::failed("membre refusé « saves » : saves/ garde les données du joueur"));
+  launcher.update({});
+  ASSERT_TRUE(launcher.error());
+  EXPECT_EQ(*launcher.error(), "Mise à jour : membre refusé « saves » : saves/ garde les données du joueur");
+
+  // Installed; the restart does not start the new program.
+  find_release(launcher, *platform, true);
+  platform->install = std::make_shared<app::SharedUpdateStatus>(app::UpdateStatus::in(State::Installed));
+  launcher.start_install();
+  EXPECT_FALSE(launcher.error()) << "a new attempt clears the last error";
+  launcher.update({});
+  EXPECT_FALSE(launcher.error());
+  platform->restart_error =
+      "redémarrage impossible (/jeu/lumo-runtime) : Exec format error ; version précédente "
+      "remise en place";
+  launcher.restart();
+  EXPECT_EQ(platform->restarts, 1);
+  EXPECT_EQ(launcher.update_status().state, State::Failed);
+  launcher.update({});
+  ASSERT_TRUE(launcher.error());
+  EXPECT_EQ(*launcher.error(), "Mise à jour : " + platform->restart_error);
+
+  ::setenv("LUMO_LANG", "en", 1);
+  config::forget_current_language();
+  find_release(launcher, *platform, true);
+  platform->install->set(app::UpdateStatus::failed("paquet illisible"));
+  launcher.start_install();
+  launcher.update({});
+  EXPECT_EQ(launcher.error().value_or(""), "Update: paquet illisible");
+}
+
+// A release without a package for this platform is refused at once, with
+// where to download it, and never goes to downloading.
+TEST_F(LauncherFixture, AReleaseWithoutAPackageIsRefusedBeforeAnyDownload) {
+  find_release(launcher, *platform, false);
+  launcher.start_install();
+  EXPECT_EQ(platform->installs, 0);
+  const auto status = launcher.update_status();
+  EXPECT_EQ(status.state, app::UpdateStatus::State::Failed);
+  EXPECT_EQ(status.error,
+            "Pas de paquet à installer seul sur cette plateforme : téléchargez la version 2.1.0 depuis "
+            "https://exemple.test/v2.1.0.");
+  launcher.update({});
+  EXPECT_EQ(launcher.error().value_or(""), "Mise à jour : " + status.error);
 }
 
 TEST(TypedPath, IsTheFileThePlayerMeant) {

@@ -105,7 +105,7 @@ TEST(InstallRelease, InstallsOnlyAPackageWithTheRightDigest) {
   auto bytes = core::read_file(dir / "lumo-runtime");
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "ancien");
 
-  EXPECT_EQ(install_release(found, dir.path(), "p.zip", download, open).value(), std::size_t{1});
+  EXPECT_EQ(install_release(found, dir.path(), "p.zip", download, open).value().count(), std::size_t{1});
   bytes = core::read_file(dir / "lumo-runtime");
   EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "nouveau");
   EXPECT_FALSE(std::filesystem::exists(dir / "p.zip.download.new"));

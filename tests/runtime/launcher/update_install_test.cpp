@@ -67,7 +67,7 @@ TEST_F(Install, ReplacesAndAddsFilesKeepingTheOldOnes) {
   test::FakePackage package;
   package.file("lumo-runtime", "nouveau programme", 0775).file("config/rom.json", "nouveau").file("lang/x.json", "x");
   package.other("lang/", Kind::Directory);
-  ASSERT_EQ(install_package(package, dir.path()), std::size_t{3});
+  ASSERT_EQ(install_package(package, dir.path()).value().count(), std::size_t{3});
   EXPECT_EQ(text_of(dir / "lumo-runtime"), "nouveau programme");
   EXPECT_EQ(text_of(dir / "lumo-runtime.old"), "ancien programme");
   EXPECT_EQ(text_of(dir / "lang/x.json"), "x");
@@ -90,7 +90,7 @@ TEST_F(Install, RefusedPackagesChangeNothing) {
        [](auto& p) { p.file("config/rom.json", "a").file("lumo-runtime", "n").file("config/rom.json", "b"); }},
       {"no program", [](auto& p) { p.file("config/rom.json", "a"); }},
       {"no program, new folders", [](auto& p) { p.file("lang/fr/x.json", "x").file("config/new/y", "y"); }},
-      {"program not at the root", [](auto& p) { p.file("sub/lumo-runtime", "n"); }},
+      {"nothing named after the program", [](auto& p) { p.file("lumo-runtime-aide", "n").file("lumo", "n"); }},
       {"climbs after a new folder", [](auto& p) { p.file("lumo-runtime", "n").file("a/b/c", "x").file("../x", "x"); }},
       {"broken archive",
        [](auto& p) {
@@ -105,6 +105,80 @@ TEST_F(Install, RefusedPackagesChangeNothing) {
     EXPECT_EQ(tree(dir.path()), before) << name;
     EXPECT_FALSE(fs::exists(outside)) << name;
   }
+}
+
+TEST_F(Install, TheProgramIsFoundByItsStemAtAnyDepth) {
+  for (const std::string path : {"bin/lumo-runtime", "lumo-runtime.exe", "x64/bin/lumo-runtime.exe"}) {
+    test::TempDir game;
+    test::FakePackage package;
+    package.file("config/rom.json", "r").file(path, "programme", 0644);
+    const auto installed = install_package(package, game.path());
+    ASSERT_TRUE(installed) << path << " : " << installed.error().to_string();
+    EXPECT_EQ(installed->count(), 2u) << path;
+    EXPECT_EQ(text_of(game / path), "programme") << path;
+    EXPECT_EQ(fs::status(game / path).permissions() & fs::perms::all, fs::perms(0755)) << path;
+  }
+}
+
+// A package replaces program files, never a folder nor what the player made:
+// the journals and settings, the extracted game, the mods, the tag-mode
+// cards. Such a package is refused on its member list, before any member's
+// data is read, and the folder stays exactly as it was.
+TEST_F(Install, APackageNeverTouchesThePlayersDataNorReplacesAFolder) {
+  for (const std::string folder : {"saves/rencontre/recus", "build/extracted/assets", "mods/data", "lang"}) {
+    fs::create_directories(dir / folder);
+  }
+  ASSERT_TRUE(core::write_file(dir / "saves/journal1.json", std::string_view("journal du joueur")));
+  ASSERT_TRUE(core::write_file(dir / "notes", std::string_view("un fichier")));
+  before = tree(dir.path());
+  const struct {
+    std::string member;
+    std::string why;
+  } cases[] = {
+      {"saves", "membre refusé « saves » : saves/ garde les données du joueur, qu'une mise à jour ne touche pas"},
+      {"saves/journal1.json",
+       "membre refusé « saves/journal1.json » : saves/ garde les données du joueur, qu'une mise à jour ne touche pas"},
+      {"Saves/settings.json",
+       "membre refusé « Saves/settings.json » : saves/ garde les données du joueur, qu'une mise à jour ne touche pas"},
+      {"build", "membre refusé « build » : build/ garde les données du joueur, qu'une mise à jour ne touche pas"},
+      {"build/extracted/assets.pak",
+       "membre refusé « build/extracted/assets.pak » : build/ garde les données du "
+       "joueur, qu'une mise à jour ne touche pas"},
+      {"mods/data/x.bin",
+       "membre refusé « mods/data/x.bin » : mods/ garde les données du joueur, qu'une mise à jour ne touche pas"},
+      {"mods.off/x.bin",
+       "membre refusé « mods.off/x.bin » : mods.off/ garde les données du joueur, qu'une mise à jour ne touche pas"},
+      {"rencontre/envoi/a.lumotag",
+       "membre refusé « rencontre/envoi/a.lumotag » : rencontre/ garde les données du "
+       "joueur, qu'une mise à jour ne touche pas"},
+      {"lang",
+       "membre refusé « lang » : le dossier lang occupe sa place, et une mise à jour ne remplace aucun dossier"},
+      {"config",
+       "membre refusé « config » : le dossier config occupe sa place, et une mise à jour ne remplace aucun "
+       "dossier"},
+      {"notes/x", "notes/x : notes n'est pas un dossier"},
+  };
+  for (const auto& c : cases) {
+    test::FakePackage package;
+    package.file("lumo-runtime", "n").file("config/rom.json", "r").file(c.member, "du paquet");
+    const auto installed = install_package(package, dir.path());
+    ASSERT_FALSE(installed) << c.member;
+    EXPECT_EQ(installed.error().to_string(), c.why);
+    EXPECT_EQ(package.reads, 0) << c.member << ": nothing is read, so nothing written, before the refusal";
+    EXPECT_EQ(tree(dir.path()), before) << c.member;
+  }
+}
+
+TEST_F(Install, UndoingAnInstallPutsThePreviousVersionBack) {
+  test::FakePackage package;
+  package.file("lumo-runtime", "nouveau").file("config/rom.json", "r2").file("added/deep/a", "a");
+  const auto installed = install_package(package, dir.path());
+  ASSERT_TRUE(installed);
+  ASSERT_TRUE(undo_install(*installed));
+  auto now = tree(dir.path());
+  now.erase("added/deep/");  // the folders made for added files stay, empty
+  now.erase("added/");
+  EXPECT_EQ(now, before);
 }
 
 TEST_F(Install, NothingIsWrittenThroughALinkOfTheFolder) {
@@ -194,7 +268,7 @@ TEST(Restart, StartsTheReplacementWithTheSameArguments) {
   EXPECT_EQ(command_line_arguments(""sv), std::vector<std::string>{});
   // A program that cannot start: the reason comes back, this process goes on.
   const auto error = restart_program("/nonexistent/lumo-runtime", {"lumo-runtime"});
-  EXPECT_TRUE(error.message().starts_with("lumo : redémarrage impossible (/nonexistent/lumo-runtime) : "));
+  EXPECT_TRUE(error.message().starts_with("redémarrage impossible (/nonexistent/lumo-runtime) : "));
 }
 
 TEST(GameFolder, RefusesABuildOfTheSources) {

@@ -384,6 +384,49 @@ TEST_F(LauncherScreenTest, AHandheldSaveIsImportedIntoTheChosenSlot) {
   EXPECT_FALSE(screen->dialog);
 }
 
+// Without a file dialog on the machine (neither zenity nor kdialog), the
+// save's path is typed on the screen: the letters type (none acts), Backspace
+// mends, Enter imports, Escape closes.
+TEST_F(LauncherScreenTest, WithoutAFileDialogTheSavesPathIsTyped) {
+  const fs::path good = game_.path() / "ana.sav";
+  ASSERT_TRUE(core::write_file(good, test::one_hero_save().u16(0, 11476, 2).seal(0).build()));
+  auto screen = open();
+  const auto typing = [&](std::string_view text, bool backspace, CaptureInput keys = {}) {
+    input::Input in{input::Bindings{}};
+    in.add_text(text);
+    if (backspace) in.key_event(input::Key::Backspace, true);
+    in.press(Action::Down);  // what a typed letter bound to an action would do
+    return screen->events(gpu_, in, keys, pointer_, 1.0f / 30.0f);
+  };
+  const auto ask = [&] {
+    screen->run_command(with_slot(PICK_SAVE, 4));
+    platform_->last_pick->put(core::Error("aucune boîte de dialogue de fichiers (installez zenity ou kdialog)"));
+    step(*screen);
+  };
+  ask();
+  ASSERT_TRUE(screen->dialog);
+  ASSERT_TRUE(screen->typed_save);
+  EXPECT_EQ(screen->dialog->text,
+            "aucune boîte de dialogue de fichiers (installez zenity ou kdialog)\n"
+            "Tapez le chemin de la sauvegarde, puis Entrée :\n_");
+  typing(good.string().substr(0, 5), false);
+  typing(good.string().substr(5) + "x", false);
+  typing("", true);
+  EXPECT_TRUE(screen->dialog->text.ends_with(good.string() + "_")) << screen->dialog->text;
+  EXPECT_EQ(screen->cursor[0], 0u) << "typing moves nothing";
+  typing("", false, CaptureInput{{"Enter"}, {}});
+  EXPECT_FALSE(screen->typed_save);
+  ASSERT_FALSE(screen->dialog) << screen->dialog->text;
+  EXPECT_EQ(status(*screen), "Sauvegarde de Ana importée dans le journal 4.");
+  ASSERT_TRUE(screen->slots[3]);
+
+  ask();
+  ASSERT_TRUE(screen->typed_save);
+  typing("/nulle/part", false, CaptureInput{{"Escape"}, {}});
+  EXPECT_FALSE(screen->dialog);
+  EXPECT_FALSE(screen->typed_save);
+}
+
 TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
   ASSERT_TRUE(core::write_file(save::path_of(5), std::string_view("{ pas du json")));
   save::set_slot(6);
@@ -394,6 +437,19 @@ TEST_F(LauncherScreenTest, BrokenJournalsEmptyOnlyTheirSlot) {
   EXPECT_EQ(std::count_if(screen->slots.begin(), screen->slots.end(), [](const auto& s) { return s.has_value(); }), 1);
   EXPECT_EQ(std::count_if(screen->damaged.begin(), screen->damaged.end(), [](const auto& s) { return s.has_value(); }),
             1);
+}
+
+// A journal on a map the game files lack could not be continued: its slot
+// is listed as damaged, with the reason, and not as a healthy adventure.
+TEST_F(LauncherScreenTest, AJournalOnAMapTheGameLacksIsListedAsDamaged) {
+  save::SaveData lost = test::full_save();
+  lost.map = "Z99";
+  save::set_slot(7);
+  ASSERT_TRUE(save::write(lost));
+  auto screen = open();
+  EXPECT_FALSE(screen->slots[6]);
+  ASSERT_TRUE(screen->damaged[6]);
+  EXPECT_EQ(*screen->damaged[6], save::path_of(7).string() + " : Z99 : aucune archive de carte");
 }
 
 TEST_F(LauncherScreenTest, ADamagedJournalShowsWhyOffersEraseAndAsksBeforeANewGameReplacesIt) {
@@ -524,7 +580,8 @@ TEST_F(LauncherScreenTest, TheStatusPanelFitsALongNameAsTheRowsDo) {
 
 // At 320 × 240 the tab names do not fit beside the picture: the tab bar runs
 // over the whole width above it and every name is drawn whole, none cut; at
-// 640 × 480 the bar stands beside the picture, from x 192 units.
+// 640 × 480 the bar stands beside the picture, from x 192 units, in five
+// equal tabs.
 TEST_F(LauncherScreenTest, TabNamesAreWholeAt320By240) {
   const auto tab_zones = [](const LauncherScreen& screen) {
     std::vector<TouchZone> out;
@@ -550,10 +607,47 @@ TEST_F(LauncherScreenTest, TabNamesAreWholeAt320By240) {
     gpu_.surface = {640, 480};
     screen = open();
     step(*screen);
-    ASSERT_EQ(tab_zones(*screen).size(), 5u);
-    EXPECT_NEAR(tab_zones(*screen).front().x, 200 * 1.25f, 0.5f) << "beside the picture";
+    const auto wide = tab_zones(*screen);
+    ASSERT_EQ(wide.size(), 5u);
+    EXPECT_NEAR(wide.front().x, 200 * 1.25f, 0.5f) << "beside the picture";
+    // Where the names fit them, five equal tabs, the current one's gold bar
+    // from 10 units in, 12 units shorter than its tab.
+    for (const TouchZone& z : wide) EXPECT_NEAR(z.w, wide.front().w, 0.01f) << z.index;
+    const auto bar = std::find_if(screen->sprites().begin(), screen->sprites().end(), [](const gfx::Sprite& sp) {
+      return sp.color == gfx::Color{1.0f, 0.68f, 0.16f, 1.0f};
+    });
+    ASSERT_NE(bar, screen->sprites().end());
+    EXPECT_NEAR(bar->rect[0], wide.front().x + 10 * 1.25f, 0.5f);
+    EXPECT_NEAR(bar->rect[2], wide.front().w - 12 * 1.25f, 0.5f);
   }
   config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// The settings page's status panel: its labels at x0, each of the six
+// values at x0 + 0.45 tw, whatever the labels' lengths (scale 1.25 at 640 × 480).
+TEST_F(LauncherScreenTest, TheSettingsPanelPutsItsValuesAtFortyFivePerCent) {
+  gpu_.surface = {640, 480};
+  auto screen = open();
+  screen->tab = 2;
+  step(*screen);
+  constexpr float k = 1.25f;
+  const auto& sprites = screen->sprites();
+  // The panel's backdrop, one unit inside its frame, beside the page (x < 240).
+  const auto panel = std::find_if(sprites.begin(), sprites.end(), [](const gfx::Sprite& sp) {
+    return sp.color == gfx::Color{0, 0, 0.03f, 0.92f} && sp.rect[0] < 240 && sp.rect[1] > 150 && sp.rect[1] < 420;
+  });
+  ASSERT_NE(panel, sprites.end());
+  const float x0 = panel->rect[0] + 9 * k;
+  const float tw = panel->rect[2] + 2 * k - 20 * k;
+  std::size_t labels = 0;
+  std::size_t values = 0;
+  for (const gfx::Sprite& sp : sprites) {
+    if (sp.rect[1] < panel->rect[1] || sp.rect[1] > panel->rect[1] + panel->rect[3]) continue;
+    labels += std::abs(sp.rect[0] - x0) <= 1.0f;
+    values += std::abs(sp.rect[0] - (x0 + 0.45f * tw)) <= 1.0f;
+  }
+  EXPECT_EQ(values, 6u);
+  EXPECT_GE(labels, 6u);
 }
 
 // LUMO_SAVE naming what is no file of its own (a FIFO, a folder, a device,
@@ -613,8 +707,8 @@ TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
   } pages[] = {
       {0, 0, {"Empty slot", "New game or DS save", "Journals"}},
       {0, 1, {"Damaged journal"}},
-      {1, 0, {"Action", "Keyboard", "D-pad up", "Up arrow, W", "Keyboard: QWERTY"}},
-      {1, 4, {"A (bottom)", "Confirm (A)"}},
+      {1, 0, {"Action", "Keyboard", "Croix haut", "Up arrow, W", "Keyboard: QWERTY"}},
+      {1, 4, {"A (bas)", "Confirm (A)"}},
       {2, 0, {"Volume", "Window size", "Version", "Game folder"}},
       {3, 0, {}},
       {4, 0, {}},
@@ -631,6 +725,32 @@ TEST_F(LauncherScreenTest, EveryPageSpeaksEnglishInEnglish) {
     for (const std::string& want : p.english) EXPECT_TRUE(rendered(want)) << "tab " << +p.tab << ": " << want;
   }
   config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// The hint bar names each action's key and pad button together; in a bar
+// too narrow for the pairs (the key page's five hints at 320 × 240), the
+// device in use alone.
+TEST_F(LauncherScreenTest, TheHintBarGivesTheKeyAndTheButtonWhereTheyFit) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  for (const auto& [w, h, pair] : {std::tuple{640u, 480u, true}, std::tuple{320u, 240u, false}}) {
+    gpu_.surface = {w, h};
+    auto screen = open();
+    screen->tab = 1;
+    screen->tabs_focused = false;
+    screen->textures.forget_texts(gpu_);
+    font_->rendered.clear();
+    step(*screen);
+    if (pair) {
+      EXPECT_TRUE(
+          rendered("Entr\xC3\xA9"
+                   "e/A"));
+      EXPECT_TRUE(
+          rendered("\xC3\x89"
+                   "chap/B"));
+      EXPECT_TRUE(rendered("A/LB E/RB"));
+    }
+    EXPECT_EQ(rendered("A E"), !pair) << w;  // the keyboard's names alone, on the AZERTY labels of a French interface
+  }
 }
 
 // At 320 × 240 (scale 0.625, texts of one pixel size a line 19.2 units
@@ -691,6 +811,21 @@ TEST_F(LauncherScreenTest, GermanSettingLabelsStayInTheirColumn) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
 }
 
+// The game folder in a panel far too narrow for it: cut from its start, "…"
+// first, until the shown text holds four code points.
+TEST_F(LauncherScreenTest, TheGameFolderIsCutToFourShownCharacters) {
+  font_advance_ = 20.0f;  // no letter fits the panel
+  auto screen = open();
+  screen->tab = 2;
+  screen->textures.forget_texts(gpu_);
+  font_->rendered.clear();
+  step(*screen);
+  const std::string folder = fs::current_path().string();
+  ASSERT_GT(folder.size(), 4U);
+  EXPECT_TRUE(rendered("…" + folder.substr(folder.size() - 3))) << folder;
+  EXPECT_FALSE(rendered("…" + folder.substr(folder.size() - 4)));
+}
+
 TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
   auto screen = open();
   step(*screen, {Action::Up});  // the tab bar
@@ -704,6 +839,43 @@ TEST_F(LauncherScreenTest, QuitAsksThenGivesNineOnceTheVeilIsBlack) {
   EXPECT_EQ(until_code(*screen), QUIT);
 }
 
+// The player's Yes to an install or a restart is a request like the search:
+// its failure is said on the screen.
+TEST_F(LauncherScreenTest, AnInstallOrARestartThatFailsAfterTheYesIsSaid) {
+  using State = app::UpdateStatus::State;
+  auto screen = open();
+  screen->tab = 2;
+  screen->cursor[2] = 9;  // "Rechercher une mise à jour"
+  step(*screen, {Action::Confirm});
+  ASSERT_EQ(platform_->checks, 1);
+  auto available = app::UpdateStatus::in(State::Available);
+  available.release = {"2.1.0", "https://exemple.test/v2.1.0", "https://exemple.test/p.zip", 600};
+  platform_->last_check->set(available);
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "La version 2.1.0 est disponible (vous avez la 2.0.557). L'installer maintenant ?");
+  step(*screen, {Action::Up});
+  step(*screen, {Action::Confirm});  // "Oui"
+  EXPECT_EQ(platform_->installs, 1);
+  step(*screen);
+  EXPECT_EQ(status(*screen), "Mise à jour : pas de mise à jour ici");
+
+  screen->status.reset();
+  platform_->last_check->set(available);
+  screen->updates->start_update_check();
+  platform_->last_check->set(available);
+  platform_->install->set(app::UpdateStatus::in(State::Installed));
+  screen->run_command(INSTALL);
+  step(*screen);
+  ASSERT_TRUE(screen->dialog);
+  EXPECT_EQ(screen->dialog->text, "Redémarrer le jeu pour finir la mise à jour ?");
+  screen->dialog.reset();
+  screen->run_command(RESTART);
+  EXPECT_EQ(platform_->restarts, 1);
+  step(*screen);
+  EXPECT_EQ(status(*screen), "Mise à jour : redémarrage impossible");
+}
+
 TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
   auto screen = open();
   step(*screen);
@@ -712,8 +884,10 @@ TEST_F(LauncherScreenTest, ClicksHitTheZonesOfTheLastFrame) {
   ASSERT_NE(zone, screen->zones.end());
   pointer_.click = true;
   pointer_.click_pos = {zone->x + zone->w / 2, zone->y + zone->h / 2};
-  step(*screen);
+  // The frame's keys count after its click: Down goes on from the page the click chose.
+  step(*screen, {Action::Down});
   EXPECT_EQ(screen->tab, 1);
+  EXPECT_EQ(screen->cursor[1], 1U);
 
   // A click beside an open dialog closes it; on a button it runs it.
   screen->tab = 0;
@@ -766,6 +940,24 @@ TEST_F(LauncherScreenTest, KeyBindingsAreCapturedClearedAndKept) {
   for (int i = 0; i < 8 * 30 + 2; ++i) step(*screen);
   EXPECT_EQ(screen->capture.state, CaptureState::None);
   EXPECT_EQ(screen->controls.keys_for("Confirm").size(), 1u);
+}
+
+// The launcher window and the launcher screen label keys by one layout, the
+// interface's (AZERTY in French) until the player switches it in either,
+// which then holds for both.
+TEST_F(LauncherScreenTest, BothLaunchersLabelKeysByOneLayout) {
+  const launcher::Launcher window{
+      launcher::LauncherContext{platform_, game_.path() / "build/extracted/assets", {}, {}, {}}, config::Settings{},
+      config::Controls::default_controls()};
+  auto screen = open();
+  screen->tab = 1;
+  screen->cursor[1] = 14;  // "Clavier : …"
+  step(*screen);
+  EXPECT_TRUE(window.azerty());
+  EXPECT_TRUE(rendered("Clavier : AZERTY"));
+  step(*screen, {Action::Confirm});
+  EXPECT_FALSE(window.azerty()) << "switched on the screen, switched in the window";
+  EXPECT_TRUE(rendered("Clavier : QWERTY"));
 }
 
 TEST_F(LauncherScreenTest, DirectionsRepeatAfterADelay) {

@@ -85,26 +85,29 @@ TEST(TitlePictures, TheSuffixFollowsTheHourAtUtcPlusOne) {
   for (const auto& c : cases) EXPECT_EQ(session::title_suffix(session::title_hour(c.seconds)), c.suffix) << c.seconds;
 }
 
-TEST(Hints, BindingHintNamesTheFirstKeyOrButtonOfTheDeviceInUse) {
+TEST(Hints, BindingHintNamesTheFirstKeyAndTheFirstButton) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));
   config::Controls c = config::Controls::default_controls();
-  c.keys["Confirm"] = {"Enter"};
-  c.buttons["Confirm"] = {"South"};
-  EXPECT_EQ(binding_hint(c, "Confirm", false, false), "Entrée");
-  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "A");
+  c.keys["Confirm"] = {"Enter", "Space"};
+  c.buttons["Confirm"] = {"South", "East"};
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "Entrée/A");
   c.buttons["Confirm"] = {"DPadUp"};
-  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "Croix haut");
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "Entrée/Croix haut");
   config::apply_language(config::Language::builtin(config::Lang::En));
-  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "D-pad up");
-  EXPECT_EQ(binding_hint(c, "Confirm", false, false), "Enter");
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "Enter/Croix haut") << "a key's words translated, a button's not";
+  c.buttons["Confirm"] = {"Select"};
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "Enter/Select / Back");
   config::apply_language(config::Language::builtin(config::Lang::Fr));
-  c.keys["Confirm"].clear();
-  EXPECT_EQ(binding_hint(c, "Confirm", false, false), "—") << "no key, whatever the pad has";
   c.buttons["Confirm"].clear();
-  EXPECT_EQ(binding_hint(c, "Confirm", false, true), "—");
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "Entrée") << "no button: the key alone";
+  c.keys["Confirm"].clear();
+  c.buttons["Confirm"] = {"RightTrigger"};
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "RB") << "no key: the button alone";
+  c.buttons["Confirm"].clear();
+  EXPECT_EQ(binding_hint(c, "Confirm", false), "—");
   c.keys["CameraLeft"] = {"KeyQ"};
-  c.buttons["CameraLeft"].clear();
-  EXPECT_EQ(binding_hint(c, "CameraLeft", true, false), "A");
+  c.buttons["CameraLeft"] = {"LeftTrigger"};
+  EXPECT_EQ(binding_hint(c, "CameraLeft", true), "A/LB");
 }
 
 TEST(Dialogs, HeightFollowsLinesAndButtons) {

@@ -243,5 +243,30 @@ TEST_F(MapLoad, ZoneFileCollisionDoorsAndUpload) {
   EXPECT_EQ(cache.size(), 2U);
 }
 
+// LUMO_DEBUG_COL draws the map's collision over it: one blended piece of no
+// node whose triangles are the collision's, walls tinted red.
+TEST_F(MapLoad, TheCollisionIsDrawnWhenTraced) {
+  MapWriter w("M01");
+  w.node(0, 1, -1, "M01M01F0", {0, 0, 0}).model(0, "M01M01F0");
+  lumo::test::Col2Triangle wall = lumo::test::flat_triangle({0, 0}, {8192, 0}, {0, 4096}, 0);
+  wall.vertices[1][1] = 4096;
+  wall.normal = {0, 0, 4096};
+  w.collision(lumo::test::Col2Writer().grid(1, 1).triangle(wall).cell(0, {0}).ground(0x0443, 0));
+  const auto plain = load(w.files(), "M01");
+  ASSERT_TRUE(plain.map.has_value()) << plain.map.error().to_string();
+  ::setenv("LUMO_DEBUG_COL", "1", 1);
+  const auto traced = load(w.files(), "M01");
+  ::unsetenv("LUMO_DEBUG_COL");
+  ASSERT_TRUE(traced.map.has_value()) << traced.map.error().to_string();
+  ASSERT_EQ(traced.map->pieces.size(), plain.map->pieces.size() + 1);
+  const MapPiece& drawn = traced.map->pieces.back();
+  EXPECT_TRUE(drawn.blend);
+  EXPECT_EQ(drawn.node, -1);
+  ASSERT_EQ(drawn.rest.size(), 3U);
+  EXPECT_EQ(drawn.rest[1].position, (std::array<float, 3>{2, 1, 0}));
+  EXPECT_GT(drawn.rest[0].color[0], drawn.rest[0].color[1]) << "a wall";
+  EXPECT_LT(drawn.rest[0].color[3], 1.0F);
+}
+
 }  // namespace
 }  // namespace lumo::map

@@ -65,9 +65,10 @@ TEST(MoviePlayer, FpsText) {
   const struct {
     const char* text;
     float fps;
-  } cases[] = {{"30/1", 30.0f},      {"29.97", 29.97f},    {"  15/2\n", 7.5f}, {"mot", DEFAULT_FPS},
-               {"a/0", DEFAULT_FPS}, {"1/0", DEFAULT_FPS}, {"0", DEFAULT_FPS}, {"-30", DEFAULT_FPS},
-               {"inf", DEFAULT_FPS}, {"nan", DEFAULT_FPS}, {"", DEFAULT_FPS}};
+  } cases[] = {{"30/1", 30.0f},         {"29.97", 29.97f},    {"  15/2\n", 7.5f}, {"mot", DEFAULT_FPS},
+               {"a/0", DEFAULT_FPS},    {"1/0", DEFAULT_FPS}, {"0", DEFAULT_FPS}, {"-30", DEFAULT_FPS},
+               {"inf", DEFAULT_FPS},    {"nan", DEFAULT_FPS}, {"", DEFAULT_FPS},  {"1e-300", DEFAULT_FPS},
+               {"1/1e300", DEFAULT_FPS}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(parse_fps(c.text), c.fps) << c.text;
 }
 
@@ -130,6 +131,29 @@ TEST(MoviePlayer, SkipsBadFramesAndHugeTimes) {
   EXPECT_EQ(gpu.textures[0].rgba[0], 3);
   EXPECT_TRUE(player->update(gpu, 3.0e38f));  // a clock far beyond the end
   EXPECT_TRUE(player->update(gpu, std::nanf("")));
+}
+
+// A frame file larger than any movie picture's PNG can be is refused before
+// it is read: as the first frame it stops the movie with the reason, later
+// it is skipped like any frame that does not decode.
+TEST(MoviePlayer, AFrameFileLargerThanAMoviePictureIsNotRead) {
+  test::TempDir dir;
+  write_movie(dir / "first", 2, nullptr);
+  write_movie(dir / "later", 3, nullptr);
+  const auto huge = gfx::png_file_limit(2048ull * 2048ull) + 1;
+  // Sparse: they cost no disk.
+  fs::resize_file(dir / "first" / frame_file_name(1), huge);
+  fs::resize_file(dir / "later" / frame_file_name(2), huge);
+  FakeGpu gpu;
+  const std::array<std::string_view, 1> first{"first"};
+  const auto refused = FramePlayer::open(gpu, dir.path(), first);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(core::error_report(refused.error()).find("fichier trop grand"), std::string::npos)
+      << core::error_report(refused.error());
+  const std::array<std::string_view, 1> later{"later"};
+  auto player = FramePlayer::open(gpu, dir.path(), later).value();
+  EXPECT_FALSE(player->update(gpu, 1.0f / 15));
+  EXPECT_TRUE(gpu.updated.empty()) << "the huge frame is skipped";
 }
 
 TEST(MoviePlayer, RefusesWhatWasNeverConverted) {

@@ -157,7 +157,7 @@ TEST(SharedMessages, WrittenFormsAndRoundTrips) {
       Opening{12, 7, 0, {{101, 2}}, 5},
       shared::BattleJoin{12, 7, champion},
       shared::BattleRoster{12, 7, {champion}, battle::BattleState{}},
-      shared::BattlePlans{12, 7, 3, 1, battle::Order(std::in_place_index<battle::order::DEFEND>)},
+      shared::BattlePlans{12, 7, 3, 1, battle::WireOrder(std::in_place_index<battle::order::DEFEND>)},
       gear,
       shared::BattlePrint{12, 7, 3, 1, 0xFFFFFFFFFFFFFFFFull},
       shared::BattleClose{12, 7},

@@ -54,7 +54,8 @@ class Journal : public ::testing::Test {
 };
 
 TEST_F(Journal, SlotNumbers) {
-  const std::pair<std::string_view, int> rows[] = {{"0", 1}, {"12", 9}, {"x", 1}, {"300", 1}, {"", 1}, {"3", 3}};
+  const std::pair<std::string_view, int> rows[] = {{"0", 1}, {"12", 9}, {"x", 1}, {"300", 1}, {"", 1},
+                                                   {"3", 3}, {"+3", 3}, {"+", 1}, {"-3", 1}};
   for (const auto& [arg, slot] : rows) EXPECT_EQ(slot_of_argument(arg), slot) << arg;
   set_slot(0);
   EXPECT_EQ(slot(), 1);
@@ -101,13 +102,13 @@ TEST_F(Journal, FolderAtThePathAndMissingFiles) {
   EXPECT_FALSE(load());
 }
 
-TEST_F(Journal, DamagedSlotsNameTheirFileAndOthersStillLoad) {
+TEST_F(Journal, DamagedSlotsGiveTheReadersWordsAndOthersStillLoad) {
   set_slot(2);
   ASSERT_TRUE(write(small()));
   fs::create_directories("saves");
   const std::pair<std::string_view, std::string_view> bad[] = {
-      {"", "saves/journal1.json : EOF while parsing a value at line 1 column 0"},
-      {"{\"map\": \"M0", "saves/journal1.json : EOF while parsing a string at line 1 column 11"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{\"map\": \"M0", "EOF while parsing a string at line 1 column 11"},
   };
   for (const auto& [text, message] : bad) {
     ASSERT_TRUE(core::write_file("saves/journal1.json", text));
@@ -123,9 +124,10 @@ TEST_F(Journal, DamagedSlotsNameTheirFileAndOthersStillLoad) {
   EXPECT_NE(load().error().to_string().find("trailing characters"), std::string::npos);
   ASSERT_TRUE(core::write_file("saves/journal1.json", serialize(small()) + " \n\t"));
   EXPECT_TRUE(load());
-  // A huge file is refused before it is read.
+  // A huge file is refused before it is read: the path over the reason, said once.
   ASSERT_TRUE(core::write_file("saves/journal1.json", std::string(2 << 20, ' ')));
-  EXPECT_EQ(load().error().to_string(), "saves/journal1.json : fichier trop grand (2097152 octets, au plus 1048576)");
+  EXPECT_EQ(load().error().message(), "saves/journal1.json");
+  EXPECT_EQ(load().error().to_string(), "saves/journal1.json: fichier trop grand (2097152 octets, au plus 1048576)");
 }
 
 TEST_F(Journal, KeepsTheReadablePreviousAsBakAndTheDamagedAsBad) {
@@ -211,8 +213,27 @@ TEST_F(Journal, AReadOnlyFolderIsAnErrorAndKeepsTheJournal) {
   auto r = write(next);
   fs::permissions("saves", fs::perms::owner_all);
   ASSERT_FALSE(r);
-  EXPECT_NE(r.error().to_string().find("saves/journal1.json : "), std::string::npos);
+  EXPECT_EQ(r.error().message(), "saves/journal1.json");
   EXPECT_EQ(*load(), small());
+}
+
+TEST_F(Journal, AFailedWriteNamesTheJournalAndAFailedFolderDoesNot) {
+  // The folder cannot be made: a file stands in its place. The system's words alone.
+  ASSERT_TRUE(core::write_file("saves", std::string_view("x")));
+  auto r = write(small());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().cause(), nullptr) << r.error().to_string();
+  EXPECT_EQ(r.error().to_string().find("saves"), std::string::npos) << r.error().to_string();
+  fs::remove("saves");
+  // The journal cannot take the text: the path over the reason.
+  fs::create_directories("saves/journal1.json/inside");
+  r = write(small());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message(), "saves/journal1.json");
+  ASSERT_NE(r.error().cause(), nullptr);
+  EXPECT_TRUE(r.error().to_string().starts_with("saves/journal1.json: ")) << r.error().to_string();
+  // The reason below the path is the system's words, not the path once more.
+  EXPECT_EQ(r.error().cause()->to_string().find("journal1.json"), std::string::npos) << r.error().to_string();
 }
 
 // Runs `save::write` of `data` in a child whose files may not grow past `limit` bytes.

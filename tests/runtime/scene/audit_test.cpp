@@ -1,6 +1,10 @@
 #include "runtime/scene/audit.hpp"
 
+#include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -129,28 +133,53 @@ TEST(AuditWiki, Keys) {
   EXPECT_TRUE(read_wiki_table(std::nullopt, "Engine-Functions.md").empty());
 }
 
-TEST(AuditInventory, KindsAskedByTheFieldAreDeclared) {
-  // Every record kind the field's code names is among the kinds the audit
-  // counts as asked.
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool name_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The story module's record kinds as its header writes them: the decimal
+// constants of its namespace `kind`.
+std::map<std::string, std::int32_t> kind_constants() {
+  const std::string h = read_text("src/runtime/scene/triggers.hpp");
+  const std::size_t from = h.find("namespace kind {");
+  const std::string body = h.substr(from, h.find("}  // namespace kind", from) - from);
+  std::map<std::string, std::int32_t> out;
+  const std::string lead = "inline constexpr std::int32_t ";
+  for (std::size_t at = body.find(lead); at != std::string::npos; at = body.find(lead, at + 1)) {
+    const std::size_t name = at + lead.size();
+    const std::size_t eq = body.find(" = ", name);
+    out[body.substr(name, eq - name)] = std::stoi(body.substr(eq + 3));
+  }
+  return out;
+}
+
+TEST(AuditInventory, KindsAskedAreTheKindsTheFieldNames) {
+  // Every place of the field's code that names a record kind through `kind`
+  // (the longest run of letters, digits and underscores after it, resolved
+  // through the story module's constants) asks for that kind; the audit
+  // counts exactly those as asked.
+  const auto constants = kind_constants();
+  ASSERT_EQ(constants.size(), 15U);
+  ASSERT_EQ(constants.at("MAP_LOADED"), kind::MAP_LOADED);
+  std::set<std::int32_t> named;
   for (const auto& entry : std::filesystem::recursive_directory_iterator("src/runtime/field")) {
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
+    if (!entry.is_regular_file()) continue;
+    const std::string s = read_text(entry.path());
     for (std::size_t at = s.find("kind::"); at != std::string::npos; at = s.find("kind::", at + 1)) {
       std::size_t end = at + 6;
-      while (end < s.size() && (std::isalnum(static_cast<unsigned char>(s[end])) || s[end] == '_')) ++end;
-      const std::string name = s.substr(at + 6, end - at - 6);
-      const std::map<std::string, std::int32_t> names{{"CHARACTER", 0},       {"TALK", 1},          {"AREA", 2},
-                                                      {"ARRIVAL", 3},         {"EVERY_FRAME", 6},   {"EVENT_END", 11},
-                                                      {"BATTLE_WON", 15},     {"BATTLE_LOST", 16},  {"DOORWAY", 17},
-                                                      {"TRICK", 19},          {"AREAS", 20},        {"ITEM_GIVEN", 22},
-                                                      {"EXAMINE_OBJECT", 23}, {"TREASURE_MAP", 27}, {"MAP_LOADED", 30}};
-      const auto it = names.find(name);
-      if (it == names.end()) continue;
-      EXPECT_NE(std::ranges::find(KINDS_ASKED, it->second), KINDS_ASKED.end()) << entry.path() << " " << name;
+      while (end < s.size() && name_char(s[end])) ++end;
+      if (const auto it = constants.find(s.substr(at + 6, end - at - 6)); it != constants.end())
+        named.insert(it->second);
     }
   }
+  const std::set<std::int32_t> asked(KINDS_ASKED.begin(), KINDS_ASKED.end());
+  EXPECT_EQ(asked.size(), KINDS_ASKED.size());
+  EXPECT_EQ(asked, named) << "the kinds the audit counts as asked and those the field names";
 }
 
 TEST(AuditInventory, UnlistedCodesDoNothing) {
@@ -185,13 +214,6 @@ class SampleAudit : public ::testing::Test {
 };
 
 test::TempDir* SampleAudit::dir_ = nullptr;
-
-std::string read_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST_F(SampleAudit, WritesTheInventory) {
   const auto out = *dir_ / "audit" / "audit.md";

@@ -192,6 +192,44 @@ TEST(Puppet, SceneAnimationsAreSearchedOncePerName) {
   EXPECT_TRUE(p->searched.contains("dance"));
 }
 
+TEST(Puppet, AMovesClosingAnimationIsSoughtInTheSceneFolders) {
+  Models m;
+  test::Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast")
+      .push_int(200)
+      .push_str("chara_sub/s010.chr")
+      .push_int(-1)
+      .engine(3)
+      .push_int(202)
+      .push_int(5)
+      .push_int(-1)
+      .push_int(0)
+      .engine(4)
+      .push_int(207)
+      .push_int(5)
+      .push_float(1)
+      .push_float(0)
+      .push_float(2)
+      .push_int(0)
+      .push_str("bow")
+      .engine(7)
+      .yield()
+      .ret();
+  // LUMO_TRACE says the loads and the searches.
+  m.loader.trace = true;
+  ScriptRun run(w, 7, m.store.assets(), m.loader);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(run.step());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("animation bow de s010 : event_crv/ev1_s010.chr (true)\n"), std::string::npos) << said;
+  const Actor& a = run.ev.stage.actors.at(5);
+  ASSERT_TRUE(a.puppet);
+  EXPECT_TRUE(a.puppet->motions->contains("bow")) << "found in event_crv/ev1_s010.chr";
+  EXPECT_EQ(a.anim, "bow");
+  EXPECT_EQ(a.pos, glm::vec3(1, 0, 2));
+}
+
 TEST(Puppet, MaterialAnimationsFollowTheMotionName) {
   Models m;
   const auto p = Puppet::load(m.loader, "chara_sub/s010.chr");

@@ -11,6 +11,7 @@
 #include "runtime/scene/puppet.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/sample_bone_scene.hpp"
+#include "support/sb2_writer.hpp"
 #include "support/table_store.hpp"
 
 namespace lumo::scene {
@@ -250,6 +251,36 @@ TEST(SceneBones, TheSceneCameraIsShownBetweenTwoStepsUnlessItCut) {
   const SceneCamera shown = scene_camera(shaken, 1.0F);
   EXPECT_EQ(shown.eye, glm::vec3(0.0F)) << "a shake of the target only";
   EXPECT_EQ(shown.target, glm::vec3(0.0F, 1.0F, 0.0F));
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneModels, AModelThatJumpsIsTracedByItsName) {
+  Models m;
+  test::Sb2Writer w;
+  w.section(1, "cast");
+  w.function("cast").yield();
+  w.push_int(206).push_int(CARRIER).push_float(9).push_float(0).push_float(0).engine(5);
+  w.label("wait").yield().jump("wait");
+  EventInfo info;
+  info.id = 42;
+  info.sections = {0, 1, 2};
+  Event ev = Event::from_script(formats::sb2::Script::parse(w.build()).value(), info, {}, {});
+  Actor carrier = m.model("chara_sub/s310.chr");
+  carrier.pos = {1.0F, 0.0F, 2.0F};
+  ev.stage.actors[CARRIER] = std::move(carrier);
+  World wd = world();
+  formats::sb2::Variables game;
+  ::setenv("LUMO_DEBUG_JUMP", "1", 1);
+  ::testing::internal::CaptureStderr();
+  for (int k = 0; k < 2; ++k) ASSERT_TRUE(ev.update(wd, game, false, false));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ::unsetenv("LUMO_DEBUG_JUMP");
+  EXPECT_EQ(err, "saut : scène 42 image 2 personnage 1 (s310) de [1.00, 0.00, 2.00] à [9.00, 0.00, 0.00]\n");
 }
 
 }  // namespace

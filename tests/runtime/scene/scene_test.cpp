@@ -90,7 +90,11 @@ TEST(Scene, AnActorWalksAMessageShowsASoundPlaysAndTheSceneEndsMarked) {
                {3, stage(1, 0), stage(9, 0), kind::EVENT_END, {{8, 42, {}}, {104, 7, {}}, {119, 43, {}}}}};
   Context ctx;
   ctx.map = 3;
-  const auto actions = end_scene(t, ctx, run.progress, run.event.stage.info.id, run.event.stage.answer);
+  ctx.event = run.event.stage.info.id;
+  ctx.answer = run.event.stage.answer;
+  const Record* ended = t.find(kind::EVENT_END, ctx, run.progress);
+  ASSERT_NE(ended, nullptr);
+  const auto actions = Triggers::run(*ended, run.progress);
   EXPECT_EQ(run.progress.flags, std::set<std::int32_t>{7});
   EXPECT_EQ(actions, std::vector<Action>{action::Event{43}});
 }
@@ -186,7 +190,10 @@ TEST(MessageWindow, PagesQuestionsAndEmptyTexts) {
   q.choice.emplace(std::vector<std::string>{"Bien."}, std::vector<std::string>{});
   q.advance(false, false, answer);
   EXPECT_FALSE(q.cursor) << "still typing";
-  q.advance(true, false, answer);  // completes the page, and the Yes/No shows on yes
+  q.advance(true, false, answer);  // completes the page
+  q.advance(false, true, answer);
+  EXPECT_FALSE(q.cursor) << "the question is written out; its Yes/No waits for a Confirm";
+  q.advance(true, false, answer);  // shows the Yes/No on yes
   ASSERT_EQ(q.cursor, 0);
   EXPECT_FALSE(q.closed);
   q.advance(true, true, answer);  // down and confirm in the same frame: no
@@ -244,6 +251,10 @@ TEST(EngineTable, ArgumentsAnswersAndTrace) {
   EXPECT_EQ(engine::arg_i(args, 9), 0);
   EXPECT_EQ(engine::arg_f(args, 1), 0.0F);
   EXPECT_EQ(engine::arg_f(args, 4), 7.0F);
+  // Beyond what the handheld's fixed point holds: at the limit, so that what
+  // a handler makes of it stays finite.
+  EXPECT_EQ(engine::arg_f(args, 2), engine::ARG_LIMIT);
+  EXPECT_EQ(engine::arg_f(std::vector<Value>{Value::Float(-3e38F)}, 0), -engine::ARG_LIMIT);
 
   Sb2Writer w;
   w.section(1, "cast");
@@ -284,6 +295,33 @@ TEST(EngineTable, SoundHandlesAndStoryQueries) {
   EXPECT_EQ(run.sounds[15], (Sound{sound::HeldSe{100, 15, 15}}));
   EXPECT_EQ(run.sounds[16], (Sound{sound::StopHeldSe{3, 0}}));
   EXPECT_EQ(run.event.stage.outcome.chain, 1);
+
+  // Without a handle reference an effect is a plain one and takes no handle;
+  // negative track, fanfare and effect numbers are 0.
+  Sb2Writer plain;
+  plain.section(1, "cast");
+  plain.function("cast", 1)
+      .push_int(712)
+      .push_int(5)
+      .engine(2)
+      .push_int(712)
+      .push_int(6)
+      .push_ref(SCOPE_LOCAL, 0)
+      .engine(3)
+      .push_int(713)
+      .push_int(4)
+      .push_int(-9)
+      .engine(3)
+      .push_int(714)
+      .engine(1)
+      .push_int(720)
+      .push_int(-2)
+      .engine(2)
+      .ret();
+  SceneRun played(plain);
+  ASSERT_TRUE(played.step());
+  EXPECT_EQ(played.sounds,
+            (std::vector<Sound>{sound::Se{100, 5}, sound::HeldSe{100, 6, 0}, sound::Bgm{0}, sound::Fanfare{0}}));
 }
 
 }  // namespace
@@ -412,6 +450,17 @@ TEST(SceneCamera, EasedMovesShakesAndOrbits) {
   turn.eye = orbit(turn.target, {3.0F, 0.0F, 5.0F});
   const glm::vec3 start = orbit_of(turn.eye, turn.target);
   EXPECT_NEAR(shortest(start.x, -3.0F) - start.x, 2.0F * std::numbers::pi_v<float> - 6.0F, 1e-4F);
+}
+
+// A camera orbit of any size (an eye 1e28 units away, say) leaves the
+// camera finite.
+TEST(SceneCamera, AnOrbitOfAnySizeStaysFinite) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(
+      w, [](Sb2Writer& s) { s.push_int(310).push_float(1.0F).push_float(2e28F).push_float(3e38F).engine(4); });
+  ASSERT_TRUE(run.step());
+  const auto& eye = run.event.stage.camera.eye;
+  EXPECT_TRUE(std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)) << eye.x << " " << eye.y;
 }
 
 TEST(SceneCamera, Functions) {
@@ -867,6 +916,44 @@ TEST(SceneActors, AnAnimationFadesFromThePreviousOne) {
   hero.set_anim("absent", 1);
   EXPECT_EQ(hero.anim, "stand");
   EXPECT_TRUE(hero.stopped);
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+TEST(SceneActors, TurnsGoTheWayTheirSenseSays) {
+  constexpr float PI = std::numbers::pi_v<float>;
+  const struct {
+    float from;
+    float to;
+    std::optional<std::int32_t> sense;
+    float want;
+  } cases[] = {
+      {0.0F, -PI / 2.0F, 0, 3.0F * PI / 2.0F},
+      {0.0F, PI / 2.0F, 1, PI / 2.0F - 2.0F * PI},
+      {0.0F, 3.0F * PI / 2.0F, std::nullopt, -PI / 2.0F},
+      // A rounding gap short of a full turn is no turn.
+      {PI, PI - 0.000001F, 0, PI},
+      {PI, PI + 0.000001F, 1, PI},
+  };
+  for (const auto& c : cases) {
+    Sb2Writer w;
+    SceneRun run = waiting_scene(w, [&](Sb2Writer& s) {
+      s.push_int(202).push_int(1).push_int(0).push_int(0).engine(4);
+      s.push_int(208).push_int(1).push_float(0).push_float(c.from).push_float(0).engine(5);
+      // 209 turns with a sense; 208 (no sense) the shorter way.
+      if (c.sense)
+        s.push_int(209).push_int(1).push_float(0).push_float(c.to).push_float(0).push_int(1).push_int(*c.sense).engine(
+            7);
+      else
+        s.push_int(208).push_int(1).push_float(0).push_float(c.to).push_float(0).engine(5);
+    });
+    ASSERT_TRUE(run.step());
+    EXPECT_NEAR(run.event.stage.actors.at(1).rot.y, c.want, 1e-5F) << c.from << " to " << c.to;
+  }
 }
 
 }  // namespace

@@ -674,25 +674,19 @@ TEST(GameSessionDraw, TheVolumeBoxFollowsItsText) {
   EXPECT_EQ(box.color, (gfx::Color{0, 0, 0.1f, 0.4f}));
 }
 
-TEST(GameSessionDraw, TheTitleNamesTheStartKeyOfTheDeviceInUse) {
+TEST(GameSessionDraw, TheTitleSaysPressStartWhateverTheDevice) {
   Harness h;
   GameSession& s = h.start(1);
   s.fade = 0.0f;
   s.scene_time = 0.0f;
-  struct Case {
-    bool pad;
-    std::string_view line;
-  };
-  for (const Case c : {Case{false,
-                            "Appuyez sur Entr\xC3\xA9"
-                            "e"},
-                       Case{true, "Appuyez sur START"}}) {
-    s.pad_in_use = c.pad;
+  const std::string_view line = "Appuyez sur START";
+  for (const bool pad : {false, true}) {
+    s.pad_in_use = pad;
     const gfx::Frame f = s.draw(h.gpu, {});
-    ASSERT_EQ(f.sprites.size(), 3u) << c.line;
+    ASSERT_EQ(f.sprites.size(), 3u) << pad;
     // px(12) at scale 2: 24 pixels, the fake font's half a pixel size a code point.
-    const float width = std::ceil(static_cast<float>(core::code_points(c.line).size()) * 0.5f * 24);
-    EXPECT_EQ(f.sprites[2].texture->width, static_cast<std::uint32_t>(width)) << c.line;
+    const float width = std::ceil(static_cast<float>(core::code_points(line).size()) * 0.5f * 24);
+    EXPECT_EQ(f.sprites[2].texture->width, static_cast<std::uint32_t>(width)) << pad;
   }
 }
 
@@ -887,8 +881,9 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   // U+F131 is a control character: it takes a typed step but is not drawn.
   h.field->message = session::MessageView{.choice = std::nullopt, .text = "Bonjour\n\uF131\u00e0 toi", .shown = 0};
   const auto box_of = [&](const gfx::Frame& f) {
-    // 1024 x 768 at scale 2: the window (81.92, 522.24, 860.16, 207.36), u = 2.
-    const gfx::Rect outer{79.92f, 520.24f, 864.16f, 211.36f};
+    // 1024 x 768, one screen at scale 4 (the field's whole window): the
+    // window (81.92, 522.24, 860.16, 207.36), u = 4.
+    const gfx::Rect outer{77.92f, 518.24f, 868.16f, 215.36f};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(f.sprites[0].rect[i], outer[i], 1e-3) << i;
     EXPECT_EQ(f.sprites[0].texture, &s.textures.get(s.black));
     EXPECT_EQ(f.sprites[1].texture, &s.textures.get(s.white));
@@ -903,8 +898,8 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   f = s.draw(h.gpu, {});
   ASSERT_EQ(f.sprites.size(), 6u);
   box_of(f);
-  EXPECT_FLOAT_EQ(f.sprites[3].rect[0], 81.92f + 12.0f);
-  EXPECT_FLOAT_EQ(f.sprites[3].rect[1], 522.24f + 10.0f);
+  EXPECT_FLOAT_EQ(f.sprites[3].rect[0], 81.92f + 24.0f);
+  EXPECT_FLOAT_EQ(f.sprites[3].rect[1], 522.24f + 20.0f);
   EXPECT_EQ(f.sprites[3].uv[2], 1.0f);  // the first line is whole, the second not begun
 
   h.field->message->shown = 12;  // "Bonjour", the break, the control character, "à t"
@@ -917,11 +912,11 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   h.field->message->choice = 1;
   f = s.draw(h.gpu, {});
   // Shaken by one handheld pixel (4 window pixels); then the yes/no box.
-  EXPECT_NEAR(f.sprites[0].rect[0], 79.92f + 4.0f, 1e-3);
+  EXPECT_NEAR(f.sprites[0].rect[0], 77.92f + 4.0f, 1e-3);
   ASSERT_EQ(f.sprites.size(), 11u);
   const float right = 81.92f + 4.0f + 860.16f;
   EXPECT_NEAR(f.sprites[6].rect[0], right - 0.18f * 1024.0f, 1e-3);
-  EXPECT_NEAR(f.sprites[6].rect[1], 522.24f - 0.16f * 768.0f - 6.0f, 1e-3);
+  EXPECT_NEAR(f.sprites[6].rect[1], 522.24f - 0.16f * 768.0f - 12.0f, 1e-3);
 }
 
 TEST(GameSessionField, FieldTimeGrowsWhileTheMenuIsOpen) {
@@ -1120,6 +1115,12 @@ TEST(GameSessionCreate, EveryPictureAndTextOfTheExtractedSampleCartridge) {
       EXPECT_TRUE(g.title_top && g.title_bottom) << hour;
       EXPECT_EQ(g.title_menu_texts.at(2), "Continuer");
       EXPECT_TRUE(g.window_frame);
+      // The field menus' pictures come with the second picture drawn: the
+      // title menu's first waits for none of them.
+      EXPECT_FALSE(g.bg_st || g.bg_ii0 || g.tmap_base || g.bg_strdw || g.status_screen || g.equipment_mark) << hour;
+      (*s)->draw(h.gpu, {});
+      EXPECT_FALSE(g.bg_st || g.status_screen) << hour;
+      (*s)->draw(h.gpu, {});
       EXPECT_TRUE(g.bg_st && g.bg_ii0 && g.tmap_base && g.bg_strdw && g.status_screen);
       for (const auto& c : g.equipment_cursors) EXPECT_TRUE(c);
       EXPECT_TRUE(g.equipment_mark);

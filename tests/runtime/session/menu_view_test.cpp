@@ -280,13 +280,13 @@ TEST_F(MenuScreensTest, TheEquipmentGridLaysItsItemsFourToARow) {
   EXPECT_EQ(rects_of(s, (*skin_.corners[0])[3]), (std::vector<gfx::Rect>{{183, 113, 8, 8}}));
   EXPECT_TRUE(rects_of(s, (*skin_.corners[1])[0]).empty()) << "the slot row has no focus";
   EXPECT_TRUE(rendered("Niv. 7"));
-  EXPECT_TRUE(rendered("Maj : Trier")) << "the sort hint names Run's key";
+  EXPECT_TRUE(rendered("Y : Trier")) << "the sort hint names the handheld's button";
 
   EXPECT_TRUE(rendered("6")) << "the position, plus one";
   EXPECT_TRUE(rendered("9")) << "the total";
   // After the sort button where it fits before the name tag (a 16:9
   // canvas); at 4:3 in the hints' row at the foot of the model's hole.
-  const gfx::TexId sort_hint = textures_->text(gpu_, font_, "Maj : Trier", 9, {230, 210, 170});
+  const gfx::TexId sort_hint = textures_->text(gpu_, font_, "Y : Trier", 9, {230, 210, 170});
   ASSERT_EQ(rects_of(s, sort_hint).size(), 1U);
   EXPECT_EQ(rects_of(s, sort_hint)[0][0], 12.0F);
   EXPECT_EQ(rects_of(s, sort_hint)[0][1], 126.0F);
@@ -328,11 +328,11 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   EXPECT_TRUE(rendered("Défense  3 > 3  (0)"));
   EXPECT_FALSE(rendered("caché")) << "two lines at most";
   EXPECT_EQ(rects_of(s, icon_).front(), (gfx::Rect{129, 38, 24, 24})) << "the header item's icon";
-  EXPECT_FALSE(rendered("M : Détails"));
+  EXPECT_FALSE(rendered("Select : Détails"));
 
   v.menu.can_detail = true;
   draw_with(v);
-  EXPECT_TRUE(rendered("M : Détails"));
+  EXPECT_TRUE(rendered("Select : Détails"));
 
   // The action list beside the grid row of the cursor (row 1).
   v.menu.equip->actions_open = true;
@@ -342,7 +342,7 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   const auto w = windows(acting, skin_.black);
   ASSERT_EQ(w.size(), 2U);
   EXPECT_EQ(w[1], (gfx::Rect{42, 90, 78, 49}));
-  EXPECT_FALSE(rendered("M : Détails"));
+  EXPECT_FALSE(rendered("Select : Détails"));
   const auto cursor = rects_of(acting, skin_.cursor);
   ASSERT_EQ(cursor.size(), 1U);
   EXPECT_FLOAT_EQ(cursor[0][1], 90 + 5 + 26 + 2);
@@ -490,7 +490,7 @@ TEST_F(MenuScreensTest, TheTreasureMapCard) {
       {117 - 18, 173, "conqueror"},
   };
   for (const auto& t : texts) EXPECT_TRUE(drawn_at(s, t.x, t.y)) << t.what;
-  EXPECT_FALSE(rendered("M : Détails")) << "no hints under a card";
+  EXPECT_FALSE(rendered("Select : Détails")) << "no hints under a card";
 
   // Without the picture file, the base nor a number: the blue fill, the
   // texts all the same, no number cell.

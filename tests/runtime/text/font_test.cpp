@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/game_folder.hpp"
 #include "core/file.hpp"
 #include "core/utf8.hpp"
 #include "formats/cfgbin.hpp"
@@ -213,14 +214,19 @@ class FontLoad : public ::testing::Test {
   int opened = 0;
 };
 
-TEST(FontSources, OfTheRunReadLumoFont) {
+TEST(FontSources, OfTheRunReadLumoFontAndTheActivePacksFont) {
+  config::test::GameFolder game;
+  game.pack("pt", R"({"name": "Português", "base": "en", "font": "DejaVuSans.ttf"})");
+  game.write("mods/lang/pt/DejaVuSans.ttf", "any bytes");
   setenv("LUMO_FONT", "system", 1);
-  const FontSources s = FontSources::of_run(true, std::filesystem::path("p.ttf"));
+  EXPECT_FALSE(FontSources::of_run(true).pack_font) << "no pack active";
+  ASSERT_TRUE(config::set_language_mod("pt"));
+  const FontSources s = FontSources::of_run(true);
   unsetenv("LUMO_FONT");
   EXPECT_EQ(s.lumo_font, "system");
   EXPECT_TRUE(s.readable);
-  EXPECT_EQ(s.pack_font, std::filesystem::path("p.ttf"));
-  EXPECT_FALSE(FontSources::of_run(false, std::nullopt).lumo_font);
+  EXPECT_EQ(s.pack_font, std::filesystem::path("mods/lang/pt/DejaVuSans.ttf"));
+  EXPECT_FALSE(FontSources::of_run(false).lumo_font);
 }
 
 TEST_F(FontLoad, GameFontUnlessReadableOrSystem) {

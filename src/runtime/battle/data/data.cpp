@@ -134,7 +134,7 @@ std::shared_ptr<const TextMap> article_table(const Assets& assets, std::string_v
   // session, another mods folder) must not get the first one's table.
   using Key = std::tuple<std::uint64_t, std::string, std::string>;
   thread_local std::map<Key, std::shared_ptr<const TextMap>> cache;
-  const config::LanguageMod* pack = config::active_language_mod();
+  const auto pack = config::active_language_mod();
   Key key{assets.serial(), std::string(code), pack != nullptr ? pack->id : std::string()};
   if (const auto it = cache.find(key); it != cache.end()) return it->second;
   auto table = std::make_shared<const TextMap>(numbered_texts(assets, "data/prm/article.gp2/article_<LG>.nat"));
@@ -448,12 +448,8 @@ std::size_t cursed_count(const Assets& assets, std::span<const std::uint32_t> id
 }
 
 CartridgeTables cartridge_tables(const Assets& assets) {
-  std::optional<formats::CfgBin> maps;
-  if (const auto bytes = read_file(assets, "data/map/maplist9.bin")) {
-    if (auto parsed = formats::CfgBin::parse(*bytes)) maps = std::move(*parsed);
-  }
-  return CartridgeTables{std::move(maps), read_file(assets, kItemData).value_or(std::vector<std::uint8_t>{}), assets,
-                         0};
+  return CartridgeTables{assets.table("data/map/maplist9.bin"),
+                         read_file(assets, kItemData).value_or(std::vector<std::uint8_t>{}), assets, 0};
 }
 
 // ---- Actions and monsters ---------------------------------------------------
@@ -638,13 +634,7 @@ std::int32_t number_of(const formats::cfgbin::Value& v) {
   return 0;
 }
 
-std::optional<formats::CfgBin> cfgbin_file(const Assets& assets, std::string_view path) {
-  const auto bytes = read_file(assets, path);
-  if (!bytes) return std::nullopt;
-  auto table = formats::CfgBin::parse(*bytes);
-  if (!table) return std::nullopt;
-  return std::move(*table);
-}
+std::optional<formats::CfgBin> cfgbin_file(const Assets& assets, std::string_view path) { return assets.table(path); }
 
 }  // namespace
 

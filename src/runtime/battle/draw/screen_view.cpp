@@ -126,7 +126,7 @@ void panels(const Battle& battle, const View& v, ScreenView& s) {
     case Phase::TopMenu: s.menu = team(labels_panel(battle, TOP_LABELS, battle.top_cursor())); break;
     case Phase::TacticsMenu:
       with_list(team(labels_panel(battle, TOP_LABELS, 3)), labels_panel(battle, TACTICS_LABELS, m.tactics),
-                battle.label(30003, "Divers"));
+                battle.label(TOP_LABELS[3].number, TOP_LABELS[3].fallback));
       break;
     case Phase::TacticsWhom:
       with_list(team(labels_panel(battle, TACTICS_LABELS, m.tactics)),

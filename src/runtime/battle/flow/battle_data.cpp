@@ -149,7 +149,7 @@ std::shared_ptr<const BattleTexts> BattleData::shared_texts() const {
 }
 
 std::shared_ptr<const BattleTexts> AssetsBattleData::shared_texts() const {
-  const config::LanguageMod* pack = config::active_language_mod();
+  const auto pack = config::active_language_mod();
   std::pair<std::string, std::string> language{std::string(language_code()),
                                                pack != nullptr ? pack->id : std::string()};
   if (!texts_ || texts_language_ != language) {

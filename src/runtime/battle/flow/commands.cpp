@@ -110,10 +110,7 @@ void Battle::foe_target(const BattleInput& in, bool confirm) {
   if (menu_.pending_item) {
     const std::size_t i = *menu_.pending_item;
     if (!item_in_stock(i)) return;
-    const BattleItem& item = core_.items[i];
-    const auto owner = slot_of(item.owner).value_or(0);
-    const auto to = static_cast<std::uint8_t>(std::min<std::uint64_t>(foe_cursor_, 255));
-    choose(Order{std::in_place_index<order::ITEM>, ItemOrder{owner, item.id, to}});
+    choose(Order{std::in_place_index<order::ITEM>, ItemOrder{i, who::foe(foe_cursor_)}});
   } else if (menu_.pending_skill) {
     const std::uint32_t number = menu_.pending_action;
     const ActionRecord* record = action_record(core_, number);
@@ -188,28 +185,28 @@ Order automatic_order(const BattleCore& core, const BattleHooks& hooks, const Sk
   }
   // Items, each as often as it is in stock beyond what this round already plans.
   if (hooks.auto_items && slot) {
-    for (const PocketItem& p : core.state.pockets) {
-      if (p.owner != *slot || p.count == 0) continue;
+    for (std::size_t i = 0; i < core.items.size(); ++i) {
+      const BattleItem& item = core.items[i];
+      if (!same_fighter(item.owner, *who) || item.count <= 0) continue;
       const auto planned = std::count_if(plans.begin(), plans.end(), [&](const auto& plan) {
-        const auto* item = std::get_if<order::ITEM>(&plan.second);
-        return item != nullptr && item->owner == p.owner && item->id == p.id;
+        const auto* o = std::get_if<order::ITEM>(&plan.second);
+        return o != nullptr && o->item == i;
       });
-      if (p.count <= static_cast<std::uint64_t>(planned)) continue;
-      const auto action = skills.item_actions.find(p.id);
-      std::uint8_t to = *slot;
+      if (item.count <= planned) continue;
+      const auto action = skills.item_actions.find(item.id);
+      Who to = *who;
       if (action != skills.item_actions.end() && action->second.side == 1) {
-        // Aimed at the foes: the rules read the receiver as the first standing foe.
-        to = static_cast<std::uint8_t>(std::min<std::uint64_t>(first, 255));
+        to = who::foe(first);
       } else {
         for (const Who& w : party) {
           const Fighter* f = core.member(w);
           if (f != nullptr && f->hp <= 0 && slot_of(w)) {
-            to = *slot_of(w);
+            to = w;
             break;
           }
         }
       }
-      return Order{std::in_place_index<order::ITEM>, ItemOrder{p.owner, p.id, to}};
+      return Order{std::in_place_index<order::ITEM>, ItemOrder{i, to}};
     }
   }
   if (fighter != nullptr) {
@@ -244,9 +241,8 @@ Order automatic_order(const BattleCore& core, const BattleHooks& hooks, const Sk
     if (hurt) {
       for (const SkillInfo* s : affordable) {
         if (s->effect != 2) continue;
-        const auto hurt_slot = slot_of(*hurt);
-        if (s->scope == 2 && hurt_slot)
-          return spell(s->number, Target{std::in_place_index<target::FRIEND>, *hurt_slot});
+        if (s->scope == 2 && slot_of(*hurt))
+          return spell(s->number, Target{std::in_place_index<target::FRIEND>, *hurt});
         return spell(s->number, Target{std::in_place_index<target::FRIENDS>});
       }
     }

@@ -186,7 +186,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The roster: the party's formation follows the player numbers, so that
   // every player's battle walks the fighters in the same order.
   void set_players(std::vector<std::pair<Who, std::uint8_t>> players);
-  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return shared_.take_plans_out(); }
+  std::vector<std::pair<std::uint32_t, WireOrder>> take_plans_out() { return shared_.take_plans_out(); }
   void receive(RemotePlan plan) { shared_.receive(std::move(plan)); }
   const std::vector<std::pair<std::uint32_t, std::uint64_t>>& prints() const { return shared_.prints(); }
   bool plans_ready() const;

@@ -34,27 +34,10 @@ inline constexpr std::size_t TACTICS_MENU_ENTRY = 3;
 
 inline std::size_t characters(std::string_view text) { return core::code_point_count(text); }
 
-inline Order attack(std::uint64_t foe) {
-  return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
-}
+inline Order attack(std::uint64_t foe) { return Order{std::in_place_index<order::ATTACK>, foe}; }
 
 inline std::uint32_t add_saturated(std::uint32_t a, std::uint64_t b) {
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{a} + b, UINT32_MAX));
-}
-
-// A spell or ability order with its aim mapped; none when the aim does not map.
-template <typename F>
-std::optional<Order> remap_aim(const Order& order, F&& map) {
-  const bool is_spell = order.index() == order::SPELL;
-  const auto& [number, aim] = is_spell ? std::get<order::SPELL>(order) : std::get<order::ABILITY>(order);
-  std::optional<Target> mapped = map(aim);
-  if (!mapped) return std::nullopt;
-  Order out = order;
-  if (is_spell)
-    out.emplace<order::SPELL>(number, std::move(*mapped));
-  else
-    out.emplace<order::ABILITY>(number, std::move(*mapped));
-  return out;
 }
 
 }  // namespace lumo::battle::detail

@@ -225,7 +225,17 @@ void Battle::set_poisoned(const std::vector<bool>& flags) { set_poison(core_.sta
 
 std::vector<bool> Battle::poisoned() const { return poison_of(core_.state); }
 
-std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const { return monster_fighter(species_, species); }
+std::optional<Fighter> Battle::foe_fighter(std::uint32_t species) const {
+  // A foe of the species in the battle lends its own profile (a scripted
+  // battle may have set its values); its base hit points, not the ones it drew.
+  for (const Foe& foe : core_.state.foes) {
+    if (foe.species != species) continue;
+    Fighter f = foe.fighter;
+    f.hp = f.max_hp = std::get<0>(foe.stats);
+    return f;
+  }
+  return monster_fighter(species_, species);
+}
 
 std::optional<FoeProfile> Battle::foe_profile(std::uint32_t species) const {
   const auto found = species_.find(species);

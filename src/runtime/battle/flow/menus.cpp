@@ -155,11 +155,10 @@ std::vector<std::size_t> Battle::commander_items() const {
 bool Battle::item_in_stock(std::size_t i) const {
   if (i >= core_.items.size()) return false;
   const BattleItem& item = core_.items[i];
-  const std::optional<std::uint8_t> owner = slot_of(item.owner);
-  if (!owner) return false;
+  if (!slot_of(item.owner)) return false;
   const auto planned = std::count_if(plans_.begin(), plans_.end(), [&](const auto& plan) {
     const auto* o = std::get_if<order::ITEM>(&plan.second);
-    return o != nullptr && o->owner == *owner && o->id == item.id;
+    return o != nullptr && o->item == i;
   });
   return planned < item.count;
 }
@@ -426,12 +425,9 @@ void Battle::item_list(const BattleInput& in, bool confirm) {
   menu_.pending_skill = false;
   if (menu_.item >= items.size()) return;
   const std::size_t i = items[menu_.item];
-  const BattleItem& item = core_.items[i];
-  const std::uint8_t owner = slot_of(item.owner).value_or(0);
-  const auto use = [&](std::uint64_t to) {
+  const auto use = [&](const Who& to) {
     if (!item_in_stock(i)) return;
-    const auto receiver = static_cast<std::uint8_t>(std::min<std::uint64_t>(to, 255));
-    choose(Order{std::in_place_index<order::ITEM>, ItemOrder{owner, item.id, receiver}});
+    choose(Order{std::in_place_index<order::ITEM>, ItemOrder{i, to}});
   };
   switch (item_target(i)) {
     case 0:
@@ -439,13 +435,13 @@ void Battle::item_list(const BattleInput& in, bool confirm) {
       menu_.pending_item = i;
       phase_ = Phase::FriendTarget;
       break;
-    case 1: use(0); break;
+    case 1: use(who::hero()); break;
     case 2:
       menu_.pending_item = i;
       foe_cursor_ = first_standing_foe();
       phase_ = Phase::FoeTarget;
       break;
-    default: use(first_standing_foe()); break;
+    default: use(who::foe(first_standing_foe())); break;
   }
 }
 
@@ -467,14 +463,14 @@ void Battle::friend_target(const BattleInput& in, bool confirm) {
     return;
   }
   if (!confirm || list.empty()) return;
-  const std::uint8_t slot = *slot_of(list[std::min(menu_.friend_at, list.size() - 1)]);
+  const Who chosen = list[std::min(menu_.friend_at, list.size() - 1)];
   if (menu_.pending_skill) {
-    choose(action_order(menu_.abilities_list, menu_.pending_action, Target{std::in_place_index<target::FRIEND>, slot}));
+    choose(
+        action_order(menu_.abilities_list, menu_.pending_action, Target{std::in_place_index<target::FRIEND>, chosen}));
     return;
   }
   if (!menu_.pending_item || !item_in_stock(*menu_.pending_item)) return;
-  const BattleItem& item = core_.items[*menu_.pending_item];
-  choose(Order{std::in_place_index<order::ITEM>, ItemOrder{slot_of(item.owner).value_or(0), item.id, slot}});
+  choose(Order{std::in_place_index<order::ITEM>, ItemOrder{*menu_.pending_item, chosen}});
 }
 
 // ---- Examine ------------------------------------------------------------------

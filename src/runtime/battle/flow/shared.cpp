@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/battle/flow/flow_detail.hpp"
+#include "runtime/battle/flow/menus.hpp"
 #include "runtime/battle/rules/shared_steps.hpp"
 
 namespace lumo::battle {
@@ -42,61 +43,111 @@ std::optional<std::uint8_t> SharedPlay::owner_of(const Who& w) const {
   return it == mate_owners_.end() ? std::nullopt : std::optional(it->second);
 }
 
-std::optional<Order> SharedPlay::to_wire(const Order& order) const {
-  const auto player_at = [&](std::uint8_t slot) { return player_of(friend_of(slot)); };
-  switch (order.index()) {
-    case order::SPELL:
-    case order::ABILITY:
-      return remap_aim(order, [&](const Target& aim) -> std::optional<Target> {
-        if (aim.index() != target::FRIEND) return aim;
-        const auto p = player_at(std::get<target::FRIEND>(aim));
+namespace {
+
+// An action order with its aim in the other form; none when the aim does not map.
+template <typename To, typename From, typename F>
+std::optional<To> with_aim(std::size_t kind, const From& action, F&& map) {
+  const auto& [number, aim] = action;
+  auto mapped = map(aim);
+  if (!mapped) return std::nullopt;
+  using Action = std::variant_alternative_t<order::SPELL, To>;
+  if (kind == order::SPELL) return To{std::in_place_index<order::SPELL>, Action{number, std::move(*mapped)}};
+  return To{std::in_place_index<order::ABILITY>, Action{number, std::move(*mapped)}};
+}
+
+// Whether a battle item is thrown at the foes (its receiver is then a foe index).
+bool item_on_foes(const BattleCore& core, std::uint32_t id) {
+  const auto found = core.item_actions->find(id);
+  return found != core.item_actions->end() && strikes_foes(found->second);
+}
+
+}  // namespace
+
+std::optional<WireOrder> SharedPlay::to_wire(const Order& order, const BattleCore& core) const {
+  const auto aim_out = [&](const Target& aim) -> std::optional<WireTarget> {
+    switch (aim.index()) {
+      case target::FOE: return WireTarget{std::in_place_index<target::FOE>, std::get<target::FOE>(aim)};
+      case target::FOES: return WireTarget{std::in_place_index<target::FOES>, std::get<target::FOES>(aim)};
+      case target::FRIEND: {
+        const auto p = player_of(std::get<target::FRIEND>(aim));
         if (!p) return std::nullopt;
-        return Target{std::in_place_index<target::FRIEND>, *p};
-      });
-    case order::ITEM: {
-      const ItemOrder& item = std::get<order::ITEM>(order);
-      const auto owner = player_at(item.owner);
-      const auto to = player_at(item.to);
-      if (!owner || !to) return std::nullopt;
-      return Order{std::in_place_index<order::ITEM>, ItemOrder{*owner, item.id, *to}};
+        return WireTarget{std::in_place_index<target::FRIEND>, *p};
+      }
+      case target::FRIENDS: return WireTarget{FriendsTarget{}};
+      default: return WireTarget{MyselfTarget{}};
     }
-    default: return order;
+  };
+  switch (order.index()) {
+    case order::ATTACK: return WireOrder{std::in_place_index<order::ATTACK>, std::get<order::ATTACK>(order)};
+    case order::SPELL: return with_aim<WireOrder>(order::SPELL, std::get<order::SPELL>(order), aim_out);
+    case order::ABILITY: return with_aim<WireOrder>(order::ABILITY, std::get<order::ABILITY>(order), aim_out);
+    case order::DEFEND: return WireOrder{DefendOrder{}};
+    case order::ITEM: {
+      const ItemOrder& use = std::get<order::ITEM>(order);
+      if (use.item >= core.items.size()) return std::nullopt;
+      const BattleItem& item = core.items[use.item];
+      const auto owner = player_of(item.owner);
+      std::optional<std::uint8_t> to;
+      if (who::is_foe(use.to)) {
+        if (who::index_of(use.to) <= UINT8_MAX) to = static_cast<std::uint8_t>(who::index_of(use.to));
+      } else {
+        to = player_of(use.to);
+      }
+      if (!owner || !to) return std::nullopt;
+      return WireOrder{std::in_place_index<order::ITEM>, WireItem{*owner, item.id, *to}};
+    }
+    case order::FLEE: return WireOrder{FleeOrder{}};
+    default: return std::nullopt;  // Auto: the others let the fighter act on its own too
   }
 }
 
-std::optional<Order> SharedPlay::from_wire(const Order& order, const Core& state) const {
-  const std::size_t foes = state.foes.size();
-  const auto map_aim = [&](const Target& aim) -> std::optional<Target> {
-    if (aim.index() == target::FOE && std::get<target::FOE>(aim) >= foes) return std::nullopt;
-    if (aim.index() != target::FRIEND) return aim;
-    const auto champion = champion_of(std::get<target::FRIEND>(aim));
-    const auto slot = champion ? slot_of(*champion) : std::nullopt;
-    if (!slot) return std::nullopt;
-    return Target{std::in_place_index<target::FRIEND>, *slot};
+std::optional<Order> SharedPlay::from_wire(const WireOrder& order, const BattleCore& core) const {
+  const std::size_t foes = core.state.foes.size();
+  const auto aim_in = [&](const WireTarget& aim) -> std::optional<Target> {
+    switch (aim.index()) {
+      case target::FOE:
+        if (std::get<target::FOE>(aim) >= foes) return std::nullopt;
+        return Target{std::in_place_index<target::FOE>, std::get<target::FOE>(aim)};
+      case target::FOES: return Target{std::in_place_index<target::FOES>, std::get<target::FOES>(aim)};
+      case target::FRIEND: {
+        const auto champion = champion_of(std::get<target::FRIEND>(aim));
+        if (!champion || !slot_of(*champion)) return std::nullopt;
+        return Target{std::in_place_index<target::FRIEND>, *champion};
+      }
+      case target::FRIENDS: return Target{FriendsTarget{}};
+      default: return Target{MyselfTarget{}};
+    }
   };
   switch (order.index()) {
     case order::ATTACK: {
-      const Target& aim = std::get<order::ATTACK>(order);
       // A peer's foe index reaches the rules only when it names a foe.
-      if (aim.index() != target::FOE || std::get<target::FOE>(aim) >= foes) return std::nullopt;
-      return order;
+      const std::uint64_t foe = std::get<order::ATTACK>(order);
+      if (foe >= foes) return std::nullopt;
+      return Order{std::in_place_index<order::ATTACK>, foe};
     }
-    case order::SPELL:
-    case order::ABILITY: return remap_aim(order, map_aim);
+    case order::SPELL: return with_aim<Order>(order::SPELL, std::get<order::SPELL>(order), aim_in);
+    case order::ABILITY: return with_aim<Order>(order::ABILITY, std::get<order::ABILITY>(order), aim_in);
+    case order::DEFEND: return Order{DefendOrder{}};
     case order::ITEM: {
-      const ItemOrder& item = std::get<order::ITEM>(order);
+      const WireItem& item = std::get<order::ITEM>(order);
       const auto owner = champion_of(item.owner);
-      const auto to = champion_of(item.to);
-      const auto owner_slot = owner ? slot_of(*owner) : std::nullopt;
-      const auto to_slot = to ? slot_of(*to) : std::nullopt;
-      if (!owner_slot || !to_slot) return std::nullopt;
-      const bool stocked = std::any_of(state.pockets.begin(), state.pockets.end(), [&](const PocketItem& p) {
-        return p.owner == *owner_slot && p.id == item.id && p.count > 0;
-      });
-      if (!stocked) return std::nullopt;
-      return Order{std::in_place_index<order::ITEM>, ItemOrder{*owner_slot, item.id, *to_slot}};
+      if (!owner || !slot_of(*owner)) return std::nullopt;
+      std::optional<Who> to;
+      if (item_on_foes(core, item.id)) {
+        if (item.to < foes) to = who::foe(item.to);
+      } else if (const auto receiver = champion_of(item.to); receiver && slot_of(*receiver)) {
+        to = *receiver;
+      }
+      if (!to) return std::nullopt;
+      for (std::size_t i = 0; i < core.items.size(); ++i) {
+        const BattleItem& b = core.items[i];
+        if (same_fighter(b.owner, *owner) && b.id == item.id && b.count > 0)
+          return Order{std::in_place_index<order::ITEM>, ItemOrder{i, *to}};
+      }
+      return std::nullopt;
     }
-    default: return order;
+    default: return Order{FleeOrder{}};
   }
 }
 

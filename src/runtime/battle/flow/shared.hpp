@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/battle/rules/rules.hpp"
 #include "runtime/battle/state/snapshot.hpp"
 
 namespace lumo::battle {
@@ -19,7 +20,7 @@ namespace lumo::battle {
 struct RemotePlan {
   std::uint32_t turn = 0;
   std::uint8_t player = 0;
-  std::optional<Order> order;
+  std::optional<WireOrder> order;
 };
 
 // Seconds a shared battle waits for a player's order before its fighter acts on its own.
@@ -45,18 +46,20 @@ class SharedPlay {
   // The fighter player `player` plays.
   std::optional<Who> champion_of(std::uint8_t player) const;
 
-  // An order of this player's as the others read it: friends named by player number.
-  std::optional<Order> to_wire(const Order& order) const;
+  // An order of this player's as the others read it: friends named by player
+  // number, an item by its owner's player number and its id; none for Auto
+  // and for an order naming a fighter or an item the others cannot name.
+  std::optional<WireOrder> to_wire(const Order& order, const BattleCore& core) const;
   // A received order in this battle's terms; none when it names a foe, a
   // player or a pocket item this battle does not have.
-  std::optional<Order> from_wire(const Order& order, const Core& state) const;
+  std::optional<Order> from_wire(const WireOrder& order, const BattleCore& core) const;
 
   // Whether every fighter of `able` that another player plays has its order for turn `next`.
   bool plans_ready(std::span<const Who> able, std::uint32_t next) const;
 
   // The outbox of this player's orders, by turn.
-  void send(std::uint32_t turn, Order order) { plans_out_.emplace_back(turn, std::move(order)); }
-  std::vector<std::pair<std::uint32_t, Order>> take_plans_out() { return std::exchange(plans_out_, {}); }
+  void send(std::uint32_t turn, WireOrder order) { plans_out_.emplace_back(turn, std::move(order)); }
+  std::vector<std::pair<std::uint32_t, WireOrder>> take_plans_out() { return std::exchange(plans_out_, {}); }
   // The plans received so far.
   void receive(RemotePlan plan) { remote_plans_.push_back(std::move(plan)); }
   std::vector<RemotePlan> take_received() { return std::exchange(remote_plans_, {}); }
@@ -70,7 +73,7 @@ class SharedPlay {
  private:
   std::vector<std::pair<Who, std::uint8_t>> players_;
   std::map<std::uint64_t, std::uint8_t> mate_owners_;  // companion index -> its player, kept after a departure
-  std::vector<std::pair<std::uint32_t, Order>> plans_out_;
+  std::vector<std::pair<std::uint32_t, WireOrder>> plans_out_;
   std::vector<RemotePlan> remote_plans_;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> prints_;
 };

@@ -14,14 +14,14 @@ void StandardRules::resolve(Rules& r, const RuleHooks& hooks, std::vector<TurnOr
 }
 
 std::vector<TurnOrder> gather_orders(std::vector<std::pair<Who, Order>> plans, SharedPlay& shared,
-                                     std::span<const Who> party, std::span<const Who> able, const Core& state,
+                                     std::span<const Who> party, std::span<const Who> able, const BattleCore& core,
                                      std::uint32_t next, const std::function<void(std::string_view)>& diag) {
   if (shared.active()) {
     for (RemotePlan& plan : shared.take_received()) {
       if (plan.turn != next || !plan.order) continue;
       const auto champion = shared.champion_of(plan.player);
       if (!champion) continue;
-      if (auto order = shared.from_wire(*plan.order, state)) {
+      if (auto order = shared.from_wire(*plan.order, core)) {
         plans.emplace_back(*champion, std::move(*order));
       } else {
         diag(fmt::format("combat : commande du joueur {} intraduisible ({}) : il agit seul", plan.player,
@@ -40,7 +40,7 @@ std::vector<TurnOrder> gather_orders(std::vector<std::pair<Who, Order>> plans, S
   for (const Who& w : able) {
     const bool planned =
         std::any_of(orders.begin(), orders.end(), [&](const TurnOrder& o) { return same_fighter(o.first, w); });
-    if (!planned) orders.emplace_back(w, std::nullopt);
+    if (!planned) orders.emplace_back(w, Order{AutoOrder{}});
   }
   return orders;
 }
@@ -97,7 +97,7 @@ void Battle::commit_turn() {
     if (phase_ != Phase::Waiting) {
       for (const auto& [w, order] : plans_) {
         if (!who::is_hero(w)) continue;
-        if (auto wire = shared_.to_wire(order)) shared_.send(next, std::move(*wire));
+        if (auto wire = shared_.to_wire(order, core_)) shared_.send(next, std::move(*wire));
       }
     }
     if (!plans_ready() && shared_.waited < PLAN_TIMEOUT) {
@@ -111,8 +111,8 @@ void Battle::commit_turn() {
     }
   }
   const std::vector<Who> order_of = party();
-  std::vector<TurnOrder> orders = gather_orders(std::exchange(plans_, {}), shared_, order_of, can_act(order_of),
-                                                core_.state, next, [this](std::string_view line) { diag(line); });
+  std::vector<TurnOrder> orders = gather_orders(std::exchange(plans_, {}), shared_, order_of, can_act(order_of), core_,
+                                                next, [this](std::string_view line) { diag(line); });
   lines_.clear();
   revealed_ = 0;
   run_rules(std::move(orders));

@@ -40,9 +40,9 @@ class StandardRules final : public TurnRules {
 // battle the plans received for that turn in this battle's terms (one that
 // does not translate is told to `diag` and its fighter acts on its own),
 // all in the order of `party`; then every fighter of `able` without an
-// order, to act on its own.
+// order, with Auto: it acts on its own.
 std::vector<TurnOrder> gather_orders(std::vector<std::pair<Who, Order>> plans, SharedPlay& shared,
-                                     std::span<const Who> party, std::span<const Who> able, const Core& state,
+                                     std::span<const Who> party, std::span<const Who> able, const BattleCore& core,
                                      std::uint32_t next, const std::function<void(std::string_view)>& diag);
 
 // What the replay check keeps of a turn beside the rules' state.

@@ -5,6 +5,7 @@
 
 #include "core/checked.hpp"
 #include "runtime/battle/rules/ailment_turns.hpp"
+#include "runtime/battle/rules/attack.hpp"
 #include "runtime/battle/rules/conditions.hpp"
 #include "runtime/battle/rules/effects.hpp"
 #include "runtime/battle/rules/foe_steps.hpp"
@@ -233,6 +234,8 @@ void ability(Rules& r, const Who& actor, const ActionRecord& action, const std::
       if (in(core.guards, t)) value *= 0.5F;
     }
     amount = trunc(value);
+    // The strike joins the party's combo on the foe (an action without the combo flag breaks it).
+    amount = set_focus(r, actor, action.number, action.combo, foe, amount);
     if (action.family == 66 && action.damage_cap > 0) amount = std::min(amount, action.damage_cap);
     if (amount < 1) amount = 0;
     results.push_back(Strike{foe, amount, b.family});

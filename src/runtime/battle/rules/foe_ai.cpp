@@ -5,6 +5,7 @@
 #include "core/checked.hpp"
 #include "runtime/battle/rules/ailment_turns.hpp"
 #include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/foe_steps.hpp"
 
 namespace lumo::battle {
 
@@ -103,7 +104,21 @@ std::size_t awake_of_species(const BattleCore& core, std::uint64_t foe, const Si
   return n;
 }
 
-bool mode_allows(const BattleCore& core, std::uint64_t foe, std::uint16_t mode, const Sides& sides) {
+// A call of a kind-12 action brings its species only while the battle holds
+// that species already, or holds a species none of whose foes is left in the turn.
+bool call_allowed(const BattleCore& core, std::uint16_t action) {
+  const ActionRecord* record = action_record(core, action);
+  const std::optional<std::uint32_t> called = called_species(action);
+  if (record == nullptr || record->kind != 12 || !called) return true;
+  const auto& foes = core.state.foes;
+  if (std::any_of(foes.begin(), foes.end(), [&](const Foe& f) { return f.species == *called; })) return true;
+  return std::any_of(foes.begin(), foes.end(), [&](const Foe& f) {
+    return std::none_of(foes.begin(), foes.end(), [&](const Foe& g) { return g.species == f.species && !g.out; });
+  });
+}
+
+bool mode_allows(const BattleCore& core, std::uint64_t foe, std::uint16_t action, std::uint16_t mode,
+                 const Sides& sides) {
   const Who self = who::foe(foe);
   const std::vector<Who> party = living_party(core, sides.hp);
   const std::vector<std::uint64_t> foes = remaining(sides);
@@ -183,8 +198,7 @@ bool mode_allows(const BattleCore& core, std::uint64_t foe, std::uint16_t mode, 
       });
     case 116: {
       const bool big = foe < core.state.foes.size() && core.state.foes[foe].species == 266;
-      // The called species of kind-12 actions is not known here: such a call is let through.
-      return foes.size() < (big ? 8U : 5U);
+      return foes.size() < (big ? 8U : 5U) && call_allowed(core, action);
     }
     case 131: return tension_of(core, self) < 3;
     case 132: return awake_of_species(core, foe, sides) == 8;
@@ -219,7 +233,7 @@ bool usable(const BattleCore& core, std::uint64_t foe, std::uint16_t action, con
     const std::int32_t mp = foe_mp(core, foe);
     if (mp != UNLIMITED_MP && static_cast<std::int64_t>(mp) < record->mp) return false;
   }
-  return mode_allows(core, foe, foe_target_mode(core, foe, action), sides);
+  return mode_allows(core, foe, action, foe_target_mode(core, foe, action), sides);
 }
 
 std::vector<Who> foe_target_list(const BattleCore& core, std::uint64_t foe, std::uint16_t mode, const HpMap& hp) {

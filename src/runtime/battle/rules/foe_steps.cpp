@@ -264,15 +264,16 @@ std::pair<bool, std::uint32_t> lose_turn(Rules& r, const Who& target, std::uint8
   return {false, 0};
 }
 
-void ailment_action(Rules& r, const Who& actor, const ActionRecord& action, const std::vector<Who>& targets) {
+void ailment_action(Rules& r, const Who& actor, const ActionRecord& action,
+                    const std::vector<std::pair<Who, bool>>& targets) {
   std::vector<std::pair<Who, std::uint8_t>> coded;
-  for (const Who& t : targets) coded.emplace_back(t, ORDINARY_TARGET);
+  for (const auto& [t, standing] : targets) coded.emplace_back(t, ORDINARY_TARGET);
   queue_effect(r, static_cast<std::int32_t>(action.number), actor, std::move(coded));
   const bool foe_actor = who::is_foe(actor);
   const std::uint32_t chance = foe_actor ? action.foe_chance : action.chance;
   const auto reason = static_cast<std::uint8_t>(std::min<std::uint32_t>(action.ailment, 15));
   const std::uint32_t element = action.element == 0 ? 15 : action.element;
-  for (const Who& t : targets) {
+  for (const auto& [t, standing] : targets) {
     const bool foe_target = who::is_foe(t);
     const std::uint32_t miss = foe_target ? action.foe_miss_message : action.party_miss_message;
     if (foe_actor && !foe_target && spirit_stops(r, t)) continue;
@@ -289,7 +290,7 @@ void ailment_action(Rules& r, const Who& actor, const ActionRecord& action, cons
       }
     }
     if (!missed) {
-      const auto [blocked, said] = lose_turn(r, t, reason, action.number, true);
+      const auto [blocked, said] = lose_turn(r, t, reason, action.number, standing);
       if (blocked) {
         message = said != 0 ? said : miss;
       } else {

@@ -69,7 +69,9 @@ std::size_t add_foe(Rules& r, FoeProfile profile, float x, float z, FoeHp& foe_h
 // The fighter loses its next turn for `reason`: (blocked, the message when blocked).
 std::pair<bool, std::uint32_t> lose_turn(Rules& r, const Who& target, std::uint8_t reason, std::uint32_t action,
                                          bool allowed);
-// Kind 10: the action's ailment tried on each target in turn.
-void ailment_action(Rules& r, const Who& actor, const ActionRecord& action, const std::vector<Who>& targets);
+// Kind 10: the action's ailment tried on each target in turn; a target
+// flagged false (not standing) never takes it.
+void ailment_action(Rules& r, const Who& actor, const ActionRecord& action,
+                    const std::vector<std::pair<Who, bool>>& targets);
 
 }  // namespace lumo::battle

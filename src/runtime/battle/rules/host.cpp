@@ -18,6 +18,8 @@ void BattleHost::fighter_result(Rules& r, std::uint64_t foe, std::int32_t amount
   const Who who = who::foe(foe);
   const std::int32_t before = foe_hp[foe];
   const bool fells = amount >= 1 && before >= 1 && amount >= before;
+  // The foe's hit points before the blow, which its defeat record reads.
+  r.core.last_hit.value = before;
   if (amount < 1) {
     say(r, 7, std::nullopt, who);
   } else {
@@ -57,15 +59,31 @@ bool BattleHost::has_model(std::uint32_t) const { return false; }
 
 std::optional<FoeProfile> BattleHost::foe_profile(std::uint32_t) const { return std::nullopt; }
 
-std::vector<ActionHit> BattleHost::action_damage(Rules& r, const Who&, const ActionRecord& action,
+std::vector<ActionHit> BattleHost::action_damage(Rules& r, const Who& caster, const ActionRecord& action,
                                                  const std::vector<Who>& targets, std::int32_t power) {
+  BattleCore& core = r.core;
   std::vector<ActionHit> hits;
   hits.reserve(targets.size());
   for (const Who& t : targets) {
     const std::int32_t amount = cast_amount(r.draws, action, power);
-    const float value = static_cast<float>(amount) * resist_factor(r.core, t, action.element);
-    const bool reflected = action.reflectable == 1 && wards_of(r.core, t).reflect.on;
-    hits.push_back(ActionHit{t, core::saturating_cast<std::int32_t>(value), reflected});
+    // A foe's reflect ward turns a reflectable action back on its caster,
+    // who then takes it with its own resistance, guards and stance.
+    const bool reflected = action.reflectable == 1 && who::is_foe(t) && wards_of(core, t).reflect.on;
+    const Who& taker = reflected ? caster : t;
+    float value = static_cast<float>(amount) * resist_factor(core, taker, action.element);
+    const Wards w = wards_of(core, taker);
+    if ((action.flags & 0x01U) != 0 && action.category != 2 && w.spell_guard.on)
+      value *= 1.0F - 0.25F * static_cast<float>(w.spell_level);
+    if ((action.flags & 0x04U) != 0 && w.breath_guard.on) value *= 1.0F - 0.25F * static_cast<float>(w.breath_level);
+    if ((action.flags & 0x10U) != 0) {
+      value *= stance_factor(stance_code_of(core, taker));
+      if (defending(core, taker)) value *= 0.5F;
+    }
+    std::int32_t damage = core::saturating_cast<std::int32_t>(value);
+    // The party's successive blows of one action on one foe combo.
+    if (!reflected && who::is_foe(t))
+      damage = set_focus(r, caster, action.number, action.combo, who::index_of(t), damage);
+    hits.push_back(ActionHit{t, damage, reflected});
   }
   return hits;
 }

@@ -64,9 +64,11 @@ class BattleHost {
   virtual void record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion);
   // A new foe of the species as its monster data make it (none when they are not loaded).
   virtual std::optional<FoeProfile> foe_profile(std::uint32_t species) const;
-  // The damage of a party spell of power `power` on each target: the cast amount
-  // (one draw each) times the target's resistance; a foe's reflect ward turns a
-  // reflectable spell back.
+  // The damage of a party spell of power `power` on each target: the cast
+  // amount (one draw each) times the target's resistance, its spell or breath
+  // guard and, for an action of flag 0x10, its stance and defence; a foe's
+  // reflect ward turns a reflectable spell back on the caster, who takes it
+  // with its own resistance, guards and stance. The others combo (`set_focus`).
   virtual std::vector<ActionHit> action_damage(Rules& r, const Who& caster, const ActionRecord& action,
                                                const std::vector<Who>& targets, std::int32_t power);
   // The height of the battle stage's ground at (x, z), 0 where there is none.

@@ -268,7 +268,12 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
       }
       return;
     }
-    case 10: ailment_action(r, actor, *action, as_foes(foes)); return;
+    case 10: {
+      std::vector<Who> targets = as_foes(foes);
+      std::vector<bool> tried(targets.size(), true);
+      ailment_action(r, actor, *action, pair_targets(std::move(targets), std::move(tried)));
+      return;
+    }
     case 26: {
       const Fighter* f = core.member(target);
       if (f == nullptr || hp_in(hp, target) < 1) {
@@ -288,11 +293,8 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
       std::optional<Target> aim;
       if (action->all_foes) {
         aim = Target{std::in_place_index<target::FOES>, std::nullopt};
-      } else if (who::is_hero(target)) {
-        aim = Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}};
-      } else if (who::is_mate(target)) {
-        aim = Target{std::in_place_index<target::FRIEND>,
-                     static_cast<std::uint8_t>(std::min<std::uint64_t>(who::index_of(target) + 1, 255))};
+      } else if (who::is_hero(target) || who::is_mate(target)) {
+        aim = Target{std::in_place_index<target::FRIEND>, target};
       } else if (who::is_foe(target)) {
         aim = Target{std::in_place_index<target::FOE>, who::index_of(target)};
       }
@@ -304,28 +306,18 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
 }
 
 void use_item(Rules& r, const Who& actor, const ItemOrder& order, HpMap& hp, GoneFlags& foe_gone, FoeHp& foe_hp) {
-  const Who owner = friend_of(order.owner);
-  std::optional<std::size_t> at;
-  for (std::size_t i = 0; i < r.core.items.size(); ++i) {
-    if (r.core.items[i].owner == owner && r.core.items[i].id == order.id && r.core.items[i].count > 0) {
-      at = i;
-      break;
-    }
-  }
-  if (!at) {
+  if (order.item >= r.core.items.size() || r.core.items[order.item].count <= 0) {
     push(r, ev::Clear{});
     no_effect(r);
     return;
   }
-  const std::shared_ptr<const ActionTable> actions = r.core.item_actions;
-  const auto found = actions->find(order.id);
-  const bool on_foes = found != actions->end() && aims_at_foes(found->second.kind);
-  const Who target = on_foes ? who::foe(order.to) : friend_of(order.to);
-  apply_item(r, actor, *at, target, hp, foe_gone, foe_hp);
+  const std::size_t at = order.item;
+  const std::uint32_t id = r.core.items[at].id;
+  apply_item(r, actor, at, order.to, hp, foe_gone, foe_hp);
   // The prayer ring may break once it has worked.
-  if (order.id != data::PRAYER_RING || *at >= r.core.items.size()) return;
+  if (id != data::PRAYER_RING) return;
   if (r.draws.fraction() < PRAYER_RING_BREAK) {
-    BattleItem& ring = r.core.items[*at];
+    BattleItem& ring = r.core.items[at];
     r.core.used.emplace_back(ring.owner, data::PRAYER_RING);
     ring.count = 0;
     // The snapshot's stock follows, so that a state put back keeps the ring broken.

@@ -52,7 +52,7 @@ std::int32_t max_hp_of(const BattleCore& core, const Who& who) {
 
 // One friend, the actor for Myself, else the party list.
 std::vector<Who> friendly_aim(const Who& actor, const std::optional<Target>& aim, const std::vector<Who>& party) {
-  if (aim && aim->index() == target::FRIEND) return {friend_of(std::get<target::FRIEND>(*aim))};
+  if (aim && aim->index() == target::FRIEND) return {std::get<target::FRIEND>(*aim)};
   if (aim && aim->index() == target::MYSELF) return {actor};
   return party;
 }
@@ -64,7 +64,7 @@ std::vector<Who> order_targets(const BattleCore& core, const Who& actor, const A
     switch (aim->index()) {
       case target::FOE: return {who::foe(std::get<target::FOE>(*aim))};
       case target::FOES: return as_foes(group_of(core, foe_gone, std::get<target::FOES>(*aim)));
-      case target::FRIEND: return {friend_of(std::get<target::FRIEND>(*aim))};
+      case target::FRIEND: return {std::get<target::FRIEND>(*aim)};
       case target::MYSELF: return {actor};
       case target::FRIENDS: return retain_targets(core.party(), hp);
       default: break;
@@ -156,7 +156,7 @@ void act(Rules& r, const Who& actor, std::uint32_t number, const std::optional<T
   if (!short_of_mp && sealed(r, actor, action)) return;
   push(r, ev::Clear{});
   std::optional<Who> named;
-  if (aim && aim->index() == target::FRIEND) named = friend_of(std::get<target::FRIEND>(*aim));
+  if (aim && aim->index() == target::FRIEND) named = std::get<target::FRIEND>(*aim);
   if (aim && aim->index() == target::MYSELF) named = actor;
   say_named(r, action.message, actor, named, action.name);
   if (short_of_mp) {
@@ -177,8 +177,10 @@ void act(Rules& r, const Who& actor, std::uint32_t number, const std::optional<T
   const std::vector<Who> party = without_ally(core.party());
   switch (action.kind) {
     case 10: {
-      const std::vector<Who> targets = order_targets(core, actor, action, aim, hp, foe_gone);
-      ailment_action(r, actor, action, targets);
+      std::vector<Who> targets = order_targets(core, actor, action, aim, hp, foe_gone);
+      // The executor's targets are the order's, each tried.
+      std::vector<bool> tried(targets.size(), true);
+      ailment_action(r, actor, action, pair_targets(std::move(targets), std::move(tried)));
       if (action.variant == 10) raise_tension_once(r, actor);
       return;
     }
@@ -295,7 +297,7 @@ void act(Rules& r, const Who& actor, std::uint32_t number, const std::optional<T
     case 64: {
       std::vector<Who> targets;
       if (aim && aim->index() == target::FRIEND) {
-        targets = {friend_of(std::get<target::FRIEND>(*aim))};
+        targets = {std::get<target::FRIEND>(*aim)};
       } else if ((aim && aim->index() == target::MYSELF) || action.reach == 1) {
         targets = {actor};
       } else {
@@ -367,7 +369,7 @@ void party_cast(Rules& r, const Who& caster, std::uint32_t number, const std::op
   if (static_cast<std::int64_t>(f->mp) >= cost && sealed(r, caster, action)) return;
   push(r, ev::Clear{});
   std::optional<Who> named;
-  if (aim && aim->index() == target::FRIEND) named = friend_of(std::get<target::FRIEND>(*aim));
+  if (aim && aim->index() == target::FRIEND) named = std::get<target::FRIEND>(*aim);
   if (aim && aim->index() == target::MYSELF) named = caster;
   say_named(r, action.message, caster, named, action.name);
   if (f->mp < cost) {
@@ -412,7 +414,7 @@ void party_cast(Rules& r, const Who& caster, std::uint32_t number, const std::op
     case 64: {
       std::vector<Who> targets;
       if (aim && aim->index() == target::FRIEND) {
-        targets = {friend_of(std::get<target::FRIEND>(*aim))};
+        targets = {std::get<target::FRIEND>(*aim)};
       } else if ((aim && aim->index() == target::MYSELF) || action.self_target) {
         targets = {caster};
       } else {
@@ -477,9 +479,10 @@ void party_cast(Rules& r, const Who& caster, std::uint32_t number, const std::op
           continue;
         }
         if (!who::is_foe(h.target)) continue;
-        core.last_hit = LastHit{caster, number, h.amount, 0};
-        host_of(r).fighter_result(r, who::index_of(h.target), h.amount,
-                                  action.damage_message != 0 ? action.damage_message : 5, 0, foe_hp, foe_gone);
+        const std::uint64_t foe = who::index_of(h.target);
+        core.last_hit = LastHit{caster, number, foe < foe_hp.size() ? foe_hp[foe] : 0, 0};
+        host_of(r).fighter_result(r, foe, h.amount, action.damage_message != 0 ? action.damage_message : 5, 0, foe_hp,
+                                  foe_gone);
       }
       return;
     }

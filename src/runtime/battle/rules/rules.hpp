@@ -109,6 +109,7 @@ struct ActionRecord {
   std::uint32_t second_message = 0;
   std::uint32_t third_message = 0;
   std::uint8_t reflectable = 0;  // 1: can be reversed or reflected
+  bool combo = false;            // the party's successive blows of the action on one foe combo
   std::uint8_t drain = 0;        // 2: the magic cost can be drained
   // Abilities: the strike pattern code, the amount family, the side effect on
   // a struck foe, what the summed amount gives back, and the cap of family 66.

@@ -35,7 +35,7 @@ std::int32_t hp_in(const HpMap& hp, const Who& who) {
 
 // The party fighters an order aims at: its friend, the actor for Myself, else the whole list.
 std::vector<Who> party_aim(const Who& actor, const std::optional<Target>& aim, const std::vector<Who>& party) {
-  if (aim && aim->index() == target::FRIEND) return {friend_of(std::get<target::FRIEND>(*aim))};
+  if (aim && aim->index() == target::FRIEND) return {std::get<target::FRIEND>(*aim)};
   if (aim && aim->index() == target::MYSELF) return {actor};
   return party;
 }
@@ -83,7 +83,7 @@ void buff_action(Rules& r, const Who& actor, const ActionRecord& action, const s
     if (foe_actor) {
       targets = action.reach == 1 || action.reach == 2 ? std::vector<Who>{actor} : as_foes(foes);
     } else if (aim && aim->index() == target::FRIEND) {
-      targets = {friend_of(std::get<target::FRIEND>(*aim))};
+      targets = {std::get<target::FRIEND>(*aim)};
     } else {
       targets = action.reach == 1 ? std::vector<Who>{actor} : party;
     }

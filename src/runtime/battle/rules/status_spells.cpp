@@ -42,7 +42,7 @@ std::vector<Who> status_targets(Rules& r, const Who& actor, const ActionRecord& 
   if (!foe_actor) {
     if (!aim) return side;
     switch (aim->index()) {
-      case target::FRIEND: return {friend_of(std::get<target::FRIEND>(*aim))};
+      case target::FRIEND: return {std::get<target::FRIEND>(*aim)};
       case target::MYSELF: return {actor};
       case target::FOE: return {who::foe(std::get<target::FOE>(*aim))};
       case target::FOES:

@@ -62,10 +62,7 @@ std::int32_t stat_amount(const ActionRecord& a, std::int32_t stat) {
       trunc(per * static_cast<float>(static_cast<std::int64_t>(stat) - a.stat_low)));
 }
 
-Target friend_target(const Who& who) {
-  if (const std::optional<std::uint8_t> slot = slot_of(who)) return Target{std::in_place_index<target::FRIEND>, *slot};
-  return Target{FriendsTarget{}};
-}
+Target friend_target(const Who& who) { return Target{std::in_place_index<target::FRIEND>, who}; }
 Target foe_target(std::uint64_t foe) { return Target{std::in_place_index<target::FOE>, foe}; }
 // The group of foe `foe`, named as every order names a group: by its species.
 Target group_target(const BattleCore& core, std::uint64_t foe) {
@@ -286,12 +283,10 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
       return with(*chosen, chosen->record->reach == 2 ? friend_target(w) : Target{FriendsTarget{}});
     }
     // A healing item from the fighter's own pocket.
-    const std::optional<std::uint8_t> owner = slot_of(fighter);
-    for (const BattleItem& item : core.items) {
-      if (!owner || item.owner != fighter || item.count == 0 || !item.heal || !item.heal->hp) continue;
-      const std::optional<std::uint8_t> to = slot_of(w);
-      if (!to) break;
-      return Order{std::in_place_index<order::ITEM>, ItemOrder{*owner, item.id, *to}};
+    for (std::size_t i = 0; i < core.items.size(); ++i) {
+      const BattleItem& item = core.items[i];
+      if (item.owner != fighter || item.count == 0 || !item.heal || !item.heal->hp) continue;
+      return Order{std::in_place_index<order::ITEM>, ItemOrder{i, w}};
     }
   }
 
@@ -379,9 +374,8 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
       }
     }
   }
-  if (!(*best > 0.0F))
-    return Order{std::in_place_index<order::ATTACK>, foe_target(weakest_foe(core, foe_hp, foe_gone))};
-  if (!best_action) return Order{std::in_place_index<order::ATTACK>, foe_target(best_foe)};
+  if (!(*best > 0.0F)) return Order{std::in_place_index<order::ATTACK>, weakest_foe(core, foe_hp, foe_gone)};
+  if (!best_action) return Order{std::in_place_index<order::ATTACK>, best_foe};
   return with(*best_action, aim_of(core, *best_action->record, true, fighter, best_foe));
 }
 

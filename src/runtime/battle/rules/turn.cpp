@@ -269,7 +269,8 @@ void Turn::foe_dispatch(std::uint64_t foe, std::uint16_t action) {
       }
       const std::optional<Who> single = targets.size() == 1 ? std::optional<Who>{targets[0]} : std::nullopt;
       say_named(r_, record.message, self, single, record.name);
-      ailment_action(r_, self, record, targets);
+      std::vector<bool> flags = standing_flags(targets, hp_);
+      ailment_action(r_, self, record, pair_targets(std::move(targets), std::move(flags)));
       return;
     }
     case 65: {
@@ -456,13 +457,12 @@ bool Turn::party_turn(const TurnEntry& entry) {
     return true;
   }
   if (!entry.paired) return true;
-  const Order order =
-      entry.order ? *entry.order : tactic_order(r_, who, tactic_of(core_, who), hp_, foe_hp_, foe_gone_);
-  if (!entry.order && order.index() == order::DEFEND) core_.defenders.push_back(who);
+  const bool by_tactic = is_auto(entry.order);
+  const Order order = by_tactic ? tactic_order(r_, who, tactic_of(core_, who), hp_, foe_hp_, foe_gone_) : *entry.order;
+  if (by_tactic && order.index() == order::DEFEND) core_.defenders.push_back(who);
   switch (order.index()) {
     case order::ATTACK: {
-      const Target& aim = std::get<order::ATTACK>(order);
-      const std::uint64_t foe = aim.index() == target::FOE ? std::get<target::FOE>(aim) : 0;
+      const std::uint64_t foe = std::get<order::ATTACK>(order);
       host_of(r_).stage_action(r_, who, first_standing_foe(foe), f->attack, hp_, foe_hp_, foe_gone_);
       after_action(who, 0);
       break;
@@ -604,10 +604,7 @@ void Turn::run(std::vector<TurnOrder> orders) {
       if (kind && *kind >= 2) {
         std::optional<Who> single;
         if (aim.index() == target::FOE) single = who::foe(std::get<target::FOE>(aim));
-        if (aim.index() == target::FRIEND) {
-          const std::uint8_t n = std::get<target::FRIEND>(aim);
-          single = n == 0 ? who::hero() : who::mate(n - 1U);
-        }
+        if (aim.index() == target::FRIEND) single = std::get<target::FRIEND>(aim);
         if (aim.index() == target::MYSELF) single = who;
         core_.stances[who] = Stance{*kind, single};
       }

@@ -15,6 +15,7 @@
 
 #include "core/json.hpp"
 #include "runtime/battle/data/noun.hpp"
+#include "runtime/battle/state/who.hpp"
 
 namespace lumo::battle {
 
@@ -107,14 +108,18 @@ constexpr auto json_fields(std::type_identity<Fighter>) {
       json::field<&F::fixed>("fixed", json::Absent::Defaulted));
 }
 
-// Whom an order aims at: Foe(index), Foes(optional number), Friend(n), Friends, Myself.
+// Whom an order aims at, in two forms with the same alternatives in the same
+// order. The fighter form, which the turn resolves: Foe(index), Foes(species:
+// every foe when absent), Friend(Who), Friends, Myself. The wire form, which a
+// shared battle sends to the other players: the friend is a player number.
 struct FriendsTarget {
   friend bool operator==(const FriendsTarget&, const FriendsTarget&) = default;
 };
 struct MyselfTarget {
   friend bool operator==(const MyselfTarget&, const MyselfTarget&) = default;
 };
-using Target = std::variant<std::uint64_t, std::optional<std::uint32_t>, std::uint8_t, FriendsTarget, MyselfTarget>;
+using Target = std::variant<std::uint64_t, std::optional<std::uint32_t>, Who, FriendsTarget, MyselfTarget>;
+using WireTarget = std::variant<std::uint64_t, std::optional<std::uint32_t>, std::uint8_t, FriendsTarget, MyselfTarget>;
 
 namespace target {
 inline constexpr std::size_t FOE = 0;
@@ -124,17 +129,31 @@ inline constexpr std::size_t FRIENDS = 3;
 inline constexpr std::size_t MYSELF = 4;
 }  // namespace target
 
+// A battle item used on a fighter: the item's place in the battle's item list.
 struct ItemOrder {
-  std::uint8_t owner = 0;
-  std::uint32_t id = 0;
-  std::uint8_t to = 0;
+  std::size_t item = 0;
+  Who to;
   friend bool operator==(const ItemOrder&, const ItemOrder&) = default;
 };
 
 constexpr auto json_fields(std::type_identity<ItemOrder>) {
   namespace json = core::json;
-  return json::fields<ItemOrder>("Item", json::field<&ItemOrder::owner>("owner"), json::field<&ItemOrder::id>("id"),
-                                 json::field<&ItemOrder::to>("to"));
+  return json::fields<ItemOrder>("Item", json::field<&ItemOrder::item>("item"), json::field<&ItemOrder::to>("to"));
+}
+
+// An item order on the wire: the owner and the receiver by player number (a
+// foe by its index for an item thrown at the foes), the item by its id.
+struct WireItem {
+  std::uint8_t owner = 0;
+  std::uint32_t id = 0;
+  std::uint8_t to = 0;
+  friend bool operator==(const WireItem&, const WireItem&) = default;
+};
+
+constexpr auto json_fields(std::type_identity<WireItem>) {
+  namespace json = core::json;
+  return json::fields<WireItem>("Item", json::field<&WireItem::owner>("owner"), json::field<&WireItem::id>("id"),
+                                json::field<&WireItem::to>("to"));
 }
 
 struct DefendOrder {
@@ -143,11 +162,18 @@ struct DefendOrder {
 struct FleeOrder {
   friend bool operator==(const FleeOrder&, const FleeOrder&) = default;
 };
+struct AutoOrder {
+  friend bool operator==(const AutoOrder&, const AutoOrder&) = default;
+};
 
-// What one fighter does in a turn: Attack(target), Spell(number, target),
-// Ability(number, target), Defend, Item { owner, id, to }, Flee.
+// What one fighter does in a turn: Attack(foe index), Spell(number, target),
+// Ability(number, target), Defend, Item { item, to }, Flee, and Auto (no
+// order: the fighter acts by its tactic). The wire form has the first six
+// alternatives in the same order, without Auto.
 using ActionOrder = std::tuple<std::uint32_t, Target>;
-using Order = std::variant<Target, ActionOrder, ActionOrder, DefendOrder, ItemOrder, FleeOrder>;
+using Order = std::variant<std::uint64_t, ActionOrder, ActionOrder, DefendOrder, ItemOrder, FleeOrder, AutoOrder>;
+using WireAction = std::tuple<std::uint32_t, WireTarget>;
+using WireOrder = std::variant<std::uint64_t, WireAction, WireAction, DefendOrder, WireItem, FleeOrder>;
 
 namespace order {
 inline constexpr std::size_t ATTACK = 0;
@@ -156,12 +182,18 @@ inline constexpr std::size_t ABILITY = 2;
 inline constexpr std::size_t DEFEND = 3;
 inline constexpr std::size_t ITEM = 4;
 inline constexpr std::size_t FLEE = 5;
+inline constexpr std::size_t AUTO = 6;
 }  // namespace order
+
+// An order that leaves the fighter to its tactic.
+inline bool is_auto(const std::optional<Order>& o) { return !o || o->index() == order::AUTO; }
 
 // Debug texts: "Foes(Some(3))", "Spell(12, Foe(0))", "Item { owner: 0, id: 5, to: 1 }",
 // "Gear { weapon: None, ... }".
 std::string debug_text(const Target& t);
 std::string debug_text(const Order& o);
+std::string debug_text(const WireTarget& t);
+std::string debug_text(const WireOrder& o);
 std::string debug_text(const Piece& p);
 std::string debug_text(const Gear& g);
 
@@ -173,5 +205,17 @@ struct lumo::core::json::VariantNames<lumo::battle::Target> {
 };
 template <>
 struct lumo::core::json::VariantNames<lumo::battle::Order> {
+  static constexpr std::array<std::string_view, 7> values{"Attack", "Spell", "Ability", "Defend",
+                                                          "Item",   "Flee",  "Auto"};
+};
+// The wire form goes under the names "Target" and "Order".
+template <>
+struct lumo::core::json::VariantNames<lumo::battle::WireTarget> {
+  static constexpr std::string_view type = "Target";
+  static constexpr std::array<std::string_view, 5> values{"Foe", "Foes", "Friend", "Friends", "Myself"};
+};
+template <>
+struct lumo::core::json::VariantNames<lumo::battle::WireOrder> {
+  static constexpr std::string_view type = "Order";
   static constexpr std::array<std::string_view, 6> values{"Attack", "Spell", "Ability", "Defend", "Item", "Flee"};
 };

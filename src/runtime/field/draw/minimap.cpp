@@ -290,11 +290,19 @@ void Minimap::draw_in(gfx::Sprites& sprites, gfx::Rect rect, const std::vector<g
     mark(marks->hero, -2, false);
     return;
   }
-  if (markers.empty()) return;
+  draw_people(sprites, rect, people);
+}
+
+void Minimap::draw_people(gfx::Sprites& sprites, gfx::Rect rect, const std::vector<glm::vec3>& people) const {
+  if (size.x <= 0.0F || size.y <= 0.0F || markers.empty()) return;
+  const float k = std::min(rect[2] / size.x, rect[3] / size.y);
+  const glm::vec2 origin{rect[0] + (rect[2] - k * size.x) / 2.0F, rect[1] + (rect[3] - k * size.y) / 2.0F};
+  const float s = std::max(8.0F * k, 6.0F);
   for (std::size_t i = people.size(); i-- > 0;) {
-    glm::vec2 spot = window(point.value_or(glm::vec2{people[i].x, people[i].z}));
+    glm::vec2 spot = origin + k * (point.value_or(glm::vec2{people[i].x, people[i].z}) * scale - 8.0F * corner);
     if (point) spot += glm::vec2{static_cast<float>(i % 2) * 0.6F * s, static_cast<float>(i / 2) * 0.6F * s};
-    centred(markers[i % markers.size()], spot, gfx::kWhiteColor);
+    sprites.push_back(
+        {markers[i % markers.size()], {spot.x - s / 2.0F, spot.y - s / 2.0F, s, s}, gfx::kWhiteColor, gfx::kFullUv});
   }
 }
 

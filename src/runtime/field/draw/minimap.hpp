@@ -119,6 +119,10 @@ class Minimap {
   void draw_in(gfx::Sprites& sprites, gfx::Rect rect, const std::vector<glm::vec3>& people,
                const std::vector<glm::vec3>& chests, const std::function<bool(std::int32_t)>& flag,
                const std::optional<minimap::WorldMarks>& marks) const;
+  // The people's dots alone (the hero first in `people`) where `draw_in`
+  // puts them for the same rectangle: over another picture of the same area
+  // fitted into it, such as a followed treasure map's.
+  void draw_people(gfx::Sprites& sprites, gfx::Rect rect, const std::vector<glm::vec3>& people) const;
 };
 
 }  // namespace lumo::field

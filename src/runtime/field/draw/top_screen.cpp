@@ -152,7 +152,12 @@ void draw_top_screen(const Input& input, const gfx::Textures& textures, gfx::Spr
                          gfx::kFullUv});
     } else if (const auto* map = std::get_if<Map>(&element)) {
       if (!map->world && input.treasure_view) {
-        sprites.push_back({*input.treasure_view, mapped({0, 0, WIDTH, HEIGHT}), gfx::kWhiteColor, gfx::kFullUv});
+        // The followed map's picture stands for the area's map over the
+        // whole screen, and the hero's dot stays on it, where the area's
+        // own map fitted to the screen would put it.
+        const gfx::Rect screen_rect = mapped({0, 0, WIDTH, HEIGHT});
+        sprites.push_back({*input.treasure_view, screen_rect, gfx::kWhiteColor, gfx::kFullUv});
+        if (input.map != nullptr && !input.map->is_world()) input.map->draw_people(sprites, screen_rect, input.people);
       } else if (input.map != nullptr) {
         input.map->draw_in(sprites, mapped(map->rect), input.people, input.chests, input.flag,
                            map->world ? std::optional{input.marks} : std::nullopt);

@@ -420,6 +420,8 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
     enc.wipe_music.reset();
     enc.last_outcome = enc.hand.outcome;
     write_back(enc.hand, field, explore, enc, assets);
+    // The companions come back from the battle lined up behind the hero.
+    ++field.file_resets;
     const std::size_t party = field.saved().party.size();
     if (enc.walkers.value_or(party) < party)
       err << fmt::format("compagnons : {} modèle(s) de terrain absent(s), reconstruits à la prochaine arrivée\n",

@@ -5,10 +5,17 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "runtime/field/walk/villagers.hpp"
 #include "runtime/map/placement.hpp"
+
+namespace lumo::map {
+struct MapData;
+}
 
 namespace lumo::field {
 
@@ -32,5 +39,20 @@ struct Cast {
 void refresh_cast(Cast& cast, std::vector<map::npc::Placement> fresh);
 // Removes character `index`; the indexes into the cast follow.
 void remove_from_cast(Cast& cast, std::size_t index);
+
+// Whether a character stops the hero: every placed character with a look,
+// but those of placement kind 1. Its body is its place, 0.5 across, and it
+// touches the hero (0.5 across too) within `CONTACT`.
+bool blocks(const map::npc::Placement& npc);
+inline constexpr float BODY_RADIUS = 0.5F;
+inline constexpr float CONTACT = 0.5F + BODY_RADIUS;
+
+// Where an arrival puts a hero of height `h` wanted at `p`, facing `facing`:
+// `p` when no character touches him there, else the nearest place on the
+// map's ground that none touches, looked for in rings a quarter unit apart
+// (up to 3 units), each ring from ahead of the hero round; `p` again when there
+// is none.
+glm::vec3 clear_of_cast(const map::MapData& map, std::span<const map::npc::Placement> npcs, glm::vec3 p, float facing,
+                        float h);
 
 }  // namespace lumo::field

@@ -7,6 +7,7 @@
 
 #include "runtime/field/draw/minimap.hpp"
 #include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/cast.hpp"
 #include "runtime/field/game/landing.hpp"
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/map_music.hpp"
@@ -14,6 +15,7 @@
 #include "runtime/field/game/story_pieces.hpp"
 #include "runtime/field/game/trace_text.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/scene/event_list.hpp"
 
 namespace lumo::field {
@@ -138,7 +140,8 @@ struct Field::Arrival {
   glm::vec3 position{0.0F};
   float facing = 0.0F;
   PerMap per_map;
-  std::set<std::int32_t> global;
+  // The story as the map finds it: its own thread live, its flags raised.
+  Progress progress;
   std::vector<scene::Sound> sounds;
   std::string area;
   std::optional<std::string> town;
@@ -165,11 +168,12 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
     a.position = p;
   a.facing = yaw;
 
-  a.global = progress_.global;
+  a.progress = progress_;
+  a.progress.enter_map(id);
   const std::int32_t mother = map_value(assets_, id, 1).value_or(id);
-  for (const std::int32_t f : arrival_flags(id, mother)) a.global.insert(f);
+  for (const std::int32_t f : arrival_flags(id, mother)) a.progress.global.insert(f);
   // The place is seen: the world map shows its icon from now on.
-  if (const auto seen = minimap::visit_flag(id)) a.global.insert(*seen);
+  if (const auto seen = minimap::visit_flag(id)) a.progress.global.insert(*seen);
 
   const auto kind = map_value(assets_, id, 3);
   m.clock_runs = kind == 0 || kind == 7;
@@ -181,26 +185,28 @@ core::Result<Field::Arrival> Field::prepare(map::MapData&& next, glm::vec3 p, fl
 
   a.sounds.emplace_back(scene::sound::QuietMap{(map_value(assets_, id, 16).value_or(0) & 1) != 0});
   if (run_triggers) {
-    const auto music = map_music(assets_, music_map(id, saved_.ship), progress_.story.night, a.global);
+    const auto music = map_music(assets_, music_map(id, saved_.ship), a.progress.story.night, a.progress.global);
     if (music)
       a.sounds.emplace_back(scene::sound::Bgm{*music});
     else
       a.sounds.emplace_back(scene::sound::StopBgm{0});
   }
 
+  a.area = map::npc::area_of(next.code);
+  if (is_town(next.code)) a.town = next.code;
+  refresh_cast(m.cast, cast_of(assets_, a.area, id, a.progress, a.progress.global, saved_.rencontre.register_));
+  // Never inside a character: he could not walk out of two at once.
+  a.position = clear_of_cast(next, m.cast.npcs, a.position, a.facing, h);
+
   for (std::size_t k = 0; k < next.warps.size(); ++k)
     if (next.warps[k].contains(a.position, EXIT_MARGIN * h)) {
       m.ignore_warp = k;
       break;
     }
-
-  a.area = map::npc::area_of(next.code);
-  if (is_town(next.code)) a.town = next.code;
-  refresh_cast(m.cast, cast_of(assets_, a.area, id, progress_, a.global, saved_.rencontre.register_));
   a.rng = rng_;
   place_items(m, next, a.rng);
   m.doors = doors_of(next);
-  apply_story_pieces(next, progress_.story);
+  apply_story_pieces(next, a.progress.story);
   a.map = std::move(next);
   return a;
 }
@@ -211,7 +217,7 @@ void Field::commit(Arrival a) {
   place_ = {map_.code, a.position, a.facing};
   per_map_ = std::move(a.per_map);
   rng_ = a.rng;
-  progress_.global = std::move(a.global);
+  progress_ = std::move(a.progress);
   for (auto& s : a.sounds) outbox_.sounds.push_back(std::move(s));
   if (a.area != triggers_area_) {
     triggers_area_ = std::move(a.area);
@@ -220,6 +226,7 @@ void Field::commit(Arrival a) {
   if (a.town) last_town_ = std::move(*a.town);
   follow_celestial();
   trace_cast();
+  ++file_resets;
   // The hero shows on the new map at once, unless a zoom that left the old
   // map lands on this one.
   travel.hero_visible = true;
@@ -280,7 +287,9 @@ core::Result<Field> Field::load(const Assets& assets, MapLoader& maps, HeroLoade
       a.face = female ? 11 : 2;
       a.hair_colour = static_cast<std::uint32_t>((3 * k) % 10);
       a.skin = static_cast<std::uint32_t>(k % 4);
-      party::Member m = party::Member::make({}, female, vars.party[k], a);
+      // A name of the creation texts for that sex, drawn by the field's generator.
+      std::string name = party::given_name(assets, female, f.rng_.below(1000));
+      party::Member m = party::Member::make(std::move(name), female, vars.party[k], a);
       m.exp = f.saved_.exp;
       f.saved_.party.push_back(std::move(m));
     }
@@ -342,10 +351,10 @@ core::Result<void> Field::enter(MapLoader& maps, map::Warp warp) {
 
   // The map has loaded and the hero has ground: now the change is made.
   saved_.rencontre.register_.rank = rank;
-  progress_.requested_map = requested;
   // The map left frees its buffers and textures, once the new one holds its own.
   maps.release(map_);
   commit(std::move(*arrival));
+  progress_.requested_map = requested;
   started_scene_ = warp.event;
   // Any map change but a grotto's next floor ends the run under way.
   if (grotto.run || grotto.floor_next) {

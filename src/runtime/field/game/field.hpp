@@ -253,6 +253,10 @@ class Field {
   // follows its ride scene.
   std::optional<lift::Lift> lift;
   std::optional<map::Warp> lift_warp;
+  // Counts the times the party's file is to be lined up behind the hero
+  // again: every arrival and every end of a scene. The drawing, which walks
+  // the file, places it anew when the count moves.
+  std::uint32_t file_resets = 0;
   // The treasure generator, which the story's treasure maps draw from too.
   map::treasure::Rng& rng() { return rng_; }
   // The treasure-map grottoes: the tables, the run under way, the dig

@@ -25,6 +25,7 @@
 #include "runtime/field/talk/field_abilities.hpp"
 #include "runtime/field/talk/guest_card.hpp"
 #include "runtime/field/talk/party_goods.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/inventory.hpp"
@@ -659,7 +660,8 @@ std::optional<std::string> unequip(Ctx& c, const party::command::Unequip& u) {
 std::optional<std::string> save_journal(Ctx& c) {
   const auto written = c.kit.write_journal(c.field.snapshot());
   if (written) return std::string(config::tr("Journal enregistré."));
-  return config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().to_string()}});
+  // The outermost words only: the journal's path when its file could not be written.
+  return config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().message()}});
 }
 
 // The cheat of a row stepped by `dir`, wrapping within its values.
@@ -1225,6 +1227,9 @@ std::optional<std::string> menu_command(Field& field, const MenuKit& kit, std::o
         } else if constexpr (std::is_same_v<K, cmd::Give>) {
           field.progress().given_item = static_cast<std::int32_t>(
               std::min<std::uint32_t>(k.item.value_or(0), std::numeric_limits<std::int32_t>::max()));
+          // The story's answer to what was handed over.
+          if (kit.talk != nullptr)
+            run_story(field, *kit.talk, scene::kind::ITEM_GIVEN, field_context(field, *kit.talk));
           return std::nullopt;
         } else if constexpr (std::is_same_v<K, cmd::Attitudes>) {
           map::attitudes::Slots slots{};
@@ -1508,7 +1513,8 @@ bool update_menu(MenuHost& host, Field& field, const MenuKit& outer, const input
       return true;
     }
     host.data = menu_data(field, kit.tables, &host.titles, &host.records);
-    if (host.menu) host.menu->note = said;
+    // A command that has nothing to say opens no empty note.
+    if (host.menu) host.menu->note = said && !said->empty() ? said : std::nullopt;
   }
   return true;
 }

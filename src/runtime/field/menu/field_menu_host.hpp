@@ -72,6 +72,9 @@ struct MenuKit {
   // The map commands' and the Profile command's records; none: the map list
   // is taken as it is and nothing else is kept.
   MenuRecords* records = nullptr;
+  // The field's talk, through which the story's records of a closed giving
+  // window run and are carried out; none: they do not run.
+  FieldTalk* talk = nullptr;
 };
 
 // The snapshot of the party, the bag, the gold and the menu's texts; the

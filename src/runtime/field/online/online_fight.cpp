@@ -61,7 +61,7 @@ class RealFight final : public FightBattle {
     if (!failed) return std::nullopt;
     return std::pair{battle::debug_text(*failed), std::holds_alternative<battle::UnloadedSpecies>(*failed)};
   }
-  std::vector<std::pair<std::uint32_t, battle::Order>> take_plans() override { return b_.take_plans_out(); }
+  std::vector<std::pair<std::uint32_t, battle::WireOrder>> take_plans() override { return b_.take_plans_out(); }
   std::vector<std::pair<std::uint32_t, std::uint64_t>> prints() const override { return b_.prints(); }
   std::size_t gear_changes() const override {
     const auto& changes = b_.weapon_changes();

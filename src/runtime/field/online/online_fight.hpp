@@ -57,7 +57,7 @@ class FightBattle {
   virtual battle::BattleState state() const = 0;
   // Puts the master's state; the failure's text, with whether species are still to load.
   virtual std::optional<std::pair<std::string, bool>> restore(const battle::BattleState& state) = 0;
-  virtual std::vector<std::pair<std::uint32_t, battle::Order>> take_plans() = 0;
+  virtual std::vector<std::pair<std::uint32_t, battle::WireOrder>> take_plans() = 0;
   virtual std::vector<std::pair<std::uint32_t, std::uint64_t>> prints() const = 0;
   // How often the own hero changed weapon in the battle's menus, and his gear now.
   virtual std::size_t gear_changes() const = 0;

@@ -219,23 +219,36 @@ void finish_event(FieldScenes& scenes, Field& f, Explore& explore) {
     f.place().position = hero->pos;
     f.place().facing = facing_of(*hero);
   }
+  // The villagers the scene played walk their own way again (their gaits
+  // were the scene's), and the party lines up behind the hero.
+  ++f.file_resets;
   if (outcome.chain) {
     play_scene(scenes, f, explore, *outcome.chain, std::move(ev).into_stage());
     return;
   }
   // A scene that ends a realm visit takes the party back to the temple.
   if (outcome.realm_return && leave_realm(f, *outcome.realm_return)) explore.talk.realm_talk = outcome.realm_talk;
-  const auto actions =
-      scene::end_scene(area_triggers(explore.talk, f), field_context(f), f.progress(), id, ev.stage.answer);
+  scene::Context ended = field_context(f, explore.talk);
+  ended.event = id;
+  ended.answer = ev.stage.answer;
+  const auto actions = run_kind(f, explore.talk, scene::kind::EVENT_END, ended).value_or(std::vector<scene::Action>{});
+  // A map change to a grotto floor during a run goes back into the run's
+  // floor; another needs the map's code.
   if (outcome.map) {
-    if (auto code = map_code(f.assets(), outcome.map->map)) {
+    if (auto floor = grotto::grotto_scene_return(f.grotto, outcome.map->map)) {
+      f.outbox().pending = std::move(*floor);
+    } else if (auto code = map_code(f.assets(), outcome.map->map)) {
       f.outbox().pending =
           map::Warp::to(std::move(*code), std::pair{outcome.map->position, outcome.map->facing}, outcome.map->scene);
     }
   }
   const StoryStage& after = f.progress().story;
   if (after.major != before.major || after.minor != before.minor || after.step != before.step) f.recast(false);
+  const std::optional<map::Warp> asked = f.outbox().pending;
   apply_end(scenes, f, explore, actions);
+  // An action that replaced the grotto floor's warp leaves the run's floor be.
+  if (f.grotto.floor_next && asked && (!f.outbox().pending || f.outbox().pending->destination != asked->destination))
+    f.grotto.floor_next.reset();
   if (!scenes.event && scenes.express_next) play_scene(scenes, f, explore, *std::exchange(scenes.express_next, {}));
   // After the lift's ride scene, the floor it rode to.
   if (!scenes.event && !f.outbox().pending && f.lift_warp)

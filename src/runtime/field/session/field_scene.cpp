@@ -77,7 +77,6 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     else
       gather_sparkle(f, e, *tables_, i);
   };
-  play_started(scenes_, field_, explore_);
   // The icon of an item obtained: its sheet's first image, read once per
   // sheet with the renderer of the running frame.
   explore_.load_icon = [this](const PickupSheet& sheet) -> std::optional<PickupIcon> {
@@ -108,6 +107,9 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
     return std::make_shared<const scene::SpriteBody>(
         scene::SpriteBody{std::move(frames->frames), {frames->width, frames->height}});
   };
+  // The first map's story hooks, then the scene the game starts with.
+  arrival_story(field_, explore_);
+  play_started(scenes_, field_, explore_);
 }
 
 void FieldSceneImpl::grotto_frame_start(gfx::GpuDevice& gpu, gfx::Textures& textures) {
@@ -462,13 +464,34 @@ bool FieldSceneImpl::menu_frame(const input::Input& input, float dt, bool start_
   if (!menu_.open() && busy()) return false;
   // News of titles earned waits for the field to be free.
   if (show_title_news(menu_, explore_.talk.talk, field_.saved().hero_name)) return true;
-  const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal};
+  const MenuKit kit{*tables_, explore_.rng, explore_.talk.write_journal, nullptr, nullptr, &explore_.talk};
   if (!update_menu(menu_, field_, kit, input, start_waits)) return false;
   if (std::exchange(menu_.portal_asked, false)) explore_.talk.desk.portal_asked = true;
   // The characters stand still under the menu; the field's time, the day's
   // clock and the play time go on, as on every frame of the field.
   housekeeping(field_, explore_, dt, false);
   return true;
+}
+
+std::uint64_t FieldSceneImpl::input_screen() const {
+  enum : std::uint64_t { FIELD, BATTLE, MENU, SKILLS, PROFILE, COUNTER, WINDOW, QUESTION };
+  const auto screen = [](std::uint64_t kind, std::uint64_t detail = 0) { return kind | detail << 8U; };
+  if (const battle::Battle* b = running_battle()) return screen(BATTLE, static_cast<std::uint64_t>(b->phase()));
+  if (menu_.skills) return screen(SKILLS);
+  if (menu_.profile) return screen(PROFILE);
+  if (const auto& menu = menu_.menu) {
+    // Each page, note and card over the menu is a screen of its own.
+    const std::uint64_t top = menu->pages.empty() ? 0 : static_cast<std::uint64_t>(menu->pages.back().kind);
+    return screen(MENU, menu->pages.size() | top << 8U | std::uint64_t{menu->note.has_value()} << 16U |
+                            std::uint64_t{menu->details.has_value()} << 17U);
+  }
+  const auto view = dialogue_view();
+  const bool asking = view && view->choice;
+  // A counter's list and its yes/no are screens of their own.
+  if (explore_.talk.desk.open() || field_.express || field_.lift)
+    return screen(COUNTER, std::uint64_t{counter_list().has_value()} | std::uint64_t{asking} << 1U);
+  if (view) return screen(asking ? QUESTION : WINDOW);
+  return screen(FIELD);
 }
 
 std::optional<session::FieldMenuView> FieldSceneImpl::menu_view() const {
@@ -588,6 +611,7 @@ core::Result<void> FieldSceneImpl::enter(gfx::GpuDevice& gpu, gfx::Textures& tex
   GpuMaps maps(gpu, textures, cache_, models_);
   LUMO_TRY(field_.enter(maps, map::Warp::to(warp.map, at, warp.scene)));
   arrive_explore(explore_, field_, assets_);
+  arrival_story(field_, explore_);
   drawing_.arrive(gpu, assets_, textures, field_);
   arrive_encounters(encounters_, field_, assets_, explore_.rng.state);
   play_started(scenes_, field_, explore_);

@@ -47,6 +47,7 @@ class FieldSceneImpl final : public session::FieldScene {
   core::Result<void> enter(gfx::GpuDevice& gpu, gfx::Textures& textures, const session::Warp& warp) override;
   std::optional<std::uint32_t> map_bgm() const override { return field_.map_bgm(); }
   bool menu_open() const override { return menu_.open(); }
+  std::uint64_t input_screen() const override;
   session::CreationDrawing* creation() const override;
   std::array<double, 3> clear_color() const override;
   void draw(gfx::Frame& frame, float w, float h, gfx::Textures& textures, gfx::Sprites& sprites) override;

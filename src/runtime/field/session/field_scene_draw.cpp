@@ -303,9 +303,10 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   write_blocks(gpu, hero_block_, hero_block_made_, block);
 
   // The companions: remade when the party's looks change, placed behind the
-  // hero after an arrival or a change, then following him.
+  // hero after an arrival, the end of a scene or a change, then following him.
   const auto& party = field.saved().party;
-  bool remade = arrived || walkers_.size() != party.size();
+  bool remade = arrived || walkers_.size() != party.size() || file_resets_ != field.file_resets;
+  file_resets_ = field.file_resets;
   if (walkers_.size() > party.size())
     walkers_.erase(walkers_.begin() + static_cast<std::ptrdiff_t>(party.size()), walkers_.end());
   while (walkers_.size() < party.size())
@@ -323,6 +324,9 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   down.reserve(party.size());
   for (const auto& member : party) down.push_back(walker_down(member));
   const std::vector<std::size_t> order = hero::walk_order(down);
+  // A death or a revival changes the file's order: it starts again behind the hero.
+  remade = remade || order != order_;
+  order_ = order;
   // The story's companion closes the file: made when the story names another
   // sheet, gone when it names none; a sheet that gives none is tried once.
   const std::optional<std::int32_t>& attached = field.progress().companion;
@@ -558,8 +562,20 @@ std::vector<glm::mat4> chest_locals(std::span<const formats::nitro::bmd0::Object
   return locals;
 }
 
+namespace {
+
+// A roaming foe's motion rate: that of its model's "run" motion, else of its
+// "stand" motion; none when it has neither.
+std::optional<float> roamer_rate(const scene::Puppet& puppet) {
+  for (const std::string_view name : {"run", "stand"})
+    if (const auto it = puppet.motions->find(name); it != puppet.motions->end()) return it->second.speed;
+  return std::nullopt;
+}
+
+}  // namespace
+
 void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets,
-                                const map::Roaming* roaming) {
+                                map::Roaming* roaming) {
   std::vector<scene::ScenePose> poses;
   roam_block_vertices_.clear();
   if (roaming != nullptr) {
@@ -579,6 +595,9 @@ void FieldDrawing::pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, co
                           {c[0], c[1], c[2], std::clamp((1.0F - r.fading) * r.alpha, 0.0F, 1.0F)});
         continue;
       }
+      // The roamers' clocks run at the rate of the model's own motion.
+      if (!roaming->rates.contains(r.monster))
+        if (const auto rate = roamer_rate(*model->puppet)) roaming->rates.emplace(r.monster, *rate);
       const std::string_view motion = r.speed > 0.0F ? "run" : "stand";
       glm::mat4 at = glm::translate(glm::mat4(1.0F), r.pos);
       at = glm::rotate(at, r.facing, glm::vec3(0.0F, 1.0F, 0.0F));
@@ -711,9 +730,11 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     in.roaming.push_back({&roam_blocks_, white_, faint});
   }
 
-  if (minimap_ && minimap_shown_) {
+  // A followed treasure map's picture shows also where the area has no map of its own.
+  const bool followed = field.grotto.treasure_view && field.grotto.treasure_view->second;
+  if ((minimap_ || followed) && minimap_shown_) {
     topscreen::Input top;
-    top.map = &*minimap_;
+    top.map = minimap_ ? &*minimap_ : nullptr;
     top.w = w;
     top.h = h;
     const config::MinimapCorner corner = app::minimap_corner();

@@ -176,7 +176,8 @@ class FieldDrawing {
   const std::vector<bool>& walkers_shown() const { return walkers_shown_; }
   // Each frame: the map's roaming foes in their monster models, "run" while
   // they move and "stand" otherwise; none without roamers.
-  void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, const map::Roaming* roaming);
+  // A foe's model, once loaded, gives the roamers of its kind their motion rate.
+  void pose_roamers(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, map::Roaming* roaming);
   const scene::SceneMeshes& roamer_meshes() const { return roam_meshes_; }
   // The blocks standing for the roaming foes without a model, and for the
   // hero while his look has none: vertices to draw (0 when none).
@@ -287,6 +288,9 @@ class FieldDrawing {
   // whether the party wears its tints and gear, to be given back.
   bool scene_hero_hidden_ = false;
   std::vector<bool> walkers_shown_;
+  // The file's order and the field's count of line-ups when it was last walked.
+  std::vector<std::size_t> order_;
+  std::uint32_t file_resets_ = 0;
   bool scene_dressed_ = false;
   // The story's companion and the attendant sheet it was made from.
   std::optional<hero::Follower> follower_;

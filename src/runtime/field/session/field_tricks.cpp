@@ -77,7 +77,7 @@ void FieldTricks::sound_effect(std::uint32_t archive, std::uint32_t index) {
 
 void FieldTricks::trick_story(const std::array<std::uint32_t, 4>& tricks, std::int32_t area) {
   if (field_ == nullptr || explore_ == nullptr) return;
-  scene::Context c = field_context(*field_);
+  scene::Context c = field_context(*field_, explore_->talk);
   c.area = area;
   for (std::size_t k = 0; k < tricks.size(); ++k) c.tricks[k] = static_cast<std::uint8_t>(std::min(tricks[k], 255U));
   const scene::Record* r =

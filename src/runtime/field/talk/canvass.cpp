@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "config/tr.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/talk/desk_frames.hpp"
 #include "runtime/field/talk/guest_card.hpp"
@@ -20,7 +21,8 @@ constexpr std::uint32_t CANVASSED_MAX = 9999;
 
 core::Result<void> save_journal(FieldTalk& t, Field& f) {
   auto written = t.write_journal(f.snapshot());
-  if (!written) fmt::print(stderr, "rencontre : journal non sauvegardé ({})\n", written.error().to_string());
+  // The outermost words: the journal's path when its file could not be written.
+  if (!written) fmt::print(stderr, "rencontre : journal non sauvegardé ({})\n", written.error().message());
   return written;
 }
 
@@ -34,7 +36,8 @@ void start_canvass(FieldTalk& t, Field& f, const party::PartyTables* tables) {
   }
   // The guests an exchange brings are kept only with a journal that holds the game.
   if (auto saved = save_journal(t, f); !saved) {
-    d.receptionist->canvass_refused(fmt::format("Journal non enregistré : {}", saved.error().to_string()));
+    d.receptionist->canvass_refused(
+        config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", saved.error().message()}}));
     return;
   }
   const net::Card own = own_tag_card(f.saved(), f.progress(), tables, f.seed());

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "config/language.hpp"
+#include "config/tr.hpp"
 #include "formats/text.hpp"
 #include "runtime/app/scenario.hpp"
 #include "runtime/battle/data/data.hpp"
@@ -21,6 +22,7 @@
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/field/talk/shelves.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/talk/story_context.hpp"
 #include "runtime/field/talk/story_party.hpp"
 #include "runtime/grotto/map_pages.hpp"
 #include "runtime/input/input.hpp"
@@ -195,27 +197,28 @@ class FieldHost final : public TalkHost {
     if (!t_.givers) t_.givers = scene::Givers::load(a_);
   }
 
+  // A talk to a character also asks about the charms and what the party wears.
+  scene::Context completed(std::int32_t kind, scene::Context ctx) const {
+    if (kind == scene::kind::CHARACTER && t_.tables) talk_context(ctx, f_, *t_.tables);
+    return ctx;
+  }
   std::span<const Placement> npcs() const override { return f_.per_map().cast.npcs; }
   Vec3 hero_position() const override { return f_.place().position; }
   std::string_view hero_name() const override { return f_.saved().hero_name; }
   scene::Progress& progress() override { return f_.progress(); }
   scene::Context context(std::int32_t character, std::int32_t label) const override {
-    scene::Context c;
+    scene::Context c = story_context(f_, t_.tables, t_.now ? t_.now() : 0);
+    if (!t_.tables) c.best_level = t_.best_level.value_or(0);
     c.character = character;
     c.label = label;
-    c.map = f_.per_map().map_id;
-    c.party = static_cast<std::int32_t>(f_.saved().party.size()) + 1;
-    c.vocation = static_cast<std::int32_t>(f_.saved().hero_vocation);
-    c.best_level = t_.best_level.value_or(0);
+    c.in_box = in_talk_box(f_, character);
     return c;
   }
   const scene::Record* find(std::int32_t kind, const scene::Context& ctx) override {
-    return t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Query);
+    return t_.triggers.find(kind, completed(kind, ctx), f_.progress(), scene::Ask::Query);
   }
   std::vector<scene::Action> run_kind(std::int32_t kind, const scene::Context& ctx) override {
-    const scene::Record* r = t_.triggers.find(kind, ctx, f_.progress(), scene::Ask::Run);
-    if (!r) return {};
-    return scene::Triggers::run(*r, f_.progress());
+    return field::run_kind(f_, t_, kind, completed(kind, ctx)).value_or(std::vector<scene::Action>{});
   }
   void apply(std::vector<scene::Action> actions) override { apply_story_actions(f_, t_, std::move(actions)); }
   std::optional<std::string> line(const Placement& npc, std::int32_t label, TalkCounts counts) override {
@@ -302,9 +305,10 @@ void church_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, cons
         // Set before the snapshot: a wiped-out party starts again from here.
         f.progress().revive_map = f.per_map().map_id;
         if (auto written = t.write_journal(f.snapshot()); !written) {
-          const std::string why = written.error().to_string();
-          fmt::print(stderr, "journal : {}\n", why);
-          d.journal_error = fmt::format("Journal non enregistré : {}", why);
+          fmt::print(stderr, "journal : {}\n", written.error().to_string());
+          // As the field menu says it: the outermost words, the journal's path when its file failed.
+          d.journal_error =
+              config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().message()}});
         }
         break;
       }
@@ -615,6 +619,7 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
   // Canvassing opens again once the hero is out of the rest house.
   if (!net::is_rest(field.per_map().map_id)) t.desk.canvass_closed = false;
   // The story's best level follows the party: battles and counters change it.
+  t.tables = kit ? kit->tables : nullptr;
   if (kit && kit->tables) t.best_level = best_level(*kit->tables, field.saved());
   talking_index(t.talk, field.per_map().cast.npcs);
   bool took = desk_frame(t, field, assets, in, dt, kit);
@@ -646,6 +651,15 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
   for (const std::uint32_t n : cues.fanfares) field.outbox().sounds.emplace_back(scene::sound::Fanfare{n});
   if (auto beep = beep_text(t.talk.beep, view, dt)) field.outbox().sounds.push_back(std::move(*beep));
   return took;
+}
+
+bool map_gift_frame(FieldTalk& t, Field& field) {
+  const GiftNotice notice = announce_map_gift(field, t.talk);
+  if (notice == GiftNotice::Listed) {
+    FieldHost host(t, field, field.assets());
+    map_gift_closed(field, host, std::nullopt, 0);
+  }
+  return notice != GiftNotice::None;
 }
 
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets) {
@@ -681,6 +695,11 @@ void land_party(Field& field, const sailing::LandingAsked& asked) {
 void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t label) {
   FieldHost host(t, field, field.assets());
   talk_to(t.talk, host, index, label);
+}
+
+bool someone_in_front(const FieldTalk& t, const Field& field) {
+  const Place& p = field.place();
+  return talk_target(field.per_map().cast.npcs, t.talk.bubbles, p.position, p.facing).has_value();
 }
 
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets) {

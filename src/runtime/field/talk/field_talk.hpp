@@ -148,6 +148,11 @@ struct FieldTalk {
   std::shared_ptr<StoryHost> story_host;
   // LUMO_DEBUG_STORY: the story's express desks and guests are traced.
   bool trace_story = false;
+  // The camera's shake the story asked for where the camera was not at hand.
+  std::optional<bool> shake_asked;
+  // The party's tables of the last talk frame, which the story's questions
+  // read (best level, vocations mastered, curses, charms); none without them.
+  const party::PartyTables* tables = nullptr;
   // LUMO_EXPRESS: the stop the express desk picks by itself.
   std::optional<std::int32_t> express_pick;
 };
@@ -166,6 +171,10 @@ struct TalkInput {
 // state follows the cast first.
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit = nullptr);
+// A treasure map the story gave is announced and listed (see
+// `announce_map_gift`); a map listed without a line runs its TREASURE_MAP
+// records at once. True when a gift took the frame.
+bool map_gift_frame(FieldTalk& t, Field& field);
 // Free exploration's part: the talk hint, and whether the talk ended.
 void talk_hint_frame(FieldTalk& t, Field& field, const Assets& assets);
 // Character `index` of the cast says its line for `label`, as in a talk.
@@ -181,6 +190,8 @@ void field_talk_to(FieldTalk& t, Field& field, std::size_t index, std::int32_t l
 // Confirm with nothing nearer: talk to the target, else board the ship, else
 // read the shelf in front.
 void talk_confirm(FieldTalk& t, Field& field, const Assets& assets);
+// Whether a character stands in front of the hero, within talk reach.
+bool someone_in_front(const FieldTalk& t, const Field& field);
 // The view the screen draws: a counter's text, else the window's.
 std::optional<DialogueView> field_dialogue_view(const FieldTalk& t);
 // The choice list the open counter shows, in the same order of precedence;

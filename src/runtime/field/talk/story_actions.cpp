@@ -17,6 +17,7 @@
 #include "runtime/field/game/give_take.hpp"
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/realm.hpp"
+#include "runtime/field/talk/story_context.hpp"
 #include "runtime/field/talk/story_party.hpp"
 
 namespace lumo::field {
@@ -37,6 +38,10 @@ constexpr std::int32_t GUIDE_KIND = 6;
 // A character that the story makes speak without placing it: a person of
 // the map who has no model, so that a door or someone absent can speak.
 constexpr std::int32_t BARE_KIND = 1;
+
+// The scene that a shared world's host or guest never plays from the story:
+// its record stays, and it plays on a later visit alone.
+constexpr std::int32_t SOLO_SCENE = 28900;
 
 // The first carriage of the express and where the party boards it.
 constexpr std::int32_t EXPRESS_CARRIAGE = 6401;
@@ -142,6 +147,36 @@ bool apply_hosted(Field& f, FieldTalk& t, StoryHost& host, const scene::Action& 
 
 }  // namespace
 
+const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
+  if (t.triggers_for != f.trigger_loads()) {
+    t.triggers = scene::Triggers::load(f.assets(), f.triggers_area());
+    t.triggers_for = f.trigger_loads();
+  }
+  return t.triggers;
+}
+
+scene::Context field_context(const Field& f, const FieldTalk& talk) {
+  scene::Context c = story_context(f, talk.tables, talk.now ? talk.now() : 0);
+  if (!talk.tables) c.best_level = talk.best_level.value_or(0);
+  return c;
+}
+
+std::optional<std::vector<scene::Action>> run_kind(Field& f, FieldTalk& t, std::int32_t kind, scene::Context ctx) {
+  ctx.in_box = in_talk_box(f, ctx.character);
+  constexpr std::int64_t DAY = 86400;
+  ctx.date = scene::month_day(std::max<std::int64_t>(t.now(), 0) / DAY);
+  const scene::Record* r = area_triggers(t, f).find(kind, ctx, f.progress(), scene::Ask::Run);
+  if (r == nullptr) return std::nullopt;
+  return scene::Triggers::run(*r, f.progress());
+}
+
+bool run_story(Field& f, FieldTalk& t, std::int32_t kind, const scene::Context& ctx, FieldCamera* camera) {
+  auto actions = run_kind(f, t, kind, ctx);
+  if (!actions) return false;
+  apply_story_actions(f, t, std::move(*actions), camera);
+  return true;
+}
+
 void apply_nodes(Field& f) {
   map::MapData& m = f.map();
   if (!m.cells) return;
@@ -173,6 +208,7 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
     } else if (const auto* h = std::get_if<scene::action::DoorHidden>(&a)) {
       if (cells != nullptr) cells->door_requests.emplace_back(HIDE_DOOR, h->door);
     } else if (const auto* e = std::get_if<scene::action::Event>(&a)) {
+      if (e->scene == SOLO_SCENE && f.progress().session != scene::SessionRole::Solo) continue;
       // A scene on this map starts through a change to the same place, as from a talk.
       const Place& p = f.place();
       f.outbox().pending = map::Warp::to(p.map, std::pair{p.position, p.facing}, e->scene);
@@ -230,8 +266,12 @@ void apply_story_actions(Field& f, FieldTalk& t, std::vector<scene::Action> acti
       ask_realm(f, t);
     } else if (std::holds_alternative<scene::action::LeaveRealm>(a)) {
       leave_realm(f, realm::REALM_LEFT);
-    } else if (const auto* shake = std::get_if<scene::action::Shake>(&a); shake && camera != nullptr) {
-      camera->shaking = shake->on;
+    } else if (const auto* shake = std::get_if<scene::action::Shake>(&a)) {
+      // Without the camera at hand (a talk's records), the next frame shakes it.
+      if (camera != nullptr)
+        camera->shaking = shake->on;
+      else
+        t.shake_asked = shake->on;
     } else if (const auto* cel = std::get_if<scene::action::Celestial>(&a)) {
       set_celestial(f, cel->state);
     } else if (const auto* ex = std::get_if<scene::action::Express>(&a)) {

@@ -23,6 +23,24 @@ namespace lumo::field {
 
 class Field;
 
+// The trigger records of the field's area, loaded once per area into the talk's records.
+const scene::Triggers& area_triggers(FieldTalk& talk, const Field& field);
+// The story question of the field's situation (`story_context`) with the
+// party's tables the talk last had; the asker adds the rest.
+scene::Context field_context(const Field& field, const FieldTalk& talk);
+
+// Asks the area's records of `kind` with `ctx`, completed with whether the
+// hero stands in one of the talk boxes of `ctx.character` (none when no such
+// character is placed) and with today's date: the first record that matches
+// runs on the story's progress and its actions are returned. None when no
+// record matches.
+std::optional<std::vector<scene::Action>> run_kind(Field& field, FieldTalk& talk, std::int32_t kind,
+                                                   scene::Context ctx);
+// `run_kind`, and the actions carried out (`apply_story_actions`); false
+// when no record matched.
+bool run_story(Field& field, FieldTalk& talk, std::int32_t kind, const scene::Context& ctx,
+               FieldCamera* camera = nullptr);
+
 // The story's shown and hidden nodes of the current map put on the map's
 // hidden set, in key order.
 void apply_nodes(Field& field);

@@ -148,11 +148,11 @@ std::string named_line(const std::map<std::uint32_t, std::string>& texts, std::u
 
 }  // namespace
 
-bool announce_map_gift(Field& f, Talk& talk) {
+GiftNotice announce_map_gift(Field& f, Talk& talk) {
   constexpr std::uint32_t GIFT_LINE = 64;
   constexpr std::uint32_t FULL_LINE = 65;
   grotto::MapList& list = f.saved().treasure_maps;
-  if (f.map_gifts.empty() || talk.dialogue || f.map_gift_asked) return false;
+  if (f.map_gifts.empty() || talk.dialogue || f.map_gift_asked) return GiftNotice::None;
   grotto::TreasureMap map = std::move(f.map_gifts.front());
   f.map_gifts.erase(f.map_gifts.begin());
   const auto lang = config::current_language();
@@ -163,8 +163,9 @@ bool announce_map_gift(Field& f, Talk& talk) {
   if (list.maps.size() < grotto::MAX_MAPS) {
     list.add(std::move(map));
     if (!line.empty()) open_line(talk, line, f.saved().hero_name);
-    if (talk.dialogue) f.map_gift_asked.emplace();
-    return true;
+    if (!talk.dialogue) return GiftNotice::Listed;
+    f.map_gift_asked.emplace();
+    return GiftNotice::Shown;
   }
   // The list is full: the question always ends on a yes or no, even when a
   // translation dropped it, so that the window can be answered.
@@ -177,7 +178,7 @@ bool announce_map_gift(Field& f, Talk& talk) {
     f.map_gift_asked = std::move(map);
   else
     f.map_gifts.insert(f.map_gifts.begin(), std::move(map));
-  return true;
+  return GiftNotice::Shown;
 }
 
 void map_gift_closed(Field& f, TalkHost& host, std::optional<grotto::TreasureMap> held, std::int32_t answer) {

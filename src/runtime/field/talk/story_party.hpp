@@ -97,9 +97,11 @@ std::vector<std::int32_t> lift_floors(std::uint32_t royal_guests);
 
 // The first treasure map the story gave is announced when no window is
 // open: it joins the player's list with its line; while the list is full the
-// line asks whether to let it go, and the window holds it. True when a gift
-// was announced.
-bool announce_map_gift(Field& field, Talk& talk);
+// line asks whether to let it go, and the window holds it. `Listed` when the
+// map joined the list without a line to show (the text is missing): its
+// TREASURE_MAP records are then due at once, as when its window closes.
+enum class GiftNotice : std::uint8_t { None, Shown, Listed };
+GiftNotice announce_map_gift(Field& field, Talk& talk);
 // The gift's window closed with `answer` (0 the first choice). A map held
 // because the list was full is let go on 0; another answer puts it back at
 // the head of the gifts and asks for the menu's map list, where the player

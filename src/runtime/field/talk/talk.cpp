@@ -136,17 +136,6 @@ std::vector<std::uint32_t> church_services(const std::map<std::uint32_t, std::st
 
 namespace {
 
-std::optional<bool> in_box(TalkHost& host, std::int32_t character) {
-  const Vec3 p = host.hero_position();
-  for (const Placement& n : host.npcs()) {
-    if (n.id != character) continue;
-    for (const auto& b : n.boxes)
-      if (b.contains(p.x, p.z)) return true;
-    return false;
-  }
-  return std::nullopt;
-}
-
 // The mail-order shop is opened by action 145 with argument 5 or 6.
 bool opens_vpc(const scene::Record& r) {
   for (const auto& op : r.ops)
@@ -156,9 +145,17 @@ bool opens_vpc(const scene::Record& r) {
 
 }  // namespace
 
+std::optional<bool> in_talk_box(std::span<const Placement> npcs, std::int32_t character, Vec3 hero) {
+  for (const Placement& n : npcs) {
+    if (n.id != character) continue;
+    return std::ranges::any_of(n.boxes, [hero](const auto& b) { return b.contains(hero.x, hero.z); });
+  }
+  return std::nullopt;
+}
+
 std::optional<std::int32_t> talk_opens_vpc(TalkHost& host, const scene::Context& ctx) {
   scene::Context c = ctx;
-  c.in_box = in_box(host, ctx.character);
+  c.in_box = in_talk_box(host.npcs(), ctx.character, host.hero_position());
   for (const std::int32_t answer : {0, 1}) {
     c.answer = answer;
     if (const scene::Record* r = host.find(scene::kind::TALK, c); r && opens_vpc(*r)) return answer;

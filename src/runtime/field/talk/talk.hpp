@@ -168,6 +168,9 @@ class TalkHost {
 
 // The answer (0 yes, 1 no) whose TALK record opens the mail-order shop.
 std::optional<std::int32_t> talk_opens_vpc(TalkHost& host, const scene::Context& ctx);
+// Whether the hero at `hero` stands strictly inside one of the talk boxes of
+// the first placed character numbered `character`; none without one.
+std::optional<bool> in_talk_box(std::span<const Placement> npcs, std::int32_t character, Vec3 hero);
 
 // The character says its line (index into the host's characters).
 void say(Talk& talk, TalkHost& host, std::size_t index, std::int32_t label);

@@ -7,24 +7,8 @@
 
 namespace lumo::field {
 
-const scene::Triggers& area_triggers(FieldTalk& t, const Field& f) {
-  if (t.triggers_for != f.trigger_loads()) {
-    t.triggers = scene::Triggers::load(f.assets(), f.triggers_area());
-    t.triggers_for = f.trigger_loads();
-  }
-  return t.triggers;
-}
-
-scene::Context field_context(const Field& f) {
-  scene::Context c;
-  c.map = f.per_map().map_id;
-  c.party = static_cast<std::int32_t>(f.saved().party.size()) + 1;
-  c.vocation = static_cast<std::int32_t>(f.saved().hero_vocation);
-  return c;
-}
-
 bool FieldDoorKeepers::run_doorway(std::int32_t n) {
-  scene::Context c = field_context(field_);
+  scene::Context c = field_context(field_, talk_);
   c.doorway = n;
   // One search, on the whole context: the record found is the one that runs.
   const scene::Record* r =

@@ -8,16 +8,11 @@
 
 #include "runtime/field/game/doors.hpp"
 #include "runtime/field/talk/field_talk.hpp"
+#include "runtime/field/talk/story_actions.hpp"
 
 namespace lumo::field {
 
 class Field;
-
-// The trigger records of the field's area, loaded once per area into the talk's records.
-const scene::Triggers& area_triggers(FieldTalk& talk, const Field& field);
-// The story question of the field's situation: its map, the party's size
-// and the hero's vocation; the asker adds the rest.
-scene::Context field_context(const Field& field);
 
 class FieldDoorKeepers final : public DoorKeepers {
  public:

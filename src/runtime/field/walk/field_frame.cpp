@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/cast.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/map_list.hpp"
 #include "runtime/field/game/trace_text.hpp"
@@ -37,15 +38,12 @@ constexpr std::int32_t DECK_FIRST = 5900;
 constexpr std::int32_t DECK_LAST = 5903;
 constexpr std::size_t NO_APPROACH_SLOT = 21;
 
-// The characters that can block: every placed character with a look, but
-// those of placement kind 1; the body is the placement and 0.5 until the
-// characters' own bodies are loaded.
+// The characters that can block; the body is the placement and 0.5 until
+// the characters' own bodies are loaded.
 std::vector<Body> cast_bodies(const Field& field) {
   std::vector<Body> out;
-  for (const auto& npc : field.per_map().cast.npcs) {
-    if (npc.kind == 1 || !npc.name) continue;
-    out.push_back({npc.position, 0.5F});
-  }
+  for (const auto& npc : field.per_map().cast.npcs)
+    if (blocks(npc)) out.push_back({npc.position, BODY_RADIUS});
   return out;
 }
 
@@ -131,6 +129,15 @@ void arrive_explore(Explore& explore, const Field& field, const Assets& assets) 
   if (area != explore.talk_area) talk.counts.clear();
   for (auto& [id, counts] : talk.counts) counts.map = 0;
   explore.talk_area = area;
+}
+
+void arrival_story(Field& field, Explore& explore) {
+  const scene::Context ctx = field_context(field, explore.talk);
+  const bool loaded = run_story(field, explore.talk, scene::kind::MAP_LOADED, ctx, &explore.camera);
+  const bool areas = run_story(field, explore.talk, scene::kind::AREAS, ctx, &explore.camera);
+  // The cast follows what they changed of the story, as the arrival placed it.
+  if (loaded || areas) field.recast(true);
+  if (!field.started_scene()) run_story(field, explore.talk, scene::kind::ARRIVAL, ctx, &explore.camera);
 }
 
 namespace {
@@ -353,8 +360,9 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
   if (tick_clock(explore.clock, night, field.map(), dt) && recast) field.recast(false);
   field.saved().clock = explore.clock.value;
   step_bob(explore.camera, dt);
+  if (const auto shake = std::exchange(explore.talk.shake_asked, std::nullopt)) explore.camera.shaking = *shake;
   if (explore.camera.shaking || explore.camera.quake > 0.0F) {
-    set_shake_signs(explore.camera, static_cast<std::uint32_t>(explore.rng.next() >> 62));
+    set_shake_signs(explore.camera, explore.rng.below(4));
   }
   field.saved().playtime += dt;
 }
@@ -407,8 +415,9 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     field.saved().clock = explore.clock.value;
     return;
   }
-  // A treasure map the story gave is announced and listed.
-  if (!field.outbox().pending && announce_map_gift(field, explore.talk.talk)) return;
+  // A treasure map the story gave is announced and listed, once the hero
+  // has landed: the flight keeps its gifts waiting.
+  if (!field.outbox().pending && !explore.flight && map_gift_frame(explore.talk, field)) return;
   // The flying express takes the frame from free exploration.
   if (explore.flight) {
     sky_frame(field, explore, input, dt);
@@ -422,11 +431,13 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
     return;
   }
   autosave_step(field, explore);
-  if (field.outbox().pending) return;
+  // The story's records of every free frame; a scene, a map change or a
+  // battle they ask for takes the field from the next frame.
+  run_story(field, explore.talk, scene::kind::EVERY_FRAME, field_context(field, explore.talk), &explore.camera);
+  if (field.outbox().pending || field.pending_battle()) return;
   if (test_walk_step(field, explore, keepers)) return;
 
   if (explore.grotto && explore.grotto->run(field)) return;
-  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   if (input.confirm) {
     // A mimic or a treasure answers first, then a grotto's spot, then the
     // doors and exits in front: a shut door opens (or its keepers speak),
@@ -438,11 +449,22 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       pocket = [tables = kit->tables](Saved& s, std::uint32_t item) {
         return goes_to_pocket(*tables, item) && party::into_pocket(s.pocket, item, 1, true, false) == 1;
       };
-    if (auto examined = field.examine(explore.time, {}, pocket)) {
+    // A pot or barrel asks the story first: a record of its object replaces the search.
+    std::optional<std::vector<scene::Action>> told;
+    const ExamineStory story = [&](std::uint32_t object) {
+      scene::Context ctx = field_context(field, explore.talk);
+      ctx.object = static_cast<std::int32_t>(object);
+      told = run_kind(field, explore.talk, scene::kind::EXAMINE_OBJECT, ctx);
+      return told.has_value();
+    };
+    if (auto examined = field.examine(explore.time, story, pocket)) {
+      if (told) apply_story_actions(field, explore.talk, std::move(*told), &explore.camera);
       show_examined(field, explore, *examined);
       explore.examined = std::move(*examined);
       return;
-    } else if (explore.grotto && explore.grotto->dig(field)) {
+    } else if (explore.grotto && !someone_in_front(explore.talk, field) && explore.grotto->dig(field)) {
+      // A character in front, within talk reach, takes the press before
+      // the spot, which reaches farther than a talk.
       return;
     } else if (const ConfirmAnswer door = confirm_step(field.map(), field.per_map().doors, field.place().position,
                                                        field.place().facing, h, field.outbox().sounds, &keepers);
@@ -459,6 +481,8 @@ void world_frame(Field& field, Explore& explore, const FrameInput& input, float 
       explore.confirm_unanswered = true;
     }
   }
+  // A press that found nothing to answer leaves the frame to the camera and the walk.
+  turn_camera(explore.camera, input.camera_left, input.camera_right, input.camera_axis, dt);
   // At sea the stick steers the ship.
   if (sea_frame(field, explore, input.movement, dt)) return;
   const auto bodies = cast_bodies(field);

@@ -140,6 +140,12 @@ Explore start_explore(const Field& field, const EnvLookup& env);
 // After every arrival: the clock's map rule, the map's yaw, bob and approach,
 // and the map's screen effect.
 void arrive_explore(Explore& explore, const Field& field, const Assets& assets);
+// The story's hooks of a map entered, after `arrive_explore`: the records of
+// kind MAP_LOADED, then those of kind AREAS, both asked with one context taken
+// before either runs, each applied at once; the cast placed again when one of
+// them ran; then, unless the arrival carries a scene, the records of kind
+// ARRIVAL. A grotto's floor runs none of them.
+void arrival_story(Field& field, Explore& explore);
 // LUMO_DEBUG_WARP's lines after an arrival: the place wanted and the place
 // found, whether the walls push the hero there by more than IN_WALL, and
 // each exit of the map.

@@ -135,7 +135,7 @@ bool sea_frame(Field& field, Explore& explore, glm::vec2 movement, float dt) {
 
 void run_area(Field& field, Explore& explore, std::int32_t area) {
   field.per_map().current_area = area;
-  scene::Context c = field_context(field);
+  scene::Context c = field_context(field, explore.talk);
   c.area = area;
   const scene::Record* r =
       area_triggers(explore.talk, field).find(scene::kind::AREA, c, field.progress(), scene::Ask::Run);

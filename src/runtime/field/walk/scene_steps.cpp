@@ -39,7 +39,7 @@ SceneFrame run_scene(SceneRun& scene, float& event_clock, float dt, bool confirm
     ++frame.steps;
     bool done = false;
     if (auto r = scene.step(confirm, nav); !r) {
-      fmt::print(stderr, "scène : {}\n", r.error().to_string());
+      fmt::print(stderr, "{}\n", r.error().to_string());
       done = true;
     }
     take_requests(scene.stage(), to, frame);

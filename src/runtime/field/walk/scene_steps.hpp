@@ -81,7 +81,7 @@ void take_requests(StageRequests& stage, SceneTargets& to, SceneFrame& frame);
 
 // One frame of the scene: adds dt to `event_clock` (kept within four steps)
 // and runs the whole steps; confirm and nav reach only the first. A step that
-// fails prints "scène : {}" and ends the scene.
+// fails prints its error and ends the scene.
 SceneFrame run_scene(SceneRun& scene, float& event_clock, float dt, bool confirm, bool nav, SceneTargets to);
 
 // The end-of-game save of a snapshot: it resumes at map 109's spawn when the

@@ -463,6 +463,8 @@ MenuUpdate FieldMenu::update(const input::Input& in, const MenuData& data) {
     return {};
   }
   if (note) {
+    // The hint bar under the note offers Menu to close, as on any page.
+    if (pressed(Action::Menu)) return {false, std::nullopt};
     if (any(in, {Action::Confirm, Action::Cancel})) note.reset();
     return {};
   }

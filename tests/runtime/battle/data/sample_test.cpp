@@ -41,7 +41,8 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
     EXPECT_EQ(data::spell_table(assets, 1), (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 12}}));
     EXPECT_EQ(data::event_battle(assets, 1).value().groups.size(), 1u);
     EXPECT_EQ(data::shop_data(assets, 1).value().items, (std::vector<std::uint32_t>{1, 17000}));
-    EXPECT_EQ(data::map_code(assets, 1), "m01");
+    EXPECT_EQ(data::map_code(assets, 1), std::nullopt) << "no map 1: every listed map has its folder";
+    EXPECT_EQ(data::map_code(assets, 2), "M01");
     EXPECT_EQ(data::result_texts(assets).at(1), "Victoire !");
     EXPECT_EQ(grammar::mem2_text(assets, 5), "Royaume");
     EXPECT_EQ(data::numbered_texts(assets, "data/bin/strstd.gp2/strstd_<LG>.nat").at(3), "Café");

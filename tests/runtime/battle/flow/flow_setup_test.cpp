@@ -284,7 +284,7 @@ TEST(BattleSetUp, FoesSpellsAndPocketsTakeTheirRecordsFromTheData) {
   // amount (30 to 40, give or take 10).
   b.core().state.hero.hp = 10;
   to_command(b);
-  b.choose(Order{std::in_place_index<order::ITEM>, ItemOrder{0, 7, 0}});
+  b.choose(Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::hero()}});
   std::vector<std::int32_t> heals = hero_heals(b.core());
   ASSERT_EQ(heals.size(), 1U) << dump(b.core().events);
   EXPECT_GE(heals[0], 20);
@@ -300,7 +300,8 @@ TEST(BattleSetUp, FoesSpellsAndPocketsTakeTheirRecordsFromTheData) {
   const std::int32_t hp = b.core().state.hero.hp = 10;
   const std::int32_t mp = b.core().state.hero.mp;
   to_command(b);
-  b.choose(Order{std::in_place_index<order::SPELL>, ActionOrder{12, Target{std::in_place_index<target::FRIEND>, 0}}});
+  b.choose(Order{std::in_place_index<order::SPELL>,
+                 ActionOrder{12, Target{std::in_place_index<target::FRIEND>, who::hero()}}});
   heals = hero_heals(b.core());
   ASSERT_EQ(heals.size(), 1U) << dump(b.core().events);
   EXPECT_GE(heals[0], 20);

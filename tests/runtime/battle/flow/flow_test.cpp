@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
+#include "core/json_pull.hpp"
+#include "core/json_write.hpp"
 #include "runtime/battle/state/rng.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/fake_hand_over.hpp"
@@ -16,6 +18,7 @@
 namespace lumo::battle {
 namespace {
 
+namespace json = lumo::core::json;
 using test::at_menu;
 using test::drive;
 using test::DriveOptions;
@@ -30,9 +33,7 @@ std::unique_ptr<Battle> build(const FixtureData& data, std::vector<FoeGroup> gro
   return b ? std::move(*b) : nullptr;
 }
 
-Order attack_order(std::uint64_t foe) {
-  return Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, foe}};
-}
+Order attack_order(std::uint64_t foe) { return Order{std::in_place_index<order::ATTACK>, std::uint64_t{foe}}; }
 
 TEST(BattleHooks, NumberSyntaxAndGroups) {
   EXPECT_EQ(parse_u32("+7"), parse_u32("7"));
@@ -383,8 +384,8 @@ TEST(BattleAuto, AutomaticChoices) {
     b->stock_pockets({{0, 1, 1}, {0, 7, 1}});
     b->stock_pockets({{0, 1, 5}});
     ASSERT_EQ(b->core().state.pockets.size(), 1U) << "stocked once, only items with a battle action";
-    EXPECT_EQ(b->automatic_order(), (Order{std::in_place_index<order::ITEM>, ItemOrder{0, 1, 0}}));
-    b->core().state.pockets[0].count = 0;
+    EXPECT_EQ(b->automatic_order(), (Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::hero()}}));
+    b->core().items[0].count = 0;
     EXPECT_EQ(b->automatic_order(), attack_order(0));
   }
   {
@@ -398,7 +399,7 @@ TEST(BattleAuto, AutomaticChoices) {
     EXPECT_EQ(b->automatic_order(), spell(12, Target{std::in_place_index<target::FOES>, std::nullopt}))
         << "no heal above half; the later of two equal attacks; none beyond the magic points";
     b->core().state.hero.hp = 39;
-    EXPECT_EQ(b->automatic_order(), spell(10, Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}}));
+    EXPECT_EQ(b->automatic_order(), spell(10, Target{std::in_place_index<target::FRIEND>, who::hero()}));
     b->core().state.hero.mp = 1;
     EXPECT_EQ(b->automatic_order(), attack_order(0));
   }
@@ -466,6 +467,28 @@ TEST(BattleWhole, AThousandSeededTurnsReplayTheSame) {
     ++same;
   EXPECT_EQ(text.find("DIFFÉRENT"), std::string::npos) << text.substr(0, 4000);
   EXPECT_EQ(same, turns);
+}
+
+// A foe of the species in the battle lends its profile to a newcomer of the
+// species (a scripted battle set its values); another species comes from the
+// monster records read; an unknown one from nowhere.
+TEST(BattleWhole, FoeFighterCopiesTheCurrentFoe) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{50, 1}, {12, 1}}, fixture_setup(events, 7, true));
+  const std::optional<Fighter> book = b->foe_fighter(50);
+  ASSERT_TRUE(book);
+  b->set_foe_stats(0, {70, 5, 33, 22, 11, 1, 2});
+  const std::optional<Fighter> copied = b->foe_fighter(50);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->attack, 33);
+  EXPECT_EQ(copied->defense, 22);
+  EXPECT_EQ(copied->max_hp, 70);
+  EXPECT_EQ(copied->name, book->name);
+  const std::optional<FoeProfile> profile = b->foe_profile(50);
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->foe.fighter.attack, 33) << "a called foe of the species copies it too";
+  EXPECT_FALSE(b->foe_fighter(9999));
 }
 
 TEST(BattleWhole, DeathsAreRecordedOnce) {
@@ -829,8 +852,9 @@ TEST(BattleShared, TheTestGearChangeHappensOnce) {
     for (int frame = 0; frame < 600 && b->phase() != Phase::Waiting; ++frame) b->update({}, 1.0F / 30.0F);
     EXPECT_EQ(b->phase(), Phase::Waiting) << "the hero's order is given either way";
     EXPECT_EQ(b->weapon_changes().size(), hook ? 1U : 0U);
-    if (hook)
+    if (hook) {
       EXPECT_EQ(b->weapon_changes().front(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, std::nullopt}));
+    }
   }
 }
 
@@ -855,18 +879,55 @@ TEST(BattleShared, UntranslatableOrderActsAlone) {
   FixtureData data;
   SharedPair p = shared_pair(data, 5);
   while (p.a->phase() == Phase::Playing) p.a->update({}, 1.0F / 30.0F);
-  p.a->receive({1, 2, attack_order(999)});
+  p.a->receive({1, 2, WireOrder{std::in_place_index<order::ATTACK>, 999}});
   p.a->update({.confirm = true}, 0);  // Combattre: the hero is the one commander
   p.a->update({.confirm = true}, 0);  // Attaquer
   p.a->update({.confirm = true}, 0);  // the one foe
   ASSERT_EQ(p.a_diag.size(), 1U);
-  EXPECT_EQ(p.a_diag[0], "combat : commande du joueur 2 intraduisible (Attack(Foe(999))) : il agit seul");
+  EXPECT_EQ(p.a_diag[0], "combat : commande du joueur 2 intraduisible (Attack(999)) : il agit seul");
   EXPECT_EQ(p.a->phase(), Phase::Playing);
   EXPECT_EQ(p.a->core().state.turn, 1U);
   EXPECT_EQ(p.a->prints().size(), 1U);
   auto out = p.a->take_plans_out();
   ASSERT_EQ(out.size(), 1U);
   EXPECT_EQ(out[0].first, 1U);
+}
+
+// An item order crosses the wire by player numbers and item id, and comes
+// back as the battle item and the fighter it is used on: player 2 gives its
+// herb to player 1, and player 1's game uses player 2's herb on its own hero.
+TEST(BattleShared, AnItemOrderNamesPlayersOnTheWireAndFightersInTheTurn) {
+  FixtureData data;
+  StockedItem herb;
+  herb.noun = Noun::proper("Herbe", false);
+  herb.action.number = 12;
+  herb.action.kind = 2;
+  herb.action.reach = 2;
+  data.items[1] = herb;
+  SharedPair p = shared_pair(data, 5);
+  p.a->stock_pockets({{1, 1, 1}});  // player 2's herb, its companion's in a's battle
+  p.b->stock_pockets({{0, 1, 1}});  // the same herb, b's hero's own
+  ASSERT_EQ(p.a->core().items.size(), 1U);
+  for (Battle* b : {p.a.get(), p.b.get()})
+    while (b->phase() == Phase::Playing) b->update({}, 1.0F / 30.0F);
+  p.b->update({.confirm = true}, 0);  // Combattre
+  ASSERT_EQ(p.b->phase(), Phase::Command);
+  p.b->choose(Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::mate(0)}});
+  auto sent = p.b->take_plans_out();
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_EQ(json::to_text(sent[0].second, json::Writer::Style::Compact), R"({"Item":{"owner":2,"id":1,"to":1}})");
+  // A received text reads back as the same wire order.
+  EXPECT_EQ(json::from_text<WireOrder>(R"({"Item":{"owner":2,"id":1,"to":1}})").value(), sent[0].second);
+  p.a->receive({sent[0].first, 2, sent[0].second});
+  p.a->update({.confirm = true}, 0);
+  p.a->choose(attack_order(0));
+  EXPECT_TRUE(p.a_diag.empty()) << p.a_diag.front();
+  EXPECT_EQ(p.a->core().items[0].count, 0) << "player 2's herb is used up";
+  EXPECT_EQ(p.a->core().used, (std::vector<std::pair<Who, std::uint32_t>>{{who::mate(0), 1}}));
+  // An Auto order goes on no wire: the others let that fighter act on its own too.
+  SharedPlay shared;
+  shared.set_players({{who::hero(), 1}});
+  EXPECT_FALSE(shared.to_wire(Order{AutoOrder{}}, p.a->core()));
 }
 
 TEST(BattleShared, NeverWaitsForever) {

@@ -48,7 +48,9 @@ constexpr BattleInput kDown{.down = true};
 Order spell(std::uint32_t n, Target t) {
   return Order{std::in_place_index<order::SPELL>, ActionOrder{n, std::move(t)}};
 }
-Target friend_slot(std::uint8_t s) { return Target{std::in_place_index<target::FRIEND>, s}; }
+Target friend_slot(std::uint8_t s) {
+  return Target{std::in_place_index<target::FRIEND>, s == 0 ? who::hero() : who::mate(s - 1U)};
+}
 
 // The queued messages of the battle, in order.
 std::vector<std::string> messages(const Battle& b) {
@@ -226,7 +228,7 @@ TEST(BattleMenus, ItemsGoToTheChosenMemberOrFoeWhileInStock) {
   press(*b, {kConfirm});
   ASSERT_EQ(b->phase(), Phase::FriendTarget);
   press(*b, {kDown, kConfirm});  // the herb for the companion
-  EXPECT_EQ(b->plans().back().second, (Order{std::in_place_index<order::ITEM>, ItemOrder{0, 1, 1}}));
+  EXPECT_EQ(b->plans().back().second, (Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::mate(0)}}));
   EXPECT_FALSE(b->item_in_stock(0)) << "the one herb is planned";
   EXPECT_TRUE(b->item_in_stock(1));
   // The companion has no items of its own; it attacks. Then the hero throws a bomb at foe 1.
@@ -238,7 +240,7 @@ TEST(BattleMenus, ItemsGoToTheChosenMemberOrFoeWhileInStock) {
   press(*b, {kCancel});
   EXPECT_EQ(b->phase(), Phase::ItemList) << "cancel goes back to the items";
   press(*b, {kConfirm, kDown, kConfirm});
-  EXPECT_EQ(b->plans().back().second, (Order{std::in_place_index<order::ITEM>, ItemOrder{0, 9, 1}}));
+  EXPECT_EQ(b->plans().back().second, (Order{std::in_place_index<order::ITEM>, ItemOrder{1, who::foe(1)}}));
 }
 
 TEST(BattleMenus, TacticsAreSetForOneCompanionOrTheWholePartyButNeverTheHero) {
@@ -251,7 +253,7 @@ TEST(BattleMenus, TacticsAreSetForOneCompanionOrTheWholePartyButNeverTheHero) {
   ASSERT_TRUE(s.menu && s.list);
   EXPECT_EQ(s.menu->cursor, 3U) << "the top menu stands on Tactiques";
   EXPECT_FALSE(s.menu->active);
-  EXPECT_EQ(s.list->title, "Divers");
+  EXPECT_EQ(s.list->title, "Tactiques") << "the title of the entry that opened it";
   press(*b, {kConfirm});
   ASSERT_EQ(b->phase(), Phase::TacticsWhom);
   s = screen_view(*b);

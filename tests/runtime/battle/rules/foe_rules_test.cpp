@@ -108,6 +108,41 @@ TEST(BattleFoeAction, UsabilityAndTargetLists) {
   EXPECT_EQ(foe_target_list(core, 0, 2, t.hp), (std::vector<Who>{who::mate(0)}));
 }
 
+// Mode 116 of a kind-12 call: fewer than 5 foes remain, and the called
+// species is already in the battle (gone foes count), or some species of the
+// battle has no foe left in the turn; other actions of the mode only count.
+TEST(BattleFoeAction, ACallOfModeOneSixteenNeedsItsSpeciesOrAnEmptiedOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::uint32_t, bool>> foes;  // (species, out)
+    std::uint16_t action;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"another species only", {{50, false}, {60, false}}, 339, false},
+      {"the called species, gone", {{50, false}, {179, true}}, 339, true},
+      {"a species with no foe left", {{50, false}, {60, true}}, 339, true},
+      {"not a call of the table", {{50, false}}, 340, true},
+      {"five foes remain", {{179, false}, {179, false}, {179, false}, {179, false}, {179, false}}, 339, false},
+  };
+  for (const Case& c : cases) {
+    BattleCore core = BattleBuilder{}.foes(c.foes.size()).build();
+    for (std::size_t i = 0; i < c.foes.size(); ++i) {
+      core.state.foes[i].species = c.foes[i].first;
+      core.state.foes[i].out = c.foes[i].second;
+    }
+    auto actions = std::make_shared<ActionTable>();
+    (*actions)[339] = ActionRecord{339, 12, 0, {116, 116}};
+    (*actions)[340] = ActionRecord{340, 12, 0, {116, 116}};
+    core.actions = actions;
+    core.behaviours.assign(c.foes.size(), FoeBehaviour{});
+    core.behaviours[0].target_style = 1;
+    test::Sides t = test::sides_of(core);
+    for (std::size_t i = 0; i < c.foes.size(); ++i) t.foe_gone[i] = c.foes[i].second ? 1 : 0;
+    EXPECT_EQ(usable(core, 0, c.action, view(t)), c.usable) << c.name;
+  }
+}
+
 TEST(BattleTargets, WeightedPickSplitsTwoOneOne) {
   BattleCore core = BattleBuilder{}.mates(2).build();
   core.back_line = {false, true, true};

@@ -138,13 +138,19 @@ TEST(BattleFoeSteps, DrainAndAilmentAction) {
   core.state.hero.resist.fill(100);
   ScriptDraws landing{0.5F, 0.5F};
   Rules r3{core, landing, wording};
-  ailment_action(r3, who::foe(0), stun, {who::hero()});
-  ailment_action(r3, who::foe(0), stun, {who::hero()});
+  ailment_action(r3, who::foe(0), stun, {{who::hero(), true}});
+  ailment_action(r3, who::foe(0), stun, {{who::hero(), true}});
   EXPECT_EQ(core.state.status[who::hero()].lost, std::optional<std::uint8_t>{2});
   EXPECT_EQ(core.ailments_landed, 1U);
   const std::string events = take_events(core);
   EXPECT_NE(events.find("Msg #43 a=Foe0 t=Hero\n"), std::string::npos) << events;
   EXPECT_NE(events.find("Msg #35 a=Foe0 t=Hero\n"), std::string::npos) << events;
+  // A target the turn does not hold standing never takes the ailment: the miss message.
+  ScriptDraws fallen{0.5F};
+  Rules r4{core, fallen, wording};
+  ailment_action(r4, who::foe(0), stun, {{who::mate(0), false}});
+  EXPECT_FALSE(core.state.status[who::mate(0)].lost);
+  EXPECT_NE(take_events(core).find("Msg #44 a=Foe0 t=Mate0\n"), std::string::npos);
 }
 
 TEST(BattleFoeSkill, DamageReflectionAndDrawOrder) {
@@ -332,7 +338,7 @@ TEST(BattleSharedSteps, TransferCureAndAmounts) {
   // Revival by mending: 25 % at the low end.
   hp[who::mate(0)] = 0;
   const ActionRecord revive{.number = 38, .kind = 18, .stat_low = 10, .stat_high = 50};
-  cure(r, who::hero(), revive, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}, hp, core.party(),
+  cure(r, who::hero(), revive, Target{std::in_place_index<target::FRIEND>, who::mate(0)}, hp, core.party(),
        GoneFlags{0});
   EXPECT_EQ(hp.at(who::mate(0)), 25);
   const ActionRecord heal{.number = 915,

@@ -28,7 +28,7 @@ BattleItem herb(std::uint32_t id, std::int32_t count, ItemHeal heal) {
 // The prayer ring works, then breaks when the next draw is below 0.25: used
 // up for good, in the battle's list and in the snapshot's stock.
 TEST(BattleItems, ThePrayerRingBreaksOneTimeInFour) {
-  const ItemOrder ring{0, data::PRAYER_RING, 0};
+  const ItemOrder ring{0, who::hero()};
   for (const auto& [draw, breaks] : {std::pair{0.2F, true}, std::pair{0.25F, false}}) {
     FakeWording wording;
     BattleCore core = BattleBuilder{}.build();
@@ -134,7 +134,7 @@ TEST(BattleItems, ItemOrderThroughTheTurn) {
   Lcg lcg(core.state.rng);
   FakeWording wording;
   Rules r{core, lcg, wording};
-  resolve_turn(r, {}, {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, 5, 0}}}});
+  resolve_turn(r, {}, {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::hero()}}}});
   EXPECT_EQ(core.items[0].count, 1);
   EXPECT_GE(core.state.hero.hp, 20);
 }

@@ -2,6 +2,8 @@
 // abilities and their strikes, the weapon's effects and party casting.
 #include "runtime/battle/rules/party_actions.hpp"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "runtime/battle/rules/abilities.hpp"
@@ -139,6 +141,25 @@ TEST(BattleAbility, StrikeDrawsPicksAndKin) {
     ability(r, who::hero(), both, ON_FOE0, 0, s.hp, s.foe_hp, s.foe_gone);
     EXPECT_EQ(s.foe_gone[0], 1);
   }
+  {
+    // A strike joins the combo: after the hero's 20, a companion's strike of
+    // the same combo ability is worth 1.2 times its 20; one without the flag
+    // breaks the chain.
+    for (const bool combo : {true, false}) {
+      BattleCore pair = BattleBuilder{}.mates(1).build();
+      pair.state.companions[0].attack = pair.state.hero.attack;
+      ActionRecord chained = strike;
+      chained.combo = combo;
+      Sides s = sides_of(pair);
+      ScriptDraws draws{0.5F, 0.5F, 0.5F, 0.5F};
+      Rules r{pair, draws, wording};
+      ability(r, who::hero(), chained, ON_FOE0, 0, s.hp, s.foe_hp, s.foe_gone);
+      EXPECT_EQ(s.foe_hp[0], 80);
+      ability(r, who::mate(0), chained, ON_FOE0, 0, s.hp, s.foe_hp, s.foe_gone);
+      EXPECT_EQ(s.foe_hp[0], combo ? 56 : 60) << combo;
+      EXPECT_EQ(pair.state.combo.has_value(), combo);
+    }
+  }
 }
 
 TEST(BattleGear, CounterAndFelling) {
@@ -187,7 +208,7 @@ TEST(BattlePartyCast, HealsCloseHealsAndDamage) {
   ScriptDraws again{0.5F};
   Rules r2{core, again, wording};
   s.hp[who::mate(0)] = 9;
-  party_cast(r2, who::hero(), 32, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}, s.hp, s.foe_hp,
+  party_cast(r2, who::hero(), 32, Target{std::in_place_index<target::FRIEND>, who::mate(0)}, s.hp, s.foe_hp,
              s.foe_gone);
   EXPECT_EQ(core.close_heals, 1U);  // 9 of 100 is above 8 %
   // Short of magic points: the use message and 31, nothing spent.
@@ -205,6 +226,112 @@ TEST(BattlePartyCast, HealsCloseHealsAndDamage) {
   EXPECT_EQ(s.foe_hp[0], 75);
 }
 
+// The damage of a party spell on one foe of 100 hit points: the amount (40)
+// times the taker's resistance, its spell or breath guard, its stance and
+// defence for an action of flag 0x10; a foe's reflect ward turns it back on
+// the caster, who takes it with its own resistance and guards.
+TEST(BattlePartyCast, SpellDamageTakesTheTakersGuardsAndStance) {
+  struct Case {
+    const char* name;
+    std::uint32_t flags;
+    std::uint32_t category;
+    std::function<void(BattleCore&)> set;
+    std::int32_t foe_hp;   // after the spell
+    std::int32_t hero_hp;  // after the spell (100 before)
+  };
+  const Case cases[] = {
+      {"plain", 0x1, 0, [](BattleCore&) {}, 60, 100},
+      {"spell guard 1", 0x1, 0,
+       [](BattleCore& c) {
+         c.state.wards[who::foe(0)].spell_guard.on = true;
+         c.state.wards[who::foe(0)].spell_level = 1;
+       },
+       70, 100},
+      {"class 2 passes the spell guard", 0x1, 2,
+       [](BattleCore& c) {
+         c.state.wards[who::foe(0)].spell_guard.on = true;
+         c.state.wards[who::foe(0)].spell_level = 1;
+       },
+       60, 100},
+      {"breath guard 2", 0x4, 0,
+       [](BattleCore& c) {
+         c.state.wards[who::foe(0)].breath_guard.on = true;
+         c.state.wards[who::foe(0)].breath_level = 2;
+       },
+       80, 100},
+      {"stance 1 on flag 0x10", 0x10, 0,
+       [](BattleCore& c) {
+         c.stances[who::foe(0)] = Stance{1, std::nullopt};
+       },
+       80, 100},
+      {"a defender on flag 0x10", 0x10, 0, [](BattleCore& c) { c.defenders.push_back(who::foe(0)); }, 80, 100},
+      {"stance 1 without flag 0x10", 0x1, 0,
+       [](BattleCore& c) {
+         c.stances[who::foe(0)] = Stance{1, std::nullopt};
+       },
+       60, 100},
+      // Reflected: the hero's resistance 50 and its spell guard 2 (× 0.5), not the foe's 80.
+      {"reflected", 0x1, 0,
+       [](BattleCore& c) {
+         c.state.wards[who::foe(0)].reflect.on = true;
+         c.state.wards[who::hero()].spell_guard.on = true;
+         c.state.wards[who::hero()].spell_level = 2;
+       },
+       100, 90},
+  };
+  for (const Case& t : cases) {
+    FakeWording wording;
+    BattleCore core = BattleBuilder{}.build();
+    core.state.hero.hp = core.state.hero.max_hp = 100;
+    core.state.hero.resist.fill(100);
+    core.state.hero.resist[1] = 50;
+    core.state.foes[0].hp = core.state.foes[0].max_hp = 100;
+    core.behaviours.assign(1, FoeBehaviour{});
+    core.behaviours[0].resist.fill(100);
+    ActionRecord fire{.number = 957, .kind = 40, .element = 2, .category = t.category, .amount = 40};
+    fire.flags = t.flags;
+    fire.reflectable = 1;
+    add_action(core, fire);
+    t.set(core);
+    Sides s = sides_of(core);
+    // The amount's draw; a wounded hero then draws its readiness (0.99: not ready).
+    ScriptDraws draws(t.hero_hp < 100 ? std::vector<float>{0.5F, 0.99F} : std::vector<float>{0.5F});
+    Rules r{core, draws, wording};
+    party_cast(r, who::hero(), 957, ON_FOE0, s.hp, s.foe_hp, s.foe_gone);
+    EXPECT_EQ(s.foe_hp[0], t.foe_hp) << t.name;
+    EXPECT_EQ(s.hp.at(who::hero()), t.hero_hp) << t.name;
+    if (t.foe_hp < 100) {
+      EXPECT_EQ(core.last_hit.value, 100) << t.name << ": the hit points before the blow";
+    }
+  }
+}
+
+// Two companions casting one combo spell on one foe: the second's damage is
+// 1.2 times its amount, with the combo sound 26; a spell without the combo
+// flag breaks the chain.
+TEST(BattlePartyCast, SpellsCombo) {
+  for (const bool combo : {true, false}) {
+    FakeWording wording;
+    BattleCore core = BattleBuilder{}.mates(2).build();
+    core.state.foes[0].hp = core.state.foes[0].max_hp = 200;
+    core.behaviours.assign(1, FoeBehaviour{});
+    core.behaviours[0].resist.fill(100);
+    ActionRecord fire{.number = 957, .kind = 40, .element = 2, .amount = 40};
+    fire.combo = combo;
+    add_action(core, fire);
+    Sides s = sides_of(core);
+    ScriptDraws draws{0.5F, 0.5F};
+    Rules r{core, draws, wording};
+    party_cast(r, who::mate(0), 957, ON_FOE0, s.hp, s.foe_hp, s.foe_gone);
+    EXPECT_EQ(s.foe_hp[0], 160);
+    take_events(core);
+    party_cast(r, who::mate(1), 957, ON_FOE0, s.hp, s.foe_hp, s.foe_gone);
+    EXPECT_EQ(s.foe_hp[0], combo ? 112 : 120) << combo;
+    EXPECT_EQ(take_events(core).find("Sound 101 26") != std::string::npos, combo);
+    EXPECT_EQ(core.state.combo_count, combo ? 1U : 0U);
+  }
+}
+
 TEST(BattleTurn, SpellAndAbilityOrders) {
   BattleCore core = BattleBuilder{}.mates(1).build();
   core.state.hero.agility = 1000;
@@ -215,7 +342,7 @@ TEST(BattleTurn, SpellAndAbilityOrders) {
   FakeWording wording;
   Rules r{core, lcg, wording};
   const Order spell{std::in_place_index<order::SPELL>,
-                    ActionOrder{957, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}}};
+                    ActionOrder{957, Target{std::in_place_index<target::FRIEND>, who::mate(0)}}};
   const Order ability_order{std::in_place_index<order::ABILITY>, ActionOrder{958, Target{MyselfTarget{}}}};
   resolve_turn(r, {}, {{who::hero(), spell}, {who::mate(0), ability_order}});
   EXPECT_EQ(core.state.hero.mp, 46);

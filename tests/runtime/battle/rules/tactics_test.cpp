@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/battle/rules/party_actions.hpp"
 #include "support/battle_rules_fakes.hpp"
 
 namespace lumo::battle {
@@ -54,13 +55,36 @@ TEST(BattleTactics, HealsOneOrSeveral) {
   EXPECT_EQ(f.order(Tactic::Ruthless).index(), order::DEFEND);  // no foe stands
   f.foe_gone = {0, 0};
   f.hp[who::mate(1)] = 30;
-  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1001, Target{std::in_place_index<target::FRIEND>, std::uint8_t{2}}));
+  EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1001, Target{std::in_place_index<target::FRIEND>, who::mate(1)}));
   f.hp[who::hero()] = 20;
   EXPECT_EQ(f.order(Tactic::FollowOrders), spell(1002, FRIENDS));
   // Tactic 0 heals only at 8 % or less: above, it strikes.
   EXPECT_EQ(f.order(Tactic::Ruthless), spell(1003, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}));
   f.hp[who::hero()] = 8;
-  EXPECT_EQ(f.order(Tactic::Ruthless), spell(1001, Target{std::in_place_index<target::FRIEND>, std::uint8_t{0}}));
+  EXPECT_EQ(f.order(Tactic::Ruthless), spell(1001, Target{std::in_place_index<target::FRIEND>, who::hero()}));
+}
+
+// The attendant guest hurt alone gets the single heal aimed at it, and the
+// spell reaches it.
+TEST(BattleTactics, TheGuestHurtAloneGetsTheSingleHeal) {
+  Fixture f;
+  f.core = BattleBuilder{}.mates(2).ally().foes(2).build();
+  add_action(f.core, ActionRecord{.number = 1001, .kind = 2, .mp = 3, .amount = 30, .reach = 2});
+  f.core.state.companions[0].spells = {1001};
+  f.hp = test::hp_of(f.core);
+  f.hp[who::ally()] = 1;
+  const Order heal = f.order(Tactic::FollowOrders);
+  ASSERT_EQ(heal, spell(1001, Target{std::in_place_index<target::FRIEND>, who::ally()}));
+  ScriptDraws draws{0.5F};
+  FakeWording wording;
+  Rules r{f.core, draws, wording};
+  party_cast(r, who::mate(0), 1001, std::get<1>(std::get<order::SPELL>(heal)), f.hp, f.foe_hp, f.foe_gone);
+  EXPECT_EQ(f.hp.at(who::ally()), 31);
+  // Without the spell, a healing herb of the companion's pocket goes to the guest.
+  f.core.state.companions[0].spells.clear();
+  f.core.items = {BattleItem{Noun::proper("Herbe", false), who::mate(0), ItemHeal{30, 30, 0, 100, true}, 5, 1, false}};
+  f.hp[who::ally()] = 1;
+  EXPECT_EQ(f.order(Tactic::FollowOrders), (Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::ally()}}));
 }
 
 TEST(BattleTactics, NoMagicAndTheBestDamage) {
@@ -75,8 +99,7 @@ TEST(BattleTactics, NoMagicAndTheBestDamage) {
   f.core.state.companions[0].attack = 0;
   f.core.state.companions[0].spells.clear();
   f.foe_hp = {100, 40};
-  EXPECT_EQ(f.order(Tactic::FollowOrders),
-            (Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, std::uint64_t{1}}}));
+  EXPECT_EQ(f.order(Tactic::FollowOrders), (Order{std::in_place_index<order::ATTACK>, std::uint64_t{1}}));
 }
 
 TEST(BattleTactics, MixedDrawsOnlyWithALongFight) {

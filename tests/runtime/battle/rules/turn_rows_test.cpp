@@ -93,7 +93,7 @@ TEST(BattleTurnRows, WorkedByHand) {
             c.state.companions[0].hp = 30;
           },
           {{who::hero(), Order{std::in_place_index<order::SPELL>,
-                               ActionOrder{957, Target{std::in_place_index<target::FRIEND>, std::uint8_t{1}}}}},
+                               ActionOrder{957, Target{std::in_place_index<target::FRIEND>, who::mate(0)}}}},
            {who::mate(0), DEFEND}},
           {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
           "Clear\nMsg #23 a=Hero t=Mate0 x=\nMp Hero 46\nSound 101 100\nMotion Hero magic once wait\n"
@@ -112,7 +112,7 @@ TEST(BattleTurnRows, WorkedByHand) {
             c.items = {
                 BattleItem{Noun::proper("Herbe", false), who::hero(), ItemHeal{30, 30, 0, 100, true}, 5, 2, false}};
           },
-          {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, 5, 0}}}},
+          {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::hero()}}}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.0F, 0.5F, 0.5F, 0.5F},
           "Clear\nMsg #70 a=Hero x=Herbe\nMotion Hero item once wait\nSound 101 101\nPopup Hero 2 30\nHp Hero 50\n"
           "Msg #569 a=Hero t=Hero v=30\nClear\nMsg #960 a=Foe0\n",
@@ -305,7 +305,7 @@ TEST(BattleTurnRows, WorkedByHand) {
             c.item_actions = actions;
             c.items = {BattleItem{Noun::proper("Bombe", false), who::hero(), std::nullopt, 6, 3, false}};
           },
-          {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, 6, 0}}}},
+          {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::foe(0)}}}},
           {0.9F, 0.1F, 0.2F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F},
           "Clear\nMsg #71 a=Hero x=Bombe\nMotion Hero item once wait\nSound 101 100\nMotion Hero magic once wait\n"
           "Motion Foe0 damage once\nPopup Foe0 0 30\nMsg #5 t=Foe0 v=30\nHp Foe0 70\nMotion Foe1 damage once\nPopup "

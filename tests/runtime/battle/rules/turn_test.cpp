@@ -101,7 +101,7 @@ std::size_t at(const std::string& text, std::string_view line) {
 // Rows worked out by hand: every draw of the turn in order, and every event.
 TEST(BattleTurn, ScriptedRows) {
   FakeWording wording;
-  const Order attack{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, 0}};
+  const Order attack{std::in_place_index<order::ATTACK>, std::uint64_t{0}};
   {
     // Speeds (hero 0.9, foe 0.1), the foe's slot and target, the hero's start-of-turn test,
     // its attack (no dodge, no block, the blow of 60 on 40: 19, no critical), its readiness
@@ -213,7 +213,7 @@ TEST(BattleTurn, FoesThatLeftStayGone) {
 // attack or an ability marked to strike first, and only then.
 TEST(BattleTurn, FirstStrikersGoBeforeTheSpeedOrder) {
   const Target foe0{std::in_place_index<target::FOE>, std::uint64_t{0}};
-  const Order attack{std::in_place_index<order::ATTACK>, foe0};
+  const Order attack{std::in_place_index<order::ATTACK>, std::uint64_t{0}};
   const Order quick{std::in_place_index<order::ABILITY>, ActionOrder{908, foe0}};
   const Order plain{std::in_place_index<order::ABILITY>, ActionOrder{909, foe0}};
   struct Case {
@@ -244,10 +244,9 @@ TEST(BattleTurn, FirstStrikersGoBeforeTheSpeedOrder) {
 TEST(BattleTurn, OrdersOutOfRangeAreSafe) {
   BattleCore core = BattleBuilder{}.mates(1).foes(2).build();
   core.state.foes[0].out = true;
-  const std::string events =
-      run(core, {{who::hero(), Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, 99}}},
-                 {who::mate(7), Order{std::in_place_index<order::DEFEND>}},
-                 {who::foe(3), Order{std::in_place_index<order::DEFEND>}}});
+  const std::string events = run(core, {{who::hero(), Order{std::in_place_index<order::ATTACK>, std::uint64_t{99}}},
+                                        {who::mate(7), Order{std::in_place_index<order::DEFEND>}},
+                                        {who::foe(3), Order{std::in_place_index<order::DEFEND>}}});
   EXPECT_NE(events.find("Hp Foe1"), std::string::npos) << events;
   EXPECT_EQ(events.find("Hp Foe0"), std::string::npos) << events;
 }
@@ -260,7 +259,7 @@ TEST(BattleTurn, EveryTurnReplaysEqual) {
     core.behaviours.assign(core.state.foes.size(), FoeBehaviour{});
     for (std::size_t i = 0; i < core.behaviours.size(); ++i) core.behaviours[i].pattern = static_cast<std::uint8_t>(i);
     const std::vector<TurnOrder> orders{
-        {who::hero(), Order{std::in_place_index<order::ATTACK>, Target{std::in_place_index<target::FOE>, seed % 3}}},
+        {who::hero(), Order{std::in_place_index<order::ATTACK>, std::uint64_t{seed % 3}}},
         {who::mate(0), seed % 5 == 0 ? std::optional<Order>{} : Order{std::in_place_index<order::DEFEND>}}};
     BattleCore copy = core;
     std::string a;

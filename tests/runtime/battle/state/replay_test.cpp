@@ -34,7 +34,7 @@ class Sink {
   std::FILE* file_;
 };
 
-std::vector<Order> attack(std::uint64_t foe) { return {Order{std::in_place_index<order::ATTACK>, Target{foe}}}; }
+std::vector<Order> attack(std::uint64_t foe) { return {Order{std::in_place_index<order::ATTACK>, foe}}; }
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

@@ -398,20 +398,39 @@ TEST(BattleRecords, FighterAndOrderRows) {
   EXPECT_EQ(json::from_text<Gear>(R"({"weapon":null,"pieces":[],"parry":1.0,"shield":true})").value(),
             (Gear{std::nullopt, std::nullopt, {}, 1.0F, true}));
 
-  const auto order = [](std::string_view text) { return json::from_text<Order>(text).value(); };
-  EXPECT_EQ(order(R"({"Spell":[12,{"Foe":0}]})"), (Order{std::in_place_index<order::SPELL>, 12U, Target{0U}}));
+  // The wire form of the orders: Attack names a foe by its index.
+  const auto order = [](std::string_view text) { return json::from_text<WireOrder>(text).value(); };
+  EXPECT_EQ(order(R"({"Spell":[12,{"Foe":0}]})"),
+            (WireOrder{std::in_place_index<order::SPELL>, 12U, WireTarget{std::uint64_t{0}}}));
   EXPECT_EQ(debug_text(order(R"({"Spell":[12,{"Foe":0}]})")), "Spell(12, Foe(0))");
   EXPECT_EQ(debug_text(order(R"({"Ability":[3,"Friends"]})")), "Ability(3, Friends)");
-  EXPECT_EQ(debug_text(order(R"({"Attack":{"Foes":null}})")), "Attack(Foes(None))");
-  EXPECT_EQ(debug_text(order(R"({"Attack":{"Foes":2}})")), "Attack(Foes(Some(2)))");
+  EXPECT_EQ(debug_text(order(R"({"Spell":[3,{"Foes":null}]})")), "Spell(3, Foes(None))");
+  EXPECT_EQ(debug_text(order(R"({"Ability":[3,{"Foes":2}]})")), "Ability(3, Foes(Some(2)))");
+  EXPECT_EQ(debug_text(order(R"({"Attack":2})")), "Attack(2)");
   EXPECT_EQ(debug_text(order(R"("Defend")")), "Defend");
   EXPECT_EQ(debug_text(order(R"("Flee")")), "Flee");
   EXPECT_EQ(debug_text(order(R"({"Item":{"owner":1,"id":5,"to":0}})")), "Item { owner: 1, id: 5, to: 0 }");
-  const Order item{std::in_place_index<order::ITEM>, ItemOrder{1, 5, 0}};
+  const WireOrder item{std::in_place_index<order::ITEM>, WireItem{1, 5, 0}};
   EXPECT_EQ(json::to_text(item, json::Writer::Style::Compact), R"({"Item":{"owner":1,"id":5,"to":0}})");
-  for (const Order& o : {order(R"({"Spell":[12,{"Foe":0}]})"), order(R"({"Ability":[12,"Myself"]})"), item,
-                         order(R"("Flee")"), order(R"({"Attack":{"Friend":2}})")})
-    EXPECT_EQ(json::from_value<Order>(json::to_value(o)).value(), o);
+  EXPECT_EQ(json::to_text(WireOrder{std::in_place_index<order::ATTACK>, 3U}, json::Writer::Style::Compact),
+            R"({"Attack":3})");
+  for (const WireOrder& o : {order(R"({"Spell":[12,{"Foe":0}]})"), order(R"({"Ability":[12,"Myself"]})"), item,
+                             order(R"("Flee")"), order(R"({"Ability":[1,{"Friend":2}]})")})
+    EXPECT_EQ(json::from_value<WireOrder>(json::to_value(o)).value(), o);
+  // Errors name the tuple variant they expected; there is no Auto on the wire.
+  struct Bad {
+    std::string_view text;
+    std::string_view error;
+  };
+  for (const Bad& b :
+       {Bad{R"({"Spell":[12]})", "invalid length 1, expected tuple variant Order::Spell with 2 elements"},
+        Bad{R"({"Ability":[]})", "invalid length 0, expected tuple variant Order::Ability with 2 elements"},
+        Bad{R"({"Spell":3})", "invalid type: integer `3`, expected tuple variant Order::Spell"},
+        Bad{R"({"Ability":"x"})", "invalid type: string \"x\", expected tuple variant Order::Ability"},
+        Bad{R"({"Attack":{"Foe":0}})", "invalid type: map, expected u64"}}) {
+    EXPECT_EQ(tree_error<WireOrder>(b.text), b.error) << b.text;
+  }
+  EXPECT_NE(tree_error<WireOrder>(R"("Auto")"), "ok");
   EXPECT_EQ(debug_text(Gear{}), "Gear { weapon: None, weapon_noun: None, pieces: [], parry: 0.0, shield: false }");
   Gear worn{Piece{1, 2, 3, {}, 4}, Noun::proper("É\"pée", true), {}, 0.5F, true};
   EXPECT_EQ(debug_text(worn),

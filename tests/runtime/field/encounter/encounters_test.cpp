@@ -20,6 +20,8 @@
 #include "runtime/input/input.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/party/member.hpp"
+#include "support/cfgbin_writer.hpp"
+#include "support/chara_writer.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_font.hpp"
 #include "support/sample_field.hpp"
@@ -122,8 +124,10 @@ TEST_F(Encounter, EachOutcomeReachesTheParty) {
       b.result.shares = {7};
     };
     meet_rat(maker);
+    const std::uint32_t lined_up = field_->file_resets;
     const auto frames = until_over(maker, 60);
     ASSERT_EQ(frames, 36) << "33 frames of transition, 3 of battle";
+    EXPECT_EQ(field_->file_resets, lined_up + 1) << "the party lines up behind the hero again";
     EXPECT_EQ(enc_.last_outcome, c.outcome);
     EXPECT_FALSE(enc_.battle);
     const Saved& s = field_->saved();
@@ -740,6 +744,64 @@ TEST_F(Encounter, TheWhistleIsAnsweredAfterItsSecond) {
       EXPECT_EQ(*d->current(), *r.said) << r.name;
     }
   }
+}
+
+// The roaming foes as their row and their model make them, in the session's
+// field: the sample's rat, given a field row of size 3 and a model whose
+// "run" motion plays 1.25 frames a tick, reaches the hero three times as far
+// off as a plain foe, and its motion runs at its model's rate rather than
+// at the 0.5 of a model without such motions.
+TEST(RoamingFoes, TheirSizeAndMotionRateComeFromTheirRowAndModel) {
+  constexpr float RUN_RATE = 1.25F;
+  constexpr float SIZE = 3.0F;
+  test::Files mods;
+  test::CfgBinWriter rows;
+  rows.entry(101, {test::raw_int(kRat), test::raw_int(0), test::raw_int(0), test::raw_int(0), test::raw_float(SIZE),
+                   test::raw_int(0), test::raw_int(0)});
+  mods["data/prm/fld_mondata.bin"] = rows.build();
+  const std::string motions = "data/pack_crv/enemy.gp2/m005.mon/m005.cmot/";
+  mods[motions + "run.nsbca"] = test::still_animation("run", 1);
+  test::CfgBinWriter timeline;
+  timeline.entry(102, {test::raw_str(timeline.string("run")), test::raw_float(0.0F), test::raw_float(3.0F),
+                       test::raw_float(RUN_RATE)});
+  mods[motions + "m005.bcfg"] = timeline.build();
+
+  test::SampleField s;
+  FieldEnv env;
+  env.vars.seed = 7;
+  ASSERT_TRUE(s.start(mods, env, s.new_game()));
+  lumo::testing::FakeFont font;
+  auto scene =
+      load_field_scene({s.gpu, s.assets(), font, s.textures, true, s.look, s.name, nullptr, std::nullopt, nullptr});
+  ASSERT_TRUE(scene) << scene.error().to_string();
+  auto& impl = dynamic_cast<FieldSceneImpl&>(**scene);
+  ASSERT_TRUE(impl.encounters().roaming);
+  const map::Roaming& roaming = *impl.encounters().roaming;
+  input::Input input{input::Bindings{}};
+  const auto rat = [&]() -> const map::Roamer* {
+    for (const map::Roamer& r : roaming.roamers())
+      if (r.monster == kRat) return &r;
+    return nullptr;
+  };
+  impl.field().place().position = {-6.0F, 0.0F, 0.0F};
+  for (int f = 0; f < 30 * 60 && !(rat() && roaming.rates.contains(kRat)); ++f) {
+    ASSERT_FALSE((*scene)->update(s.gpu, s.textures, input, kDt));
+    ASSERT_FALSE(impl.encounters().battle);
+  }
+  ASSERT_TRUE(rat()) << "a rat comes by";
+  EXPECT_EQ(roaming.rates.at(kRat), RUN_RATE);
+  const std::uint32_t id = rat()->id;
+  const float before = rat()->frame;
+  ASSERT_FALSE((*scene)->update(s.gpu, s.textures, input, kDt));
+  ASSERT_TRUE(rat() && rat()->id == id);
+  EXPECT_NEAR(rat()->frame - before, kDt * 1000.0F / 17.0F * RUN_RATE, 1e-4F);
+
+  const map::Roamer& r = *rat();
+  EXPECT_EQ(r.size, SIZE);
+  const float plain = r.scale * (133.0F / 2048.0F) * 15.0F * 0.5F + 0.5F;
+  const float sized = r.scale * (133.0F / 2048.0F) * 15.0F * SIZE * 0.5F + 0.5F;
+  EXPECT_TRUE(r.touches(r.pos + glm::vec3{(plain + sized) / 2.0F, 0.0F, 0.0F}));
+  EXPECT_FALSE(r.touches(r.pos + glm::vec3{sized + 0.01F, 0.0F, 0.0F}));
 }
 
 // Invisibility or holy water in force: the roaming foes do not see the hero.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/save/save.hpp"
 #include "support/fake_font.hpp"
 #include "support/map_writer.hpp"
@@ -65,7 +67,9 @@ TEST_F(SampleField, NewGameArrivesWithItsCastAndSnapshotRoundTrips) {
   ASSERT_TRUE(field) << field.error().to_string();
   EXPECT_EQ(field->map().code, "M01");
   EXPECT_EQ(field->per_map().map_id, 2);
-  EXPECT_EQ(field->place().position, glm::vec3(0, 0, 1)) << "the map's spawn";
+  // The map's spawn (0, 0, 1) stands between the banker and the villager,
+  // touching both: the hero stands a step ahead, clear of them.
+  EXPECT_EQ(field->place().position, glm::vec3(0, 0, 1.25F)) << "the map's spawn, clear of the cast";
   EXPECT_EQ(field->started_scene(), OPENING_SCENE);
   EXPECT_EQ(field->per_map().cast.npcs.size(), 9U);
   EXPECT_EQ(field->last_town(), "M01");
@@ -93,7 +97,7 @@ TEST_F(SampleField, FullJournalLoadsAndSnapshotsTheSame) {
   save::SaveData journal = test::full_save();
   journal.map = "M01";
   journal.spawn = false;
-  journal.position = {0.5F, 0.0F, 0.5F};
+  journal.position = {0.5F, 0.0F, -0.5F};
   journal.live = 3;
   journal.threads.resize(THREADS, save::Thread{});
   journal.opened = {0, std::numeric_limits<std::uint32_t>::max()};
@@ -103,7 +107,7 @@ TEST_F(SampleField, FullJournalLoadsAndSnapshotsTheSame) {
   auto again = start({.saved = &snap});
   ASSERT_TRUE(again) << again.error().to_string();
   EXPECT_EQ(again->snapshot(), snap);
-  EXPECT_EQ(snap.position, (std::array<float, 3>{0.5F, 0.0F, 0.5F}));
+  EXPECT_EQ(snap.position, (std::array<float, 3>{0.5F, 0.0F, -0.5F}));
   EXPECT_EQ(snap.gold, journal.gold);
 
   journal.global.push_back(GAME_CLEARED_FLAG);
@@ -127,7 +131,10 @@ TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
   for (const auto& c : cases) {
     save::SaveData journal = test::full_save();
     journal.map = "M01";
+    journal.live = 0;  // saved on M01, whose thread is the main one
     journal.story = {c.major, 1, 1};
+    // Saved on M01, whose story thread (0) was the live one.
+    journal.live = 0;
     journal.look.skyborn = c.skyborn;
     const auto read = save::parse(save::serialize(journal));
     ASSERT_TRUE(read) << read.error().to_string();
@@ -142,14 +149,14 @@ TEST_F(SampleField, TheCelestialLookTheStorySetComesBackWithTheJournal) {
 
 TEST_F(SampleField, TestVariables) {
   FieldEnv env;
-  env.vars.place = PlaceStart{{1, 0, 2}, 0.5F};
+  env.vars.place = PlaceStart{{1, 0, 2.5F}, 0.5F};
   env.vars.party = {1, 2, 3};
   env.vars.gold = 40;
   env.vars.seed = 0;
   env.vars.battle = 7;
   auto field = start({}, env);
   ASSERT_TRUE(field) << field.error().to_string();
-  EXPECT_EQ(field->place().position, glm::vec3(1, 0, 2));
+  EXPECT_EQ(field->place().position, glm::vec3(1, 0, 2.5F));
   EXPECT_EQ(field->place().facing, 0.5F);
   ASSERT_EQ(field->saved().party.size(), 3U);
   EXPECT_EQ(field->saved().party[1].vocation, 2U);
@@ -157,6 +164,48 @@ TEST_F(SampleField, TestVariables) {
   EXPECT_EQ(field->saved().gold, 40U);
   EXPECT_EQ(field->seed(), 1U);
   EXPECT_EQ(field->pending_battle(), 7);
+}
+
+// LUMO_PARTY's companions are named from the creation texts of their sex,
+// each by a draw below 1000 of the field's generator, in party order: the
+// seed decides the names.
+TEST_F(SampleField, TestPartyCompanionsHaveNamesDrawnByTheSeed) {
+  std::set<std::string> seen;
+  for (const std::uint64_t seed : {1U, 2U, 77U}) {
+    FieldEnv env;
+    env.vars.party = {1, 2, 3};
+    env.vars.seed = seed;
+    auto field = start({}, env);
+    ASSERT_TRUE(field) << field.error().to_string();
+    const auto& party = field->saved().party;
+    ASSERT_EQ(party.size(), 3U);
+    map::treasure::Rng draws = map::treasure::Rng::seeded(seed);
+    for (const party::Member& m : party) {
+      EXPECT_EQ(m.name, party::given_name(*assets_, m.female, draws.below(1000))) << seed;
+      seen.insert(m.name);
+    }
+  }
+  EXPECT_GT(seen.size(), 3U) << "other seeds, other names";
+}
+
+// Each map belongs to a story thread: entering M01 (map 2, the main thread)
+// from a side thread makes the main thread live again, its stage and flags
+// coming back and the side thread's being kept; its cast follows that stage.
+TEST_F(SampleField, EnteringAMapMakesItsStoryThreadLive) {
+  auto field = start(rig_.loaded());
+  ASSERT_TRUE(field) << field.error().to_string();
+  Progress& p = field->progress();
+  p.live = 3;
+  p.story = {.major = 1, .minor = 1, .step = 1, .night = false};
+  p.flags = {77};
+  p.threads[0] = {.stage = {2, 4, 5}, .flags = {5}, .marks = {}};
+  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::nullopt, std::nullopt)));
+  EXPECT_EQ(p.live, 0);
+  EXPECT_EQ((std::array{p.story.major, p.story.minor, p.story.step}), (std::array{2, 4, 5}));
+  EXPECT_EQ(p.flags, (std::set<std::int32_t>{5}));
+  EXPECT_EQ(p.threads[3].stage, (std::array<std::int32_t, 3>{1, 1, 1}));
+  EXPECT_EQ(p.threads[3].flags, (std::set<std::int32_t>{77}));
+  EXPECT_EQ(p.requested_map, 2) << "the destination asked for";
 }
 
 TEST_F(SampleField, FailedMapChangeLeavesTheFieldAsItWas) {
@@ -212,8 +261,8 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   ASSERT_TRUE(field) << field.error().to_string();
   field->outbox().sounds.clear();
   field->per_map().cast.talking = 1;
-  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, 0.5F}, 1.5F}, std::nullopt)));
-  EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, 0.5F}, 1.5F}));
+  ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, -0.5F}, 1.5F}, std::nullopt)));
+  EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, -0.5F}, 1.5F}));
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
   EXPECT_EQ(field->per_map().cast.npcs.size(), 9U);
   EXPECT_FALSE(field->per_map().cast.talking) << "a new arrival talks to nobody";
@@ -410,6 +459,35 @@ TEST_F(SampleField, ArrivalPlacesTheGatherPointsThatAreBack) {
   EXPECT_NE(field->last_town(), "F07");
 }
 
+TEST_F(SampleField, ArrivalMakesTheMapsStoryThreadLive) {
+  // M01 (map 2) lives in thread 0, T01 (map 4201) in thread 1.
+  auto list = formats::CfgBin::parse(test::maplist({{"M01", {1, 2}}, {"T01", {1, 0}}})).value();
+  list.entries[0].values[0] = formats::cfgbin::Int{2};
+  list.entries[1].values[0] = formats::cfgbin::Int{4201};
+  const auto path = mods_ / "data" / "map" / "maplist9.bin";
+  std::filesystem::create_directories(path.parent_path());
+  ASSERT_TRUE(core::write_file(path, list.to_bytes().value()));
+
+  auto field = start(rig_.loaded());
+  ASSERT_TRUE(field) << field.error().to_string();
+  Progress& p = field->progress();
+  p.story = {5, 2, 3, false};
+  p.flags = {1};
+  p.threads[1] = {.stage = {6, 1, 1}, .flags = {7}, .marks = {}};
+  FlatMaps flat;
+  ASSERT_TRUE(field->enter(flat, map::Warp::to("T01", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt)));
+  EXPECT_EQ(p.live, 1U);
+  EXPECT_EQ(p.story, (scene::StoryStage{6, 1, 1, false}));
+  EXPECT_EQ(p.flags, std::set<std::int32_t>{7});
+  EXPECT_EQ(p.threads[0].stage, (std::array<std::int32_t, 3>{5, 2, 3}));
+
+  // Back on a map of thread 0, its own stage and flags return.
+  ASSERT_TRUE(field->enter(flat, map::Warp::to("M01", std::pair{map::Vec3{0, 0, 0}, 0.0F}, std::nullopt)));
+  EXPECT_EQ(p.live, 0U);
+  EXPECT_EQ(p.story, (scene::StoryStage{5, 2, 3, false}));
+  EXPECT_EQ(p.flags, std::set<std::int32_t>{1});
+}
+
 // A loader of one small floor: the unit square x, z in [0, 1] at height 0.
 // Its triangles are small enough that a point 0.0005 past an edge lies off
 // them (the height query forgives 1e-4 of a triangle's size).
@@ -442,12 +520,14 @@ TEST_F(SampleField, AnArrivalOffTheFloorLandsOnTheNearestGround) {
     glm::vec3 wanted;
     glm::vec3 lands;
   };
-  const glm::vec3 past{1.0005F, 0.0F, 0.5F};
+  // Near the square's corner (0, 0), where the banker at (1, 0, 1) does
+  // not touch the hero.
+  const glm::vec3 past{-0.0005F, 0.0F, 0.2F};
   const std::vector<Case> cases{
-      {"above the floor", {0.5F, 0.3F, 0.5F}, {0.5F, 0.0F, 0.5F}},
-      // Ring 1's points at 0, 45 and 90 degrees lie off the square too.
-      {"0.0005 past its edge", past, ring_point(past, 1, 3)},
-      {"1.2 below it", {0.5F, -1.2F, 0.5F}, {0.5F, 0.0F, 0.5F}},
+      {"above the floor", {0.2F, 0.3F, 0.2F}, {0.2F, 0.0F, 0.2F}},
+      // Ring 1's point at 0 degrees lies on the square.
+      {"0.0005 past its edge", past, ring_point(past, 1, 0)},
+      {"1.2 below it", {0.2F, -1.2F, 0.2F}, {0.2F, 0.0F, 0.2F}},
   };
   SquareMaps square;
   for (const Case& c : cases) {

@@ -70,10 +70,11 @@ TEST(SkyLanding, TheArrivalAfterADescentLandsInTheRegionBelow) {
   EXPECT_FLOAT_EQ(field.place().position.z, -1.0F);
   EXPECT_FLOAT_EQ(field.place().facing, 1.0F);
 
-  // Without a landing the arrival is the map's own.
+  // Without a landing the arrival is the map's own: its spawn (0, 0, 1),
+  // a step ahead clear of the banker and the villager beside it.
   ASSERT_TRUE(field.enter(sample.maps, map::Warp::to("M01", std::nullopt, std::nullopt)));
   EXPECT_FLOAT_EQ(field.place().position.x, 0.0F);
-  EXPECT_FLOAT_EQ(field.place().position.z, 1.0F);
+  EXPECT_FLOAT_EQ(field.place().position.z, 1.25F);
 }
 
 // The sample's sky S01 lies over ground that lets the express land and names

@@ -268,7 +268,11 @@ TEST_F(TravelOnTheSample, TheBellLeavesTheDungeonByItsExit) {
   EXPECT_FALSE(field.travel.zoom_arrival);
   enter(*departure);
   EXPECT_EQ(field.map().code, "M01");
-  EXPECT_FLOAT_EQ(field.place().position.z, 1.5F);
+  // The exit's arrival touches the banker at (1, 0, 1): the hero stands at
+  // the nearest place clear of him.
+  const Vec3 at = field.place().position;
+  EXPECT_LT(glm::length(at - Vec3{0.5F, 0.0F, 1.5F}), 0.75F);
+  EXPECT_GT(glm::length(at - Vec3{1.0F, 0.0F, 1.0F}), 1.0F);
   // No zoom lands after an evacuation: the hero shows at once.
   EXPECT_FALSE(field.travel.zooming);
   EXPECT_TRUE(field.travel.hero_visible);

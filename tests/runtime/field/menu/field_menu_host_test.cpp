@@ -104,7 +104,7 @@ class FieldMenuHost : public ::testing::Test {
   bool refuse_ = false;
   JournalWriter writer_ = [this](const save::SaveData&) -> core::Result<void> {
     written_.push_back(written_.size());
-    if (refuse_) return std::unexpected(core::Error("disque plein"));
+    if (refuse_) return std::unexpected(core::Error("disque plein").context("saves/journal1.json"));
     return {};
   };
   MenuKit kit_{tables_, rng_, writer_};
@@ -136,7 +136,7 @@ TEST_F(FieldMenuHost, MenuOpensWithTheFieldsRecordsAndKeysReachItsCommands) {
     ASSERT_TRUE(host.menu);
     ASSERT_TRUE(host.menu->note) << refuse;
     if (refuse)
-      EXPECT_EQ(host.menu->note->rfind("Journal non enregistré : ", 0), 0U) << *host.menu->note;
+      EXPECT_EQ(*host.menu->note, "Journal non enregistré : saves/journal1.json") << "the outermost words only";
     else
       EXPECT_EQ(*host.menu->note, "Journal enregistré.");
     // Back to the main page.

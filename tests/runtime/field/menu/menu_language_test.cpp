@@ -33,6 +33,8 @@ class MenuLanguage : public ::testing::Test {
     map.location = 1;
     map.quality = 60;
     map.seed = 1234;
+    map.state = 3;
+    map.loot_taken = 0b11100;  // conquered, its boss's treasures taken: its card lists them
     s.treasure_maps.maps.push_back(map);
   }
   void TearDown() override { config::apply_language(config::Language::builtin(config::Lang::Fr)); }
@@ -78,7 +80,7 @@ TEST_F(MenuLanguage, NoFrenchInterfaceTextIsLeftInEnglish) {
   } pages[] = {
       {"main", "M", {"Items", "Gold", "Choose", "Close"}},
       {"status", "MDDCC", {"Status", "HP 1 / 1", "Attack 0", "Deftness 0", "Magical might 0", "Exp. 0"}},
-      {"equipment", "MDCC", {"Weapon", "Lv. 1", "Left Shift: Sort"}},
+      {"equipment", "MDCC", {"Weapon", "Lv. 1", "Y: Sort"}},
       {"bag", "MCUC", {"Bag", "Common items  (2)", "Maps  (1)"}},
       {"maps", "MCUCUUC", {"Treasure maps By state", "Floors: 4", "Treasures found:", "herbe  50%"}},
       {"map actions", "MCUCUUCC", {"Follow", "Discard", "Details", "Cancel"}},

@@ -39,7 +39,7 @@ class FakeFight final : public FightBattle {
     std::vector<std::uint8_t> joined;
     std::vector<std::uint8_t> released;
     std::vector<battle::RemotePlan> plans;
-    std::vector<std::pair<std::uint32_t, battle::Order>> out;
+    std::vector<std::pair<std::uint32_t, battle::WireOrder>> out;
     std::vector<std::pair<std::uint32_t, std::uint64_t>> prints;
     std::vector<std::string> restore_failures;  // given in order, then none
     int restores = 0;
@@ -80,7 +80,7 @@ class FakeFight final : public FightBattle {
     log_.restore_failures.erase(log_.restore_failures.begin());
     return std::pair{why, why.starts_with("Species")};
   }
-  std::vector<std::pair<std::uint32_t, battle::Order>> take_plans() override { return std::exchange(log_.out, {}); }
+  std::vector<std::pair<std::uint32_t, battle::WireOrder>> take_plans() override { return std::exchange(log_.out, {}); }
   std::vector<std::pair<std::uint32_t, std::uint64_t>> prints() const override { return log_.prints; }
   std::size_t gear_changes() const override { return log_.gear_changes; }
   net::shared::BattleGear own_gear() const override { return {0, 0, 0, 42, {}, 20007}; }

@@ -174,6 +174,47 @@ TEST_F(SampleScenes, ASceneOfAnotherMapBecomesAMapChangeThatCarriesIt) {
   EXPECT_EQ(field_->outbox().pending->destination, "M01");
 }
 
+// A scene that ends with a map change to a grotto floor map while a run is
+// open goes back into the run's floor (the first while none was entered);
+// without a run such a map, which has no code, changes nothing.
+TEST_F(SampleScenes, AMapChangeToAGrottoFloorGoesBackIntoTheRun) {
+  struct Case {
+    std::optional<std::uint8_t> floor;  // none: no run
+    std::int32_t map;
+    const char* destination;  // none: no map change
+    std::uint8_t next;
+  };
+  for (const Case& c : {Case{2, 40001, "Z02M01", 2}, Case{0, 41505, "Z02M01", 1}, Case{3, 40500, "Z02M99", 3},
+                        Case{2, 40000, nullptr, 0}, Case{std::nullopt, 40001, nullptr, 0}}) {
+    SCOPED_TRACE(c.map);
+    field_->grotto.floor_next.reset();
+    field_->grotto.run.reset();
+    if (c.floor) {
+      grotto::GrottoRun run;
+      run.info.look = 2;
+      run.info.floors = 3;
+      run.floor = *c.floor;
+      field_->grotto.run = run;
+    }
+    play_scene(scenes_, *field_, explore_, 11);
+    ASSERT_TRUE(scenes_.running());
+    scenes_.event->stage.outcome.map = scene::MapChange{c.map, {1.0F, 0.0F, 2.0F}, 0.5F, 10};
+    for (int k = 0; k < 200 && scenes_.running(); ++k) scene_frame(scenes_, *field_, explore_, {}, DT);
+    ASSERT_FALSE(scenes_.running());
+    const auto pending = std::exchange(field_->outbox().pending, std::nullopt);
+    if (!c.destination) {
+      EXPECT_FALSE(pending);
+      EXPECT_FALSE(field_->grotto.floor_next);
+      continue;
+    }
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->destination, c.destination);
+    EXPECT_TRUE(pending->spawn) << "arriving at the floor's spawn";
+    EXPECT_FALSE(pending->event) << "with no scene";
+    EXPECT_EQ(field_->grotto.floor_next, c.next);
+  }
+}
+
 TEST_F(SampleScenes, ADoorwayRecordRefusesTheExitUntilTheHeroLeavesIt) {
   // The sample's exit to M02 lies round (0, 0, -6).
   const map::Vec3 inside{0.0F, 0.0F, -6.0F};

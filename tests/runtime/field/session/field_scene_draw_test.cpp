@@ -24,6 +24,7 @@
 #include "support/sample_field.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_tale_scene.hpp"
+#include "support/sb2_writer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::field {
@@ -110,6 +111,40 @@ class FieldSceneShadows : public FieldSceneDraw {
       out.push_back((lo + hi) / 2.0F);
     }
     return out;
+  }
+};
+
+// The sample's scene 12, listed on M01 without a script, given one: it casts
+// the hero, puts him at SCENE_LEAVES facing west and ends.
+constexpr glm::vec3 SCENE_LEAVES{3.0F, 0.0F, 1.0F};
+class FieldSceneMoves : public FieldSceneDraw {
+ protected:
+  void SetUp() override {
+    test::Sb2Writer w;
+    w.inline_headers().section(0, "scene").section(1, "cast").section(2, "end");
+    w.function("cast").push_int(202).push_int(10).push_int(0).push_int(0).engine(4).ret();
+    w.function("scene")
+        .push_int(206)
+        .push_int(10)
+        .push_float(SCENE_LEAVES.x)
+        .push_float(SCENE_LEAVES.y)
+        .push_float(SCENE_LEAVES.z)
+        .engine(5)
+        .push_int(208)
+        .push_int(10)
+        .push_float(0.0F)
+        .push_float(-1.5707964F)
+        .push_float(0.0F)
+        .engine(5)
+        .yield()
+        .yield()
+        .yield()
+        .ret();
+    w.function("end").ret();
+    const std::filesystem::path file = mods_.path() / "data/event/ev00012.gp2/ev00012.stb";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, w.build()));
+    FieldSceneDraw::SetUp();
   }
 };
 
@@ -422,6 +457,43 @@ TEST_F(FieldSceneDraw, AFallenCompanionFollowsAsTheCoffin) {
   EXPECT_FALSE(in.walkers[0].coffin);
 }
 
+// When a scene ends, the party lines up behind the hero where and as the
+// scene left him, rather than walking up along his path from before it.
+TEST_F(FieldSceneMoves, TheFileLinesUpBehindTheHeroWhenASceneEnds) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  Field& field = impl().field();
+  party::Member mate = party::Member::make("Tom", false, 1, Appearance::initial());
+  mate.look = Appearance::initial();
+  field.saved().party.push_back(std::move(mate));
+  step(input);
+  ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+  // A story action plays scene 12 here, as a warp that carries it.
+  const Place& at = field.place();
+  field.outbox().pending = map::Warp::to(at.map, std::pair{at.position, at.facing}, 12);
+  const auto frame = [&] {
+    if (const auto warp = scene_->update(gpu_, textures_, input, 1.0F / 30.0F)) {
+      const auto entered = scene_->enter(gpu_, textures_, *warp);
+      ASSERT_TRUE(entered) << entered.error().to_string();
+    }
+    input.end_frame();
+  };
+  bool played = false;
+  for (int f = 0; f < 120 && (!played || impl().running_stage() != nullptr); ++f) {
+    frame();
+    played = played || impl().running_stage() != nullptr;
+  }
+  ASSERT_TRUE(played);
+  ASSERT_EQ(impl().running_stage(), nullptr);
+  frame();
+  EXPECT_NEAR(field.place().position.x, SCENE_LEAVES.x, 1e-3F);
+  EXPECT_NEAR(field.place().position.z, SCENE_LEAVES.z, 1e-3F);
+  // Facing west, the companion stands one standing gap east of him.
+  const glm::vec3 mate_at = impl().drawing().walkers()[0].trail.pos;
+  EXPECT_NEAR(mate_at.x, SCENE_LEAVES.x + hero::GAPS.second, 1e-3F);
+  EXPECT_NEAR(mate_at.z, SCENE_LEAVES.z, 1e-3F);
+}
+
 // Every character stands on its shadow: the hero, the map's people, the
 // companions that stand (a coffin has none), and nobody the zoom hides.
 TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
@@ -679,12 +751,12 @@ TEST_F(FieldSceneDraw, TheTaleIsDrawnInTheScenesView) {
     bool picture = false;
   };
   const auto draw = [&] {
-    gfx::Frame frame;
+    gfx::Frame drawn;
     gfx::Sprites sprites;
-    impl().draw(frame, 640, 480, textures_, sprites);
+    impl().draw(drawn, 640, 480, textures_, sprites);
     Seen seen;
     for (const auto& part : impl().drawing().cast_models()[*teller].model->gpu_)
-      for (const gfx::MeshDraw& m : frame.meshes) seen.teller_drawn = seen.teller_drawn || m.mesh == &part.mesh;
+      for (const gfx::MeshDraw& m : drawn.meshes) seen.teller_drawn = seen.teller_drawn || m.mesh == &part.mesh;
     const gfx::Rect screen{0, 0, 640, 480};
     // The scene screen leads the sprites: black where the 3D is hidden, the
     // picture, then the brightness's veil over them.

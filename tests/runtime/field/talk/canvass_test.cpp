@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "config/tr.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/talk/desk_frames.hpp"
 #include "runtime/field/walk/field_frame.hpp"
@@ -56,7 +57,7 @@ class Canvass : public ::testing::Test {
     t.tag_folder = [this] { return folder_.path(); };
     t.write_journal = [this](const save::SaveData& d) -> core::Result<void> {
       journals_.push_back(d);
-      if (journal_error_) return std::unexpected(core::Error(*journal_error_));
+      if (journal_error_) return std::unexpected(core::Error(*journal_error_).context("saves/journal1.json"));
       return {};
     };
     tag_->answers = {test::tag_card(7, "Mia"), test::tag_card(8, "Leo")};
@@ -181,7 +182,10 @@ TEST_F(Canvass, GuestsRegisteredEarlierDoNotKeepANewcomerOut) {
 
 TEST_F(Canvass, AJournalThatCannotBeWrittenRefusesTheCanvass) {
   journal_error_ = "disque plein";
+  ::testing::internal::CaptureStderr();
   canvass();
+  // The journal's own line names the outermost words, the file's path.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "rencontre : journal non sauvegardé (saves/journal1.json)\n");
   EXPECT_FALSE(desk().canvass_job);
   EXPECT_TRUE(tag_->sent().empty()) << "no card goes out";
   EXPECT_EQ(rencontre().canvassed, 0U);
@@ -190,7 +194,10 @@ TEST_F(Canvass, AJournalThatCannotBeWrittenRefusesTheCanvass) {
   ASSERT_TRUE(desk().receptionist);
   const auto text = desk().receptionist->text();
   ASSERT_TRUE(text);
-  EXPECT_NE(text->first.find("Journal non enregistré : disque plein"), std::string_view::npos) << text->first;
+  // In the interface's language, with the journal's outermost words, its path.
+  const std::string said =
+      config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", "saves/journal1.json"}});
+  EXPECT_NE(text->first.find(said), std::string_view::npos) << text->first;
 }
 
 }  // namespace

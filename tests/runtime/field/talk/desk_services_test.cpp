@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/tr.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/map_music.hpp"
 #include "runtime/field/talk/party_goods.hpp"
@@ -106,7 +107,11 @@ TEST_F(DeskServices, TheConfessionWritesTheJournalOrSaysWhyNot) {
     } else {
       ASSERT_TRUE(window) << r.name;
       ASSERT_FALSE(window->pages.empty());
-      EXPECT_EQ(window->pages.front().rfind("Journal non enregistré : ", 0), 0U) << window->pages.front();
+      // In the interface's language, with the journal's outermost words.
+      EXPECT_EQ(window->pages.front().rfind(
+                    config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", "disque plein"}}), 0),
+                0U)
+          << window->pages.front();
     }
   }
 }

@@ -216,5 +216,37 @@ TEST_F(SampleTalk, NobodyInFrontMeansNoTalk) {
   EXPECT_TRUE(explore_.confirm_unanswered) << "Enter opens the menu here";
 }
 
+// The story asks about the hero's situation when he talks: a record that
+// wants the night is passed over by day, and the one that runs reads the
+// day's phase, the title of his vocation (none yet while skyborn: 700), the
+// register's rank, today's date and that he stands outside the character's
+// talk boxes.
+TEST(StoryContext, ATalkAsksTheHerosSituation) {
+  constexpr std::int32_t NIGHT_FLAG = 0x601, DAY_FLAG = 0x602;
+  constexpr std::int64_t JULY_16_2010 = 14806LL * 24 * 60 * 60 + 3600;
+  test::CfgBinWriter w;
+  const auto record = [&](std::vector<std::uint32_t> ops) {
+    std::vector<test::RawValue> v{raw_int(2), raw_int(0), raw_int(0), raw_int(99), raw_int(0), raw_int(0)};
+    for (const std::uint32_t op : ops) v.push_back(raw_int(op));
+    w.entry(1, std::move(v));
+  };
+  const auto word = [](std::uint32_t code, std::uint32_t arg) { return code << 16U | arg; };
+  record({word(6, 2), word(501, 0), word(104, NIGHT_FLAG)});
+  record({word(6, 2), word(501, 2), word(43, 700), word(42, 0), word(94, 1), word(90, 7), 16, word(41, 0),
+          word(104, DAY_FLAG)});
+  test::SampleField s;
+  ASSERT_TRUE(s.start({{"data/scenario/triggerM01.bin", w.build()}}));
+  Field& field = s.field();
+  ASSERT_TRUE(field.saved().look.skyborn);
+  field.saved().clock = 300.0F;
+  s.explore().clock.value = 300.0F;
+  s.explore().talk.now = [] { return JULY_16_2010; };
+  field.place().position = {-1.0F, 0.0F, 0.0F};
+  field.place().facing = 0.0F;
+  s.frame({.confirm = true}, DT);
+  EXPECT_FALSE(field.progress().flags.contains(NIGHT_FLAG)) << "by day";
+  EXPECT_TRUE(field.progress().flags.contains(DAY_FLAG));
+}
+
 }  // namespace
 }  // namespace lumo::field

@@ -59,12 +59,32 @@ TEST(StoryActions, EachActionDoesWhatItSaysInOrder) {
   EXPECT_TRUE(std::holds_alternative<act::NoRoamers>(explore.talk.unapplied[0]));
 }
 
-TEST(StoryActions, WithoutACameraTheShakingWaits) {
+// A talk's records shake the camera too: without the camera at hand, the
+// shake waits for the next frame.
+TEST(StoryActions, WithoutACameraTheShakingWaitsForTheNextFrame) {
   test::SampleField sample;
   ASSERT_TRUE(sample.start());
   apply_story_actions(sample.field(), sample.explore().talk, {act::Shake{true}});
   EXPECT_FALSE(sample.explore().camera.shaking);
-  EXPECT_EQ(sample.explore().talk.unapplied.size(), 1U);
+  EXPECT_TRUE(sample.explore().talk.unapplied.empty());
+  sample.frame();
+  EXPECT_TRUE(sample.explore().camera.shaking);
+}
+
+// Scene 28900 never plays from the story while the party hosts or visits a
+// shared world; alone, it plays.
+TEST(StoryActions, TheSoloSceneWaitsOutASharedWorld) {
+  for (const auto role : {scene::SessionRole::Host, scene::SessionRole::Guest, scene::SessionRole::Solo}) {
+    test::SampleField sample;
+    ASSERT_TRUE(sample.start());
+    sample.field().progress().session = role;
+    apply_story_actions(sample.field(), sample.explore().talk, {act::Event{28900}});
+    const auto& pending = sample.field().outbox().pending;
+    EXPECT_EQ(pending.has_value(), role == scene::SessionRole::Solo) << static_cast<int>(role);
+    if (pending) {
+      EXPECT_EQ(pending->event, 28900);
+    }
+  }
 }
 
 // A character the map places (1) and one it does not (77), each with a line.

@@ -6,12 +6,16 @@
 #include <functional>
 #include <memory>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
 #include "formats/cfgbin.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "support/battle_tables_writer.hpp"
+#include "support/cfgbin_writer.hpp"
 #include "support/fake_story_host.hpp"
+#include "support/game_text.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
 
@@ -363,6 +367,52 @@ TEST(StoryParty, AGivenTreasureMapToAFullListAsksWhetherToLetItGo) {
     EXPECT_EQ(field.saved().treasure_maps.maps.back().seed, 777);
     ASSERT_TRUE(sample.explore().talk.talk.dialogue);
     EXPECT_EQ(sample.explore().talk.talk.dialogue->pages.size(), 1U);
+  }
+}
+
+// A treasure map given while the hero flies waits for the landing; a gift
+// whose line the cartridge lacks joins the list without a window, and its
+// TREASURE_MAP records run at once, as when its line is read.
+TEST(StoryParty, AGiftWaitsForTheLandingAndRunsItsRecordsWithoutALine) {
+  constexpr std::int32_t GIFT_FLAG = 0x601;
+  test::Files mods;
+  test::CfgBinWriter records;
+  records.entry(1, {test::raw_int(2), test::raw_int(0), test::raw_int(0), test::raw_int(99), test::raw_int(0),
+                    test::raw_int(scene::kind::TREASURE_MAP), test::raw_int(104U << 16U | GIFT_FLAG)});
+  mods["data/scenario/triggerM01.bin"] = records.build();
+  for (const bool line : {true, false}) {
+    SCOPED_TRACE(line ? "with its line" : "without its line");
+    test::Files files = mods;
+    if (!line)
+      for (const std::string_view lang : {"de", "en", "es", "fr", "it"})
+        files[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] =
+            test::numbered_text_file(test::game_texts({{3, "Café"}}));
+    test::SampleField sample;
+    ASSERT_TRUE(sample.start(files));
+    Field& field = sample.field();
+    sample.explore().talk.story_host = std::make_shared<test::FakeStoryHost>();
+    const std::size_t listed = field.saved().treasure_maps.maps.size();
+    const Place& at = field.place();
+    sample.explore().flight = sky::Flight::make(at.position, at.facing);
+    apply_story_actions(field, sample.explore().talk, {act::TreasureMap{1, 100, 777, 5}});
+    for (int k = 0; k < 5; ++k) sample.frame();
+    EXPECT_FALSE(sample.explore().talk.talk.dialogue) << "nothing is announced in flight";
+    EXPECT_EQ(field.map_gifts.size(), 1U);
+    EXPECT_EQ(field.saved().treasure_maps.maps.size(), listed);
+
+    sample.explore().flight.reset();
+    sample.frame();
+    EXPECT_TRUE(field.map_gifts.empty());
+    EXPECT_EQ(field.saved().treasure_maps.maps.size(), listed + 1);
+    if (line) {
+      ASSERT_TRUE(sample.explore().talk.talk.dialogue);
+      EXPECT_FALSE(field.progress().flags.contains(GIFT_FLAG)) << "the records wait for the line to be read";
+      answer_window(sample, true);
+    } else {
+      EXPECT_FALSE(sample.explore().talk.talk.dialogue) << "no line, no window";
+    }
+    EXPECT_TRUE(field.progress().flags.contains(GIFT_FLAG));
+    EXPECT_FALSE(field.map_gift_asked);
   }
 }
 

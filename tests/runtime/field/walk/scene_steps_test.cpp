@@ -125,7 +125,7 @@ TEST(SceneSteps, EndingFailingAndMovies) {
   clock = 0.0F;
   testing::internal::CaptureStderr();
   run_scene(fails, clock, 4.0F / 30.0F, false, false, t.view());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "scène : section 3 illisible\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "section 3 illisible\n");
   EXPECT_EQ(fails.steps, 2);
   EXPECT_EQ(fails.finished, 1);
 
