@@ -588,12 +588,8 @@ battle::PartyModels FieldSceneImpl::battle_party() {
   if (auto& hero = drawing_.hero_model()) party.hero = &*hero;
   for (WalkerModel& w : drawing_.walker_models()) party.mates.push_back(w.model ? &*w.model : nullptr);
   // Another player's hero fights in its own model, lent by the field's drawing of that player.
-  // A player who left the room in the middle of the battle still fights in it as himself.
-  if (const battle::Battle* b = running_battle(); b != nullptr && remote_models_.lent() > 0) {
-    party.mates.resize(std::max(party.mates.size(), b->core().state.companions.size()), nullptr);
-    for (std::size_t k = 0; k < party.mates.size(); ++k)
-      if (hero::Hero* model = remote_models_.fighting(k)) party.mates[k] = model;
-  }
+  if (const battle::Battle* b = running_battle())
+    remote_models_.lend_to(party.mates, b->core().state.companions.size());
   return party;
 }
 

@@ -148,6 +148,13 @@ hero::Hero* RemoteModels::fighting(std::size_t mate) {
   return it == lent_.end() ? nullptr : &it->hero;
 }
 
+void RemoteModels::lend_to(std::vector<hero::Hero*>& mates, std::size_t companions) {
+  if (lent_.empty()) return;
+  mates.resize(std::max(mates.size(), companions), nullptr);
+  for (Lent& l : lent_)
+    if (l.mate && *l.mate < mates.size()) mates[*l.mate] = &l.hero;
+}
+
 void RemoteModels::give_back(const Assets& assets, std::uint8_t player) {
   const auto it = std::ranges::find(lent_, player, &Lent::player);
   if (it == lent_.end()) return;

@@ -39,6 +39,11 @@ class RemoteModels {
   void fights_as(std::uint8_t player, std::size_t mate);
   // The model fighting as companion `mate`; null when none does.
   hero::Hero* fighting(std::size_t mate);
+  // The models lent to the held battle take their companions' places in
+  // `mates` (grown to the battle's `companions`). A player who left the room
+  // in the middle of the battle keeps fighting in it as himself: his model
+  // stays lent until the battle gives it back.
+  void lend_to(std::vector<hero::Hero*>& mates, std::size_t companions);
   // The battle is over for `player`: its model leaves its battle motions and
   // goes back to the field's drawing of that player, unless that player has
   // left or the field has a model of it again.

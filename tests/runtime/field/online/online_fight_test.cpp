@@ -563,6 +563,40 @@ TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
   EXPECT_EQ(models.lent(), 0U);
 }
 
+// A player who leaves the room in the middle of a shared battle goes on
+// fighting in the survivor's battle, to its victory, in his own model: the
+// battle's companions get the lent model whoever is still in the room, and
+// nothing once it is given back.
+TEST_F(OnlineFight, APlayerWhoLeftInTheMiddleOfTheBattleStillFightsAsHimself) {
+  auto& link = open_host();
+  const net::json::Value look = net::json::to_value(field().saved().look);
+  online_.remotes[0].player.look = look;
+  present(1);
+  RemoteModels models;
+  const auto pose = [&] { models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false); };
+  pose();
+  ASSERT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
+  models.fights_as(1, 1);
+  hero::Hero* const lent = models.fighting(1);
+  ASSERT_NE(lent, nullptr);
+
+  link.events.push_back(net::event::Left{1});
+  update_shared(online_, field(), DT);
+  ASSERT_TRUE(online_.remotes.empty()) << "the player is gone from the room";
+  pose();
+  std::vector<hero::Hero*> mates{nullptr};  // the own companion, without a model
+  models.lend_to(mates, 3);
+  ASSERT_EQ(mates.size(), 3U) << "a place for each of the battle's companions";
+  EXPECT_EQ(mates[0], nullptr);
+  EXPECT_EQ(mates[1], lent) << "the departed player's hero, not a block";
+  EXPECT_EQ(mates[2], nullptr);
+
+  models.give_back(sample_.assets(), 1);
+  std::vector<hero::Hero*> after;
+  models.lend_to(after, 3);
+  EXPECT_TRUE(after.empty()) << "the battle is over: nothing lent";
+}
+
 // Another player's trick plays with the trick's own motions, loaded into its
 // model for the body its look gives; a player who travels stands in the
 // travel's light and vanishes in it at frame 25.
