@@ -196,17 +196,27 @@ std::shared_ptr<Puppet> Puppet::load_with(PuppetLoader& loader, std::string_view
   return p;
 }
 
-std::string Puppet::monster_folder(std::string_view rel) {
+namespace {
+// The path of a monster's model and motions without their extensions, relative to data/.
+std::string monster_stem(std::string_view rel) {
   std::string name = model_name(rel);
   if (name.ends_with(".mon")) name.resize(name.size() - 4);
-  return fmt::format("pack_crv/enemy.gp2/{}.mon/{}.cchr", name, name);
+  return fmt::format("pack_crv/enemy.gp2/{}.mon/{}", name, name);
+}
+}  // namespace
+
+std::string Puppet::monster_folder(std::string_view rel) { return fmt::format("{}.cchr", monster_stem(rel)); }
+
+bool Puppet::monster_present(const Assets& assets, std::string_view rel) {
+  const std::vector<std::string> files = assets.files_in(fmt::format("data/{}", monster_folder(rel)));
+  return std::ranges::any_of(files, [](const std::string& f) { return ends_with(f, ".nsbmd"); });
 }
 
 std::shared_ptr<Puppet> Puppet::load_monster(PuppetLoader& loader, std::string_view rel) {
-  const std::string folder = monster_folder(rel);
-  auto p = load(loader, folder);
+  const std::string stem_path = monster_stem(rel);
+  auto p = load(loader, fmt::format("{}.cchr", stem_path));
   if (!p) return nullptr;
-  p->add_anims(loader.assets, fmt::format("{}.cmot", std::string_view(folder).substr(0, folder.size() - 5)));
+  p->add_anims(loader.assets, fmt::format("{}.cmot", stem_path));
   p->monster = true;
   return p;
 }

@@ -117,6 +117,8 @@ class Puppet {
   static std::shared_ptr<Puppet> load_monster(PuppetLoader& loader, std::string_view rel);
   // The model folder of monster `rel` (relative to data/): "pack_crv/enemy.gp2/<name>.mon/<name>.cchr".
   static std::string monster_folder(std::string_view rel);
+  // Whether the model file `load_monster` reads for `rel` is there.
+  static bool monster_present(const Assets& assets, std::string_view rel);
 
   // Adds the motions of the folder data/<rel>.
   void add_anims(const Assets& assets, std::string_view rel);

@@ -155,6 +155,9 @@ TEST(SampleCartridge, ThePresetsOfItsFoesShowTheFoesThePlayerPicks) {
   const auto opened = test::extract_sample(dir.path());
   ASSERT_TRUE(opened) << opened.error().to_string();
   const AssetsBattleData data(*opened);
+  // The scripted battles, then the largest meetings of the map's zones:
+  // rats, bats beside a wolf, gluants beside a rat.
+  std::vector<std::pair<std::string, std::vector<FoeGroup>>> battles;
   for (const std::int32_t number :
        {test::SAMPLE_WOLF_BATTLE, test::SAMPLE_WOLVES_BATTLE, test::SAMPLE_GUEST_BATTLE, test::SAMPLE_GOLEM_BATTLE}) {
     const auto scripted = data::event_battle(*opened, number);
@@ -163,15 +166,23 @@ TEST(SampleCartridge, ThePresetsOfItsFoesShowTheFoesThePlayerPicks) {
     for (const auto& [species, count] : scripted->groups)
       if (species > 0 && count > 0)
         groups.push_back({static_cast<std::uint32_t>(species), static_cast<std::uint32_t>(count)});
+    battles.emplace_back(fmt::format("battle {}", number), std::move(groups));
+  }
+  battles.push_back({"rats", {{5, 2}}});
+  battles.push_back({"bats and a wolf", {{test::SAMPLE_BAT, 2}, {test::SAMPLE_WOLF, 1}}});
+  battles.push_back({"bats", {{test::SAMPLE_BAT, 2}}});
+  battles.push_back({"gluants and a rat", {{1, 2}, {5, 1}}});
+  for (const auto& [number, groups] : battles) {
     BattleSetup setup;
     setup.hooks.seed = 7;
     setup.diagnostics = [](std::string_view) {};
     auto battle = Battle::encounter(data, groups, test::hero_fighter(), std::move(setup));
     ASSERT_TRUE(battle) << battle.error().to_string();
     Battle& b = **battle;
-    const auto preset =
-        menu_preset(menu_presets(), std::vector<std::uint32_t>{groups.front().species}, [] { return 0.0F; });
-    ASSERT_TRUE(preset) << "battle " << number << ": its foe has a view of its own";
+    std::vector<std::uint32_t> species;
+    for (const FoeGroup& g : groups) species.push_back(g.species);
+    const auto preset = menu_preset(menu_presets(), species, [] { return 0.0F; });
+    ASSERT_TRUE(preset) << number << ": its foe has a view of its own";
     std::size_t menus = 0;
     for (int frame = 0; frame < 20000 && menus < 4; ++frame) {
       const Phase before = b.phase();
@@ -190,7 +201,7 @@ TEST(SampleCartridge, ThePresetsOfItsFoesShowTheFoesThePlayerPicks) {
         const Vec3 feet = b.foe_body(i).position;
         const Vec3 head{feet[0], feet[1] + b.stand_height(who::foe(i)), feet[2]};
         EXPECT_TRUE(in_view(eye, feet) && in_view(eye, head))
-            << "battle " << number << ", menu " << menus << ": " << foe.name << " at " << feet[0] << ", " << feet[2];
+            << number << ", menu " << menus << ": " << foe.name << " at " << feet[0] << ", " << feet[2];
       }
     }
     EXPECT_GE(menus, 1U) << number;
