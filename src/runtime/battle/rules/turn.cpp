@@ -483,7 +483,8 @@ bool Turn::party_turn(const TurnEntry& entry) {
     case order::DEFEND: {
       push(r_, ev::Clear{});
       const std::shared_ptr<const BattleTexts> texts = core_.texts;
-      say_text(r_, text_of(texts->texts, 10), Speech{who, std::nullopt, 0, std::nullopt});
+      // Battle string 10 (the battle's own texts; the menus' table numbers weapon kinds there).
+      say_text(r_, text_of(texts->strings, 10), Speech{who, std::nullopt, 0, std::nullopt});
       push(r_, ev::Motion{who, "guard", false, true});
       break;
     }

@@ -144,8 +144,8 @@ TEST(BattleTurn, TiesKeepTheWalkingOrder) {
   for (Foe& f : core.state.foes) f.fighter.agility = 0;
   const std::string events = run(core, {{who::mate(1), Order{std::in_place_index<order::DEFEND>}},
                                         {who::hero(), Order{std::in_place_index<order::DEFEND>}}});
-  EXPECT_LT(at(events, "T#10 a=Mate1"), at(events, "T#10 a=Hero"));
-  EXPECT_LT(at(events, "T#10 a=Hero"), at(events, "Motion Ally attack1a"));
+  EXPECT_LT(at(events, "S#10 a=Mate1"), at(events, "S#10 a=Hero"));
+  EXPECT_LT(at(events, "S#10 a=Hero"), at(events, "Motion Ally attack1a"));
   EXPECT_LT(at(events, "Motion Ally attack1a"), at(events, "Msg #1 a=Foe0"));
   EXPECT_LT(at(events, "Msg #1 a=Foe0"), at(events, "Msg #1 a=Foe1"));
   EXPECT_EQ(core.state.turn, 1U);
