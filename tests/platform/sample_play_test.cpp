@@ -52,7 +52,8 @@ void buy_the_herb(Presses& p) {
   p.then({"confirm",    // the greeting: the menu
           "confirm",    // Buy: what would you like?
           "confirm",    // the list
-          "confirm",    // the herb: its price, whose Yes/No shows once written out
+          "confirm",    // the herb: its price
+          "confirm",    // its Yes/No, on yes
           "confirm",    // yes: thanks
           "confirm",    // back to the list
           "cancel",     // the menu
@@ -66,7 +67,8 @@ void confess_and_quit(Presses& p) {
   p.then({"confirm",    // the greeting: the menu
           "confirm",    // confession: the journal is written
           "confirm",    // the adventure is written
-          "confirm",    // go on? Its Yes/No shows once written out
+          "confirm",    // go on?
+          "confirm",    // its Yes/No, on yes
           "down",       // no
           "confirm",    // rest well
           "confirm"});  // the church closes, the game ends
