@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
 
 #include <fmt/format.h>
@@ -29,6 +30,7 @@
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/inventory.hpp"
 #include "runtime/party/gear/stats.hpp"
+#include "runtime/party/menu/titles.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -152,8 +154,15 @@ class FieldGuests final : public GuestHost {
   std::optional<std::string> talk_text(std::uint32_t id) override {
     return text_of(talks_, "data/bin/tlkpcstr.gp2/tlkpcstr_<LG>.bin", id);
   }
-  // The titles table is not read yet: the fallbacks name the title.
-  std::optional<std::string> title_name(std::uint32_t, bool) override { return std::nullopt; }
+  // The name of the titles table, in the guest's form; none when the table
+  // has no such title, so that the fallbacks name it.
+  std::optional<std::string> title_name(std::uint32_t title, bool female) override {
+    if (!titles_) titles_ = party::load_titles(a_);
+    if (title > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+    const auto it = titles_->find(static_cast<std::uint16_t>(title));
+    if (it == titles_->end()) return std::nullopt;
+    return it->second.name(female);
+  }
   std::string name_of(std::span<const std::uint8_t> b) override {
     return text::clean(save::dssave::ds_text_to_utf8(b));
   }
@@ -184,6 +193,7 @@ class FieldGuests final : public GuestHost {
   std::vector<std::size_t> at_;
   Texts profile_;
   Texts talks_;
+  std::optional<party::TitleTable> titles_;
   std::optional<grotto::MapTexts> map_texts_;
 };
 
