@@ -273,6 +273,41 @@ TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
   EXPECT_EQ(text_lines(*png, 30, 290, 40, 200, brown), 5U);
 }
 
+// The hero's card, opened by the Map key on the hero's row of the items
+// page, with the sweeping sword worn: the right pane shows the sword's icon
+// left of its name on the first row, and the footer under the left pane
+// gives the level, its word at the left and its number at the right (the
+// window is 320 × 240, 1.25 window pixels per handheld pixel).
+TEST_F(SamplePlay, TheHerosCardShowsThePiecesIconsAndTheLevel) {
+  Presses first = from(30);
+  confess_and_quit(first);
+  (void)play("field", first.at + 100, first.keys, "hero_card",
+             fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
+  auto saved = journal("hero_card");
+  ASSERT_TRUE(saved);
+  saved->look.weapon = lumo::test::SAMPLE_SWEEP_SWORD - 20000;
+  ASSERT_TRUE(lumo::save::write_to(journal_path("hero_card"), *saved));
+  const auto r = play("continue", 90, "30:menu,45:confirm,60:map", "hero_card", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(dir() / "hero_card.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  const auto count = [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1,
+                         const std::function<bool(const std::uint8_t*)>& ink) {
+    std::size_t n = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+      for (std::uint32_t x = x0; x < x1; ++x) n += ink(&png->rgba[(std::size_t{y} * png->width + x) * 4]) ? 1 : 0;
+    return n;
+  };
+  // The icon's 16 × 16 at (135, 40): the blade's silver.
+  const auto silver = [](const std::uint8_t* p) {
+    return std::min({p[0], p[1], p[2]}) > 150 && std::abs(int{p[0]} - int{p[2]}) < 40;
+  };
+  EXPECT_GT(count(169, 189, 50, 70, silver), 15U) << "the sword's icon, where the background has none";
+  // The footer's word at (8, 177) and its number at (121, 177).
+  EXPECT_GT(count(10, 60, 221, 236, white_ink), 10U) << "the footer's word";
+  EXPECT_GT(count(151, 165, 221, 236, white_ink), 5U) << "the level";
+}
+
 // Enter is bound to both Confirm and Start: each of its presses brings both
 // actions in one frame. In the field menu it chooses, as its hint says: up
 // twice to the miscellany (past the system row), Enter, up to its last row,

@@ -385,6 +385,38 @@ TEST_F(FieldMenuHost, TheBagsDetailsPanelHoldsTheItemsLines) {
   EXPECT_EQ(d.bag[3].category, 8U);
 }
 
+// The Map key on the hero's row of the items page opens the hero's card in
+// two panes: its eight worn pieces with their icons, the level in the footer.
+TEST_F(FieldMenuHost, TheMembersCardShowsItsPiecesIconsAndLevel) {
+  constexpr std::uint32_t BLADE = 20060;
+  test::ItemTablesWriter items;
+  items.item({.id = BLADE, .bits = 0, .equipment = 12U | (std::uint32_t{'w'} << 20), .sell = 75});
+  for (const auto& [path, bytes] : items.files("fr")) put_mod(path, bytes);
+  tables_.add(BLADE, 0);
+  battle::data::ItemLook look{};
+  look[5] = 7U;
+  tables_.looks[BLADE] = look;
+  tables_.names[BLADE] = "Lame";
+  Saved& s = field_->saved();
+  s.look.weapon = 0;  // the old sword put away
+  s.look.worn = {BLADE};
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  update_menu(host, *field_, kit_, test::frame("C"));  // the items page, on the hero
+  update_menu(host, *field_, kit_, test::frame("P"));
+  const party::MenuView v = menu_view_of(host);
+  ASSERT_TRUE(v.details);
+  const party::Details& card = *v.details;
+  EXPECT_EQ(card.title, s.hero_name);
+  ASSERT_EQ(card.rows.size(), 8U);
+  EXPECT_EQ(card.rows[0], (party::DetailRow{"Lame", party::ItemIcon{"w", 7}})) << "the weapon, with its icon";
+  EXPECT_EQ(card.rows[1], (party::DetailRow{"—", std::nullopt})) << "no shield";
+  EXPECT_EQ(card.footer, "Niveau");
+  ASSERT_TRUE(host.data);
+  EXPECT_EQ(card.footer_number, host.data->members[0].level);
+  EXPECT_GT(card.footer_number, 0U);
+}
+
 TEST_F(FieldMenuHost, TheMemberSheetHoldsItsStatusTopScreenAndSpellLines) {
   put_mod("data/bin/menu/str_tm.gp2/str_tm_fr.nat",
           test::numbered_text_file(
