@@ -586,19 +586,20 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   const auto text_of = [&](const auto& counter, std::optional<std::size_t> choice = std::nullopt) {
     return ViewSource{counter.has_value(), counter ? counter_text(counter->text(), choice) : std::nullopt};
   };
+  // The first open service gives the window, in this order.
   const std::array<ViewSource, 12> sources{
+      text_of(d.abbey),
+      text_of(d.alchemy),
       ViewSource{d.portal.has_value(),
                  d.portal ? counter_text(d.portal->counter.text(), choice_of(d.portal->counter.yes_no)) : std::nullopt},
       text_of(d.receptionist, d.receptionist ? choice_of(d.receptionist->yes_no) : std::nullopt),
-      text_of(d.medals),
-      text_of(d.church, d.church ? choice_of(d.church->yes_no) : std::nullopt),
       text_of(d.vpc, d.vpc ? choice_of(d.vpc->yes_no) : std::nullopt),
-      text_of(d.alchemy),
-      text_of(d.abbey),
-      text_of(d.shop, d.shop ? choice_of(d.shop->yes_no) : std::nullopt),
+      text_of(d.medals),
       text_of(d.bank),
       // No window for the inn while its night runs.
       d.sleep ? ViewSource{d.inn.has_value(), std::nullopt} : text_of(d.inn),
+      text_of(d.shop, d.shop ? choice_of(d.shop->yes_no) : std::nullopt),
+      text_of(d.church, d.church ? choice_of(d.church->yes_no) : std::nullopt),
       ViewSource{d.recruiter.has_value(),
                  d.recruiter && !d.recruiter->making ? counter_text(d.recruiter->text(), bar_choice) : std::nullopt},
       ViewSource{t.talk.dialogue.has_value(), t.talk.dialogue ? dialogue_view_of(*t.talk.dialogue) : std::nullopt},
