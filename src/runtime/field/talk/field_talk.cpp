@@ -519,10 +519,11 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
     d = Desk{};
     return true;
   } else if (d.recruiter) {
-    const auto roll = static_cast<std::uint32_t>(f.seed() & 0xFFFFFU);
+    // A fresh draw each frame: the recruit's sex and name come from it.
+    const std::uint32_t roll = f.rng().below(1U << 20U);
     auto r = d.recruiter->update(*tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
     for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
-    if (!r) fmt::print(stderr, "Tulipe : {}\n", r.error().message());
+    if (!r) fmt::print(stderr, "Tulipe : {}\n", r.error().to_string());
     if (!r || !*r) {
       d.recruiter.reset();
       // The party may have changed.
