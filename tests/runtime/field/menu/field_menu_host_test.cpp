@@ -131,8 +131,12 @@ TEST_F(FieldMenuHost, MenuOpensWithTheFieldsRecordsAndKeysReachItsCommands) {
   // Misc's last row saves; the note tells how it went, failure included.
   for (const bool refuse : {false, true}) {
     refuse_ = refuse;
+    field_->outbox().sounds.clear();
     for (const char key : std::string_view("UUCUC"))
       EXPECT_TRUE(update_menu(host, *field_, kit_, test::frame({&key, 1})));
+    const auto& heard = field_->outbox().sounds;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), scene::Sound{scene::sound::Se{100, 5}}), refuse ? 0 : 1)
+        << "the journal's sound, once it is written";
     ASSERT_TRUE(host.menu);
     ASSERT_TRUE(host.menu->note) << refuse;
     if (refuse)
