@@ -210,6 +210,7 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
     "Niv. ",
     "Niv. {level}",
     "Niv. {level}  {vocation}",
+    "Niveau",
     "Niveau suivant : {exp}",
     "Nom de l'équipier",
     "Nom du héros",
