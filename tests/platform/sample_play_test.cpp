@@ -108,6 +108,15 @@ class SamplePlay : public ::testing::Test {
   static bool quit_early(const lumo::test::ProgramOutcome& r) {
     return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
   }
+  // The journal `name` of a new game written by the village's church, the
+  // run's variables `env` added: the start of a test's own journal.
+  static std::optional<SaveData> confessed(const std::string& name, const std::string& env = "") {
+    Presses first = from(30);
+    confess_and_quit(first);
+    (void)play("field", first.at + 100, first.keys, name,
+               fmt::format("{}LUMO_WALK=M01:{}", env.empty() ? "" : env + " ", lumo::test::SAMPLE_PRIEST));
+    return journal(name);
+  }
 
   static lumo::test::GameFolder* game_;
 };
@@ -169,11 +178,7 @@ TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
 // and a hurt hero, by day: the rest until the evening charges the two who
 // stand, restores them, and turns the clock to the night's first hour.
 TEST_F(SamplePlay, TheInnsRestRestoresTheStandingAndMakesItEvening) {
-  Presses first = from(30);
-  confess_and_quit(first);
-  (void)play("field", first.at + 100, first.keys, "inn_rest",
-             fmt::format("LUMO_PARTY=1,2 LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
-  auto before = journal("inn_rest");
+  auto before = confessed("inn_rest", "LUMO_PARTY=1,2");
   ASSERT_TRUE(before);
   ASSERT_EQ(before->party.size(), 2U);
   before->gold = 100;
@@ -257,10 +262,7 @@ TEST_F(SamplePlay, TheStatusPageShowsTheMembersElevenLines) {
 // count, its description on one line, a blank line, its attack, who may wear
 // it and its resale price: five lines of text.
 TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
-  Presses first = from(30);
-  confess_and_quit(first);
-  (void)play("field", first.at + 100, first.keys, "card", fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
-  auto saved = journal("card");
+  auto saved = confessed("card");
   ASSERT_TRUE(saved);
   saved->bag = {{lumo::test::SAMPLE_SWEEP_SWORD, 1}};
   ASSERT_TRUE(lumo::save::write_to(journal_path("card"), *saved));
@@ -279,11 +281,7 @@ TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
 // gives the level, its word at the left and its number at the right (the
 // window is 320 × 240, 1.25 window pixels per handheld pixel).
 TEST_F(SamplePlay, TheHerosCardShowsThePiecesIconsAndTheLevel) {
-  Presses first = from(30);
-  confess_and_quit(first);
-  (void)play("field", first.at + 100, first.keys, "hero_card",
-             fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
-  auto saved = journal("hero_card");
+  auto saved = confessed("hero_card");
   ASSERT_TRUE(saved);
   saved->look.weapon = lumo::test::SAMPLE_SWEEP_SWORD - 20000;
   ASSERT_TRUE(lumo::save::write_to(journal_path("hero_card"), *saved));
