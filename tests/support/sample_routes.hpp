@@ -24,12 +24,12 @@ inline void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX")
 }
 
 // The villager west of the start: his greeting, then his question, whose
-// Yes/No shows once it is written out; Down puts the cursor on No. The hero
+// Yes/No the Enter after it opens; Down puts the cursor on No. The hero
 // stands just south of him and the banker (the map's start, where they
 // would touch him, is between them), so Left only turns him.
 inline void ask_the_villager(KeyScript& k) {
   k.hold({"ArrowLeft"}, 4);  // turned to him
-  k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
+  k.enter(1, 25).enter(1, 30).enter(1, 15).press("ArrowDown", 10);
 }
 
 // Run 1: the title, a new game, the creation with a typed name, the village.
