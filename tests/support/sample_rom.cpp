@@ -634,6 +634,8 @@ void add_party_tables(RomWriter& rom) {
   };
   for (const std::string_view lang : kLangs) {
     CfgBinWriter trees;
+    // Tree 15's name on the skill-point screen, and the words its flagged panels add.
+    trees.entry(103, {raw_int(15), raw_str(trees.string(game_text("Courage")))});
     trees.entry(103, {raw_int(115), raw_str(trees.string(game_text("du courage")))});
     put("data/prm/str_gskl.gp2", lang, "str_gskl", "bin", trees.build());
     CfgBinWriter names;
