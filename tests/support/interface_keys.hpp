@@ -425,13 +425,13 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
 
 // The five lines of the mail-order shop and its announcements that name the inn.
 inline constexpr std::string_view INN_KEYS[] = {
-    "Bienvenue au service de vente par correspondance !<PAGE>Chaque matin, de nouveaux articles arrivent à l'auberge "
-    "de la Lanterne.",
-    "De nouvelles quêtes sont arrivées à l'auberge de la Lanterne !",
+    "Bienvenue au VPC LS !<PAGE>Chaque matin, de nouveaux articles arrivent à l'auberge de la Lanterne. Voici ce que "
+    "j'ai trouvé aujourd'hui.",
+    "De nouvelles quêtes sont arrivées à l'auberge de la Lanterne : des gens ont besoin d'aide !",
     "Désolé, je n'ai rien à vous proposer aujourd'hui.<PAGE>Revenez demain matin : de nouveaux articles seront arrivés "
     "à l'auberge de la Lanterne.",
     "L'auberge de la Lanterne a reçu une visite très spéciale : allez donc voir du côté des suites royales !",
-    "Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…",
+    "Ah, un client ! Je vous montre tout de suite ce qui est arrivé ce matin à l'auberge de la Lanterne…",
 };
 
 // The words of the import's steps, its step table and its failures, which the

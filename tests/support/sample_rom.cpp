@@ -635,6 +635,8 @@ void add_party_tables(RomWriter& rom) {
   };
   for (const std::string_view lang : kLangs) {
     CfgBinWriter trees;
+    // Tree 15's name on the skill-point screen, and the words its flagged panels add.
+    trees.entry(103, {raw_int(15), raw_str(trees.string(game_text("Courage")))});
     trees.entry(103, {raw_int(115), raw_str(trees.string(game_text("du courage")))});
     put("data/prm/str_gskl.gp2", lang, "str_gskl", "bin", trees.build());
     CfgBinWriter names;
@@ -724,8 +726,16 @@ void add_town_tables(RomWriter& rom) {
     for (auto& slot : sample_words(SampleWords::Slots, lang)) shop.push_back(std::move(slot));
     put("bm_shop", "data/bin/menu", lang, "bin", menu_table(shop));
     put("str_ch0", "data/scenario", lang, "nat",
-        numbered_text_file(
-            game_texts({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}})));
+        numbered_text_file(game_texts({{0, "Se confesser"},
+                                       {2, "Ressusciter"},
+                                       {4, "Lever une malédiction"},
+                                       {5, "Partir"},
+                                       {15, "maudit"},
+                                       {1000, "Bienvenue, mon enfant."},
+                                       {1050, "Qui faut-il délivrer ?"},
+                                       {1051, "<TARGET> est délivré de la malédiction."},
+                                       {1052, "<TARGET> ne porte aucune malédiction."},
+                                       {1061, "Il faudra <VAL_1> pièces d'or. D'accord ?"}})));
     put("str_dam", "data/bin/menu", lang, "nat",
         numbered_text_file(game_texts({{0, "Abbaye."}, {1, "Fermée."}, {36, "Guerrier"}})));
     put("bm_dama", "data/bin/menu", lang, "bin",

@@ -351,13 +351,16 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   }
   if (scene != nullptr) pose_scene_walkers(gpu, *scene, explore.time);
   glm::vec3 leader = place.position;
+  bool leader_down = false;
   for (const std::size_t k : order) {
     if (k >= walkers_.size() || scene != nullptr) continue;
     WalkerModel& w = walkers_[k];
     const hero::Hero* model = w.model ? &*w.model : nullptr;
-    w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
+    // The wider gap is kept only between two coffins.
+    w.trail.follow(leader, down[k] && leader_down ? hero::COFFIN_GAPS : hero::GAPS, dt,
                    [model](std::string_view name) { return model != nullptr ? model->motion_speed(name) : 0.25F; });
     leader = w.trail.pos;
+    leader_down = down[k];
     // Raised with the hero while a zoom carries the party.
     const glm::mat4 at = placed(w.trail.pos + glm::vec3(0.0F, field.travel.zoom_height, 0.0F), w.trail.facing);
     // A fallen companion slides along as the coffin, with no steps or sway;
