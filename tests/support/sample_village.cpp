@@ -235,7 +235,8 @@ void add_encounters(RomWriter& rom) {
 }  // namespace
 
 std::vector<std::uint32_t> sample_shop_row() {
-  std::vector<std::uint32_t> row{SAMPLE_SHOP, 2, 1, 17000, SAMPLE_SWEEP_SWORD, SAMPLE_TWIN_DAGGERS, SAMPLE_SURE_SPEAR};
+  std::vector<std::uint32_t> row{
+      SAMPLE_SHOP, 2, 1, 17000, SAMPLE_SWEEP_SWORD, SAMPLE_TWIN_DAGGERS, SAMPLE_SURE_SPEAR, SAMPLE_EVAC_BELL};
   row.resize(20, 0);
   row.push_back(100);
   row.push_back(0);
