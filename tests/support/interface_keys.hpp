@@ -35,6 +35,7 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
     "Assets",
     "Attaque {attack}   Défense {defense}   Agilité {agility}",
     "Attaquer",
+    "Aucun fichier : tout fichier posé là remplace celui du jeu de même chemin.",
     "Aucun salon n'a ce code.",
     "Aucune",
     "Aucune donnée du jeu n'est fournie : tout vient de votre ROM.",

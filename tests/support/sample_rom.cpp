@@ -376,31 +376,16 @@ void add_grotto_minimaps(RomWriter& rom) {
                                                        .tile(ring)
                                                        .map(cells)
                                                        .build());
-  // The hall spans -7.5 to 7.5: 16 pixels at a pixel a unit, its corner a
-  // tile up and left; a pixel of wall around.
+  // The hall spans -7.5 to 7.5: 16 × 16 tiles at 8 pixels a unit, its
+  // corner 8 tiles up and left, stone within a ring of dark wall tiles.
   std::vector<std::uint16_t> hall;
-  for (std::size_t t = 0; t < 4; ++t) hall.push_back(static_cast<std::uint16_t>(t));
-  std::array<std::array<std::uint8_t, 64>, 4> quarters;
-  for (std::size_t q = 0; q < 4; ++q) {
-    quarters[q].fill(2);
-    for (std::size_t p = 0; p < 64; ++p) {
-      const std::size_t x = p % 8, y = p / 8;
-      if ((q % 2 == 0 && x == 0) || (q % 2 == 1 && x == 7) || (q < 2 && y == 0) || (q >= 2 && y == 7))
-        quarters[q][p] = 1;
-    }
-  }
+  for (std::size_t y = 0; y < 16; ++y)
+    for (std::size_t x = 0; x < 16; ++x) hall.push_back(x == 0 || y == 0 || x == 15 || y == 15 ? 0 : 1);
   rom.file("data/pack_crv/minimap.gp2/G01B.bmmp",
-           table_bytes({entry(107, {i(6)}), entry(100, {i(-1), i(-1)}), entry(102, {i(0), s("G01BMAP")}),
-                        entry(105, {f(1.0F)})}));
-  rom.file("data/pack_crv/minimap.gp2/G01BMAP.obg", ObgWriter(2, 2)
-                                                        .colour(1, 0x0C63)
-                                                        .colour(2, 0x4A52)
-                                                        .tile(quarters[0])
-                                                        .tile(quarters[1])
-                                                        .tile(quarters[2])
-                                                        .tile(quarters[3])
-                                                        .map(hall)
-                                                        .build());
+           table_bytes({entry(107, {i(6)}), entry(100, {i(-8), i(-8)}), entry(102, {i(0), s("G01BMAP")}),
+                        entry(105, {f(8.0F)})}));
+  rom.file("data/pack_crv/minimap.gp2/G01BMAP.obg",
+           ObgWriter(16, 16).colour(1, 0x0C63).colour(2, 0x4A52).solid_tile(1).solid_tile(2).map(hall).build());
 }
 
 // Map M01 (map number 2): a floor 16 units wide walled at its edges, a door
