@@ -68,6 +68,10 @@ void add_people(RomWriter& rom) {
     for (const auto& [id, text] : village_lines()) {
       CfgBinWriter w;
       w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(game_text(text)))});
+      // Once he has talked (and given his map), the old man wishes the hero luck.
+      if (id == SAMPLE_MAP_GIVER)
+        w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(1),
+                    raw_str(w.string(game_text("Cette carte te mènera loin. Bonne route !")))});
       lines.file(fmt::format("{:03}_{}.bin", id, lang), w.build());
     }
   }
