@@ -242,9 +242,25 @@ KeyScript grotto_and_bell() {
   return k;
 }
 
-// Run 7: from the spot, north a step (the villager stands south of it),
-// where Enter opens the grotto again, found already: its first floor at
-// once; down to its boss and toward the golem, whom Enter fights (Fight,
+// From the spot, north a step (the villager stands south of it), where
+// Enter opens the grotto again, found already: its first floor at once.
+void back_into_the_grotto(KeyScript& k) { k.hold({"ArrowUp"}, 3).enter(1, 60); }
+
+// Run 7: the grotto's first floor again, left by the Evac spell (the field
+// menu, Spells, the hero, Évasion): the village's spot, where the journal
+// is written.
+KeyScript grotto_and_spell() {
+  KeyScript k = continued();
+  back_into_the_grotto(k);
+  k.hold({"ArrowDown"}, 40);
+  k.press("KeyX", 15).press("ArrowDown", 12).press("ArrowDown", 12).press("ArrowDown", 12);
+  k.enter(1, 15).enter(1, 15).enter(1, 15);
+  k.wait(120);
+  save_from_the_menu(k);
+  return k;
+}
+
+// Run 8: into the grotto once more; down to its boss and toward the golem, whom Enter fights (Fight,
 // Attack each turn, the victory's pages), after which the hero stands on
 // the village's spot again. West and north to the priest, faced from the
 // south (beside the spot, Enter would open the grotto again): the
@@ -252,7 +268,7 @@ KeyScript grotto_and_bell() {
 // ends the game.
 KeyScript grotto_and_church() {
   KeyScript k = continued();
-  k.hold({"ArrowUp"}, 3).enter(1, 60);                 // floor 1
+  back_into_the_grotto(k);
   down_to_the_boss(k);                                 // the boss floor
   k.hold({"ArrowUp"}, 41).wait(34);                    // the golem comes
   k.enter(49, 20).wait(150).enter(1, 60);              // the battle, won; the village
@@ -263,7 +279,7 @@ KeyScript grotto_and_church() {
   return k;
 }
 
-// Run 8: Continue, and the journal written again from the menu.
+// Run 9: Continue, and the journal written again from the menu.
 KeyScript continue_and_save() {
   KeyScript k = continued();
   save_from_the_menu(k);
@@ -444,6 +460,19 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_EQ(saved->treasure_maps.maps.front().state, FOUND) << "the boss not beaten";
     EXPECT_EQ(saved->gold, mapped.gold);
     mapped = *saved;
+  }
+
+  // In again, and out by the Evac spell: back on the spot, its magic points spent.
+  {
+    const auto r = play("spell", grotto_and_spell());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->map, "M01") << "the spell leads back where the grotto was entered";
+    EXPECT_NEAR(saved->position[0], -1.0F, 0.5F);
+    EXPECT_NEAR(saved->position[2], 0.1F, 0.5F);
+    EXPECT_EQ(saved->mp, std::optional<std::int32_t>(4)) << "Évasion's 4 of the hero's 8";
+    EXPECT_EQ(saved->treasure_maps.maps.front().state, FOUND);
   }
 
   // Down to the grotto's boss and back: the golem beaten, the map

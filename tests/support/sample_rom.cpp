@@ -277,9 +277,9 @@ void add_battle_tables(RomWriter& rom) {
   rom.file("data/prm/level1.bin",
            int_table({{102, {0, 15, 5, 8, 6, 4, 3, 2, 1, 0}}, {102, {10, 20, 7, 10, 8, 5, 4, 3, 2, 1, 9}}}));
   // Soin: vocation 1 learns it at level 3, vocation 2 (the priest) at level 1;
-  // Évasion: vocation 1 knows it from level 1.
+  // Évasion: the hero, celestial still (vocation 0), knows it from level 1.
   rom.file("data/prm/spelltable.bin",
-           int_table({{102, {1, 12}}, {102, {2, 205}}, {103, {1, 1, 3}}, {103, {2, 1, 1}}, {103, {1, 2, 1}}}));
+           int_table({{102, {1, 12}}, {102, {2, 205}}, {103, {1, 1, 3}}, {103, {2, 1, 1}}, {103, {0, 2, 1}}}));
   rom.file("data/bin/menu/shopdata1.bin",
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
                       {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}},
@@ -389,7 +389,8 @@ void add_grotto_minimaps(RomWriter& rom) {
 }
 
 // Map M01 (map number 2): a floor 16 units wide walled at its edges, a door
-// with its collision, a wall, exits to M02 (one behind the door) and to the
+// with its collision (the door's alone: no wall stands where nothing is
+// drawn), exits to M02 (one behind the door) and to the
 // field F02 under their gates, fences along the other edges, and a path graph
 // for its roamers; its people and treasures are the village's.
 void add_sample_map(RomWriter& rom) {
@@ -406,10 +407,9 @@ void add_sample_map(RomWriter& rom) {
   map.collision(Col2Writer()
                     .grid(1, 1)
                     .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
-                    .triangle(wall)
                     .triangle(flat_triangle({-E, -E}, {-E, E}, {E, E}, 0))
                     .triangle(flat_triangle({-E, -E}, {E, E}, {E, -E}, 0))
-                    .cell(0, {0, 1, 2, 3})
+                    .cell(0, {0, 1, 2})
                     .ring_walls(E, 8192)
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");

@@ -51,7 +51,7 @@ TEST_F(LumoTables, PrintsRecordsAsJson) {
   EXPECT_EQ(json["heal"]["max"], 40);
   EXPECT_EQ(nlohmann::json::parse(run("monster 1").out)["extra_text"], "Un gluant bleu.");
   EXPECT_EQ(nlohmann::json::parse(run("action 12").out)["name"], "Soin");
-  EXPECT_EQ(nlohmann::json::parse(run("level 1").out)["spells"], nlohmann::json::parse("[[3, 12], [1, 205]]"));
+  EXPECT_EQ(nlohmann::json::parse(run("level 1").out)["spells"], nlohmann::json::parse("[[3, 12]]"));
   EXPECT_EQ(nlohmann::json::parse(run("shop 1").out)["items"], nlohmann::json::parse("[1, 17000]"));
   EXPECT_EQ(nlohmann::json::parse(run("'text' 'data/bin/strstd.gp2/strstd_<LG>.nat'").out)["3"], "Café");
   EXPECT_EQ(nlohmann::json::parse(run("monster 77").out), nullptr);
