@@ -10,6 +10,7 @@
 
 #include "config/language.hpp"
 #include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/session/field_scene_draw.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/gfx/textures.hpp"
@@ -277,6 +278,7 @@ TEST_F(GrottoField, TheOldMansMapLeadsDownOneFloorToTheGolem) {
   followed().seed = test::SAMPLE_MAP_SEED;
   ASSERT_NO_FATAL_FAILURE(dig_in());
   ASSERT_EQ(field_->grotto.run->info.floors, 2);
+  EXPECT_EQ(place_name(*assets_, *field_), "Grotte Sombre du Gel") << "the top screen's line names the grotto";
   ASSERT_NO_FATAL_FAILURE(take_stairs());
   EXPECT_EQ(field_->map().code, "Z01M99");
   EXPECT_TRUE(field_->grotto.run->has_boss_model) << "the golem stands on its floor";
