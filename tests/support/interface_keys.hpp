@@ -35,7 +35,6 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
     "Assets",
     "Attaque {attack}   Défense {defense}   Agilité {agility}",
     "Attaquer",
-    "Aucun fichier : lumo-text import y écrit les textes modifiés, et tout fichier posé là remplace celui du jeu.",
     "Aucun salon n'a ce code.",
     "Aucune",
     "Aucune donnée du jeu n'est fournie : tout vient de votre ROM.",
@@ -163,7 +162,6 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
     "plus.",
     "L'histoire jusqu'ici…",
     "L'import n'a pas abouti",
-    "La commande lumo-text import y écrit les textes traduits ou modifiés.",
     "La conversion des cinématiques a échoué (le jeu reste jouable).",
     "La partie en réseau est terminée.",
     "La version {version} est disponible (vous avez la {current}). L'installer maintenant ?",
@@ -480,6 +478,7 @@ inline constexpr std::string_view OWN_KEYS[] = {
     "Tapez le chemin de la sauvegarde, puis Entrée :",
     "La fenêtre de {w} × {h} n'a pas pu s'ouvrir : elle prend la taille par défaut.",
     "Niveau",
+    "Aucun fichier : tout fichier posé là remplace celui du jeu de même chemin.",
 };
 
 }  // namespace lumo::test

@@ -487,9 +487,7 @@ void draw_mods(Painter& p, LauncherScreen& s, Rect r) {
   }
   if (s.mod_files.empty()) {
     const gfx::Paragraph para{w - 30, u + 10, P};
-    para.draw(p.canvas,
-              tr("Aucun fichier : lumo-text import y écrit les textes modifiés, et tout fichier posé là remplace "
-                 "celui du jeu."),
+    para.draw(p.canvas, tr("Aucun fichier : tout fichier posé là remplace celui du jeu de même chemin."),
               y + 8 + static_cast<float>(std::min(E, MOD_ACTIONS)) * pitch + 4, GREY);
   }
   p.canvas.scroll_arrows({x, y + 2, w, static_cast<float>(E) * pitch + 10}, first, E, rows, s.clock);
@@ -611,8 +609,6 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       float ty =
           para.draw(p.canvas, tr("Un fichier de mods/ remplace celui du jeu de même chemin (comme dans les assets)."),
                     y + 8, WHITE, bottom);
-      ty = para.draw(p.canvas, tr("La commande lumo-text import y écrit les textes traduits ou modifiés."), ty + 4,
-                     GREY, bottom);
       para.draw(p.canvas, tr("Mis de côté, ils attendent dans mods.off/."), ty + 4, GREY, bottom);
       return;
     }

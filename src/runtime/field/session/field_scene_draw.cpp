@@ -9,9 +9,11 @@
 
 #include "formats/pac.hpp"
 #include "runtime/app/screen_state.hpp"
+#include "runtime/app/title_texts.hpp"
 #include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/hero/map_ground.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/text/layout.hpp"
 
 namespace lumo::field {
 
@@ -142,6 +144,16 @@ void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textur
   fogs_ = world::fogs(assets, field.map().code);
   mapfx_.load(gpu, assets, textures, field.map().code);
   posed_map_.clear();  // the characters and treasures are placed anew at the next pose
+  place_name_ = place_name(assets, field);
+}
+
+std::string place_name(const Assets& assets, const Field& field) {
+  // A grotto's floors have no name of their own: the grotto's stands for them.
+  if (field.grotto.run) return field.grotto.run->info.name;
+  const auto names = assets.texts(app::MAPNAME_PATH);
+  if (!names) return {};
+  const auto it = names->find(static_cast<std::uint32_t>(field.per_map().map_id));
+  return it == names->end() ? std::string{} : text::clean(it->second);
 }
 
 std::vector<std::string> panel_names(const Field& field) {
@@ -209,6 +221,7 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
   for (const std::string& name : panel_names(field)) {
     if (!name.empty()) top_texts_[name] = textures.text(gpu, *font_, name, px, TEXT_WHITE);
   }
+  if (!place_name_.empty()) top_texts_[place_name_] = textures.text(gpu, *font_, place_name_, px, TEXT_WHITE);
 }
 
 void FieldDrawing::prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<ShownLine>& lines) {
@@ -745,6 +758,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     top.placement = {app::corner_left(corner), app::corner_top(corner), pad.shown(), pad.corner.x, pad.face_top};
     top.names = panel_names(field);
     top.texts = &top_texts_;
+    top.place_name = place_name_;
     top.black = black_;
     top.white = white_;
     top.people = {field.place().position};
