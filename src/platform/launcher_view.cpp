@@ -316,7 +316,15 @@ void import_log(const launcher::ImportSnapshot& s) {
   const std::string title =
       config::format_named(config::tr("Journal de l'import ({lines} lignes)"), {{"lines", s.log.size()}}) +
       "###journal";
-  ImGui::SetNextItemOpen(s.failed(), s.failed() ? ImGuiCond_Always : ImGuiCond_Once);
+  // Open by default after a failure, closed otherwise: set when the job's
+  // outcome changes, and left to the player in between.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID outcome = ImGui::GetID("journal-echec");
+  const int failed = s.failed() ? 1 : 0;
+  if (storage->GetInt(outcome, -1) != failed) {
+    ImGui::SetNextItemOpen(failed == 1, ImGuiCond_Always);
+    storage->SetInt(outcome, failed);
+  }
   if (!ImGui::CollapsingHeader(title.c_str())) return;
   // A frame of the text fields' colour, 10 inside, as high as its lines up to 220.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));

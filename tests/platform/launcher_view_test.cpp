@@ -227,6 +227,30 @@ TEST_F(HeadlessGui, WithoutAFileDialogTheTypedPathImportsTheSampleImage) {
   EXPECT_TRUE(config::has_extracted_data("build/extracted/assets"));
 }
 
+// The import's log opens by itself when the job fails; the player may close
+// it then, and it stays closed.
+TEST_F(HeadlessGui, TheFailedImportsLogOpensAndThePlayerMayCloseIt) {
+  launcher::Launcher model(launcher::LauncherContext{platform, dir / "build/extracted/assets", {}, {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  ASSERT_TRUE(core::write_file(dir / "bad.nds", std::string_view("pas une ROM")));
+  model.update(dropping({dir / "bad.nds"}));
+  ASSERT_TRUE(model.import_snapshot());
+  while (model.import_snapshot()->running) frame(model);
+  frame(model);
+  ASSERT_TRUE(model.import_snapshot()->failed());
+  // The log's one line names the file; nothing else of the page does.
+  EXPECT_NE(texts_of_frame(model).find("bad.nds"), std::string::npos) << "open after the failure";
+  ImGuiWindow* card = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    const std::string_view name(w->Name);
+    if (name.substr(name.rfind('/') + 1).starts_with("carte_")) card = w;
+  }
+  ASSERT_NE(card, nullptr);
+  card->StateStorage.SetInt(ImHashStr("###journal", 0, card->ID), 0);  // as a click on its header leaves it
+  frame(model);
+  EXPECT_EQ(texts_of_frame(model).find("bad.nds"), std::string::npos) << "closed by the player";
+}
+
 TEST_F(HeadlessGui, ARoadmapSectionStaysOpenAcrossALanguageChange) {
   // The first domain's section opened, as a click leaves it; then the
   // interface speaks English, its header reads otherwise, and it stays open.
