@@ -152,6 +152,20 @@ TEST_F(HeadlessGui, TheSettingsPageHidesTheWindowRowsOffDesktopAndSavesNothingUn
   EXPECT_FALSE(std::filesystem::exists(config::SETTINGS_PATH));
 }
 
+// The title, the headings, the primary buttons, the big percentage and the
+// table heads are strong: drawn in the bold face; the other texts are not.
+TEST_F(HeadlessGui, StrongTextsAreDrawnInTheBoldFace) {
+  if (!std::filesystem::is_regular_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
+    GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  const auto bold = [](const ImFont* f) {
+    return f != nullptr && std::string_view(f->GetDebugName()).starts_with("DejaVuSans-Bold.ttf");
+  };
+  for (const ImFont* f : {fonts.title, fonts.button, fonts.heading, fonts.lead, fonts.huge, fonts.strong})
+    EXPECT_TRUE(bold(f)) << (f != nullptr ? f->GetDebugName() : "none");
+  for (const ImFont* f : {fonts.body, fonts.small, fonts.label})
+    EXPECT_FALSE(bold(f)) << (f != nullptr ? f->GetDebugName() : "none");
+}
+
 TEST_F(HeadlessGui, TheTranslationPacksFontIsMergedOnlyWhenFreeTypeReadsIt) {
   const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!std::filesystem::is_regular_file(dejavu)) GTEST_SKIP() << "DejaVu is not installed";
