@@ -116,12 +116,12 @@ void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX") {
 }
 
 // The villager west of the start: his greeting, then his question, whose
-// Yes/No shows once it is written out; Down puts the cursor on No. The hero
+// Yes/No the Enter after it opens; Down puts the cursor on No. The hero
 // stands just south of him and the banker (the map's start, where they
 // would touch him, is between them), so Left only turns him.
 void ask_the_villager(KeyScript& k) {
   k.hold({"ArrowLeft"}, 4);  // turned to him
-  k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
+  k.enter(1, 25).enter(1, 30).enter(1, 15).press("ArrowDown", 10);
 }
 
 // Run 1: the title, a new game, the creation with a typed name, the village.
@@ -151,9 +151,11 @@ KeyScript village() {
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
   k.enter(1, 30);                                             // his greeting
   k.enter(1, 25).enter(1, 25).enter(1, 25);                   // the menu; Buy: what would you like?; the list
-  k.enter(1, 30).enter(1, 30).enter(1, 25);                   // the herb: its price; Yes: thanks; the list
+  k.enter(1, 30).enter(1, 15);                                // the herb: its price; its Yes/No
+  k.enter(1, 30).enter(1, 25);                                // Yes: thanks; the list
   k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);  // the menu; Sell: what?
-  k.enter(1, 25).enter(1, 30).enter(1, 30);                   // the list; the herb: its price; Yes: a deal
+  k.enter(1, 25).enter(1, 30).enter(1, 15);                   // the list; the herb: its price; its Yes/No
+  k.enter(1, 30);                                             // Yes: a deal
   k.enter(1, 25).press("Escape", 25).enter(1, 25);            // the bag empty: the menu; goodbye; closed
   save_from_the_menu(k);
   k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
@@ -225,7 +227,7 @@ KeyScript grotto_and_church() {
   k.enter(49, 20).until(2300).enter(1, 60);                      // the battle, won; the village
   k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);               // the priest, facing north
   k.enter(1, 30).enter(1, 25);                                   // his greeting; the menu
-  k.enter(1, 30).enter(1, 30).enter(1, 30);                      // confession: written; go on?
+  k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 15);         // confession: written; go on?; its Yes/No
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);            // No: rest well; the game ends
   return k;
 }
@@ -316,7 +318,7 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   ASSERT_TRUE(game_.ready());
 
   // A new game, its hero named on the keyboard, saved from the menu that
-  // Enter opens; the villager's question shows its Yes/No, Down on No.
+  // Enter opens; the villager's question opens its Yes/No on the Enter after it, Down on No.
   {
     const auto r = play("creation", new_game());
     ASSERT_EQ(r.status, 0) << r.err;

@@ -228,13 +228,13 @@ class SampleOffPath : public ::testing::Test {
 
 // With the old man's map followed, the villager faced from his north, 1.6
 // units from the map's spot (within its reach of 2.4), answers Confirm: his
-// greeting, then his question with its Yes/No; the spot is not dug.
+// greeting, then his question, then its Yes/No; the spot is not dug.
 TEST_F(SampleOffPath, TheVillagerInFrontTakesConfirmBeforeTheDigSpot) {
   SaveData s = village_journal({-1.0F, 0.0F, -0.15F}, 0.0F);
   s.treasure_maps.maps = {followed_map()};
   write_journal(s);
   KeyScript k = continued();
-  k.enter(1, 30).enter(1, 40);
+  k.enter(1, 30).enter(1, 40).enter(1, 15);
   const auto r = play("dig_spot_talk", k);
   ASSERT_EQ(r.status, 0) << r.err;
   keep("dig_spot_talk");
@@ -384,7 +384,8 @@ TEST_F(SampleOffPath, AfterTheLastSaleEnterBringsTheShopMenuBack) {
   KeyScript k = continued();
   k.enter(1, 30).enter(1, 25);                         // his greeting; the menu
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 25);  // Sell: what?; the list
-  k.enter(1, 30).enter(1, 30);                         // the herb: its price; Yes: a deal
+  k.enter(1, 30).enter(1, 15);                         // the herb: its price; its Yes/No
+  k.enter(1, 30);                                      // Yes: a deal
   k.enter(1, 25).press("Escape", 25).enter(1, 25);     // the menu; goodbye; closed
   save_from_the_menu(k);
   const auto r = play("sold", k);
