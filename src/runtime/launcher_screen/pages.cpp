@@ -353,9 +353,10 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
       p.canvas.gauge({m + 14, top + 0.3f * F, k - 34, 0.45f * F}, static_cast<float>(volume) / 10.0f, GOLD);
       p.canvas.text(value, m + k + 10, top, 1, WHITE, Align::kRight, 1.0f);
     } else {
-      // Centred in the value area, shrunk when a translation does not fit it.
+      // Centred in the value area (m + 14 to m + k + 10), shrunk when a
+      // translation does not fit it.
       const float vw = std::min(p.width(value), k - 4);
-      p.canvas.text_fitted(value, m + 14 + (k - 4 - vw) / 2 + 2, top, k - 4, 1, WHITE);
+      p.canvas.text_fitted(value, m + 14 + (k - 4 - vw) / 2, top, k - 4, 1, WHITE);
     }
     if (i == 8) p.canvas.push(p.canvas.skin().white, {x + 14, top + F + 1, w - 28, 1}, gfx::kWhiteColor);
   }
