@@ -372,6 +372,7 @@ struct SpeciesBattle {
   const char* species;
   std::uint32_t exp;
   std::uint32_t gold;
+  const char* opening;  // the first page, naming and counting the foes
 };
 
 class SampleBattle : public SamplePlay, public ::testing::WithParamInterface<SpeciesBattle> {};
@@ -394,8 +395,7 @@ TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
   ASSERT_FALSE(lines.empty()) << r.err;
-  EXPECT_TRUE(lines.front() == "Un monstre approche !" || lines.front() == "Des monstres approchent !")
-      << lines.front();
+  EXPECT_EQ(lines.front(), b.opening);
   const auto said = [&](const std::string& end) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(end); });
   };
@@ -408,11 +408,16 @@ TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
-                         ::testing::Values(SpeciesBattle{"Gluants", 1, "gluant", 9, 6},
-                                           SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2},
-                                           SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6},
-                                           SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5},
-                                           SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25}),
+                         ::testing::Values(SpeciesBattle{"Gluants", 1, "gluant", 9, 6,
+                                                         "Des monstres approchent : 3 gluants !"},
+                                           SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2,
+                                                         "Des monstres approchent : 2 rats !"},
+                                           SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6,
+                                                         "Des monstres approchent : 2 chauves-souris !"},
+                                           SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5,
+                                                         "Un monstre approche : loup !"},
+                                           SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25,
+                                                         "Un monstre approche : golem de pierre !"}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // What the sample holds but the game does not play yet: each run is written
