@@ -125,9 +125,8 @@ void panels(const Battle& battle, const View& v, ScreenView& s) {
   switch (v.phase) {
     case Phase::TopMenu: s.menu = team(labels_panel(battle, TOP_LABELS, battle.top_cursor())); break;
     case Phase::TacticsMenu:
-      // The list is titled by the top menu's label, whose fallback here is "Divers".
       with_list(team(labels_panel(battle, TOP_LABELS, 3)), labels_panel(battle, TACTICS_LABELS, m.tactics),
-                battle.label(TOP_LABELS[3].number, "Divers"));
+                battle.label(TOP_LABELS[3].number, TOP_LABELS[3].fallback));
       break;
     case Phase::TacticsWhom:
       with_list(team(labels_panel(battle, TACTICS_LABELS, m.tactics)),

@@ -253,7 +253,7 @@ TEST(BattleMenus, TacticsAreSetForOneCompanionOrTheWholePartyButNeverTheHero) {
   ASSERT_TRUE(s.menu && s.list);
   EXPECT_EQ(s.menu->cursor, 3U) << "the top menu stands on Tactiques";
   EXPECT_FALSE(s.menu->active);
-  EXPECT_EQ(s.list->title, "Divers") << "the label of the entry that opened it, with its own fallback";
+  EXPECT_EQ(s.list->title, "Tactiques") << "the title of the entry that opened it";
   press(*b, {kConfirm});
   ASSERT_EQ(b->phase(), Phase::TacticsWhom);
   s = screen_view(*b);
