@@ -408,7 +408,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   drawing_.prepare_online(gpu, textures, shown_lines(online_));
   drawing_.pose_roamers(gpu, textures, assets_, encounters_.roaming ? &*encounters_.roaming : nullptr);
   drawing_.pose_transitions(gpu, textures, assets_, field_);
-  remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
+  remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, field_.map().code, dt, online_.trace);
   // After the field's posing: the battle poses the party's models again on its stage.
   prepare_battle(gpu, textures, dt);
   if (grotto_floor(gpu, textures)) return std::nullopt;
