@@ -70,4 +70,35 @@ TEST(CreationWindow, TheFigurineStandsInTheLeftScreen) {
   }
 }
 
+// Each page of the creation names itself where the others do, at the top
+// left of the touch screen, in the captions' gold: the Sex page (the first),
+// the hair colour's (the fourth) and the Name page (the last).
+TEST(CreationWindow, EveryPageShowsItsCaption) {
+  const lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(game.ready());
+  const struct {
+    const char* page;
+    const char* keys;
+  } pages[] = {{"sex", "1:up"},
+               {"hair colour", "20:confirm,25:confirm,30:confirm"},
+               {"name", "20:confirm,25:confirm,30:confirm,35:confirm,40:confirm,45:confirm,50:confirm"}};
+  for (const auto& page : pages) {
+    const std::string name = std::string("caption ") + page.page + ".png";
+    const auto r = game.run(
+        {"--scene", "charamake", "--size", "1024x384", "--screenshot", name, "--frames", "70", "--keys", page.keys});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto png = lumo::gfx::read_png(game / name);
+    ASSERT_TRUE(png);
+    // The caption's band: handheld pixels 8 to 120 across and 8 to 24 down
+    // of the touch screen, two window pixels each.
+    std::size_t gold = 0;
+    for (std::uint32_t y = 16; y < 48; ++y)
+      for (std::uint32_t x = 528; x < 752; ++x) {
+        const std::uint8_t* p = &png->rgba[(std::size_t{y} * png->width + x) * 4];
+        if (p[0] > 215 && p[1] > 184 && p[1] < 255 && p[2] < 140) ++gold;
+      }
+    EXPECT_GT(gold, 60U) << page.page;
+  }
+}
+
 }  // namespace
