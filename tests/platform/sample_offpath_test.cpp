@@ -26,6 +26,7 @@
 #include "core/file.hpp"
 #include "runtime/event/motion.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
 #include "support/pixels.hpp"
@@ -448,6 +449,36 @@ TEST_F(SampleOffPath, TheFollowedMapShowsItsCrossAndTheHero) {
     for (std::uint32_t x = 200; x < 320; ++x)
       if (red(*west, x, y) != red(*east, x, y)) ++moved;
   EXPECT_GT(moved, 20U) << "the hero's dot, 5 units apart";
+}
+
+// The equipment page of a companion whose body the game files lack (the
+// bare body stands in), beside the villager: its picture shows the member
+// on the page's backdrop, without the field behind it (nor the villager's
+// cyan).
+TEST_F(SampleOffPath, TheEquipmentPictureNeverShowsTheField) {
+  SaveData s = village_journal({-1.0F, 0.0F, -0.2F}, 3.14F);
+  lumo::field::Appearance look = lumo::field::Appearance::initial();
+  look.body = 998;
+  s.party = {lumo::party::Member::make("Ilse", true, 1, look)};
+  write_journal(s);
+  KeyScript k = continued();
+  k.press("KeyX", 15).press("ArrowDown", 15).enter(1, 15);  // Equipment: whose?
+  k.press("ArrowDown", 15).enter(1, 30);                    // the companion's page
+  ASSERT_EQ(play("equipment", k).status, 0);
+  keep("equipment");
+  const auto shot = picture("equipment");
+  ASSERT_TRUE(shot);
+  const auto field = [](const Image& image, std::uint32_t x, std::uint32_t y) {
+    const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+    const bool cyan = p.r < 60 && p.g > 200 && p.b > 200;
+    // The village floor's two greys.
+    const bool grey = std::abs(p.r - p.g) < 6 && std::abs(p.g - p.b) < 6;
+    const bool stone = grey && (std::abs(p.r - 156) < 8 || std::abs(p.r - 198) < 8);
+    return cyan || stone;
+  };
+  // The picture's hole: handheld pixels 6 to 118 across and 20 to 138 down,
+  // 1.25 window pixels each.
+  EXPECT_EQ(count(*shot, 10, 28, 145, 170, field), 0U) << "the field seen through the picture";
 }
 
 // The herb in the bag sold to the merchant, a seed in the hero's pocket:
