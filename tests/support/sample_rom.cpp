@@ -30,6 +30,7 @@
 #include "support/sample_landmarks.hpp"
 #include "support/sample_looks.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
 #include "support/sample_sheets.hpp"
@@ -685,6 +686,8 @@ void add_party_tables(RomWriter& rom) {
                                                                                                     {190, "Créer"},
                                                                                                     {201, "Nv"}})
       labels.entry(103, {raw_int(id), raw_str(labels.string(game_text(text)))});
+    for (const auto& [id, text] : sample_portal_menu_texts())
+      labels.entry(103, {raw_int(id), raw_str(labels.string(game_text(text)))});
     put("data/bin/menu/bm_lui.gp2", lang, "bm_lui", "bin", labels.build());
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
@@ -820,6 +823,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_sky(rom);
   add_world_features(rom);
   add_sample_village(rom);
+  add_sample_online_texts(rom);
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));

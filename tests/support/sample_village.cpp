@@ -14,6 +14,7 @@
 #include "support/map_writer.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_landmarks.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_tale_scene.hpp"
 
 namespace lumo::test {
@@ -60,16 +61,23 @@ void add_people(RomWriter& rom) {
     places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
     if (p.id == SAMPLE_BANKER) places.push_back(entry(7, {i(1), f(2), f(2), f(0), f(0)}));
   }
+  // The counters of online play (support/sample_online.hpp).
+  for (const SamplePerson& p : sample_online_people()) {
+    cast.push_back(entry(3, {i(p.id), i(0), i(0), s(p.model), i(p.voice)}));
+    places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
+  }
   rom.file("data/scenario/M01.npc/M01npc.bin", table_bytes(cast));
   rom.file("data/scenario/M01.npc/M01place.bin", table_bytes(places));
 
   Gpc2Writer lines;
   for (const std::string_view lang : LANGS) {
-    for (const auto& [id, text] : village_lines()) {
+    const auto add_line = [&](std::int32_t id, const std::string& text) {
       CfgBinWriter w;
       w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(game_text(text)))});
       lines.file(fmt::format("{:03}_{}.bin", id, lang), w.build());
-    }
+    };
+    for (const auto& [id, text] : village_lines()) add_line(id, text);
+    for (const SamplePerson& p : sample_online_people()) add_line(p.id, p.line);
   }
   rom.file("data/scenario/M01A0.gp2", lines.build());
 }

@@ -16,6 +16,7 @@
 #include "runtime/party/gear/item_data.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_tale_scene.hpp"
 
 namespace lumo::field {
@@ -31,10 +32,11 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
   const struct {
     std::int32_t id;
     const char* opens;
-  } rows[] = {{test::SAMPLE_BANKER, "bank"},     {2, "window"},
-              {test::SAMPLE_MERCHANT, "shop"},   {test::SAMPLE_INNKEEPER, "inn"},
-              {test::SAMPLE_PRIEST, "church"},   {test::SAMPLE_MAP_GIVER, "window"},
-              {test::SAMPLE_STORYTELLER, "tale"}};
+  } rows[] = {{test::SAMPLE_BANKER, "bank"},      {2, "window"},
+              {test::SAMPLE_MERCHANT, "shop"},    {test::SAMPLE_INNKEEPER, "inn"},
+              {test::SAMPLE_PRIEST, "church"},    {test::SAMPLE_MAP_GIVER, "window"},
+              {test::SAMPLE_STORYTELLER, "tale"}, {test::SAMPLE_PORTAL_KEEPER, "window"},
+              {test::SAMPLE_REST_KEEPER, "rest"}};
   const auto& npcs = s.field().per_map().cast.npcs;
   ASSERT_EQ(npcs.size(), std::size(rows));
   for (const auto& r : rows) {
@@ -51,6 +53,7 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
     const auto& pending = s.field().outbox().pending;
     const bool tale = pending && pending->event == test::SAMPLE_TALE_SCENE;
     const std::string opened = tale                                                       ? "tale"
+                               : d.receptionist                                           ? "rest"
                                : d.bank                                                   ? "bank"
                                : d.inn                                                    ? "inn"
                                : d.church                                                 ? "church"
