@@ -26,8 +26,10 @@
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
+#include "support/key_script.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_colours.hpp"
+#include "support/sample_routes.hpp"
 #include "support/sample_village.hpp"
 
 namespace {
@@ -35,10 +37,15 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 using lumo::save::SaveData;
+using lumo::test::ask_the_villager;
 using lumo::test::brick;
 using lumo::test::chest_wood;
+using lumo::test::continued;
 using lumo::test::flat_red;
+using lumo::test::KeyScript;
+using lumo::test::new_game;
 using lumo::test::pixels;
+using lumo::test::save_from_the_menu;
 using lumo::test::stone;
 
 // What the sample's village costs and gives.
@@ -55,89 +62,6 @@ constexpr std::int32_t VILLAGE_MAP = 2;
 constexpr std::uint8_t CONQUERED = 3;
 constexpr std::uint8_t BOSS_TREASURE = 1U << 2U;
 
-// Key presses one after another from a frame on. `gap` is the wait after a
-// press: long enough for the sample's pages to be shown whole before the
-// next press turns them.
-class KeyScript {
- public:
-  explicit KeyScript(std::uint32_t first) : at_(first) {}
-
-  KeyScript& press(std::string_view key, std::uint32_t gap = 20) {
-    add(fmt::format("{}:key:{}", at_, key));
-    at_ += gap;
-    return *this;
-  }
-  KeyScript& enter(int times = 1, std::uint32_t gap = 20) {
-    for (int k = 0; k < times; ++k) press("Enter", gap);
-    return *this;
-  }
-  // Keys held down together for `frames` frames, then five frames of rest.
-  KeyScript& hold(std::initializer_list<std::string_view> keys, std::uint32_t frames) {
-    for (const std::string_view key : keys) add(fmt::format("{}-{}:key:{}", at_, at_ + frames - 1, key));
-    at_ += frames + 5;
-    return *this;
-  }
-  KeyScript& type(std::string_view text) {
-    add(fmt::format("{}:text:{}", at_, text));
-    at_ += 15;
-    return *this;
-  }
-  KeyScript& wait(std::uint32_t frames) {
-    at_ += frames;
-    return *this;
-  }
-  KeyScript& until(std::uint32_t frame) {
-    if (frame > at_) at_ = frame;
-    return *this;
-  }
-
-  std::uint32_t at() const { return at_; }
-  const std::string& keys() const { return keys_; }
-
- private:
-  void add(const std::string& item) { keys_ += (keys_.empty() ? "" : ",") + item; }
-
-  std::uint32_t at_;
-  std::string keys_;
-};
-
-// The title: its menu, then Continue (above New game, where the cursor stands).
-KeyScript continued() {
-  KeyScript k(20);
-  k.enter().press("ArrowUp", 15).enter(1, 40);
-  return k;
-}
-
-// The field menu (X), Misc (two rows up from the items), its last row, the
-// journal: written; the note and the menu closed.
-void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX") {
-  k.press(open_key, 15).press("ArrowUp", 12).press("ArrowUp", 12).enter(1, 15).press("ArrowUp", 12).enter(1, 15);
-  k.press("Escape", 12).press("KeyX", 15);
-}
-
-// The villager west of the start: his greeting, then his question, whose
-// Yes/No shows once it is written out; Down puts the cursor on No. The hero
-// stands just south of him and the banker (the map's start, where they
-// would touch him, is between them), so Left only turns him.
-void ask_the_villager(KeyScript& k) {
-  k.hold({"ArrowLeft"}, 4);  // turned to him
-  k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
-}
-
-// Run 1: the title, a new game, the creation with a typed name, the village.
-// Enter with nothing in front opens the menu, where the journal is written;
-// then the villager's question, its cursor on No.
-KeyScript new_game() {
-  KeyScript k(20);
-  k.enter(2);                      // the title; New game
-  k.wait(5).enter(7, 15);          // the seven pages of looks
-  k.type("kael").enter().enter();  // the name, offered by Enter; "Oui"
-  k.until(600);                    // the finale, the village
-  save_from_the_menu(k, "Enter");  // nobody in front: Enter is Start
-  ask_the_villager(k);
-  return k;
-}
-
 // Run 2: the villager answered No; the chest of gold south-west; the shop:
 // the herb bought, then sold back; the journal written; back beside the
 // opened chest, which the run's last frame shows.
@@ -151,9 +75,11 @@ KeyScript village() {
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
   k.enter(1, 30);                                             // his greeting
   k.enter(1, 25).enter(1, 25).enter(1, 25);                   // the menu; Buy: what would you like?; the list
-  k.enter(1, 30).enter(1, 30).enter(1, 25);                   // the herb: its price; Yes: thanks; the list
+  k.enter(1, 30).enter(1, 15);                                // the herb: its price; its Yes/No
+  k.enter(1, 30).enter(1, 25);                                // Yes: thanks; the list
   k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);  // the menu; Sell: what?
-  k.enter(1, 25).enter(1, 30).enter(1, 30);                   // the list; the herb: its price; Yes: a deal
+  k.enter(1, 25).enter(1, 30).enter(1, 15);                   // the list; the herb: its price; its Yes/No
+  k.enter(1, 30);                                             // Yes: a deal
   k.enter(1, 25).press("Escape", 25).enter(1, 25);            // the bag empty: the menu; goodbye; closed
   save_from_the_menu(k);
   k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
@@ -225,7 +151,7 @@ KeyScript grotto_and_church() {
   k.enter(49, 20).until(2300).enter(1, 60);                      // the battle, won; the village
   k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);               // the priest, facing north
   k.enter(1, 30).enter(1, 25);                                   // his greeting; the menu
-  k.enter(1, 30).enter(1, 30).enter(1, 30);                      // confession: written; go on?
+  k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 15);         // confession: written; go on?; its Yes/No
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);            // No: rest well; the game ends
   return k;
 }
@@ -316,7 +242,7 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   ASSERT_TRUE(game_.ready());
 
   // A new game, its hero named on the keyboard, saved from the menu that
-  // Enter opens; the villager's question shows its Yes/No, Down on No.
+  // Enter opens; the villager's question opens its Yes/No on the Enter after it, Down on No.
   {
     const auto r = play("creation", new_game());
     ASSERT_EQ(r.status, 0) << r.err;

@@ -479,6 +479,7 @@ inline constexpr std::string_view OWN_KEYS[] = {
     "Importer",
     "Tapez le chemin de la sauvegarde, puis Entrée :",
     "La fenêtre de {w} × {h} n'a pas pu s'ouvrir : elle prend la taille par défaut.",
+    "Niveau",
 };
 
 }  // namespace lumo::test

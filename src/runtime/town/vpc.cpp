@@ -309,11 +309,8 @@ std::pair<bool, std::optional<Effect>> Vpc::update(const party::PartyTables& tab
       yes_no.reset();
       return on_answer(tables, *yes, hero_name, gold);
     }
-    if (!talk_.update(keys.confirm || keys.cancel, dt)) {
-      // A question shows its Yes/No as soon as it is written out.
-      if ((next_.kind == Kind::Confirm || next_.kind == Kind::AskEquip) && talk_.written()) yes_no = YesNo{0};
-      return {true, std::nullopt};
-    }
+    // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+    if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
     switch (next_.kind) {
       case Kind::Close: return {false, std::nullopt};
       case Kind::Confirm:

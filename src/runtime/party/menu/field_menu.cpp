@@ -397,7 +397,10 @@ std::optional<Details> FieldMenu::card(const MenuPage& p, const MenuData& data) 
         Details d;
         d.title = m.name;
         d.lines = m.details;
-        for (const auto& w : m.worn) d.pieces.push_back(w ? w->name : "—");
+        for (const auto& w : m.worn) d.rows.push_back(w ? DetailRow{w->name, w->icon} : DetailRow{"—", std::nullopt});
+        // The member's level, which its lines do not give.
+        d.footer = tr("Niveau");
+        d.footer_number = m.level;
         return d;
       }
       if (p.cursor != data.members.size()) return std::nullopt;
