@@ -578,7 +578,7 @@ TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   }
   const auto r =
       run({"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
-          "LUMO_SEED=21");
+          "LUMO_SEED=2");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t said = 0;
   for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))

@@ -193,10 +193,11 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
     const char* plural;
     std::uint16_t sell;
     std::uint64_t flags;
+    std::uint32_t articles;
   } weapons[] = {
-      {SAMPLE_SWEEP_SWORD, "épée tournoyante", "épées tournoyantes", 60, 0x2},
-      {SAMPLE_TWIN_DAGGERS, "dagues jumelles", "dagues jumelles", 45, 0x4},
-      {SAMPLE_SURE_SPEAR, "lance infaillible", "lances infaillibles", 75, 0x400},
+      {SAMPLE_SWEEP_SWORD, "épée tournoyante", "épées tournoyantes", 60, 0x2, SAMPLE_ARTICLES_FEMININE_VOWEL},
+      {SAMPLE_TWIN_DAGGERS, "dagues jumelles", "dagues jumelles", 45, 0x4, SAMPLE_ARTICLES_PLURAL_ONLY},
+      {SAMPLE_SURE_SPEAR, "lance infaillible", "lances infaillibles", 75, 0x400, SAMPLE_ARTICLES_FEMININE},
   };
   for (const auto& w : weapons) {
     items.item({.id = static_cast<std::uint16_t>(w.id),
@@ -204,7 +205,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                 .equipment = 8 | (std::uint32_t{'w'} << 20),  // attack 8, look letter 'w'
                 .sell = w.sell,
                 .price_code = 0xFFFF});
-    items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = 0});
+    items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = w.articles});
     items.look('w', static_cast<std::uint16_t>(w.id), {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, w.name);
     items.battle_params(static_cast<std::uint16_t>(w.id), {}, w.flags);
   }
@@ -215,14 +216,14 @@ GameFiles sample_battle_texts(std::string_view lang) {
   // What the blows, calls and falls say (actor: who acts, target: who is struck).
   Texts action_lines{
       {1, "<ACTOR> attaque !"},
-      {2, "<TARGET> perd <VAL_1> points de vie."},
+      {2, "<TARGET> perd <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
       {4, "<TARGET> ne perd aucun point de vie."},
-      {5, "<TARGET> subit <VAL_1> points de dégâts !"},
+      {5, "<TARGET> subit <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de dégâts !"},
       {8, "<TARGET> est vaincu !"},
       {56, "<TARGET> accourt à l'appel !"},
       {57, "Personne ne vient."},
       {530, "<ACTOR> enrage contre <TARGET> !"},
-      {569, "<TARGET> récupère <VAL_1> points de vie."},
+      {569, "<TARGET> récupère <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
   };
   for (auto& line : sample_blow_lines()) action_lines.push_back(std::move(line));
   out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
@@ -238,15 +239,18 @@ GameFiles sample_battle_texts(std::string_view lang) {
        {14, "Les monstres attaquent par surprise !"}}));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
   CfgBinWriter results;
-  for (const auto& [id, text] : Texts{{1, "Victoire !"},
-                                      {10, "<ACTOR> passe au niveau <VAL_1> !"},
-                                      {12, "<ACTOR> apprend <STR_2> !"},
-                                      {13, "<VAL_1> points de compétence gagnés."},
-                                      {16, "<LEADER> ramasse <VAL_1> pièces d'or."},
-                                      {17, "<TARGET> a laissé quelque chose."},
-                                      {19, "<ACTOR> obtient <I_NAME> !"},
-                                      {25, "<ACTOR> gagne <VAL_1> points d'expérience."},
-                                      {26, "L'équipe gagne <VAL_1> points d'expérience."}})
+  for (const auto& [id, text] :
+       Texts{{1, "Victoire !"},
+             {10, "<ACTOR> passe au niveau <VAL_1> !"},
+             {12, "<ACTOR> apprend <STR_2> !"},
+             {13,
+              "<VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de compétence <IF_SING_FR "
+              "VAL_1>gagné<ELSE_>gagnés<ENDIF_>."},
+             {16, "<LEADER> ramasse <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or."},
+             {17, "<TARGET> a laissé quelque chose."},
+             {19, "<ACTOR> obtient <INDEF_ART_I_NAME> !"},
+             {25, "<ACTOR> gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience."},
+             {26, "L'équipe gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience."}})
     results.entry(103, {raw_int(id), raw_str(results.string(game_text(text)))});
   out[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
   return out;

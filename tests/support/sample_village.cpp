@@ -74,6 +74,10 @@ void add_people(RomWriter& rom) {
     const auto add_line = [&](std::int32_t id, const std::string& text) {
       CfgBinWriter w;
       w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(game_text(text)))});
+      // Once he has talked (and given his map), the old man wishes the hero luck.
+      if (id == SAMPLE_MAP_GIVER)
+        w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(1),
+                    raw_str(w.string(game_text("Cette carte te mènera loin. Bonne route !")))});
       lines.file(fmt::format("{:03}_{}.bin", id, lang), w.build());
     };
     for (const auto& [id, text] : village_lines()) add_line(id, text);
@@ -128,9 +132,11 @@ void add_service_texts(RomWriter& rom) {
   const Texts church{{0, "Se confesser"},
                      {2, "Ressusciter"},
                      {3, "Soigner le poison"},
+                     {4, "Lever une malédiction"},
                      {5, "Partir"},
                      {13, "mort"},
                      {14, "empoisonné"},
+                     {15, "maudit"},
                      {1000, "Bienvenue, mon enfant."},
                      {1001, "Bonsoir, mon enfant."},
                      {1010, "Dites-moi ce que vous avez accompli."},
@@ -143,6 +149,9 @@ void add_service_texts(RomWriter& rom) {
                      {1040, "Qui faut-il soigner ?"},
                      {1041, "<TARGET> est guéri du poison."},
                      {1042, "<TARGET> n'est pas empoisonné."},
+                     {1050, "Qui faut-il délivrer ?"},
+                     {1051, "<TARGET> est délivré de la malédiction."},
+                     {1052, "<TARGET> ne porte aucune malédiction."},
                      {1061, "Il faudra <VAL_1> pièces d'or. D'accord ?"},
                      {1062, "Comme vous voudrez."},
                      {1063, "Il vous manque de l'or."},
@@ -243,7 +252,8 @@ void add_encounters(RomWriter& rom) {
 }  // namespace
 
 std::vector<std::uint32_t> sample_shop_row() {
-  std::vector<std::uint32_t> row{SAMPLE_SHOP, 2, 1, 17000, SAMPLE_SWEEP_SWORD, SAMPLE_TWIN_DAGGERS, SAMPLE_SURE_SPEAR};
+  std::vector<std::uint32_t> row{
+      SAMPLE_SHOP, 2, 1, 17000, SAMPLE_SWEEP_SWORD, SAMPLE_TWIN_DAGGERS, SAMPLE_SURE_SPEAR, SAMPLE_EVAC_BELL};
   row.resize(20, 0);
   row.push_back(100);
   row.push_back(0);

@@ -10,6 +10,7 @@
 
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/battle/flow/condition.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "runtime/battle/flow/flow_detail.hpp"
@@ -74,7 +75,6 @@ void level_up(Rules& r, const VictoryBook& book, Winnings& won, std::size_t m, s
 }
 
 void drop_loot(Rules& r, const std::function<void(std::string_view)>& diag) {
-  static constexpr std::array<float, 7> odds{1, 8, 16, 32, 64, 128, 256};
   auto& state = r.core.state;
   std::vector<std::uint32_t> handled;
   const auto listed = [](const std::vector<std::uint32_t>& list, std::uint32_t species) {
@@ -91,7 +91,7 @@ void drop_loot(Rules& r, const std::function<void(std::string_view)>& diag) {
     const FoeBehaviour& b = behaviour_of(r.core, foe);
     const auto drops = [&](std::uint8_t c, bool certain) {
       if (certain) c = 0;
-      return odds[c] * r.draws.fraction() < 1.0F;
+      return static_cast<float>(battle::data::DROP_ODDS[c]) * r.draws.fraction() < 1.0F;
     };
     std::optional<std::uint32_t> item;
     const std::uint32_t rare = b.drops[1].first;

@@ -47,28 +47,36 @@ bool masculine(const Field& f) { return f.saved().look.face < 10; }
 constexpr std::uint32_t CHURCH_FANFARE = 59;
 constexpr std::uint32_t CONFESSION_FANFARE = 60;
 constexpr scene::sound::Se JOURNAL_SE{100, 5};
+// Takes off every cursed piece the look wears, in category order, and
+// gives them: a category is asked again after each piece, since another
+// piece of it may stand behind the one taken off.
+std::vector<std::uint32_t> take_off_cursed(const party::PartyTables& tables, Appearance& look) {
+  std::vector<std::uint32_t> off;
+  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c) {
+    while (true) {
+      const auto id = party::worn_in(tables, look, c);
+      if (!id || !tables.cursed(*id) || !party::take_off_shown(tables, look, c)) break;
+      off.push_back(*id);
+    }
+  }
+  return off;
+}
+
 // Whether the bag takes back every cursed piece worn: the church lifts a
 // curse only then, so that no piece is lost.
 bool curses_fit(const party::PartyTables& tables, const Appearance& look, const party::Bag& bag) {
+  Appearance bare = look;
   std::map<std::uint32_t, std::uint32_t> needed;
-  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c)
-    if (const auto id = party::worn_in(tables, look, c); id && tables.cursed(*id)) ++needed[*id];
+  for (const std::uint32_t id : take_off_cursed(tables, bare)) ++needed[id];
   return std::all_of(needed.begin(), needed.end(), [&](const auto& n) { return bag.room(n.first) >= n.second; });
 }
 
-// Every cursed piece worn goes to the bag, in category order (the church
-// asks first that the bag has room for them all). False when none was worn.
+// Every cursed piece worn goes to the bag (the church asks first that the
+// bag has room for them all). False when none was worn.
 bool lift_curse(const party::PartyTables& tables, Appearance& look, party::Bag& bag) {
-  bool lifted = false;
-  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c) {
-    const auto id = party::worn_in(tables, look, c);
-    if (!id || !tables.cursed(*id)) continue;
-    if (const auto off = party::unequip(tables, look, c)) {
-      bag.put(*off, 1);
-      lifted = true;
-    }
-  }
-  return lifted;
+  const std::vector<std::uint32_t> off = take_off_cursed(tables, look);
+  for (const std::uint32_t id : off) (void)bag.put(id, 1);
+  return !off.empty();
 }
 
 // The party as the church sees it, the hero first.
