@@ -154,6 +154,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // One frame with the frame's presses.
   std::optional<hero::Outcome> update(const BattleInput& input, float dt);
   View view() const;
+  // A party fighter's level as its box shows it: its own, or the one a
+  // level-up page has announced.
+  std::uint32_t shown_level(const Who& who) const;
 
   // The presses the next `update(dt)` of the hand-over reads.
   void press(const BattleInput& input) { input_ = input; }
@@ -636,6 +639,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   Bodies bodies_;
   std::map<Who, std::int32_t> shown_hp_;
   std::map<Who, std::int32_t> shown_mp_;
+  std::map<Who, std::uint32_t> shown_level_;
 
   // Menus and orders.
   std::size_t top_cursor_ = 0;

@@ -936,6 +936,7 @@ MenuView FieldMenu::view(const MenuData& data) const {
     case PageKind::Books:
     case PageKind::BookEntries:
     case PageKind::BookEntry: v.title = text_at(data.entries, 4); break;
+    case PageKind::Misc: v.title = text_at(data.entries, 5); break;
     case PageKind::Attitudes:
     case PageKind::AttitudeChoice: v.title = data.attitudes.title; break;
     case PageKind::Maps:

@@ -455,6 +455,11 @@ TEST_F(FieldMenuTest, ViewTitlesRubricsAndStory) {
   menu.books.push_back({"Bestiaire", {"lead"}, {{"Gluant", "3", {{"ligne", true, {"aide"}}}}}});
   EXPECT_TRUE(menu.view(data).rubrics[4].enabled);
 
+  // The Misc list is titled by its rubric, as the other lists are.
+  FieldMenu misc = FieldMenu::make();
+  drive(misc, data, "UUC");
+  EXPECT_EQ(misc.view(data).title, "Divers");
+
   FieldMenu story = FieldMenu::story();
   data.story = {"résumé", "Village"};
   EXPECT_EQ(story.view(data).story->place, "Village");
