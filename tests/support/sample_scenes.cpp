@@ -5,6 +5,7 @@
 #include "formats/sb2.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/game_text.hpp"
+#include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 #include "support/sb2_writer.hpp"
 
@@ -110,6 +111,8 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   triggers.entry(
       1, record(MAP, 0, 0, 1,
                 {word(6, 6), word(5, 0x600), word(178, 0), (1U << 16) | 210U, 0x2345, 1U << 16, word(104, 0x600)}));
+  for (const ServiceRecord& r : sample_service_records())
+    triggers.entry(1, record(MAP, 0, 0, static_cast<std::uint32_t>(r.kind), r.words));
   files["data/scenario/triggerM01.bin"] = triggers.build();
 
   Sb2Writer other;

@@ -1,0 +1,258 @@
+// The village's counters played by keys alone, as a newcomer uses them:
+// the alchemy pot, the abbey, the recruitment bar, the mini-medal exchange
+// and the mail-order shop, each from a journal that stands the hero in front
+// of its keeper (support/sample_services.hpp), in French and in English, the
+// journal written from the field menu afterwards. Frames last 1/30 s.
+#include "support/sample_services.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "config/settings.hpp"
+#include "core/file.hpp"
+#include "runtime/gfx/capture.hpp"
+#include "runtime/save/save.hpp"
+#include "support/game_folder.hpp"
+#include "support/pixels.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using lumo::gfx::Image;
+using lumo::save::SaveData;
+
+constexpr std::uint32_t HERB = 1;
+
+// Key presses one after another from a frame on; each waits `gap` frames
+// after it, long enough for a page of the sample to be written out whole.
+class Keys {
+ public:
+  explicit Keys(std::uint32_t first) : at_(first) {}
+  Keys& press(std::string_view key, std::uint32_t gap = 40) {
+    keys_ += fmt::format("{}{}:key:{}", keys_.empty() ? "" : ",", at_, key);
+    at_ += gap;
+    return *this;
+  }
+  Keys& enter(int times = 1, std::uint32_t gap = 40) {
+    for (int k = 0; k < times; ++k) press("Enter", gap);
+    return *this;
+  }
+  Keys& wait(std::uint32_t frames) {
+    at_ += frames;
+    return *this;
+  }
+  std::uint32_t at() const { return at_; }
+  const std::string& text() const { return keys_; }
+
+ private:
+  std::uint32_t at_;
+  std::string keys_;
+};
+
+// The title's menu, Continue (above New game), and the village.
+Keys continued() {
+  Keys k(20);
+  k.press("Enter", 20).press("ArrowUp", 15).press("Enter", 60);
+  return k;
+}
+
+// The field menu, Misc, its last row, the journal: written; menu closed.
+void save_from_the_menu(Keys& k) {
+  k.press("KeyX", 15).press("ArrowUp", 12).press("ArrowUp", 12).press("Enter", 15).press("ArrowUp", 12);
+  k.press("Enter", 15).press("Escape", 12).press("KeyX", 15);
+}
+
+// A journal in the village, the hero 1.1 units in front of keeper `who`
+// and facing him.
+SaveData before(std::int32_t who) {
+  SaveData s;
+  s.map = "M01";
+  for (const lumo::test::ServiceKeeper& k : lumo::test::sample_service_keepers()) {
+    if (k.id != who) continue;
+    const float dx = std::sin(k.facing), dz = std::cos(k.facing);
+    s.position = {k.at[0] + 1.1F * dx, 0.0F, k.at[2] + 1.1F * dz};
+    s.facing = k.facing + 3.14159F;
+  }
+  s.story = {1, 1, 1};
+  s.name = "kael";
+  s.look = lumo::field::Appearance::initial();
+  s.pocket = std::array<std::uint32_t, 8>{};
+  s.hero_vocation = 6;
+  s.clock = 214.0F;
+  s.gold = 50;
+  return s;
+}
+
+struct Language {
+  std::string_view code;
+  lumo::config::Lang lang;
+};
+
+class SampleServices : public ::testing::TestWithParam<Language> {
+ protected:
+  SampleServices() : game_(LUMO_RUNTIME_PROGRAM, settings()) {}
+  static lumo::config::Settings settings() {
+    lumo::config::Settings s;
+    s.language = lumo::config::Language::builtin(GetParam().lang);
+    return s;
+  }
+
+  void SetUp() override { ASSERT_TRUE(game_.ready()); }
+
+  // The journal written, the keys played from the title, a screenshot
+  // `name` `after` frames after the last key; the journal read back.
+  std::optional<SaveData> play(const SaveData& journal, const Keys& k, const std::string& name,
+                               std::uint32_t after = 10) {
+    EXPECT_TRUE(lumo::save::write_to(game_ / "saves/journal1.json", journal));
+    const std::string shot = fmt::format("{}_{}", name, GetParam().code);
+    const auto r = game_.run({"--scene", "title", "--size", "320x240", "--screenshot", shot + ".png", "--frames",
+                              std::to_string(k.at() + after), "--keys", k.text()},
+                             "LUMO_SEED=1");
+    EXPECT_EQ(r.status, 0) << r.err;
+    keep(shot);
+    const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
+    if (!bytes) return std::nullopt;
+    auto data = lumo::save::parse(std::span<const std::uint8_t>(*bytes));
+    EXPECT_TRUE(data) << data.error().to_string();
+    return data ? std::optional<SaveData>(std::move(*data)) : std::nullopt;
+  }
+  // The screenshot of a run, kept for the record where LUMO_SHOTS names a folder.
+  void keep(const std::string& name) {
+    if (const char* dir = std::getenv("LUMO_SHOTS")) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      fs::copy_file(game_ / (name + ".png"), fs::path(dir) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+    }
+  }
+  std::optional<Image> picture(const std::string& name) {
+    auto png = lumo::gfx::read_png(game_ / fmt::format("{}_{}.png", name, GetParam().code));
+    EXPECT_TRUE(png) << name;
+    return png ? std::optional<Image>(std::move(*png)) : std::nullopt;
+  }
+
+  lumo::test::GameFolder game_;
+};
+
+// How many of an item the hero holds, in the bag and in his pocket.
+std::uint32_t held(const SaveData& s, std::uint32_t item) {
+  std::uint32_t n = 0;
+  for (const auto& [id, count] : s.bag)
+    if (id == item) n += count;
+  if (s.pocket)
+    for (const std::uint32_t id : *s.pocket)
+      if (id == item) ++n;
+  return n;
+}
+
+// Two herbs into the free pot make the elixir, and the pot learns its recipe.
+TEST_P(SampleServices, ThePotMakesTheElixirFromTwoHerbs) {
+  SaveData s = before(lumo::test::SAMPLE_ALCHEMIST);
+  s.bag = {{HERB, 2}};
+  Keys k = continued();
+  k.enter(1, 40).enter(1, 40);                                    // the pot's greeting; its menu
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // the free pot: what goes in?; the bag
+  k.enter(1, 40).enter(1, 40);                                    // the herbs: how many?; the quantity
+  k.press("ArrowRight", 15).press("ArrowDown", 15).enter(1, 40);  // two, OK: in the pot
+  k.enter(1, 40).press("ArrowDown", 15).enter(1, 40);             // the bag again; OK
+  k.enter(3, 40);                                                 // what it makes, making it, shall we?
+  k.enter(1, 40);                                                 // Yes
+  k.enter(3, 40);                                                 // heating, success, once more?
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // No; the pot goes quiet
+  save_from_the_menu(k);
+  const auto saved = play(s, k, "service_pot");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(held(*saved, lumo::test::SAMPLE_ELIXIR), 1U);
+  EXPECT_EQ(held(*saved, HERB), 0U);
+  EXPECT_EQ(saved->recipes, (std::vector<std::int32_t>{lumo::test::SAMPLE_ELIXIR_RECIPE}));
+}
+
+// The abbey, open since the hero came to the village, makes him a warrior.
+TEST_P(SampleServices, TheAbbeyChangesTheHerosVocation) {
+  Keys k = continued();
+  k.enter(1, 40).enter(2, 40);  // talk; "Abbey."; change vocation?
+  k.enter(1, 40).enter(1, 40);  // Yes; which one?
+  k.enter(1, 40).enter(1, 40);  // the warrior; sure?
+  k.enter(1, 40).enter(2, 40);  // Yes; the light, a warrior now
+  save_from_the_menu(k);
+  const auto saved = play(before(lumo::test::SAMPLE_ABBOT), k, "service_abbey");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->hero_vocation, 1U) << "a warrior";
+}
+
+// The bar calls the companion waiting in its register into the party.
+TEST_P(SampleServices, TheBarCallsAWaitingCompanion) {
+  SaveData s = before(lumo::test::SAMPLE_BARKEEPER);
+  s.roster = {lumo::party::Member::make("Lia", true, 2, lumo::field::Appearance::initial())};
+  Keys k = continued();
+  k.enter(1, 40).enter(1, 40);                        // talk; welcome: the menu
+  k.enter(1, 40).enter(1, 40);                        // Call: whom?; the register
+  k.enter(1, 40);                                     // Lia
+  for (int n = 0; n < 5; ++n) k.press("Escape", 40);  // her pages, the menu left, goodbye
+  save_from_the_menu(k);
+  const auto saved = play(s, k, "service_bar");
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->party.size(), 1U);
+  EXPECT_EQ(saved->party[0].name, "Lia");
+  EXPECT_TRUE(saved->roster.empty());
+}
+
+// The collector takes the two mini medals the hero carries.
+TEST_P(SampleServices, TheCollectorTakesTheMiniMedals) {
+  SaveData s = before(lumo::test::SAMPLE_COLLECTOR);
+  s.bag = {{lumo::test::SAMPLE_MINI_MEDAL, 2}};
+  Keys k = continued();
+  k.enter(1, 40).enter(1, 40);                        // talk; his line closed: the exchange
+  for (int n = 0; n < 6; ++n) k.press("Escape", 40);  // medals?, bring them, you have some, in all, the next prize
+  save_from_the_menu(k);
+  const auto saved = play(s, k, "service_medals");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->medals_given, 2U);
+  EXPECT_EQ(held(*saved, lumo::test::SAMPLE_MINI_MEDAL), 0U);
+}
+
+// The clerk's morning post holds a herb for 8 gold: bought.
+TEST_P(SampleServices, TheMailOrderShopSellsTheDaysHerb) {
+  SaveData s = before(lumo::test::SAMPLE_CLERK);
+  s.vpc.stock = {{HERB, 1, 8}};
+  s.vpc.expires = 4102444800;  // 2100: the stock stays today's
+  s.vpc.visited = true;
+  Keys k = continued();
+  k.enter(1, 40).enter(1, 40);  // talk; his line closed: the shop
+  k.enter(1, 40);               // the greeting: today's offers
+  k.enter(1, 40).enter(1, 40);  // the herb: for 8 gold?; Yes
+  k.enter(1, 40);               // thanks: the offers
+  for (int n = 0; n < 2; ++n) k.press("Escape", 40);
+  save_from_the_menu(k);
+  const auto saved = play(s, k, "service_vpc");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->gold, 42U);
+  EXPECT_EQ(held(*saved, HERB), 1U);
+}
+
+// Each keeper stands at his counter: the field in front of him, before a word.
+TEST_P(SampleServices, EachKeeperStandsAtHisCounter) {
+  for (const lumo::test::ServiceKeeper& keeper : lumo::test::sample_service_keepers()) {
+    Keys k = continued();
+    k.wait(30);
+    const std::string name = fmt::format("counter_{}", keeper.model);
+    (void)play(before(keeper.id), k, name);
+    const auto shot = picture(name);
+    ASSERT_TRUE(shot) << name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SampleServices,
+                         ::testing::Values(Language{"fr", lumo::config::Lang::Fr},
+                                           Language{"en", lumo::config::Lang::En}),
+                         [](const ::testing::TestParamInfo<Language>& p) { return std::string(p.param.code); });
+
+}  // namespace
