@@ -71,15 +71,15 @@ void save_from_the_menu(Keys& k) {
   k.press("Enter", 15).press("Escape", 12).press("KeyX", 15);
 }
 
-// A journal in the village, the hero 1.1 units in front of keeper `who`
-// and facing him.
-SaveData before(std::int32_t who) {
+// A journal in the village, the hero `distance` units in front of keeper
+// `who` and facing him: 1.1 to talk to him.
+SaveData before(std::int32_t who, float distance = 1.1F) {
   SaveData s;
   s.map = "M01";
   for (const lumo::test::ServiceKeeper& k : lumo::test::sample_service_keepers()) {
     if (k.id != who) continue;
     const float dx = std::sin(k.facing), dz = std::cos(k.facing);
-    s.position = {k.at[0] + 1.1F * dx, 0.0F, k.at[2] + 1.1F * dz};
+    s.position = {k.at[0] + distance * dx, 0.0F, k.at[2] + distance * dz};
     s.facing = k.facing + 3.14159F;
   }
   s.story = {1, 1, 1};
@@ -244,7 +244,7 @@ TEST_P(SampleServices, EachKeeperStandsAtHisCounter) {
     Keys k = continued();
     k.wait(30);
     const std::string name = fmt::format("counter_{}", keeper.model);
-    (void)play(before(keeper.id), k, name);
+    (void)play(before(keeper.id, 2.6F), k, name);
     const auto shot = picture(name);
     ASSERT_TRUE(shot) << name;
   }

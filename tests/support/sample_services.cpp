@@ -537,6 +537,8 @@ std::vector<std::uint8_t> keeper_model(std::int32_t keeper) {
       s.hi[k] /= 2.0F;
     }
   ModelDesc m = solid_model("root", {{.name = "root", .solids = std::move(solids)}});
+  // The node, then the scale up by the position scale, the material and the shape.
+  m.render_commands = {0x06, 0, 0, 0, 0x0B, 0x04, 0, 0x05, 0, 0x01};
   m.pos_scale = 2 * 4096;
   m.inv_pos_scale = 4096 / 2;
   return bmd0_file({m});
