@@ -30,6 +30,7 @@
 #include "support/sample_landmarks.hpp"
 #include "support/sample_looks.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_pages.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
 #include "support/sample_services.hpp"
@@ -624,9 +625,10 @@ void add_movies(RomWriter& rom) {
   rom.file("data/movie/movielist.bin", list.build());
 }
 
-// What the party reads: skill panels with their names and a second inn (the
-// bank's and the recruitment bar's texts are support/sample_services.hpp's,
-// the default names and the creation's keyboard support/sample_creation.hpp's).
+// What the party reads: skill panels and a second inn (the skills' names are
+// support/sample_pages.hpp's, the bank's and the recruitment bar's texts
+// support/sample_services.hpp's, the default names and the creation's
+// keyboard support/sample_creation.hpp's).
 void add_party_tables(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
@@ -635,15 +637,6 @@ void add_party_tables(RomWriter& rom) {
     archives[folder].file(fmt::format("{}_{}.{}", stem, lang, ext), std::move(bytes));
   };
   for (const std::string_view lang : kLangs) {
-    CfgBinWriter trees;
-    trees.entry(103, {raw_int(115), raw_str(trees.string(game_text("du courage")))});
-    put("data/prm/str_gskl.gp2", lang, "str_gskl", "bin", trees.build());
-    CfgBinWriter names;
-    names.entry(
-        102, {raw_int(1), raw_str(names.string(game_text("Force"))), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
-    names.entry(
-        102, {raw_int(2), raw_str(names.string(game_text("Esprit "))), raw_int(0), raw_int(0), raw_int(0), raw_int(1)});
-    put("data/prm/sklname.gp2", lang, "sklname", "bin", names.build());
     put("data/scenario/str_in0.gp2", lang, "str_in0", "nat",
         numbered_text_file(game_texts({{0, "Dormir"},
                                        {1, "Se reposer"},
@@ -703,8 +696,9 @@ void add_menu_texts(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
   for (const std::string_view lang : kLangs) {
-    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang),
-                                              numbered_text_file(game_texts(sample_words(SampleWords::Menu, lang))));
+    std::vector<std::pair<std::uint32_t, std::string>> menu = sample_words(SampleWords::Menu, lang);
+    for (auto& row : sample_menu_lines(lang)) menu.push_back(std::move(row));
+    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(game_texts(menu)));
     archives["data/bin/menu/str_eq.gp2"].file(
         fmt::format("str_eq_{}.nat", lang), numbered_text_file(game_texts(sample_words(SampleWords::Equipment, lang))));
     CfgBinWriter maps;
@@ -790,6 +784,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_party_tables(rom);
   add_town_tables(rom);
   add_menu_texts(rom);
+  add_sample_pages(rom);
   for (auto& [path, bytes] : sample_sheet_files()) rom.file(path, std::move(bytes));
   add_battle_sprites(rom);
   add_sample_battle_files(rom);

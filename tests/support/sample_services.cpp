@@ -8,33 +8,14 @@
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/obg_writer.hpp"
+#include "support/sample_said.hpp"
 #include "support/solid_writer.hpp"
 
 namespace lumo::test {
 namespace {
 
-constexpr std::string_view LANGS[] = {"de", "en", "es", "fr", "it"};
-
-// One text in the five languages, French first.
-struct Said {
-  std::uint32_t id;
-  std::string_view fr, en, de, es, it;
-  std::string_view in(std::string_view lang) const {
-    if (lang == "en") return en;
-    if (lang == "de") return de;
-    if (lang == "es") return es;
-    if (lang == "it") return it;
-    return fr;
-  }
-};
-using Saids = std::vector<Said>;
+constexpr auto& LANGS = SAMPLE_LANGS;
 using Rows = std::vector<std::pair<std::uint32_t, std::string>>;
-
-Rows rows_in(const Saids& saids, std::string_view lang) {
-  Rows out;
-  for (const Said& s : saids) out.emplace_back(s.id, std::string(s.in(lang)));
-  return out;
-}
 
 // A menu layout's labels (entries 103: number, text).
 std::vector<std::uint8_t> label_table(const Rows& rows) {
