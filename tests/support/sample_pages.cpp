@@ -239,10 +239,13 @@ std::vector<std::pair<std::uint32_t, std::string>> sample_menu_lines(std::string
   return rows_in(menu_lines(), lang);
 }
 
-void add_sample_pages(RomWriter& rom) {
+void add_sample_page_pictures(RomWriter& rom) {
   rom.file("data/ani/bg_ii0.pac", picture_pac("bg_ii0", parchment(256, 192)));
   rom.file("data/ani/bg_st.pac", picture_pac("bg_st", two_panes()));
   rom.file("data/menu/bg_strdw.pac", story_pictures());
+}
+
+void add_sample_pages(RomWriter& rom) {
   std::map<std::string, Gpc2Writer> archives;
   for (const std::string_view lang : SAMPLE_LANGS) {
     const auto put = [&](std::string_view folder, std::string_view stem, std::vector<std::uint8_t> bytes) {

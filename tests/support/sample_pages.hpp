@@ -11,7 +11,8 @@
 //                      (data/prm/str_gskl, data/prm/sklname)
 //   the menu's lines   what using an item, a spell or "Heal all" says
 //
-//   add_sample_pages(rom)
+//   add_sample_page_pictures(rom)   with the title's pictures
+//   add_sample_pages(rom)           with the tables
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ namespace lumo::test {
 // The field menu's lines for its table data/bin/menu/str_tm in a language.
 std::vector<std::pair<std::uint32_t, std::string>> sample_menu_lines(std::string_view lang);
 
+// The pictures: the details cards' and the story page's.
+void add_sample_page_pictures(RomWriter& rom);
+// The texts: the summaries, the profile's rows, the trees' and skills' names.
 void add_sample_pages(RomWriter& rom);
 
 }  // namespace lumo::test

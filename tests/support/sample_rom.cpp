@@ -591,6 +591,7 @@ void add_sample_texts(RomWriter& rom) {
   rom.file("data/menu/nums_fr.bin", numbers.build());
   add_interface_pictures(rom);
   add_title_screens(rom);
+  add_sample_page_pictures(rom);
 }
 
 }  // namespace

@@ -510,8 +510,21 @@ std::vector<Solid> keeper_solids(std::int32_t keeper) {
 }
 
 // A solid model at twice its stored size, so that a 13-unit figure fits fx16.
+// The model is centred on where the keeper stands: what sticks out in front
+// or at his side moves him that much the other way.
 std::vector<std::uint8_t> keeper_model(std::int32_t keeper) {
   std::vector<Solid> solids = keeper_solids(keeper);
+  for (const std::size_t k : {0UZ, 2UZ}) {
+    float lo = 0.0F, hi = 0.0F;
+    for (const Solid& s : solids) {
+      lo = std::min(lo, s.lo[k]);
+      hi = std::max(hi, s.hi[k]);
+    }
+    for (Solid& s : solids) {
+      s.lo[k] -= (lo + hi) / 2.0F;
+      s.hi[k] -= (lo + hi) / 2.0F;
+    }
+  }
   for (Solid& s : solids)
     for (std::size_t k = 0; k < 3; ++k) {
       s.lo[k] /= 2.0F;
