@@ -250,6 +250,75 @@ TEST_P(SampleServices, EachKeeperStandsAtHisCounter) {
   }
 }
 
+bool parchment(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+  return p.r > 200 && p.g > 180 && p.b > 120 && p.b < 190 && p.r > p.b + 40;
+}
+bool ink(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+  return p.r > 50 && p.r < 130 && p.g > 25 && p.g < 90 && p.b < 60 && p.r > p.b + 30;
+}
+bool banner(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+  return p.r > 90 && p.g < 60 && p.b < 60;
+}
+std::size_t count(const Image& image, bool (*test)(const Image&, std::uint32_t, std::uint32_t)) {
+  std::size_t n = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x)
+      if (test(image, x, y)) ++n;
+  return n;
+}
+
+// The field menu's pages in the village: the details of the herb in the
+// hero's pocket on their
+// parchment card with its words in ink, the story so far with its banner and
+// its summary, the profile's rows, the skill trees and "Heal all".
+TEST_P(SampleServices, TheMenuPagesShowTheirPicturesAndTexts) {
+  SaveData s = before(lumo::test::SAMPLE_BARKEEPER);
+  s.position = {0.0F, 0.0F, 1.25F};
+  s.facing = 0.0F;
+  s.bag = {{HERB, 2}};
+  s.pocket = std::array<std::uint32_t, 8>{HERB, 0, 0, 0, 0, 0, 0, 0};
+  const auto misc = [] {
+    Keys k = continued();
+    k.wait(20).press("KeyX", 20).press("ArrowUp", 12).press("ArrowUp", 12).press("Enter", 20);
+    return k;
+  };
+  const auto down = [](Keys& k, int n) {
+    for (int i = 0; i < n; ++i) k.press("ArrowDown", 10);
+  };
+
+  Keys details = continued();
+  details.wait(20).press("KeyX", 20).press("Enter", 20).press("Enter", 20).press("Semicolon", 30);
+  (void)play(s, details, "page_details");
+  Keys story = misc();
+  down(story, 5);
+  story.press("Enter", 30);
+  (void)play(s, story, "page_story");
+  Keys profile = misc();
+  down(profile, 6);
+  profile.press("Enter", 30);
+  (void)play(s, profile, "page_profile");
+  Keys skills = misc();
+  skills.press("Enter", 20).press("Enter", 30);
+  (void)play(s, skills, "page_skills");
+  Keys heal = misc();
+  down(heal, 1);
+  heal.press("Enter", 30);
+  (void)play(s, heal, "page_heal");
+
+  const auto card = picture("page_details");
+  ASSERT_TRUE(card);
+  EXPECT_GT(count(*card, parchment), card->width * card->height / 2) << "the card's parchment";
+  EXPECT_GT(count(*card, ink), 100U) << "the item's name and lines in ink";
+  const auto page = picture("page_story");
+  ASSERT_TRUE(page);
+  EXPECT_GT(count(*page, parchment), 10000U) << "the text screen's parchment";
+  EXPECT_GT(count(*page, banner), 500U) << "its banner";
+  EXPECT_GT(count(*page, ink), 100U) << "the summary";
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, SampleServices,
                          ::testing::Values(Language{"fr", lumo::config::Lang::Fr},
                                            Language{"en", lumo::config::Lang::En}),
