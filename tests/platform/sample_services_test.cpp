@@ -46,6 +46,13 @@ class Keys {
     for (int k = 0; k < times; ++k) press("Enter", gap);
     return *this;
   }
+  // A key held for `frames` frames, then ten frames of rest; the hero walks
+  // 0.19 units a frame.
+  Keys& hold(std::string_view key, std::uint32_t frames) {
+    keys_ += fmt::format("{}{}-{}:key:{}", keys_.empty() ? "" : ",", at_, at_ + frames - 1, key);
+    at_ += frames + 10;
+    return *this;
+  }
   Keys& wait(std::uint32_t frames) {
     at_ += frames;
     return *this;
@@ -153,20 +160,66 @@ std::uint32_t held(const SaveData& s, std::uint32_t item) {
   return n;
 }
 
+// Each counter used once from in front of its keeper, its pages read out.
+// The pot: two herbs into the free pot, the elixir they make; `kinds` is
+// the number of kinds of items in the bag, whose rows come before OK.
+void use_the_pot(Keys& k, int kinds) {
+  k.enter(1, 40).enter(1, 40);                                    // the pot's greeting; its menu
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // the free pot: what goes in?; the bag
+  k.enter(1, 40).enter(1, 40);                                    // the herbs: how many?; the quantity
+  k.press("ArrowRight", 15).press("ArrowDown", 15).enter(1, 40);  // two, OK: in the pot
+  k.enter(1, 40);                                                 // the bag again
+  for (int n = 0; n < kinds; ++n) k.press("ArrowDown", 15);
+  k.enter(1, 40);                                      // OK
+  k.enter(3, 40);                                      // what it makes, making it, shall we?
+  k.enter(1, 40);                                      // Yes
+  k.enter(3, 40);                                      // heating, success, once more?
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);  // No; the pot goes quiet
+}
+// The abbey: the first vocation, the warrior.
+void use_the_abbey(Keys& k) {
+  k.enter(1, 40).enter(2, 40);  // talk; "Abbey."; change vocation?
+  k.enter(1, 40).enter(1, 40);  // Yes; which one?
+  k.enter(1, 40).enter(1, 40);  // the warrior; sure?
+  k.enter(1, 40).enter(2, 40);  // Yes; the light, a warrior now
+}
+// The bar: the first companion of the register called.
+void use_the_bar(Keys& k) {
+  k.enter(1, 40).enter(1, 40);                        // talk; welcome: the menu
+  k.enter(1, 40).enter(1, 40);                        // Call: whom?; the register
+  k.enter(1, 40);                                     // Lia
+  for (int n = 0; n < 5; ++n) k.press("Escape", 40);  // her pages, the menu left, goodbye
+}
+// The collector: the medals handed in.
+void use_the_collector(Keys& k) {
+  k.enter(1, 40).enter(1, 40);                        // talk; his line closed: the exchange
+  for (int n = 0; n < 6; ++n) k.press("Escape", 40);  // medals?, bring them, you have some, in all, the next prize
+}
+// The mail-order shop: its first article bought.
+void use_the_clerk(Keys& k) {
+  k.enter(1, 40).enter(1, 40);  // talk; his line closed: the shop
+  k.enter(1, 40);               // the greeting: today's offers
+  k.enter(1, 40).enter(1, 40);  // the herb: for 8 gold?; Yes
+  k.enter(1, 40);               // thanks: the offers
+  for (int n = 0; n < 2; ++n) k.press("Escape", 40);
+}
+
+// What the journal gets for the counters: two herbs, two mini medals, Lia
+// waiting at the bar, a herb for 8 gold at the mail-order shop.
+void provide(SaveData& s) {
+  s.bag = {{HERB, 2}, {lumo::test::SAMPLE_MINI_MEDAL, 2}};
+  s.roster = {lumo::party::Member::make("Lia", true, 2, lumo::field::Appearance::initial())};
+  s.vpc.stock = {{HERB, 1, 8}};
+  s.vpc.expires = 4102444800;  // 2100: the stock stays today's
+  s.vpc.visited = true;
+}
+
 // Two herbs into the free pot make the elixir, and the pot learns its recipe.
 TEST_P(SampleServices, ThePotMakesTheElixirFromTwoHerbs) {
   SaveData s = before(lumo::test::SAMPLE_ALCHEMIST);
   s.bag = {{HERB, 2}};
   Keys k = continued();
-  k.enter(1, 40).enter(1, 40);                                    // the pot's greeting; its menu
-  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // the free pot: what goes in?; the bag
-  k.enter(1, 40).enter(1, 40);                                    // the herbs: how many?; the quantity
-  k.press("ArrowRight", 15).press("ArrowDown", 15).enter(1, 40);  // two, OK: in the pot
-  k.enter(1, 40).press("ArrowDown", 15).enter(1, 40);             // the bag again; OK
-  k.enter(3, 40);                                                 // what it makes, making it, shall we?
-  k.enter(1, 40);                                                 // Yes
-  k.enter(3, 40);                                                 // heating, success, once more?
-  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // No; the pot goes quiet
+  use_the_pot(k, 1);
   save_from_the_menu(k);
   const auto saved = play(s, k, "service_pot");
   ASSERT_TRUE(saved);
@@ -178,10 +231,7 @@ TEST_P(SampleServices, ThePotMakesTheElixirFromTwoHerbs) {
 // The abbey, open since the hero came to the village, makes him a warrior.
 TEST_P(SampleServices, TheAbbeyChangesTheHerosVocation) {
   Keys k = continued();
-  k.enter(1, 40).enter(2, 40);  // talk; "Abbey."; change vocation?
-  k.enter(1, 40).enter(1, 40);  // Yes; which one?
-  k.enter(1, 40).enter(1, 40);  // the warrior; sure?
-  k.enter(1, 40).enter(2, 40);  // Yes; the light, a warrior now
+  use_the_abbey(k);
   save_from_the_menu(k);
   const auto saved = play(before(lumo::test::SAMPLE_ABBOT), k, "service_abbey");
   ASSERT_TRUE(saved);
@@ -191,12 +241,9 @@ TEST_P(SampleServices, TheAbbeyChangesTheHerosVocation) {
 // The bar calls the companion waiting in its register into the party.
 TEST_P(SampleServices, TheBarCallsAWaitingCompanion) {
   SaveData s = before(lumo::test::SAMPLE_BARKEEPER);
-  s.roster = {lumo::party::Member::make("Lia", true, 2, lumo::field::Appearance::initial())};
+  provide(s);
   Keys k = continued();
-  k.enter(1, 40).enter(1, 40);                        // talk; welcome: the menu
-  k.enter(1, 40).enter(1, 40);                        // Call: whom?; the register
-  k.enter(1, 40);                                     // Lia
-  for (int n = 0; n < 5; ++n) k.press("Escape", 40);  // her pages, the menu left, goodbye
+  use_the_bar(k);
   save_from_the_menu(k);
   const auto saved = play(s, k, "service_bar");
   ASSERT_TRUE(saved);
@@ -208,10 +255,9 @@ TEST_P(SampleServices, TheBarCallsAWaitingCompanion) {
 // The collector takes the two mini medals the hero carries.
 TEST_P(SampleServices, TheCollectorTakesTheMiniMedals) {
   SaveData s = before(lumo::test::SAMPLE_COLLECTOR);
-  s.bag = {{lumo::test::SAMPLE_MINI_MEDAL, 2}};
+  provide(s);
   Keys k = continued();
-  k.enter(1, 40).enter(1, 40);                        // talk; his line closed: the exchange
-  for (int n = 0; n < 6; ++n) k.press("Escape", 40);  // medals?, bring them, you have some, in all, the next prize
+  use_the_collector(k);
   save_from_the_menu(k);
   const auto saved = play(s, k, "service_medals");
   ASSERT_TRUE(saved);
@@ -222,20 +268,44 @@ TEST_P(SampleServices, TheCollectorTakesTheMiniMedals) {
 // The clerk's morning post holds a herb for 8 gold: bought.
 TEST_P(SampleServices, TheMailOrderShopSellsTheDaysHerb) {
   SaveData s = before(lumo::test::SAMPLE_CLERK);
-  s.vpc.stock = {{HERB, 1, 8}};
-  s.vpc.expires = 4102444800;  // 2100: the stock stays today's
-  s.vpc.visited = true;
+  provide(s);
+  s.bag = {};
   Keys k = continued();
-  k.enter(1, 40).enter(1, 40);  // talk; his line closed: the shop
-  k.enter(1, 40);               // the greeting: today's offers
-  k.enter(1, 40).enter(1, 40);  // the herb: for 8 gold?; Yes
-  k.enter(1, 40);               // thanks: the offers
-  for (int n = 0; n < 2; ++n) k.press("Escape", 40);
+  use_the_clerk(k);
   save_from_the_menu(k);
   const auto saved = play(s, k, "service_vpc");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->gold, 42U);
   EXPECT_EQ(held(*saved, HERB), 1U);
+}
+
+// The five counters of the north fence and the east, one after the other
+// in one game, walked between by the arrows: the pot, the abbey three units
+// east, the bar and the collector further east, then down the east side,
+// clear of the inn and of the east gate, to the clerk.
+TEST_P(SampleServices, APlayThroughUsesEveryCounterOnce) {
+  SaveData s = before(lumo::test::SAMPLE_ALCHEMIST);
+  provide(s);
+  Keys k = continued();
+  use_the_pot(k, 2);
+  k.hold("ArrowRight", 16).hold("ArrowUp", 2);  // 3 units east, turned to the abbot
+  use_the_abbey(k);
+  k.hold("ArrowRight", 39).hold("ArrowUp", 2);  // 7.5 units east, to the barkeeper
+  use_the_bar(k);
+  k.hold("ArrowRight", 12).hold("ArrowUp", 2);  // 2.3 units east, to the collector
+  use_the_collector(k);
+  k.hold("ArrowLeft", 6).hold("ArrowDown", 47).hold("ArrowRight", 4);  // down the east side to the clerk
+  use_the_clerk(k);
+  save_from_the_menu(k);
+  const auto saved = play(s, k, "play_through");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(held(*saved, lumo::test::SAMPLE_ELIXIR), 1U) << "the pot";
+  EXPECT_EQ(saved->hero_vocation, 1U) << "the abbey";
+  ASSERT_EQ(saved->party.size(), 1U) << "the bar";
+  EXPECT_EQ(saved->party[0].name, "Lia");
+  EXPECT_EQ(saved->medals_given, 2U) << "the collector";
+  EXPECT_EQ(saved->gold, 42U) << "the clerk";
+  EXPECT_EQ(held(*saved, HERB), 1U) << "the herbs gone into the pot, one bought";
 }
 
 // Each keeper stands at his counter: the field in front of him, before a word.
