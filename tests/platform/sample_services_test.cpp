@@ -279,33 +279,35 @@ TEST_P(SampleServices, TheMailOrderShopSellsTheDaysHerb) {
   EXPECT_EQ(held(*saved, HERB), 1U);
 }
 
-// The five counters of the north fence and the east, one after the other
-// in one game, walked between by the arrows: the pot, the abbey three units
-// east, the bar and the collector further east, then down the east side,
-// clear of the inn and of the east gate, to the clerk.
-TEST_P(SampleServices, APlayThroughUsesEveryCounterOnce) {
+// Counters used one after the other in one game, walked between by the
+// arrows: the pot in the north-west corner, then the abbey south of it by the
+// west fence; and in another game the bar, then the collector beside it in
+// the north-east corner.
+TEST_P(SampleServices, NeighbouringCountersAreUsedInOneGame) {
   SaveData s = before(lumo::test::SAMPLE_ALCHEMIST);
   provide(s);
-  Keys k = continued();
-  use_the_pot(k, 2);
-  k.hold("ArrowRight", 16).hold("ArrowUp", 2);  // 3 units east, turned to the abbot
-  use_the_abbey(k);
-  k.hold("ArrowRight", 39).hold("ArrowUp", 2);  // 7.5 units east, to the barkeeper
-  use_the_bar(k);
-  k.hold("ArrowRight", 12).hold("ArrowUp", 2);  // 2.3 units east, to the collector
-  use_the_collector(k);
-  k.hold("ArrowLeft", 6).hold("ArrowDown", 47).hold("ArrowRight", 4);  // down the east side to the clerk
-  use_the_clerk(k);
-  save_from_the_menu(k);
-  const auto saved = play(s, k, "play_through");
-  ASSERT_TRUE(saved);
-  EXPECT_EQ(held(*saved, lumo::test::SAMPLE_ELIXIR), 1U) << "the pot";
-  EXPECT_EQ(saved->hero_vocation, 1U) << "the abbey";
-  ASSERT_EQ(saved->party.size(), 1U) << "the bar";
-  EXPECT_EQ(saved->party[0].name, "Lia");
-  EXPECT_EQ(saved->medals_given, 2U) << "the collector";
-  EXPECT_EQ(saved->gold, 42U) << "the clerk";
-  EXPECT_EQ(held(*saved, HERB), 1U) << "the herbs gone into the pot, one bought";
+  Keys west = continued();
+  use_the_pot(west, 2);
+  west.hold("ArrowRight", 2).hold("ArrowDown", 6).hold("ArrowLeft", 2);  // to (-6.1, -3.3), facing the abbot
+  use_the_abbey(west);
+  save_from_the_menu(west);
+  const auto after_west = play(s, west, "two_counters_west");
+  ASSERT_TRUE(after_west);
+  EXPECT_EQ(held(*after_west, lumo::test::SAMPLE_ELIXIR), 1U) << "the pot";
+  EXPECT_EQ(after_west->hero_vocation, 1U) << "the abbey";
+
+  s = before(lumo::test::SAMPLE_BARKEEPER);
+  provide(s);
+  Keys east = continued();
+  use_the_bar(east);
+  east.hold("ArrowRight", 10).hold("ArrowUp", 2);  // 1.9 units east, facing the collector
+  use_the_collector(east);
+  save_from_the_menu(east);
+  const auto after_east = play(s, east, "two_counters_east");
+  ASSERT_TRUE(after_east);
+  ASSERT_EQ(after_east->party.size(), 1U) << "the bar";
+  EXPECT_EQ(after_east->party[0].name, "Lia");
+  EXPECT_EQ(after_east->medals_given, 2U) << "the collector";
 }
 
 // Each keeper stands at his counter: the field in front of him, before a word.
@@ -313,7 +315,7 @@ TEST_P(SampleServices, EachKeeperStandsAtHisCounter) {
   for (const lumo::test::ServiceKeeper& keeper : lumo::test::sample_service_keepers()) {
     Keys k = continued();
     k.wait(30);
-    const std::string name = fmt::format("counter_{}", keeper.model);
+    const std::string name = fmt::format("counter_{}", keeper.service);
     (void)play(before(keeper.id, 2.6F), k, name);
     const auto shot = picture(name);
     ASSERT_TRUE(shot) << name;

@@ -448,9 +448,9 @@ constexpr Service kServices[] = {
     {4, {28, 12, 3}, {31, 31, 31}, {4.8F, 3.0F}, false},  // inn
     {5, {30, 30, 30}, kGold, {-4.85F, -3.0F}, false},     // church
     {SAMPLE_ALCHEMIST, {20, 5, 24}, {12, 2, 16}, {-6.5F, -6.3F}, true},
-    {SAMPLE_ABBOT, {5, 7, 24}, {24, 24, 30}, {-3.5F, -6.3F}, true},
-    {SAMPLE_BARKEEPER, {24, 4, 4}, {3, 3, 3}, {4.0F, -6.3F}, true},
-    {SAMPLE_COLLECTOR, {28, 22, 2}, {31, 31, 12}, {6.3F, -6.3F}, true},
+    {SAMPLE_ABBOT, {5, 7, 24}, {24, 24, 30}, {-7.55F, -3.3F}, false},
+    {SAMPLE_BARKEEPER, {24, 4, 4}, {3, 3, 3}, {5.3F, -6.3F}, true},
+    {SAMPLE_COLLECTOR, {28, 22, 2}, {31, 31, 12}, {7.1F, -6.3F}, true},
     {SAMPLE_CLERK, {8, 18, 30}, {4, 6, 18}, {7.55F, 4.5F}, false},
 };
 
@@ -596,9 +596,9 @@ std::vector<Solid> furniture(const Service& s) {
       put(0, 0, 0.08F, 0.4F, 0.08F, kDarkWood, 0.58F);
       put(0, 0, 0.5F, 0.5F, 0.06F, kGold, 0.9F);
       break;
-    default:  // the clerk's parcels
-      put(0.3F, 1.1F, 0.5F, 0.4F, 0.5F, {20, 13, 6});
-      put(0.3F, 1.1F, 0.35F, 0.3F, 0.35F, {22, 16, 8}, 0.4F);
+    default:  // the clerk's parcels, beside his counter
+      put(-1.1F, 0.0F, 0.5F, 0.4F, 0.5F, {20, 13, 6});
+      put(-1.1F, 0.0F, 0.35F, 0.3F, 0.35F, {22, 16, 8}, 0.4F);
       break;
   }
   return out;
@@ -608,14 +608,14 @@ std::vector<Solid> furniture(const Service& s) {
 
 const std::vector<ServiceKeeper>& sample_service_keepers() {
   static const std::vector<ServiceKeeper> keepers{
-      {3, "vil04", 0, {-4.0F, 0.0F, 3.0F}, 1.57F},
-      {4, "vil05", 2, {4.0F, 0.0F, 3.0F}, -1.57F},
-      {5, "vil06", 1, {-4.0F, 0.0F, -3.0F}, 1.57F},
-      {SAMPLE_ALCHEMIST, "vil07", 2, {-6.5F, 0.0F, -5.5F}, 0.0F},
-      {SAMPLE_ABBOT, "vil08", 1, {-3.5F, 0.0F, -5.5F}, 0.0F},
-      {SAMPLE_BARKEEPER, "vil09", 0, {4.0F, 0.0F, -5.5F}, 0.0F},
-      {SAMPLE_COLLECTOR, "vil10", 1, {6.3F, 0.0F, -5.5F}, 0.0F},
-      {SAMPLE_CLERK, "vil11", 0, {7.0F, 0.0F, 4.5F}, -1.57F},
+      {3, "vil04", 0, {-4.0F, 0.0F, 3.0F}, 1.57F, "shop"},
+      {4, "vil05", 2, {4.0F, 0.0F, 3.0F}, -1.57F, "inn"},
+      {5, "vil06", 1, {-4.0F, 0.0F, -3.0F}, 1.57F, "church"},
+      {SAMPLE_ALCHEMIST, "vil07", 2, {-6.5F, 0.0F, -5.5F}, 0.0F, "pot"},
+      {SAMPLE_ABBOT, "vil08", 1, {-7.2F, 0.0F, -3.3F}, 1.57F, "abbey"},
+      {SAMPLE_BARKEEPER, "vil09", 0, {5.3F, 0.0F, -5.5F}, 0.0F, "bar"},
+      {SAMPLE_COLLECTOR, "vil10", 1, {7.2F, 0.0F, -5.5F}, 0.0F, "medals"},
+      {SAMPLE_CLERK, "vil11", 0, {7.0F, 0.0F, 4.5F}, -1.57F, "mailorder"},
   };
   return keepers;
 }

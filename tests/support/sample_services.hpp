@@ -8,11 +8,11 @@
 //   3 merchant     (-4, 0, 3)      east    the shop: counter and shelves
 //   4 innkeeper    (4, 0, 3)       west    the inn: counter and a bed
 //   5 priest       (-4, 0, -3)     east    the church: an altar with its cross
-//   8 alchemist    (-6.5, 0, -5.5) south   "<RENKIN>": the pot beside her counter
-//   9 abbot        (-3.5, 0, -5.5) south   "<DAMA>": a lectern and a banner
-//   10 barkeeper   (4, 0, -5.5)    south   "<LUIDA>": the bar with its bottles
-//   11 collector   (6.3, 0, -5.5)  south   the mini-medal exchange (facility 7)
-//   12 clerk       (7, 0, 4.5)     west    the mail-order shop (facility 5)
+//   10 alchemist   (-6.5, 0, -5.5) south   "<RENKIN>": the pot beside her counter
+//   11 abbot       (-7.2, 0, -3.3) east    "<DAMA>": his counter and a banner
+//   12 barkeeper   (5.3, 0, -5.5)  south   "<LUIDA>": the bar with its bottles
+//   13 collector   (7.2, 0, -5.5)  south   the mini-medal exchange (facility 7)
+//   14 clerk       (7, 0, 4.5)     west    the mail-order shop (facility 5)
 //
 // A hero talks to a keeper standing 1.1 units in front of him, facing him.
 // The abbey opens once the hero has arrived in the village (global flag
@@ -37,11 +37,11 @@
 
 namespace lumo::test {
 
-inline constexpr std::int32_t SAMPLE_ALCHEMIST = 8;
-inline constexpr std::int32_t SAMPLE_ABBOT = 9;
-inline constexpr std::int32_t SAMPLE_BARKEEPER = 10;
-inline constexpr std::int32_t SAMPLE_COLLECTOR = 11;
-inline constexpr std::int32_t SAMPLE_CLERK = 12;
+inline constexpr std::int32_t SAMPLE_ALCHEMIST = 10;
+inline constexpr std::int32_t SAMPLE_ABBOT = 11;
+inline constexpr std::int32_t SAMPLE_BARKEEPER = 12;
+inline constexpr std::int32_t SAMPLE_COLLECTOR = 13;
+inline constexpr std::int32_t SAMPLE_CLERK = 14;
 
 // The alchemy pot's one recipe: two herbs (item 1) make an elixir.
 inline constexpr std::uint32_t SAMPLE_ELIXIR = 2;
@@ -54,6 +54,7 @@ struct ServiceKeeper {
   std::int32_t voice;
   std::array<float, 3> at;
   float facing;
+  std::string_view service;  // "shop", "inn", "church", "pot", "abbey", "bar", "medals", "mailorder"
 };
 
 // The keepers of the village's services (the banker apart), in placement order.
