@@ -30,11 +30,11 @@ battle::Order order_of(Reader& in) {
   const std::uint8_t kind = in.byte() % 6;
   const Target aim{std::in_place_index<battle::target::FOE>, in.byte()};
   switch (kind) {
-    case 0: return Order{std::in_place_index<battle::order::ATTACK>, aim};
+    case 0: return Order{std::in_place_index<battle::order::ATTACK>, std::uint64_t{in.byte()}};
     case 1: return Order{std::in_place_index<battle::order::SPELL>, battle::ActionOrder{in.byte(), aim}};
     case 2: return Order{std::in_place_index<battle::order::ABILITY>, battle::ActionOrder{in.byte(), aim}};
     case 3: return Order{std::in_place_index<battle::order::DEFEND>};
-    case 4: return Order{std::in_place_index<battle::order::ITEM>, battle::ItemOrder{in.byte(), in.byte(), in.byte()}};
+    case 4: return Order{std::in_place_index<battle::order::ITEM>, battle::ItemOrder{in.byte(), who_of(in)}};
     default: return Order{std::in_place_index<battle::order::FLEE>};
   }
 }

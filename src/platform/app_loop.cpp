@@ -438,9 +438,12 @@ LoopServices game_services() {
     auto tag = std::make_shared<std::optional<std::shared_ptr<net::TagNet>>>();
     sv.tag_net = [tag] {
       if (!*tag) {
-        const char* port = std::getenv("LUMO_NET_PORT");
-        *tag = lan_tag(net::tag_port(net::net_port(port ? std::optional<std::string_view>(port) : std::nullopt)),
-                       save::rencontre_dir() / net::RECEIVED_FOLDER);
+        const auto env = [](const char* name) {
+          const char* v = std::getenv(name);
+          return v != nullptr ? std::optional<std::string_view>(v) : std::nullopt;
+        };
+        *tag = lan_tag(net::tag_port(net::net_port(env("LUMO_NET_PORT"))), save::rencontre_dir() / net::RECEIVED_FOLDER,
+                       net::broadcast_address(env("LUMO_BROADCAST")));
       }
       return **tag;
     };

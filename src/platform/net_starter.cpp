@@ -10,14 +10,13 @@
 #include "platform/net_service.hpp"
 #include "platform/relay_client.hpp"
 #include "runtime/net/relay.hpp"
+#include "runtime/net/room.hpp"
 
 namespace lumo::platform {
 namespace {
 
 // How long a search listens for rooms.
 constexpr std::chrono::milliseconds SEARCH_WAIT{800};
-// Where a search's probe goes: every machine of the local network.
-constexpr std::string_view BROADCAST = "255.255.255.255";
 
 std::optional<std::string_view> env(const char* name) {
   const char* v = std::getenv(name);
@@ -36,7 +35,9 @@ class Search final : public net::RoomSearch {
 class ServiceStarter final : public net::NetStarter {
  public:
   explicit ServiceStarter(std::string relay)
-      : port_(net::net_port(env("LUMO_NET_PORT"))), relay_(net::relay_url(env("LUMO_RELAY"), relay)) {}
+      : port_(net::net_port(env("LUMO_NET_PORT"))),
+        relay_(net::relay_url(env("LUMO_RELAY"), relay)),
+        broadcast_(net::broadcast_address(env("LUMO_BROADCAST"))) {}
 
   std::uint16_t port() const override { return port_; }
   std::string relay() const override { return relay_; }
@@ -57,7 +58,8 @@ class ServiceStarter final : public net::NetStarter {
     return platform::join_online(service_, relay_, code, std::move(name), std::move(look));
   }
   std::unique_ptr<net::RoomSearch> search() override {
-    return std::make_unique<Search>(discover_rooms(service_, std::string(BROADCAST), {port_}, SEARCH_WAIT));
+    // The probe goes to every machine of the local network.
+    return std::make_unique<Search>(discover_rooms(service_, broadcast_, {port_}, SEARCH_WAIT));
   }
 
  private:
@@ -65,6 +67,7 @@ class ServiceStarter final : public net::NetStarter {
   NetService service_;
   std::uint16_t port_;
   std::string relay_;
+  std::string broadcast_;
 };
 
 }  // namespace

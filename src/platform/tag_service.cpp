@@ -107,6 +107,13 @@ std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::files
   auto socket = std::make_unique<udp::socket>(*io);
   boost::system::error_code ec;
   socket->open(udp::v4(), ec);
+  // Shared: every game of the machine binds the port, and each hears every
+  // query broadcast to it (its own included, which it does not answer).
+  if (!ec) socket->set_option(asio::socket_base::reuse_address(true), ec);
+#if defined(SO_REUSEPORT) && !defined(__linux__)
+  // Where the address alone does not let two sockets share one port.
+  if (!ec) socket->set_option(asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>(true), ec);
+#endif
   if (!ec) socket->bind(udp::endpoint(udp::v4(), port), ec);
   if (ec) return nullptr;
   const udp::endpoint bound = socket->local_endpoint(ec);

@@ -64,12 +64,14 @@ std::optional<std::vector<std::uint8_t>> answer_query(std::span<const std::uint8
                                                       const std::optional<net::Card>& own,
                                                       const std::filesystem::path& folder);
 
-// Binds the port (0 for any) without address reuse, so a second program on the
-// same machine gets nothing: no service, and no message.
+// Binds the port (0 for any) shared with the other programs of the machine,
+// so that two games on one machine swap cards as two machines do; none when
+// the port cannot be bound at all.
 std::unique_ptr<TagAnswer> start_tag_answer(std::uint16_t port, const std::filesystem::path& folder);
 
 // Tag mode on the local network for the field: the answer service on `port` keeping
-// other players' cards in `received`, and a one-second exchange a canvass. None when the
+// other players' cards in `received`, and a one-second exchange a canvass, its query
+// broadcast to `address` (net::broadcast_address). None when the
 // port is 0 (the room port 65535 leaves no tag port): tag mode is then off, with a
 // "rencontre : …" line.
 std::shared_ptr<net::TagNet> lan_tag(std::uint16_t port, const std::filesystem::path& received,

@@ -15,6 +15,7 @@
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/online/online.hpp"
 #include "runtime/field/online/online_fight.hpp"
+#include "runtime/field/walk/field_frame.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fault_proxy.hpp"
@@ -57,7 +58,9 @@ class SharedWorld : public ::testing::Test {
   }
   void frame(Side& s) {
     update_shared(s.online, s.field(), DT);
-    s.field().outbox().pending.reset();  // the journey to the host, as the scene carries it out
+    // The journey to the host, as the scene carries it out: its light, then the map change.
+    if (s.field().travel.teleporting) travel_frame(s.field(), s.sample.explore(), DT);
+    s.field().outbox().pending.reset();
     before_encounters(s.online, s.field(), s.enc);
     after_encounters(s.online, s.field(), s.sample.explore(), s.enc, kit_, DT);
   }

@@ -1,5 +1,7 @@
 #include "platform/tag_service.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
@@ -37,9 +39,30 @@ TEST(TagService, TwoPlayersSwapCardsOverLoopback) {
   const auto back = net::check_card(*kept);
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, card_of(1));
+}
 
-  // A second service cannot take the same port.
-  EXPECT_EQ(start_tag_answer(answer->port(), folder), nullptr);
+// Two games on one machine share the tag port: a query broadcast on the
+// loopback reaches both, each answers with its own card and keeps the
+// querying card in its own folder, and neither answers its own query.
+TEST(TagService, TwoGamesOnOneMachineShareThePort) {
+  test::TempDir dir;
+  const auto first = start_tag_answer(0, dir / "a");
+  ASSERT_NE(first, nullptr);
+  const auto second = start_tag_answer(first->port(), dir / "b");
+  ASSERT_NE(second, nullptr) << "the port is shared";
+  first->set_card(card_of(2));
+  second->set_card(card_of(3));
+  const TagExchangeOptions broadcast{first->port(), "127.255.255.255"};
+  std::vector<net::Card> cards = tag_exchange(card_of(1), std::chrono::milliseconds(400), broadcast);
+  std::ranges::sort(cards);
+  EXPECT_EQ(cards, (std::vector<net::Card>{card_of(2), card_of(3)}));
+  for (const char* folder : {"a", "b"})
+    EXPECT_TRUE(std::filesystem::exists(dir / folder / net::card_file_name(net::card_id(card_of(1))))) << folder;
+
+  // The first game's own query: the second answers, the first keeps nothing of its own.
+  cards = tag_exchange(card_of(2), std::chrono::milliseconds(400), broadcast);
+  EXPECT_EQ(cards, (std::vector<net::Card>{card_of(3)}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "a" / net::card_file_name(net::card_id(card_of(2)))));
 }
 
 }  // namespace

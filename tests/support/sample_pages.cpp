@@ -119,56 +119,66 @@ const Saids& summaries() {
   return s;
 }
 
-// The visiting card's profile: its title, rows, regions, answers, months,
-// the lines of the birthday, a few homes of each region and the speech styles.
+// The visiting card's editor (the Profile settings of the menu): its title,
+// rows, regions, answers, months, the lines of the birthday, the homes of
+// each region and the speech styles (each style twice: its two forms).
 const Saids& profile_texts() {
-  static const Saids s{
-      {1, "Profil", "Profile", "Profil", "Perfil", "Profilo"},
-      {2, "Région", "Home", "Heimat", "Región", "Regione"},
-      {3, "Anniversaire", "Birthday", "Geburtstag", "Cumpleaños", "Compleanno"},
-      {5, "Façon de parler", "Way of speaking", "Redeweise", "Forma de hablar", "Modo di parlare"},
-      {6, "Message", "Message", "Nachricht", "Mensaje", "Messaggio"},
-      {7, "Amériques", "The Americas", "Amerika", "América", "Americhe"},
-      {8, "Asie et Océanie", "Asia and Oceania", "Asien und Ozeanien", "Asia y Oceanía", "Asia e Oceania"},
-      {9, "Europe", "Europe", "Europa", "Europa", "Europa"},
-      {12, "Valider", "Confirm", "Bestätigen", "Aceptar", "Conferma"},
-      {13, "Retour", "Back", "Zurück", "Volver", "Indietro"},
-      {14, "Clavier", "Keyboard", "Tastatur", "Teclado", "Tastiera"},
-      {15, "Aimez-vous les aventures ?<YESNO>", "Do you like adventures?<YESNO>", "Magst du Abenteuer?<YESNO>",
-       "¿Te gustan las aventuras?<YESNO>", "Ti piacciono le avventure?<YESNO>"},
-      {16, "Oui", "Yes", "Ja", "Sí", "Sì"},
-      {17, "Non", "No", "Nein", "No", "No"},
-      {18, "(aucun)", "(none)", "(keine)", "(ninguno)", "(nessuno)"},
-      {20, "janvier", "January", "Januar", "enero", "gennaio"},
-      {21, "février", "February", "Februar", "febrero", "febbraio"},
-      {22, "mars", "March", "März", "marzo", "marzo"},
-      {23, "avril", "April", "April", "abril", "aprile"},
-      {24, "mai", "May", "Mai", "mayo", "maggio"},
-      {25, "juin", "June", "Juni", "junio", "giugno"},
-      {26, "juillet", "July", "Juli", "julio", "luglio"},
-      {27, "août", "August", "August", "agosto", "agosto"},
-      {28, "septembre", "September", "September", "septiembre", "settembre"},
-      {29, "octobre", "October", "Oktober", "octubre", "ottobre"},
-      {30, "novembre", "November", "November", "noviembre", "novembre"},
-      {31, "décembre", "December", "Dezember", "diciembre", "dicembre"},
-      {40, "Jour", "Day", "Tag", "Día", "Giorno"},
-      {41, "Mois", "Month", "Monat", "Mes", "Mese"},
-      {42, "Année", "Year", "Jahr", "Año", "Anno"},
-      {10000, "France", "France", "Frankreich", "Francia", "Francia"},
-      {10001, "Allemagne", "Germany", "Deutschland", "Alemania", "Germania"},
-      {10002, "Espagne", "Spain", "Spanien", "España", "Spagna"},
-      {10003, "Italie", "Italy", "Italien", "Italia", "Italia"},
-      {10004, "Royaume-Uni", "United Kingdom", "Vereinigtes Königreich", "Reino Unido", "Regno Unito"},
-      {10200, "Australie", "Australia", "Australien", "Australia", "Australia"},
-      {10201, "Japon", "Japan", "Japan", "Japón", "Giappone"},
-      {10310, "Canada", "Canada", "Kanada", "Canadá", "Canada"},
-      {10311, "Mexique", "Mexico", "Mexiko", "México", "Messico"},
-      {10300, "(aucune)", "(none)", "(keine)", "(ninguna)", "(nessuna)"},
-      {30000, "Poli", "Polite", "Höflich", "Educado", "Cortese"},
-      {30001, "Familier", "Casual", "Locker", "Informal", "Informale"},
-      {30002, "Enjoué", "Cheerful", "Fröhlich", "Alegre", "Allegro"},
-      {30003, "Bourru", "Gruff", "Brummig", "Gruñón", "Burbero"},
-  };
+  static const Saids s = [] {
+    Saids t{
+        {1, "Carte de visite", "Visiting card", "Visitenkarte", "Tarjeta de visita", "Biglietto da visita"},
+        {2, "Origine", "Home", "Herkunft", "Origen", "Origine"},
+        {3, "Anniversaire", "Birthday", "Geburtstag", "Cumpleaños", "Compleanno"},
+        {5, "Façon de parler", "Way of speaking", "Redeweise", "Forma de hablar", "Modo di parlare"},
+        {6, "Message", "Message", "Nachricht", "Mensaje", "Messaggio"},
+        {7, "Lointain", "Far away", "Fern", "Lejano", "Lontano"},
+        {8, "Voisin", "Nearby", "Nah", "Vecino", "Vicino"},
+        {9, "Ici", "Here", "Hier", "Aquí", "Qui"},
+        {12, "Valider", "Confirm", "Bestätigen", "Aceptar", "Conferma"},
+        {13, "Retour", "Back", "Zurück", "Volver", "Indietro"},
+        {14, "Votre message", "Your message", "Deine Nachricht", "Tu mensaje", "Il tuo messaggio"},
+        {15, "Aimez-vous les voyages ?<YESNO>", "Do you like travelling?<YESNO>", "Reist du gern?<YESNO>",
+         "¿Te gusta viajar?<YESNO>", "Ti piace viaggiare?<YESNO>"},
+        {16, "Oui", "Yes", "Ja", "Sí", "Sì"},
+        {17, "Non", "No", "Nein", "No", "No"},
+        {18, "(aucun)", "(none)", "(keine)", "(ninguno)", "(nessuno)"},
+        {20, "janvier", "January", "Januar", "enero", "gennaio"},
+        {21, "février", "February", "Februar", "febrero", "febbraio"},
+        {22, "mars", "March", "März", "marzo", "marzo"},
+        {23, "avril", "April", "April", "abril", "aprile"},
+        {24, "mai", "May", "Mai", "mayo", "maggio"},
+        {25, "juin", "June", "Juni", "junio", "giugno"},
+        {26, "juillet", "July", "Juli", "julio", "luglio"},
+        {27, "août", "August", "August", "agosto", "agosto"},
+        {28, "septembre", "September", "September", "septiembre", "settembre"},
+        {29, "octobre", "October", "Oktober", "octubre", "ottobre"},
+        {30, "novembre", "November", "November", "noviembre", "novembre"},
+        {31, "décembre", "December", "Dezember", "diciembre", "dicembre"},
+        {40, "Jour", "Day", "Tag", "Día", "Giorno"},
+        {41, "Mois", "Month", "Monat", "Mes", "Mese"},
+        {42, "Année", "Year", "Jahr", "Año", "Anno"},
+        {10000, "Le village", "The village", "Das Dorf", "El pueblo", "Il villaggio"},
+        {10001, "La plaine", "The plain", "Die Ebene", "La llanura", "La pianura"},
+        {10200, "Le port", "The harbour", "Der Hafen", "El puerto", "Il porto"},
+        {10300, "Quelque part", "Somewhere", "Irgendwo", "En algún lugar", "Da qualche parte"},
+        {10310, "Les îles", "The islands", "Die Inseln", "Las islas", "Le isole"},
+    };
+    const Said styles[] = {{0, "Poli", "Polite", "Höflich", "Educado", "Cortese"},
+                           {0, "Franc", "Frank", "Offen", "Franco", "Schietto"},
+                           {0, "Joyeux", "Cheerful", "Fröhlich", "Alegre", "Allegro"},
+                           {0, "Timide", "Shy", "Schüchtern", "Tímido", "Timido"},
+                           {0, "Savant", "Learned", "Gelehrt", "Sabio", "Dotto"},
+                           {0, "Rêveur", "Dreamy", "Verträumt", "Soñador", "Sognatore"},
+                           {0, "Bref", "Brief", "Knapp", "Breve", "Breve"},
+                           {0, "Bavard", "Chatty", "Gesprächig", "Hablador", "Chiacchierone"}};
+    for (std::uint32_t k = 0; k < std::size(styles); ++k) {
+      for (const std::uint32_t form : {0U, 1U}) {
+        Said style = styles[k];
+        style.id = 30000 + 2 * k + form;
+        t.push_back(style);
+      }
+    }
+    return t;
+  }();
   return s;
 }
 

@@ -30,6 +30,7 @@
 #include "support/sample_landmarks.hpp"
 #include "support/sample_looks.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_pages.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
@@ -777,6 +778,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_sample_sky(rom);
   add_world_features(rom);
   add_sample_village(rom);
+  add_sample_online_texts(rom);
   add_movies(rom);
   add_sample_grottoes(rom);
   for (auto& [path, bytes] : sample_scene_files()) rom.file(path, std::move(bytes));

@@ -13,6 +13,7 @@
 //       kind 0 from 0 for the storyteller: 119 (talking plays the tale)
 //       kind 1 (a line closing) from 0 for character 6 while flag 0x600 is
 //       unset: 178 (a treasure map of quality 210, seed 0x2345, spot 1), 104:0x600
+//       kind 1 for the portal keeper (8): 145:2, the portal counter
 //   data/menu/m.stb, data/scenario/q.stb   scripts of other engines, listed only
 #pragma once
 

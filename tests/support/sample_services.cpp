@@ -8,6 +8,7 @@
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/obg_writer.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_said.hpp"
 #include "support/solid_writer.hpp"
 
@@ -731,6 +732,8 @@ void add_sample_services(RomWriter& rom) {
 
     Rows bar = rows_in(bar_labels(), lang);
     for (const Said& v : vocation_names()) bar.emplace_back(v.id + 17, std::string(v.in(lang)));
+    // The portal counter's entries share the bar's layout (support/sample_online.hpp).
+    for (auto& row : sample_portal_menu_texts()) bar.push_back(std::move(row));
     labels("data/bin/menu", "bm_lui", lang, bar);
 
     // The abbey's labels: the vocations (number − 1), Yes and No, its two

@@ -14,6 +14,7 @@
 #include "support/map_writer.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_landmarks.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 
@@ -54,6 +55,11 @@ void add_people(RomWriter& rom) {
     places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
     if (p.id == SAMPLE_BANKER) places.push_back(entry(7, {i(1), f(2), f(2), f(0), f(0)}));
   }
+  // The counters of online play (support/sample_online.hpp).
+  for (const SamplePerson& p : sample_online_people()) {
+    cast.push_back(entry(3, {i(p.id), i(0), i(0), s(p.model), i(p.voice)}));
+    places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
+  }
   // The keepers of the counters, each with his own look.
   for (const ServiceKeeper& k : sample_service_keepers()) {
     cast.push_back(entry(3, {i(k.id), i(0), i(0), s(k.model), i(k.voice)}));
@@ -71,6 +77,7 @@ void add_people(RomWriter& rom) {
     };
     put(SAMPLE_BANKER, *sample_keeper_line(SAMPLE_BANKER, lang));
     for (const auto& [id, text] : village_lines()) put(id, text);
+    for (const SamplePerson& p : sample_online_people()) put(p.id, p.line);
     for (const ServiceKeeper& k : sample_service_keepers()) put(k.id, *sample_keeper_line(k.id, lang));
   }
   rom.file("data/scenario/M01A0.gp2", lines.build());

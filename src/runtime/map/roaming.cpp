@@ -550,7 +550,7 @@ void Roaming::apply_views(std::span<const RoamView> views) {
       r.fading = v.state == RoamState::FleeVanish ? std::clamp(1.0F - v.alpha, 0.0F, 1.0F) : 0.0F;
       continue;
     }
-    if (roamers_.size() >= MAX_ROAMERS || !known_kind(v.monster)) continue;
+    if (roamers_.size() >= MAX_ROAMERS || !known_kind(v.monster) || !has_model(v.monster)) continue;
     Roamer r;
     r.id = v.id;
     r.monster = v.monster;
@@ -569,6 +569,15 @@ void Roaming::apply_views(std::span<const RoamView> views) {
   }
   const std::uint32_t after = top == std::numeric_limits<std::uint32_t>::max() ? top : top + 1;
   next_id_ = std::max({next_id_, after, 1U});
+}
+
+bool Roaming::has_model(std::uint32_t kind) {
+  if (!kind_model) return true;
+  const auto it = kind_models_.find(kind);
+  if (it != kind_models_.end()) return it->second;
+  const bool found = kind_model(kind);
+  kind_models_.emplace(kind, found);
+  return found;
 }
 
 void Roaming::fight_ended(std::uint32_t id, bool fled) {

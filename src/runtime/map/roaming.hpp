@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -166,12 +167,17 @@ class Roaming {
   std::unordered_map<std::uint32_t, float> rates;
   std::uint32_t alerts = 0;
   bool mirrored = false;
+  // Whether a monster kind has a model to show; asked once a kind for the
+  // life of the roaming, a failure included. A mirrored copy makes no roamer
+  // of a kind without one. None: every kind has one.
+  std::function<bool(std::uint32_t kind)> kind_model;
   bool unseen = false;
   bool off = false;
   encounter::Setting setting = encounter::Setting::Normal;
 
  private:
   std::uint32_t draw();
+  bool has_model(std::uint32_t kind);
   float rate_of(std::uint32_t monster) const;
   // A new roamer of kind `monster`: its scale, size and power from the tables.
   void describe(Roamer& r) const;
@@ -192,6 +198,7 @@ class Roaming {
   std::optional<std::uint32_t> met_;
   float invulnerable_ = 0.0F;
   std::uint32_t next_id_ = 1;
+  std::unordered_map<std::uint32_t, bool> kind_models_;
   bool debug_ = false;
   std::set<std::uint32_t> barred_;  // kinds whose battle could not be built
 };

@@ -20,6 +20,27 @@ std::uint16_t net_port(std::optional<std::string_view> setting) {
   return port;
 }
 
+std::string broadcast_address(std::optional<std::string_view> setting) {
+  if (!setting) return std::string(LAN_BROADCAST);
+  // Four numbers of one to three digits, dot-separated, each up to 255.
+  std::string_view rest = *setting;
+  unsigned first = 0;
+  for (int k = 0; k < 4; ++k) {
+    const std::size_t dot = k < 3 ? rest.find('.') : rest.size();
+    if (dot == std::string_view::npos) return std::string(LAN_BROADCAST);
+    const std::string_view part = rest.substr(0, dot);
+    unsigned value = 0;
+    const bool digits = !part.empty() && part.size() <= 3 &&
+                        std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc() || value > 255)
+      return std::string(LAN_BROADCAST);
+    if (k == 0) first = value;
+    rest.remove_prefix(k < 3 ? dot + 1 : dot);
+  }
+  if (first != 127) return std::string(LAN_BROADCAST);
+  return std::string(*setting);
+}
+
 std::string discovery_answer(const Room& room) {
   return std::string(ANSWER) + json::to_text(room, json::Writer::Style::Compact);
 }

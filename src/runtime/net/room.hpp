@@ -28,6 +28,13 @@ inline constexpr std::string_view ROOM_FULL = "salon plein";
 // "+" and decimal digits up to 65535, else the default. "0" gives 0.
 std::uint16_t net_port(std::optional<std::string_view> setting);
 
+// Where the local network's broadcasts go (room searches and tag mode): every
+// machine of the network, or the loopback address `LUMO_BROADCAST` gives (four
+// decimal numbers up to 255, the first 127), so that tests stay on one machine.
+// Anything else, or nothing, is the network.
+inline constexpr std::string_view LAN_BROADCAST = "255.255.255.255";
+std::string broadcast_address(std::optional<std::string_view> setting);
+
 // The answer to a probe: "LMOLAN!" and the room's compact JSON.
 std::string discovery_answer(const Room& room);
 // A datagram that answered a probe, or why it is skipped ("salon : …"). `addr` stays empty.

@@ -196,10 +196,22 @@ std::shared_ptr<Puppet> Puppet::load_with(PuppetLoader& loader, std::string_view
   return p;
 }
 
-std::shared_ptr<Puppet> Puppet::load_monster(PuppetLoader& loader, std::string_view rel) {
+namespace {
+// The path of a monster's model and motions without their extensions, relative to data/.
+std::string monster_stem(std::string_view rel) {
   std::string name = model_name(rel);
   if (name.ends_with(".mon")) name.resize(name.size() - 4);
-  const std::string stem_path = fmt::format("pack_crv/enemy.gp2/{}.mon/{}", name, name);
+  return fmt::format("pack_crv/enemy.gp2/{}.mon/{}", name, name);
+}
+}  // namespace
+
+bool Puppet::monster_present(const Assets& assets, std::string_view rel) {
+  const std::vector<std::string> files = assets.files_in(fmt::format("data/{}.cchr", monster_stem(rel)));
+  return std::ranges::any_of(files, [](const std::string& f) { return ends_with(f, ".nsbmd"); });
+}
+
+std::shared_ptr<Puppet> Puppet::load_monster(PuppetLoader& loader, std::string_view rel) {
+  const std::string stem_path = monster_stem(rel);
   auto p = load(loader, fmt::format("{}.cchr", stem_path));
   if (!p) return nullptr;
   p->add_anims(loader.assets, fmt::format("{}.cmot", stem_path));

@@ -18,6 +18,21 @@ TEST(RoomPort, Setting) {
   for (const Case& c : cases) EXPECT_EQ(net_port(c.text), c.port) << (c.text ? *c.text : "(none)");
 }
 
+// Broadcasts go to the whole network unless a loopback address keeps them on this machine.
+TEST(RoomBroadcast, OnlyALoopbackAddressKeepsThemOnThisMachine) {
+  struct Case {
+    std::optional<std::string_view> text;
+    std::string_view address;
+  };
+  const Case cases[] = {
+      {std::nullopt, "255.255.255.255"}, {"127.255.255.255", "127.255.255.255"}, {"127.0.0.1", "127.0.0.1"},
+      {"10.0.0.255", "255.255.255.255"}, {"127.0.0.256", "255.255.255.255"},     {"127.0.0", "255.255.255.255"},
+      {"127.0.0.1.", "255.255.255.255"}, {"127..0.1", "255.255.255.255"},        {"127.0.0.1 ", "255.255.255.255"},
+      {"+127.0.0.1", "255.255.255.255"}, {"0127.0.0.1", "255.255.255.255"},      {"", "255.255.255.255"},
+      {"localhost", "255.255.255.255"}};
+  for (const Case& c : cases) EXPECT_EQ(broadcast_address(c.text), c.address) << (c.text ? *c.text : "(none)");
+}
+
 TEST(RoomDiscovery, AnswerRoundTripAndSkips) {
   const Room room{
       .name = "Salon de Ana", .host = "Ana", .players = 2, .max = 4, .version = 4, .port = 47909, .addr = "10.0.0.2"};

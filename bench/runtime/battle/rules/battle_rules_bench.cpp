@@ -21,9 +21,7 @@ battle::BattleCore fixture() {
 
 std::vector<battle::TurnOrder> orders() {
   using battle::Order;
-  using battle::Target;
-  return {{battle::who::hero(),
-           Order{std::in_place_index<battle::order::ATTACK>, Target{std::in_place_index<battle::target::FOE>, 3}}},
+  return {{battle::who::hero(), Order{std::in_place_index<battle::order::ATTACK>, std::uint64_t{3}}},
           {battle::who::mate(0), Order{std::in_place_index<battle::order::DEFEND>}},
           {battle::who::mate(1), std::nullopt}};
 }

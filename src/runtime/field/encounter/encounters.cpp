@@ -13,6 +13,7 @@
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/draw/stage_code.hpp"
 #include "runtime/battle/flow/flow.hpp"
+#include "runtime/battle/flow/show.hpp"
 #include "runtime/battle/flow/show_names.hpp"
 #include "runtime/field/encounter/field_hazards.hpp"
 #include "runtime/field/game/field.hpp"
@@ -23,6 +24,7 @@
 #include "runtime/input/input.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/stats.hpp"
+#include "runtime/scene/puppet.hpp"
 
 namespace lumo::field {
 namespace {
@@ -252,6 +254,11 @@ void TableBattles::set_foe_stats(hero::BattleApi& battle, std::size_t foe, const
 void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets, std::uint64_t& rng) {
   const PerMap& m = field.per_map();
   enc.roaming = map::Roaming::create(assets, static_cast<std::uint32_t>(std::max(m.map_id, 0)), field.map().code, rng);
+  // The mirrored copy of another player's roamers shows only kinds with a model.
+  if (enc.roaming)
+    enc.roaming->kind_model = [assets](std::uint32_t kind) {
+      return scene::Puppet::monster_present(assets, battle::foe_model_name(kind));
+    };
   enc.seen = RoamSeen{field.place().position, enc.seen.power, 0.0F};
   enc.meeting.reset();
   // The companions' field models are built again for the party on arrival.

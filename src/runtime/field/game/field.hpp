@@ -232,6 +232,9 @@ class Field {
   // A visit to the realm began on this map: the shared world calls the other
   // players standing on it into the realm.
   std::optional<std::int32_t> realm_call_from;
+  // A clock from outside the field (the host's, during a visit), in [0, 420):
+  // the running clock takes it at its next tick.
+  std::optional<float> given_clock;
   // The celestial state the story set (0 none, 1 tinted, 2 untinted); none:
   // the story's stage decides.
   std::optional<std::uint8_t> celestial;

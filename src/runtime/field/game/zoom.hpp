@@ -16,6 +16,7 @@
 
 #include "runtime/field/game/transitions.hpp"
 #include "runtime/map/map_data.hpp"
+#include "runtime/net/records.hpp"
 #include "runtime/scene/sound.hpp"
 
 namespace lumo::field::zoom {
@@ -60,9 +61,20 @@ struct Boarding {
   Timeline timeline = Timeline::boarding();
 };
 
+// The travel to another player's world or back home: a light rises around
+// the party and the hero vanishes in it; then the world it carries is put in
+// place and the map changes.
+struct Teleport {
+  map::Warp warp;
+  std::optional<net::WorldState> world;
+  Timeline timeline = Timeline::teleport();
+  bool trace = false;  // the world put in place is said on the error output
+};
+
 // The field's members of the zoom family.
 struct Travel {
   std::optional<Boarding> boarding;
+  std::optional<Teleport> teleporting;
   // The express the whistle called: it boards once the whistle's line is read.
   std::optional<map::Warp> whistle_warp;
   std::optional<Start> queued;  // starts once no menu and no window is open

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <variant>
 
@@ -17,6 +18,7 @@
 #include "runtime/field/game/realm.hpp"
 #include "runtime/field/game/snapshot.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/hero/tricks.hpp"
 #include "runtime/net/relay.hpp"
 
 namespace lumo::field {
@@ -24,12 +26,10 @@ namespace {
 
 // The share of the distance to the last received position covered each second.
 constexpr float EASE_PER_SECOND = 12.0F;
-// Further than this, the drawn position jumps instead of easing.
-constexpr float JUMP_DISTANCE = 8.0F;
 // The day's length on the clock, in seconds.
 constexpr float DAY_SECONDS = 420.0F;
-// The express's stops: 0 before the first journey, then 1 to 4 and the realm's, 5.
-constexpr std::int32_t LAST_EXPRESS_STOP = 5;
+// The archive of the tricks' sounds.
+constexpr std::uint32_t TRICK_SOUND_ARCHIVE = 100;
 
 const std::string& name_of(const Online& o, std::uint8_t id) {
   static const std::string unknown = "?";
@@ -113,17 +113,6 @@ void trace_shared(const Online& o, const net::SharedMsg& m, bool incoming, std::
   *o.log << fmt::format("monde commun : {}{} : {}\n", incoming ? "reçu" : "envoyé", sender, body);
 }
 
-// The host's numbers that index this field's own tables: a ship on a map
-// this cartridge does not have stays where it is; an express stop the desk
-// does not know, or a companion that names no attendant, keeps the guest's.
-WorldChecks world_checks(const Field& f) {
-  WorldChecks checks;
-  checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
-  checks.express_stop = [](std::int32_t stop) { return stop >= 0 && stop <= LAST_EXPRESS_STOP; };
-  checks.companion = [](std::int32_t companion) { return companion >= 0; };
-  return checks;
-}
-
 // Applies a change to the field's live world and to the last world sent, so
 // that it is not sent back.
 
@@ -170,8 +159,12 @@ void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
       c->rest.reset();
       change_live(o, f, *c);
     } else if (visiting) {
+      // The host's world not in place yet takes the change where it waits.
+      auto& travelling = f.travel.teleporting;
       if (o.pending_world)
         apply_change(*c, *o.pending_world, f.saved().playtime);
+      else if (travelling && travelling->world)
+        apply_change(*c, *travelling->world, f.saved().playtime);
       else
         change_live(o, f, *c);
     }
@@ -182,6 +175,8 @@ void handle_shared(Online& o, Field& f, std::uint8_t from, net::SharedMsg m) {
       float c = std::fmod(*clock, DAY_SECONDS);
       if (c < 0.0F) c += DAY_SECONDS;
       f.saved().clock = c;
+      // The running clock takes it too, or its next tick writes over it.
+      f.given_clock = c;
     }
     return;
   }
@@ -250,9 +245,18 @@ void handle(Online& o, Field& f, net::NetEvent e) {
           if (!find(o, ev.id)) return;
           notice(o, config::format_named(config::tr("{name} quitte la partie."), {{"name", name_of(o, ev.id)}}));
           std::erase_if(o.remotes, [id = ev.id](const Remote& r) { return r.player.id == id; });
+          // The fights it opened end with it: the encounters' step frees their foes.
+          o.departed.push_back(ev.id);
         } else if constexpr (std::is_same_v<T, net::event::Presence>) {
           // The peer's numbers are checked before they move anything drawn.
-          if (Remote* r = find(o, ev.id); r != nullptr && finite(ev.presence)) take_presence(*r, ev.presence);
+          if (Remote* r = find(o, ev.id); r != nullptr && finite(ev.presence)) {
+            // A trick begun on this map is heard here.
+            const bool new_trick = ev.presence.trick != 0 && (!r->presence || r->presence->trick != ev.presence.trick);
+            if (new_trick && ev.presence.map == f.per_map().map_id)
+              if (const auto sound = hero::trick_sound(ev.presence.trick))
+                f.outbox().sounds.push_back(scene::sound::Se{TRICK_SOUND_ARCHIVE, *sound});
+            take_presence(*r, ev.presence);
+          }
         } else if constexpr (std::is_same_v<T, net::event::Look>) {
           if (o.trace && o.log != nullptr) {
             const net::json::Value* weapon = ev.look.find("weapon");
@@ -304,7 +308,8 @@ void handle(Online& o, Field& f, net::NetEvent e) {
         } else if constexpr (std::is_same_v<T, net::event::Code>) {
           const std::string shown = net::format_room_code(ev.code);
           notice(o, config::format_named(config::tr("Code du salon : {code}"), {{"code", shown}}));
-          trace(o, fmt::format("réseau : code du salon {}", shown));
+          // Said on the error output whatever the trace: a script or a player reads the code there.
+          warn(o, fmt::format("réseau : code du salon {}", shown));
           o.room_code = std::move(ev.code);
         } else if constexpr (std::is_same_v<T, net::event::RelayLost>) {
           notice(o, std::string(config::tr("Le serveur du jeu en ligne ne répond pas.")));
@@ -319,13 +324,7 @@ void handle(Online& o, Field& f, net::NetEvent e) {
 void ease(Remote& r, float dt) {
   if (!r.presence) return;
   r.motion_clock += dt;
-  const float dx = r.presence->pos[0] - r.drawn[0], dy = r.presence->pos[1] - r.drawn[1],
-              dz = r.presence->pos[2] - r.drawn[2];
-  if (std::sqrt(dx * dx + dy * dy + dz * dz) > JUMP_DISTANCE) {
-    r.drawn = r.presence->pos;
-    r.drawn_facing = r.presence->facing;
-    return;
-  }
+  // Eased however far: only a first presence or a change of map jumps (take_presence).
   const float k = 1.0F - std::exp(-EASE_PER_SECOND * dt);
   for (std::size_t i = 0; i < 3; ++i) r.drawn[i] += (r.presence->pos[i] - r.drawn[i]) * k;
   r.drawn_facing = r.presence->facing;
@@ -336,12 +335,23 @@ net::Presence own_presence(const Field& f) {
   p.map = f.per_map().map_id;
   p.pos = {f.place().position.x, f.place().position.y, f.place().position.z};
   p.facing = f.place().facing;
-  p.anim = "walk";
   return p;
 }
 
-// Nothing else holds the field: no map change waits.
-bool field_free(Field& f) { return !f.outbox().pending.has_value(); }
+// The own presence with the hero's motion, the teleport under way (its time,
+// at least 1) and the trick being played.
+net::Presence own_presence(const Online& o, const Field& f) {
+  net::Presence p = own_presence(f);
+  p.anim = o.hero_motion.empty() ? std::string("stand") : o.hero_motion;
+  if (const auto& zoom = f.travel.zooming)
+    p.teleport = std::isfinite(zoom->time) ? static_cast<float>(std::max(zoom->time, 1.0)) : 1.0F;
+  if (const auto& teleport = f.travel.teleporting) p.teleport = std::max(teleport->timeline.frames(), 1.0F);
+  p.trick = static_cast<std::uint8_t>(std::min<std::uint32_t>(o.hero_trick, UINT8_MAX));
+  return p;
+}
+
+// Nothing else holds the field: no battle, scene, window or counter, and no map change waits.
+bool field_free(const Online& o, Field& f) { return !o.busy && !f.outbox().pending.has_value(); }
 
 map::Warp warp_to(std::string code, const std::array<float, 3>& pos, float facing) {
   map::Warp w;
@@ -354,7 +364,7 @@ map::Warp warp_to(std::string code, const std::array<float, 3>& pos, float facin
 
 // A guest admitted with the host's world in hand travels to where the host stands.
 void arrive_at_host(Online& o, Field& f) {
-  if (!o.arrive || !o.pending_world || !field_free(f)) return;
+  if (!o.arrive || !o.pending_world || !field_free(o, f)) return;
   const Remote* host = nullptr;
   for (const Remote& r : o.remotes)
     if (r.player.id == 0 && r.presence) host = &r;
@@ -364,23 +374,24 @@ void arrive_at_host(Online& o, Field& f) {
   o.arrive = false;
   // A guest already visiting keeps the world and the place it first came from.
   if (!f.home_world) f.home_world = KeptWorld{to_save(f.saved(), f.progress(), f.place()), o.home.value_or(f.place())};
-  apply_world(f.saved(), f.progress(), *std::exchange(o.pending_world, std::nullopt), world_checks(f));
-  f.outbox().pending = warp_to(std::move(*code), host->presence->pos, host->presence->facing);
-  o.state = {};
+  begin_travel(o, f, warp_to(std::move(*code), host->presence->pos, host->presence->facing),
+               std::exchange(o.pending_world, std::nullopt));
 }
 
 // After the room ended, a visiting guest goes back to its own world and place.
 void travel_home(Online& o, Field& f) {
-  if (!o.go_home || !field_free(f)) return;
+  if (!o.go_home || !field_free(o, f)) return;
   o.go_home = false;
   if (!f.home_world) return;
   KeptWorld kept = std::move(*f.home_world);
   f.home_world.reset();
-  apply_world(f.saved(), f.progress(), world_state(kept.world));
-  if (kept.home) {
-    const Place& home = *kept.home;
-    f.outbox().pending = warp_to(home.map, {home.position.x, home.position.y, home.position.z}, home.facing);
+  if (!kept.home) {
+    apply_world(f.saved(), f.progress(), world_state(kept.world), world_checks(f));
+    return;
   }
+  const Place& home = *kept.home;
+  begin_travel(o, f, warp_to(home.map, {home.position.x, home.position.y, home.position.z}, home.facing),
+               world_state(kept.world));
 }
 
 void send_step(Online& o, Field& f, float dt) {
@@ -391,7 +402,7 @@ void send_step(Online& o, Field& f, float dt) {
   if (!o.link || (!o.host && !o.welcomed)) return;
   o.presence_clock += dt;
   if (o.presence_clock >= PRESENCE_PERIOD) {
-    net::Presence me = own_presence(f);
+    net::Presence me = own_presence(o, f);
     if (!finite(me) && o.last_sent) me = *o.last_sent;  // the last finite one rather than a null on the wire
     if (finite(me) && o.last_sent != me) {
       o.link->send_presence(me);
@@ -452,7 +463,15 @@ bool visits_host(const Online& o, const Field& f) { return !o.host && f.is_guest
 bool shared_live(const Online& o, const Field& f) {
   if (!o.link) return false;
   if (o.host) return !o.link->current().empty();
-  return f.home_world.has_value() && !o.pending_world;
+  return f.home_world.has_value() && !o.pending_world && !f.travel.teleporting;
+}
+
+void begin_travel(Online& o, Field& f, map::Warp warp, std::optional<WorldState> world) {
+  f.travel.teleporting = zoom::Teleport{std::move(warp), std::move(world), Timeline::teleport(), o.trace};
+  // The journey takes the place of any map change asked for, and the world
+  // shared so far is forgotten: sharing starts again once it has arrived.
+  f.outbox().pending.reset();
+  o.state = {};
 }
 
 bool holds_roamers(const Online& o, const Field& f) {
@@ -538,7 +557,7 @@ std::vector<ShownLine> shown_lines(const Online& o) {
   std::vector<ShownLine> lines;
   std::string code;
   if (o.room_code && o.link && o.host) {
-    code = fmt::format("Code du salon : {}", net::format_room_code(*o.room_code));
+    code = config::format_named(config::tr("Code du salon : {code}"), {{"code", net::format_room_code(*o.room_code)}});
     lines.push_back({code, 1.0F});
   }
   for (const Notice& n : o.notices) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "runtime/field/walk/world_state.hpp"
+#include "runtime/map/map_data.hpp"
 #include "runtime/net/link.hpp"
 #include "runtime/net/records.hpp"
 #include "runtime/net/shared.hpp"
@@ -67,8 +68,9 @@ struct MyFight {
   std::vector<net::Champion> joiners;  // asked to join, not in the roster yet (the master's)
   // The master's last roster with its battle state, not applied yet.
   std::optional<net::shared::BattleRoster> master_state;
-  // Whether the battle of this fight is held and was told the own number.
+  // Whether the battle of this fight is held and was told the own number, and that number.
   bool entered = false;
+  std::uint8_t me = 0;
   // (turn, player) of the orders already handed to the battle.
   std::vector<std::pair<std::uint32_t, std::uint8_t>> orders;
   // The master's queue of the others' fingerprints, and how many of its own it sent.
@@ -129,6 +131,15 @@ struct Online {
   bool recast = false;
   // Shared battles and the views of the roamers.
   SharedFights fights;
+  // The players who left this frame: their open fights end, their foes go free.
+  std::vector<std::uint8_t> departed;
+  // Something holds the field (a battle, a scene, a window or a counter):
+  // the journeys to the host and back home wait. The scene sets it each frame.
+  bool busy = false;
+  // How the own hero moves, for the presence: the motion's name ("stand",
+  // "walk", "run" or a trick's), and the trick being played or 0. The scene sets it each frame.
+  std::string hero_motion = "stand";
+  std::uint32_t hero_trick = 0;
   // A call into the realm addressed to this player (map 4400 only), for the field to carry out.
   std::optional<net::shared::RealmCall> realm_call;
   // LUMO_REALM_CALL: the guide's question is answered yes once others share the map;
@@ -160,6 +171,12 @@ bool visits_host(const Online& online, const Field& field);
 
 // Whether the world is shared now: a host with a guest, or a guest visiting its host.
 bool shared_live(const Online& online, const Field& field);
+
+// Starts the journey of a visit, to the host's world or back home: the light
+// of the travel plays, then `world` (when given) is put in place and `warp`
+// taken (field_frame's travel step). The open window closes and a map change
+// asked for is dropped; while it runs the field is travelling.
+void begin_travel(Online& online, Field& field, map::Warp warp, std::optional<WorldState> world);
 
 // Whether this player runs the current map's roaming monsters: no other player
 // with a presence on the map has a lower number.

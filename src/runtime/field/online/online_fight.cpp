@@ -211,6 +211,40 @@ void handle_battle(Online& o, Field& f, Encounters& enc, const FightKit& kit, st
   }
 }
 
+// The foe of a fight that ended elsewhere without a word (its master left):
+// the holder of the map's roamers lets it go on its way. Whether it went.
+bool free_foe(const Field& f, Encounters& enc, const FightKey& key) {
+  // A mirrored copy learns it from the holder's next views.
+  if (!enc.roaming || enc.roaming->mirrored || key.map != f.per_map().map_id) return false;
+  map::Roaming& roaming = *enc.roaming;
+  if (roaming.met() == key.id) return false;  // this player's own battle holds it
+  for (const map::Roamer& r : roaming.roamers())
+    if (r.id == key.id && r.state == map::RoamState::Frozen) {
+      roaming.fight_ended(key.id, true);
+      return true;
+    }
+  return false;
+}
+
+// The players who left the room: the fights they opened end with them (a
+// request to join one is dropped) and their foes go free.
+void end_departed(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
+  SharedFights& sf = o.fights;
+  for (const std::uint8_t id : std::exchange(o.departed, {})) {
+    std::vector<FightKey> ended;
+    for (const net::Opening& op : sf.open)
+      if (op.master == id) ended.push_back({op.map, op.id});
+    std::erase_if(sf.open, [id](const net::Opening& op) { return op.master == id; });
+    for (const FightKey& key : ended) {
+      if (sf.ask == key) sf.ask.reset();
+      const bool freed = free_foe(f, enc, key);
+      if (o.trace && freed)
+        kit.err << fmt::format("réseau : le combat {}:{} du joueur {} prend fin avec son départ, son monstre repart\n",
+                               key.map, key.id, id);
+    }
+  }
+}
+
 // A gathering answer the host said yes to: the hero gathers at the point's sparkle.
 void gather_answered(Field& f, Explore& explore, const FightKit& kit, const std::string& key) {
   auto& sparkles = f.per_map().sparkles;
@@ -285,6 +319,7 @@ void update_fight(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
   if (!fight.entered) {
     battle->enter_as(me);
     fight.entered = true;
+    fight.me = me;
   }
   drop_departed(o, fight, *battle, kit);
   if (fight.master == me) {
@@ -538,16 +573,21 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
   SharedFights& sf = o.fights;
   if (!o.link) {
-    // The room ended: a battle under way goes on alone.
-    if (sf.fight)
+    // The room ended: a battle under way goes on alone, with the own hero
+    // as he entered it (the room's number is forgotten with the room).
+    if (sf.fight && sf.fight->entered)
       if (auto battle = view_of(kit, enc.battle.get()))
         for (const std::uint8_t player : battle->players())
-          if (player != my_player(o)) battle->release(player);
+          if (player != sf.fight->me) battle->release(player);
+    // The foes the others' fights held go free.
+    for (const net::Opening& op : sf.open) free_foe(f, enc, {op.map, op.id});
+    o.departed.clear();
     sf = {};
     enc.opened.reset();
     enc.mirrored_done.reset();
     return;
   }
+  end_departed(o, f, enc, kit);
   for (auto& [from, m] : std::exchange(o.received, {})) {
     if (const auto* answer = std::get_if<net::shared::GatherAnswer>(&m)) {
       if (answer->ok && visits_host(o, f)) gather_answered(f, explore, kit, answer->key);
@@ -565,9 +605,13 @@ void after_encounters(Online& o, Field& f, Explore& explore, Encounters& enc, co
   touch_fight(o, f, enc, kit);
   update_fight(o, f, enc, kit);
   if (hook_leave(o, enc, kit)) return;
-  // The battle of the fight ended: the master closes it for everyone.
+  // The battle of the fight ended: the master closes it for everyone, and
+  // for this player it is over, so that its foe, frozen until the master's
+  // close arrives, does not ask this player to join it again.
   if (sf.fight && sf.fight->entered && !enc.battle) {
-    if (sf.fight->master == my_player(o)) send(o, net::shared::BattleClose{sf.fight->key.map, sf.fight->key.id});
+    const FightKey key = sf.fight->key;
+    if (sf.fight->master == my_player(o)) send(o, net::shared::BattleClose{key.map, key.id});
+    std::erase_if(sf.open, [&](const net::Opening& op) { return op.map == key.map && op.id == key.id; });
     sf.fight.reset();
   }
   send_roamers(o, f, enc, dt);

@@ -190,7 +190,10 @@ void update_portal_counter(FieldTalk& t, Field& f, Online* online, const input::
   }
   auto [open, action] = p.counter.update(in, dt);
   if (action) carry_out(p, t, f, online, *action, err);
-  if (!open) t.desk.portal.reset();
+  if (!open) {
+    t.desk.portal.reset();
+    t.desk.portal_closed = true;
+  }
 }
 
 }  // namespace lumo::field

@@ -262,6 +262,11 @@ FrameInput sized_input(const input::Input& input, const gfx::GpuDevice& gpu) {
 }
 }  // namespace
 
+void FieldSceneImpl::set_tag(std::shared_ptr<net::TagNet> tag) {
+  explore_.talk.tag = std::move(tag);
+  offer_own_card(explore_.talk, field_, tables_.get());
+}
+
 std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Textures& textures,
                                                     const input::Input& input, float dt) {
   frame_gpu_ = &gpu;
@@ -269,7 +274,20 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   grotto_frame_start(gpu, textures);
   // The room's traffic goes on whatever holds the frame.
   poll_search(online_, field_, std::cerr);
+  // What the room's step needs of this frame: whether anything holds the
+  // field, and how the hero moves.
+  online_.busy = scenes_.running() || explore_.talk.talk.dialogue || explore_.talk.desk.open() || encounters_.battle ||
+                 encounters_.wipe || menu_.open() || field_.travel.boarding || field_.travel.zooming ||
+                 field_.travel.teleporting;
+  const hero::TrickState& trick = tricks_.state();
+  online_.hero_motion = trick.trick ? trick.anim : std::string(explore_.motion.name);
+  online_.hero_trick = trick.trick.value_or(0);
   update_shared(online_, field_, dt);
+  tag_clock_ += clean_dt(dt);
+  if (tag_clock_ >= TAG_REFRESH_SECONDS) {
+    tag_clock_ = 0.0F;
+    offer_own_card(explore_.talk, field_, tables_.get());
+  }
   explore_.talk.desk.online_open = online_.link != nullptr;
   // Invisibility and holy water run out in real time, battles and scenes
   // included; their end is said only when the hero has control.
@@ -369,7 +387,8 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     open_main_menu(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   // A call into the realm from another player waits for a free field.
   const bool free = !scenes_.running() && !explore_.talk.talk.dialogue && !explore_.talk.desk.open() &&
-                    !encounters_.battle && !encounters_.wipe && !field_.travel.boarding && !field_.travel.zooming;
+                    !encounters_.battle && !encounters_.wipe && !field_.travel.boarding && !field_.travel.zooming &&
+                    !field_.travel.teleporting;
   take_realm_call(online_, field_, free);
   // A tap of Run in free exploration opens the menu on the story page.
   if (scenes_.running()) explore_.story_tap = {};
@@ -437,7 +456,8 @@ void FieldSceneImpl::map_frame(gfx::GpuDevice& gpu, float dt) {
 bool FieldSceneImpl::busy() {
   const FieldTalk& talk = explore_.talk;
   return encounters_.battle || encounters_.wipe || talk.talk.dialogue || talk.desk.open() ||
-         field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued;
+         field_.outbox().pending.has_value() || field_.travel.zooming || field_.travel.queued ||
+         field_.travel.teleporting;
 }
 
 bool FieldSceneImpl::menu_frame(const input::Input& input, float dt, bool start_waits) {
@@ -568,11 +588,8 @@ battle::PartyModels FieldSceneImpl::battle_party() {
   if (auto& hero = drawing_.hero_model()) party.hero = &*hero;
   for (WalkerModel& w : drawing_.walker_models()) party.mates.push_back(w.model ? &*w.model : nullptr);
   // Another player's hero fights in its own model, lent by the field's drawing of that player.
-  if (const battle::Battle* b = running_battle(); b != nullptr && !b->players().empty()) {
-    party.mates.resize(std::max(party.mates.size(), b->core().state.companions.size()), nullptr);
-    for (std::size_t k = 0; k < party.mates.size(); ++k)
-      if (hero::Hero* model = remote_models_.fighting(k)) party.mates[k] = model;
-  }
+  if (const battle::Battle* b = running_battle())
+    remote_models_.lend_to(party.mates, b->core().state.companions.size());
   return party;
 }
 

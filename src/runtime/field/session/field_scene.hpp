@@ -59,7 +59,8 @@ class FieldSceneImpl final : public session::FieldScene {
   Field& field() { return field_; }
   map::MapTextures& textures_cache() { return cache_; }
   const Explore& explore() const { return explore_; }
-  void set_tag(std::shared_ptr<net::TagNet> tag) { explore_.talk.tag = std::move(tag); }
+  // Tag mode's sockets; the own card is offered to the players nearby at once.
+  void set_tag(std::shared_ptr<net::TagNet> tag);
   // Online play: the network rooms open on, then `LUMO_NET`'s request (and the
   // traffic's trace with `LUMO_DEBUG_NET`).
   void start_online(std::shared_ptr<net::NetStarter> net, const EnvLookup& env);
@@ -105,6 +106,7 @@ class FieldSceneImpl final : public session::FieldScene {
   Explore explore_;
   Online online_;
   RemoteModels remote_models_;
+  float tag_clock_ = 0.0F;               // the own card is offered again every few seconds
   bool fight_trace_ = false;             // LUMO_FIGHT: the shared battles' fingerprints traced
   std::optional<FightHook> fight_hook_;  // LUMO_FIGHT's value: "open", "join" or "leave"
   FieldScenes scenes_;

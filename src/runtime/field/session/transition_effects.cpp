@@ -24,6 +24,7 @@ std::optional<TransitionEffect> transition_effect(const zoom::Travel& travel) {
     if (!(t >= BOARDING_EFFECT_FROM)) return std::nullopt;
     return TransitionEffect{BOARDING_EFFECT, t - BOARDING_EFFECT_FROM, false};
   }
+  if (travel.teleporting) return TransitionEffect{TRAVEL_EFFECT, travel.teleporting->timeline.frames(), false};
   if (!travel.zooming) return std::nullopt;
   const zoom::Zoom& z = *travel.zooming;
   if (!std::isfinite(z.time)) return std::nullopt;

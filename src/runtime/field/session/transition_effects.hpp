@@ -1,6 +1,7 @@
 // The effect models of the transitions that own the field while they play:
-// the beam of light of the express boarding and the light of the zoom, the
-// evacuation, the ceiling bump and the zoom's arrival. Each plays the first
+// the beam of light of the express boarding, the light of a visit's journey,
+// and the light of the zoom, the evacuation, the ceiling bump and the zoom's
+// arrival. Each plays the first
 // motion of its effect folder, posed at the hero's place and beside him at
 // each companion shown, and is drawn with the field.
 #pragma once
@@ -23,6 +24,9 @@ namespace lumo::field {
 inline constexpr std::string_view BOARDING_EFFECT = "effect/ev999993400.chr";
 inline constexpr std::string_view ZOOM_EFFECT = "effect/em1810.chr";
 inline constexpr std::string_view EVAC_EFFECT = "effect/em1800.chr";
+// The light of the journey to another player's world and back, and of the
+// other players who travel, is the evacuation's.
+inline constexpr std::string_view TRAVEL_EFFECT = EVAC_EFFECT;
 // The boarding's beam appears with its flash, at this frame of 1/30 s.
 inline constexpr float BOARDING_EFFECT_FROM = 50.0F;
 // The arrival's light shows once the party lands, this many 1/60-second units in.

@@ -70,6 +70,11 @@ void finish_canvass(FieldTalk& t, Field& f, net::CanvassFiles files) {
 
 }  // namespace
 
+void offer_own_card(FieldTalk& t, Field& f, const party::PartyTables* tables) {
+  if (!t.tag || !f.saved().rencontre.card) return;
+  t.tag->offer(own_tag_card(f.saved(), f.progress(), tables, f.seed()));
+}
+
 void receptionist_frame(FieldTalk& t, Field& f, const party::PartyTables* tables, const input::Input& in, float dt) {
   Desk& d = t.desk;
   net::Register& reg = f.saved().rencontre.register_;

@@ -47,5 +47,11 @@ void vpc_frame(FieldTalk& t, Field& f, const party::PartyTables& tables, const i
 void open_receptionist(FieldTalk& t, Field& f, const Assets& assets, std::string_view greeting);
 // One frame of the receptionist with tag mode's canvassing (field/canvass.cpp).
 void receptionist_frame(FieldTalk& t, Field& f, const party::PartyTables* tables, const input::Input& in, float dt);
+// Tag mode's answers to the players nearby: the own card, rebuilt from the
+// game, is what the answer service gives from now on. Nothing is offered
+// before the journal holds a card record (the first exchange at the keeper
+// makes it). The field offers it when it loads and again every `TAG_REFRESH_SECONDS`.
+void offer_own_card(FieldTalk& t, Field& f, const party::PartyTables* tables);
+inline constexpr float TAG_REFRESH_SECONDS = 5.0F;
 
 }  // namespace lumo::field

@@ -481,6 +481,8 @@ void inn_frame(FieldTalk& t, Field& f, const input::Input& in, float dt) {
 // One frame of the open counter; false when none is open.
 bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& in, float dt, const RecruiterKit* kit) {
   Desk& d = t.desk;
+  // The press that closed the portal counter this frame is spent: it talks to nobody.
+  if (std::exchange(d.portal_closed, false)) return true;
   if (!d.open() || !open_requests(t, f, assets, kit)) return false;
   if (d.sleep) {
     *d.sleep += dt;

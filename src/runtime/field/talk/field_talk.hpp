@@ -80,6 +80,8 @@ struct Desk {
   // field runs it on its online session (field/portal.hpp), not here.
   std::optional<PortalDesk> portal;
   bool portal_asked = false;
+  // The portal counter closed this frame, before the counters' frame.
+  bool portal_closed = false;
   // A counter asked for by a line that needs the party tables (a shop, the
   // abbey, the alchemy pot): it opens at the next counter frame, which has
   // them; without them (or a shop's stock) the line is said instead.

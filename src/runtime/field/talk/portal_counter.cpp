@@ -418,13 +418,8 @@ std::pair<bool, std::optional<PortalAction>> PortalCounter::update(const input::
     if (!yes) return {true, std::nullopt};
     return {true, answer(*yes)};
   }
-  if (!talk_.update(keys.confirm || keys.cancel, dt)) {
-    // A question shows its Yes/No as soon as it is written out.
-    const bool asks = step_ == PortalStep::AskJoin || step_ == PortalStep::AskHost || step_ == PortalStep::AskClose ||
-                      step_ == PortalStep::AskLeave || step_ == PortalStep::AskJoinRoom;
-    if (asks && talk_.written()) yes_no = town::YesNo{0};
-    return {true, std::nullopt};
-  }
+  // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+  if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
   if (step_ == PortalStep::Farewell) return {false, std::nullopt};
   if (step_ == PortalStep::Search) return {true, PortalAction{PortalAction::Kind::SearchLan, 0, {}}};
   open_step();

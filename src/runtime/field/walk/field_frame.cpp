@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "runtime/field/walk/doorways.hpp"
 #include "runtime/field/walk/sky_flight.hpp"
 #include "runtime/field/walk/villagers.hpp"
+#include "runtime/field/walk/world_state.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/map/message.hpp"
 #include "runtime/party/gear/inventory.hpp"
@@ -28,6 +30,8 @@ namespace {
 
 // The sound of the beam of light that lifts the party onto the express.
 constexpr scene::sound::Se BOARDING_FLASH{162, 2};
+// The sound of the light that takes the party to another player's world and back.
+constexpr scene::sound::Se TELEPORT_FLASH{177, 0};
 
 // Maps 5900 to 5903, the ship's deck, rock the camera.
 constexpr std::int32_t DECK_FIRST = 5900;
@@ -273,8 +277,38 @@ void mapfx_frame(const Field& field, Explore& explore, float dt) {
   mapfx::update(explore.mapfx, clean_dt(dt), phase(explore.clock.value), effect_ground(field));
 }
 
+namespace {
+
+// One frame of the journey of a visit; at its end the world it carries is put
+// in place, the day's clock with it, and the map changes.
+void teleport_frame(Field& field, Explore& explore, float dt) {
+  zoom::Travel& t = field.travel;
+  explore.talk.talk.dialogue.reset();
+  const TransitionStep step = t.teleporting->timeline.step(dt);
+  if (step.flash) field.outbox().sounds.emplace_back(TELEPORT_FLASH);
+  if (step.hide_hero) t.hero_visible = false;
+  if (!step.done) return;
+  zoom::Teleport done = std::move(*std::exchange(t.teleporting, std::nullopt));
+  if (done.world) {
+    apply_world(field.saved(), field.progress(), *done.world, world_checks(field));
+    field.given_clock = field.saved().clock;
+    if (done.trace) {
+      const StoryStage& story = field.progress().story;
+      fmt::print(stderr, "réseau : monde mis en place à l'arrivée (histoire {}.{}.{}, heure {:.0f})\n", story.major,
+                 story.minor, story.step, field.saved().clock);
+    }
+  }
+  field.outbox().pending = std::move(done.warp);
+}
+
+}  // namespace
+
 bool travel_frame(Field& field, Explore& explore, float dt) {
   zoom::Travel& t = field.travel;
+  if (t.teleporting) {
+    teleport_frame(field, explore, dt);
+    return true;
+  }
   if (t.boarding) {
     const TransitionStep step = t.boarding->timeline.step(dt);
     if (step.flash) field.outbox().sounds.emplace_back(BOARDING_FLASH);
@@ -315,6 +349,12 @@ void housekeeping(Field& field, Explore& explore, float dt, bool recast) {
       !voice.masculine && std::ranges::all_of(saved.party, [](const party::Member& m) { return m.female; });
   map::npc::set_party(voice);
   bool& night = field.progress().story.night;
+  // The host's clock during a visit: the day stands where the host's does.
+  if (const auto given = std::exchange(field.given_clock, std::nullopt); given && std::isfinite(*given)) {
+    explore.clock.value = wrap_clock(*given);
+    explore.clock.night = phase(explore.clock.value) == 0;
+    night = explore.clock.night;
+  }
   // At nightfall and daybreak the inhabitants take their places for the new
   // phase when nothing holds the field; they are not replaced later then.
   if (tick_clock(explore.clock, night, field.map(), dt) && recast) field.recast(false);

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "runtime/field/game/arrival_rules.hpp"
+#include "runtime/field/game/field.hpp"
+#include "runtime/field/game/map_list.hpp"
 
 namespace lumo::field {
 namespace {
@@ -216,6 +218,16 @@ void apply_change(const Change& c, WorldState& w, double now) {
     rebuilt.gathered = std::move(w.gathered);
     w = std::move(rebuilt);
   }
+}
+
+WorldChecks world_checks(const Field& f) {
+  // The express's stops: 0 before the first journey, then 1 to 4 and the realm's, 5.
+  constexpr std::int32_t last_express_stop = 5;
+  WorldChecks checks;
+  checks.ship_map = [&assets = f.assets()](std::int32_t map) { return map_code(assets, map).has_value(); };
+  checks.express_stop = [](std::int32_t stop) { return stop >= 0 && stop <= last_express_stop; };
+  checks.companion = [](std::int32_t companion) { return companion >= 0; };
+  return checks;
 }
 
 void apply_world(Saved& s, Progress& p, const WorldState& w, const WorldChecks& checks) {

@@ -52,6 +52,12 @@ struct WorldChecks {
   std::function<bool(std::int32_t)> ship_map;      // none: any
 };
 
+class Field;
+// The host's numbers that index this field's own tables: a ship on a map
+// this cartridge does not have stays where it is; an express stop the desk
+// does not know, or a companion that names no attendant, keeps the guest's.
+WorldChecks world_checks(const Field& field);
+
 // Puts a world into the field's records: story, switches, nodes, threads (the
 // first five), live (at most 4), quests, the copied numbers, opened chests,
 // gathering, ship (the starting one when absent) and clock (0 at night, 210 by

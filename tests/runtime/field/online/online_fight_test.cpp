@@ -17,6 +17,7 @@
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/game/gather.hpp"
 #include "runtime/field/session/online_draw.hpp"
+#include "support/chara_writer.hpp"
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_party_tables.hpp"
 #include "support/fake_room_link.hpp"
@@ -407,6 +408,14 @@ TEST_F(OnlineFight, AGuestJoinsTheHostsFightAndFollowsItsState) {
   receive(0, net::shared::BattleGear{map(), 4, 2, 66, {}, std::nullopt});
   frame();
   EXPECT_EQ(log_.gear_set, (std::vector<std::pair<std::uint8_t, std::int32_t>>{{0, 55}}));
+
+  // The battle is over here before the master's close comes: the hero still
+  // stands on the foe, which asks nothing of him any more.
+  enc_.battle.reset();
+  const std::size_t asked = sent_of<net::shared::BattleJoin>().size();
+  for (int k = 0; k < 3; ++k) frame();
+  EXPECT_FALSE(online_.fights.fight);
+  EXPECT_EQ(sent_of<net::shared::BattleJoin>().size(), asked) << "a fight that ended is not joined again";
 }
 
 TEST_F(OnlineFight, ADepartedMasterIsReplacedAndNoFighterWaitsForIt) {
@@ -554,6 +563,95 @@ TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
   EXPECT_EQ(models.lent(), 0U);
 }
 
+// A player who leaves the room in the middle of a shared battle goes on
+// fighting in the survivor's battle, to its victory, in his own model: the
+// battle's companions get the lent model whoever is still in the room, and
+// nothing once it is given back.
+TEST_F(OnlineFight, APlayerWhoLeftInTheMiddleOfTheBattleStillFightsAsHimself) {
+  auto& link = open_host();
+  const net::json::Value look = net::json::to_value(field().saved().look);
+  online_.remotes[0].player.look = look;
+  present(1);
+  RemoteModels models;
+  const auto pose = [&] { models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false); };
+  pose();
+  ASSERT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
+  models.fights_as(1, 1);
+  hero::Hero* const lent = models.fighting(1);
+  ASSERT_NE(lent, nullptr);
+
+  link.events.push_back(net::event::Left{1});
+  update_shared(online_, field(), DT);
+  ASSERT_TRUE(online_.remotes.empty()) << "the player is gone from the room";
+  pose();
+  std::vector<hero::Hero*> mates{nullptr};  // the own companion, without a model
+  models.lend_to(mates, 3);
+  ASSERT_EQ(mates.size(), 3U) << "a place for each of the battle's companions";
+  EXPECT_EQ(mates[0], nullptr);
+  EXPECT_EQ(mates[1], lent) << "the departed player's hero, not a block";
+  EXPECT_EQ(mates[2], nullptr);
+
+  models.give_back(sample_.assets(), 1);
+  std::vector<hero::Hero*> after;
+  models.lend_to(after, 3);
+  EXPECT_TRUE(after.empty()) << "the battle is over: nothing lent";
+}
+
+// Another player's trick plays with the trick's own motions, loaded into its
+// model for the body its look gives; a player who travels stands in the
+// travel's light and vanishes in it at frame 25.
+TEST(OtherPlayers, TheirTricksPlayTheirMotionsAndTheirJourneysShowTheLight) {
+  test::SampleField s;
+  test::Files mods;
+  mods["data/chara/sg02m.chr/sigusa.nsbca"] = test::still_animation("sigusa", 8);
+  ASSERT_TRUE(s.start(mods));
+  const std::int32_t here = s.field().per_map().map_id;
+  Online online;
+  add_remote(online, {1, "Bea", net::json::to_value(s.field().saved().look)});
+  net::Presence p = at(here, 1.0F);
+  p.anim = "stand";
+  online.remotes[0].presence = p;
+  RemoteModels models;
+  const auto pose = [&](float dt) { models.pose(s.gpu, s.textures, s.assets(), online, here, dt, false); };
+  const auto drawn = [&] {
+    gfx::Frame frame;
+    if (const auto into = models.draw()) into(frame, s.textures);
+    return frame.meshes.size();
+  };
+  pose(1.0F);
+  const hero::Hero* model = models.model_of(1);
+  ASSERT_NE(model, nullptr);
+  EXPECT_FALSE(model->motions() && model->motions()->contains("sigusa"));
+  const std::size_t body = drawn();
+  ASSERT_GT(body, 0U);
+
+  p.trick = 2;
+  p.anim = "sigusa";
+  online.remotes[0].presence = p;
+  pose(DT);
+  model = models.model_of(1);
+  ASSERT_NE(model, nullptr);
+  ASSERT_TRUE(model->motions());
+  EXPECT_TRUE(model->motions()->contains("sigusa")) << "the trick's motions, in the other player's model";
+
+  p.trick = 0;
+  p.anim = "stand";
+  p.teleport = 3.0F;
+  online.remotes[0].presence = p;
+  pose(1.0F / 30.0F);
+  EXPECT_EQ(models.travel_light(1), 3.0F) << "the light starts at the travel's time";
+  const std::size_t in_light = drawn();
+  EXPECT_GT(in_light, body) << "the body in the light";
+  for (int n = 0; n < 25; ++n) pose(1.0F / 30.0F);
+  EXPECT_GT(models.travel_light(1), RemoteModels::HIDDEN_FROM);
+  EXPECT_EQ(drawn(), in_light - body) << "the light alone";
+  p.teleport = 0.0F;
+  online.remotes[0].presence = p;
+  pose(DT);
+  EXPECT_EQ(models.travel_light(1), 0.0F);
+  EXPECT_EQ(drawn(), body) << "arrived: the body again, the light gone";
+}
+
 TEST_F(OnlineFight, AHostileFightIsNeverOpened) {
   open_guest(1);
   net::Opening crowd{map(), 4, 0, {{7, 200}}, 31};
@@ -624,7 +722,9 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
     for (int n = 0; n < frames; ++n) {
       update_shared(host, h, DT);
       update_shared(guest, g, DT);
-      g.outbox().pending.reset();  // the journey to the host, as the scene carries it out
+      // The journey to the host, as the field's frame and the scene carry it out.
+      while (g.travel.teleporting) travel_frame(g, visiting.explore(), DT);
+      g.outbox().pending.reset();
       before_encounters(host, h, host_enc);
       before_encounters(guest, g, guest_enc);
       after_encounters(host, h, hosting.explore(), host_enc, kit, DT);
@@ -651,6 +751,91 @@ TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
   FieldHandOver(g, guest_enc, maker, visiting.assets(), tables).roaming_battle_over(false);
   both(2);
   EXPECT_TRUE(host_enc.roaming->roamers().empty()) << "beaten on the guest's side, gone on the host's";
+}
+
+}  // namespace
+}  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// A player leaves with the fight it opened: the fight ends for the others,
+// the foe it held walks again, and nobody asks to join it any more.
+TEST_F(OnlineFight, ALeavingPlayersFightEndsAndItsFoeGoesFree) {
+  auto& link = open_host();
+  online_.trace = true;  // LUMO_DEBUG_NET
+  present(1);
+  enc_.roaming->roamers() = {roamer(3, {1, 0, 1}), roamer(5, {6, 0, 6})};
+  receive(1, net::shared::RoamTouch{map(), 3});
+  receive(1, net::Opening{map(), 3, 1, {{1, 1}}, 0});
+  frame();
+  ASSERT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Frozen);
+  ASSERT_EQ(online_.fights.open.size(), 1U);
+
+  link.events.push_back(net::event::Left{1});
+  update_shared(online_, field(), DT);
+  // The host walks where the foe stands.
+  field().place().position = {1.0F, 0.0F, 1.0F};
+  for (int k = 0; k < 5; ++k) frame();
+  EXPECT_TRUE(online_.fights.open.empty());
+  EXPECT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Rest) << "the foe moves again";
+  EXPECT_EQ(enc_.roaming->roamers()[1].state, map::RoamState::Walk) << "another foe is untouched";
+  EXPECT_TRUE(sent_of<net::shared::BattleJoin>().empty()) << "no join is asked of a player who left";
+  EXPECT_NE(err_.str().find(fmt::format("réseau : le combat {}:3 du joueur 1 prend fin avec son départ, son monstre "
+                                        "repart\n",
+                                        map())),
+            std::string::npos)
+      << err_.str();
+}
+
+// The room ends in the middle of a shared battle: the others' fighters go
+// on by themselves, never the own hero, and the foes of the others' fights go free.
+TEST_F(OnlineFight, WhenTheRoomEndsTheOwnHeroStaysInTheBattle) {
+  open_guest(2);
+  present(0);
+  hold_battle();
+  online_.fights.fight = MyFight{};
+  online_.fights.fight->key = {map(), 8};
+  frame();
+  ASSERT_EQ(log_.entered_as, 2);
+  log_.players.push_back(0);  // the host's champion fights beside the own hero
+  enc_.roaming->roamers() = {roamer(4, {1, 0, 1})};
+  enc_.roaming->roamers()[0].state = map::RoamState::Frozen;
+  online_.fights.open.push_back(net::Opening{map(), 4, 0, {{1, 1}}, 0});
+  // The room is gone, and with it the number it gave.
+  online_.link.reset();
+  online_.welcomed = false;
+  frame();
+  EXPECT_EQ(log_.released, std::vector<std::uint8_t>{0});
+  EXPECT_EQ(log_.players, std::vector<std::uint8_t>{2}) << "the own hero still fights as himself";
+  EXPECT_EQ(enc_.roaming->roamers()[0].state, map::RoamState::Rest);
+}
+
+// The mirrored copy makes roamers only of kinds with a model, and asks for
+// a kind's model once, a missing one included.
+TEST_F(OnlineFight, AMirroredRoamerNeedsAModelAskedOnceAKind) {
+  open_guest(1);
+  present(0);
+  const std::uint32_t kind = enc_.roaming->zones.at(0).slots.at(0).id;
+  int asked = 0;
+  bool present_model = false;
+  enc_.roaming->kind_model = [&](std::uint32_t) {
+    ++asked;
+    return present_model;
+  };
+  net::View v;
+  v.id = 12;
+  v.monster = kind;
+  for (int k = 0; k < 3; ++k) {
+    receive(0, net::shared::Roamers{map(), {v}});
+    frame();
+  }
+  EXPECT_TRUE(enc_.roaming->roamers().empty()) << "no model, no roamer";
+  EXPECT_EQ(asked, 1) << "the failure is kept";
+  present_model = true;  // too late: the roaming remembers
+  receive(0, net::shared::Roamers{map(), {v}});
+  frame();
+  EXPECT_TRUE(enc_.roaming->roamers().empty());
 }
 
 }  // namespace

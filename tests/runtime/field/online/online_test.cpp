@@ -19,7 +19,11 @@
 #include "runtime/field/game/gather.hpp"
 #include "runtime/field/game/realm.hpp"
 #include "runtime/field/game/snapshot.hpp"
+#include "runtime/field/session/transition_effects.hpp"
 #include "runtime/field/talk/story_actions.hpp"
+#include "runtime/field/talk/talk.hpp"
+#include "runtime/field/walk/field_frame.hpp"
+#include "runtime/hero/tricks.hpp"
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
 #include "support/map_writer.hpp"
@@ -53,6 +57,10 @@ class OnlineField : public ::testing::Test {
     return *link_;
   }
   void step(float dt = DT) { update_shared(online_, sample_.field(), dt); }
+  // A visit's journey played to its end by the field's frames.
+  void journey() {
+    for (int n = 0; n < 600 && sample_.field().travel.teleporting; ++n) sample_.frame({}, 1.0F / 30.0F);
+  }
   std::vector<std::string> notices() const {
     std::vector<std::string> out;
     for (const Notice& n : online_.notices) out.push_back(n.text);
@@ -206,7 +214,8 @@ TEST_F(OnlineField, AHostsUnknownIndexesKeepTheGuestsOwn) {
   link.events.push_back(net::event::Presence{0, at(map(), 1.0F)});
   link.events.push_back(net::event::World{net::json::to_value(w)});
   step();
-  ASSERT_TRUE(f.home_world) << "the guest arrived";
+  ASSERT_TRUE(f.home_world) << "the guest travels";
+  journey();
   EXPECT_EQ(f.progress().express_stop, 2);
   EXPECT_EQ(f.progress().companion, 1);
 }
@@ -508,7 +517,10 @@ TEST(OnlineFields, AHostAndAGuestSeeEachOtherMoveShareTheWorldAndPart) {
   ASSERT_EQ(host.remotes.size(), 1U);
   ASSERT_EQ(guest.remotes.size(), 1U);
   EXPECT_EQ(guest.my_id, 1);
-  ASSERT_TRUE(g.outbox().pending) << "the guest travels to the host once its world came";
+  ASSERT_TRUE(g.travel.teleporting) << "the guest travels to the host once its world came";
+  EXPECT_TRUE(g.progress().flags.contains(777)) << "its own world until it arrives";
+  while (g.travel.teleporting) travel_frame(g, visiting.explore(), DT);
+  ASSERT_TRUE(g.outbox().pending) << "the map change at the journey's end";
   EXPECT_FALSE(g.progress().flags.contains(777)) << "it plays in the host's world";
   ASSERT_TRUE(g.home_world);
   g.outbox().pending.reset();  // the map change, as the scene carries it out
@@ -538,8 +550,170 @@ TEST(OnlineFields, AHostAndAGuestSeeEachOtherMoveShareTheWorldAndPart) {
   EXPECT_FALSE(guest.link);
   EXPECT_TRUE(guest.remotes.empty());
   EXPECT_FALSE(g.home_world) << "back home";
+  while (g.travel.teleporting) travel_frame(g, visiting.explore(), DT);
   EXPECT_TRUE(g.progress().flags.contains(777));
   EXPECT_TRUE(g.outbox().pending) << "the way home";
+}
+
+}  // namespace
+}  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// The room's code is said in the interface's language while the room is
+// open, and written on the error output even without the network's trace.
+TEST_F(OnlineField, TheRoomsCodeLineSpeaksTheInterfacesLanguageAndReachesTheErrorOutput) {
+  std::ostringstream err;
+  online_.log = &err;
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  auto& link = open(true);
+  link.events.push_back(net::event::Code{"EEMPRL"});
+  step();
+  online_.notices.clear();
+  EXPECT_EQ(shown_lines(online_), (std::vector<ShownLine>{{"Room code: EEM-PRL", 1.0F}}));
+  EXPECT_NE(err.str().find("réseau : code du salon EEM-PRL\n"), std::string::npos) << err.str();
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
+// A visiting guest who loses its host in the middle of a battle goes home
+// once the battle has let go of the field, not before.
+TEST_F(OnlineField, AGuestGoesHomeWhenTheFieldIsFreeAfterItsHostVanished) {
+  auto& link = open(false);
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  step();
+  Place home = sample_.field().place();
+  home.position = {2.0F, 0.0F, 3.0F};
+  sample_.field().home_world = KeptWorld{to_save(sample_.field().saved(), sample_.field().progress(), home), home};
+  online_.busy = true;  // a battle holds the field
+  link.events.push_back(net::event::Closed{});
+  for (int k = 0; k < 10; ++k) step();
+  EXPECT_FALSE(online_.link);
+  EXPECT_FALSE(sample_.field().outbox().pending) << "no journey while the battle runs";
+  EXPECT_TRUE(sample_.field().home_world);
+  online_.busy = false;
+  step();
+  EXPECT_TRUE(sample_.field().travel.teleporting) << "home, once the field is free";
+  while (sample_.field().travel.teleporting) travel_frame(sample_.field(), sample_.explore(), DT);
+  ASSERT_TRUE(sample_.field().outbox().pending) << "the way home at the journey's end";
+  EXPECT_EQ(sample_.field().outbox().pending->destination, home.map);
+  EXPECT_EQ(sample_.field().outbox().pending->arrival.x, 2.0F);
+  EXPECT_FALSE(sample_.field().home_world);
+}
+
+// A guest admitted with the host's world in hand travels: the light of the
+// journey rises (its sound at frame 5) and the hero vanishes in it at frame
+// 25, any window closes, and nothing is shared meanwhile; a change of the
+// host's world that comes on the way is kept for the arrival. At frame 55
+// the host's world and day are put in place and the map changes to where
+// the host stands.
+TEST_F(OnlineField, AVisitsJourneyPlaysItsLightThenPutsTheHostsWorldInPlace) {
+  auto& link = open(false);
+  Field& f = sample_.field();
+  f.progress().flags.insert(777);  // the guest's own world
+  net::WorldState w = world_state(to_save(f.saved(), f.progress(), f.place()));
+  w.flags = {4242};
+  w.clock = 100.0F;
+  online_.arrive = true;
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  link.events.push_back(net::event::Presence{0, at(map(), 1.5F)});
+  link.events.push_back(net::event::World{net::json::to_value(w)});
+  open_line(sample_.explore().talk.talk, "Une ligne.", "Ayla");
+  step();
+  ASSERT_TRUE(f.travel.teleporting);
+  EXPECT_FALSE(f.outbox().pending) << "no map change before the light";
+  EXPECT_TRUE(f.progress().flags.contains(777)) << "its own world on the way";
+  EXPECT_FALSE(shared_live(online_, f));
+  ASSERT_FALSE(link.presences.empty());
+  EXPECT_GE(link.presences.back().teleport, 1.0F) << "the others see it travel";
+
+  net::Change c;
+  c.on = {{net::ChangeKind::Flag, 5151}};
+  link.events.push_back(net::event::Share{0, net::shared_to_text(net::SharedMsg{c})});
+  std::vector<scene::Sound> sounds;
+  bool hidden_early = false;
+  for (int frame = 1; frame <= 54; ++frame) {
+    step(1.0F / 30.0F);
+    for (auto& s : sample_.frame({}, 1.0F / 30.0F)) sounds.push_back(std::move(s));
+    if (frame < 25 && !f.travel.hero_visible) hidden_early = true;
+    ASSERT_TRUE(f.travel.teleporting) << frame;
+    ASSERT_TRUE(transition_effect(f.travel));
+    EXPECT_EQ(transition_effect(f.travel)->folder, "effect/em1800.chr");
+  }
+  EXPECT_FALSE(sample_.explore().talk.talk.dialogue) << "the window closed";
+  EXPECT_FALSE(hidden_early);
+  EXPECT_FALSE(f.travel.hero_visible) << "vanished in the light";
+  EXPECT_EQ(std::ranges::count(sounds, scene::Sound{scene::sound::Se{177, 0}}), 1);
+  EXPECT_TRUE(f.progress().flags.contains(777));
+
+  sample_.frame({}, 1.0F / 30.0F);
+  EXPECT_FALSE(f.travel.teleporting);
+  EXPECT_FALSE(f.progress().flags.contains(777)) << "the host's world";
+  EXPECT_TRUE(f.progress().flags.contains(4242));
+  EXPECT_TRUE(f.progress().flags.contains(5151)) << "with the change that came on the way";
+  ASSERT_TRUE(f.outbox().pending);
+  EXPECT_EQ(f.outbox().pending->arrival.x, 1.5F);
+  housekeeping(f, sample_.explore(), DT, false);
+  EXPECT_NEAR(f.saved().clock, 100.0F, 0.1F) << "the host's day";
+}
+
+// The host's clock reaches a visiting guest's running day.
+TEST_F(OnlineField, TheHostsClockSetsAVisitingGuestsDay) {
+  auto& link = open(false);
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  step();
+  sample_.field().home_world = KeptWorld{};
+  link.events.push_back(
+      net::event::Share{0, net::shared_to_text(net::SharedMsg{std::in_place_index<net::shared_index::TIME>, 300.0F})});
+  step();
+  housekeeping(sample_.field(), sample_.explore(), DT, false);
+  EXPECT_NEAR(sample_.explore().clock.value, 300.0F, 0.1F);
+  EXPECT_NEAR(sample_.field().saved().clock, 300.0F, 0.1F) << "the running clock does not write over it";
+  link.events.push_back(
+      net::event::Share{0, net::shared_to_text(net::SharedMsg{std::in_place_index<net::shared_index::TIME>, 30.0F})});
+  step();
+  housekeeping(sample_.field(), sample_.explore(), DT, false);
+  EXPECT_NEAR(sample_.explore().clock.value, 30.0F, 0.1F);
+  EXPECT_TRUE(sample_.field().progress().story.night) << "before the morning it is night";
+}
+
+// The own presence says how the hero moves: his motion, a teleport under
+// way and the trick he plays; another player's trick begun here is heard,
+// and another player far off is eased towards, not jumped to.
+TEST_F(OnlineField, PresencesCarryTheHerosMotionTricksAndTeleports) {
+  auto& link = open(true);
+  link.players = {{1, "Bea", {}}};
+  link.events.push_back(net::event::Joined{{1, "Bea", {}}});
+  online_.hero_motion = "stand";
+  step();
+  ASSERT_FALSE(link.presences.empty());
+  EXPECT_EQ(link.presences.back().anim, "stand") << "standing still, not walking";
+  EXPECT_EQ(link.presences.back().teleport, 0.0F);
+  EXPECT_EQ(link.presences.back().trick, 0);
+  online_.hero_motion = "loop";
+  online_.hero_trick = 6;
+  sample_.field().travel.zooming = zoom::Zoom{};
+  step(0.1F);
+  EXPECT_EQ(link.presences.back().anim, "loop");
+  EXPECT_EQ(link.presences.back().trick, 6);
+  EXPECT_GE(link.presences.back().teleport, 1.0F);
+  sample_.field().travel.zooming.reset();
+
+  net::Presence p = at(map(), 0.0F);
+  link.events.push_back(net::event::Presence{1, p});
+  step();
+  sample_.field().outbox().sounds.clear();
+  p.trick = 2;
+  p.pos = {20.0F, 0.0F, 0.0F};
+  link.events.push_back(net::event::Presence{1, p});
+  step();
+  const auto& sounds = sample_.field().outbox().sounds;
+  EXPECT_NE(std::find(sounds.begin(), sounds.end(), scene::Sound{scene::sound::Se{100, *hero::trick_sound(2)}}),
+            sounds.end())
+      << "the trick's sound";
+  const float x = remotes_on(online_, map()).front()->drawn[0];
+  EXPECT_GT(x, 0.0F);
+  EXPECT_LT(x, 20.0F) << "eased, however far";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // online room that never answers given up.
 #include "runtime/field/online/portal.hpp"
 
+#include <numbers>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,20 @@ TEST_F(PortalOnTheField, CloseAndLeave) {
   EXPECT_EQ(frame('y'), "L19");
   EXPECT_FALSE(online_.link);
   EXPECT_FALSE(online_.arrive);
+}
+
+TEST_F(PortalOnTheField, ThePressThatClosesTheCounterTalksToNobody) {
+  // The hero faces the portal keeper; her counter shows its last page.
+  sample_.field().place().position = {-2.5F, 0.0F, -4.0F};
+  sample_.field().place().facing = std::numbers::pi_v<float>;
+  open_at(28, PortalStep::Farewell);
+  frame('-');
+  const input::Input confirm = town::test::ok();
+  EXPECT_EQ(frame('y'), "fermé");
+  sample_.frame({.confirm = true, .input = &confirm});
+  EXPECT_FALSE(talk().talk.dialogue) << "the press that closed the counter";
+  sample_.frame({.confirm = true, .input = &confirm});
+  EXPECT_TRUE(talk().talk.dialogue) << "a new press talks to her again";
 }
 
 }  // namespace

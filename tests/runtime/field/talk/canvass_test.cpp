@@ -10,6 +10,7 @@
 
 #include "config/tr.hpp"
 #include "runtime/field/game/field.hpp"
+#include "runtime/field/talk/desk_frames.hpp"
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/net/rencontre.hpp"
@@ -197,6 +198,31 @@ TEST_F(Canvass, AJournalThatCannotBeWrittenRefusesTheCanvass) {
   const std::string said =
       config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", "saves/journal1.json"}});
   EXPECT_NE(text->first.find(said), std::string_view::npos) << text->first;
+}
+
+}  // namespace
+}  // namespace lumo::field
+
+namespace lumo::field {
+namespace {
+
+// A game whose journal holds a card answers the players nearby from the
+// start, with that card; one that never made a card stays silent.
+TEST_F(Canvass, AGameWithACardAnswersFromTheStart) {
+  FieldTalk& t = sample_.explore().talk;
+  offer_own_card(t, sample_.field(), nullptr);
+  EXPECT_FALSE(tag_->offered()) << "no card record yet";
+  canvass();
+  wait_exchange();
+  ASSERT_TRUE(rencontre().card) << "the first exchange made the record";
+  const auto identity = rencontre().player_id;
+  // The same game loaded again: its answer service starts without a card.
+  auto fresh = std::make_shared<test::FakeTagNet>();
+  t.tag = fresh;
+  offer_own_card(t, sample_.field(), nullptr);
+  ASSERT_TRUE(fresh->offered());
+  EXPECT_EQ(net::card_id(*fresh->offered()), net::card_id(tag_->sent().front()));
+  EXPECT_EQ(rencontre().player_id, identity) << "the identity is kept";
 }
 
 }  // namespace

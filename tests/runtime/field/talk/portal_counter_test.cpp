@@ -246,7 +246,9 @@ TEST_F(PortalCounterTest, AutomaticRunsAndReveal) {
   EXPECT_EQ(c.text()->second, 2U) << "the first page whole in the first frame";
   (void)c.update(none, 0.01F);  // the menu
   (void)c.update(none, 0.01F);  // its first entry: the leave question's text
-  (void)c.update(none, 0.01F);  // shown whole: the question opens with it
+  (void)c.update(none, 0.01F);  // shown whole
+  EXPECT_FALSE(c.yes_no) << "the question waits for the Confirm after its last page";
+  (void)c.update(none, 0.01F);  // that Confirm: the question opens
   ASSERT_TRUE(c.yes_no);
   const auto answered = c.update(none, 0.01F);
   EXPECT_EQ(answered.second, (PortalAction{A::LeaveRoom, 0, {}})) << "answered yes on the next frame";

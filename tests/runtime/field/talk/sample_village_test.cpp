@@ -16,6 +16,7 @@
 #include "runtime/party/gear/item_data.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_online.hpp"
 #include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 
@@ -39,6 +40,8 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
               {test::SAMPLE_PRIEST, "church"},
               {test::SAMPLE_MAP_GIVER, "window"},
               {test::SAMPLE_STORYTELLER, "tale"},
+              {test::SAMPLE_PORTAL_KEEPER, "window"},
+              {test::SAMPLE_REST_KEEPER, "rest"},
               {test::SAMPLE_ALCHEMIST, "pot"},
               {test::SAMPLE_ABBOT, "abbey"},
               {test::SAMPLE_BARKEEPER, "bar"},
@@ -61,6 +64,7 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
     const auto& pending = s.field().outbox().pending;
     const bool tale = pending && pending->event == test::SAMPLE_TALE_SCENE;
     const std::string opened = tale                                                       ? "tale"
+                               : d.receptionist                                           ? "rest"
                                : d.bank                                                   ? "bank"
                                : d.inn                                                    ? "inn"
                                : d.church                                                 ? "church"
