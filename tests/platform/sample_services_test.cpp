@@ -280,34 +280,33 @@ TEST_P(SampleServices, TheMailOrderShopSellsTheDaysHerb) {
 }
 
 // Counters used one after the other in one game, walked between by the
-// arrows: the pot in the north-west corner, then the abbey south of it by the
-// west fence; and in another game the bar, then the collector beside it in
-// the north-east corner.
+// arrows: the bar, then the collector beside it in the north-east corner;
+// and in another game the abbey by the east fence, then the clerk south of it.
 TEST_P(SampleServices, NeighbouringCountersAreUsedInOneGame) {
-  SaveData s = before(lumo::test::SAMPLE_ALCHEMIST);
+  SaveData s = before(lumo::test::SAMPLE_BARKEEPER);
   provide(s);
-  Keys west = continued();
-  use_the_pot(west, 2);
-  west.hold("ArrowRight", 2).hold("ArrowDown", 6).hold("ArrowLeft", 2);  // to (-6.1, -3.3), facing the abbot
-  use_the_abbey(west);
-  save_from_the_menu(west);
-  const auto after_west = play(s, west, "two_counters_west");
-  ASSERT_TRUE(after_west);
-  EXPECT_EQ(held(*after_west, lumo::test::SAMPLE_ELIXIR), 1U) << "the pot";
-  EXPECT_EQ(after_west->hero_vocation, 1U) << "the abbey";
+  Keys north = continued();
+  use_the_bar(north);
+  north.hold("ArrowRight", 10).hold("ArrowUp", 2);  // 2 units east, facing the collector
+  use_the_collector(north);
+  save_from_the_menu(north);
+  const auto after_north = play(s, north, "two_counters_north");
+  ASSERT_TRUE(after_north);
+  ASSERT_EQ(after_north->party.size(), 1U) << "the bar";
+  EXPECT_EQ(after_north->party[0].name, "Lia");
+  EXPECT_EQ(after_north->medals_given, 2U) << "the collector";
 
-  s = before(lumo::test::SAMPLE_BARKEEPER);
+  s = before(lumo::test::SAMPLE_ABBOT);
   provide(s);
   Keys east = continued();
-  use_the_bar(east);
-  east.hold("ArrowRight", 10).hold("ArrowUp", 2);  // 1.9 units east, facing the collector
-  use_the_collector(east);
+  use_the_abbey(east);
+  east.hold("ArrowDown", 10).hold("ArrowRight", 2);  // 1.9 units south, facing the clerk
+  use_the_clerk(east);
   save_from_the_menu(east);
   const auto after_east = play(s, east, "two_counters_east");
   ASSERT_TRUE(after_east);
-  ASSERT_EQ(after_east->party.size(), 1U) << "the bar";
-  EXPECT_EQ(after_east->party[0].name, "Lia");
-  EXPECT_EQ(after_east->medals_given, 2U) << "the collector";
+  EXPECT_EQ(after_east->hero_vocation, 1U) << "the abbey";
+  EXPECT_EQ(after_east->gold, 42U) << "the clerk";
 }
 
 // Each keeper stands at his counter: the field in front of him, before a word.

@@ -448,10 +448,10 @@ constexpr Service kServices[] = {
     {3, {6, 22, 6}, {16, 9, 3}, {-4.8F, 3.0F}, false},    // shop
     {4, {28, 12, 3}, {31, 31, 31}, {4.8F, 3.0F}, false},  // inn
     {5, {30, 30, 30}, kGold, {-4.85F, -3.0F}, false},     // church
-    {SAMPLE_ALCHEMIST, {20, 5, 24}, {12, 2, 16}, {-6.5F, -6.3F}, true},
-    {SAMPLE_ABBOT, {5, 7, 24}, {24, 24, 30}, {-7.55F, -3.3F}, false},
-    {SAMPLE_BARKEEPER, {24, 4, 4}, {3, 3, 3}, {5.3F, -6.3F}, true},
-    {SAMPLE_COLLECTOR, {28, 22, 2}, {31, 31, 12}, {7.1F, -6.3F}, true},
+    {SAMPLE_ALCHEMIST, {20, 5, 24}, {12, 2, 16}, {-7.0F, -5.8F}, true},
+    {SAMPLE_ABBOT, {5, 7, 24}, {24, 24, 30}, {7.55F, 2.6F}, false},
+    {SAMPLE_BARKEEPER, {24, 4, 4}, {3, 3, 3}, {5.0F, -5.8F}, true},
+    {SAMPLE_COLLECTOR, {28, 22, 2}, {31, 31, 12}, {7.0F, -5.8F}, true},
     {SAMPLE_CLERK, {8, 18, 30}, {4, 6, 18}, {7.55F, 4.5F}, false},
 };
 
@@ -612,10 +612,10 @@ const std::vector<ServiceKeeper>& sample_service_keepers() {
       {3, "vil04", 0, {-4.0F, 0.0F, 3.0F}, 1.57F, "shop"},
       {4, "vil05", 2, {4.0F, 0.0F, 3.0F}, -1.57F, "inn"},
       {5, "vil06", 1, {-4.0F, 0.0F, -3.0F}, 1.57F, "church"},
-      {SAMPLE_ALCHEMIST, "vil07", 2, {-6.5F, 0.0F, -5.5F}, 0.0F, "pot"},
-      {SAMPLE_ABBOT, "vil08", 1, {-7.2F, 0.0F, -3.3F}, 1.57F, "abbey"},
-      {SAMPLE_BARKEEPER, "vil09", 0, {5.3F, 0.0F, -5.5F}, 0.0F, "bar"},
-      {SAMPLE_COLLECTOR, "vil10", 1, {7.2F, 0.0F, -5.5F}, 0.0F, "medals"},
+      {SAMPLE_ALCHEMIST, "vil07", 2, {-7.0F, 0.0F, -5.0F}, 0.0F, "pot"},
+      {SAMPLE_ABBOT, "vil08", 1, {7.0F, 0.0F, 2.6F}, -1.57F, "abbey"},
+      {SAMPLE_BARKEEPER, "vil09", 0, {5.0F, 0.0F, -5.0F}, 0.0F, "bar"},
+      {SAMPLE_COLLECTOR, "vil10", 1, {7.0F, 0.0F, -5.0F}, 0.0F, "medals"},
       {SAMPLE_CLERK, "vil11", 0, {7.0F, 0.0F, 4.5F}, -1.57F, "mailorder"},
   };
   return keepers;

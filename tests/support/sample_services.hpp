@@ -8,13 +8,15 @@
 //   3 merchant     (-4, 0, 3)      east    the shop: counter and shelves
 //   4 innkeeper    (4, 0, 3)       west    the inn: counter and a bed
 //   5 priest       (-4, 0, -3)     east    the church: an altar with its cross
-//   10 alchemist   (-6.5, 0, -5.5) south   "<RENKIN>": the pot beside her counter
-//   11 abbot       (-7.2, 0, -3.3) east    "<DAMA>": his counter and a banner
-//   12 barkeeper   (5.3, 0, -5.5)  south   "<LUIDA>": the bar with its bottles
-//   13 collector   (7.2, 0, -5.5)  south   the mini-medal exchange (facility 7)
+//   10 alchemist   (-7, 0, -5)     south   "<RENKIN>": the pot beside her counter
+//   11 abbot       (7, 0, 2.6)     west    "<DAMA>": his counter and a banner
+//   12 barkeeper   (5, 0, -5)      south   "<LUIDA>": the bar with its bottles
+//   13 collector   (7, 0, -5)      south   the mini-medal exchange (facility 7)
 //   14 clerk       (7, 0, 4.5)     west    the mail-order shop (facility 5)
 //
 // A hero talks to a keeper standing 1.1 units in front of him, facing him.
+// The keepers stand a unit inside the ring of paths the village's roaming
+// foes walk (x and z of ±6), so that the foes pass them by.
 // The abbey opens once the hero has arrived in the village (global flag
 // 0x799); the pot knows one recipe: two herbs make an elixir.
 //

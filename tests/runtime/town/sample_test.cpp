@@ -83,7 +83,7 @@ TEST(SampleCartridge, EachLanguageHasItsOwnServiceTexts) {
       {"data/menu/str_da12.gp2/str_da12_<LG>.bin", 25, "Vente par correspondance.", "Mail-order shop."},
       {"data/bin/menu/str_ren.gp2/str_ren_<LG>.nat", 1, "Quelle recette ?", "Which recipe?"},
       {"data/bin/menu/bm_rrb.gp2/bm_rrb_<LG>.bin", 2, "Marmite libre", "Free pot"},
-      {"data/bin/profstr.gp2/profstr_<LG>.bin", 1, "Profil", "Profile"},
+      {"data/bin/profstr.gp2/profstr_<LG>.bin", 1, "Carte de visite", "Visiting card"},
       {"data/prm/str_gskl.gp2/str_gskl_<LG>.bin", 1, "Épées", "Swords"},
       {"data/bin/menu/str_tm.gp2/str_tm_<LG>.nat", 9003, "Rien ne se passe.", "Nothing happens."},
   };
