@@ -567,7 +567,7 @@ TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
 
 // The sample map's monster 6 has no record in the battle tables: its battle
 // cannot be built. Walking up and down the map's diagonal for twenty seconds
-// (generator seed 2) it touches the hero: the failure is said once, and the
+// (generator seed 5) it touches the hero: the failure is said once, and the
 // foe does not come back to touch him again.
 TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   std::string keys;
@@ -578,7 +578,7 @@ TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   }
   const auto r =
       run({"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
-          "LUMO_SEED=2");
+          "LUMO_SEED=5");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t said = 0;
   for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))
