@@ -266,7 +266,10 @@ void running_card(const launcher::ImportSnapshot& s, const LauncherFonts& fonts)
   ImGui::Dummy(ImVec2(0, 6));
   const float bar_width = std::max(80.0f, ImGui::GetContentRegionAvail().x - 100.0f - 210.0f);
   for (const auto& row : rows) {
-    ImGui::TextUnformatted(tr_c(row.label));
+    {
+      const FontScope font(fonts.strong);
+      ImGui::TextUnformatted(tr_c(row.label));
+    }
     ImGui::SameLine(210.0f);
     ImGui::PushStyleColor(ImGuiCol_PlotHistogram, ImGui::ColorConvertU32ToFloat4(tone_colour(row.tone)));
     ImGui::ProgressBar(row.progress, ImVec2(bar_width, 14.0f), "");
@@ -316,7 +319,15 @@ void import_log(const launcher::ImportSnapshot& s) {
   const std::string title =
       config::format_named(config::tr("Journal de l'import ({lines} lignes)"), {{"lines", s.log.size()}}) +
       "###journal";
-  ImGui::SetNextItemOpen(s.failed(), s.failed() ? ImGuiCond_Always : ImGuiCond_Once);
+  // Open by default after a failure, closed otherwise: set when the job's
+  // outcome changes, and left to the player in between.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID outcome = ImGui::GetID("journal-echec");
+  const int failed = s.failed() ? 1 : 0;
+  if (storage->GetInt(outcome, -1) != failed) {
+    ImGui::SetNextItemOpen(failed == 1, ImGuiCond_Always);
+    storage->SetInt(outcome, failed);
+  }
   if (!ImGui::CollapsingHeader(title.c_str())) return;
   // A frame of the text fields' colour, 10 inside, as high as its lines up to 220.
   ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
@@ -426,6 +437,7 @@ void keys_page(launcher::Launcher& model, const LauncherFonts& fonts) {
   if (ImGui::BeginTable("entete", 3)) {
     columns();
     ImGui::TableNextRow();
+    const FontScope font(fonts.strong);
     for (const char* head : {"Action", "Clavier", "Manette"}) {
       ImGui::TableNextColumn();
       ImGui::TextColored(ACCENT, "%s", tr_c(head));
@@ -531,7 +543,12 @@ void roadmap_page(const launcher::Launcher& model, const LauncherFonts& fonts) {
     ImGui::PushID(domain.name.c_str());
     const std::string header =
         launcher::domain_header(share.value(), launcher::roadmap_label(domain.name)) + ROADMAP_SECTION_ID;
-    if (ImGui::CollapsingHeader(header.c_str())) {
+    bool open = false;
+    {
+      const FontScope font(fonts.strong);
+      open = ImGui::CollapsingHeader(header.c_str());
+    }
+    if (open) {
       const std::string bar = config::format_named(config::tr("{done} faits sur {counted}"),
                                                    {{"done", share.done}, {"counted", share.counted}});
       ImGui::PushStyleColor(ImGuiCol_PlotHistogram, SUCCESS);
@@ -796,10 +813,14 @@ LauncherFonts add_launcher_fonts(ImGuiIO& io) {
     return fonts;
   }
   fonts.pack = pack_font();
+  // The strong texts (title, headings, primary buttons, table heads) in the
+  // bold face, the regular one standing in where it is not installed.
+  const std::filesystem::path bold_file = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  const std::filesystem::path& bold = std::filesystem::is_regular_file(bold_file, ec) ? bold_file : path;
   // Each proportional size with the pack's font merged in as its last
   // fallback, for the pack's own letters: the window's own glyphs stay first.
-  const auto add = [&](float size) {
-    ImFont* font = io.Fonts->AddFontFromFileTTF(path.c_str(), size, nullptr, ranges);
+  const auto add = [&](float size, const std::filesystem::path& face = {}) {
+    ImFont* font = io.Fonts->AddFontFromFileTTF((face.empty() ? path : face).c_str(), size, nullptr, ranges);
     if (font != nullptr && fonts.pack != nullptr) {
       ImFontConfig merge;
       merge.MergeMode = true;
@@ -813,11 +834,12 @@ LauncherFonts add_launcher_fonts(ImGuiIO& io) {
   fonts.body = add(15.0f);  // the first font added is the default one
   fonts.small = add(13.0f);
   fonts.label = add(17.0f);
-  fonts.button = add(20.0f);
-  fonts.heading = add(24.0f);
-  fonts.lead = add(26.0f);
-  fonts.title = add(30.0f);
-  fonts.huge = add(40.0f);
+  fonts.strong = add(15.0f, bold);
+  fonts.button = add(20.0f, bold);
+  fonts.heading = add(24.0f, bold);
+  fonts.lead = add(26.0f, bold);
+  fonts.title = add(30.0f, bold);
+  fonts.huge = add(40.0f, bold);
   const std::filesystem::path mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
   if (std::filesystem::is_regular_file(mono, ec)) {
     fonts.mono = io.Fonts->AddFontFromFileTTF(mono.c_str(), 15.0f, nullptr, ranges);

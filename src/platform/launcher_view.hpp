@@ -16,16 +16,17 @@ struct ImGuiIO;
 namespace lumo::platform {
 
 // The font sizes the window uses, baked from DejaVu Sans (the GUI's default
-// font when DejaVu is not installed).
+// font when DejaVu is not installed); the strong ones from its bold face.
 struct LauncherFonts {
   ImFont* body = nullptr;     // 15 px
   ImFont* small = nullptr;    // 13 px
   ImFont* label = nullptr;    // 17 px
-  ImFont* button = nullptr;   // 20 px
-  ImFont* heading = nullptr;  // 24 px
-  ImFont* lead = nullptr;     // 26 px, the idle import card's heading
-  ImFont* title = nullptr;    // 30 px
-  ImFont* huge = nullptr;     // 40 px
+  ImFont* strong = nullptr;   // 15 px, bold: step names, table heads, roadmap sections
+  ImFont* button = nullptr;   // 20 px, bold
+  ImFont* heading = nullptr;  // 24 px, bold
+  ImFont* lead = nullptr;     // 26 px, bold, the idle import card's heading
+  ImFont* title = nullptr;    // 30 px, bold
+  ImFont* huge = nullptr;     // 40 px, bold
   ImFont* mono = nullptr;     // 15 px, DejaVu Sans Mono
   // The active translation pack's font file, merged as the last fallback of
   // every proportional size: the atlas reads it until it is cleared, so it

@@ -138,7 +138,7 @@ TEST(Tr, TheFourTablesTranslateTheInterfaceKeys) {
   std::set<std::string_view> expected;
   expected.insert(std::begin(lumo::test::INTERFACE_KEYS), std::end(lumo::test::INTERFACE_KEYS));
   expected.insert(std::begin(lumo::test::INN_KEYS), std::end(lumo::test::INN_KEYS));
-  EXPECT_EQ(expected.size(), 414u);
+  EXPECT_EQ(expected.size(), 412u);
   expected.insert(std::begin(lumo::test::IMPORT_KEYS), std::end(lumo::test::IMPORT_KEYS));
   expected.insert(std::begin(lumo::test::OWN_KEYS), std::end(lumo::test::OWN_KEYS));
 

@@ -152,6 +152,20 @@ TEST_F(HeadlessGui, TheSettingsPageHidesTheWindowRowsOffDesktopAndSavesNothingUn
   EXPECT_FALSE(std::filesystem::exists(config::SETTINGS_PATH));
 }
 
+// The title, the headings, the primary buttons, the big percentage and the
+// table heads are strong: drawn in the bold face; the other texts are not.
+TEST_F(HeadlessGui, StrongTextsAreDrawnInTheBoldFace) {
+  if (!std::filesystem::is_regular_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"))
+    GTEST_SKIP() << "DejaVu Sans Bold is not installed";
+  const auto bold = [](const ImFont* f) {
+    return f != nullptr && std::string_view(f->GetDebugName()).starts_with("DejaVuSans-Bold.ttf");
+  };
+  for (const ImFont* f : {fonts.title, fonts.button, fonts.heading, fonts.lead, fonts.huge, fonts.strong})
+    EXPECT_TRUE(bold(f)) << (f != nullptr ? f->GetDebugName() : "none");
+  for (const ImFont* f : {fonts.body, fonts.small, fonts.label})
+    EXPECT_FALSE(bold(f)) << (f != nullptr ? f->GetDebugName() : "none");
+}
+
 TEST_F(HeadlessGui, TheTranslationPacksFontIsMergedOnlyWhenFreeTypeReadsIt) {
   const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!std::filesystem::is_regular_file(dejavu)) GTEST_SKIP() << "DejaVu is not installed";
@@ -225,6 +239,30 @@ TEST_F(HeadlessGui, WithoutAFileDialogTheTypedPathImportsTheSampleImage) {
   }
   EXPECT_EQ(result, launcher::LauncherResult::Imported);
   EXPECT_TRUE(config::has_extracted_data("build/extracted/assets"));
+}
+
+// The import's log opens by itself when the job fails; the player may close
+// it then, and it stays closed.
+TEST_F(HeadlessGui, TheFailedImportsLogOpensAndThePlayerMayCloseIt) {
+  launcher::Launcher model(launcher::LauncherContext{platform, dir / "build/extracted/assets", {}, {}, {}},
+                           config::Settings{}, config::Controls::default_controls());
+  ASSERT_TRUE(core::write_file(dir / "bad.nds", std::string_view("pas une ROM")));
+  model.update(dropping({dir / "bad.nds"}));
+  ASSERT_TRUE(model.import_snapshot());
+  while (model.import_snapshot()->running) frame(model);
+  frame(model);
+  ASSERT_TRUE(model.import_snapshot()->failed());
+  // The log's one line names the file; nothing else of the page does.
+  EXPECT_NE(texts_of_frame(model).find("bad.nds"), std::string::npos) << "open after the failure";
+  ImGuiWindow* card = nullptr;
+  for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+    const std::string_view name(w->Name);
+    if (name.substr(name.rfind('/') + 1).starts_with("carte_")) card = w;
+  }
+  ASSERT_NE(card, nullptr);
+  card->StateStorage.SetInt(ImHashStr("###journal", 0, card->ID), 0);  // as a click on its header leaves it
+  frame(model);
+  EXPECT_EQ(texts_of_frame(model).find("bad.nds"), std::string::npos) << "closed by the player";
 }
 
 TEST_F(HeadlessGui, ARoadmapSectionStaysOpenAcrossALanguageChange) {

@@ -567,7 +567,7 @@ TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
 
 // The sample map's monster 6 has no record in the battle tables: its battle
 // cannot be built. Walking up and down the map's diagonal for twenty seconds
-// (generator seed 5) it touches the hero: the failure is said once, and the
+// (generator seed 3) it touches the hero: the failure is said once, and the
 // foe does not come back to touch him again.
 TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   std::string keys;
@@ -578,7 +578,7 @@ TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   }
   const auto r =
       run({"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
-          "LUMO_SEED=5");
+          "LUMO_SEED=3");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t said = 0;
   for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))
@@ -652,7 +652,7 @@ int worst_block_colour(std::string a, std::string b) {
 // The sample battle's screenshot at frame 60 against its golden: the block
 // colours of a reference run (the sky, the stage's checkered floor B01M16 below
 // the fighters, the three gluants, the hero and the attendant guest, the windows), the menus open
-// and the camera gliding from the opening's view onto the foes. Each block's
+// and the camera gliding from the opening's view to the gluants' preset. Each block's
 // channels may differ by BATTLE_TOLERANCE, for the rasteriser's rounding.
 // After a change that moves what the battle shows, the failure prints the
 // new blocks to put here.
@@ -660,12 +660,12 @@ constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
     "7486993c4650586572434d57566472adcef1adcef1adcef1adcef1adcef1 "
     "90a9c3768aa08096ad73889d8197afadcef1adcef1adcef1adcef1adcef1 "
-    "adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1adcef1 "
-    "a6a1bc8fc29f9e93ab9a879e9ca3a797aca19b8ca29f98b092bea99fa2b5 "
-    "926d7e8e777b8b5a6793697a916c7c8f6b7b8e5e6c906675877d74906e7b "
-    "8a64738f64768c5d71946c8192687b956a7e9465798f56669b6e869f718a "
-    "5e535d2127301f252f6e5b699373828dbc86937482824955907379836870 "
-    "624853352c3331282f85687fb289aaab9fa4b288a98a4c59ae84a5b389aa ";
+    "adcef1adcef1adcef1adcef1accfeeabcfedadcef1adcef1adcef1adcef1 "
+    "a692af86bb899e869d9674879b949b989c9898798d9f8ca289b8929e91a6 "
+    "8f6b7a906c7a865560936a7b8f6a798d69788e5f6d8c616f8973758e6b78 "
+    "8a63738e6577865361956b7e91677994697c9264798d54639a6c849c6e86 "
+    "5c515b2127301f252f6b5a6790717e87a37d8e797d844b578e727682676e "
+    "624a57362d332e262c886b82b187a8aca3a6ae89a68d505dae84a4b389aa ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);

@@ -378,9 +378,11 @@ TEST(OnlineKeys, TwoGamesOnOneMachineSwapVisitingCardsAtTheRestKeeper) {
   const auto port = free_ports();
   ASSERT_TRUE(port) << "two free ports of the loopback";
   lumo::test::TempDir logs;
-  const std::string card_made = ",720:key:Enter,760:key:Enter,780:key:ArrowDown,800:key:Enter,840:key:Enter" +
-                                every("ArrowDown", 870, 910, 10) + ",930:key:Enter";
-  const std::string canvass = every("Enter", 960, 2600, 40);
+  // The question's Yes/No opens on the Enter after it, the next one answers.
+  const std::string card_made =
+      ",720:key:Enter,760:key:Enter,780:key:ArrowDown,800:key:Enter,840:key:Enter,870:key:Enter" +
+      every("ArrowDown", 900, 940, 10) + ",960:key:Enter";
+  const std::string canvass = every("Enter", 990, 2600, 40);
   const auto run = [&](const lumo::test::GameFolder& folder, std::string_view name, std::uint32_t seed,
                        const fs::path& err) {
     const std::string env = fmt::format("LUMO_SEED={} LUMO_NET_PORT={} LUMO_BROADCAST=127.255.255.255", seed, *port);

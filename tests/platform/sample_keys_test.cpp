@@ -26,8 +26,10 @@
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
+#include "support/key_script.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_colours.hpp"
+#include "support/sample_routes.hpp"
 #include "support/sample_village.hpp"
 
 namespace {
@@ -35,16 +37,22 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 using lumo::save::SaveData;
+using lumo::test::ask_the_villager;
 using lumo::test::brick;
 using lumo::test::chest_wood;
+using lumo::test::continued;
 using lumo::test::flat_red;
+using lumo::test::KeyScript;
+using lumo::test::new_game;
 using lumo::test::pixels;
+using lumo::test::save_from_the_menu;
 using lumo::test::stone;
 
 // What the sample's village costs and gives.
 constexpr std::uint32_t CHEST_GOLD = 120;
 constexpr std::uint32_t HERB_PRICE = 8;
 constexpr std::uint32_t HERB_RESALE = 4;
+constexpr std::uint32_t BELL_PRICE = 30;
 constexpr std::uint32_t WOLF_GOLD = 5;
 constexpr std::uint32_t WOLF_EXP = 6;
 constexpr std::uint32_t GOLEM_GOLD = 25;
@@ -52,95 +60,17 @@ constexpr std::uint32_t GOLEM_EXP = 30;
 constexpr std::int32_t VILLAGE_MAP = 2;
 // A treasure map's state once its grotto's boss is beaten, and the mark of
 // its boss's first treasure taken.
+constexpr std::uint8_t FOUND = 2;
 constexpr std::uint8_t CONQUERED = 3;
 constexpr std::uint8_t BOSS_TREASURE = 1U << 2U;
 
-// Key presses one after another from a frame on. `gap` is the wait after a
-// press: long enough for the sample's pages to be shown whole before the
-// next press turns them.
-class KeyScript {
- public:
-  explicit KeyScript(std::uint32_t first) : at_(first) {}
-
-  KeyScript& press(std::string_view key, std::uint32_t gap = 20) {
-    add(fmt::format("{}:key:{}", at_, key));
-    at_ += gap;
-    return *this;
-  }
-  KeyScript& enter(int times = 1, std::uint32_t gap = 20) {
-    for (int k = 0; k < times; ++k) press("Enter", gap);
-    return *this;
-  }
-  // Keys held down together for `frames` frames, then five frames of rest.
-  KeyScript& hold(std::initializer_list<std::string_view> keys, std::uint32_t frames) {
-    for (const std::string_view key : keys) add(fmt::format("{}-{}:key:{}", at_, at_ + frames - 1, key));
-    at_ += frames + 5;
-    return *this;
-  }
-  KeyScript& type(std::string_view text) {
-    add(fmt::format("{}:text:{}", at_, text));
-    at_ += 15;
-    return *this;
-  }
-  KeyScript& wait(std::uint32_t frames) {
-    at_ += frames;
-    return *this;
-  }
-  KeyScript& until(std::uint32_t frame) {
-    if (frame > at_) at_ = frame;
-    return *this;
-  }
-
-  std::uint32_t at() const { return at_; }
-  const std::string& keys() const { return keys_; }
-
- private:
-  void add(const std::string& item) { keys_ += (keys_.empty() ? "" : ",") + item; }
-
-  std::uint32_t at_;
-  std::string keys_;
-};
-
-// The title: its menu, then Continue (above New game, where the cursor stands).
-KeyScript continued() {
-  KeyScript k(20);
-  k.enter().press("ArrowUp", 15).enter(1, 40);
-  return k;
-}
-
-// The field menu (X), Misc (two rows up from the items), its last row, the
-// journal: written; the note and the menu closed.
-void save_from_the_menu(KeyScript& k, std::string_view open_key = "KeyX") {
-  k.press(open_key, 15).press("ArrowUp", 12).press("ArrowUp", 12).enter(1, 15).press("ArrowUp", 12).enter(1, 15);
-  k.press("Escape", 12).press("KeyX", 15);
-}
-
-// The villager west of the start: his greeting, then his question, whose
-// Yes/No shows once it is written out; Down puts the cursor on No. The hero
-// stands just south of him and the banker (the map's start, where they
-// would touch him, is between them), so Left only turns him.
-void ask_the_villager(KeyScript& k) {
-  k.hold({"ArrowLeft"}, 4);  // turned to him
-  k.enter(1, 25).enter(1, 30).press("ArrowDown", 10);
-}
-
-// Run 1: the title, a new game, the creation with a typed name, the village.
-// Enter with nothing in front opens the menu, where the journal is written;
-// then the villager's question, its cursor on No.
-KeyScript new_game() {
-  KeyScript k(20);
-  k.enter(2);                      // the title; New game
-  k.wait(5).enter(7, 15);          // the seven pages of looks
-  k.type("kael").enter().enter();  // the name, offered by Enter; "Oui"
-  k.until(600);                    // the finale, the village
-  save_from_the_menu(k, "Enter");  // nobody in front: Enter is Start
-  ask_the_villager(k);
-  return k;
-}
+// The yellow of the stairs' frame on a grotto floor's map.
+bool yellow(int r, int g, int b) { return r > 200 && g > 200 && b < 80; }
 
 // Run 2: the villager answered No; the chest of gold south-west; the shop:
-// the herb bought, then sold back; the journal written; back beside the
-// opened chest, which the run's last frame shows.
+// the herb bought, then sold back, and the Evac bell bought (the last row
+// of his list); the journal written; back beside the opened chest, which
+// the run's last frame shows.
 KeyScript village() {
   KeyScript k = continued();
   ask_the_villager(k);
@@ -149,12 +79,18 @@ KeyScript village() {
   k.enter(1, 25).enter(1, 25).enter(1, 20);  // the chest: opened, its gold, closed
   // The merchant, from the east, facing west.
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
-  k.enter(1, 30);                                             // his greeting
-  k.enter(1, 25).enter(1, 25).enter(1, 25);                   // the menu; Buy: what would you like?; the list
-  k.enter(1, 30).enter(1, 30).enter(1, 25);                   // the herb: its price; Yes: thanks; the list
-  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);  // the menu; Sell: what?
-  k.enter(1, 25).enter(1, 30).enter(1, 30);                   // the list; the herb: its price; Yes: a deal
-  k.enter(1, 25).press("Escape", 25).enter(1, 25);            // the bag empty: the menu; goodbye; closed
+  k.enter(1, 30);                                              // his greeting
+  k.enter(1, 25).enter(1, 25).enter(1, 25);                    // the menu; Buy: what would you like?; the list
+  k.enter(1, 30).enter(1, 15);                                 // the herb: its price; its Yes/No
+  k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
+  k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);   // the menu; Sell: what?
+  k.enter(1, 25).enter(1, 30).enter(1, 15);                    // the list; the herb: its price; its Yes/No
+  k.enter(1, 30);                                              // Yes: a deal
+  k.enter(1, 25).enter(1, 25).enter(1, 25);                    // the bag empty: the menu; Buy: what?; the list
+  for (int row = 0; row < 5; ++row) k.press("ArrowDown", 12);  // the bell
+  k.enter(1, 30).enter(1, 15);                                 // its price; its Yes/No
+  k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
+  k.press("Escape", 20).press("Escape", 25).enter(1, 25);      // the menu; goodbye; closed
   save_from_the_menu(k);
   k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
   return k;
@@ -200,7 +136,8 @@ void into_the_grotto(KeyScript& k) {
   k.enter(1, 90).enter(1, 30).enter(1, 40);  // found; its line closed; floor 1 at (18, 0, 26)
 }
 
-// Run 5: the grotto's first floor, north until the hero meets its wall.
+// Run 5: the grotto's first floor, north until the hero meets its wall;
+// the top screen shows the floor's map and the grotto's name.
 KeyScript grotto_floor() {
   KeyScript k = continued();
   into_the_grotto(k);
@@ -208,9 +145,49 @@ KeyScript grotto_floor() {
   return k;
 }
 
-// Run 6: the grotto again, down to its boss: south and east onto the stairs
-// at (24, 0, 56), floor 2; north, then west along z = 48 onto the stairs at
-// (8, 0, 48), the boss floor; toward the golem, whom Enter fights (Fight,
+// The way down that the floor's map shows: from the arrival at (18, 0, 26)
+// south, then east onto the stairs at (24, 0, 56); the boss floor, its
+// arrival at (0, 0, 5), the golem 9 units north.
+void down_to_the_boss(KeyScript& k) { k.hold({"ArrowDown"}, 156).hold({"ArrowRight"}, 31).wait(24); }
+
+// The field menu (X), Items, the bag, its first group, the bell, Use: the
+// hero rings it.
+void ring_the_bell(KeyScript& k) {
+  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15).enter(1, 15).enter(1, 15).enter(1, 15);
+}
+
+// Run 6: the grotto again, down to the boss floor by the floor's map, and
+// out of it by the Evac bell: the hero stands on the village's spot again,
+// where the journal is written.
+KeyScript grotto_and_bell() {
+  KeyScript k = continued();
+  into_the_grotto(k);
+  down_to_the_boss(k);
+  ring_the_bell(k);
+  k.wait(120);
+  save_from_the_menu(k);
+  return k;
+}
+
+// From the spot, north a step (the villager stands south of it), where
+// Enter opens the grotto again, found already: its first floor at once.
+void back_into_the_grotto(KeyScript& k) { k.hold({"ArrowUp"}, 3).enter(1, 60); }
+
+// Run 7: the grotto's first floor again, left by the Evac spell (the field
+// menu, Spells, the hero, Évasion): the village's spot, where the journal
+// is written.
+KeyScript grotto_and_spell() {
+  KeyScript k = continued();
+  back_into_the_grotto(k);
+  k.hold({"ArrowDown"}, 40);
+  k.press("KeyX", 15).press("ArrowDown", 12).press("ArrowDown", 12).press("ArrowDown", 12);
+  k.enter(1, 15).enter(1, 15).enter(1, 15);
+  k.wait(120);
+  save_from_the_menu(k);
+  return k;
+}
+
+// Run 8: into the grotto once more; down to its boss and toward the golem, whom Enter fights (Fight,
 // Attack each turn, the victory's pages), after which the hero stands on
 // the village's spot again. West and north to the priest, faced from the
 // south (beside the spot, Enter would open the grotto again): the
@@ -218,19 +195,18 @@ KeyScript grotto_floor() {
 // ends the game.
 KeyScript grotto_and_church() {
   KeyScript k = continued();
-  into_the_grotto(k);
-  k.hold({"ArrowDown"}, 156).hold({"ArrowRight"}, 31).wait(24);  // floor 2
-  k.hold({"ArrowUp"}, 21).hold({"ArrowLeft"}, 306).wait(4);      // the boss floor at (0, 0, 5)
-  k.hold({"ArrowRight"}, 15).hold({"ArrowUp"}, 41).wait(34);     // the golem comes
-  k.enter(49, 20).until(2300).enter(1, 60);                      // the battle, won; the village
-  k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);               // the priest, facing north
-  k.enter(1, 30).enter(1, 25);                                   // his greeting; the menu
-  k.enter(1, 30).enter(1, 30).enter(1, 30);                      // confession: written; go on?
-  k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);            // No: rest well; the game ends
+  back_into_the_grotto(k);
+  down_to_the_boss(k);                                    // the boss floor
+  k.hold({"ArrowUp"}, 41).wait(34);                       // the golem comes
+  k.enter(49, 20).wait(150).enter(1, 60);                 // the battle, won; the village
+  k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);        // the priest, facing north
+  k.enter(1, 30).enter(1, 25);                            // his greeting; the menu
+  k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 15);  // confession: written; go on?; its Yes/No
+  k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);     // No: rest well; the game ends
   return k;
 }
 
-// Run 7: Continue, and the journal written again from the menu.
+// Run 9: Continue, and the journal written again from the menu.
 KeyScript continue_and_save() {
   KeyScript k = continued();
   save_from_the_menu(k);
@@ -316,7 +292,7 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   ASSERT_TRUE(game_.ready());
 
   // A new game, its hero named on the keyboard, saved from the menu that
-  // Enter opens; the villager's question shows its Yes/No, Down on No.
+  // Enter opens; the villager's question opens its Yes/No on the Enter after it, Down on No.
   {
     const auto r = play("creation", new_game());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -338,8 +314,10 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     const auto saved = journal();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->opened.size(), 1U) << "the chest of gold";
-    EXPECT_EQ(saved->gold, CHEST_GOLD - HERB_PRICE + HERB_RESALE) << "the chest's gold, the herb bought and sold back";
-    EXPECT_TRUE(saved->bag.empty()) << "the herb sold";
+    EXPECT_EQ(saved->gold, CHEST_GOLD - HERB_PRICE + HERB_RESALE - BELL_PRICE)
+        << "the chest's gold, the herb bought and sold back, the bell bought";
+    EXPECT_EQ(saved->bag, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{lumo::test::SAMPLE_EVAC_BELL, 1}}))
+        << "the herb sold, the bell kept";
     const auto shot = picture("village");
     ASSERT_TRUE(shot);
     EXPECT_GT(pixels(*shot, chest_wood), 200U) << "the chest beside the hero";
@@ -379,7 +357,8 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   }
 
   // The map's grotto found and entered: its first floor draws its stone
-  // floor and brick walls, and plays every sound it asks for.
+  // floor and brick walls, and plays every sound it asks for; the top
+  // screen shows the floor's map, the stairs framed in yellow on it.
   {
     const auto r = play("grotto", grotto_floor());
     ASSERT_EQ(r.status, 0) << r.err;
@@ -390,6 +369,37 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_GT(pixels(*shot, stone), all / 4) << "the floor";
     EXPECT_GT(pixels(*shot, brick), all / 50) << "a wall";
     EXPECT_LT(pixels(*shot, flat_red), all / 100);
+    EXPECT_GT(pixels(*shot, yellow), 4U) << "the stairs on the floor's map";
+  }
+
+  // Down to the boss floor by the floor's map, and out by the bell: back on
+  // the village's spot, the bell gone, the map found but not conquered.
+  {
+    const auto r = play("bell", grotto_and_bell());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->map, "M01") << "the bell leads back where the grotto was entered";
+    EXPECT_NEAR(saved->position[0], -1.0F, 0.5F);
+    EXPECT_NEAR(saved->position[2], 0.1F, 0.5F) << "1.6 south of the spot";
+    EXPECT_TRUE(saved->bag.empty()) << "the bell rung";
+    ASSERT_EQ(saved->treasure_maps.maps.size(), 1U);
+    EXPECT_EQ(saved->treasure_maps.maps.front().state, FOUND) << "the boss not beaten";
+    EXPECT_EQ(saved->gold, mapped.gold);
+    mapped = *saved;
+  }
+
+  // In again, and out by the Evac spell: back on the spot, its magic points spent.
+  {
+    const auto r = play("spell", grotto_and_spell());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->map, "M01") << "the spell leads back where the grotto was entered";
+    EXPECT_NEAR(saved->position[0], -1.0F, 0.5F);
+    EXPECT_NEAR(saved->position[2], 0.1F, 0.5F);
+    EXPECT_EQ(saved->mp, std::optional<std::int32_t>(4)) << "Évasion's 4 of the hero's 8";
+    EXPECT_EQ(saved->treasure_maps.maps.front().state, FOUND);
   }
 
   // Down to the grotto's boss and back: the golem beaten, the map

@@ -27,7 +27,9 @@
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
+#include "support/key_script.hpp"
 #include "support/pixels.hpp"
+#include "support/sample_routes.hpp"
 #include "support/sample_village.hpp"
 
 namespace {
@@ -35,72 +37,13 @@ namespace {
 namespace fs = std::filesystem;
 using lumo::gfx::Image;
 using lumo::save::SaveData;
+using lumo::test::continued;
+using lumo::test::KeyScript;
+using lumo::test::save_from_the_menu;
 
 constexpr std::uint32_t HERB = 1;
 constexpr std::uint32_t SEED = 5;
 constexpr std::uint32_t HERB_RESALE = 4;
-
-// Key presses one after another from a frame on; `gap` is the wait after a
-// press, long enough for the sample's pages to be shown whole.
-class KeyScript {
- public:
-  explicit KeyScript(std::uint32_t first) : at_(first) {}
-
-  KeyScript& press(std::string_view key, std::uint32_t gap = 20) {
-    add(fmt::format("{}:key:{}", at_, key));
-    at_ += gap;
-    return *this;
-  }
-  KeyScript& enter(int times = 1, std::uint32_t gap = 20) {
-    for (int k = 0; k < times; ++k) press("Enter", gap);
-    return *this;
-  }
-  // A key held for `frames` frames, then five frames of rest.
-  KeyScript& hold(std::string_view key, std::uint32_t frames) {
-    add(fmt::format("{}-{}:key:{}", at_, at_ + frames - 1, key));
-    at_ += frames + 5;
-    return *this;
-  }
-  // A key held for `frames` frames as a window system's autorepeat may send
-  // it: every 10 frames it is released and pressed again within one frame.
-  KeyScript& hold_repeating(std::string_view key, std::uint32_t frames) {
-    for (std::uint32_t from = 0; from < frames; from += 10)
-      add(fmt::format("{}-{}:key:{}", at_ + from, at_ + std::min(from + 10, frames) - 1, key));
-    at_ += frames + 5;
-    return *this;
-  }
-  KeyScript& wait(std::uint32_t frames) {
-    at_ += frames;
-    return *this;
-  }
-  KeyScript& until(std::uint32_t frame) {
-    if (frame > at_) at_ = frame;
-    return *this;
-  }
-
-  std::uint32_t at() const { return at_; }
-  const std::string& keys() const { return keys_; }
-
- private:
-  void add(const std::string& item) { keys_ += (keys_.empty() ? "" : ",") + item; }
-
-  std::uint32_t at_;
-  std::string keys_;
-};
-
-// The title: its menu, then Continue (above New game, where the cursor stands).
-KeyScript continued() {
-  KeyScript k(20);
-  k.enter().press("ArrowUp", 15).enter(1, 40);
-  return k;
-}
-
-// The field menu (X), Misc (two rows up from the items), its last row, the
-// journal: written; the note and the menu closed.
-void save_from_the_menu(KeyScript& k) {
-  k.press("KeyX", 15).press("ArrowUp", 12).press("ArrowUp", 12).enter(1, 15).press("ArrowUp", 12).enter(1, 15);
-  k.press("Escape", 12).press("KeyX", 15);
-}
 
 // A new game's journal in the village, the hero at `at` facing `facing`.
 SaveData village_journal(std::array<float, 3> at, float facing) {
@@ -228,13 +171,13 @@ class SampleOffPath : public ::testing::Test {
 
 // With the old man's map followed, the villager faced from his north, 1.6
 // units from the map's spot (within its reach of 2.4), answers Confirm: his
-// greeting, then his question with its Yes/No; the spot is not dug.
+// greeting, then his question, then its Yes/No; the spot is not dug.
 TEST_F(SampleOffPath, TheVillagerInFrontTakesConfirmBeforeTheDigSpot) {
   SaveData s = village_journal({-1.0F, 0.0F, -0.15F}, 0.0F);
   s.treasure_maps.maps = {followed_map()};
   write_journal(s);
   KeyScript k = continued();
-  k.enter(1, 30).enter(1, 40);
+  k.enter(1, 30).enter(1, 40).enter(1, 15);
   const auto r = play("dig_spot_talk", k);
   ASSERT_EQ(r.status, 0) << r.err;
   keep("dig_spot_talk");
@@ -249,7 +192,7 @@ TEST_F(SampleOffPath, TheVillagerInFrontTakesConfirmBeforeTheDigSpot) {
 TEST_F(SampleOffPath, AKeyHeldIntoABattleDoesNotMoveItsFirstMenu) {
   write_journal(village_journal({0.0F, 0.0F, 1.25F}, 0.0F));
   KeyScript k = continued();
-  k.hold("ArrowDown", 25).wait(40).hold("ArrowLeft", 21).hold("ArrowUp", 6);
+  k.hold({"ArrowDown"}, 25).wait(40).hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);
   k.until(685).hold_repeating("ArrowDown", 230);  // held into the battle
   const auto r = play("held_key_battle", k, 0);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -292,7 +235,7 @@ TEST_F(SampleOffPath, ContinueNeverStandsTheHeroInsideACharacter) {
       << placed->position[0] << ", " << placed->position[2] << ": clear of the villager and the banker";
 
   KeyScript walk = continued();
-  walk.hold("ArrowDown", 10);
+  walk.hold({"ArrowDown"}, 10);
   save_from_the_menu(walk);
   ASSERT_EQ(play("contact_walk", walk).status, 0);
   const auto walked = journal();
@@ -384,7 +327,8 @@ TEST_F(SampleOffPath, AfterTheLastSaleEnterBringsTheShopMenuBack) {
   KeyScript k = continued();
   k.enter(1, 30).enter(1, 25);                         // his greeting; the menu
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 25);  // Sell: what?; the list
-  k.enter(1, 30).enter(1, 30);                         // the herb: its price; Yes: a deal
+  k.enter(1, 30).enter(1, 15);                         // the herb: its price; its Yes/No
+  k.enter(1, 30);                                      // Yes: a deal
   k.enter(1, 25).press("Escape", 25).enter(1, 25);     // the menu; goodbye; closed
   save_from_the_menu(k);
   const auto r = play("sold", k);

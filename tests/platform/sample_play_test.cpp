@@ -52,7 +52,8 @@ void buy_the_herb(Presses& p) {
   p.then({"confirm",    // the greeting: the menu
           "confirm",    // Buy: what would you like?
           "confirm",    // the list
-          "confirm",    // the herb: its price, whose Yes/No shows once written out
+          "confirm",    // the herb: its price
+          "confirm",    // its Yes/No, on yes
           "confirm",    // yes: thanks
           "confirm",    // back to the list
           "cancel",     // the menu
@@ -66,7 +67,8 @@ void confess_and_quit(Presses& p) {
   p.then({"confirm",    // the greeting: the menu
           "confirm",    // confession: the journal is written
           "confirm",    // the adventure is written
-          "confirm",    // go on? Its Yes/No shows once written out
+          "confirm",    // go on?
+          "confirm",    // its Yes/No, on yes
           "down",       // no
           "confirm",    // rest well
           "confirm"});  // the church closes, the game ends
@@ -105,6 +107,15 @@ class SamplePlay : public ::testing::Test {
   // so its screenshot was never taken.
   static bool quit_early(const lumo::test::ProgramOutcome& r) {
     return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
+  }
+  // The journal `name` of a new game written by the village's church, the
+  // run's variables `env` added: the start of a test's own journal.
+  static std::optional<SaveData> confessed(const std::string& name, const std::string& env = "") {
+    Presses first = from(30);
+    confess_and_quit(first);
+    (void)play("field", first.at + 100, first.keys, name,
+               fmt::format("{}LUMO_WALK=M01:{}", env.empty() ? "" : env + " ", lumo::test::SAMPLE_PRIEST));
+    return journal(name);
   }
 
   static lumo::test::GameFolder* game_;
@@ -167,11 +178,7 @@ TEST_F(SamplePlay, TheInnTakesItsPriceForTheNight) {
 // and a hurt hero, by day: the rest until the evening charges the two who
 // stand, restores them, and turns the clock to the night's first hour.
 TEST_F(SamplePlay, TheInnsRestRestoresTheStandingAndMakesItEvening) {
-  Presses first = from(30);
-  confess_and_quit(first);
-  (void)play("field", first.at + 100, first.keys, "inn_rest",
-             fmt::format("LUMO_PARTY=1,2 LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
-  auto before = journal("inn_rest");
+  auto before = confessed("inn_rest", "LUMO_PARTY=1,2");
   ASSERT_TRUE(before);
   ASSERT_EQ(before->party.size(), 2U);
   before->gold = 100;
@@ -255,10 +262,7 @@ TEST_F(SamplePlay, TheStatusPageShowsTheMembersElevenLines) {
 // count, its description on one line, a blank line, its attack, who may wear
 // it and its resale price: five lines of text.
 TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
-  Presses first = from(30);
-  confess_and_quit(first);
-  (void)play("field", first.at + 100, first.keys, "card", fmt::format("LUMO_WALK=M01:{}", lumo::test::SAMPLE_PRIEST));
-  auto saved = journal("card");
+  auto saved = confessed("card");
   ASSERT_TRUE(saved);
   saved->bag = {{lumo::test::SAMPLE_SWEEP_SWORD, 1}};
   ASSERT_TRUE(lumo::save::write_to(journal_path("card"), *saved));
@@ -269,6 +273,37 @@ TEST_F(SamplePlay, TheBagsDetailsCardShowsTheSwordsLines) {
   ASSERT_TRUE(png) << png.error().to_string();
   const auto brown = [](const std::uint8_t* p) { return p[0] < 120 && p[1] < 90 && p[2] < 60 && p[0] > p[2]; };
   EXPECT_EQ(text_lines(*png, 30, 290, 40, 200, brown), 5U);
+}
+
+// The hero's card, opened by the Map key on the hero's row of the items
+// page, with the sweeping sword worn: the right pane shows the sword's icon
+// left of its name on the first row, and the footer under the left pane
+// gives the level, its word at the left and its number at the right (the
+// window is 320 × 240, 1.25 window pixels per handheld pixel).
+TEST_F(SamplePlay, TheHerosCardShowsThePiecesIconsAndTheLevel) {
+  auto saved = confessed("hero_card");
+  ASSERT_TRUE(saved);
+  saved->look.weapon = lumo::test::SAMPLE_SWEEP_SWORD - 20000;
+  ASSERT_TRUE(lumo::save::write_to(journal_path("hero_card"), *saved));
+  const auto r = play("continue", 90, "30:menu,45:confirm,60:map", "hero_card", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto png = lumo::gfx::read_png(dir() / "hero_card.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  const auto count = [&](std::uint32_t x0, std::uint32_t x1, std::uint32_t y0, std::uint32_t y1,
+                         const std::function<bool(const std::uint8_t*)>& ink) {
+    std::size_t n = 0;
+    for (std::uint32_t y = y0; y < y1; ++y)
+      for (std::uint32_t x = x0; x < x1; ++x) n += ink(&png->rgba[(std::size_t{y} * png->width + x) * 4]) ? 1 : 0;
+    return n;
+  };
+  // The icon's 16 × 16 at (135, 40): the blade's silver.
+  const auto silver = [](const std::uint8_t* p) {
+    return std::min({p[0], p[1], p[2]}) > 150 && std::abs(int{p[0]} - int{p[2]}) < 40;
+  };
+  EXPECT_GT(count(169, 189, 50, 70, silver), 15U) << "the sword's icon, where the background has none";
+  // The footer's word at (8, 177) and its number at (121, 177).
+  EXPECT_GT(count(10, 60, 221, 236, white_ink), 10U) << "the footer's word";
+  EXPECT_GT(count(151, 165, 221, 236, white_ink), 5U) << "the level";
 }
 
 // Enter is bound to both Confirm and Start: each of its presses brings both
@@ -337,6 +372,7 @@ struct SpeciesBattle {
   const char* species;
   std::uint32_t exp;
   std::uint32_t gold;
+  const char* opening;  // the first page, naming and counting the foes
 };
 
 class SampleBattle : public SamplePlay, public ::testing::WithParamInterface<SpeciesBattle> {};
@@ -359,8 +395,7 @@ TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
   ASSERT_FALSE(lines.empty()) << r.err;
-  EXPECT_TRUE(lines.front() == "Un monstre approche !" || lines.front() == "Des monstres approchent !")
-      << lines.front();
+  EXPECT_EQ(lines.front(), b.opening);
   const auto said = [&](const std::string& end) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(end); });
   };
@@ -373,11 +408,16 @@ TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
-                         ::testing::Values(SpeciesBattle{"Gluants", 1, "gluant", 9, 6},
-                                           SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2},
-                                           SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6},
-                                           SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5},
-                                           SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25}),
+                         ::testing::Values(SpeciesBattle{"Gluants", 1, "gluant", 9, 6,
+                                                         "Des monstres approchent : 3 gluants !"},
+                                           SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2,
+                                                         "Des monstres approchent : 2 rats !"},
+                                           SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6,
+                                                         "Des monstres approchent : 2 chauves-souris !"},
+                                           SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5,
+                                                         "Un monstre approche : loup !"},
+                                           SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25,
+                                                         "Un monstre approche : golem de pierre !"}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // What the sample holds but the game does not play yet: each run is written

@@ -36,12 +36,14 @@ class FixtureData final : public battle::BattleData {
   battle::ShowRead action_show(std::uint32_t number) const override;
   battle::ShowRead foe_show(std::uint32_t species) const override;
   battle::ShowRead weapon_show(std::uint32_t number) const override;
+  battle::ShowRead default_show() const override { return defaults; }
 
   std::map<std::uint32_t, battle::MonsterInfo> monsters;
   std::map<std::uint32_t, battle::Show> action_shows;  // none at first
   std::map<std::uint32_t, battle::Show> foe_shows;     // none at first
   std::set<std::uint32_t> broken_foe_shows;            // species whose show is there but unreadable
   std::map<std::uint32_t, battle::Show> weapon_shows;  // none at first
+  std::optional<battle::Show> defaults;                // the default action's show; none at first
   mutable std::map<std::uint32_t, std::size_t> weapon_show_reads;
   mutable std::map<std::uint32_t, std::size_t> show_reads;  // foe show reads by species
   battle::BattleTexts texts_;

@@ -36,6 +36,8 @@ std::string FakeWording::render(std::string_view page, const battle::Speech& spe
   if (speech.extra) out += fmt::format(" x={}", *speech.extra);
   if (speech.item != nullptr) out += fmt::format(" i={}", speech.item->name);
   if (!speech.strings.empty()) out += fmt::format(" s={}", fmt::join(speech.strings, "|"));
+  for (const battle::Noun& group : speech.groups) out += fmt::format(" g={}x{}", group.name, group.count);
+  if (speech.more != std::array<std::int64_t, 3>{}) out += fmt::format(" w={}", fmt::join(speech.more, ","));
   return out;
 }
 

@@ -103,6 +103,10 @@ class FakeShowStage final : public battle::ShowStage {
   battle::SceneEffects* effects() override { return &scene_effects; }
   bool effect_loaded(std::string_view name) const override { return loaded.contains(name); }
   std::optional<battle::SpecialModel>* special() override { return &special_model; }
+  std::optional<float> special_progress() const override {
+    if (!special_model || special_model->motion.empty()) return std::nullopt;
+    return special_model->time / battle::SPECIAL_MOTION_FRAMES;
+  }
   battle::SceneLight* light() override { return &scene_light; }
   void set_menu_hold(bool hold) override { menu_hold = hold; }
   bool motion_folder_known(std::string_view name) const override { return folders.contains(name); }

@@ -35,7 +35,6 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
     "Assets",
     "Attaque {attack}   Défense {defense}   Agilité {agility}",
     "Attaquer",
-    "Aucun fichier : lumo-text import y écrit les textes modifiés, et tout fichier posé là remplace celui du jeu.",
     "Aucun salon n'a ce code.",
     "Aucune",
     "Aucune donnée du jeu n'est fournie : tout vient de votre ROM.",
@@ -163,7 +162,6 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
     "plus.",
     "L'histoire jusqu'ici…",
     "L'import n'a pas abouti",
-    "La commande lumo-text import y écrit les textes traduits ou modifiés.",
     "La conversion des cinématiques a échoué (le jeu reste jouable).",
     "La partie en réseau est terminée.",
     "La version {version} est disponible (vous avez la {current}). L'installer maintenant ?",
@@ -425,13 +423,13 @@ inline constexpr std::string_view INTERFACE_KEYS[] = {
 
 // The five lines of the mail-order shop and its announcements that name the inn.
 inline constexpr std::string_view INN_KEYS[] = {
-    "Bienvenue au service de vente par correspondance !<PAGE>Chaque matin, de nouveaux articles arrivent à l'auberge "
-    "de la Lanterne.",
-    "De nouvelles quêtes sont arrivées à l'auberge de la Lanterne !",
+    "Bienvenue au VPC LS !<PAGE>Chaque matin, de nouveaux articles arrivent à l'auberge de la Lanterne. Voici ce que "
+    "j'ai trouvé aujourd'hui.",
+    "De nouvelles quêtes sont arrivées à l'auberge de la Lanterne : des gens ont besoin d'aide !",
     "Désolé, je n'ai rien à vous proposer aujourd'hui.<PAGE>Revenez demain matin : de nouveaux articles seront arrivés "
     "à l'auberge de la Lanterne.",
     "L'auberge de la Lanterne a reçu une visite très spéciale : allez donc voir du côté des suites royales !",
-    "Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…",
+    "Ah, un client ! Je vous montre tout de suite ce qui est arrivé ce matin à l'auberge de la Lanterne…",
 };
 
 // The words of the import's steps, its step table and its failures, which the
@@ -479,6 +477,8 @@ inline constexpr std::string_view OWN_KEYS[] = {
     "Importer",
     "Tapez le chemin de la sauvegarde, puis Entrée :",
     "La fenêtre de {w} × {h} n'a pas pu s'ouvrir : elle prend la taille par défaut.",
+    "Niveau",
+    "Aucun fichier : tout fichier posé là remplace celui du jeu de même chemin.",
 };
 
 }  // namespace lumo::test

@@ -1,13 +1,16 @@
 #include "support/sample_battle_data.hpp"
 
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "support/cfgbin_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
+#include "support/nitro_animation_writer.hpp"
 #include "support/sample_blow_texts.hpp"
 #include "support/sample_models.hpp"
 
@@ -42,6 +45,61 @@ std::vector<std::vector<std::uint32_t>> ten_levels(std::array<std::uint32_t, 9> 
     exp += 10 + 12 * level;
   }
   return rows;
+}
+
+// Samples of 32 bits, in model units times 4096, for a joint animation.
+std::vector<std::uint8_t> fx32_samples(const std::vector<float>& values) {
+  std::vector<std::uint8_t> out;
+  for (const float v : values) {
+    const auto raw = static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 4096.0F));
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<std::uint8_t>(raw >> (8 * b)));
+  }
+  return out;
+}
+
+// The bat's cut-in rig, "chara/ms07_a.chr": two joints, the camera's eye and,
+// under it, the point it looks at, hardly drawn. Its motion "0" sweeps the
+// eye across before the bat from its left to its right, 2.6 units in front,
+// while the point looked at stays on the bat.
+std::map<std::string, std::vector<std::uint8_t>> bat_cut_in_files() {
+  constexpr std::uint16_t FRAMES = 70;
+  std::vector<float> eye_x;
+  std::vector<float> look_x;
+  for (std::uint16_t f = 0; f < FRAMES; ++f) {
+    const float x = -30.0F + 60.0F * static_cast<float>(f) / static_cast<float>(FRAMES - 1);
+    eye_x.push_back(x);
+    look_x.push_back(-x);
+  }
+  const auto fixed = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(v * 4096.0F)); };
+  // Translation: x animated, y and z fixed; rotation and scale at rest.
+  constexpr std::uint32_t MOVING_X = 0x30 | 0x80 | 0x400;
+  Bca0Desc sweep{.name = "0", .frames = FRAMES};
+  sweep.arrays = {{"eye", fx32_samples(eye_x)}, {"look", fx32_samples(look_x)}};
+  sweep.records = {
+      {.flags = MOVING_X, .data = {{track_info(0, 0, false), "eye"}, {fixed(14.0F)}, {fixed(40.0F)}}},
+      {.flags = (1U << 24) | MOVING_X, .data = {{track_info(0, 0, false), "look"}, {fixed(-9.0F)}, {fixed(-40.0F)}}}};
+  const std::string dir = "data/chara/ms07_a.chr";
+  return {{dir + "/ms07_a.nsbmd", upright_model({"cam", "look"}, 0.05F, 0.05F, {0, 0, 0})},
+          {dir + "/0.nsbca", bca0_file({sweep})}};
+}
+
+// The bat's own show: its cut-in's rig stands at the bat and plays its
+// sweep, through which the bat swoops and bites; the rig goes when the
+// sweep is over.
+std::vector<std::uint8_t> bat_show() {
+  CfgBinWriter w;
+  const auto text = [&](std::string_view t) { return raw_str(w.string(std::string(t))); };
+  w.entry(1, {raw_int(1)});
+  w.entry(34, {text("ms07_a")});
+  w.entry(39, {raw_int(7)});
+  w.entry(3, {raw_int(25), text("0")});
+  w.entry(3, {raw_int(7), text("attack1a")});
+  w.entry(85, {});
+  w.entry(7, {});
+  w.entry(26, {raw_int(25), raw_int(1000)});
+  w.entry(35, {});
+  w.entry(11, {});
+  return w.build();
 }
 
 }  // namespace
@@ -135,10 +193,11 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
     const char* plural;
     std::uint16_t sell;
     std::uint64_t flags;
+    std::uint32_t articles;
   } weapons[] = {
-      {SAMPLE_SWEEP_SWORD, "épée tournoyante", "épées tournoyantes", 60, 0x2},
-      {SAMPLE_TWIN_DAGGERS, "dagues jumelles", "dagues jumelles", 45, 0x4},
-      {SAMPLE_SURE_SPEAR, "lance infaillible", "lances infaillibles", 75, 0x400},
+      {SAMPLE_SWEEP_SWORD, "épée tournoyante", "épées tournoyantes", 60, 0x2, SAMPLE_ARTICLES_FEMININE_VOWEL},
+      {SAMPLE_TWIN_DAGGERS, "dagues jumelles", "dagues jumelles", 45, 0x4, SAMPLE_ARTICLES_PLURAL_ONLY},
+      {SAMPLE_SURE_SPEAR, "lance infaillible", "lances infaillibles", 75, 0x400, SAMPLE_ARTICLES_FEMININE},
   };
   for (const auto& w : weapons) {
     items.item({.id = static_cast<std::uint16_t>(w.id),
@@ -146,7 +205,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                 .equipment = 8 | (std::uint32_t{'w'} << 20),  // attack 8, look letter 'w'
                 .sell = w.sell,
                 .price_code = 0xFFFF});
-    items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = 0});
+    items.name({.id = w.id, .name = game_text(w.name), .plural = game_text(w.plural), .article_code = w.articles});
     items.look('w', static_cast<std::uint16_t>(w.id), {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, w.name);
     items.battle_params(static_cast<std::uint16_t>(w.id), {}, w.flags);
   }
@@ -157,35 +216,41 @@ GameFiles sample_battle_texts(std::string_view lang) {
   // What the blows, calls and falls say (actor: who acts, target: who is struck).
   Texts action_lines{
       {1, "<ACTOR> attaque !"},
-      {2, "<TARGET> perd <VAL_1> points de vie."},
+      {2, "<TARGET> perd <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
       {4, "<TARGET> ne perd aucun point de vie."},
-      {5, "<TARGET> subit <VAL_1> points de dégâts !"},
+      {5, "<TARGET> subit <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de dégâts !"},
       {8, "<TARGET> est vaincu !"},
       {56, "<TARGET> accourt à l'appel !"},
       {57, "Personne ne vient."},
       {530, "<ACTOR> enrage contre <TARGET> !"},
-      {569, "<TARGET> récupère <VAL_1> points de vie."},
+      {569, "<TARGET> récupère <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
   };
   for (auto& line : sample_blow_lines()) action_lines.push_back(std::move(line));
   out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
-  // The opening pages and the surprises.
-  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
-      numbered_text_file(game_texts({{6, "Un monstre approche !"},
-                                     {7, "Des monstres approchent !"},
-                                     {9, "Des monstres approchent !"},
-                                     {11, "<ACTOR> surprend les monstres !"},
-                                     {14, "Les monstres attaquent par surprise !"}}));
+  // The flights, the opening pages (naming the foes' groups) and the surprises.
+  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(game_texts(
+      {{1, "<ACTOR> prend la fuite !"},
+       {3, "<ACTOR> tente de fuir, mais les monstres lui barrent la route !"},
+       {6,
+        "<IF_SING VAL_1>Un monstre approche : <M_NAME1> !<ELSE_>Des monstres approchent : <VAL_1> <M_NAME1> !<ENDIF_>"},
+       {7, "Des monstres approchent : <VAL_1> <M_NAME1> et <VAL_2> <M_NAME2> !"},
+       {9, "Des monstres approchent : <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> et d'autres !"},
+       {11, "<ACTOR> surprend les monstres !"},
+       {14, "Les monstres attaquent par surprise !"}}));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
   CfgBinWriter results;
-  for (const auto& [id, text] : Texts{{1, "Victoire !"},
-                                      {10, "<ACTOR> passe au niveau <VAL_1> !"},
-                                      {12, "<ACTOR> apprend <STR_2> !"},
-                                      {13, "<VAL_1> points de compétence gagnés."},
-                                      {16, "<LEADER> ramasse <VAL_1> pièces d'or."},
-                                      {17, "<TARGET> a laissé quelque chose."},
-                                      {19, "<ACTOR> obtient <I_NAME> !"},
-                                      {25, "<ACTOR> gagne <VAL_1> points d'expérience."},
-                                      {26, "L'équipe gagne <VAL_1> points d'expérience."}})
+  for (const auto& [id, text] :
+       Texts{{1, "Victoire !"},
+             {10, "<ACTOR> passe au niveau <VAL_1> !"},
+             {12, "<ACTOR> apprend <STR_2> !"},
+             {13,
+              "<VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de compétence <IF_SING_FR "
+              "VAL_1>gagné<ELSE_>gagnés<ENDIF_>."},
+             {16, "<LEADER> ramasse <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or."},
+             {17, "<TARGET> a laissé quelque chose."},
+             {19, "<ACTOR> obtient <INDEF_ART_I_NAME> !"},
+             {25, "<ACTOR> gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience."},
+             {26, "L'équipe gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience."}})
     results.entry(103, {raw_int(id), raw_str(results.string(game_text(text)))});
   out[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
   return out;
@@ -232,6 +297,8 @@ void add_sample_battle_files(RomWriter& rom) {
 
   // The new species' models: the bat dark violet, the wolf grey, the golem stone-coloured and tall.
   for (auto& [path, bytes] : monster_model_files("m007", 10.0F, 6.0F, {14, 4, 18})) rom.file(path, std::move(bytes));
+  rom.file("data/pack_crv/enemy.gp2/m007.mon/m007.bact", bat_show());
+  for (auto& [path, bytes] : bat_cut_in_files()) rom.file(path, std::move(bytes));
   for (auto& [path, bytes] : monster_model_files("m015", 12.0F, 9.0F, {16, 16, 18})) rom.file(path, std::move(bytes));
   for (auto& [path, bytes] : monster_model_files("m020", 14.0F, 15.5F, {20, 18, 12})) rom.file(path, std::move(bytes));
 }

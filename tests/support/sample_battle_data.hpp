@@ -33,6 +33,17 @@ inline constexpr std::uint32_t SAMPLE_BITE = 300;
 inline constexpr std::uint32_t SAMPLE_CALL = 301;
 inline constexpr std::uint32_t SAMPLE_STOMP = 302;
 // Weapons: ids of the swords' hundred (20000), worn in the weapon place (category 0).
+// The article forms of the sample's French nouns: the numbers of the
+// indefinite singular (+100), indefinite plural (+300), definite singular
+// and definite plural (+200) texts of the article table, in fields of six
+// bits, then the gender (bit 24, feminine) and the vowel start (bit 28).
+inline constexpr std::uint32_t SAMPLE_ARTICLES_FEMININE_VOWEL =
+    1U | (1U << 6U) | (2U << 12U) | (1U << 18U) | (1U << 24U) | (1U << 28U);  // une, des, l’, les
+inline constexpr std::uint32_t SAMPLE_ARTICLES_FEMININE = 1U | (1U << 6U) | (3U << 12U) | (1U << 18U) | (1U << 24U);
+inline constexpr std::uint32_t SAMPLE_ARTICLES_PLURAL_ONLY =
+    2U | (1U << 6U) | (4U << 12U) | (1U << 18U) | (1U << 24U) | (1U << 26U);  // des, des, les, les
+// The Evac bell of the shop: rung, it leads out of a grotto.
+inline constexpr std::uint32_t SAMPLE_EVAC_BELL = 22256;
 inline constexpr std::uint32_t SAMPLE_SWEEP_SWORD = 20001;
 inline constexpr std::uint32_t SAMPLE_TWIN_DAGGERS = 20002;
 inline constexpr std::uint32_t SAMPLE_SURE_SPEAR = 20003;

@@ -191,6 +191,12 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     sparks.size_keys = {{0, 0.08F, 0.08F, 0.0F}};
     files[dir + "/em0001.beff"] = beff_file(sparks);
   }
+  // The mark of a foe's fall (effect 2): a pale column rising where it stood, with its motion "0".
+  {
+    const std::string dir = "data/bin/btarc.nsarc/eb0100.chr";
+    files[dir + "/eb0100.nsbmd"] = upright_model({"root"}, 6.0F, 15.0F, {28, 28, 31});
+    files[dir + "/0.nsbca"] = still_animation("0", 1);
+  }
   files.merge(monster_model_files("m005", 9.0F, 7.7F, {24, 14, 6}));
   // The lights of the transitions: the express's beam (pale blue), the zoom's and the evacuation's (gold
   // and green), tall thin columns each with its motion "0".

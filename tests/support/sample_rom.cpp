@@ -140,13 +140,24 @@ void add_battle_tables(RomWriter& rom) {
   items.name({.id = 1,
               .name = game_text("herbe"),
               .plural = game_text("herbes"),
-              .article_code = 1 | (1U << 6) | (2U << 12) | (1U << 18)});
-  items.name({.id = 17000, .name = game_text("épée"), .plural = game_text("épées"), .article_code = 0});
+              .article_code = SAMPLE_ARTICLES_FEMININE_VOWEL});
+  items.name({.id = 17000,
+              .name = game_text("épée"),
+              .plural = game_text("épées"),
+              .article_code = SAMPLE_ARTICLES_FEMININE_VOWEL});
   items.look('w', 17000, {0, 0, 0, 0, 0, 7 | (8U << 10), 0, 0}, "epee");
   items.battle_params(17000, {-10, 5});
+  // The Evac bell, sold by the village's merchant: rung from the bag, it
+  // leads out of a grotto as the Evac spell does.
+  items.item({.id = SAMPLE_EVAC_BELL, .bits = 8 | (1U << 12), .sell = 15, .price_code = 0xFFFF});
+  items.name({.id = SAMPLE_EVAC_BELL,
+              .name = game_text("cloche d'évasion"),
+              .plural = game_text("cloches d'évasion"),
+              .article_code = SAMPLE_ARTICLES_FEMININE});
   // Item 5, a seed found in a chest of M01, with the icon sheet d_b001.
   items.item({.id = 5, .bits = 8, .equipment = 1 | (std::uint32_t{'b'} << 20), .sell = 2, .price_code = 0xFFFF});
-  items.name({.id = 5, .name = game_text("graine"), .plural = game_text("graines"), .article_code = 0});
+  items.name(
+      {.id = 5, .name = game_text("graine"), .plural = game_text("graines"), .article_code = SAMPLE_ARTICLES_FEMININE});
   add_service_items(items);
   ActionTablesWriter actions;
   // Action 12: 3 magic points, usable outside battle, damage entry 1, heals hit points.
@@ -155,6 +166,9 @@ void add_battle_tables(RomWriter& rom) {
   actions.damage('a', 1 | (10U << 8), 30 | (30U << 10) | (40U << 20));
   // Action 40, the skill panel's ability: a strike on one foe.
   actions.action('a', game_text("Taillade"), {0, 40, 0, 0, 0, field_bits(2, 28), field_bits(1, 5), 0, 0, 0, 0, 0, 0});
+  // Action 205, Evac: 4 magic points, usable outside battle; out of a grotto
+  // it leads back to where the grotto was entered.
+  actions.action('a', game_text("Évasion"), {0, 205, 4 | field_bits(1, 10), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   // Action 217, Invisibility: 2 magic points, usable outside battle.
   actions.action('a', game_text("Invisibilité"), {0, 217, 2 | field_bits(1, 10), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   MonsterTablesWriter monsters;
@@ -222,25 +236,33 @@ void add_battle_tables(RomWriter& rom) {
     add(items.files(lang));
     add(monsters.files(lang));
     GameFiles texts;
-    texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] =
-        numbered_text_file(game_texts({{101, "une"}, {301, "des"}, {2, "l’"}, {201, "les"}}));
+    texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] = numbered_text_file(game_texts({{100, "un"},
+                                                                                                     {101, "une"},
+                                                                                                     {102, "des"},
+                                                                                                     {301, "des"},
+                                                                                                     {1, "le"},
+                                                                                                     {2, "l’"},
+                                                                                                     {3, "la"},
+                                                                                                     {4, "les"},
+                                                                                                     {201, "les"}}));
     // The gathering's message at a sparkle.
-    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
-        numbered_text_file(game_texts(with_alchemy_lines(lang, {{56, "<HERO> ramasse <VAL_1> objet(s)."}})));
+    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] = numbered_text_file(game_texts(with_alchemy_lines(
+        lang, {{56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}})));
     std::vector<std::pair<std::uint32_t, std::string>> standard = sample_words(SampleWords::Standard, lang);
-    standard.insert(standard.end(), {{3, "Café"},
-                                     {63, "Une grotte s'ouvre ici !"},
-                                     // The whistle's call and its silence, the ends of Invisibility and the holy water.
-                                     {38, "<ACTOR> siffle dans ses doigts."},
-                                     {39, "Rien ne répond."},
-                                     {50, "<HERO> redevient visible."},
-                                     {51, "L'eau bénite n'agit plus."},
-                                     {64, "Vous recevez <str_2> !"},
-                                     {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
-                                     // A chest opened, and what it held.
-                                     {43, "<ACTOR> ouvre le coffre."},
-                                     {84, "<ACTOR> trouve <I_NAME> !"},
-                                     {1012, "<LEADER> trouve <VAL_1> pièces d'or."}});
+    standard.insert(standard.end(),
+                    {{3, "Café"},
+                     {63, "Une grotte s'ouvre ici !"},
+                     // The whistle's call and its silence, the ends of Invisibility and the holy water.
+                     {38, "<ACTOR> siffle dans ses doigts."},
+                     {39, "Rien ne répond."},
+                     {50, "<HERO> redevient visible."},
+                     {51, "L'eau bénite n'agit plus."},
+                     {64, "Vous recevez <str_2> !"},
+                     {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
+                     // A chest opened, and what it held.
+                     {43, "<ACTOR> ouvre le coffre."},
+                     {84, "<ACTOR> trouve <INDEF_ART_I_NAME> !"},
+                     {1012, "<LEADER> trouve <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or."}});
     texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file(game_texts(standard));
     // The trap pit's lines: dug, the question before a new one, refused.
     CfgBinWriter pit;
@@ -266,8 +288,10 @@ void add_battle_tables(RomWriter& rom) {
 
   rom.file("data/prm/level1.bin",
            int_table({{102, {0, 15, 5, 8, 6, 4, 3, 2, 1, 0}}, {102, {10, 20, 7, 10, 8, 5, 4, 3, 2, 1, 9}}}));
-  // Soin: vocation 1 learns it at level 3, vocation 2 (the priest) at level 1.
-  rom.file("data/prm/spelltable.bin", int_table({{102, {1, 12}}, {103, {1, 1, 3}}, {103, {2, 1, 1}}}));
+  // Soin: vocation 1 learns it at level 3, vocation 2 (the priest) at level 1;
+  // Évasion: the hero, celestial still (vocation 0), knows it from level 1.
+  rom.file("data/prm/spelltable.bin",
+           int_table({{102, {1, 12}}, {102, {2, 205}}, {103, {1, 1, 3}}, {103, {2, 1, 1}}, {103, {0, 2, 1}}}));
   rom.file("data/bin/menu/shopdata1.bin",
            int_table({{103, {1, 1, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
                       {103, {2, 4, 1, 17000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 150, 0}},
@@ -283,8 +307,8 @@ void add_battle_tables(RomWriter& rom) {
   formats::CfgBin list = formats::CfgBin::parse(maplist({{"M01", {1, 2}},
                                                          {"M02", {1, 0}},
                                                          {"D01", {1, 1}},
-                                                         {"Z01M01", {1, 0}},
-                                                         {"Z01M99", {1, 0}},
+                                                         {"Z01M01", {3, 0}},
+                                                         {"Z01M99", {3, 0}},
                                                          {"S01", {1, 0}},
                                                          {"F01", {1, 0}},
                                                          {"F02", {1, 0}}}))
@@ -316,8 +340,60 @@ void add_sample_minimap(RomWriter& rom) {
   rom.file("data/pack_crv/minimap.gp2/marker0.obg", ObgWriter(1, 1).colour(1, 0x001F).tile(dot).map({0}).build());
 }
 
+// The floor map of the old man's grotto (its piece set's map Z01M01, map
+// 5): the cells of its one generated floor (seed 0x2345, floor 1), 8 × 8
+// pixels each at a pixel a unit, whose corner is half a tile up and left
+// so that a cell's centre (8x, 8z) falls in the middle of its tile: rock
+// dark, floor stone, the arrival a pale blue square and the stairs a dark
+// pit framed in yellow, as the floor draws them. The grotto's own name is
+// the line above it. The boss floor Z01M99 (map 6): its hall, stone within
+// dark walls.
+void add_grotto_minimaps(RomWriter& rom) {
+  // '#' walled (rock or divider), '.' open, 'A' the arrival, 'S' the stairs.
+  static constexpr std::array<std::string_view, 10> kFloor1{
+      "##########", "##########", "#...##...#", "##A.....##", "#...######",
+      "#....#####", "#......###", "#..S##...#", "##..######", "##########",
+  };
+  std::vector<std::uint16_t> cells;
+  for (const std::string_view row : kFloor1)
+    for (const char c : row) cells.push_back(c == '#' ? 0 : c == '.' ? 1 : c == 'S' ? 2 : 3);
+  std::array<std::uint8_t, 64> pit{}, ring{};
+  for (std::size_t p = 0; p < 64; ++p) {
+    const std::size_t x = p % 8, y = p / 8;
+    const bool edge = x == 0 || y == 0 || x == 7 || y == 7;
+    const bool frame = x == 1 || y == 1 || x == 6 || y == 6;
+    pit[p] = edge ? 2 : frame ? 3 : 4;
+    ring[p] = edge ? 2 : frame ? 5 : 2;
+  }
+  rom.file("data/pack_crv/minimap.gp2/G01.bmmp", table_bytes({entry(107, {i(5)}), entry(100, {f(-0.5F), f(-0.5F)}),
+                                                              entry(102, {i(0), s("G01MAP")}), entry(105, {f(1.0F)})}));
+  rom.file("data/pack_crv/minimap.gp2/G01MAP.obg", ObgWriter(10, 10)
+                                                       .colour(1, 0x0C63)  // rock
+                                                       .colour(2, 0x4A52)  // stone
+                                                       .colour(3, 0x03FF)  // the stairs' yellow frame
+                                                       .colour(4, 0x0421)  // the pit
+                                                       .colour(5, 0x7EF7)  // the arrival's pale blue
+                                                       .solid_tile(1)
+                                                       .solid_tile(2)
+                                                       .tile(pit)
+                                                       .tile(ring)
+                                                       .map(cells)
+                                                       .build());
+  // The hall spans -7.5 to 7.5: 16 × 16 tiles at 8 pixels a unit, its
+  // corner 8 tiles up and left, stone within a ring of dark wall tiles.
+  std::vector<std::uint16_t> hall;
+  for (std::size_t y = 0; y < 16; ++y)
+    for (std::size_t x = 0; x < 16; ++x) hall.push_back(x == 0 || y == 0 || x == 15 || y == 15 ? 0 : 1);
+  rom.file("data/pack_crv/minimap.gp2/G01B.bmmp",
+           table_bytes({entry(107, {i(6)}), entry(100, {i(-8), i(-8)}), entry(102, {i(0), s("G01BMAP")}),
+                        entry(105, {f(8.0F)})}));
+  rom.file("data/pack_crv/minimap.gp2/G01BMAP.obg",
+           ObgWriter(16, 16).colour(1, 0x0C63).colour(2, 0x4A52).solid_tile(1).solid_tile(2).map(hall).build());
+}
+
 // Map M01 (map number 2): a floor 16 units wide walled at its edges, a door
-// with its collision, a wall, exits to M02 (one behind the door) and to the
+// with its collision (the door's alone: no wall stands where nothing is
+// drawn), exits to M02 (one behind the door) and to the
 // field F02 under their gates, fences along the other edges, and a path graph
 // for its roamers; its people and treasures are the village's.
 void add_sample_map(RomWriter& rom) {
@@ -334,10 +410,9 @@ void add_sample_map(RomWriter& rom) {
   map.collision(Col2Writer()
                     .grid(1, 1)
                     .triangle(flat_triangle({-8192, -8192}, {-8192, 8192}, {8192, 8192}, 0))
-                    .triangle(wall)
                     .triangle(flat_triangle({-E, -E}, {-E, E}, {E, E}, 0))
                     .triangle(flat_triangle({-E, -E}, {E, E}, {E, -E}, 0))
-                    .cell(0, {0, 1, 2, 3})
+                    .cell(0, {0, 1, 2})
                     .ring_walls(E, 8192)
                     .ground(0x0443, 0));
   map.spawn(0, 0, 1, 0).exit({0, 0, -6}, {2, 2, 1}, 0, false, "M02");
@@ -366,6 +441,7 @@ void add_sample_map(RomWriter& rom) {
     path.push_back(entry(101, {i(a), i(b)}));
   rom.file("data/pack_crv/path.gp2/M01P00.bin/M01P00.bin", table_bytes(path));
   add_sample_minimap(rom);
+  add_grotto_minimaps(rom);
 }
 
 // Travel: the dungeon D01 (map 4), a floor like M01's; the zoom place 3,
@@ -457,14 +533,14 @@ ModelDesc boss_hall_model() {
 void add_sample_grottoes(RomWriter& rom) {
   const auto raw = [](std::string_view v) { return grotto::RawText(v.begin(), v.end()); };
   grotto::Tables t;
-  // Maps of quality 200 and more (the old man's) lead to three floors and
-  // the golem; the others to four floors and the gluants.
+  // Maps of quality 200 and more (the old man's) lead to one floor above
+  // the golem's; the others to four floors and the gluants.
   t.boss_ranges = {{200, 255, 2, 2}, {0, 255, 1, 1}};
   t.bosses = {{1, 1, 1}, {2, static_cast<std::uint16_t>(SAMPLE_GOLEM), 1}};
   t.looks = {{1, 100}};
   t.rank_word_ranges = {{0, 255, 1, 1}};
   t.rank_words = {{1, raw(game_text("Sombre "))}};
-  t.floor_ranges = {{200, 255, 3, 3}, {0, 255, 4, 4}};
+  t.floor_ranges = {{200, 255, 2, 2}, {0, 255, 4, 4}};
   t.styles = {{1, 2, 50}};
   t.rank_ranges = {{0, 255, 1, 1}};
   t.spots = {{"ab", 2, {-1.0F, 0.0F, -1.5F}}};
@@ -686,8 +762,16 @@ void add_town_tables(RomWriter& rom) {
     for (auto& slot : sample_words(SampleWords::Slots, lang)) shop.push_back(std::move(slot));
     put("bm_shop", "data/bin/menu", lang, "bin", menu_table(shop));
     put("str_ch0", "data/scenario", lang, "nat",
-        numbered_text_file(
-            game_texts({{0, "Se confesser"}, {2, "Ressusciter"}, {5, "Partir"}, {1000, "Bienvenue, mon enfant."}})));
+        numbered_text_file(game_texts({{0, "Se confesser"},
+                                       {2, "Ressusciter"},
+                                       {4, "Lever une malédiction"},
+                                       {5, "Partir"},
+                                       {15, "maudit"},
+                                       {1000, "Bienvenue, mon enfant."},
+                                       {1050, "Qui faut-il délivrer ?"},
+                                       {1051, "<TARGET> est délivré de la malédiction."},
+                                       {1052, "<TARGET> ne porte aucune malédiction."},
+                                       {1061, "Il faudra <VAL_1> pièces d'or. D'accord ?"}})));
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
 }

@@ -73,6 +73,10 @@ void add_people(RomWriter& rom) {
     const auto put = [&](std::int32_t id, const std::string& text) {
       CfgBinWriter w;
       w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(game_text(text)))});
+      // Once he has talked (and given his map), the old man wishes the hero luck.
+      if (id == SAMPLE_MAP_GIVER)
+        w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(1),
+                    raw_str(w.string(game_text("Cette carte te mènera loin. Bonne route !")))});
       lines.file(fmt::format("{:03}_{}.bin", id, lang), w.build());
     };
     put(SAMPLE_BANKER, *sample_keeper_line(SAMPLE_BANKER, lang));
@@ -179,7 +183,8 @@ void add_encounters(RomWriter& rom) {
 }  // namespace
 
 std::vector<std::uint32_t> sample_shop_row() {
-  std::vector<std::uint32_t> row{SAMPLE_SHOP, 2, 1, 17000, SAMPLE_SWEEP_SWORD, SAMPLE_TWIN_DAGGERS, SAMPLE_SURE_SPEAR};
+  std::vector<std::uint32_t> row{
+      SAMPLE_SHOP, 2, 1, 17000, SAMPLE_SWEEP_SWORD, SAMPLE_TWIN_DAGGERS, SAMPLE_SURE_SPEAR, SAMPLE_EVAC_BELL};
   row.resize(20, 0);
   row.push_back(100);
   row.push_back(0);

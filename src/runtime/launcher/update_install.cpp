@@ -56,6 +56,7 @@ namespace {
 // One file of the package, staged under its ".new" name.
 struct Staged {
   fs::path target;
+  std::string path;  // the member's path, which a failure names
   bool had_old = false;
   bool swapped = false;
 };
@@ -108,7 +109,7 @@ core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry,
     written += n;
     total += n;
     if (written > limits.entry_bytes || total > limits.total_bytes) {
-      return std::unexpected(core::Error(fmt::format("{} : membre trop grand", entry.path)));
+      return std::unexpected(core::Error("membre trop grand"));
     }
     LUMO_TRY(file.write(std::span(chunk).first(n)));
   }
@@ -119,7 +120,7 @@ core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry,
   const auto mode = (entry.mode & 0111) != 0 || is_program_file(path) ? fs::perms(0755) : fs::perms(0644);
   std::error_code ec;
   fs::permissions(with_suffix(target, ".new"), mode, ec);
-  if (ec) return std::unexpected(core::Error(fmt::format("{} : {}", entry.path, ec.message())));
+  if (ec) return std::unexpected(core::Error(ec.message()));
   return {};
 }
 
@@ -235,7 +236,7 @@ core::Result<Installed> install_package(PackageReader& package, const fs::path& 
     return std::unexpected(std::move(e));
   };
   // Creates the missing folders above a target, one by one, remembering them.
-  const auto make_parents = [&](const fs::path& target) -> core::Result<void> {
+  const auto make_parents = [&](const fs::path& target, std::string_view path) -> core::Result<void> {
     std::vector<fs::path> missing;
     for (fs::path p = target.parent_path(); !p.empty() && p != game_dir; p = p.parent_path()) {
       std::error_code ec;
@@ -246,7 +247,7 @@ core::Result<Installed> install_package(PackageReader& package, const fs::path& 
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
       std::error_code ec;
       if (!fs::create_directory(*it, ec) && ec)
-        return std::unexpected(core::Error(fmt::format("{} : {}", it->string(), ec.message())));
+        return std::unexpected(core::Error(fmt::format("{} : {}", path, ec.message())));
       made.push_back(*it);
     }
     return {};
@@ -264,10 +265,10 @@ core::Result<Installed> install_package(PackageReader& package, const fs::path& 
     if (!path) return fail(path.error());
     if (!*path) continue;
     const fs::path target = game_dir / fs::path(**path);
-    if (auto made_parents = make_parents(target); !made_parents) return fail(made_parents.error());
-    staged.push_back({target, false, false});
+    if (auto made_parents = make_parents(target, **path); !made_parents) return fail(made_parents.error());
+    staged.push_back({target, **path, false, false});
     if (auto done = stage_file(package, entry, target, **path, options.limits, total); !done) {
-      return fail(done.error().context(fmt::format("{}", **path)));
+      return fail(core::Error(fmt::format("{} : {}", **path, done.error().to_string())));
     }
   }
 
@@ -279,11 +280,11 @@ core::Result<Installed> install_package(PackageReader& package, const fs::path& 
       remove_quietly(with_suffix(s.target, ".old"));
       if (const auto e = rename(s.target, with_suffix(s.target, ".old")); e) {
         s.had_old = false;  // still in place
-        return fail(core::Error(fmt::format("{} : {}", s.target.string(), e.message())));
+        return fail(core::Error(fmt::format("{} : {}", s.path, e.message())));
       }
     }
     if (const auto e = rename(with_suffix(s.target, ".new"), s.target); e) {
-      return fail(core::Error(fmt::format("{} : {}", s.target.string(), e.message())));
+      return fail(core::Error(fmt::format("{} : {}", s.path, e.message())));
     }
     s.swapped = true;
   }

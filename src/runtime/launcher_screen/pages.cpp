@@ -353,9 +353,10 @@ void draw_settings(Painter& p, LauncherScreen& s, Rect r) {
       p.canvas.gauge({m + 14, top + 0.3f * F, k - 34, 0.45f * F}, static_cast<float>(volume) / 10.0f, GOLD);
       p.canvas.text(value, m + k + 10, top, 1, WHITE, Align::kRight, 1.0f);
     } else {
-      // Centred in the value area, shrunk when a translation does not fit it.
+      // Centred in the value area (m + 14 to m + k + 10), shrunk when a
+      // translation does not fit it.
       const float vw = std::min(p.width(value), k - 4);
-      p.canvas.text_fitted(value, m + 14 + (k - 4 - vw) / 2 + 2, top, k - 4, 1, WHITE);
+      p.canvas.text_fitted(value, m + 14 + (k - 4 - vw) / 2, top, k - 4, 1, WHITE);
     }
     if (i == 8) p.canvas.push(p.canvas.skin().white, {x + 14, top + F + 1, w - 28, 1}, gfx::kWhiteColor);
   }
@@ -487,9 +488,7 @@ void draw_mods(Painter& p, LauncherScreen& s, Rect r) {
   }
   if (s.mod_files.empty()) {
     const gfx::Paragraph para{w - 30, u + 10, P};
-    para.draw(p.canvas,
-              tr("Aucun fichier : lumo-text import y écrit les textes modifiés, et tout fichier posé là remplace "
-                 "celui du jeu."),
+    para.draw(p.canvas, tr("Aucun fichier : tout fichier posé là remplace celui du jeu de même chemin."),
               y + 8 + static_cast<float>(std::min(E, MOD_ACTIONS)) * pitch + 4, GREY);
   }
   p.canvas.scroll_arrows({x, y + 2, w, static_cast<float>(E) * pitch + 10}, first, E, rows, s.clock);
@@ -611,8 +610,6 @@ void draw_status(Painter& p, LauncherScreen& s, Rect r, bool preview) {
       float ty =
           para.draw(p.canvas, tr("Un fichier de mods/ remplace celui du jeu de même chemin (comme dans les assets)."),
                     y + 8, WHITE, bottom);
-      ty = para.draw(p.canvas, tr("La commande lumo-text import y écrit les textes traduits ou modifiés."), ty + 4,
-                     GREY, bottom);
       para.draw(p.canvas, tr("Mis de côté, ils attendent dans mods.off/."), ty + 4, GREY, bottom);
       return;
     }

@@ -63,8 +63,9 @@ void Givers::offer(const Context& ctx, Progress& progress) const {
       progress.set_quest_state(g.quest, 1);
       return;
     }
-    // Not offered (any more); taken and done quests are left as they are.
-    if (state == 1) progress.set_quest_state(g.quest, 0);
+    // Not offered (any more), which makes its entry when it has none; taken
+    // and done quests are left as they are.
+    if (state <= 1) progress.set_quest_state(g.quest, 0);
   }
 }
 

@@ -205,8 +205,10 @@ std::string monster_stem(std::string_view rel) {
 }
 }  // namespace
 
+std::string Puppet::monster_folder(std::string_view rel) { return fmt::format("{}.cchr", monster_stem(rel)); }
+
 bool Puppet::monster_present(const Assets& assets, std::string_view rel) {
-  const std::vector<std::string> files = assets.files_in(fmt::format("data/{}.cchr", monster_stem(rel)));
+  const std::vector<std::string> files = assets.files_in(fmt::format("data/{}", monster_folder(rel)));
   return std::ranges::any_of(files, [](const std::string& f) { return ends_with(f, ".nsbmd"); });
 }
 

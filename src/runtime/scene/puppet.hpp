@@ -115,6 +115,8 @@ class Puppet {
                                            std::optional<std::string_view> model);
   // A monster of enemy/<name>.mon: its battle model and motions.
   static std::shared_ptr<Puppet> load_monster(PuppetLoader& loader, std::string_view rel);
+  // The model folder of monster `rel` (relative to data/): "pack_crv/enemy.gp2/<name>.mon/<name>.cchr".
+  static std::string monster_folder(std::string_view rel);
   // Whether the model file `load_monster` reads for `rel` is there.
   static bool monster_present(const Assets& assets, std::string_view rel);
 

@@ -515,7 +515,7 @@ void draw_map_card(Painter& p, const MenuSkin& skin, const party::MapCardFace& m
 }
 
 // The details card over everything: a map's card, a member's card with two
-// panes, its lines and its eight pieces, or else a page of text.
+// panes, its lines, its eight pieces and its footer, or else a page of text.
 void draw_details(Painter& p, const MenuSkin& skin, const party::Details& d) {
   if (d.map) {
     draw_map_card(p, skin, *d.map);
@@ -524,7 +524,7 @@ void draw_details(Painter& p, const MenuSkin& skin, const party::Details& d) {
   const float wc = p.canvas().wc;
   std::vector<std::string> lines = d.lines;
   if (d.count) lines.insert(lines.begin(), fmt::format("× {}", *d.count));
-  if (d.pieces.empty()) {
+  if (d.rows.empty()) {
     if (skin.bg_ii0) {
       const float xs[] = {0, 24, wc - 24.0F, wc};
       const float ys[] = {0, 24, 168, 192};
@@ -562,14 +562,18 @@ void draw_details(Painter& p, const MenuSkin& skin, const party::Details& d) {
   const std::size_t rows = std::min<std::size_t>((wrapped.size() + columns - 1) / columns, 12);
   for (std::size_t i = 0; rows > 0 && i < wrapped.size() && i < columns * rows; ++i)
     p.text(wrapped[i], 12 + c * static_cast<float>(i / rows), 23 + 12.0F * static_cast<float>(i % rows), WHITE);
-  // The pieces by category, shown in the slot row's order.
+  // The pieces by category, shown in the slot row's order, each with its icon.
   for (std::size_t r = 0; r < party::SLOT_ORDER.size(); ++r) {
     const std::size_t at = party::SLOT_ORDER[r];
-    if (at >= d.pieces.size()) continue;
+    if (at >= d.rows.size()) continue;
     const float y = 40.0F + 18.0F * static_cast<float>(r);
-    const std::string& label = d.pieces[at];
-    p.text(p.width(label) > 94.0F ? cut(label, 14) : label, wc - 103.0F, y, WHITE);
+    const party::DetailRow& row = d.rows[at];
+    if (row.icon && skin.icon)
+      if (const auto tex = skin.icon(*row.icon)) p.push(*tex, wc - 121.0F, y, 16, 16, gfx::kWhiteColor);
+    p.text(p.width(row.label) > 94.0F ? cut(row.label, 14) : row.label, wc - 103.0F, y, WHITE);
   }
+  p.text(d.footer, (wc - 128.0F) / 16.0F, 177, WHITE);
+  p.text(fmt::format("{}", d.footer_number), (wc - 128.0F) * 121.0F / 128.0F, 177, WHITE);
 }
 
 void draw_page(Painter& p, const FieldMenuView& view, float t, const KeyLabels& keys, bool touch_pad) {

@@ -356,11 +356,9 @@ std::pair<bool, std::vector<Effect>> Alchemy::update(const input::Input& in, flo
   (void)party::listpage::navigate(menu->cursor, std::max<std::size_t>(menu->rows.size(), 1), party::listpage::PAGE, in);
   const bool quantities = state_ == State::RecipeQuantity || state_ == State::ItemQuantity;
   if (quantities && menu->cursor == 0 && (in.pressed(input::Action::Right) || in.pressed(input::Action::Left))) {
-    if (in.pressed(input::Action::Right)) {
-      quantity_ = std::min(quantity_ + 1, quantity_max_);
-    } else {
-      quantity_ = std::max<std::uint32_t>(quantity_ > 0 ? quantity_ - 1 : 0, 1);
-    }
+    // Both are asked, Right first: the two together go up, then down.
+    if (in.pressed(input::Action::Right)) quantity_ = std::min(quantity_ + 1, quantity_max_);
+    if (in.pressed(input::Action::Left)) quantity_ = std::max<std::uint32_t>(quantity_ > 0 ? quantity_ - 1 : 0, 1);
     build_menu();
   }
   const std::size_t row = menu->cursor;

@@ -12,6 +12,7 @@
 #include "formats/text.hpp"
 #include "runtime/battle/data/data.hpp"
 #include "runtime/battle/data/grammar.hpp"
+#include "runtime/party/gear/item_data.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::town::bestiary {
@@ -46,6 +47,19 @@ std::string capitalised(const std::string& s) {
   std::string out;
   for (const char32_t c : cps) core::append_utf8(out, c);
   return out;
+}
+
+// What a foe leaves: its item and drop class from the battle tables; none
+// without an item or for a class that never drops. A certain drop shows no
+// chance.
+std::optional<Loot> loot_of(const party::PartyTables& tables, std::uint32_t item, std::uint32_t drop_class) {
+  if (item == 0 || drop_class >= battle::data::DROP_ODDS.size()) return std::nullopt;
+  Loot loot;
+  loot.item =
+      tables.item(item) ? item_name(tables, item) : config::format_named(config::tr("objet {id}"), {{"id", item}});
+  loot.denominator = battle::data::DROP_ODDS[drop_class];
+  loot.show_chance = loot.denominator > 1;
+  return loot;
 }
 
 std::uint32_t total_of(const Entry& e, const party::Book& book) {
@@ -121,6 +135,7 @@ std::vector<Entry> entries(const Assets& assets) {
     }
     groups[number].species.push_back(species);
   }
+  const party::PartyTables& items = party::tables(assets);
   std::vector<Entry> out;
   for (auto& [number, g] : groups) {
     Entry e;
@@ -143,6 +158,8 @@ std::vector<Entry> entries(const Assets& assets) {
       e.attack = v[22];
       e.defense = v[23];
       e.agility = v[24];
+      e.loot = loot_of(items, v[25], v[17]);
+      e.rare_loot = loot_of(items, v[26], v[18]);
       if (!m->extra_text.empty()) e.description.push_back(text::clean(m->extra_text));
       break;
     }

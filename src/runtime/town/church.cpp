@@ -187,11 +187,8 @@ std::pair<bool, std::optional<Effect>> Church::update(const input::Input& in, fl
       if (!yes) return {true, std::nullopt};
       return answer_question(*yes, hero_name, souls, gold);
     }
-    if (!talk_.update(keys.confirm || keys.cancel, dt)) {
-      // A question shows its Yes/No as soon as it is written out.
-      if ((next_.state == State::Pay || next_.state == State::GoOn) && talk_.written()) yes_no = YesNo{0};
-      return {true, std::nullopt};
-    }
+    // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+    if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
     switch (next_.state) {
       case State::Main: {
         CounterMenu m;

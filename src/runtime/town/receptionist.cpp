@@ -292,13 +292,8 @@ std::pair<bool, std::optional<Effect>> Receptionist::update(const input::Input& 
       if (!yes) return {true, std::nullopt};
       return answer(*yes);
     }
-    if (!talk_.update(keys.confirm || keys.cancel, dt)) {
-      // A question shows its Yes/No as soon as it is written out.
-      const bool asks = state_ == State::AskSend || state_ == State::AskLeave || state_ == State::AskTalk ||
-                        state_ == State::AskOption || state_ == State::AskQuit;
-      if (asks && talk_.written()) yes_no = YesNo{0};
-      return {true, std::nullopt};
-    }
+    // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+    if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
     switch (state_) {
       case State::Leave: return {false, std::nullopt};
       case State::AskSend:

@@ -222,13 +222,8 @@ std::pair<bool, std::optional<Effect>> Shop::update(const party::PartyTables& ta
       yes_no.reset();
       return on_answer(tables, *yes, hero_name, gold);
     }
-    if (!talk_.update(keys.confirm || keys.cancel, dt)) {
-      // A question shows its Yes/No as soon as it is written out.
-      const bool asks =
-          next_.kind == Kind::ConfirmBuy || next_.kind == Kind::OfferEquip || next_.kind == Kind::ConfirmSell;
-      if (asks && talk_.written()) yes_no = YesNo{0};
-      return {true, std::nullopt};
-    }
+    // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+    if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
     switch (next_.kind) {
       case Kind::Leave: return {false, std::nullopt};
       case Kind::ConfirmBuy:

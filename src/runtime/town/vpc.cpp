@@ -29,15 +29,17 @@ std::uint64_t mix(std::uint64_t x) {
 }
 
 constexpr std::string_view kNothing =
-    "Désolé, je n'ai rien à vous proposer aujourd'hui.<PAGE>Revenez demain matin : de nouveaux articles seront "
-    "arrivés à l'auberge de la Lanterne.";
+    "Désolé, je n'ai rien à vous proposer aujourd'hui.<PAGE>Revenez demain matin : de nouveaux articles seront arrivés "
+    "à l'auberge de la Lanterne.";
 constexpr std::string_view kWelcome =
-    "Bienvenue au service de vente par correspondance !<PAGE>Chaque matin, de nouveaux articles arrivent à l'auberge "
-    "de la Lanterne.";
-constexpr std::string_view kQuests = "De nouvelles quêtes sont arrivées à l'auberge de la Lanterne !";
+    "Bienvenue au VPC LS !<PAGE>Chaque matin, de nouveaux articles arrivent à l'auberge de la Lanterne. Voici ce que "
+    "j'ai trouvé aujourd'hui.";
+constexpr std::string_view kQuests =
+    "De nouvelles quêtes sont arrivées à l'auberge de la Lanterne : des gens ont besoin d'aide !";
 constexpr std::string_view kGuests =
     "L'auberge de la Lanterne a reçu une visite très spéciale : allez donc voir du côté des suites royales !";
-constexpr std::string_view kClerk = "Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…";
+constexpr std::string_view kClerk =
+    "Ah, un client ! Je vous montre tout de suite ce qui est arrivé ce matin à l'auberge de la Lanterne…";
 
 }  // namespace
 
@@ -309,11 +311,8 @@ std::pair<bool, std::optional<Effect>> Vpc::update(const party::PartyTables& tab
       yes_no.reset();
       return on_answer(tables, *yes, hero_name, gold);
     }
-    if (!talk_.update(keys.confirm || keys.cancel, dt)) {
-      // A question shows its Yes/No as soon as it is written out.
-      if ((next_.kind == Kind::Confirm || next_.kind == Kind::AskEquip) && talk_.written()) yes_no = YesNo{0};
-      return {true, std::nullopt};
-    }
+    // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+    if (!talk_.update(keys.confirm || keys.cancel, dt)) return {true, std::nullopt};
     switch (next_.kind) {
       case Kind::Close: return {false, std::nullopt};
       case Kind::Confirm:

@@ -5,6 +5,9 @@
 #include "config/game_folder.hpp"
 #include "support/asset_tree.hpp"
 #include "support/cfgbin_writer.hpp"
+#include "support/sample_assets.hpp"
+#include "support/sample_village.hpp"
+#include "support/temp_dir.hpp"
 
 namespace lumo::app {
 namespace {
@@ -129,6 +132,21 @@ TEST(NpcLine, ReadsTheTableOfTheCharacterThroughTheAssets) {
   EXPECT_EQ(npc::line(*assets, "t01", story, {7, 2, 0}, 0, {}), std::nullopt);
   EXPECT_EQ(npc::line(*assets, "t01", story, {8, 15, 15}, 0, {}), std::nullopt);             // not a table
   EXPECT_EQ(npc::line(*assets, "t01", {4, 1, 1, false}, {7, 15, 15}, 0, {}), std::nullopt);  // letter D
+}
+
+// The sample's old man: his map's line the first time, then, his map
+// given, a farewell; in any story stage.
+TEST(NpcLine, TheSamplesOldManChangesHisLineOnceHeHasTalked) {
+  test::TempDir dir;
+  const auto assets = test::extract_sample(dir.path());
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  const auto id = static_cast<std::uint32_t>(test::SAMPLE_MAP_GIVER);
+  for (const StoryStage story : {StoryStage{}, StoryStage{1, 3, 2, true}}) {
+    const auto first = npc::line(*assets, "M01", story, {id, 0, 0}, 0, {});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->starts_with("J'ai trouvé cette vieille carte.")) << *first;
+    EXPECT_EQ(npc::line(*assets, "M01", story, {id, 1, 1}, 0, {}), "Cette carte te mènera loin. Bonne route !");
+  }
 }
 
 }  // namespace

@@ -650,6 +650,30 @@ TEST_F(LauncherScreenTest, TheSettingsPanelPutsItsValuesAtFortyFivePerCent) {
   EXPECT_GE(labels, 6u);
 }
 
+// At 640 × 480 (scale 1.25) the page runs from x 192 to 504: its middle m is
+// 348, k is 126, and the values sit centred between m + 14 and m + k + 10,
+// whatever their length ("Non" and "Automatique" share one centre, 423).
+TEST_F(LauncherScreenTest, SettingValuesAreCentredInTheirArea) {
+  auto screen = open();
+  screen->tab = 2;
+  step(*screen);
+  constexpr float s = 1.25f;
+  std::vector<gfx::Sprite> values;
+  for (const gfx::Sprite& sp : screen->sprites())
+    if (sp.tex != screen->skin.white && sp.rect[1] > 38 * s && sp.rect[0] >= (348 + 14) * s - 1 &&
+        sp.rect[0] < (348 + 126 + 10) * s)
+      values.push_back(sp);
+  std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.rect[1] < b.rect[1]; });
+  ASSERT_GE(values.size(), 4u);
+  // Rows 2 and 3: "Non" (3 code points) and "Automatique" (11), the fake
+  // font's width being the same for each code point.
+  const float left_non = values[2].rect[0], left_auto = values[3].rect[0];
+  const float per_point = 2 * (left_non - left_auto) / (11 - 3);
+  ASSERT_GT(per_point, 0.0f);
+  EXPECT_NEAR(left_non + 3 * per_point / 2, 423 * s, 1.0f);
+  EXPECT_NEAR(left_auto + 11 * per_point / 2, 423 * s, 1.0f);
+}
+
 // LUMO_SAVE naming what is no file of its own (a FIFO, a folder, a device,
 // a link to one) gives a damaged slot at once: nothing waits for a writer or
 // reads without end.

@@ -44,7 +44,8 @@ TEST(SampleMap, ExtractsAndLoads) {
   ASSERT_TRUE(map->spawn);
   EXPECT_EQ(map->spawn->first, Vec3(0, 0, 1));
   EXPECT_EQ(map->battle_stage({0, 1, 0}, 2), 30321U);
-  EXPECT_TRUE(map->walls.touches({0.3F, 0.5F, 0.3F}, 0.5F));
+  EXPECT_TRUE(map->walls.touches({7.6F, 0.5F, 0.0F}, 0.5F)) << "the wall along the east edge";
+  EXPECT_FALSE(map->walls.touches({0.3F, 0.5F, 0.3F}, 0.5F)) << "nothing stands where nothing is drawn";
 
   const auto people = npc::placements(assets, npc::area_of("M01"), 2, {}, {}, {});
   ASSERT_EQ(people.size(), 14U) << "the village's people and the keepers of online play and of the counters";

@@ -445,7 +445,9 @@ TEST(QuestGivers, Offers) {
   c.map = 600;  // prerequisite only taken; delivered-only not delivered
   g.offer(c, p);
   EXPECT_EQ(p.quest_state(3), 0);
+  EXPECT_TRUE(p.quests.contains(3)) << "a giver not acceptable makes its quest's entry, at state 0";
   EXPECT_EQ(p.quest_state(4), 0);
+  EXPECT_FALSE(p.quests.contains(4)) << "a delivered-only giver is passed";
   p.deliver(4);
   g.offer(c, p);
   EXPECT_EQ(p.quest_state(4), 1);

@@ -14,6 +14,7 @@
 #include "config/language.hpp"
 #include "core/utf8.hpp"
 #include "runtime/field/session/field_scene.hpp"
+#include "runtime/map/treasure.hpp"
 #include "runtime/save/save.hpp"
 #include "support/asset_tree.hpp"
 #include "support/chara_writer.hpp"
@@ -77,6 +78,21 @@ class BarCreationOnTheField : public ::testing::Test {
   std::string name_ = "Ayla";
   std::unique_ptr<FieldScene> scene_;
 };
+
+// Each frame of the open bar draws its roll (the sex and name of a stranger
+// it offers) from the field's one generator: the rolls differ from frame to
+// frame, and replaying the generator gives them again.
+TEST_F(BarCreationOnTheField, TheBarDrawsAFreshRollFromTheFieldsGeneratorEachFrame) {
+  frame({Action::Confirm});
+  frame();
+  ASSERT_TRUE(bar());
+  const std::uint64_t before = impl().field().rng().state;
+  frame();
+  ASSERT_TRUE(bar());
+  map::treasure::Rng replay{before};
+  (void)replay.below(1U << 20U);
+  EXPECT_EQ(impl().field().rng().state, replay.state) << "one draw a frame";
+}
 
 TEST_F(BarCreationOnTheField, ACompanionMadeByKeysJoinsThePartyAndKeepsItThroughTheJournal) {
   frame({Action::Confirm});

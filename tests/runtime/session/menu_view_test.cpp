@@ -387,6 +387,13 @@ TEST_F(MenuScreensTest, TheAttitudesViewAndItsPicker) {
   EXPECT_FLOAT_EQ(rects_of(s, skin_.down)[0][1], 146);
 }
 
+// Whether a sprite of `tex` (any texture when none) has its top-left corner at (x, y).
+bool drawn_at(const gfx::Sprites& s, float x, float y, std::optional<gfx::TexId> tex = std::nullopt) {
+  return std::any_of(s.begin(), s.end(), [&](const gfx::Sprite& sp) {
+    return (!tex || sp.tex == *tex) && sp.rect[0] == x && sp.rect[1] == y;
+  });
+}
+
 TEST_F(MenuScreensTest, DetailsCards) {
   skin_up();
   FieldMenuView v;
@@ -394,7 +401,14 @@ TEST_F(MenuScreensTest, DetailsCards) {
   party::Details member;
   member.title = "Ayla";
   member.lines = {"Niv. 3", "PV 20"};
-  member.pieces = {"Épée", "—", "Tunique", "—", "Chapeau", "—", "—", "Anneau d'une longueur démesurée"};
+  const party::ItemIcon sword{"w", 3};
+  const party::ItemIcon ring{"r", 9};
+  member.rows = {{"Épée", sword},           {"—", std::nullopt},
+                 {"Tunique", std::nullopt}, {"—", std::nullopt},
+                 {"Chapeau", std::nullopt}, {"—", std::nullopt},
+                 {"—", std::nullopt},       {"Anneau d'une longueur démesurée", ring}};
+  member.footer = "Niveau";
+  member.footer_number = 12;
   v.menu.details = member;
   // The left pane is 120 wide on a 256 canvas and 205 on a 16:9 one: one
   // column; from a canvas 366 wide on, two, the second line at the top of
@@ -412,11 +426,25 @@ TEST_F(MenuScreensTest, DetailsCards) {
       return x.rect[0] == r.second_line[0] && x.rect[1] == r.second_line[1];
     });
     EXPECT_TRUE(placed) << r.wc;
+    // The rows in the order 0, 1, 4, 2, 5, 3, 6, 7, 18 apart from y = 40,
+    // each piece's icon 16 × 16 left of its name.
+    EXPECT_EQ(rects_of(s, icon_), (std::vector<gfx::Rect>{{r.wc - 121, 40, 16, 16}, {r.wc - 121, 166, 16, 16}}))
+        << r.wc;
+    EXPECT_TRUE(drawn_at(s, r.wc - 103, 40)) << "the first piece's name";
+    // The footer under the left pane: its text, then its number.
+    EXPECT_TRUE(drawn_at(s, (r.wc - 128) / 16, 177)) << r.wc;
+    EXPECT_TRUE(drawn_at(s, (r.wc - 128) * 121 / 128, 177)) << r.wc;
     if (r.wc == 256) {
       EXPECT_TRUE(rendered("Anneau d'une l…")) << "a long piece is cut to 14 characters";
       EXPECT_TRUE(rendered("Tunique"));
+      EXPECT_TRUE(rendered("Niveau"));
+      EXPECT_TRUE(rendered("12"));
     }
   }
+  // The icons go only where a picture answers.
+  skin_.icon = [](const party::ItemIcon&) { return std::optional<gfx::TexId>(); };
+  EXPECT_TRUE(rects_of(draw_with(v), icon_).empty());
+  skin_up();
   // An item's card: a page of text, its lines wrapped, a blank line kept.
   party::Details item;
   item.title = "Herbe";
@@ -427,13 +455,6 @@ TEST_F(MenuScreensTest, DetailsCards) {
   EXPECT_TRUE(rendered("× 3"));
   EXPECT_TRUE(rendered("Revente : 4 G"));
   EXPECT_TRUE(rendered("Herbe"));
-}
-
-// Whether a sprite of `tex` (any texture when none) has its top-left corner at (x, y).
-bool drawn_at(const gfx::Sprites& s, float x, float y, std::optional<gfx::TexId> tex = std::nullopt) {
-  return std::any_of(s.begin(), s.end(), [&](const gfx::Sprite& sp) {
-    return (!tex || sp.tex == *tex) && sp.rect[0] == x && sp.rect[1] == y;
-  });
 }
 
 TEST_F(MenuScreensTest, TheTreasureMapCard) {

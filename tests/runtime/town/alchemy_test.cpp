@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/language.hpp"
@@ -156,6 +157,42 @@ TEST_F(AlchemyTest, MakingAKnownRecipe) {
                                             {K::Made, 0, 0, 1}}));
   EXPECT_EQ(t.pages, (std::vector<std::string>{"L0", "L1", "L6", "L7", "L10", "L26", "L56", "L33"}));
   EXPECT_EQ(a.state(), Alchemy::State::Again);
+}
+
+TEST_F(AlchemyTest, TheQuantityRowFollowsRightThenLeft) {
+  using input::Action;
+  using Keys = std::vector<std::vector<Action>>;
+  const struct {
+    const char* name;
+    Keys frames;
+    std::uint32_t quantity;
+  } rows[] = {
+      {"Right twice", {{Action::Right}, {Action::Right}}, 3},
+      {"Left stops at one", {{Action::Left}, {Action::Left}}, 1},
+      {"Right past the most that can be made", Keys(12, {Action::Right}), 9},
+      {"Right and Left in one frame go up, then down", {{Action::Right}, {Action::Right, Action::Left}}, 2},
+  };
+  for (const auto& r : rows) {
+    // Nine herbs can be made: A × 1 and B × 2 from 9 A and 18 B.
+    Alchemy a = open(book(), {{A, 9}, {B, 18}});
+    for (int f = 0; f < 5; ++f) (void)a.update(test::ok(), 1, "Eda");
+    ASSERT_EQ(a.state(), Alchemy::State::RecipeQuantity) << r.name;
+    ASSERT_TRUE(a.menu) << r.name;
+    for (const auto& frame : r.frames) {
+      input::Input in{input::Bindings{}};
+      for (const Action k : frame) in.press(k);
+      (void)a.update(in, 1, "Eda");
+    }
+    ASSERT_TRUE(a.menu) << r.name;
+    EXPECT_EQ(a.menu->rows[0].first, fmt::format("◀ {} ▶", r.quantity)) << r.name;
+  }
+  // At the most: Right and Left in the same frame leave one below it.
+  Alchemy a = open(book(), {{A, 9}, {B, 18}});
+  for (int f = 0; f < 5; ++f) (void)a.update(test::ok(), 1, "Eda");
+  for (int f = 0; f < 10; ++f) (void)a.update(test::keys({Action::Right}), 1, "Eda");
+  (void)a.update(test::keys({Action::Right, Action::Left}), 1, "Eda");
+  ASSERT_TRUE(a.menu);
+  EXPECT_EQ(a.menu->rows[0].first, "◀ 8 ▶");
 }
 
 TEST_F(AlchemyTest, NoRoomForTheProduct) {

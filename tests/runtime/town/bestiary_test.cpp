@@ -152,6 +152,9 @@ TEST_F(BestiaryTest, EntriesFromTheMonsterTables) {
   fighting[4] = 12;   // hit points
   fighting[8] = 3;    // experience
   fighting[92] = 10;  // attack
+  fighting[98] = 20;  // the item left, drop class 1 (bits 7-13 of +36): once in 8
+  fighting[36] = 0x80;
+  fighting[100] = 21;  // the rare item, drop class 0: always
   monsters.battle(3, fighting);
   lumo::test::TableStore::Files files = monsters.files("fr");
   files["data/prm/mon_list.gp2/mon_list_fr.nat"] =
@@ -168,6 +171,12 @@ TEST_F(BestiaryTest, EntriesFromTheMonsterTables) {
   EXPECT_EQ(got[0].hp, 12U);
   EXPECT_EQ(got[0].exp, 3U);
   EXPECT_EQ(got[0].attack, 10U);
+  // Items without a name in the tables are named by their number.
+  EXPECT_EQ(got[0].loot, (Loot{"objet 20", true, 8}));
+  EXPECT_EQ(got[0].rare_loot, (Loot{"objet 21", false, 1}));
+  const auto page = entry_page(got[0], 1);
+  EXPECT_EQ(page[5], "Butin : objet 20 (1/8)");
+  EXPECT_EQ(page[6], "Butin rare : objet 21");
   EXPECT_EQ(got[1].number, 2U);
   EXPECT_EQ(got[1].species, (std::vector<std::uint32_t>{9}));
 

@@ -197,9 +197,9 @@ TEST_F(ChurchTest, TypingPageIsCompletedNotLeft) {
   EXPECT_FALSE(c.menu);
 }
 
-// The confession's question shows its Yes/No as soon as it is written out,
-// without one more Confirm; the next Confirm answers it.
-TEST_F(ChurchTest, TheQuestionShowsItsYesNoOnceWrittenOut) {
+// The confession's question waits once written out: its Yes/No opens on the
+// Confirm after its last page, on yes, and the next Confirm answers it.
+TEST_F(ChurchTest, TheQuestionOpensItsYesNoOnThePressAfterItsLastPage) {
   Church c(church_lines());
   c.open("Eda", false);
   const std::vector<Soul> party{soul("Eda", 1, 5)};
@@ -208,15 +208,19 @@ TEST_F(ChurchTest, TheQuestionShowsItsYesNoOnceWrittenOut) {
   (void)frame(ok());  // the menu
   ASSERT_TRUE(c.menu);
   EXPECT_EQ(frame(ok()).second, (std::optional<Effect>{Effect{Effect::Kind::Save}}));  // confession
-  // Its three lines, each shown whole and turned by a press.
+  // Its three lines, each shown whole by a press and turned by the next.
   for (const char* page : {"L1010", "L1011", "L1013"}) {
     ASSERT_EQ(shown(c.text()), page);
-    EXPECT_FALSE(c.yes_no) << page;
     (void)frame(ok());
+    EXPECT_FALSE(c.yes_no) << page;
     if (std::string_view(page) != "L1013") (void)frame(ok());
   }
-  ASSERT_TRUE(c.yes_no) << "the question written out";
+  for (int f = 0; f < 30; ++f) (void)frame(test::keys());
+  EXPECT_FALSE(c.yes_no) << "the question written out waits for a press";
+  EXPECT_EQ(frame(ok()), (std::pair<bool, std::optional<Effect>>{true, std::nullopt}));
+  ASSERT_TRUE(c.yes_no);
   EXPECT_EQ(c.yes_no->cursor, 0U);
+  EXPECT_EQ(shown(c.text()), "L1013") << "the question stays above its Yes/No";
   (void)frame(test::down());
   EXPECT_EQ(frame(ok()), (std::pair<bool, std::optional<Effect>>{true, std::nullopt}));
   EXPECT_EQ(shown(c.text()), "L1014") << "the no: rest well";

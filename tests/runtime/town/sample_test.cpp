@@ -38,7 +38,7 @@ TEST(SampleCartridge, CarriesTheTownTables) {
   EXPECT_FALSE(shop::load(assets, tables, 3));
 
   church::Church c(battle::data::numbered_texts(assets, church::table_path(1)));
-  EXPECT_EQ(c.services(), (std::vector<std::uint32_t>{0, 2, 5}));
+  EXPECT_EQ(c.services(), (std::vector<std::uint32_t>{0, 2, 4, 5}));
   c.open("Eda", false);
   EXPECT_EQ(std::string(c.text()->first), "Bienvenue, mon enfant.");
 

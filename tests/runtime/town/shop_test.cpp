@@ -148,25 +148,29 @@ TEST_F(ShopTest, ListsAndDisabledRows) {
   EXPECT_TRUE(s.menu);
 }
 
-// The price question shows its Yes/No as soon as it is written out: at 30
-// frames a second a press completes it or it types out by itself, and the
-// next press answers. (The scripts above, a second a frame, show each page
-// whole at once.)
-TEST_F(ShopTest, ThePriceQuestionShowsItsYesNoOnceWrittenOut) {
-  Shop s = open_shop();
-  const auto step = [&](const input::Input& in) {
-    return s.update(tables, in, 1.0F / 30, "Eda", names, {}, 100, nullptr);
-  };
-  for (const input::Input& in : {test::ok(), test::ok(), test::ok(), test::ok(), test::down()}) (void)step(in);
-  ASSERT_TRUE(s.menu) << "the buy list, on the herb";
-  (void)step(test::ok());
-  ASSERT_EQ(test::shown(s.text()), "L2");
-  EXPECT_FALSE(s.yes_no);
-  (void)step(test::keys());
-  EXPECT_TRUE(s.yes_no) << "\"L2\" is written out in a frame";
-  (void)step(test::down());
-  EXPECT_EQ(step(test::ok()).second, std::nullopt) << "No";
-  EXPECT_EQ(test::shown(s.text()), "L5");
+// The price question waits once written out: at 30 frames a second its
+// Yes/No opens on the press that follows its last page (Cancel as well as
+// Confirm), and the next press answers. (The scripts above, a second a
+// frame, show each page whole at once.)
+TEST_F(ShopTest, ThePriceQuestionOpensItsYesNoOnThePressAfterIt) {
+  for (const input::Input& opening : {test::ok(), test::back()}) {
+    Shop s = open_shop();
+    const auto step = [&](const input::Input& in) {
+      return s.update(tables, in, 1.0F / 30, "Eda", names, {}, 100, nullptr);
+    };
+    for (const input::Input& in : {test::ok(), test::ok(), test::ok(), test::ok(), test::down()}) (void)step(in);
+    ASSERT_TRUE(s.menu) << "the buy list, on the herb";
+    (void)step(test::ok());
+    ASSERT_EQ(test::shown(s.text()), "L2");
+    for (int f = 0; f < 30; ++f) (void)step(test::keys());
+    EXPECT_FALSE(s.yes_no) << "\"L2\" written out waits for a press";
+    EXPECT_EQ(step(opening).second, std::nullopt);
+    ASSERT_TRUE(s.yes_no);
+    EXPECT_EQ(s.yes_no->cursor, 0U) << "on yes";
+    (void)step(test::down());
+    EXPECT_EQ(step(test::ok()).second, std::nullopt) << "No";
+    EXPECT_EQ(test::shown(s.text()), "L5");
+  }
 }
 
 // The sell list shows what the shop gives for each piece it buys.

@@ -245,14 +245,16 @@ TEST_F(VpcTest, GreetingNewsAndBuiltInLines) {
   VpcState state;
   state.stock = {{HERB, 1, 10}};
   Vpc built_in = Vpc::open(lines, {}, tables, state, {}, "Eda", true);
-  EXPECT_EQ(test::shown(built_in.text()), "Bienvenue au service de vente par correspondance !");
+  EXPECT_EQ(test::shown(built_in.text()), "Bienvenue au VPC LS !");
 
   EXPECT_TRUE(mentions_online("Le WI-FI"));
   EXPECT_TRUE(mentions_online("TÉLÉCHARGER"));
   EXPECT_FALSE(mentions_online("Bonjour"));
   EXPECT_EQ(talk_line("Bonjour"), std::nullopt);
-  EXPECT_EQ(talk_line("//a//Le wi-fi"), "//a//Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…");
-  EXPECT_EQ(talk_line("//a Le wi-fi"), "Voyons ce qui est arrivé ce matin à l'auberge de la Lanterne…");
+  EXPECT_EQ(talk_line("//a//Le wi-fi"),
+            "//a//Ah, un client ! Je vous montre tout de suite ce qui est arrivé ce matin à l'auberge de la Lanterne…");
+  EXPECT_EQ(talk_line("//a Le wi-fi"),
+            "Ah, un client ! Je vous montre tout de suite ce qui est arrivé ce matin à l'auberge de la Lanterne…");
 }
 
 }  // namespace

@@ -191,6 +191,10 @@ std::optional<Monster> monster(const Assets& assets, std::uint32_t id);
 // The noun of a monster name with the current language's article table.
 Noun monster_noun(const Assets& assets, std::string_view name, std::string_view plural, std::uint32_t article_code);
 
+// The odds of a drop class (the battle values 17 and 18): a foe of class c
+// leaves its item once in DROP_ODDS[c]; a class above 6 leaves nothing.
+inline constexpr std::array<std::uint32_t, 7> DROP_ODDS{1, 8, 16, 32, 64, 128, 256};
+
 // ---- Levels and spells ---------------------------------------------------
 
 // Row r is level r + 1; column 0 is the experience needed (compare unsigned).

@@ -295,6 +295,8 @@ void BattleStage::lend_motions(Battle& battle) {
   foe_ticks_.clear();
   for (const auto& [species, height] : foe_heights_) battle.set_foe_height(species, height);
   foe_heights_.clear();
+  for (std::string& name : effects_.take_missing()) battle.set_missing_effect(std::move(name));
+  battle.set_cut_rig(effects_.cut_rig());
 }
 
 void BattleStage::draw(gfx::Frame& frame, const gfx::Textures& textures) const {

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "runtime/gfx/models.hpp"
+
 namespace lumo::battle {
 
 float posed_height(std::span<const scene::Posed> groups) {
@@ -28,6 +30,16 @@ core::Result<FoeModel> load_foe_model(scene::PuppetLoader& loader, std::string_v
   if (!puppet) return std::unexpected(core::Error::format("modèle {} introuvable", model_name));
   const auto groups = puppet->posed("stand", 0.0F, false, glm::scale(glm::mat4(1.0F), glm::vec3(scale)));
   return FoeModel{std::move(puppet), posed_height(groups)};
+}
+
+core::Result<void> check_foe_model(const Assets& assets, std::string_view model_name) {
+  const std::string folder = fmt::format("data/{}", scene::Puppet::monster_folder(model_name));
+  const std::vector<std::string> files = assets.files_in(folder);
+  const auto model =
+      std::find_if(files.begin(), files.end(), [](const std::string& f) { return f.ends_with(".nsbmd"); });
+  if (model != files.end())
+    if (const auto read = gfx::load_models(assets, *model, gfx::TextureLibrary{}); read && !read->empty()) return {};
+  return std::unexpected(core::Error::format("modèle {} introuvable", model_name));
 }
 
 const FoeModel* FoeModels::get(scene::PuppetLoader& loader, std::uint32_t species, float scale, std::string* err) {

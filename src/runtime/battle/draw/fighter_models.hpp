@@ -16,6 +16,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "core/error.hpp"
+#include "runtime/assets.hpp"
 #include "runtime/battle/flow/camera.hpp"
 #include "runtime/battle/flow/show.hpp"
 #include "runtime/scene/puppet.hpp"
@@ -43,6 +44,10 @@ float posed_height(std::span<const scene::Posed> groups);
 // The monster model of `model_name` ("enemy/<name>.mon") and its height at
 // `scale`; "modèle {} introuvable" when it does not load.
 core::Result<FoeModel> load_foe_model(scene::PuppetLoader& loader, std::string_view model_name, float scale);
+
+// Whether the monster model of `model_name` ("enemy/<name>.mon") reads, as
+// the stage will load it: "modèle {} introuvable" when it does not.
+core::Result<void> check_foe_model(const Assets& assets, std::string_view model_name);
 
 // The foes' models by species, each loaded once whether it loads or not.
 class FoeModels {

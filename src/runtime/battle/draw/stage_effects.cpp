@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "runtime/battle/draw/fighter_models.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 #include "runtime/hero/hero.hpp"
 
 namespace lumo::battle {
@@ -41,6 +42,20 @@ std::string effect_line(std::string_view name, std::string_view motion, float ti
       "fx {} {} t={:.1f} pos=({:.2f}, {:.2f}, {:.2f}) sommets={} boîte=({:.2f}, {:.2f}, {:.2f})..({:.2f}, {:.2f}, "
       "{:.2f}) alpha={:.2f}",
       name, motion, time, at[0], at[1], at[2], vertices, low.x, low.y, low.z, high.x, high.y, high.z, alpha);
+}
+
+std::optional<Battle::CutRig> cut_rig_of(const scene::Puppet& rig, std::string_view model, std::string_view motion,
+                                         float ticks, float scale) {
+  const auto& objects = rig.model().asset.model.objects;
+  const auto m = rig.motion(motion);
+  if (objects.size() < 2 || !m) return std::nullopt;
+  const float frame = motion_frame(ticks, m->speed);
+  const std::vector<glm::mat4> locals = m->locals(objects, frame, false);
+  const auto eye = rig.bone(objects[0].name, locals);
+  const auto target = rig.bone(objects[1].name, locals);
+  if (!eye || !target) return std::nullopt;
+  const auto point = [&](const glm::mat4& at) { return Vec3{at[3][0] * scale, at[3][1] * scale, at[3][2] * scale}; };
+  return Battle::CutRig{std::string(model), std::string(motion), m->duration(), m->speed, point(*eye), point(*target)};
 }
 
 std::string special_model_folder(std::string_view name) {
@@ -79,6 +94,13 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
                            const FighterPosition& position, float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   const float scale = hero::hero_scale();
+  // Every effect the shows may start is read before it is needed; those
+  // that are not there are told to the battle.
+  for (const std::string& name : battle.known_effects()) {
+    if (loaded_.contains(name)) continue;
+    const Loaded& l = load(loader, name, battle.hooks().debug);
+    if (!l.puppet && !l.particles) missing_.push_back(name);
+  }
   const auto effects = battle.scene_effects().list();
   // Emitters of effects the battle has let go go with them.
   std::erase_if(running_, [&](const Running& r) {
@@ -91,7 +113,7 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
     for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
     if (!finite(at)) continue;
     const float angle = effect_angle(e.place);
-    const glm::mat4 world = party_matrix(at, std::isfinite(angle) ? angle : 0.0F, scale);
+    const glm::mat4 world = party_matrix(at, std::isfinite(angle) ? angle : 0.0F, scale * e.scale);
     if (l.puppet && !e.cut) {
       const auto motion = l.puppet->motion(e.part);
       const float frame = motion_frame(e.age * TICKS_PER_SECOND, motion ? motion->speed : DEFAULT_MOTION_SPEED);
@@ -114,8 +136,12 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
     run->emitter.update(dt);
     run->emitter.refresh(loader.gpu);
   }
+  cut_rig_.reset();
   if (const auto& special = battle.special_model()) {
     const Loaded& l = load(loader, special_model_folder(special->model), battle.hooks().debug);
+    // A special character model ("chara/ms<digits>_<rest>.chr") is a cut-in's rig.
+    if (l.puppet && !special->motion.empty() && ms_model_name(special_model_folder(special->model)))
+      cut_rig_ = cut_rig_of(*l.puppet, special->model, special->motion, special->time, scale);
     Vec3 at = special->anchor ? position(*special->anchor) : Vec3{};
     for (std::size_t k = 0; k < 3; ++k) at[k] += origin[k];
     if (l.puppet && finite(at)) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/assets.hpp"
@@ -35,6 +36,12 @@ std::string effect_line(std::string_view name, std::string_view motion, float ti
 // The folder an effect model is read from in second place: "effect/x.chr" → "bin/btarc.nsarc/x.chr".
 std::optional<std::string> fallback_effect_folder(std::string_view name);
 
+// The cut-in rig `rig` posed `ticks` into `motion`: its two first joints
+// (the eye, then the point looked at) at the characters' `scale`; none for
+// a rig with fewer than two joints or without the motion.
+std::optional<Battle::CutRig> cut_rig_of(const scene::Puppet& rig, std::string_view model, std::string_view motion,
+                                         float ticks, float scale);
+
 class StageEffects {
  public:
   // Each frame before drawing, `dt` seconds after the last: the effects of
@@ -47,6 +54,12 @@ class StageEffects {
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
   // After the battle: every effect goes.
   void clear();
+  // The effects the battle's shows name that have neither model nor
+  // particles, found since the last call: the battle plays its shows without them.
+  std::vector<std::string> take_missing() { return std::exchange(missing_, {}); }
+  // The battle's special model as a cut-in's rig, posed by the last
+  // prepare: none without one, or for a model with fewer than two joints.
+  const std::optional<Battle::CutRig>& cut_rig() const { return cut_rig_; }
 
   // Folders read so far, effects drawn with a model, and running emitters.
   std::size_t folders() const { return loaded_.size(); }
@@ -65,6 +78,8 @@ class StageEffects {
   const Loaded& load(scene::PuppetLoader& loader, const std::string& name, bool tell);
 
   std::map<std::string, Loaded, std::less<>> loaded_;
+  std::vector<std::string> missing_;
+  std::optional<Battle::CutRig> cut_rig_;
   std::vector<Running> running_;
   scene::SceneMeshes meshes_;
 };

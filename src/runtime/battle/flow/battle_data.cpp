@@ -114,6 +114,14 @@ std::string weapon_show_path(std::uint32_t number) {
 
 ShowRead BattleData::weapon_show(std::uint32_t) const { return std::nullopt; }
 
+ShowRead BattleData::default_show() const { return std::nullopt; }
+
+ShowRead AssetsBattleData::default_show() const {
+  if (!assets_.exists(DEFAULT_SHOW_PATH)) return std::nullopt;
+  if (std::optional<Show> show = Show::load(assets_, DEFAULT_SHOW_PATH, true, DEFAULT_ACTION)) return show;
+  return std::unexpected(core::Error::format("spectacle {} illisible", DEFAULT_SHOW_PATH));
+}
+
 ShowRead AssetsBattleData::weapon_show(std::uint32_t number) const {
   const std::string path = weapon_show_path(number);
   if (!assets_.exists(path)) return std::nullopt;

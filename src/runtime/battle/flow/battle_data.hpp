@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.hpp"
@@ -134,7 +135,14 @@ class BattleData {
   // The battle-motion show of weapon motion `number` (0 bare hands), read
   // without picking a block; none without such a file (the default).
   virtual ShowRead weapon_show(std::uint32_t number) const;
+  // The show of the default action (DEFAULT_ACTION), its block picked for
+  // that action; none without the file (the default).
+  virtual ShowRead default_show() const;
 };
+
+// The foes' default action, whose show the battle reads when a foe has it.
+inline constexpr std::uint32_t DEFAULT_ACTION = 161;
+inline constexpr std::string_view DEFAULT_SHOW_PATH = "data/bin/actdef.nsarc/default.bact";
 
 // Where the show of weapon motion `number` lies: "data/pack_crv/chara_mp.gp2/mp0203b.chr/mp0203.bact" for 3.
 std::string weapon_show_path(std::uint32_t number);
@@ -157,6 +165,7 @@ class AssetsBattleData final : public BattleData {
   ShowRead action_show(std::uint32_t number) const override;
   ShowRead foe_show(std::uint32_t species) const override;
   ShowRead weapon_show(std::uint32_t number) const override;
+  ShowRead default_show() const override;
 
  private:
   Assets assets_;

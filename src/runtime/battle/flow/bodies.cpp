@@ -168,15 +168,7 @@ class Battle::ShowStageOf final : public ShowStage {
     if (Body* body_of = body(w); body_of != nullptr && !who::is_foe(w) && std::isfinite(facing))
       body_of->facing = facing;
   }
-  void set_motion(const Who& w, std::string_view name, bool once) override {
-    Body* body_of = body(w);
-    if (body_of == nullptr) return;
-    // A fallen foe keeps falling.
-    if (who::is_foe(w) && body_of->gone) return;
-    body_of->motion = std::string(name);
-    body_of->time = 0;
-    body_of->once = once;
-  }
+  void set_motion(const Who& w, std::string_view name, bool once) override { b_.set_motion(w, name, once); }
   float motion_seconds(const Who& w) const override {
     const Body* body_of = body(w);
     return body_of != nullptr ? b_.motion_ticks(w, body_of->motion) / FRAMES_PER_SECOND : MISSING_MOTION_SECONDS;
@@ -205,7 +197,8 @@ class Battle::ShowStageOf final : public ShowStage {
   float width(const Who& w) const override { return who::is_foe(w) ? FOE_REACH : PARTY_REACH; }
   std::optional<float> ground(float, float) const override { return std::nullopt; }
   void sound(std::uint64_t archive, std::uint64_t index) override { b_.sounds_.emplace_back(archive, index); }
-  void hit(const HitCue& cue) override { b_.play_hit(cue); }
+  void hit(const HitCue& cue) override { b_.steps_.push_back(ScriptStep{cue}); }
+  bool hits_pending() const override { return !b_.steps_.empty(); }
   void set_hidden(const Who& w, bool hidden) override { b_.set_hidden(w, hidden); }
   bool lines_pending() const override {
     std::size_t total = 0;
@@ -213,8 +206,19 @@ class Battle::ShowStageOf final : public ShowStage {
     return b_.revealed_ < static_cast<float>(total);
   }
   SceneEffects* effects() override { return &b_.effects_; }
-  bool effect_loaded(std::string_view name) const override { return b_.motions_.known_effects().contains(name); }
+  bool effect_loaded(std::string_view name) const override { return b_.motions_.effect_loaded(name); }
+  std::optional<std::string> effect_path(std::int64_t id) const override { return b_.effect_path(id); }
+  void set_displaced(bool displaced) override { b_.displaced_ = displaced; }
   std::optional<SpecialModel>* special() override { return &b_.special_; }
+  std::optional<float> special_progress() const override {
+    const auto& special = b_.special_;
+    if (!special || special->motion.empty()) return std::nullopt;
+    // A cut-in's rig knows its motion's length; another special model's motion lasts SPECIAL_MOTION_FRAMES.
+    float ticks = SPECIAL_MOTION_FRAMES;
+    if (const auto& rig = b_.cut_rig_; rig && rig->model == special->model && rig->motion == special->motion)
+      ticks = rig->length / std::max(rig->speed, 0.01F);
+    return ticks > 0.0F ? std::clamp(special->time / ticks, 0.0F, 1.0F) : 1.0F;
+  }
   SceneLight* light() override { return &b_.light_; }
   void set_menu_hold(bool hold) override { b_.menu_hold_ = hold; }
   bool motion_folder_known(std::string_view name) const override { return b_.chara_lent(name); }
@@ -227,6 +231,42 @@ class Battle::ShowStageOf final : public ShowStage {
 
   Battle& b_;
 };
+
+void Battle::set_motion(const Who& w, std::string_view name, bool once) {
+  Body* body = bodies_.find(w);
+  if (body == nullptr) return;
+  // A fallen foe keeps falling.
+  if (who::is_foe(w) && body->gone) return;
+  std::string motion(name);
+  // The hero and the companions cast with the first casting motion their models have.
+  if (motion == "magic" && (who::is_hero(w) || who::is_mate(w)))
+    for (const std::string_view cast : {"magic", "magic1", "magic_in"})
+      if (motions_.party_has(cast)) {
+        motion = cast;
+        break;
+      }
+  body->motion = std::move(motion);
+  body->time = 0;
+  body->once = once;
+}
+
+void Battle::reset_formation() {
+  displaced_ = false;
+  for (const Who& w : party())
+    if (Body* body = bodies_.find(w)) {
+      body->position = home_of(w);
+      body->facing = FACING_FOES;
+    }
+  for (std::size_t i = 0; i < bodies_.foes.size() && i < core_.state.foes.size(); ++i)
+    bodies_.foes[i].position = core_.state.foes[i].home;
+}
+
+std::optional<std::string> Battle::effect_path(std::int64_t id) const {
+  if (const auto it = effect_paths_.find(id); it != effect_paths_.end()) return it->second;
+  return status_effect_file(id);
+}
+
+void Battle::set_missing_effect(std::string name) { motions_.set_missing(std::move(name)); }
 
 std::optional<hero::HeroBody> Battle::hero_body() const {
   const auto body = bodies_.party.find(who::hero());
@@ -243,13 +283,28 @@ void Battle::take_event_shot(const ev::Camera& shot) {
   // The shot lasts the action: the next one starts from the view before it.
   if (!camera_before_) camera_before_ = camera_;
   take_shot(camera_, ShotCast{stage, shot.actor, targets}, shot.shot, 0.0F, 1.8F);
+  // From there the camera follows the actor to its target.
+  camera_.to_orbit();
+  camera_.subject = shot.actor;
 }
 
 bool Battle::advance_show(float dt) {
   if (!show_) return false;
   ShowStageOf stage(*this);
   show_->advance(stage, camera_, dt);
-  if (!show_->over()) return true;
+  const bool stepping = play_step(dt * 1000.0F, show_->over());
+  if (!show_->over() || stepping) return true;
+  // A cut-in's view ends the run as a free eye where it stood.
+  if (camera_.fixed) {
+    const CameraView at = camera_.fixed_view;
+    reset_camera(camera_);
+    camera_.free_eye = true;
+    camera_.eye = at.eye;
+    camera_.target = at.target;
+    camera_.rig_offset = {};
+    camera_.rig_yaw = 0;
+  }
+  cut_rig_.reset();
   show_.reset();
   show_homes_.clear();
   end_show_camera();
@@ -284,6 +339,14 @@ void Battle::start_show(std::shared_ptr<const Show> show, const Who& actor,
     apply(ev::Motion{actor, "magic", true, false});
     return;
   }
+  if (hooks_.debug) {
+    const auto loaded = std::count_if(show->effects.begin(), show->effects.end(),
+                                      [&](const std::string& name) { return motions_.effect_loaded(name); });
+    diag(fmt::format("combat : script ({} commandes, effets chargés {}/{})", show->commands.size(), loaded,
+                     show->effects.size()));
+  }
+  // Fighters a show left lined up or face to face stand at their places again.
+  if (displaced_) reset_formation();
   show_homes_.clear();
   for (const auto& [w, body] : bodies_.party) show_homes_[w] = body.position;
   for (std::size_t i = 0; i < bodies_.foes.size(); ++i)
@@ -310,15 +373,124 @@ void Battle::end_show_camera() {
   camera_ = back;
 }
 
-void Battle::play_hit(const HitCue& cue) {
-  // The target flinches, dodges or guards; the hit is heard with it.
-  const bool missed = cue.mark == 2;
+bool Battle::play_step(float ms, bool commands_over) {
+  if (steps_.empty()) return false;
+  ScriptStep& step = steps_.front();
+  step.elapsed += std::min(std::isfinite(ms) ? std::max(ms, 0.0F) : 0.0F, MAX_SHOW_STEP_MS);
+  const std::array<float, 4>& at = step.cue.settings.floats;  // effect, sound, hit, tail
+  const auto due = [&](float moment) { return step.elapsed >= (std::isfinite(moment) ? moment : 0.0F); };
+  if (!step.effect_done && due(at[0])) {
+    step.effect_done = true;
+    step_effect(step.cue);
+  }
+  if (!step.sound_done && due(at[1])) {
+    step.sound_done = true;
+    // The show's hit bank and the cue's own sound.
+    if (step.cue.bank && *step.cue.bank >= 0 && step.cue.settings.pair[1] >= 0)
+      sounds_.emplace_back(static_cast<std::uint64_t>(*step.cue.bank),
+                           static_cast<std::uint64_t>(step.cue.settings.pair[1]));
+  }
+  if (!step.hit_done && due(at[2])) {
+    step.hit_done = true;
+    step_hit(step.cue);
+  }
+  const bool last = commands_over && steps_.size() == 1;
+  const float end = std::max({at[0], at[1], at[2], 0.0F}) + (last ? 0.0F : std::max(at[3], 0.0F));
+  if (step.effect_done && step.sound_done && step.hit_done && step.elapsed >= end) steps_.pop_front();
+  return !steps_.empty();
+}
+
+void Battle::step_effect(const HitCue& cue) {
+  const HitSettings& s = cue.settings;
+  const Who& target = cue.target;
+  const Body* body = bodies_.find(target);
+  if (body == nullptr || !show_) return;
+  const bool foe = who::is_foe(target);
+  // Foes are all of one size: their records give none.
+  constexpr float FOE_SIZE = 1.0F;
+  const float height = foe ? stand_height(target) : PARTY_HEIGHT;
+  const Body* actor = bodies_.find(show_->actor());
+  // The way from the target toward the actor, on the ground.
+  Vec3 toward{0.0F, 0.0F, foe ? 1.0F : -1.0F};
+  if (actor != nullptr) {
+    const float dx = actor->position[0] - body->position[0];
+    const float dz = actor->position[2] - body->position[2];
+    if (const float n = std::hypot(dx, dz); n > 0.0001F) toward = {dx / n, 0.0F, dz / n};
+  }
+  if (s.value && *s.value >= 0) {
+    // The effect the show named with this number, as the cue places it.
+    if (cue.mark == 2 || cue.mark == 4) return;
+    const auto named = show_->effect_names().find(*s.value);
+    if (named == show_->effect_names().end() || !motions_.effect_loaded(named->second)) return;
+    Vec3 offset{};
+    if (s.flag) offset[1] = foe ? height * 0.5F : PARTY_MIDDLE;
+    float scale = 1.0F;
+    if (foe && s.kind) {
+      const auto& [mode, a, b] = *s.kind;
+      if (mode == 1) {
+        scale = FOE_SIZE;  // the foe's smaller, larger, mean, first and second sizes are all one
+        if (b > 0.0F) scale = std::min(scale, b);
+      } else if (mode == 0) {
+        scale = FOE_SIZE > a ? a + (FOE_SIZE - a) * b : FOE_SIZE;
+      }
+    }
+    if (foe && s.quad) {
+      const auto& [mode, a, b, c] = *s.quad;
+      Vec3 shift{};
+      if (mode == 2) {
+        const float k = FOE_SIZE <= 1.0F ? FOE_SIZE : 1.0F + (FOE_SIZE - 1.0F) / 2.0F;
+        shift = {a * k, 0.0F, b * k};
+      } else if (mode == 3) {
+        offset[1] += FOE_SIZE;
+      } else {
+        // Along the line toward the actor and across it.
+        shift = {toward[0] * a - toward[2] * b, 0.0F, toward[2] * a + toward[0] * b};
+        if (mode == 4) offset[1] += c;
+      }
+      if (const float n = std::hypot(shift[0], shift[2]); n > FOE_SIZE * 0.5F)
+        for (const std::size_t k : {0U, 2U}) shift[k] *= FOE_SIZE * 0.5F / n;
+      offset[0] += shift[0];
+      offset[2] += shift[2];
+    }
+    effects_.start(named->second, "0", TiedPlace{target, offset}, scale);
+    return;
+  }
+  // Without one: the hit's own spark, the critical's for a critical.
+  const std::int64_t second = s.pair[0];
+  if (second < 0 || cue.mark > 1) return;
+  const std::int64_t id = cue.mark == 1 ? (who::is_foe(show_->actor()) ? 36 : 3) : (second == 0 ? 1 : second);
+  auto file = effect_path(id);
+  if (!file) return;
+  const float before = foe ? FOE_SIZE * 0.5F : 0.3F;
+  const Vec3 offset{toward[0] * before, foe ? height * 0.5F : PARTY_MIDDLE, toward[2] * before};
+  effects_.start(std::move(*file), "0", TiedPlace{target, offset});
+}
+
+void Battle::step_hit(const HitCue& cue) {
+  // A blow that lands makes the target flinch (or guard), one that does
+  // not makes it dodge; a spell's targets (kinds 3 and 4) stand as they are.
   const bool guarding = std::any_of(core_.defenders.begin(), core_.defenders.end(),
                                     [&](const Who& w) { return same_fighter(w, cue.target); });
-  ShowStageOf(*this).set_motion(cue.target, missed ? "sake" : guarding ? "guard" : "damage", true);
-  if (!missed) {
-    const auto bank = cue.bank ? static_cast<std::uint64_t>(*cue.bank) : SHOW_SOUND_BANK;
-    sounds_.emplace_back(bank, 31U + 8U * std::min<std::uint64_t>(cue.mark, 1U));
+  if (cue.mark <= 1) set_motion(cue.target, guarding ? "guard" : "damage", true);
+  if (cue.mark == 2) set_motion(cue.target, "sake", true);
+  // The hit's sound by its kind, on a foe or on the party.
+  const bool on_foe = who::is_foe(cue.target);
+  switch (cue.mark) {
+    case 1: sounds_.emplace_back(SHOW_SOUND_BANK, on_foe ? 38U : 39U); break;
+    case 2: sounds_.emplace_back(SHOW_SOUND_BANK, on_foe ? 55U : 54U); break;
+    case 3: sounds_.emplace_back(SHOW_SOUND_BANK, 101U); break;
+    case 4:
+      if (cue.bank && *cue.bank >= 0 && cue.settings.pair[1] >= 0)
+        sounds_.emplace_back(static_cast<std::uint64_t>(*cue.bank), static_cast<std::uint64_t>(cue.settings.pair[1]));
+      break;
+    default: sounds_.emplace_back(SHOW_SOUND_BANK, on_foe ? 30U : 31U); break;
+  }
+  // The cue's own shake, else a critical's.
+  const auto [amplitude, duration] = cue.settings.pair_values;
+  if (amplitude != 0.0F && duration > 0.0F) {
+    apply_tempo(ev::Tempo{ev::tempo::SHAKE, amplitude, duration, 0});
+  } else if (cue.mark == 1) {
+    apply_tempo(ev::Tempo{ev::tempo::SHAKE, 0.2F, 500.0F, 0});
   }
   // The target's number and hit points show on the frame of the hit, not
   // after the show: the first of each waiting for it in this action is taken.

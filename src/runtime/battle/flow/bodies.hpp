@@ -52,12 +52,20 @@ class MotionBook {
   float ticks(const Who& who, std::string_view motion, std::span<const Foe> foes) const;
 
   const std::set<std::string, std::less<>>& known_effects() const { return known_effects_; }
+  // Whether the party's motions hold `motion`.
+  bool party_has(std::string_view motion) const { return party_.contains(motion); }
+  // Effect models the stage found no file for: a show starts none of them.
+  void set_missing(std::string name) { missing_effects_.insert(std::move(name)); }
+  bool effect_loaded(std::string_view name) const {
+    return known_effects_.contains(name) && !missing_effects_.contains(name);
+  }
   const std::set<std::string, std::less<>>& charas() const { return charas_; }
   bool chara_lent(std::string_view name) const { return lent_charas_.contains(name); }
   const std::set<std::string, std::less<>>& cut_motions() const { return cut_motions_; }
 
  private:
   std::set<std::string, std::less<>> known_effects_;
+  std::set<std::string, std::less<>> missing_effects_;
   Ticks party_;
   std::map<std::uint32_t, Ticks> foe_;
   std::set<std::string, std::less<>> charas_;

@@ -12,6 +12,7 @@
 #include "core/utf8.hpp"
 #include "runtime/battle/flow/condition.hpp"
 #include "runtime/battle/flow/flow_detail.hpp"
+#include "runtime/battle/flow/menu_presets.hpp"
 #include "runtime/battle/flow/menus.hpp"
 #include "runtime/battle/flow/show_camera.hpp"
 #include "runtime/battle/flow/show_names.hpp"
@@ -55,12 +56,13 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
     slow_.span_ms = std::max(slow_.span_ms - ms, 0.0F);
     dt *= slow_.factor;
   }
+  follow_subject(dt);
+  cut_in(dt);
   camera_.step(dt);
   bodies_.advance(dt, core_, motions_);
   bodies_.travel(dt);
   effects_.advance(dt);
   light_.advance(dt);
-  if (special_ && !special_->motion.empty()) special_->time += dt * FRAMES_PER_SECOND;
   clock_ += dt;
   std::size_t total = 0;
   for (const std::string& line : lines_) total += characters(line);
@@ -112,17 +114,12 @@ std::optional<hero::Outcome> Battle::update(const BattleInput& in, float dt) {
 
 void Battle::frame_menus() {
   if (phase_ == Phase::Playing || phase_ == Phase::Over) {
-    menu_aim_.reset();
+    menus_framed_ = false;
     return;
   }
-  // While orders are given the camera shows the foes, the one being picked
-  // in the middle; it moves only when the foe picked changes.
-  std::optional<std::uint64_t> aimed;
-  if (phase_ == Phase::FoeTarget) aimed = foe_cursor_;
-  if (menu_aim_ && *menu_aim_ == aimed) return;
-  menu_aim_ = aimed;
+  // The camera is placed once when the menus open, and stays while orders are given.
+  if (std::exchange(menus_framed_, true)) return;
   const std::vector<std::uint64_t> standing = living_foes();
-  if (aimed && std::find(standing.begin(), standing.end(), *aimed) == standing.end()) aimed.reset();
   std::vector<Vec3> party_places;
   for (const Who& w : party())
     if (bodies_.find(w) != nullptr) party_places.push_back(home_of(w));
@@ -132,9 +129,73 @@ void Battle::frame_menus() {
     if (i < core_.state.foes.size()) foe_places.push_back(core_.state.foes[i].home);
     tallest = std::max(tallest, stand_height(who::foe(i)));
   }
-  std::optional<Vec3> at;
-  if (aimed && *aimed < core_.state.foes.size()) at = core_.state.foes[*aimed].home;
-  menu_view(camera_, MenuFraming{party_places, foe_places, at, tallest > 0.0F ? tallest * 0.5F : FOE_HEIGHT * 0.5F});
+  menu_view(camera_, MenuFraming{party_places, foe_places, tallest > 0.0F ? tallest * 0.5F : FOE_HEIGHT * 0.5F});
+  // A foe with a view of its own: the camera stands where its preset puts it.
+  std::vector<std::uint32_t> species;
+  for (const Foe& foe : core_.state.foes) species.push_back(foe.species);
+  Lcg draws(camera_.scene_rng);
+  if (const auto preset = menu_preset(menu_presets(), species, [&] { return draws.fraction(); })) {
+    camera_.free_eye = true;
+    camera_.eye = preset->eye;
+    camera_.target = preset->target;
+  }
+}
+
+Battle::Framing Battle::framing(const Who& who) const {
+  // The look point at the fighter's middle, the view's angle and reach kept.
+  Framing f{camera_.target, camera_.orbit_angle, camera_.orbit_height, camera_.orbit_distance};
+  if (const Body* body = bodies_.find(who)) {
+    f.target = body->position;
+    f.target[1] += who::is_foe(who) ? stand_height(who) * 0.5F : PARTY_MIDDLE;
+  }
+  return f;
+}
+
+void Battle::follow_subject(float dt) {
+  const float k = dt * 30.0F;
+  if (camera_.subject) {
+    const Framing want = framing(*camera_.subject);
+    const float near = 1.0F - std::pow(0.95F, k);
+    const float far = 1.0F - std::pow(0.98F, k);
+    for (std::size_t i = 0; i < 3; ++i) camera_.target[i] += (want.target[i] - camera_.target[i]) * near;
+    camera_.orbit_angle = wrap_angle(camera_.orbit_angle + wrap_angle(want.angle - camera_.orbit_angle) * near);
+    camera_.orbit_height += (want.height - camera_.orbit_height) * far;
+    camera_.orbit_distance += (want.distance - camera_.orbit_distance) * far;
+  }
+  // The camera's rig stands where its fighter stands, turned as it faces.
+  if (camera_.aim)
+    if (const Body* body = bodies_.find(*camera_.aim)) {
+      camera_.rig_offset = body->position;
+      camera_.rig_yaw = who::is_foe(*camera_.aim) ? 0.0F : body->facing;
+    }
+}
+
+void Battle::cut_in(float dt) {
+  if (!special_ || special_->motion.empty()) return;
+  special_->time += dt * FRAMES_PER_SECOND;
+  const bool rigged = cut_rig_ && cut_rig_->model == special_->model && cut_rig_->motion == special_->motion;
+  if (!rigged) return;
+  // The rig's motion holds its last frame.
+  const float speed = std::isfinite(cut_rig_->speed) && cut_rig_->speed > 0.0F ? cut_rig_->speed : 1.0F;
+  const float length = std::isfinite(cut_rig_->length) ? std::max(cut_rig_->length, 0.0F) : 0.0F;
+  special_->time = std::clamp(special_->time, 0.0F, length / speed);
+  // Carried to where its fighter stands (the show's actor without one), turned as it faces.
+  const std::optional<Who> at = special_->anchor ? special_->anchor
+                                : show_          ? std::optional(show_->actor())
+                                                 : std::nullopt;
+  const Body* body = at ? bodies_.find(*at) : nullptr;
+  const Vec3 base = body != nullptr ? body->position : Vec3{};
+  const float facing = body != nullptr && !who::is_foe(*at) ? body->facing : 0.0F;
+  const float c = std::cos(facing);
+  const float s = std::sin(facing);
+  const auto carried = [&](const Vec3& p) {
+    return Vec3{c * p[0] + s * p[2] + base[0], p[1] + base[1], c * p[2] - s * p[0] + base[2]};
+  };
+  const CameraView view{carried(cut_rig_->eye), carried(cut_rig_->target)};
+  const auto finite = [](const Vec3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); };
+  if (!finite(view.eye) || !finite(view.target)) return;
+  camera_.fixed = true;
+  camera_.fixed_view = view;
 }
 
 float Battle::TempoBlend::current() const {
@@ -200,7 +261,7 @@ float Battle::stand_height(const Who& who) const {
 }
 
 void Battle::status_effect(const Who& who, std::uint32_t id) {
-  auto file = status_effect_file(id);
+  auto file = effect_path(id);
   if (!file) return;
   // A foe's mark stands halfway up its model and in front of it by half its
   // size (foes are all of size 1: their records give none); the party's at
@@ -267,7 +328,9 @@ void Battle::apply(const BattleEvent& event) {
         if constexpr (std::is_same_v<E, ev::Clear>) {
           lines_.clear();
           revealed_ = 0;
-          // A new action: the camera glides back from the last one's shot.
+          // A new action: fighters a show left away from their places are back there,
+          if (displaced_) reset_formation();
+          // and the camera glides back from the last one's shot.
           end_show_camera();
           // Each action starts at the ordinary pace.
           apply_tempo(ev::Tempo{ev::tempo::BLEND, 1.0F, TEMPO_RETURN_MS, 0});
@@ -284,9 +347,7 @@ void Battle::apply(const BattleEvent& event) {
             body = &bodies_.party[e.who];
           }
           if (body == nullptr) return;
-          body->motion = e.name;
-          body->time = 0;
-          body->once = !e.loop;
+          set_motion(e.who, e.name, !e.loop);
           // A waited motion holds the queue for its own length, 1.5 s at most.
           if (e.wait) wait_ = std::min(motion_ticks(e.who, e.name) / FRAMES_PER_SECOND, MAX_MOTION_WAIT);
         } else if constexpr (std::is_same_v<E, ev::Fade>) {
@@ -347,6 +408,8 @@ void Battle::apply(const BattleEvent& event) {
             *body = Body{"run", 0, false, body->fade, body->gone, body->position, body->facing};
           }
           if (e.to == home_of(e.who)) {
+            // The camera no longer follows a fighter on its way home: the blow's view holds.
+            if (camera_.subject == e.who) camera_.subject.reset();
             core_.events.push_front(ev::FaceFront{e.who});
             core_.events.push_front(ev::Motion{e.who, "stand", false, true});
           }

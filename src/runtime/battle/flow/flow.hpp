@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -363,6 +364,17 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::size_t command_cursor() const { return command_cursor_; }
   // The felled foes for the quest scripts, at most MAX_DEFEATS.
   const std::vector<Defeat>& defeats() const { return defeats_; }
+  // The player's quest book, whose followed quests run their scripts at the
+  // victory, and the battle's quest setting, which its defeat records keep.
+  void set_quests(std::shared_ptr<const QuestBook> book, std::uint8_t setting = 0) {
+    core_.quests = std::move(book);
+    quest_setting_ = setting;
+  }
+  std::uint8_t special_kills() const { return core_.special_kills; }
+  // The turns played told, naming `noun`, below 1000 turns and below `limit` (0: none).
+  void say_turns(std::uint16_t limit, const Noun& noun) {
+    menu_say([&](Rules& r) { battle::say_turns(r, limit, noun); });
+  }
   // Simple poison of the party, the hero's first: carried in and read at the end.
   void set_poisoned(const std::vector<bool>& flags) override;
   // The companions' tactics (none keeps the battle's own) and back rows, by party place.
@@ -393,6 +405,21 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // menus are held (a show's command 119).
   const SceneEffects& scene_effects() const { return effects_; }
   const std::optional<SpecialModel>& special_model() const { return special_; }
+  // A cut-in's rig as the stage poses it: the special model and motion it
+  // was posed for, the motion's length (frames) and speed (frames per tick
+  // of 17 ms), and its two camera joints (the eye, then the point looked
+  // at) in the rig's own space at the characters' scale. While the special
+  // model plays that motion, the joints, carried to where its fighter stands
+  // and as it faces, are the camera's view.
+  struct CutRig {
+    std::string model;
+    std::string motion;
+    float length = 0;
+    float speed = 1;
+    Vec3 eye{};
+    Vec3 target{};
+  };
+  void set_cut_rig(std::optional<CutRig> rig) { cut_rig_ = std::move(rig); }
   const SceneLight& scene_light() const { return light_; }
   // The test variables the battle was built with.
   const BattleHooks& hooks() const { return hooks_; }
@@ -418,8 +445,19 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   Place home_of(const Who& who) const;
   bool menu_hold() const { return menu_hold_; }
   // The effect models the battle's shows name (and the built-in status
-  // effects): a show starts only these.
+  // effects): a show starts only these, once the stage has found them.
   const std::set<std::string, std::less<>>& known_effects() const { return motions_.known_effects(); }
+  // An effect model the stage found no file for: the shows play on without it.
+  void set_missing_effect(std::string name);
+  // The effect model of number `id` that a fighter's effect mark plays: the
+  // battle's own table first, then the built-in status effects.
+  std::optional<std::string> effect_path(std::int64_t id) const;
+  // A fighter takes motion `name` from its start, played once or looping;
+  // the hero's and a companion's "magic" is the first casting motion their
+  // models have of "magic", "magic1" and "magic_in".
+  void set_motion(const Who& who, std::string_view name, bool once);
+  // Every fighter back at its place, the party facing the foes.
+  void reset_formation();
   // The lengths of the fighters' motions in ticks of 17 ms, as their models
   // play them: the party's by motion name, the foes' by species. A motion
   // not given lasts DEFAULT_MOTION_TICKS.
@@ -448,6 +486,13 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // The shows of actions `numbers` join the battle's effects, each read once.
   void load_shows(const BattleData& data, std::span<const std::uint32_t> numbers);
 
+  // The species whose monster records the battle has read: its foes' and
+  // those they can call, in increasing order.
+  std::vector<std::uint32_t> species_met() const {
+    std::vector<std::uint32_t> out;
+    for (const auto& [species, info] : species_) out.push_back(species);
+    return out;
+  }
   // A newcomer of a species whose monster record the battle has read (the
   // foes', those they can call, and those `load_pending` read), none for another.
   std::optional<FoeProfile> foe_profile(std::uint32_t species) const override;
@@ -501,11 +546,42 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   class ShowStageOf;
   void start_show(std::shared_ptr<const Show> show, const Who& actor,
                   std::vector<std::pair<Who, std::uint8_t>> targets);
-  void play_hit(const HitCue& cue);
-  // The menus' camera: on the standing foes, on the one the player picks.
+  // A hit cue of the show under way plays as a step of its own at its own
+  // moments of the show's clock (the cue's four times: effect, sound, hit,
+  // then a tail before the next step): the effect at the target, the sound,
+  // then the hit itself.
+  struct ScriptStep {
+    HitCue cue;
+    float elapsed = 0;  // ms
+    bool effect_done = false;
+    bool sound_done = false;
+    bool hit_done = false;
+  };
+  // The front step plays `ms` more (at most MAX_SHOW_STEP_MS a frame); true while steps remain.
+  bool play_step(float ms, bool commands_over);
+  void step_effect(const HitCue& cue);
+  void step_hit(const HitCue& cue);
+  // The menus' camera, placed once when they open: on the standing foes, or
+  // where the preset of a foe's species puts it.
   void frame_menus();
-  // The camera shot a blow asks for, of its actor and target.
+  // The camera shot a blow asks for, of its actor and target: the camera
+  // then follows the actor.
   void take_event_shot(const ev::Camera& shot);
+  // The view the camera wants of a fighter it follows: its look point on
+  // the fighter's middle, the angle, height and distance as they are.
+  struct Framing {
+    Vec3 target{};
+    float angle = 0;
+    float height = 0;
+    float distance = 0;
+  };
+  Framing framing(const Who& who) const;
+  // Each frame: the camera eases toward the framing of its subject, and its
+  // rig follows the fighter it aims with.
+  void follow_subject(float dt);
+  // Each frame: the special model's motion runs on; a cut-in's camera joints
+  // hold the camera's view.
+  void cut_in(float dt);
   // A built-in status effect on a fighter (an effect mark of the rules).
   void status_effect(const Who& who, std::uint32_t id);
   // The show under way plays its frame: true while it holds the event queue.
@@ -587,6 +663,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Results and requests.
   Winnings won_;
   std::vector<Defeat> defeats_;
+  std::uint8_t quest_setting_ = 0;
   std::vector<hero::BattleRequest> requests_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> sounds_;
   std::size_t sounds_taken_ = 0;
@@ -608,9 +685,15 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   std::set<std::uint32_t> shows_sought_;
   std::set<std::string> shows_missing_;
   std::optional<ShowRun> show_;
+  std::deque<ScriptStep> steps_;
+  // A show left fighters away from their places (lined up, face to face).
+  bool displaced_ = false;
+  // The effects the battle plays by number (its fighters' effect marks).
+  std::map<std::int64_t, std::string> effect_paths_;
   std::map<Who, Place> show_homes_;
   SceneEffects effects_;
   std::optional<SpecialModel> special_;
+  std::optional<CutRig> cut_rig_;
   SceneLight light_;
   TempoBlend tempo_;
   SlowMotion slow_;
@@ -626,8 +709,8 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   MotionBook motions_;
   std::map<std::uint32_t, float> foe_heights_;
   std::optional<BattleCamera> camera_before_;  // the view the camera goes back to after the show
-  // What the menus' camera shows: the foe picked, or none for them all; none outside the menus.
-  std::optional<std::optional<std::uint64_t>> menu_aim_;
+  // The menus' camera is placed for the menus now open.
+  bool menus_framed_ = false;
   TurnCopies copies_;
 };
 

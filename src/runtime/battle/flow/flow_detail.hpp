@@ -26,6 +26,8 @@ inline constexpr float MAX_MOTION_WAIT = 1.5F;
 // comes back to 1 over TEMPO_RETURN_MS.
 inline constexpr float FACING_FOES = 3.14159274F;
 inline constexpr float TEMPO_RETURN_MS = 1000.0F;
+// The middle of a party fighter, where the camera looks when it follows one.
+inline constexpr float PARTY_MIDDLE = 0.8F;
 
 inline constexpr std::uint8_t FOLLOW_ORDERS = 5;
 inline constexpr std::size_t FLEE_ENTRY = 1;

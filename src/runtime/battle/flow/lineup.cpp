@@ -375,7 +375,19 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
         b->missing_show(read, foe_show_path(foe_model_name(species)));
       actions.insert(actions.end(), info.actions.begin(), info.actions.end());
     }
+    // A foe with the default action: its show is the default one, unless the action has one of its own.
+    const bool has_default = std::find(actions.begin(), actions.end(), DEFAULT_ACTION) != actions.end();
     b->load_shows(data, actions);
+    if (has_default && !core.effects.contains(static_cast<std::int32_t>(DEFAULT_ACTION))) {
+      ShowRead read = data.default_show();
+      if (read && *read) {
+        b->motions_.know(**read);
+        core.effects.emplace(static_cast<std::int32_t>(DEFAULT_ACTION),
+                             std::make_shared<const Show>(std::move(**read)));
+      } else {
+        b->missing_show(read, std::string(DEFAULT_SHOW_PATH));
+      }
+    }
   }
   // Letters: a species met more than once names its foes "{} A", "{} B", ... in creation order.
   std::map<std::uint32_t, char> next_letter;
@@ -387,6 +399,10 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
     core.foe_nouns[i].name = fmt::format("{} {}", core.foe_nouns[i].name, letter);
     ++letter;
   }
+
+  // The effects the fighters' marks play by number: the battle's common ones.
+  for (const std::int64_t id : {1, 2, 3, 27, 25, 34, 35, 36, 14, 31, 26, 32})
+    if (auto file = status_effect_file(id)) b->effect_paths_.emplace(id, std::move(*file));
 
   core.state.hero = std::move(hero);
   b->add_weapon_params(core.state.hero.gear);
@@ -410,22 +426,30 @@ core::Result<std::unique_ptr<Battle>> Battle::encounter(const BattleData& data, 
   for (const Foe& foe : core.state.foes) b->bodies_.foes.push_back(Body{foe.motion, 0, true, 1, false, foe.home});
   b->bodies_.party[who::hero()] = Body{"start", 0, true, 1, false, {0, 0, 4.5F}};
 
-  // The opening page: the foes gathered by name in order of first appearance.
-  std::vector<std::pair<std::size_t, std::int64_t>> name_groups;  // (first foe, count)
-  for (std::size_t i = 0; i < core.state.foes.size(); ++i) {
-    const auto same = std::find_if(name_groups.begin(), name_groups.end(), [&](const auto& g) {
-      return core.state.foes[g.first].plain_name == core.state.foes[i].plain_name;
-    });
-    if (same == name_groups.end())
-      name_groups.emplace_back(i, 1);
-    else
-      ++same->second;
+  // The opening page: the foes gathered by name in order of first
+  // appearance, each group the monster's noun counting its foes; the counts
+  // of the first two groups are its numbers.
+  std::vector<Noun> met;
+  std::vector<std::string_view> met_names;
+  for (const Foe& foe : core.state.foes) {
+    const auto same = std::find(met_names.begin(), met_names.end(), foe.plain_name);
+    if (same != met_names.end()) {
+      Noun& group = met[static_cast<std::size_t>(same - met_names.begin())];
+      group.count = group.count == UINT32_MAX ? group.count : group.count + 1;
+      continue;
+    }
+    met_names.push_back(foe.plain_name);
+    const auto info = b->species_.find(foe.species);
+    met.push_back(info != b->species_.end() ? info->second.noun : Noun::proper(foe.plain_name, true));
+    met.back().count = 1;
   }
   core.events.push_back(ev::Pause{0.6F});
-  const std::string_view opening = text_of(core.texts->strings, opening_text(name_groups.size()));
-  const std::optional<Who> first = name_groups.empty() ? std::nullopt : std::optional<Who>(who::foe(0));
-  const std::int64_t count = name_groups.empty() ? 0 : name_groups[0].second;
-  const std::string page = b->wording_->render(opening, Speech{first, std::nullopt, count, std::nullopt}, core);
+  const std::string_view opening = text_of(core.texts->strings, opening_text(met.size()));
+  Speech speech;
+  speech.value = met.empty() ? 0 : met[0].count;
+  speech.more[0] = met.size() < 2 ? 0 : met[1].count;
+  speech.groups = met;
+  const std::string page = b->wording_->render(opening, speech, core);
   core.events.push_back(ev::Message{page});
   return b;
 }

@@ -35,10 +35,13 @@ float effect_angle(const EffectPlace& place) {
   return 0.0F;
 }
 
-std::uint64_t SceneEffects::start(std::string name, std::string part, EffectPlace place) {
+std::uint64_t SceneEffects::start(std::string name, std::string part, EffectPlace place, float scale, bool held) {
   const std::uint64_t serial = ++counter_;
   if (effects_.size() >= MAX_SCENE_EFFECTS) effects_.erase(effects_.begin());
-  effects_.push_back(SceneEffect{serial, std::move(name), std::move(part), std::move(place)});
+  SceneEffect effect{serial, std::move(name), std::move(part), std::move(place)};
+  effect.scale = std::isfinite(scale) && scale > 0.0F ? scale : 1.0F;
+  effect.held = held;
+  effects_.push_back(std::move(effect));
   return serial;
 }
 
@@ -73,7 +76,12 @@ void SceneEffects::advance(float dt) {
     if (e.cut) e.cut_age += dt;
     if (auto* flight = std::get_if<FlightPlace>(&e.place)) flight->elapsed += dt;
   }
-  std::erase_if(effects_, [](const SceneEffect& e) { return e.cut && e.cut_age >= CUT_EFFECT_SECONDS; });
+  std::erase_if(effects_, [](const SceneEffect& e) {
+    if (e.cut) return e.cut_age >= CUT_EFFECT_SECONDS;
+    if (e.held) return false;
+    if (const auto* flight = std::get_if<FlightPlace>(&e.place)) return flight->elapsed >= flight->duration;
+    return e.age >= PLAYED_EFFECT_SECONDS;
+  });
 }
 
 void SceneLight::fade(float level, float ms) {

@@ -23,6 +23,10 @@ namespace lumo::battle {
 inline constexpr std::size_t MAX_SCENE_EFFECTS = 16;
 // Seconds a cut effect stays on the stage so that its last particles die out.
 inline constexpr float CUT_EFFECT_SECONDS = 0.5F;
+// Seconds an effect that is not held plays before it goes: an effect
+// model's motion of 30 ticks of 17 ms (the battle knows no effect's own);
+// a flight goes when it arrives.
+inline constexpr float PLAYED_EFFECT_SECONDS = 30.0F * 0.017F;
 
 // An effect that follows a fighter, `offset` from its feet.
 struct TiedPlace {
@@ -56,6 +60,8 @@ struct SceneEffect {
   bool alive = true;
   bool finished = false;
   bool cut = false;
+  float scale = 1;    // times the fighters' scale
+  bool held = false;  // kept until cut (a show's slot); else it goes once played
 };
 
 // A fighter's position (its feet) and facing as the effects read them.
@@ -71,7 +77,7 @@ float effect_angle(const EffectPlace& place);
 class SceneEffects {
  public:
   // Starts an effect and gives its serial; the oldest goes when MAX_SCENE_EFFECTS run.
-  std::uint64_t start(std::string name, std::string part, EffectPlace place);
+  std::uint64_t start(std::string name, std::string part, EffectPlace place, float scale = 1.0F, bool held = false);
   SceneEffect* find(std::uint64_t serial);
   const SceneEffect* find(std::uint64_t serial) const;
   void cut(std::uint64_t serial);

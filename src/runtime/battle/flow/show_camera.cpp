@@ -236,7 +236,7 @@ Vec3 mean_of(std::span<const Vec3> places, const Vec3& fallback) {
 void menu_view(BattleCamera& camera, const MenuFraming& f) {
   const Vec3 party = mean_of(f.party, {0.0F, 0.0F, 4.5F});
   const Vec3 foes = mean_of(f.foes, {0.0F, 0.0F, -4.5F});
-  const Vec3 focus = f.aimed && finite(*f.aimed) ? *f.aimed : foes;
+  const Vec3 focus = foes;
   // The eye looks from the party's side of the foes, along the line between the two sides.
   float ux = party[0] - foes[0];
   float uz = party[2] - foes[2];
@@ -248,11 +248,10 @@ void menu_view(BattleCamera& camera, const MenuFraming& f) {
     ux = 0.0F;
     uz = 1.0F;
   }
-  // Far enough back for the foes around the focus (the aimed one alone), and behind the party.
+  // Far enough back for the foes around the focus, and behind the party.
   float spread = 0.0F;
-  if (!f.aimed)
-    for (const Vec3& p : f.foes)
-      if (std::isfinite(p[0]) && std::isfinite(p[2])) spread = std::max(spread, horizontal(focus, p));
+  for (const Vec3& p : f.foes)
+    if (std::isfinite(p[0]) && std::isfinite(p[2])) spread = std::max(spread, horizontal(focus, p));
   const float front = std::max((party[0] - focus[0]) * ux + (party[2] - focus[2]) * uz, 0.0F);
   float back = std::max((spread + MENU_MARGIN) / MENU_HALF_WIDTH, front + MENU_BEHIND);
   // The eye stays over the stage: within MENU_REACH of its centre.

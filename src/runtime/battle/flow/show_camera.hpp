@@ -29,13 +29,11 @@ inline constexpr float IDLE_RISE = 1.0F;
 void idle_view(BattleCamera& camera, std::span<const Vec3> party);
 
 // The view while orders are given: from behind the party's row, over its
-// heads, onto the standing foes, far enough back for their whole row; onto
-// `aimed` alone while the player picks a foe. The view glides there from
-// where the camera is and holds still.
+// heads, onto the standing foes, far enough back for their whole row. The
+// view glides there from where the camera is and holds still.
 struct MenuFraming {
   std::span<const Vec3> party;  // the party's places
   std::span<const Vec3> foes;   // the standing foes' places
-  std::optional<Vec3> aimed;    // the foe the player is picking
   float look_height = 0.5F;     // how high over the foes' feet the camera looks
 };
 void menu_view(BattleCamera& camera, const MenuFraming& framing);

@@ -267,7 +267,8 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
     case 67: {
       const SceneEffects* effects = stage.effects();
       effect_clock_ += dt_ms;
-      if (effects != nullptr && effects->playing() && effect_clock_ <= EFFECT_WAIT_MS) return ShowStep::Retry;
+      if (((effects != nullptr && effects->playing()) || stage.hits_pending()) && effect_clock_ <= EFFECT_WAIT_MS)
+        return ShowStep::Retry;
       effect_clock_ = 0;
       break;
     }
@@ -313,9 +314,7 @@ ShowStep ShowRun::command(ShowStage& stage, BattleCamera& camera, const formats:
     case 26: {
       if (motion_started_) return ShowStep::Retry;
       if (int_arg(args, 0, 7) == 25) {
-        const auto* special = stage.special();
-        if (special != nullptr && *special && !(*special)->motion.empty() &&
-            (*special)->time / SPECIAL_MOTION_FRAMES < fraction_arg(args, 1, 1.0F))
+        if (const auto progress = stage.special_progress(); progress && *progress < fraction_arg(args, 1, 1.0F))
           return ShowStep::Retry;
         break;
       }
@@ -446,10 +445,10 @@ void ShowRun::start_effect(ShowStage& stage, Args args) {
   if (const auto it = effect_names_.find(number); it != effect_names_.end())
     name = it->second;
   else
-    name = status_effect_file(number);
+    name = stage.effect_path(number);
   if (!name || !stage.effect_loaded(*name)) return;
   const std::string part = text_at(args, 2).value_or("");
-  const std::uint64_t serial = effects->start(*name, part, TiedPlace{actor_, {}});
+  const std::uint64_t serial = effects->start(*name, part, TiedPlace{actor_, {}}, 1.0F, true);
   slots_[slot < 27 ? 0 : static_cast<std::size_t>(slot - 26)] = std::pair<std::uint64_t, std::uint64_t>{1, serial};
 }
 
@@ -512,6 +511,8 @@ std::string ShowRun::dressed(const ShowStage& stage, const Who& w, const std::st
 }
 
 void ShowRun::go_home(ShowStage& stage, bool walk) {
+  // Walking home, the fighters are on their way back to their places.
+  if (!walk) stage.set_displaced(false);
   std::vector<Who> all = stage.party();
   for (const Who& f : stage.foes(false)) all.push_back(f);
   for (const Who& w : all) {
@@ -548,6 +549,7 @@ void ShowRun::line_up(ShowStage& stage) {
   const std::vector<float> xs = foe_row(widths);
   for (std::size_t i = 0; i < foes.size(); ++i)
     stage.place(foes[i], {xs[i], height_at(stage, xs[i], FOE_ROW_Z), FOE_ROW_Z});
+  stage.set_displaced(true);
 }
 
 void ShowRun::meet(ShowStage& stage, bool turn) {
@@ -567,6 +569,7 @@ void ShowRun::meet(ShowStage& stage, bool turn) {
   if (!places) return;
   stage.place(actor_, places->first);
   stage.place(target, places->second);
+  stage.set_displaced(true);
   if (turn) {
     const float ux = to[0] - from[0];
     const float uz = to[2] - from[2];

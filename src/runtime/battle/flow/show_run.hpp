@@ -22,6 +22,7 @@
 #include "runtime/battle/flow/camera.hpp"
 #include "runtime/battle/flow/scene_effects.hpp"
 #include "runtime/battle/flow/show.hpp"
+#include "runtime/battle/flow/show_names.hpp"
 #include "runtime/battle/flow/staging.hpp"
 #include "runtime/battle/state/who.hpp"
 
@@ -86,13 +87,21 @@ class ShowStage {
   virtual void set_hidden(const Who& who, bool hidden) = 0;
   // Whether the message window still has lines to show.
   virtual bool lines_pending() const = 0;
+  // Whether hit cues queued by the show have yet to play.
+  virtual bool hits_pending() const { return false; }
 
   // What the show sets going besides the fighters; a stage without them
   // shows none (null).
   virtual SceneEffects* effects() { return nullptr; }
   // Whether effect model `name` ("….chr") can be started.
   virtual bool effect_loaded(std::string_view /*name*/) const { return false; }
+  // The effect model of a number the show has not named (the battle's own, then the built-in ones).
+  virtual std::optional<std::string> effect_path(std::int64_t id) const { return status_effect_file(id); }
+  // The fighters stand away from their places (the show lined them up or set them face to face), or not.
+  virtual void set_displaced(bool /*displaced*/) {}
   virtual std::optional<SpecialModel>* special() { return nullptr; }
+  // How far the special model's motion has got (0 to 1); none without one playing.
+  virtual std::optional<float> special_progress() const { return std::nullopt; }
   virtual SceneLight* light() { return nullptr; }
   // The battle's menus wait (false) or open when the turn is played (true).
   virtual void set_menu_hold(bool /*hold*/) {}

@@ -10,6 +10,7 @@
 
 #include "core/checked.hpp"
 #include "core/utf8.hpp"
+#include "runtime/battle/data/data.hpp"
 #include "runtime/battle/flow/condition.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "runtime/battle/flow/flow_detail.hpp"
@@ -17,6 +18,7 @@
 #include "runtime/battle/flow/show_camera.hpp"
 #include "runtime/battle/flow/show_names.hpp"
 #include "runtime/battle/rules/shared_steps.hpp"
+#include "runtime/battle/rules/targets.hpp"
 #include "runtime/text/layout.hpp"
 
 namespace lumo::battle {
@@ -71,7 +73,6 @@ void level_up(Rules& r, const VictoryBook& book, Winnings& won, std::size_t m, s
 }
 
 void drop_loot(Rules& r, const std::function<void(std::string_view)>& diag) {
-  static constexpr std::array<float, 7> odds{1, 8, 16, 32, 64, 128, 256};
   auto& state = r.core.state;
   std::vector<std::uint32_t> handled;
   const auto listed = [](const std::vector<std::uint32_t>& list, std::uint32_t species) {
@@ -88,7 +89,7 @@ void drop_loot(Rules& r, const std::function<void(std::string_view)>& diag) {
     const FoeBehaviour& b = behaviour_of(r.core, foe);
     const auto drops = [&](std::uint8_t c, bool certain) {
       if (certain) c = 0;
-      return odds[c] * r.draws.fraction() < 1.0F;
+      return static_cast<float>(battle::data::DROP_ODDS[c]) * r.draws.fraction() < 1.0F;
     };
     std::optional<std::uint32_t> item;
     const std::uint32_t rare = b.drops[1].first;
@@ -127,8 +128,11 @@ void quest_pages(Rules& r, std::span<const Defeat> defeats, std::FILE* report, W
       const std::size_t cut = rest.find("<PAGE>");
       const auto [page, jingles] = quest_message(rest.substr(0, cut));
       gathered.emplace_back(ev::Clear{});
-      gathered.emplace_back(
-          ev::Message{r.wording.render(page, Speech{who::hero(), std::nullopt, m.values[0], std::nullopt}, r.core)});
+      // The hero leads; the page's numbers are the script's four values.
+      Speech speech;
+      speech.value = m.values[0];
+      speech.more = {m.values[1], m.values[2], m.values[3]};
+      gathered.emplace_back(ev::Message{r.wording.render(page, speech, r.core)});
       for (const std::uint32_t j : jingles) gathered.emplace_back(ev::Music{j});
       if (cut == std::string_view::npos) break;
       rest.remove_prefix(cut + 6);
@@ -141,42 +145,90 @@ void quest_pages(Rules& r, std::span<const Defeat> defeats, std::FILE* report, W
 
 }  // namespace
 
-void record_death(Rules& r, std::vector<Defeat>& defeats, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message,
-                  bool motion) {
+namespace {
+
+// The defeat record of foe `foe`, its ailments and wards still on it.
+Defeat defeat_of(const BattleCore& core, const DeathBook& book, std::uint64_t foe) {
+  const Foe& f = core.state.foes[foe];
+  const Who w = who::foe(foe);
+  Defeat d;
+  d.victim_status = condition_of(core, w).summary();
+  const std::optional<Who>& killer = core.last_hit.striker;
+  const QuestBook* quests = core.quests.get();
+  if (killer) {
+    d.killer_status = condition_of(core, *killer).summary();
+    const std::uint64_t index = who::index_of(*killer);
+    d.killer = who::is_hero(*killer)   ? 0
+               : who::is_mate(*killer) ? static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 1, 3))
+               : who::is_ally(*killer) ? 4
+                                       : static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 7, UINT16_MAX));
+    // What the hero or a companion fought with, as the quest book lists it.
+    const std::optional<std::uint8_t> slot = slot_of(*killer);
+    if (slot && quests != nullptr) {
+      if (*slot < quests->gear.size()) {
+        const std::array<std::uint32_t, 8>& gear = quests->gear[*slot];
+        for (const std::size_t place : {0U, 1U, 2U, 3U, 4U, 6U, 7U})
+          d.gear[place] = static_cast<std::uint16_t>(gear[place]);
+      }
+      if (*slot < book.held.size() && book.held[*slot]) {
+        const std::uint32_t weapon = *book.held[*slot];
+        d.gear[5] = static_cast<std::uint16_t>(std::min<std::uint32_t>(weapon, UINT16_MAX));
+        if (const auto kind = quests->weapon_kinds.find(weapon); kind != quests->weapon_kinds.end())
+          d.weapon_kind = kind->second;
+      }
+    }
+  }
+  const std::int32_t base = std::get<0>(f.stats);
+  const std::int32_t last = core.last_hit.value;
+  d.ratio = last < 1 ? 0.0F : static_cast<float>(last) / static_cast<float>(base < 2 ? 1 : base);
+  d.species = static_cast<std::uint16_t>(f.species);
+  d.action = static_cast<std::uint16_t>(core.last_hit.action & 0xFFFU);
+  d.turn =
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(core.state.turn == 0 ? 0 : core.state.turn - 1, UINT16_MAX));
+  d.boss = quests == nullptr || book.setting == 2 ? 0 : book.setting;
+  // The blow's flag: its critical. A blow keeps no second flag.
+  d.blow_mark = core.last_hit.kind;
+  return d;
+}
+
+// A foe of the special species felled under the party's charm while it
+// had its eyes on a member of the party.
+bool special_kill(const BattleCore& core, std::uint64_t foe) {
+  constexpr std::uint32_t SPECIAL_SPECIES = 245;
+  const std::optional<Who>& killer = core.last_hit.striker;
+  if (!killer || !slot_of(*killer) || core.state.foes[foe].species != SPECIAL_SPECIES) return false;
+  const auto wards = core.state.wards.find(*killer);
+  if (wards == core.state.wards.end() || !wards->second.charm.on || wards->second.charm_level != 2) return false;
+  const auto status = core.state.status.find(who::foe(foe));
+  if (status == core.state.status.end()) return false;
+  const Ailments& a = status->second;
+  return a.spotlit && !a.riled && a.watched && slot_of(a.watched->second).has_value();
+}
+
+}  // namespace
+
+void record_death(Rules& r, std::vector<Defeat>& defeats, const DeathBook& book, std::uint64_t foe, GoneFlags& foe_gone,
+                  std::uint32_t message, bool motion) {
   if (foe >= r.core.state.foes.size()) return;
   const bool counted =
       std::find(r.core.state.defeated.begin(), r.core.state.defeated.end(), foe) != r.core.state.defeated.end();
   const Who w = who::foe(foe);
+  // The record keeps the foe's ailments and wards: it is made before they go.
+  if (!counted && defeats.size() < MAX_DEFEATS) {
+    defeats.push_back(defeat_of(r.core, book, foe));
+    if (special_kill(r.core, foe))
+      r.core.special_kills = static_cast<std::uint8_t>(std::min<int>(r.core.special_kills + 1, MAX_TALLY));
+  }
   if (foe < foe_gone.size()) foe_gone[foe] = 1;
   r.core.state.status.erase(w);
   r.core.state.wards.erase(w);
   say(r, message, w, w);
   if (motion) push(r, ev::Motion{w, "death", false, false});
   push(r, ev::Sound{101, 50});
+  push(r, ev::Mark{w, 2});
   push(r, ev::Fade{foe, 0.5F});
   if (counted) return;
   const Foe& f = r.core.state.foes[foe];
-  if (defeats.size() < MAX_DEFEATS) {
-    Defeat d;
-    d.victim_status = condition_of(r.core, w).summary();
-    const std::optional<Who>& killer = r.core.last_hit.striker;
-    if (killer) {
-      d.killer_status = condition_of(r.core, *killer).summary();
-      const std::uint64_t index = who::index_of(*killer);
-      d.killer = who::is_hero(*killer)   ? 0
-                 : who::is_mate(*killer) ? static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 1, 3))
-                 : who::is_ally(*killer) ? 4
-                                         : static_cast<std::uint16_t>(std::min<std::uint64_t>(index + 7, UINT16_MAX));
-    }
-    const std::int32_t base = std::get<0>(f.stats);
-    const std::int32_t last = r.core.last_hit.value;
-    d.ratio = last < 1 ? 0.0F : static_cast<float>(last) / static_cast<float>(base < 2 ? 1 : base);
-    d.species = static_cast<std::uint16_t>(f.species);
-    d.action = static_cast<std::uint16_t>(r.core.last_hit.action & 0xFFFU);
-    d.turn = static_cast<std::uint16_t>(
-        std::min<std::uint32_t>(r.core.state.turn == 0 ? 0 : r.core.state.turn - 1, UINT16_MAX));
-    defeats.push_back(d);
-  }
   r.core.state.exp = add_saturated(r.core.state.exp, std::get<5>(f.stats));
   r.core.state.gold = add_saturated(r.core.state.gold, std::get<6>(f.stats));
   r.core.state.defeated.push_back(foe);
@@ -186,6 +238,16 @@ void record_death(Rules& r, std::vector<Defeat>& defeats, std::uint64_t foe, Gon
     species.emplace_back(f.species, 1);
   else
     at->second = add_saturated(at->second, 1);
+}
+
+void say_turns(Rules& r, std::uint16_t limit, const Noun& noun) {
+  const std::uint32_t turn = r.core.state.turn;
+  if (turn >= 1000 || (limit != 0 && turn >= limit)) return;
+  const std::shared_ptr<const BattleTexts> texts = r.core.texts;
+  Speech speech;
+  speech.value = turn;
+  speech.groups = std::span<const Noun>(&noun, 1);
+  push(r, ev::Message{r.wording.render(text_of(texts->results, 35), speech, r.core)});
 }
 
 std::array<std::uint8_t, 10> battle_tallies(const BattleCore& core) {
@@ -265,7 +327,7 @@ void run_victory(Rules& r, const VictoryBook& book, std::span<const Defeat> defe
 // ---- The battle's side -------------------------------------------------------
 
 void Battle::record_death(Rules& r, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message, bool motion) {
-  battle::record_death(r, defeats_, foe, foe_gone, message, motion);
+  battle::record_death(r, defeats_, DeathBook{armoury_.held(), quest_setting_}, foe, foe_gone, message, motion);
 }
 
 void Battle::stage_action(Rules& r, const Who& actor, std::uint64_t foe, std::int32_t power, HpMap& hp, FoeHp& foe_hp,

@@ -50,11 +50,19 @@ struct Winnings {
   std::optional<QuestNews> quest_news;
 };
 
+// What a felled foe's defeat record reads beside the battle's state: the
+// weapon each party slot holds (0 the hero), and the battle's quest setting.
+struct DeathBook {
+  std::span<const std::optional<std::uint32_t>> held;
+  std::uint8_t setting = 0;
+};
+
 // Foe `foe` falls: its death is staged and, the first time only, its
-// experience and gold join the winnings and its defeat is recorded (at most
-// MAX_DEFEATS records).
-void record_death(Rules& r, std::vector<Defeat>& defeats, std::uint64_t foe, GoneFlags& foe_gone, std::uint32_t message,
-                  bool motion);
+// experience and gold join the winnings and its defeat is recorded, with
+// the ailments and wards it fell with, who felled it and with what (at
+// most MAX_DEFEATS records); a special kill is counted with its record.
+void record_death(Rules& r, std::vector<Defeat>& defeats, const DeathBook& book, std::uint64_t foe, GoneFlags& foe_gone,
+                  std::uint32_t message, bool motion);
 
 // The victory of `earners` ((earns, level) by party slot): the experience
 // shared out and the level-ups, the gold, the loot and a theft named, the
@@ -62,6 +70,10 @@ void record_death(Rules& r, std::vector<Defeat>& defeats, std::uint64_t foe, Gon
 void run_victory(Rules& r, const VictoryBook& book, std::span<const Defeat> defeats, std::FILE* report,
                  const std::function<void(std::string_view)>& diag, Winnings& won,
                  const std::vector<std::pair<bool, std::uint32_t>>& earners);
+
+// The turns played told (result text 35, naming `noun`), while they are
+// fewer than 1000 and than `limit` (0: no limit).
+void say_turns(Rules& r, std::uint16_t limit, const Noun& noun);
 
 // The battle's ten tallies as the quest scripts read them.
 std::array<std::uint8_t, 10> battle_tallies(const BattleCore& core);

@@ -112,6 +112,16 @@ std::int32_t item_amount(Draws& draws, std::int32_t min, std::int32_t max, std::
   return cap >= 1 ? std::min(amount, cap) : amount;
 }
 
+void item_effect(Rules& r, const ActionRecord& action, const Who& actor,
+                 std::vector<std::pair<Who, std::uint8_t>> results) {
+  if (action.number <= INT32_MAX && r.core.effects.contains(static_cast<std::int32_t>(action.number))) {
+    queue_effect(r, static_cast<std::int32_t>(action.number), actor, std::move(results));
+    return;
+  }
+  if (std::any_of(results.begin(), results.end(), [](const auto& t) { return t.second == TRANSFER_RECEIVER; }))
+    push(r, ev::Sound{101, 101});
+}
+
 void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target, HpMap& hp, GoneFlags& foe_gone,
                 FoeHp& foe_hp) {
   BattleCore& core = r.core;
@@ -189,7 +199,7 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
       }
       std::vector<std::pair<Who, std::uint8_t>> marks;
       for (const auto& [foe, amount] : hits) marks.emplace_back(who::foe(foe), amount < 1 ? 2 : 0);
-      queue_effect(r, static_cast<std::int32_t>(action->number), actor, std::move(marks));
+      item_effect(r, *action, actor, std::move(marks));
       const auto kind = static_cast<std::uint8_t>(action->result_kind == 0 ? 2 : action->result_kind);
       for (const auto& [foe, amount] : hits) {
         core.last_hit = LastHit{actor, action->number, amount, kind};

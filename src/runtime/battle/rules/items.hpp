@@ -39,6 +39,12 @@ inline constexpr float PRAYER_RING_BREAK = 0.25F;
 // breaks one time in four (one draw): used up for good, with message 600.
 void use_item(Rules& r, const Who& actor, const ItemOrder& order, HpMap& hp, GoneFlags& foe_gone, FoeHp& foe_hp);
 
+// What follows an item's action: its show when the battle loaded one;
+// without it nothing is staged, but a receiver among `results` (code 3) is
+// heard (the battle's sound 101 of archive 101).
+void item_effect(Rules& r, const ActionRecord& action, const Who& actor,
+                 std::vector<std::pair<Who, std::uint8_t>> results);
+
 // One record of the item battle table ("data/prm/itembtlprm.nat").
 struct ItemBattleRecord {
   std::uint64_t flags = 0;               // the low 36 bits

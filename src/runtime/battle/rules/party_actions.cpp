@@ -116,13 +116,17 @@ std::string multiplier_text(float value, std::uint8_t lang) {
 }
 
 void heal_fighter(Rules& r, const Who& who, std::int32_t amount, HpMap& hp) {
-  const std::int64_t now = hp[who];
-  const std::int64_t gained =
-      std::clamp<std::int64_t>(amount, 0, std::max<std::int64_t>(max_hp_of(r.core, who) - now, 0));
-  hp[who] = static_cast<std::int32_t>(now + gained);
-  push(r, ev::Popup{who, popup::HEALING, static_cast<std::int32_t>(gained)});
-  push(r, ev::Hp{who, hp[who]});
-  say(r, 569, who, who, gained);
+  const auto entry = hp.find(who);
+  if (entry == hp.end()) return;
+  const std::int64_t now = entry->second;
+  const std::int64_t most = who::is_foe(who) ? 0 : max_hp_of(r.core, who);
+  const std::int64_t gain = std::min<std::int64_t>(amount, most - now);
+  const std::int64_t gained = std::max<std::int64_t>(gain, 0);
+  entry->second = core::saturating_cast<std::int32_t>(now + gained);
+  // A fighter at full health shows no number, and is said to be healed whole.
+  if (gain >= 1) push(r, ev::Popup{who, popup::HEALING, static_cast<std::int32_t>(gained)});
+  push(r, ev::Hp{who, entry->second});
+  say(r, entry->second < most ? 569 : 22, who, who, gained);
 }
 
 std::int32_t cast_amount(Draws& draws, const ActionRecord& action, std::int32_t power) {

@@ -68,6 +68,8 @@ std::string GrammarWording::render(std::string_view page, const Speech& speech, 
   context.target = target ? &*target : nullptr;
   context.leader = &leader;
   context.values[0] = speech.value;
+  for (std::size_t k = 0; k < speech.more.size(); ++k) context.values[k + 1] = speech.more[k];
+  for (const Noun& group : speech.groups) context.monsters.push_back(&group);
   context.action_name = speech.extra;
   context.item = speech.item;
   context.strings.assign(speech.strings.begin(), speech.strings.end());

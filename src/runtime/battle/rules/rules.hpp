@@ -219,6 +219,7 @@ struct BattleCore {
   bool rage_record = false;              // a party fighter riled the foe of species 323
   std::uint8_t close_heals = 0;          // heals of action 32 on a fighter at 8 % or less, at most 99
   std::uint8_t tension_records = 0;      // action 168 that reached the top tension, at most 99
+  std::uint8_t special_kills = 0;        // foes of species 245 felled under the party's charm, at most 99
   bool provoked = false;                 // a critical strike: the after-action rage check runs
   std::int32_t gold_bonus = 0;
   std::map<Who, std::vector<std::uint32_t>> abilities;  // learned abilities by party fighter
@@ -268,6 +269,10 @@ struct Speech {
   std::optional<std::string_view> extra;
   const Noun* item = nullptr;
   std::span<const std::string> strings{};
+  // The foes' name groups ("M_NAME1" the first), each noun counting its foes.
+  std::span<const Noun> groups{};
+  // The second to fourth numbers ("VAL_2" to "VAL_4").
+  std::array<std::int64_t, 3> more{};
 };
 
 // The noun of item `id` among the battle's item nouns, or null.

@@ -415,15 +415,18 @@ bool Turn::flee(const Who& who) {
 }
 
 void Turn::after_action(const Who& actor, std::uint32_t category) {
-  // The rage check after a party fighter's action: a critical strike provokes
-  // (the flag is spent here), and spells of categories 5 and 12 may rile.
-  std::optional<std::uint8_t> trigger;
-  if (category == 5) trigger = 19;
-  if (category == 12) trigger = 20;
-  if (std::exchange(core_.provoked, false)) trigger = 24;
-  if (!trigger) return;
+  // The foes' reactions after a party fighter's action: spells of categories
+  // 5 and 12 may rile each standing foe, and a critical strike provokes it
+  // too (the flag is spent here); a foe may take both tries.
+  std::optional<std::uint8_t> riled;
+  if (category == 5) riled = 19;
+  if (category == 12) riled = 20;
+  const bool provoked = std::exchange(core_.provoked, false);
+  if (!riled && !provoked) return;
   for (std::uint64_t foe : standing_foes(foe_gone_)) {
-    if (foe < foe_hp_.size() && foe_hp_[foe] > 0) spell_lands(r_, foe, *trigger, actor);
+    if (foe >= foe_hp_.size() || foe_hp_[foe] <= 0) continue;
+    if (riled) spell_lands(r_, foe, *riled, actor);
+    if (provoked) spell_lands(r_, foe, 24, actor);
   }
 }
 

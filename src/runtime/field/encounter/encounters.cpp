@@ -9,8 +9,10 @@
 #include <glm/geometric.hpp>
 
 #include "core/checked.hpp"
+#include "core/try.hpp"
 #include "runtime/app/screen_state.hpp"
 #include "runtime/battle/data/data.hpp"
+#include "runtime/battle/draw/fighter_models.hpp"
 #include "runtime/battle/draw/stage_code.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "runtime/battle/flow/show.hpp"
@@ -22,6 +24,7 @@
 #include "runtime/field/game/realm.hpp"
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/input/input.hpp"
+#include "runtime/map/map_load.hpp"
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/stats.hpp"
 #include "runtime/scene/puppet.hpp"
@@ -188,9 +191,18 @@ core::Result<std::unique_ptr<hero::BattleApi>> TableBattles::build(const Field& 
   for (const battle::Fighter& m : setup.mates) progression.push_back(progression_of(m.vocation));
   auto built = battle::Battle::encounter(data_, std::move(foes), std::move(hero), std::move(setup));
   if (!built) return std::unexpected(std::move(built).error());
+  // Every foe's model, and the models of the foes they can call, must read;
+  // so must the stage, which is read whole now for the drawing.
+  for (const std::uint32_t species : (*built)->species_met())
+    LUMO_TRY(battle::check_foe_model(assets_, battle::foe_model_name(species)));
+  const std::string code = battle::stage_map_code(data_, scene);
+  map::NitroModels models;
+  auto stage = map::build_map(assets_, code, 2.0F * field.hero_height(), models);
+  if (!stage) return std::unexpected(std::move(stage).error());
+  stage_.emplace(code, std::move(*stage));
   (*built)->set_progression(std::move(progression));
   (*built)->set_item_nouns(battle::quest_item_nouns(assets_));
-  (*built)->set_stage(battle::stage_map_code(data_, scene));
+  (*built)->set_stage(code);
   LentWeapons weapons = lent_weapons(field, tables_);
   (*built)->set_weapons(std::move(weapons.held), std::move(weapons.bag), std::move(weapons.wearers),
                         std::move(weapons.info));

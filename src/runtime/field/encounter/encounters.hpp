@@ -124,6 +124,10 @@ class TableBattles final : public BattleMaker {
   // Each battle's diagnostics; none: the error output.
   std::function<void(std::string_view)> diagnostics;
 
+  // The stage of the battle last built, read whole for the field to draw
+  // (which puts it on the renderer); none once taken, or when no battle was built.
+  std::optional<std::pair<std::string, map::MapData>> take_stage() { return std::exchange(stage_, std::nullopt); }
+
  private:
   core::Result<std::unique_ptr<hero::BattleApi>> build(const Field& field, const FoeGroups& groups, std::int32_t scene);
 
@@ -132,6 +136,7 @@ class TableBattles final : public BattleMaker {
   const party::PartyTables& tables_;
   battle::BattleHooks hooks_;
   std::uint64_t battles_ = 0;
+  std::optional<std::pair<std::string, map::MapData>> stage_;
 };
 
 // The hero's fighter as the field's records make it: masculine below face

@@ -132,6 +132,8 @@ constexpr std::uint32_t CAST_SE = 100;
 constexpr std::array<std::uint32_t, 2> SILENT_SPELLS{207, 210};
 // At most this many casts of one HealAll.
 constexpr int HEAL_ALL_PASSES = 40;
+// The journal's sound, effect 5 of the menu's archive, once it is written.
+constexpr std::uint32_t JOURNAL_SE = 5;
 
 std::string text_of(const TextMap& texts, std::uint32_t n) {
   const auto it = texts.find(n);
@@ -659,7 +661,10 @@ std::optional<std::string> unequip(Ctx& c, const party::command::Unequip& u) {
 
 std::optional<std::string> save_journal(Ctx& c) {
   const auto written = c.kit.write_journal(c.field.snapshot());
-  if (written) return std::string(config::tr("Journal enregistré."));
+  if (written) {
+    c.field.outbox().sounds.emplace_back(scene::sound::Se{MENU_SE_ARCHIVE, JOURNAL_SE});
+    return std::string(config::tr("Journal enregistré."));
+  }
   // The outermost words only: the journal's path when its file could not be written.
   return config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", written.error().message()}});
 }

@@ -562,10 +562,17 @@ void FieldSceneImpl::prepare_battle(gfx::GpuDevice& gpu, gfx::Textures& textures
     // fought where it met, on the field's map.
     GpuMaps maps(gpu, textures, cache_, models_);
     const float cell = 2.0F * field_.hero_height();
-    const auto loaded =
-        b->stage().empty()
-            ? core::Result<void>(std::unexpected(core::Error::format("aucune carte nommée")))
-            : stage_map_.load([&](std::string_view code) { return maps.load(assets_, code, cell); }, b->stage());
+    // The stage the battle was built with, read whole then, goes onto the renderer.
+    auto built = battles_->take_stage();
+    const battle::StageMap::Loader loader = [&](std::string_view code) -> core::Result<map::MapData> {
+      if (!built || built->first != code) return maps.load(assets_, code, cell);
+      map::MapData stage = std::move(built->second);
+      map::upload(stage, gpu, textures, cache_);
+      return stage;
+    };
+    const auto loaded = b->stage().empty()
+                            ? core::Result<void>(std::unexpected(core::Error::format("aucune carte nommée")))
+                            : stage_map_.load(loader, b->stage());
     if (loaded) {
       stage_origin_ = battle::Vec3{0.0F, 0.0F, 0.0F};
     } else {

@@ -9,9 +9,11 @@
 
 #include "formats/pac.hpp"
 #include "runtime/app/screen_state.hpp"
+#include "runtime/app/title_texts.hpp"
 #include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/hero/map_ground.hpp"
 #include "runtime/map/map_nodes.hpp"
+#include "runtime/text/layout.hpp"
 
 namespace lumo::field {
 
@@ -142,6 +144,16 @@ void FieldDrawing::arrive(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textur
   fogs_ = world::fogs(assets, field.map().code);
   mapfx_.load(gpu, assets, textures, field.map().code);
   posed_map_.clear();  // the characters and treasures are placed anew at the next pose
+  place_name_ = place_name(assets, field);
+}
+
+std::string place_name(const Assets& assets, const Field& field) {
+  // A grotto's floors have no name of their own: the grotto's stands for them.
+  if (field.grotto.run) return field.grotto.run->info.name;
+  const auto names = assets.texts(app::MAPNAME_PATH);
+  if (!names) return {};
+  const auto it = names->find(static_cast<std::uint32_t>(field.per_map().map_id));
+  return it == names->end() ? std::string{} : text::clean(it->second);
 }
 
 std::vector<std::string> panel_names(const Field& field) {
@@ -209,6 +221,7 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
   for (const std::string& name : panel_names(field)) {
     if (!name.empty()) top_texts_[name] = textures.text(gpu, *font_, name, px, TEXT_WHITE);
   }
+  if (!place_name_.empty()) top_texts_[place_name_] = textures.text(gpu, *font_, place_name_, px, TEXT_WHITE);
 }
 
 void FieldDrawing::prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<ShownLine>& lines) {
@@ -351,13 +364,16 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   }
   if (scene != nullptr) pose_scene_walkers(gpu, *scene, explore.time);
   glm::vec3 leader = place.position;
+  bool leader_down = false;
   for (const std::size_t k : order) {
     if (k >= walkers_.size() || scene != nullptr) continue;
     WalkerModel& w = walkers_[k];
     const hero::Hero* model = w.model ? &*w.model : nullptr;
-    w.trail.follow(leader, down[k] ? hero::COFFIN_GAPS : hero::GAPS, dt,
+    // The wider gap is kept only between two coffins.
+    w.trail.follow(leader, down[k] && leader_down ? hero::COFFIN_GAPS : hero::GAPS, dt,
                    [model](std::string_view name) { return model != nullptr ? model->motion_speed(name) : 0.25F; });
     leader = w.trail.pos;
+    leader_down = down[k];
     // Raised with the hero while a zoom carries the party.
     const glm::mat4 at = placed(w.trail.pos + glm::vec3(0.0F, field.travel.zoom_height, 0.0F), w.trail.facing);
     // A fallen companion slides along as the coffin, with no steps or sway;
@@ -742,6 +758,7 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     top.placement = {app::corner_left(corner), app::corner_top(corner), pad.shown(), pad.corner.x, pad.face_top};
     top.names = panel_names(field);
     top.texts = &top_texts_;
+    top.place_name = place_name_;
     top.black = black_;
     top.white = white_;
     top.people = {field.place().position};

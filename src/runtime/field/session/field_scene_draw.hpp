@@ -253,6 +253,8 @@ class FieldDrawing {
   gfx::TexId white_ = 0;
   const gfx::Font* font_ = nullptr;
   std::map<std::string, gfx::TexId, std::less<>> top_texts_;
+  // The top screen's place line: the map's name, or the grotto's in a grotto.
+  std::string place_name_;
   std::vector<draw::OnlineLine> online_;
   std::optional<hero::Hero> hero_;
   std::vector<WalkerModel> walkers_;
@@ -299,5 +301,8 @@ class FieldDrawing {
 
 // The names on the top screen's panels: the hero's, then the party's.
 std::vector<std::string> panel_names(const Field& field);
+// The name the top screen's place line shows: the map's own, or in a grotto
+// the grotto's; empty when the cartridge names neither.
+std::string place_name(const Assets& assets, const Field& field);
 
 }  // namespace lumo::field

@@ -139,22 +139,17 @@ bool update_dialogue(std::optional<Dialogue>& dialogue, DialogueKeys keys, float
     return true;
   }
 
-  if (keys.confirm || keys.cancel) {
-    if (d.shown < length) {
-      d.shown = length;
-    } else if (d.page + 1 < d.pages.size()) {
-      ++d.page;
-      d.shown = 0.0F;
-    } else if (!d.choice) {
-      close();
-      return true;
-    }
-  }
-  // A question shows its Yes/No as soon as its last page is written out,
-  // on yes; the press that completed the page does not answer it.
-  if (d.choice && d.page + 1 >= d.pages.size()) {
-    const std::string* last = d.current();
-    if (d.shown >= (last ? static_cast<float>(char_count(*last)) : 0.0F)) d.cursor = 0;
+  if (!keys.confirm && !keys.cancel) return true;
+  if (d.shown < length) {
+    d.shown = length;
+  } else if (d.page + 1 < d.pages.size()) {
+    ++d.page;
+    d.shown = 0.0F;
+  } else if (d.choice) {
+    // The press after the question's last page raises its Yes/No, on yes.
+    d.cursor = 0;
+  } else {
+    close();
   }
   return true;
 }

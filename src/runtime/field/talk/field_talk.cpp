@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <map>
 
 #include <fmt/format.h>
@@ -29,6 +30,7 @@
 #include "runtime/party/gear/equipment.hpp"
 #include "runtime/party/gear/inventory.hpp"
 #include "runtime/party/gear/stats.hpp"
+#include "runtime/party/menu/titles.hpp"
 #include "runtime/save/dssave.hpp"
 #include "runtime/text/layout.hpp"
 
@@ -45,28 +47,36 @@ bool masculine(const Field& f) { return f.saved().look.face < 10; }
 constexpr std::uint32_t CHURCH_FANFARE = 59;
 constexpr std::uint32_t CONFESSION_FANFARE = 60;
 constexpr scene::sound::Se JOURNAL_SE{100, 5};
+// Takes off every cursed piece the look wears, in category order, and
+// gives them: a category is asked again after each piece, since another
+// piece of it may stand behind the one taken off.
+std::vector<std::uint32_t> take_off_cursed(const party::PartyTables& tables, Appearance& look) {
+  std::vector<std::uint32_t> off;
+  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c) {
+    while (true) {
+      const auto id = party::worn_in(tables, look, c);
+      if (!id || !tables.cursed(*id) || !party::take_off_shown(tables, look, c)) break;
+      off.push_back(*id);
+    }
+  }
+  return off;
+}
+
 // Whether the bag takes back every cursed piece worn: the church lifts a
 // curse only then, so that no piece is lost.
 bool curses_fit(const party::PartyTables& tables, const Appearance& look, const party::Bag& bag) {
+  Appearance bare = look;
   std::map<std::uint32_t, std::uint32_t> needed;
-  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c)
-    if (const auto id = party::worn_in(tables, look, c); id && tables.cursed(*id)) ++needed[*id];
+  for (const std::uint32_t id : take_off_cursed(tables, bare)) ++needed[id];
   return std::all_of(needed.begin(), needed.end(), [&](const auto& n) { return bag.room(n.first) >= n.second; });
 }
 
-// Every cursed piece worn goes to the bag, in category order (the church
-// asks first that the bag has room for them all). False when none was worn.
+// Every cursed piece worn goes to the bag (the church asks first that the
+// bag has room for them all). False when none was worn.
 bool lift_curse(const party::PartyTables& tables, Appearance& look, party::Bag& bag) {
-  bool lifted = false;
-  for (std::uint32_t c = 0; c < CURSE_CATEGORIES; ++c) {
-    const auto id = party::worn_in(tables, look, c);
-    if (!id || !tables.cursed(*id)) continue;
-    if (const auto off = party::unequip(tables, look, c)) {
-      bag.put(*off, 1);
-      lifted = true;
-    }
-  }
-  return lifted;
+  const std::vector<std::uint32_t> off = take_off_cursed(tables, look);
+  for (const std::uint32_t id : off) (void)bag.put(id, 1);
+  return !off.empty();
 }
 
 // The party as the church sees it, the hero first.
@@ -152,8 +162,15 @@ class FieldGuests final : public GuestHost {
   std::optional<std::string> talk_text(std::uint32_t id) override {
     return text_of(talks_, "data/bin/tlkpcstr.gp2/tlkpcstr_<LG>.bin", id);
   }
-  // The titles table is not read yet: the fallbacks name the title.
-  std::optional<std::string> title_name(std::uint32_t, bool) override { return std::nullopt; }
+  // The name of the titles table, in the guest's form; none when the table
+  // has no such title, so that the fallbacks name it.
+  std::optional<std::string> title_name(std::uint32_t title, bool female) override {
+    if (!titles_) titles_ = party::load_titles(a_);
+    if (title > std::numeric_limits<std::uint16_t>::max()) return std::nullopt;
+    const auto it = titles_->find(static_cast<std::uint16_t>(title));
+    if (it == titles_->end()) return std::nullopt;
+    return it->second.name(female);
+  }
   std::string name_of(std::span<const std::uint8_t> b) override {
     return text::clean(save::dssave::ds_text_to_utf8(b));
   }
@@ -184,6 +201,7 @@ class FieldGuests final : public GuestHost {
   std::vector<std::size_t> at_;
   Texts profile_;
   Texts talks_;
+  std::optional<party::TitleTable> titles_;
   std::optional<grotto::MapTexts> map_texts_;
 };
 
@@ -511,10 +529,11 @@ bool desk_frame(FieldTalk& t, Field& f, const Assets& assets, const TalkInput& i
     d = Desk{};
     return true;
   } else if (d.recruiter) {
-    const auto roll = static_cast<std::uint32_t>(f.seed() & 0xFFFFFU);
+    // A fresh draw each frame: the recruit's sex and name come from it.
+    const std::uint32_t roll = f.rng().below(1U << 20U);
     auto r = d.recruiter->update(*tables, assets, kit->create, *in.input, dt, s.hero_name, s.party, s.roster, roll);
     for (auto& snd : std::exchange(d.recruiter->sounds, {})) f.outbox().sounds.push_back(std::move(snd));
-    if (!r) fmt::print(stderr, "Tulipe : {}\n", r.error().message());
+    if (!r) fmt::print(stderr, "Tulipe : {}\n", r.error().to_string());
     if (!r || !*r) {
       d.recruiter.reset();
       // The party may have changed.
@@ -578,19 +597,20 @@ std::optional<DialogueView> field_dialogue_view(const FieldTalk& t) {
   const auto text_of = [&](const auto& counter, std::optional<std::size_t> choice = std::nullopt) {
     return ViewSource{counter.has_value(), counter ? counter_text(counter->text(), choice) : std::nullopt};
   };
+  // The first open service gives the window, in this order.
   const std::array<ViewSource, 12> sources{
+      text_of(d.abbey),
+      text_of(d.alchemy),
       ViewSource{d.portal.has_value(),
                  d.portal ? counter_text(d.portal->counter.text(), choice_of(d.portal->counter.yes_no)) : std::nullopt},
       text_of(d.receptionist, d.receptionist ? choice_of(d.receptionist->yes_no) : std::nullopt),
-      text_of(d.medals),
-      text_of(d.church, d.church ? choice_of(d.church->yes_no) : std::nullopt),
       text_of(d.vpc, d.vpc ? choice_of(d.vpc->yes_no) : std::nullopt),
-      text_of(d.alchemy),
-      text_of(d.abbey),
-      text_of(d.shop, d.shop ? choice_of(d.shop->yes_no) : std::nullopt),
+      text_of(d.medals),
       text_of(d.bank),
       // No window for the inn while its night runs.
       d.sleep ? ViewSource{d.inn.has_value(), std::nullopt} : text_of(d.inn),
+      text_of(d.shop, d.shop ? choice_of(d.shop->yes_no) : std::nullopt),
+      text_of(d.church, d.church ? choice_of(d.church->yes_no) : std::nullopt),
       ViewSource{d.recruiter.has_value(),
                  d.recruiter && !d.recruiter->making ? counter_text(d.recruiter->text(), bar_choice) : std::nullopt},
       ViewSource{t.talk.dialogue.has_value(), t.talk.dialogue ? dialogue_view_of(*t.talk.dialogue) : std::nullopt},

@@ -189,6 +189,28 @@ std::optional<std::uint32_t> unequip(const PartyTables& tables, field::Appearanc
   return id;
 }
 
+std::optional<std::uint32_t> take_off_shown(const PartyTables& tables, field::Appearance& look,
+                                            std::uint32_t category) {
+  const auto id = worn_in(tables, look, category);
+  if (!id) return std::nullopt;
+  // The same order as `worn_in`: the slots, the weapon slot, then the list.
+  for (const std::uint32_t c : {2U, 3U, 6U}) {
+    std::uint32_t& slot = slot_of(look, c);
+    if (slot_piece(slot_base(c), slot) == id) {
+      slot = BARE;
+      return id;
+    }
+  }
+  if (look.weapon != 0 && slot_item(kWeaponBase, look.weapon) == id) {
+    look.weapon = 0;
+    return id;
+  }
+  const auto at = std::find(look.worn.begin(), look.worn.end(), *id);
+  if (at == look.worn.end()) return std::nullopt;
+  look.worn.erase(at);
+  return id;
+}
+
 std::optional<std::uint32_t> can_wear(const PartyTables& tables, std::uint32_t id, const Wearer& wearer) {
   const auto data = tables.item_data(id);
   const auto record = tables.item_record(id);

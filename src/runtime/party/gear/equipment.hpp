@@ -88,6 +88,10 @@ std::optional<std::uint8_t> weapon_class(const PartyTables& tables, std::uint32_
 Equipped equip(const PartyTables& tables, field::Appearance& look, std::uint32_t id);
 // Takes off the piece of a category and gives it.
 std::optional<std::uint32_t> unequip(const PartyTables& tables, field::Appearance& look, std::uint32_t category);
+// Takes off the piece `worn_in` gives for the category, the very one it
+// names (the slot that shows it, or its entry of the worn list), and gives
+// it; none when the category shows no piece.
+std::optional<std::uint32_t> take_off_shown(const PartyTables& tables, field::Appearance& look, std::uint32_t category);
 // None when the wearer may wear the piece, else the refusal text's number.
 std::optional<std::uint32_t> can_wear(const PartyTables& tables, std::uint32_t id, const Wearer& wearer);
 

@@ -302,7 +302,9 @@ std::vector<MenuRow> FieldMenu::rows_of(const MenuPage& p, const MenuData& data)
     }
     case PageKind::Spells:
       if (const MenuMember* m = member()) {
-        for (const MenuSpell& s : m->spells) rows.push_back({fmt::format("{}  {} PM", s.name, s.mp), m->mp >= s.mp});
+        for (const MenuSpell& s : m->spells)
+          rows.push_back(
+              {config::format_named(tr("{spell}  {mp} PM"), {{"spell", s.name}, {"mp", s.mp}}), m->mp >= s.mp});
         if (m->spells.empty()) rows.push_back({tr("(aucun sort hors combat)"), false});
       }
       break;
@@ -397,7 +399,10 @@ std::optional<Details> FieldMenu::card(const MenuPage& p, const MenuData& data) 
         Details d;
         d.title = m.name;
         d.lines = m.details;
-        for (const auto& w : m.worn) d.pieces.push_back(w ? w->name : "—");
+        for (const auto& w : m.worn) d.rows.push_back(w ? DetailRow{w->name, w->icon} : DetailRow{"—", std::nullopt});
+        // The member's level, which its lines do not give.
+        d.footer = tr("Niveau");
+        d.footer_number = m.level;
         return d;
       }
       if (p.cursor != data.members.size()) return std::nullopt;

@@ -210,11 +210,23 @@ struct MenuRow {
   friend bool operator==(const MenuRow&, const MenuRow&) = default;
 };
 
-// The card Map (or the Details action) opens on a row.
+// One row of a member's card: a worn piece's name ("—" for an empty slot)
+// and its icon.
+struct DetailRow {
+  std::string label;
+  std::optional<ItemIcon> icon;
+  friend bool operator==(const DetailRow&, const DetailRow&) = default;
+};
+
+// The card Map (or the Details action) opens on a row. A card with rows is
+// a member's, in two panes: its lines on the left, its eight worn pieces on
+// the right, and under the lines a footer, a text and a number.
 struct Details {
   std::string title;
   std::vector<std::string> lines;
-  std::vector<std::string> pieces;  // a member's eight worn pieces, "—" for an empty slot
+  std::vector<DetailRow> rows;  // by category
+  std::string footer;
+  std::uint32_t footer_number = 0;
   std::optional<ItemIcon> icon;
   std::optional<std::uint32_t> count;
   std::optional<std::pair<std::int32_t, std::int32_t>> power;  // attack, defense

@@ -69,10 +69,6 @@ bool Talk::update(bool pressed, float dt) {
   return true;
 }
 
-bool Talk::written() const {
-  return page_ >= pages_.size() || (page_ + 1 == pages_.size() && static_cast<std::size_t>(shown_) >= page_length());
-}
-
 std::optional<std::pair<std::string_view, std::size_t>> Talk::text() const {
   if (page_ >= pages_.size()) return std::nullopt;
   return std::pair<std::string_view, std::size_t>{pages_[page_], static_cast<std::size_t>(shown_)};

@@ -45,9 +45,6 @@ class Talk {
   // completes the page or turns to the next. True when the last page was
   // acknowledged this frame (or no page stands): the caller acts on its step.
   bool update(bool pressed, float dt);
-  // The last page is shown whole, or no page stands: a question that follows
-  // shows its Yes/No now.
-  bool written() const;
   // The current page and the characters of it shown so far.
   std::optional<std::pair<std::string_view, std::size_t>> text() const;
 

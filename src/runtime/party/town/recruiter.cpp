@@ -111,12 +111,8 @@ core::Result<bool> Recruiter::update(const PartyTables& tables, const Assets& as
       }
       return true;
     }
-    if (!talk_.update(confirm || cancel, dt)) {
-      // A question shows its Yes/No as soon as it is written out.
-      const bool asks = after_.after == After::ConfirmJoin || after_.after == After::ConfirmErase;
-      if (asks && talk_.written()) yes_no = 0;
-      return true;
-    }
+    // A question's Yes/No opens on the Confirm (or Cancel) that follows its last page.
+    if (!talk_.update(confirm || cancel, dt)) return true;
     return show_menu(tables, party, roster);
   }
   return serve(tables, assets, in, confirm, cancel, hero_name, party, roster, roll);

@@ -39,6 +39,8 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
     EXPECT_EQ(data::monster(assets, 1).value().extra_text, "Un gluant bleu.");
     EXPECT_EQ(data::levels(assets, 1).size(), 2u);
     EXPECT_EQ(data::spell_table(assets, 1), (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, 12}}));
+    EXPECT_EQ(data::spell_table(assets, 0), (std::vector<std::pair<std::int32_t, std::int32_t>>{{1, 205}}))
+        << "the celestial hero's Evac";
     EXPECT_EQ(data::event_battle(assets, 1).value().groups.size(), 1u);
     EXPECT_EQ(data::shop_data(assets, 1).value().items, (std::vector<std::uint32_t>{1, 17000}));
     EXPECT_EQ(data::map_code(assets, 1), std::nullopt) << "no map 1: every listed map has its folder";

@@ -373,7 +373,10 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   }
   EXPECT_EQ(battle.scene_effects().find(serial), nullptr);
   EXPECT_EQ(stage.effects().emitters(), shows());
-  EXPECT_EQ(stage.effects().folders(), names.size()) << "each folder is read once";
+  // Every effect the shows may start is read once, before it is needed.
+  std::set<std::string> read(battle.known_effects().begin(), battle.known_effects().end());
+  read.insert(names.begin(), names.end());
+  EXPECT_EQ(stage.effects().folders(), read.size()) << "each folder is read once";
 }
 
 // An effect whose folder the cartridge lacks is left out; a developer who

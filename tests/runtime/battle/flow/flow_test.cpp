@@ -154,9 +154,11 @@ TEST(BattleConstruction, OpeningPage) {
     std::vector<FoeGroup> groups;
     std::string_view text;
   };
-  const std::vector<Row> rows{{{{12, 3}}, "One group a=Foe0 v=3"},
-                              {{{12, 1}, {40, 2}}, "Two groups a=Foe0 v=1"},
-                              {{{12, 1}, {40, 1}, {12, 1}}, "Two groups a=Foe0 v=2"}};
+  // The page names the groups by their monsters' nouns, each counting its
+  // foes, and takes the counts of the first two as its numbers.
+  const std::vector<Row> rows{{{{12, 3}}, "One group v=3 g=Ratx3"},
+                              {{{12, 1}, {40, 2}}, "Two groups v=1 g=Ratx1 g=Batx2 w=2,0,0"},
+                              {{{12, 1}, {40, 1}, {12, 1}}, "Two groups v=2 g=Ratx2 g=Batx1 w=1,0,0"}};
   for (const Row& row : rows) {
     std::vector<std::string> events;
     auto b = build(data, row.groups, fixture_setup(events, 1, false));
@@ -625,7 +627,9 @@ TEST(BattleUpdate, PresentationEventsPlayAtThePaceOfTheScreen) {
   EXPECT_EQ(tied->offset, (Vec3{0.0F, 1.5F, 0.5F}));
   // A close shot of the foe moves the camera onto it; the question opens on yes.
   c->update({}, 0.0F);
-  EXPECT_EQ(c->camera().rig_offset, c->foe_body(0).position);
+  const Vec3 look = c->camera().view().target;
+  EXPECT_NEAR(look[0], c->foe_body(0).position[0], 1e-4F);
+  EXPECT_NEAR(look[2], c->foe_body(0).position[2], 1e-4F);
   c->update({}, 0.0F);
   EXPECT_EQ(c->phase(), Phase::YesNo);
 

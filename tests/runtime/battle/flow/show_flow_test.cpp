@@ -3,6 +3,7 @@
 // show played from its event, and a missing show told once.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include <fmt/format.h>
@@ -112,7 +113,7 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_NEAR(static_cast<float>(*numbered) * DT, 2.0F * DT + 0.7F * 20.0F * 0.017F, 1.5F * DT);
   EXPECT_EQ(battle->show(), nullptr);
   EXPECT_EQ(battle->view().lines.front(), "after");
-  EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 31}));
+  EXPECT_EQ(battle->sounds().back(), (std::pair<std::uint64_t, std::uint64_t>{101, 30})) << "a blow on a foe";
   // After the show the camera glides away from the chase, and once the
   // menus open it settles on the foe and holds still.
   for (int i = 0; i < 300; ++i) battle->update({}, DT);
@@ -125,8 +126,112 @@ TEST(BattleShows, AnActionsShowHoldsTheQueueAndTimesItsNumber) {
   EXPECT_EQ(battle->camera().chases, 1U);
   // The field hears the hit through the hand-over, once.
   const std::vector<hero::BattleEffect> heard = battle->take_sounds();
-  EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 31}), heard.end());
+  EXPECT_NE(std::find(heard.begin(), heard.end(), hero::BattleEffect{101, 30}), heard.end());
   EXPECT_TRUE(battle->take_sounds().empty());
+}
+
+// A show's hits play as steps at their own moments of its clock: the
+// effect first, then the sound of the show's hit bank, then the hit with
+// its sound by kind, its flinch and its shake; each step after the one
+// before and its tail. Without an effect of its own a blow's hit shows its
+// spark (the critical's for a critical).
+TEST(BattleShows, TheHitsOfAShowPlayAtTheirMoments) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 2}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  auto& queue = battle->core().events;
+  queue.clear();
+  // Effect at 100 ms, sound at 200 ms, hit at 300 ms, a tail of 100 ms; a shake of 0.1 for 400 ms.
+  auto show = std::make_shared<const Show>(test::show_of({
+      show_command(71, {show_int(7)}),
+      show_command(55, {show_int(0), show_int(12)}),
+      show_command(64, {show_real(100.0F)}),
+      show_command(72, {show_real(200.0F)}),
+      show_command(65, {show_real(300.0F)}),
+      show_command(63, {show_real(100.0F)}),
+      show_command(80, {show_real(0.1F), show_real(400.0F)}),
+      show_command(62),
+      show_command(11),
+  }));
+  queue.push_back(ev::Effect{who::hero(), {{who::foe(0), 1}, {who::foe(1), 2}}, show});
+  queue.push_back(ev::Message{"after"});
+  battle->update({}, DT);  // the show starts
+  std::map<std::string, int> first;
+  const auto note = [&](const std::string& what, int frame) { first.try_emplace(what, frame); };
+  for (int frame = 1; frame < 90 && battle->view().lines.empty(); ++frame) {
+    const std::size_t sounds = battle->sounds().size();
+    const std::size_t effects = battle->scene_effects().started();
+    battle->update({}, DT);
+    for (std::size_t k = sounds; k < battle->sounds().size(); ++k)
+      note(fmt::format("sound {} {}", battle->sounds()[k].first, battle->sounds()[k].second), frame);
+    if (battle->scene_effects().started() > effects) note(battle->scene_effects().list().back().name, frame);
+    if (battle->foe_body(0).motion == "damage") note("flinch", frame);
+    if (battle->foe_body(1).motion == "sake") note("dodge", frame);
+    if (battle->camera().shake_left > 0) note("shake", frame);
+  }
+  // The hits are queued on the show's first frame, whose clock is then at
+  // 33 ms: 100 ms on the third frame, 200 ms on the sixth, 300 ms on the ninth.
+  EXPECT_EQ(first["bin/btarc.nsarc/eb0010.chr"], 3) << "the critical's spark";
+  EXPECT_EQ(first["sound 7 12"], 6);
+  EXPECT_EQ(first["sound 101 38"], 9) << "a critical on a foe";
+  EXPECT_EQ(first["flinch"], 9);
+  EXPECT_EQ(first["shake"], 9);
+  // The second target's step starts on the frame after the first one's
+  // tail is over (400 ms, the twelfth frame): its hit eight frames later.
+  EXPECT_EQ(first["sound 101 55"], 21) << "a dodge on a foe";
+  EXPECT_EQ(first["dodge"], 21);
+  EXPECT_EQ(first.count("bin/btarc.nsarc/eb0000.chr"), 0U) << "no spark where nothing landed";
+  EXPECT_EQ(battle->show(), nullptr) << "the show lasts until its last step is played";
+  ASSERT_FALSE(battle->view().lines.empty());
+}
+
+// A cut-in: the show brings its rig (a special character model) to the
+// actor and plays the rig's camera motion. While it plays, the rig's two
+// camera joints, carried to where the actor stands and as it faces, are
+// the camera's view; the motion holds its last frame, and at the end of
+// the run the camera glides back from where the cut-in left it.
+TEST(BattleShows, ACutInsCameraJointsAreTheView) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto battle = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(battle);
+  auto& queue = battle->core().events;
+  queue.clear();
+  auto show = std::make_shared<const Show>(test::show_of({
+      show_command(34, {show_text("ms07_a")}),
+      show_command(39, {show_int(7)}),
+      show_command(3, {show_int(25), show_text("0")}),
+      show_command(26, {show_int(25), show_int(1000)}),
+      show_command(35),
+      show_command(11),
+  }));
+  queue.push_back(ev::Effect{who::hero(), {{who::foe(0), 0}}, show});
+  queue.push_back(ev::Pause{2.0F});
+  // The rig as the stage poses it: 30 frames of 2 a tick, the eye 2 in front of its fighter and 1 up, looking 1 up.
+  battle->set_cut_rig(Battle::CutRig{"ms07_a", "0", 30.0F, 2.0F, {0.0F, 1.0F, 2.0F}, {0.0F, 1.0F, 0.0F}});
+  battle->update({}, DT);  // the show starts
+  battle->update({}, DT);  // the rig comes and plays
+  battle->update({}, DT);  // its joints hold the camera
+  const Vec3 hero = battle->find_party_body(who::hero())->position;
+  ASSERT_TRUE(battle->camera().fixed);
+  // The hero faces the foes (π): the rig's front is toward them.
+  const CameraView want{{hero[0], hero[1] + 1.0F, hero[2] - 2.0F}, {hero[0], hero[1] + 1.0F, hero[2]}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(battle->view().eye.eye[k], want.eye[k], 1e-4F) << k;
+    EXPECT_NEAR(battle->view().eye.target[k], want.target[k], 1e-4F) << k;
+  }
+  // The motion lasts 15 ticks (30 frames at 2 a tick): the show goes on after it.
+  int frames = 0;
+  while (battle->show() != nullptr && frames < 60) {
+    battle->update({}, DT);
+    ++frames;
+  }
+  EXPECT_LT(frames, 15) << "the wait for the rig's motion ends with it";
+  EXPECT_FALSE(battle->camera().fixed);
+  // From there the camera glides back to where it stood before the show.
+  EXPECT_TRUE(battle->camera().smoothing);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(battle->camera().smoothed_view.eye[k], want.eye[k], 1e-4F);
 }
 
 // A show that dresses its actor in a character's motions plays that
@@ -215,9 +320,8 @@ TEST(BattleCameraIdle, TheWideViewCirclesTheParty) {
 }
 
 // While orders are given the camera looks from behind the party, over its
-// heads, at the foes: all of them, or the one the player is picking, in
-// the middle of the view; it holds still.
-TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
+// heads, at the foes, all of them in the middle of the view; it holds still.
+TEST(BattleCameraMenus, TheMenusShowTheFoes) {
   const std::vector<Vec3> party{{-0.85F, 0.0F, 4.5F}, {0.85F, 0.0F, 4.5F}};
   const std::vector<Vec3> foes{{-3.897F, 0.0F, -2.25F}, {0.0F, 0.0F, -4.5F}, {3.897F, 0.0F, -2.25F}};
   // Where the sight from the eye to the look point passes over the party's row.
@@ -225,38 +329,31 @@ TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
     const float t = (v.eye[2] - 4.5F) / (v.eye[2] - v.target[2]);
     return v.eye[1] + (v.target[1] - v.eye[1]) * t;
   };
-  struct Case {
-    const char* what;
-    std::optional<Vec3> aimed;
-    Vec3 look;
-  };
-  for (const Case& c : {Case{"the whole row", std::nullopt, {0.0F, 0.5F, -3.0F}},
-                        Case{"the foe picked", foes[0], {foes[0][0], 0.5F, foes[0][2]}}}) {
+  {
     BattleCamera cam = BattleCamera::opening(3);
     cam.idle_spin = true;
-    menu_view(cam, MenuFraming{party, foes, c.aimed, 0.5F});
+    menu_view(cam, MenuFraming{party, foes, 0.5F});
     const CameraView v = cam.view();
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(v.target[k], c.look[k], 1e-4F) << c.what;
-    EXPECT_GT(v.eye[2], 4.5F) << c.what << ": behind the party";
-    EXPECT_GE(over_party(v), 1.6F + 0.4F - 1e-3F) << c.what << ": over the party's heads";
-    EXPECT_FALSE(cam.idle_spin) << c.what;
-    EXPECT_TRUE(cam.smoothing) << c.what << ": the view glides there";
-    if (!c.aimed) {
-      // Every foe within the view's narrowest half angle across.
-      const float axis = std::atan2(v.target[0] - v.eye[0], v.target[2] - v.eye[2]);
-      for (const Vec3& f : foes)
-        EXPECT_LE(std::abs(wrap_angle(std::atan2(f[0] - v.eye[0], f[2] - v.eye[2]) - axis)), std::atan(0.35F)) << f[0];
-    }
+    const Vec3 look{0.0F, 0.5F, -3.0F};
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(v.target[k], look[k], 1e-4F);
+    EXPECT_GT(v.eye[2], 4.5F) << "behind the party";
+    EXPECT_GE(over_party(v), 1.6F + 0.4F - 1e-3F) << "over the party's heads";
+    EXPECT_FALSE(cam.idle_spin);
+    EXPECT_TRUE(cam.smoothing) << "the view glides there";
+    // Every foe within the view's narrowest half angle across.
+    const float axis = std::atan2(v.target[0] - v.eye[0], v.target[2] - v.eye[2]);
+    for (const Vec3& f : foes)
+      EXPECT_LE(std::abs(wrap_angle(std::atan2(f[0] - v.eye[0], f[2] - v.eye[2]) - axis)), std::atan(0.35F)) << f[0];
   }
   // A row too wide for the stage: the eye stays over it.
   const std::vector<Vec3> wide{{-12.0F, 0.0F, -4.5F}, {12.0F, 0.0F, -4.5F}};
   BattleCamera cam = BattleCamera::opening(3);
-  menu_view(cam, MenuFraming{party, wide, std::nullopt, 0.5F});
+  menu_view(cam, MenuFraming{party, wide, 0.5F});
   const Vec3 eye = orbit_eye(cam);
   EXPECT_LE(std::hypot(eye[0], eye[2]), 16.5F + 1e-3F);
 
-  // In a battle: the top menu shows the foes, picking a foe turns the view
-  // to it, going back shows them all again; the view holds still meanwhile.
+  // In a battle: the camera is placed when the top menu opens and stays
+  // there through the menus, picking a foe or going back alike.
   FixtureData data;
   std::vector<std::string> events;
   auto battle = build(data, {{12, 3}}, fixture_setup(events, 7, false));
@@ -267,20 +364,18 @@ TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
   const float mean_z =
       (battle->foe_body(0).position[2] + battle->foe_body(1).position[2] + battle->foe_body(2).position[2]) / 3.0F;
   EXPECT_NEAR(look()[2], mean_z, 1e-4F);
-  const float yaw = battle->camera().orbit_angle;
+  const CameraView placed = battle->camera().view();
   battle->update({}, DT);
-  EXPECT_EQ(battle->camera().orbit_angle, yaw) << "no turning";
   battle->update({.confirm = true}, DT);  // Combattre
   battle->update({.confirm = true}, DT);  // Attaquer
   ASSERT_EQ(battle->view().phase, Phase::FoeTarget);
   battle->update({.down = true}, DT);
-  EXPECT_NEAR(look()[0], battle->foe_body(1).position[0], 1e-4F);
-  EXPECT_NEAR(look()[2], battle->foe_body(1).position[2], 1e-4F);
   battle->update({.cancel = true}, DT);
   ASSERT_EQ(battle->view().phase, Phase::Command);
-  EXPECT_NEAR(look()[2], mean_z, 1e-4F);
+  EXPECT_EQ(battle->camera().view(), placed) << "set once, it holds still";
 
-  // A blow's shot lasts its action: the next action starts from the view before it.
+  // A blow's shot lasts its action: the camera follows the actor from the
+  // shot, and the next action starts from the view before it.
   auto shot = build(data, {{12, 1}}, fixture_setup(events, 7, false));
   ASSERT_TRUE(shot);
   auto& queue = shot->core().events;
@@ -289,11 +384,63 @@ TEST(BattleCameraMenus, TheMenusShowTheFoesAndThePickedFoe) {
   queue.push_back(ev::Clear{});
   const Vec3 opening = shot->camera().target;
   shot->update({}, 0.0F);
-  EXPECT_EQ(shot->camera().rig_offset, shot->foe_body(0).position) << "on the foe";
+  EXPECT_EQ(shot->camera().subject, who::hero()) << "following the hero";
+  EXPECT_NEAR(shot->camera().view().target[2], shot->foe_body(0).position[2] + 0.0F, 1.5F) << "on the foe";
   shot->update({}, 0.0F);
-  EXPECT_EQ(shot->camera().rig_offset, (Vec3{})) << "back";
+  EXPECT_EQ(shot->camera().subject, std::nullopt) << "back";
   EXPECT_EQ(shot->camera().target, opening);
   EXPECT_TRUE(shot->camera().smoothing) << "gliding there";
+}
+
+// The camera follows the fighter it is given: after a blow's shot its look
+// point eases after the actor as it runs to the foe; a show that stands the
+// camera on a fighter carries it along wherever that fighter goes.
+TEST(BattleCameraFollows, TheSubjectAndTheAimFrameByFrame) {
+  FixtureData data;
+  std::vector<std::string> events;
+  auto b = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(b);
+  auto& queue = b->core().events;
+  queue.clear();
+  const Vec3 to{0.0F, 0.0F, -3.0F};
+  queue.push_back(ev::Camera{who::hero(), 3, who::foe(0)});
+  queue.push_back(ev::Move{who::hero(), to, 1.0F});
+  queue.push_back(ev::Pause{3.0F});
+  const auto gap = [&] {
+    const Vec3 t = b->camera().target;
+    const Vec3 p = b->find_party_body(who::hero())->position;
+    return std::hypot(t[0] - p[0], t[1] - (p[1] + 0.8F), t[2] - p[2]);
+  };
+  b->update({}, DT);
+  ASSERT_EQ(b->camera().subject, who::hero());
+  float last = gap();
+  for (int frame = 0; frame < 60; ++frame) {
+    b->update({}, DT);
+    EXPECT_LE(gap(), last + 0.3F) << frame << ": it keeps up with the run";
+    last = gap();
+  }
+  EXPECT_LT(gap(), 0.5F) << "the look point has caught up with the hero";
+
+  // A show standing the camera on its actor (command 39), who then steps to the foe.
+  auto show = std::make_shared<const Show>(
+      test::show_of({show_command(39, {show_int(7)}), show_command(5, {show_int(0), show_int(1000)}),
+                     show_command(8, {show_real(600.0F)}), show_command(11)}));
+  auto moved = build(data, {{12, 1}}, fixture_setup(events, 7, false));
+  ASSERT_TRUE(moved);
+  moved->core().events.clear();
+  moved->core().events.push_back(ev::Effect{who::hero(), {{who::foe(0), 0}}, show});
+  moved->update({}, DT);  // the show starts
+  moved->update({}, DT);  // its first commands
+  ASSERT_EQ(moved->camera().aim, who::hero());
+  // Each frame the rig stands where the fighter stood when the frame began.
+  bool went = false;
+  for (int frame = 0; frame < 15; ++frame) {
+    const Vec3 at = moved->find_party_body(who::hero())->position;
+    moved->update({}, DT);
+    went = went || at[2] < 4.0F;
+    EXPECT_EQ(moved->camera().rig_offset, at) << frame;
+  }
+  EXPECT_TRUE(went) << "the hero stepped toward the foe";
 }
 
 // The hero's plain blows as the battle plays them, by the motion class of

@@ -307,7 +307,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::foe(0)}}}},
           {0.9F, 0.1F, 0.2F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg #71 a=Hero x=Bombe\nMotion Hero item once wait\nSound 101 100\nMotion Hero magic once wait\n"
+          "Clear\nMsg #71 a=Hero x=Bombe\nMotion Hero item once wait\n"
           "Motion Foe0 damage once\nPopup Foe0 0 30\nMsg #5 t=Foe0 v=30\nHp Foe0 70\nMotion Foe1 damage once\nPopup "
           "Foe1 0 27\nMsg #5 t=Foe1 v=27\nHp Foe1 73\nClear\nMsg #960 a=Foe1\nClear\nMsg #960 "
           "a=Foe0\n",

@@ -25,6 +25,7 @@
 #include "support/fake_battle_maker.hpp"
 #include "support/fake_font.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_models.hpp"
 
 namespace lumo::field {
 namespace {
@@ -421,6 +422,53 @@ TEST_F(Encounter, AnUnknownScriptedBattleIsNamed) {
   const auto built = maker.scripted(*field_, 9999);
   ASSERT_FALSE(built);
   EXPECT_EQ(built.error().message(), "combat 9999 inconnu");
+}
+
+// A battle whose stage or one of whose foes' models does not read is not
+// built: its construction says why, and the meeting is given up with the
+// reason (the battle is not fought on the field's map instead).
+TEST_F(Encounter, ABattleWhoseStageOrFoeModelDoesNotReadIsNotBuilt) {
+  std::string stage_file;
+  for (const auto& [path, bytes] : test::sample_stage_files())
+    if (path.ends_with(".bmdj")) stage_file = path;
+  ASSERT_FALSE(stage_file.empty());
+  struct Case {
+    std::string file;
+    std::string said;
+  };
+  for (const Case& c :
+       {Case{"data/pack_crv/enemy.gp2/m005.mon/m005.cchr/m005.nsbmd", "modèle enemy/m005.mon introuvable"},
+        Case{stage_file, "B01M16"}}) {
+    FieldEnv env;
+    env.vars.seed = 7;
+    ASSERT_TRUE(s_.start({{c.file, {1, 2, 3, 4}}}, env, s_.new_game()));
+    field_ = &s_.field();
+    assets_ = &s_.assets();
+    tables_.emplace(*assets_);
+    TableBattles maker(*assets_, *tables_, battle::BattleHooks{});
+    const auto built = maker.encounter(*field_, {{kRat, 1}}, 0);
+    ASSERT_FALSE(built) << c.file;
+    EXPECT_NE(built.error().message().find(c.said), std::string::npos) << built.error().message();
+    EXPECT_FALSE(maker.take_stage());
+    // Met on the field, the foe is told why and given up.
+    arrive_encounters(enc_, *field_, *assets_, explore_.rng.state);
+    err_.str("");
+    meet_rat(maker);
+    for (int f = 0; f < 60 && !enc_.battle; ++f) frame(maker);
+    EXPECT_FALSE(enc_.battle) << c.file;
+    EXPECT_NE(err_.str().find("rencontre [(5, 1)] : "), std::string::npos) << err_.str();
+  }
+  // Whole, the stage is read with the battle for the field to draw.
+  ASSERT_TRUE(s_.start({}, FieldEnv{}, s_.new_game()));
+  field_ = &s_.field();
+  tables_.emplace(s_.assets());
+  TableBattles maker(s_.assets(), *tables_, battle::BattleHooks{});
+  ASSERT_TRUE(maker.encounter(*field_, {{kRat, 1}}, 0));
+  const auto stage = maker.take_stage();
+  ASSERT_TRUE(stage);
+  EXPECT_EQ(stage->first, "B01M16");
+  EXPECT_EQ(stage->second.code, "B01M16");
+  EXPECT_FALSE(stage->second.pieces.empty()) << "its parts, yet to go onto the renderer";
 }
 
 // The sample cartridge end to end: the hero walks the map until a roaming

@@ -10,6 +10,7 @@
 
 #include "config/language.hpp"
 #include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/session/field_scene_draw.hpp"
 #include "runtime/field/session/gpu_maps.hpp"
 #include "runtime/field/talk/party_goods.hpp"
 #include "runtime/gfx/textures.hpp"
@@ -270,15 +271,14 @@ TEST_F(GrottoField, ALegendaryBossAnsweredYesComesBackOneLevelHigher) {
   EXPECT_EQ(followed().legend_level, 4);
 }
 
-// The old man's map (quality 210): two floors, the golem's floor, and the
+// The old man's map (quality 210): one floor, the golem's floor, and the
 // golem beaten for its spear.
-TEST_F(GrottoField, TheOldMansMapLeadsDownTwoFloorsToTheGolem) {
+TEST_F(GrottoField, TheOldMansMapLeadsDownOneFloorToTheGolem) {
   followed().quality = test::SAMPLE_MAP_QUALITY;
   followed().seed = test::SAMPLE_MAP_SEED;
   ASSERT_NO_FATAL_FAILURE(dig_in());
-  ASSERT_EQ(field_->grotto.run->info.floors, 3);
-  ASSERT_NO_FATAL_FAILURE(take_stairs());
-  EXPECT_EQ(field_->map().code, "Z01M01") << "the second floor";
+  ASSERT_EQ(field_->grotto.run->info.floors, 2);
+  EXPECT_EQ(place_name(*assets_, *field_), "Grotte Sombre du Gel") << "the top screen's line names the grotto";
   ASSERT_NO_FATAL_FAILURE(take_stairs());
   EXPECT_EQ(field_->map().code, "Z01M99");
   EXPECT_TRUE(field_->grotto.run->has_boss_model) << "the golem stands on its floor";

@@ -131,8 +131,12 @@ TEST_F(FieldMenuHost, MenuOpensWithTheFieldsRecordsAndKeysReachItsCommands) {
   // Misc's last row saves; the note tells how it went, failure included.
   for (const bool refuse : {false, true}) {
     refuse_ = refuse;
+    field_->outbox().sounds.clear();
     for (const char key : std::string_view("UUCUC"))
       EXPECT_TRUE(update_menu(host, *field_, kit_, test::frame({&key, 1})));
+    const auto& heard = field_->outbox().sounds;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), scene::Sound{scene::sound::Se{100, 5}}), refuse ? 0 : 1)
+        << "the journal's sound, once it is written";
     ASSERT_TRUE(host.menu);
     ASSERT_TRUE(host.menu->note) << refuse;
     if (refuse)
@@ -383,6 +387,38 @@ TEST_F(FieldMenuHost, TheBagsDetailsPanelHoldsTheItemsLines) {
   EXPECT_EQ(d.bag[1].count, 2U);
   EXPECT_EQ(d.bag[3].name, "objet 22777");
   EXPECT_EQ(d.bag[3].category, 8U);
+}
+
+// The Map key on the hero's row of the items page opens the hero's card in
+// two panes: its eight worn pieces with their icons, the level in the footer.
+TEST_F(FieldMenuHost, TheMembersCardShowsItsPiecesIconsAndLevel) {
+  constexpr std::uint32_t BLADE = 20060;
+  test::ItemTablesWriter items;
+  items.item({.id = BLADE, .bits = 0, .equipment = 12U | (std::uint32_t{'w'} << 20), .sell = 75});
+  for (const auto& [path, bytes] : items.files("fr")) put_mod(path, bytes);
+  tables_.add(BLADE, 0);
+  battle::data::ItemLook look{};
+  look[5] = 7U;
+  tables_.looks[BLADE] = look;
+  tables_.names[BLADE] = "Lame";
+  Saved& s = field_->saved();
+  s.look.weapon = 0;  // the old sword put away
+  s.look.worn = {BLADE};
+  MenuHost host;
+  ASSERT_TRUE(update_menu(host, *field_, kit_, test::frame("M")));
+  update_menu(host, *field_, kit_, test::frame("C"));  // the items page, on the hero
+  update_menu(host, *field_, kit_, test::frame("P"));
+  const party::MenuView v = menu_view_of(host);
+  ASSERT_TRUE(v.details);
+  const party::Details& card = *v.details;
+  EXPECT_EQ(card.title, s.hero_name);
+  ASSERT_EQ(card.rows.size(), 8U);
+  EXPECT_EQ(card.rows[0], (party::DetailRow{"Lame", party::ItemIcon{"w", 7}})) << "the weapon, with its icon";
+  EXPECT_EQ(card.rows[1], (party::DetailRow{"—", std::nullopt})) << "no shield";
+  EXPECT_EQ(card.footer, "Niveau");
+  ASSERT_TRUE(host.data);
+  EXPECT_EQ(card.footer_number, host.data->members[0].level);
+  EXPECT_GT(card.footer_number, 0U);
 }
 
 TEST_F(FieldMenuHost, TheMemberSheetHoldsItsStatusTopScreenAndSpellLines) {

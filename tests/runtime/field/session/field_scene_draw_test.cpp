@@ -457,6 +457,36 @@ TEST_F(FieldSceneDraw, AFallenCompanionFollowsAsTheCoffin) {
   EXPECT_FALSE(in.walkers[0].coffin);
 }
 
+// Coffins keep the wider gap only between two of them: behind a living
+// companion a coffin keeps the walkers' gap.
+TEST_F(FieldSceneDraw, CoffinsKeepTheWiderGapOnlyBetweenThemselves) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  auto& party = impl().field().saved().party;
+  for (const auto& [name, hp] : {std::pair{"Tom", 12}, {"Lia", 0}, {"Ida", 0}}) {
+    party::Member mate = party::Member::make(name, false, 1, Appearance::initial());
+    mate.look = Appearance::initial();
+    mate.hp = hp;
+    party.push_back(std::move(mate));
+  }
+  step(input, 2);
+  // A walk draws the file out; standing still it closes up to its gaps.
+  // Twenty frames walk the hero some five units, short of the map's exit.
+  for (int k = 0; k < 20; ++k) {
+    input.hold(input::Action::Down);
+    ASSERT_EQ(scene_->update(gpu_, textures_, input, 1.0F / 30.0F), std::nullopt);
+    input.end_frame();
+  }
+  step(input, 120);
+  const auto& walkers = impl().drawing().walkers();
+  ASSERT_EQ(walkers.size(), 3U);
+  const auto flat = [](glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2{a.x - b.x, a.z - b.z}); };
+  EXPECT_NEAR(flat(walkers[1].trail.pos, walkers[0].trail.pos), hero::GAPS.second, 0.05F)
+      << "the first coffin behind the living one";
+  EXPECT_NEAR(flat(walkers[2].trail.pos, walkers[1].trail.pos), hero::COFFIN_GAPS.second, 0.05F)
+      << "the second coffin behind the first";
+}
+
 // When a scene ends, the party lines up behind the hero where and as the
 // scene left him, rather than walking up along his path from before it.
 TEST_F(FieldSceneMoves, TheFileLinesUpBehindTheHeroWhenASceneEnds) {

@@ -11,9 +11,12 @@
 #include "config/tr.hpp"
 #include "runtime/field/game/field.hpp"
 #include "runtime/field/talk/desk_frames.hpp"
+#include "runtime/field/talk/dialogue.hpp"
 #include "runtime/field/walk/field_frame.hpp"
 #include "runtime/input/input.hpp"
 #include "runtime/net/rencontre.hpp"
+#include "runtime/save/dssave.hpp"
+#include "support/card_writer.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/fake_tag_net.hpp"
 #include "support/sample_field.hpp"
@@ -198,6 +201,64 @@ TEST_F(Canvass, AJournalThatCannotBeWrittenRefusesTheCanvass) {
   const std::string said =
       config::format_named(config::tr("Journal non enregistré : {e}"), {{"e", "saves/journal1.json"}});
   EXPECT_NE(text->first.find(said), std::string_view::npos) << text->first;
+}
+
+// A guest of the first room, on its floor, greets the hero with the title
+// its card names, read from the cartridge's titles table in the guest's form;
+// a title with no name for that form says none.
+TEST(GuestCard, TheGuestNamesItsTitleFromTheTitlesTable) {
+  test::Files mods;
+  // One greeting row, the same words whatever the day.
+  for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    test::CfgBinWriter w;
+    std::vector<test::RawValue> row;
+    for (int kind = 0; kind <= 8; ++kind) row.push_back(raw_str(w.string("<STR_1>, <STR_3>.")));
+    w.entry(102, row);
+    mods[fmt::format("data/bin/profsen.gp2/profsen_{}.bin", lang)] = w.build();
+  }
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start(mods));
+  const struct {
+    std::uint32_t title;
+    bool woman;
+    std::string said;
+  } cases[] = {{1, false, "Tom, Vaillant."},
+               {1, true, "Tom, Vaillante."},
+               {2, true, "Tom, Reine des prés."},
+               {2, false, "Tom, ."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    field::Field& f = sample.field();
+    // Guest 1 sits in the first room, number 2, on the floor 50102.
+    f.per_map().map_id = 50102;
+    f.place().position = {1.0F, 0.0F, 0.0F};
+    f.place().facing = 0.0F;
+    const std::vector<std::uint8_t> name = save::dssave::utf8_to_ds_text("Tom", 11);
+    auto& places = f.saved().rencontre.register_.places;
+    std::fill(places.begin(), places.end(), std::nullopt);
+    places[0] = core::json::Hex{test::CardWriter()
+                                    .name(std::string(name.begin(), name.end()))
+                                    .room(2)
+                                    .player(77)
+                                    .born(1990, 3, 10)
+                                    .title(c.title)
+                                    .woman(c.woman)
+                                    .build()};
+    input::Input in{input::Bindings{}};
+    in.press(Action::Confirm);
+    sample.frame({.confirm = true, .input = &in}, DT, nullptr);
+    const auto& window = sample.explore().talk.talk.dialogue;
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->pages, PageList{c.said});
+    EXPECT_EQ(sample.explore().talk.talk.talking->id, 1);
+    for (int n = 0; n < 10 && sample.explore().talk.talk.dialogue; ++n) {
+      input::Input next{input::Bindings{}};
+      next.press(Action::Confirm);
+      sample.frame({.confirm = true, .input = &next}, DT, nullptr);
+    }
+    ASSERT_FALSE(sample.explore().talk.talk.dialogue);
+    for (int n = 0; n < 5; ++n) sample.frame({}, DT, nullptr);
+  }
 }
 
 }  // namespace

@@ -153,6 +153,82 @@ TEST_F(DeskServices, ARaisedCompanionStandsAtFullHealthAndIsCured) {
   EXPECT_FALSE(field_->outbox().quit);
 }
 
+TEST_F(DeskServices, TheBlessingPutsEveryCursedPieceWornInTheBag) {
+  using input::Action;
+  // A cursed ring and a cursed sword of the worn list (where the shop puts
+  // what it sells), a cursed slot weapon, a harmless shield of the list.
+  constexpr std::uint32_t RING = 7301;
+  constexpr std::uint32_t BLADE = 5101;
+  constexpr std::uint32_t SLOT_BLADE = 20007;
+  constexpr std::uint32_t SHIELD = 6101;
+  tables_.add(RING, 7).add(BLADE, 0).add(SLOT_BLADE, 0).add(SHIELD, 1);
+  // A ring without a name is no piece: the curse is the named ring's.
+  constexpr std::uint32_t NAMELESS = 7302;
+  tables_.records[NAMELESS].category = 7;
+  tables_.cursed_ids = {RING, BLADE, SLOT_BLADE};
+  const struct {
+    const char* name;
+    std::uint32_t who;  // 0 the hero, 1 the companion
+    std::uint32_t weapon;
+    std::vector<std::uint32_t> worn;
+    std::vector<std::uint32_t> lifted;  // in the bag afterwards
+    std::vector<std::uint32_t> worn_after;
+  } rows[] = {
+      {"a companion's cursed ring of the worn list", 1, 0, {SHIELD, RING}, {RING}, {SHIELD}},
+      {"the hero's cursed sword of the worn list beside an unknown slot weapon",
+       0,
+       STARTING_WEAPON,
+       {BLADE},
+       {BLADE},
+       {}},
+      {"the hero's cursed slot weapon and ring", 0, SLOT_BLADE - 20000, {RING, SHIELD}, {SLOT_BLADE, RING}, {SHIELD}},
+      {"a companion's sword and ring of the worn list", 1, 0, {BLADE, SHIELD, RING}, {BLADE, RING}, {SHIELD}},
+      {"a companion's cursed ring behind a nameless one", 1, 0, {NAMELESS, RING}, {RING}, {NAMELESS}},
+  };
+  for (const auto& r : rows) {
+    start("<CHURCH=1>");
+    Saved& s = field_->saved();
+    s.gold = 1000;
+    s.bag.clear();
+    s.party = {party::Member::make("Ina", true, 1, Appearance::initial())};
+    Appearance& look = r.who == 0 ? s.look : s.party[0].look;
+    look.weapon = r.weapon;
+    look.worn = r.worn;
+    talk();
+    ASSERT_TRUE(desk().church) << r.name;
+    // The main menu: confession, raising, blessing, leaving.
+    for (int f = 0; f < 10 && !desk().church->menu; ++f) frame({Action::Confirm});
+    ASSERT_TRUE(desk().church->menu) << r.name;
+    frame({Action::Down});
+    frame({Action::Down});
+    frame({Action::Confirm});
+    for (int f = 0; f < 10 && !(desk().church->menu && desk().church->menu->rows.size() == 2); ++f)
+      frame({Action::Confirm});
+    ASSERT_TRUE(desk().church->menu) << r.name;
+    if (r.who == 1) frame({Action::Down});
+    field_->outbox().hero_reload = false;
+    std::vector<scene::Sound> heard;
+    for (int f = 0; f < 20 && s.gold == 1000; ++f) heard = frame({Action::Confirm});
+    const Appearance& after = r.who == 0 ? s.look : s.party[0].look;
+    EXPECT_EQ(s.gold, 1000 - town::church::bless_price(1)) << r.name;
+    EXPECT_NE(std::ranges::find(heard, scene::Sound{scene::sound::Fanfare{59}}), heard.end()) << r.name;
+    ASSERT_TRUE(desk().church) << r.name;
+    const auto said = desk().church->text();
+    ASSERT_TRUE(said) << r.name;
+    EXPECT_EQ(said->first,
+              r.who == 0 ? s.hero_name + " est délivré de la malédiction." : "Ina est délivré de la malédiction.")
+        << r.name;
+    const party::Bag bag = party::Bag::from_pairs(s.bag);
+    for (const std::uint32_t id : r.lifted) EXPECT_EQ(bag.count(id), 1U) << r.name << ": " << id;
+    EXPECT_EQ(s.bag.size(), r.lifted.size()) << r.name << ": nothing else comes off";
+    EXPECT_EQ(after.worn, r.worn_after) << r.name;
+    EXPECT_FALSE(wears_curse(tables_, after)) << r.name;
+    const bool slot_lifted = std::ranges::find(r.lifted, SLOT_BLADE) != r.lifted.end();
+    EXPECT_EQ(after.weapon, slot_lifted ? 0U : r.weapon) << r.name;
+    EXPECT_EQ(field_->outbox().hero_reload, r.who == 0) << r.name << ": the hero's model follows";
+  }
+}
+
 TEST_F(DeskServices, ANightAtTheInnRestoresTheStandingAndTurnsTheClock) {
   using input::Action;
   constexpr std::uint32_t PER_HEAD = 10;  // the sample inn's line 10000

@@ -81,24 +81,25 @@ TEST(Dialogue, TwoSecondsOfAQuestionGiveTheScriptedOutcomes) {
     std::int32_t answer;
     std::vector<Sound> sounds;
   };
-  // Page 0 (18 characters) is typed whole by frame 18. Page 1 turns at 30
-  // and is typed whole by frame 47, when the Yes/No shows on yes by itself;
-  // a press while it types shows it whole, and the Yes/No with it.
+  // Page 0 (18 characters) is typed whole by frame 18; page 1 by about 36.
+  // The press after the last page raises the Yes/No on yes; the next answers.
   const std::vector<Case> cases{
       {"confirm gives yes",
-       std::map<int, DialogueKeys>{{5, CONFIRM}, {10, CONFIRM}, {60, CONFIRM}, {70, CONFIRM}, {80, CONFIRM}},
+       std::map<int, DialogueKeys>{
+           {5, CONFIRM}, {10, CONFIRM}, {60, CONFIRM}, {70, CONFIRM}, {80, CONFIRM}, {90, CONFIRM}, {110, CONFIRM}},
        0,
        {Se{100, 1}}},
       {"down then confirm gives no",
-       std::map<int, DialogueKeys>{{30, CONFIRM}, {40, CONFIRM}, {41, DOWN}, {50, CONFIRM}, {60, CONFIRM}},
+       std::map<int, DialogueKeys>{
+           {30, CONFIRM}, {40, CONFIRM}, {80, CONFIRM}, {85, DOWN}, {90, CONFIRM}, {100, CONFIRM}, {110, CONFIRM}},
        1,
        {Se{100, 1}}},
       {"cancel answers no without a sound",
-       std::map<int, DialogueKeys>{{30, CANCEL}, {80, CANCEL}, {90, CANCEL}},
+       std::map<int, DialogueKeys>{{30, CANCEL}, {80, CANCEL}, {90, CANCEL}, {100, CANCEL}, {110, CANCEL}},
        1,
        {}},
       {"confirm and cancel together pick the cursor silently",
-       std::map<int, DialogueKeys>{{30, CONFIRM}, {90, BOTH}, {100, CONFIRM}},
+       std::map<int, DialogueKeys>{{30, CONFIRM}, {80, CONFIRM}, {90, BOTH}, {100, CONFIRM}, {110, CONFIRM}},
        0,
        {}},
   };
@@ -132,31 +133,30 @@ TEST(Dialogue, AConfirmWhileTypingShowsThePageWholeThenTurnsIt) {
   EXPECT_EQ(closed->answer, 0);
 }
 
-// The Yes/No shows as soon as the question's last page is written out, on
-// the frame a press completes it or on the frame its typing ends; that press
-// answers nothing, and Down before it moves nothing.
-TEST(Dialogue, TheQuestionShowsItsYesNoOnceWrittenOut) {
-  for (const bool press : {false, true}) {
-    SCOPED_TRACE(press ? "completed by a press" : "typed out");
+// A question written out waits: its Yes/No opens on the Confirm or Cancel
+// that follows its last page, on yes, and that press answers nothing; Down
+// before it moves nothing. Once open the window draws it, Down moves it and
+// Confirm takes the answer shown.
+TEST(Dialogue, TheQuestionOpensItsYesNoOnThePressAfterItsLastPage) {
+  for (const DialogueKeys opening : {CONFIRM, CANCEL}) {
+    SCOPED_TRACE(opening.confirm ? "opened by confirm" : "opened by cancel");
     std::optional<Dialogue> d = Dialogue::make("Viens-tu ?<YESNO><YES>Oui.<NO>Non.", "Ellie");
     std::vector<Sound> sounds;
     std::optional<Dialogue> closed;
-    update_dialogue(d, DOWN, DT, sounds, closed);
-    EXPECT_FALSE(d->cursor) << "still typing";
-    int frames = 1;
-    if (press) {
-      update_dialogue(d, CONFIRM, DT, sounds, closed);
-      ++frames;
-    }
-    while (!d->cursor && frames < 60) {
-      update_dialogue(d, {}, DT, sounds, closed);
-      ++frames;
-    }
+    for (int f = 0; f < 60; ++f) update_dialogue(d, f == 20 ? DOWN : DialogueKeys{}, DT, sounds, closed);
+    EXPECT_FLOAT_EQ(d->shown, 10.0F) << "\"Viens-tu ?\" written out";
+    EXPECT_FALSE(d->cursor) << "no Yes/No without a press";
+    EXPECT_EQ(dialogue_view_of(*d)->choice, std::nullopt);
+    update_dialogue(d, opening, DT, sounds, closed);
     ASSERT_EQ(d->cursor, 0U);
-    EXPECT_EQ(frames, press ? 2 : 10) << "\"Viens-tu ?\" has ten characters";
     EXPECT_TRUE(d->choice) << "not answered yet";
     EXPECT_TRUE(sounds.empty());
     EXPECT_EQ(dialogue_view_of(*d)->choice, 0U) << "the window draws it";
+    update_dialogue(d, DOWN, DT, sounds, closed);
+    EXPECT_EQ(dialogue_view_of(*d)->choice, 1U);
+    update_dialogue(d, CONFIRM, DT, sounds, closed);
+    EXPECT_EQ(d->pages, PageList{"Non."}) << "the answer shown";
+    EXPECT_EQ(d->answer, 1);
   }
 }
 
@@ -167,7 +167,9 @@ TEST(Dialogue, AnAnswerWithoutPagesClosesAtOnce) {
   std::vector<Sound> sounds;
   std::optional<Dialogue> closed;
   update_dialogue(d, {}, DT, sounds, closed);
-  ASSERT_EQ(d->cursor, 0U) << "the question written out shows its Yes/No without a press";
+  EXPECT_FALSE(d->cursor) << "written out, the question waits for a press";
+  update_dialogue(d, CONFIRM, DT, sounds, closed);
+  ASSERT_EQ(d->cursor, 0U);
   update_dialogue(d, DOWN, DT, sounds, closed);
   EXPECT_EQ(d->cursor, 1U);
   update_dialogue(d, CONFIRM, DT, sounds, closed);

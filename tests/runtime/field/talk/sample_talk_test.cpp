@@ -97,8 +97,11 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   frame({.confirm = true});
   EXPECT_EQ(window()->page, 1U);
   EXPECT_FALSE(window()->cursor);
-  // The question written out shows its Yes/No, on yes, without a press.
+  // The question written out waits; the next Confirm shows its Yes/No, on yes.
   for (int f = 0; f < 60; ++f) frame();
+  EXPECT_FALSE(window()->cursor);
+  EXPECT_EQ(field_dialogue_view(explore_.talk)->choice, std::nullopt);
+  EXPECT_TRUE(frame({.confirm = true}).empty()) << "that Confirm answers nothing";
   EXPECT_EQ(window()->cursor, 0U);
   EXPECT_EQ(field_dialogue_view(explore_.talk)->choice, 0U);
   frame({.down = true});
@@ -140,9 +143,8 @@ TEST_F(SampleTalk, TheTestHookAnswersOnItsOwn) {
   frame({.confirm = true});
   ASSERT_TRUE(window());
   // About three presses a second: the line's steps (its first page turned,
-  // the question answered, the answer's page shown and closed; the pages
-  // type out between two presses, the Yes/No shows by itself) take over
-  // 1 s and under 3 s.
+  // the Yes/No raised, then answered, the answer's page shown and closed;
+  // the pages type out between two presses) take over 1 s and under 3 s.
   int frames = 0;
   while (window() && frames < 300) {
     frame();

@@ -9,6 +9,7 @@
 #include "runtime/party/gear/stats.hpp"
 #include "runtime/party/keyboard.hpp"
 #include "runtime/party/member.hpp"
+#include "runtime/party/menu/skill_menu.hpp"
 #include "runtime/party/skills.hpp"
 #include "runtime/party/town/bank.hpp"
 #include "runtime/party/town/inn.hpp"
@@ -64,6 +65,15 @@ TEST(SampleCartridge, CarriesThePartyTables) {
   const PartyTables& t = tables(assets);
   EXPECT_EQ(level(t, m), 2U);
   EXPECT_EQ(fighter(t, m).attack, 20 + 5);
+
+  // The skill-point screen names the warrior's own tree, the fifth row.
+  SkillMenu screen = SkillMenu::make(assets, {{m.name, m.vocation, m.skills}});
+  input::Input confirm{input::Bindings{}};
+  confirm.press(input::Action::Confirm);
+  (void)screen.update(confirm);
+  const SkillView view = screen.view();
+  ASSERT_EQ(view.entries.size(), 6U);
+  EXPECT_EQ(view.entries[4].text, "Courage  10");
 }
 
 }  // namespace
