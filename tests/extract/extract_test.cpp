@@ -383,6 +383,53 @@ TEST(Extract, WhatAKilledRunSetAsideOfThePreviousExtractionIsPutBack) {
             fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} (0.0 Mio)", staging.string()));
 }
 
+// Killed once its outputs had all taken their places, while its staging
+// folder (with the previous extraction set aside in it) was being removed, a
+// run's extraction is whole: the next run removes what is left of that folder
+// and puts nothing of the previous extraction back over the new one.
+TEST(Extract, AKilledRunWhoseOutputsAreAllInPlaceKeepsThem) {
+  test::TempDir dir;
+  const fs::path out = dir / "out";
+  RecordingReporter first;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), out, {.unpack = true, .pack = false, .raw_fs = false}, first));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const fs::path left = out / fmt::format(".lumo-extract.{}.0.tmp", child);
+
+  // The staging folder as it stands when the run reports its end: what a kill
+  // there leaves behind, under the name of a process that is gone.
+  struct KilledAtTheEnd final : extract::Reporter {
+    fs::path out, left;
+    void line(std::string) override {}
+    void progress(float fraction) override {
+      if (fraction < 1.0f) return;
+      for (const auto& e : fs::directory_iterator(out)) {
+        if (e.path().filename().string().starts_with(fmt::format(".lumo-extract.{}.", ::getpid())))
+          fs::copy(e.path(), left, fs::copy_options::recursive);
+      }
+    }
+  } killed;
+  killed.out = out;
+  killed.left = left;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), out, {.unpack = true, .pack = true, .raw_fs = false}, killed));
+  ASSERT_TRUE(fs::exists(left));
+  auto extracted = tree(out);
+  std::erase_if(extracted, [](const std::string& f) { return f.starts_with(".lumo-extract."); });
+  ASSERT_FALSE(fs::exists(out / "assets")) << "the pack took the folder's place";
+
+  RecordingReporter reporter;
+  EXPECT_FALSE(extract_rom(ByteVec(100, 0), out, {.unpack = true, .pack = true, .raw_fs = false}, reporter));
+  EXPECT_EQ(tree(out), extracted);
+  EXPECT_FALSE(fs::exists(left));
+  ASSERT_FALSE(reporter.lines.empty());
+  EXPECT_TRUE(reporter.lines[0].starts_with(
+      fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} (", left.string())))
+      << reporter.lines[0];
+}
+
 TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
   const auto image = test::sample_rom();
   test::TempDir dir;

@@ -302,7 +302,9 @@ std::vector<MenuRow> FieldMenu::rows_of(const MenuPage& p, const MenuData& data)
     }
     case PageKind::Spells:
       if (const MenuMember* m = member()) {
-        for (const MenuSpell& s : m->spells) rows.push_back({fmt::format("{}  {} PM", s.name, s.mp), m->mp >= s.mp});
+        for (const MenuSpell& s : m->spells)
+          rows.push_back(
+              {config::format_named(tr("{spell}  {mp} PM"), {{"spell", s.name}, {"mp", s.mp}}), m->mp >= s.mp});
         if (m->spells.empty()) rows.push_back({tr("(aucun sort hors combat)"), false});
       }
       break;
