@@ -396,6 +396,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Shows: whether a foe of `species` stages its blows with its own show
   // (read whole when the battle is built), and the show playing now.
   bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }
+  bool usable(const Who& who, std::uint32_t action) const override { return ability_allowed(who, action); }
   const ShowRun* show() const { return show_ ? &*show_ : nullptr; }
   // The party's weapon shows by weapon motion number (0 bare hands), each
   // read once when a fighter holding such a weapon joins.
