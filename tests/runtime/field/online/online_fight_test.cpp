@@ -296,6 +296,7 @@ TEST_F(OnlineFight, AMasterOpensItsFightTakesAJoinerAndClosesIt) {
   frame();
   EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{1})) << "in the master's battle even without a model";
   EXPECT_EQ(count_of(err_.str(), "combat commun : joueur 1 : pièce absente"), 1U);
+  EXPECT_EQ(count_of(err_.str(), "combat commun : accueil des joueurs 1\n"), 1U) << err_.str();
   const auto rosters = sent_of<net::shared::BattleRoster>();
   ASSERT_EQ(rosters.size(), 1U);
   EXPECT_EQ(rosters[0].champions.size(), 2U);
