@@ -117,8 +117,8 @@ struct SceneGpu {
 void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const FrameInput& input, float dt,
                  std::optional<SceneGpu> gpu = std::nullopt);
 
-// The scene's models of this frame, posed (none without a scene).
-std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
+// The scene's models of this frame, posed for `viewer` (none without a scene).
+std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes, const scene::Viewer& viewer);
 // The pose of the hero (no index) or of recruited companion k while the
 // running scene plays him, between its two last steps; the field poses its
 // own model with it.
