@@ -228,7 +228,7 @@ std::vector<std::string> cast_report(const Stage& stage, const std::vector<map::
     const bool model = a.body.kind == BodyKind::Model && a.puppet;
     if ((model || a.body.kind == BodyKind::Hero) && !a.anim.empty() && !a.attached) {
       const bool found = model ? a.puppet->motion(a.anim).has_value()
-                               : a.table() && lumo::event::find_motion(*a.table(), a.anim).has_value();
+                               : a.table(a.anim) && lumo::event::find_motion(*a.table(a.anim), a.anim).has_value();
       if (!found) {
         out.push_back(fmt::format("scène {} : personnage {} ({}) : mouvement « {} » introuvable", id, n,
                                   model ? a.puppet->name : std::string("héros"), a.anim));

@@ -150,6 +150,7 @@ class EventRun final : public SceneRun {
     w.hero_bone = scenes_.hero_bone;
     w.scale = scenes_.scale;
     w.hero_motions = scenes_.hero_motions;
+    w.mate_motions = scenes_.mate_motions;
     w.hero_bones = scenes_.hero_bones;
     return w;
   }

@@ -75,6 +75,8 @@ struct FieldScenes {
   float scale = 1.0F;
   event::Motions hero_motions;
   std::size_t hero_bones = 0;
+  // Each recruited companion's own motion table, in party order.
+  std::vector<event::Motions> mate_motions;
   // Per character of the map: its look is a model, as the field's drawing
   // loaded it (a scene model doubling it hides it).
   std::vector<bool> npc_models;

@@ -499,6 +499,12 @@ TEST_F(FieldSceneMoves, TheFileLinesUpBehindTheHeroWhenASceneEnds) {
   field.saved().party.push_back(std::move(mate));
   step(input);
   ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+  // Scenes play the companion with its own motions before the hero's.
+  step(input);
+  ASSERT_TRUE(impl().drawing().walkers()[0].model);
+  ASSERT_EQ(impl().scenes().mate_motions.size(), 1U);
+  EXPECT_EQ(impl().scenes().mate_motions[0], impl().drawing().walkers()[0].model->motions());
+  EXPECT_NE(impl().scenes().mate_motions[0], nullptr);
   // A story action plays scene 12 here, as a warp that carries it.
   const Place& at = field.place();
   field.outbox().pending = map::Warp::to(at.map, std::pair{at.position, at.facing}, 12);
