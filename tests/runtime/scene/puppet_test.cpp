@@ -451,6 +451,19 @@ TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
   gfx::Frame hidden;
   append_particles(run.ev.stage, hidden, textures);
   EXPECT_TRUE(hidden.meshes.empty());
+  // On a carrier that is hidden, the effect is not drawn either; it shows
+  // again with its carrier.
+  Actor& piece = run.ev.stage.actors.at(5);
+  piece.visible = true;
+  piece.attached = std::pair{6, std::string("hand")};
+  run.ev.stage.actors.at(6).visible = false;
+  gfx::Frame carried_hidden;
+  append_particles(run.ev.stage, carried_hidden, textures);
+  EXPECT_TRUE(carried_hidden.meshes.empty());
+  run.ev.stage.actors.at(6).visible = true;
+  gfx::Frame carried_shown;
+  append_particles(run.ev.stage, carried_shown, textures);
+  EXPECT_EQ(carried_shown.meshes.size(), 1U);
 }
 
 TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
