@@ -35,12 +35,21 @@ inline constexpr std::int32_t REALM_MAP = 4400;
 // The set an entry of a change belongs to.
 enum class ChangeKind : std::uint8_t { Flag, Mark, Global, Opened };
 
+// The state of a node entry of a change: hidden, shown, or gone from the
+// sender's world (the receiver drops its entry). Any other number names no
+// state and the entry is passed over.
+namespace node_state {
+inline constexpr std::uint8_t HIDDEN = 0;
+inline constexpr std::uint8_t SHOWN = 1;
+inline constexpr std::uint8_t GONE = 2;
+}  // namespace node_state
+
 // What changed in the shared world since the sender's previous change.
 struct Change {
   std::vector<std::pair<ChangeKind, std::int64_t>> on;
   std::vector<std::pair<ChangeKind, std::int64_t>> off;
-  std::vector<std::tuple<std::int32_t, std::int32_t, std::optional<bool>>> nodes;  // map, node, shown (none: removed)
-  std::vector<std::pair<std::string, std::optional<double>>> gathered;             // key, time (none: removed)
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::uint8_t>> nodes;  // map, node, NodeState
+  std::vector<std::pair<std::string, std::optional<double>>> gathered;      // key, time (none: removed)
   std::optional<WorldState> rest;  // the host's whole world when it changed; never from a guest
   friend bool operator==(const Change&, const Change&) = default;
 };

@@ -56,7 +56,14 @@ TEST(SharedMessages, ReaderTable) {
       {R"({"BattlePlans":{"map":1,"id":2,"turn":3,"player":1}})", true},
       {R"({"BattlePlans":{"map":1,"id":2,"turn":3,"player":256}})", false},
       {R"({"BattlePlans":{"map":1,"id":2,"turn":3,"player":1,"order":{"Item":{"owner":0,"id":5,"to":1}}}})", true},
-      {R"({"Change":{"on":[["Flag",3]],"off":[],"nodes":[[1,2,null]],"gathered":[["M01:2",null]]}})", true},
+      {R"({"Change":{"on":[["Flag",3]],"off":[],"nodes":[[1,2,2]],"gathered":[["M01:2",null]]}})", true},
+      // A node's state is a byte: 0 hidden, 1 shown, 2 gone.
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,0],[1,3,1],[-1,4,255]],"gathered":[]}})", true},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,null]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,true]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,256]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,-1]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2]],"gathered":[]}})", false},
       {R"({"Change":{"on":[],"off":[],"nodes":[],"gathered":[],"rest":null}})", true},
       {R"({"Change":{"off":[],"nodes":[],"gathered":[]}})", false},
       {R"({"Change":[[],[["Opened",7]],[],[],null]})", true},
@@ -113,6 +120,20 @@ TEST(SharedMessages, ListLimits) {
 }
 
 TEST(SharedMessages, WrittenFormsAndRoundTrips) {
+  {
+    // A change's nodes travel as (map, node, state byte), a gone node with 2;
+    // a pick with its age, a pick given back with null.
+    Change c;
+    c.on = {{ChangeKind::Flag, 3}};
+    c.nodes = {{1, 2, node_state::HIDDEN}, {1, 3, node_state::SHOWN}, {-4, 5, node_state::GONE}};
+    c.gathered = {{"M01:2", 3.0}, {"M01:4", std::nullopt}};
+    const std::string text = shared_to_text(c);
+    EXPECT_EQ(text, R"({"Change":{"gathered":[["M01:2",3.0],["M01:4",null]],"nodes":[[1,2,0],[1,3,1],[-4,5,2]],)"
+                    R"("off":[],"on":[["Flag",3]],"rest":null}})");
+    const auto back = shared_from_text(text);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(std::get<Change>(*back), c);
+  }
   EXPECT_EQ(compact(shared_to_value(shared::RealmCall{4400, 1, true})),
             R"({"RealmCall":{"map":4400,"player":1,"visit":true}})");
   shared::BattleGear gear{.map = 3, .id = 4, .player = 1, .attack = 50, .gear = {}, .weapon = std::nullopt};
@@ -140,7 +161,7 @@ TEST(SharedMessages, WrittenFormsAndRoundTrips) {
             .state_ms = 120};
   Change change;
   change.on = {{ChangeKind::Mark, 4}};
-  change.nodes = {{1, 2, true}, {1, 3, std::nullopt}};
+  change.nodes = {{1, 2, node_state::SHOWN}, {1, 3, node_state::GONE}};
   change.gathered = {{"M01:2", 31.5}};
   change.rest = WorldState{};
   change.rest->clock = 12.25f;

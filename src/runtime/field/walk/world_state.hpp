@@ -26,8 +26,8 @@ using WorldState = net::WorldState;
 using Change = net::Change;
 // The kinds of the on and off lists.
 using Marker = net::ChangeKind;
-// A node entry of a change: map, node, and whether it is shown (none: the entry went away).
-using NodeEntry = std::tuple<std::int32_t, std::int32_t, std::optional<bool>>;
+// A node entry of a change: map, node, and its state (net::node_state).
+using NodeEntry = std::tuple<std::int32_t, std::int32_t, std::uint8_t>;
 
 // The world state of a snapshot.
 WorldState world_state(const save::SaveData& save);
@@ -39,7 +39,8 @@ bool same_rest(const WorldState& a, const WorldState& b);
 std::optional<Change> state_difference(const WorldState& last, const WorldState& now, double playtime, bool with_rest);
 
 // Applies a change to a world in place: `on` then `off` (a number in both ends
-// up absent), node entries replaced or withdrawn, gathering entries taken back
+// up absent), node entries replaced or withdrawn (an entry of no known state is
+// passed over), gathering entries taken back
 // to instants of `now` (the receiver's play time); with `rest`, every other
 // member comes from it. A number that does not fit its list is skipped.
 void apply_change(const Change& change, WorldState& world, double now);

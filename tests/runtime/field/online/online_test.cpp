@@ -291,7 +291,7 @@ TEST_F(OnlineField, AChangeFromAnotherPlayerShowsOnTheMapAtOnce) {
 
   net::Change c;
   c.on = {{net::ChangeKind::Opened, chest.spot.key}};
-  c.nodes = {{map(), 77, false}, {map() + 1, 78, false}};
+  c.nodes = {{map(), 77, net::node_state::HIDDEN}, {map() + 1, 78, net::node_state::HIDDEN}};
   c.gathered = {{key, 0.0}};
   link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{c})});
   step();

@@ -75,7 +75,8 @@ TEST(StateDifference, NodesAndPicks) {
   now.gathered = {{"F07:2", 27.0}};
   const auto d = state_difference(last, now, 30.0, false);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->nodes, (std::vector<NodeEntry>{{1, 10, false}, {1, 11, std::nullopt}}));
+  // Node 10 hidden now (state 0), node 11 gone from the state (state 2).
+  EXPECT_EQ(d->nodes, (std::vector<NodeEntry>{{1, 10, 0}, {1, 11, 2}}));
   EXPECT_EQ(d->gathered,
             (std::vector<std::pair<std::string, std::optional<double>>>{{"F07:2", 3.0}, {"F07:1", std::nullopt}}));
 
@@ -124,7 +125,8 @@ TEST(ApplyChange, Cases) {
   Change unfit;
   unfit.on = {{Marker::Opened, -1}, {Marker::Mark, std::int64_t{1} << 40}, {Marker::Global, 101}};
   Change nodes;
-  nodes.nodes = {{1, 10, false}, {1, 11, std::nullopt}, {2, 1, true}};
+  // Hidden, gone, shown, and a state that names none, passed over.
+  nodes.nodes = {{1, 10, 0}, {1, 11, 2}, {2, 1, 1}, {1, 12, 3}};
   Change picks;
   picks.gathered = {{"F07:1", std::nullopt}, {"F08:2", 30.0}, {"F09:3", std::numeric_limits<double>::infinity()}};
   Change mark;
