@@ -32,8 +32,15 @@ inline constexpr std::size_t MAX_CHAMPIONS = 4;
 // The only map a realm call may send a player to.
 inline constexpr std::int32_t REALM_MAP = 4400;
 
-// The set an entry of a change belongs to.
-enum class ChangeKind : std::uint8_t { Flag, Mark, Global, Opened };
+// The set an entry of a change belongs to, as the number it travels as. Any
+// other number names no set and its entry is passed over.
+using ChangeKind = std::uint8_t;
+namespace change_kind {
+inline constexpr ChangeKind FLAG = 0;    // story flags
+inline constexpr ChangeKind MARK = 1;    // marks
+inline constexpr ChangeKind GLOBAL = 2;  // global flags
+inline constexpr ChangeKind OPENED = 3;  // opened chests
+}  // namespace change_kind
 
 // The state of a node entry of a change: hidden, shown, or gone from the
 // sender's world (the receiver drops its entry). Any other number names no
@@ -272,11 +279,6 @@ std::string shared_debug(const SharedMsg& m);
 
 }  // namespace lumo::net
 
-template <>
-struct lumo::core::json::EnumNames<lumo::net::ChangeKind> {
-  static constexpr std::string_view name = "ChangeKind";
-  static constexpr std::array<std::string_view, 4> values{"Flag", "Mark", "Global", "Opened"};
-};
 template <>
 struct lumo::core::json::VariantNames<lumo::net::State> {
   static constexpr std::array<std::string_view, 11> values{

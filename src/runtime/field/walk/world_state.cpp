@@ -189,10 +189,11 @@ void switch_off(std::vector<T>& list, std::int64_t id) {
 template <typename F>
 void with_list(WorldState& w, Marker kind, F&& f) {
   switch (kind) {
-    case Marker::Flag: f(w.flags); break;
-    case Marker::Mark: f(w.marks); break;
-    case Marker::Global: f(w.global); break;
-    case Marker::Opened: f(w.opened); break;
+    case marker::FLAG: f(w.flags); break;
+    case marker::MARK: f(w.marks); break;
+    case marker::GLOBAL: f(w.global); break;
+    case marker::OPENED: f(w.opened); break;
+    default: break;  // a kind of no list
   }
 }
 

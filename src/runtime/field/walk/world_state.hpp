@@ -26,6 +26,7 @@ using WorldState = net::WorldState;
 using Change = net::Change;
 // The kinds of the on and off lists.
 using Marker = net::ChangeKind;
+namespace marker = net::change_kind;
 // A node entry of a change: map, node, and its state (net::node_state).
 using NodeEntry = std::tuple<std::int32_t, std::int32_t, std::uint8_t>;
 
