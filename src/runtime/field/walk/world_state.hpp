@@ -40,10 +40,10 @@ bool same_rest(const WorldState& a, const WorldState& b);
 std::optional<Change> state_difference(const WorldState& last, const WorldState& now, double playtime, bool with_rest);
 
 // Applies a change to a world in place: `on` then `off` (a number in both ends
-// up absent), node entries replaced or withdrawn (an entry of no known state is
-// passed over), gathering entries taken back
+// up absent), node entries replaced or withdrawn, gathering entries taken back
 // to instants of `now` (the receiver's play time); with `rest`, every other
-// member comes from it. A number that does not fit its list is skipped.
+// member comes from it. A number that does not fit its list, a kind of no
+// list and a node state of no meaning are skipped.
 void apply_change(const Change& change, WorldState& world, double now);
 
 // Which of the host's numbers that index the guest's own tables are valid
