@@ -38,6 +38,8 @@ inline constexpr std::int32_t SAMPLE_MERCHANT = 3;
 inline constexpr std::int32_t SAMPLE_INNKEEPER = 4;
 inline constexpr std::int32_t SAMPLE_PRIEST = 5;
 inline constexpr std::int32_t SAMPLE_MAP_GIVER = 6;
+// The body their placements give each of them, at their place.
+inline constexpr float SAMPLE_BODY_RADIUS = 0.5F;
 
 // The village's shop, its stock in order, and the inn's price a head.
 inline constexpr std::uint32_t SAMPLE_SHOP = 4;
