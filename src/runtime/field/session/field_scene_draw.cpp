@@ -346,7 +346,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     if (w.look == party[k].look) continue;
     w.look = party[k].look;
     auto model = hero::Hero::load(gpu, assets, textures, party[k].look);
-    if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k, model.error().message());
+    if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k + 1, model.error().message());
     w.model = model ? std::optional(std::move(*model)) : std::nullopt;
     remade = true;
   }
