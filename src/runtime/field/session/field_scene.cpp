@@ -99,10 +99,11 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
   recruiter_kit_.tables = tables_.get();
   explore_.talk.story_host = std::make_shared<FieldStoryHost>(*tables_, encounters_, menu_);
   menu_.records.grotto = &field_.grotto;
-  // The scenes' sprites are read as the map's villagers are.
+  // The scenes' sprites are read as the map's villagers are; a sheet without
+  // frames still makes a body, which takes its place and shows nothing.
   scenes_.load_sprite = [this](gfx::GpuDevice& gpu, gfx::Textures& textures,
                                std::string_view name) -> std::shared_ptr<const scene::SpriteBody> {
-    auto frames = load_sprite_frames(gpu, assets_, textures, name);
+    auto frames = load_sprite_sheet(gpu, assets_, textures, name);
     if (!frames) return nullptr;
     return std::make_shared<const scene::SpriteBody>(
         scene::SpriteBody{std::move(frames->frames), {frames->width, frames->height}});
