@@ -245,14 +245,13 @@ std::map<std::string, std::vector<std::uint8_t>> sample_encounter_files(bool vil
   if (village_rats) {
     // M01's rats (and the unknown monster 6 that the zone lists).
     zones = {entry(105, {i(SAMPLE_VILLAGE_MAP)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
-             entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)})};
+             entry(103, {i(0x1006), f(1)}),       entry(102, {i(4)}),  entry(105, {i(3)})};
   }
-  for (formats::Entry e :
-       {entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
-        entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
-        // The first floors of the grottoes of look 1 and rank 1: gluants and rats.
-        entry(105, {i(SAMPLE_GROTTO_FOES)}), entry(104, {i(42)}), entry(103, {i(1), f(2)}),
-        entry(103, {i(0x0005), f(1)}), entry(102, {i(3)}), entry(105, {i(0)})})
+  for (formats::Entry e : {entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
+                           entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
+                           // The first floors of the grottoes of look 1 and rank 1: gluants and rats.
+                           entry(105, {i(SAMPLE_GROTTO_FOES)}), entry(104, {i(42)}), entry(103, {i(1), f(2)}),
+                           entry(103, {i(0x0005), f(1)}), entry(102, {i(3)}), entry(105, {i(0)})})
     zones.push_back(std::move(e));
   std::vector<formats::Entry> battles;
   if (village_rats) battles = {entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)})};

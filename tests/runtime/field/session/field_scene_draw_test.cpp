@@ -24,9 +24,9 @@
 #include "support/sample_field.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_tale_scene.hpp"
+#include "support/sample_village.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/temp_dir.hpp"
-#include "support/sample_village.hpp"
 
 namespace lumo::field {
 namespace {
