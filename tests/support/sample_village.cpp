@@ -232,10 +232,11 @@ void add_field(RomWriter& rom) {
   rom.file("data/scenario/flditem.pac", Gpc2Writer().file("F02flditem.bin", table_bytes({entry(0x66, point)})).build());
 }
 
-// The encounter tables: F02's bats and wolves and the grotto floors' gluants
-// and rats, the village M01 being safe.
+// The encounter tables: M01's rats, F02's bats and wolves and the grotto
+// floors' gluants and rats. The key-only play-through's wolf is still timed on
+// the draws that the village's rats take first.
 void add_encounters(RomWriter& rom) {
-  for (auto& [path, bytes] : sample_encounter_files(false)) rom.file(path, std::move(bytes));
+  for (auto& [path, bytes] : sample_encounter_files(true)) rom.file(path, std::move(bytes));
 }
 
 }  // namespace
