@@ -241,6 +241,10 @@ class Staging {
       if (!fs::exists(dir_ / name, ec)) continue;
       if (auto moved = move_into(dir_ / name, out_ / name, done); !moved) return failed(std::move(moved).error());
     }
+    // Every output is in its place: what was set aside is now only to be
+    // removed. Renamed first, so that a run killed while the staging folder
+    // goes never has it put back over this extraction.
+    if (fs::exists(dir_ / ".earlier", ec)) fs::rename(dir_ / ".earlier", dir_ / ".replaced", ec);
     return {};
   }
 

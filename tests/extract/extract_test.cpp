@@ -383,6 +383,53 @@ TEST(Extract, WhatAKilledRunSetAsideOfThePreviousExtractionIsPutBack) {
             fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} (0.0 Mio)", staging.string()));
 }
 
+// Killed once its outputs had all taken their places, while its staging
+// folder (with the previous extraction set aside in it) was being removed, a
+// run's extraction is whole: the next run removes what is left of that folder
+// and puts nothing of the previous extraction back over the new one.
+TEST(Extract, AKilledRunWhoseOutputsAreAllInPlaceKeepsThem) {
+  test::TempDir dir;
+  const fs::path out = dir / "out";
+  RecordingReporter first;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), out, {.unpack = true, .pack = false, .raw_fs = false}, first));
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const fs::path left = out / fmt::format(".lumo-extract.{}.0.tmp", child);
+
+  // The staging folder as it stands when the run reports its end: what a kill
+  // there leaves behind, under the name of a process that is gone.
+  struct KilledAtTheEnd final : extract::Reporter {
+    fs::path out, left;
+    void line(std::string) override {}
+    void progress(float fraction) override {
+      if (fraction < 1.0f) return;
+      for (const auto& e : fs::directory_iterator(out)) {
+        if (e.path().filename().string().starts_with(fmt::format(".lumo-extract.{}.", ::getpid())))
+          fs::copy(e.path(), left, fs::copy_options::recursive);
+      }
+    }
+  } killed;
+  killed.out = out;
+  killed.left = left;
+  ASSERT_TRUE(extract_rom(test::sample_rom(), out, {.unpack = true, .pack = true, .raw_fs = false}, killed));
+  ASSERT_TRUE(fs::exists(left));
+  auto extracted = tree(out);
+  std::erase_if(extracted, [](const std::string& f) { return f.starts_with(".lumo-extract."); });
+  ASSERT_FALSE(fs::exists(out / "assets")) << "the pack took the folder's place";
+
+  RecordingReporter reporter;
+  EXPECT_FALSE(extract_rom(ByteVec(100, 0), out, {.unpack = true, .pack = true, .raw_fs = false}, reporter));
+  EXPECT_EQ(tree(out), extracted);
+  EXPECT_FALSE(fs::exists(left));
+  ASSERT_FALSE(reporter.lines.empty());
+  EXPECT_TRUE(reporter.lines[0].starts_with(
+      fmt::format("[INFO] reste d'une extraction interrompue supprimé : {} (", left.string())))
+      << reporter.lines[0];
+}
+
 TEST(Extract, EarlierOutputsThatWouldContradictAreReplaced) {
   const auto image = test::sample_rom();
   test::TempDir dir;
@@ -469,8 +516,8 @@ TEST(Extract, EveryModeWritesTheSameBytesAsBefore) {
       {"sample", folder, "32d1c0bfb44887d12bd73972c3ae4d2ad1484d23"},
       {"sample", raw, "c554c3c983586fb23d2387417ba4fcee539816d4"},
       {"sample", pack, "b0ebaa1761225c94fdfac016fdf84497113c0c8a"},
-      {"tables", folder, "7d68b7d579332302bf448e64dd9f2169891dd34f"},
-      {"tables", pack, "83cbebf243753353c54c2336dd7b5ad9a6fa51bf"},
+      {"tables", folder, "f2493620b9a57410a5d8c35d68fd4d475a4342d6"},
+      {"tables", pack, "e2275597b5b68483dbeaf7c9651b69af27b11731"},
       {"mixed", full, "cab1869b15d7b6d9e48e23fba4a377e80e3b7ff5"},
       {"mixed", folder, "e655fb8329d7e679685a56168485b68768509244"},
       {"mixed", raw, "782931f18d97dc763d03ee66e293ab30bcd44d43"},

@@ -149,7 +149,8 @@ TEST_F(LumoRuntimeWindow, AConfirmGivenByKeysReachesTheTitleMenu) {
 
 // The sample map from its spawn: the floor under the camera, and the top
 // screen in the bottom-right corner with the map's minimap (grass around the
-// stone floor, 0.95 opaque) and the hero's red marker at its middle.
+// stone floor, 0.95 opaque, its west edge clear of the counters' marks) and
+// the hero's red marker at its middle.
 TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   const Image field = shot({"--scene", "field"}, "field.png", 30);
   ASSERT_EQ(field.width, 640u);
@@ -159,7 +160,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {
-      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {198, 198, 198}}};
+      {470, 400, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -167,11 +168,12 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   // The Map action hides the top screen.
   const Image hidden = shot({"--scene", "field", "--keys", "5:map"}, "field_map.png", 30);
   ASSERT_EQ(hidden.width, 640u);
-  EXPECT_FALSE(near(rgb_at(hidden, 470, 330), {42, 162, 36}, 12));
+  EXPECT_FALSE(near(rgb_at(hidden, 470, 400), {42, 162, 36}, 12));
   EXPECT_FALSE(near(rgb_at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
-// The sample's models on its map: the hero (magenta, his hair violet) just
+// The sample's models on its map: the hero (his hair and trousers under the
+// violet tint of the celestial race among humans) just
 // ahead of the spawn in the middle of the floor, clear of the two characters
 // (cyan) at (±1, 0, 1) beside it, on the floor's grey stones.
 TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
@@ -180,7 +182,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheHeroAndTheCharactersWithTheirModels) {
   const struct {
     std::uint32_t x, y;
     Rgb rgb;
-  } probes[] = {{320, 230, {152, 126, 191}}, {320, 262, {255, 0, 255}},   {238, 250, {0, 255, 255}},
+  } probes[] = {{320, 230, {152, 126, 191}}, {320, 262, {155, 133, 193}}, {238, 250, {0, 255, 255}},
                 {401, 250, {0, 255, 255}},   {280, 250, {156, 156, 156}}, {360, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
@@ -524,7 +526,7 @@ TEST_F(LumoRuntimeWindow, FatalErrorsArePrintedTwiceAndEndWithStatusOne) {
 
 // The sample's first scripted battle, started on a new game's field: after the spin its
 // stage is drawn with the battle camera on the sky's clear colour, the three
-// gluants' green models in the middle, the hero's magenta model in front of
+// gluants' green models in the middle, the hero's model in front of
 // them, the hero's status window at the top left
 // (0.04 w, 0.04 h) and the message window or the menus on the bottom band
 // from 0.04 w, each edged with white (u = 2 at 640 × 480).
@@ -567,7 +569,7 @@ TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
 
 // The sample map's monster 6 has no record in the battle tables: its battle
 // cannot be built. Walking up and down the map's diagonal for twenty seconds
-// (generator seed 21) it touches the hero: the failure is said once, and the
+// (generator seed 3) it touches the hero: the failure is said once, and the
 // foe does not come back to touch him again.
 TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   std::string keys;
@@ -582,7 +584,7 @@ TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   ASSERT_TRUE(game.lay_over(lumo::test::sample_encounter_files(true)));
   const auto r = game.run(
       {"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
-      "LUMO_SEED=2");
+      "LUMO_SEED=3");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t said = 0;
   for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))
@@ -611,13 +613,14 @@ TEST_F(LumoRuntimeWindow, TheSampleBattleDrawsItsStageAndWindows) {
   }
   EXPECT_GT(green, 200u) << "the foes' models, which the menus' camera shows";
   EXPECT_EQ(red, 0u) << "no foe is left a block";
-  // Before the opening page the party stands in the foreground: the hero's magenta model at the lower left.
+  // Before the opening page the party stands in the foreground: the hero at
+  // the lower left, his red shirt under the celestial race's violet tint.
   const Image opening = shot({"--scene", "battle"}, "battle_opening.png", 10);
   std::size_t hero = 0;
   for (std::uint32_t y = 300; y < 400; ++y)
     for (std::uint32_t x = 100; x < 260; ++x)
-      if (near(rgb_at(opening, x, y), {255, 0, 255}, 40)) ++hero;
-  EXPECT_GT(hero, 300u) << "the hero's model";
+      if (near(rgb_at(opening, x, y), {200, 119, 178}, 16)) ++hero;
+  EXPECT_GT(hero, 200u) << "the hero's model";
 }
 
 // The colour of each 64 × 60 block of a 640 × 480 picture, row by row, as

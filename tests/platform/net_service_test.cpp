@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "config/language.hpp"
 #include "support/accept_failure.hpp"
 #include "support/net_inbox.hpp"
 #include "support/raw_peer.hpp"
@@ -228,6 +229,7 @@ TEST(NetRoom, SplitFramesJoinAndHostileFramesDropTheSender) {
 }
 
 TEST(NetRoom, OtherVersionIsRefusedEvenWhenFull) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   Room room;
   RawPeer peer(room.host->port());
   ASSERT_TRUE(peer.send(net::msg::Hello{3, "Old", {}}));

@@ -183,15 +183,18 @@ std::string lower_code(const std::string& shown) {
   return out;
 }
 
-// The heroes a screenshot shows: the runs of columns holding their magenta
-// bodies, each of a few columns at least.
+// The heroes a screenshot shows: the runs of columns holding their bodies
+// (under the celestial race's violet tint among humans, which lifts their
+// blue high over their green; or without it, their red shirts), each of a
+// few columns at least.
 std::size_t heroes_seen(const lumo::gfx::Image& image) {
   std::size_t heroes = 0, run = 0;
   for (std::uint32_t x = 0; x < image.width; ++x) {
     bool body = false;
     for (std::uint32_t y = 0; y < image.height && !body; ++y) {
       const std::uint8_t* p = &image.rgba[(std::size_t{y} * image.width + x) * 4];
-      body = p[0] > 200 && p[1] < 60 && p[2] > 200;
+      const bool tinted = p[2] > 180 && p[2] > p[1] + 25 && p[0] > 130;
+      body = tinted || (p[0] > 140 && p[1] < 60 && p[2] < 60);
     }
     run = body ? run + 1 : 0;
     if (run == 3) ++heroes;

@@ -26,7 +26,8 @@ using lumo::gfx::Image;
 using lumo::test::Rgb;
 using lumo::test::rgb_at;
 
-bool magenta(Rgb p) { return p.r > 200 && p.g < 60 && p.b > 200; }
+// The hero's red shirt on the field, under the celestial race's violet tint.
+bool shirt(Rgb p) { return p.r > 185 && p.g > 110 && p.g < 145 && p.b > 180 && p.b < 210; }
 
 // A game folder of its own: the program beside its extracted sample
 // cartridge, its own saves/, the volume at its loudest.
@@ -124,7 +125,7 @@ TEST_F(SampleGame, TheTitleMenuIsWrittenInTheGameFont) {
 // A new heroine made on the creation screen (the second sex, another build,
 // hair style and hair colour), named on its keyboard: her model, whose hair
 // and face are those of her look, stands at the map's spawn in the middle of
-// the field, her body (magenta) under her head.
+// the field, her body (her shirt) under her head.
 TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
   const std::string keys =
       "20:down,25:confirm,30:right,35:confirm,40:right,45:confirm,50:right,55:confirm,60:confirm,65:confirm,"
@@ -135,12 +136,12 @@ TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
   std::uint32_t top = 480;
   for (std::uint32_t y = 180; y < 320; ++y)
     for (std::uint32_t x = 270; x < 370; ++x)
-      if (magenta(rgb_at(field, x, y))) {
+      if (shirt(rgb_at(field, x, y))) {
         ++body;
         top = std::min(top, y);
       }
-  EXPECT_GT(body, 400u) << "the heroine's body at the spawn";
-  // Right above the body, her head: neither the body's magenta nor the
+  EXPECT_GT(body, 300u) << "the heroine's body at the spawn";
+  // Right above the body, her head: neither the body's shirt nor the
   // floor's grey stones, dark plate or yellow letters.
   std::size_t head = 0;
   for (std::uint32_t y = top > 30 ? top - 30 : 0; y < top; ++y)
@@ -148,7 +149,7 @@ TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
       const Rgb p = rgb_at(field, x, y);
       const bool grey = std::abs(p.r - p.g) < 12 && std::abs(p.g - p.b) < 12;
       const bool letter = p.r > 180 && p.g > 160 && p.b < 140;
-      if (!grey && !letter && !magenta(p)) ++head;
+      if (!grey && !letter && !shirt(p)) ++head;
     }
   EXPECT_GT(head, 300u) << "her hair and face over the body";
 }

@@ -24,13 +24,18 @@
 #include <gtest/gtest.h>
 
 #include "core/file.hpp"
+#include "runtime/event/motion.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "runtime/party/member.hpp"
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
 #include "support/key_script.hpp"
 #include "support/pixels.hpp"
+#include "support/sample_creation.hpp"
+#include "support/sample_looks.hpp"
 #include "support/sample_routes.hpp"
 #include "support/sample_village.hpp"
+#include "support/srgb.hpp"
 
 namespace {
 
@@ -204,6 +209,81 @@ TEST_F(SampleOffPath, AKeyHeldIntoABattleDoesNotMoveItsFirstMenu) {
   EXPECT_EQ(battle_menu_row(*shot), 0) << "Fight, where the menu opened";
 }
 
+// The colours a lit face of the skyborn hero shows of a paletted texture in
+// 15-bit colour `c`: its four shades (the sample's pieces shade their
+// palettes so), each widened to 8 bits and added the tint of the celestial
+// race among humans in linear light.
+std::array<lumo::test::Rgb, 4> tinted_shades(std::uint16_t c) {
+  std::array<lumo::test::Rgb, 4> out{};
+  for (int k = 0; k < 4; ++k) {
+    std::array<int, 3> v{};
+    for (int ch = 0; ch < 3; ++ch) {
+      const unsigned part = (static_cast<unsigned>(c) >> (5U * static_cast<unsigned>(ch))) & 0x1FU;
+      const unsigned five = part * static_cast<unsigned>(10 - k) / 10U;
+      const int wide = static_cast<int>((five << 3U) | (five >> 2U));
+      v[static_cast<std::size_t>(ch)] =
+          lumo::test::srgb(lumo::test::linear(wide) + lumo::event::SKYBORN_TINT.color[ch]);
+    }
+    out[static_cast<std::size_t>(k)] = {v[0], v[1], v[2]};
+  }
+  return out;
+}
+std::size_t shown_in(const Image& image, const std::array<lumo::test::Rgb, 4>& shades) {
+  std::size_t n = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+      for (const lumo::test::Rgb& s : shades)
+        if (std::abs(p.r - s.r) <= 4 && std::abs(p.g - s.g) <= 4 && std::abs(p.b - s.b) <= 4) {
+          ++n;
+          break;
+        }
+    }
+  return n;
+}
+bool magenta(const Image& image, std::uint32_t x, std::uint32_t y) {
+  const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+  return p.r > 200 && p.g < 60 && p.b > 200;
+}
+
+// The hero of a journal whose hair is golden, or blue, shows that hair on
+// the field and in the battle that a wolf starts, in the creation's shades
+// under the celestial tint, and never the other colour; his clothes are
+// textured (his shirt on the field): nothing of him is the flat magenta of
+// a missing texture.
+TEST_F(SampleOffPath, TheHeroShowsTheJournalsHairOnTheFieldAndInBattle) {
+  constexpr std::array<std::uint32_t, 2> COLOURS{3, 7};
+  for (std::size_t i = 0; i < COLOURS.size(); ++i) {
+    const std::uint32_t colour = COLOURS[i];
+    SaveData s = village_journal({0.0F, 0.0F, 1.25F}, 0.0F);
+    s.look.hair_colour = colour;
+    write_journal(s);
+    KeyScript field = continued();
+    field.wait(30);
+    const std::string field_name = fmt::format("hero_field_{}", colour);
+    ASSERT_EQ(play(field_name, field).status, 0);
+    KeyScript battle = continued();
+    battle.hold({"ArrowDown"}, 25).wait(40).hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6).until(780);
+    const std::string battle_name = fmt::format("hero_battle_{}", colour);
+    ASSERT_EQ(play(battle_name, battle).status, 0);
+    keep(field_name);
+    keep(battle_name);
+    const auto own = tinted_shades(lumo::test::SAMPLE_HAIR_COLOURS[colour]);
+    const auto other = tinted_shades(lumo::test::SAMPLE_HAIR_COLOURS[COLOURS[1 - i]]);
+    for (const std::string& name : {field_name, battle_name}) {
+      const auto shot = picture(name);
+      ASSERT_TRUE(shot);
+      EXPECT_GT(shown_in(*shot, own), 40U) << name << ": the journal's hair";
+      EXPECT_LT(shown_in(*shot, other), 5U) << name << ": not another hair";
+      // The battle's first menu leaves only his head above the screen's foot.
+      if (name == field_name) {
+        EXPECT_GT(shown_in(*shot, tinted_shades(lumo::test::SAMPLE_HERO_SHIRT)), 20U) << name << ": his shirt";
+      }
+      EXPECT_EQ(count(*shot, 0, 0, shot->width, shot->height, magenta), 0U) << name;
+    }
+  }
+}
+
 // A journal on a map the game files lack: Continue keeps the game up on the
 // title menu, which says why, and leaves the journal as it was.
 TEST_F(SampleOffPath, ContinueOnAMissingMapStaysInTheGame) {
@@ -314,6 +394,36 @@ TEST_F(SampleOffPath, TheFollowedMapShowsItsCrossAndTheHero) {
     for (std::uint32_t x = 200; x < 320; ++x)
       if (red(*west, x, y) != red(*east, x, y)) ++moved;
   EXPECT_GT(moved, 20U) << "the hero's dot, 5 units apart";
+}
+
+// The equipment page of a companion whose body the game files lack (the
+// bare body stands in), beside the villager: its picture shows the member
+// on the page's backdrop, without the field behind it (nor the villager's
+// cyan).
+TEST_F(SampleOffPath, TheEquipmentPictureNeverShowsTheField) {
+  SaveData s = village_journal({-1.0F, 0.0F, -0.2F}, 3.14F);
+  lumo::field::Appearance look = lumo::field::Appearance::initial();
+  look.body = 998;
+  s.party = {lumo::party::Member::make("Ilse", true, 1, look)};
+  write_journal(s);
+  KeyScript k = continued();
+  k.press("KeyX", 15).press("ArrowDown", 15).enter(1, 15);  // Equipment: whose?
+  k.press("ArrowDown", 15).enter(1, 30);                    // the companion's page
+  ASSERT_EQ(play("equipment", k).status, 0);
+  keep("equipment");
+  const auto shot = picture("equipment");
+  ASSERT_TRUE(shot);
+  const auto field = [](const Image& image, std::uint32_t x, std::uint32_t y) {
+    const lumo::test::Rgb p = lumo::test::rgb_at(image, x, y);
+    const bool cyan = p.r < 60 && p.g > 200 && p.b > 200;
+    // The village floor's two greys.
+    const bool grey = std::abs(p.r - p.g) < 6 && std::abs(p.g - p.b) < 6;
+    const bool stone = grey && (std::abs(p.r - 156) < 8 || std::abs(p.r - 198) < 8);
+    return cyan || stone;
+  };
+  // The picture's hole: handheld pixels 6 to 118 across and 20 to 138 down,
+  // 1.25 window pixels each.
+  EXPECT_EQ(count(*shot, 10, 28, 145, 170, field), 0U) << "the field seen through the picture";
 }
 
 // The herb in the bag sold to the merchant, a seed in the hero's pocket:

@@ -118,8 +118,13 @@ Canvas caption(std::string_view text) {
   return c;
 }
 
+// The pages whose background is drawn per language carry their caption in
+// it, where the other pages lay theirs (8, 8).
+void captioned_back(Canvas& c, std::string_view text) { c.text(10, 9, text, 12, GLOW, true); }
+
 Canvas sex_back(std::string_view lang) {
   Canvas c = lower_back(rgb(56, 40, 96), rgb(24, 16, 48));
+  captioned_back(c, kRows[0][lang_index(lang)]);
   for (int k = 0; k < 2; ++k) {
     cell_box(c, 64, 48 + 48 * k, 128, 32);
     const std::string_view word = (k == 0 ? kMan : kWoman)[lang_index(lang)];
@@ -332,10 +337,11 @@ std::vector<std::uint8_t> keyboard_table() {
   return w.build();
 }
 
-// A keyboard picture: the name line, then every key of the page as a cap
+// A keyboard picture: its caption, the name line, then every key of the page as a cap
 // with its letter, in the set's case.
-Canvas keyboard_picture(const Page& page, bool capitals) {
+Canvas keyboard_picture(const Page& page, bool capitals, std::string_view lang) {
   Canvas c = lower_back(rgb(40, 72, 104), rgb(16, 24, 40));
+  captioned_back(c, kRows[7][lang_index(lang)]);
   c.fill(80, 32, 104, 16, BOX).frame(80, 32, 104, 16, 1, EDGE);
   for (const PlacedKey& p : placed_keys(page)) {
     const int w = 16 * p.key.span;
@@ -378,16 +384,17 @@ Files screen_files() {
                       {{"cm_sex_sel_man", sex_highlight(kMan[lang_index(lang)])},
                        {"cm_sex_sel_woman", sex_highlight(kWoman[lang_index(lang)])}}}},
                     palettes("cm_sex")}));
-    nm.file(fmt::format("bg_cm_nm_{}.pac", lang), pac_of({{{"cm_name_chara",
-                                                            {{"cm_name_small", keyboard_picture(pages[0], false)},
-                                                             {"cm_name_capital", keyboard_picture(pages[0], true)},
-                                                             {"cm_name_europe", keyboard_picture(pages[1], false)},
-                                                             {"cm_name_symbol", keyboard_picture(pages[2], false)}}},
-                                                           {"cm_win_chara",
-                                                            {{"cm_save_mes", question_window(lang)},
-                                                             {"cm_save_mes_npc", question_window(lang)},
-                                                             {"cm_save_select", answer_window()}}}},
-                                                          palettes("cm_name")}));
+    nm.file(fmt::format("bg_cm_nm_{}.pac", lang),
+            pac_of({{{"cm_name_chara",
+                      {{"cm_name_small", keyboard_picture(pages[0], false, lang)},
+                       {"cm_name_capital", keyboard_picture(pages[0], true, lang)},
+                       {"cm_name_europe", keyboard_picture(pages[1], false, lang)},
+                       {"cm_name_symbol", keyboard_picture(pages[2], false, lang)}}},
+                     {"cm_win_chara",
+                      {{"cm_save_mes", question_window(lang)},
+                       {"cm_save_mes_npc", question_window(lang)},
+                       {"cm_save_select", answer_window()}}}},
+                    palettes("cm_name")}));
   }
   files["data/ani/bg_cm_ms.gp2"] = ms.build();
   files["data/ani/bg_cm_sx.gp2"] = sx.build();

@@ -93,13 +93,18 @@ struct PartDesc {
   std::vector<std::pair<Box, Side>> faces;
 };
 
+// The nodes, when given, are the skeleton's (the first its root), all at the
+// model's feet.
 Bytes piece(const std::string& name, const std::vector<PartDesc>& parts, const std::vector<TextureDesc>& textures,
-            const std::vector<PaletteDesc>& palettes) {
+            const std::vector<PaletteDesc>& palettes, const std::vector<std::string>& nodes = {"root"}) {
   ModelDesc m;
   m.name = name;
-  m.nodes = {NodeDesc{.name = "root"}};
-  m.inverse_binds = {inverse_translation(0, 0, 0)};
-  m.render_commands = {0x06, 0, 0, 0, 0x0B};
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    m.nodes.push_back(NodeDesc{.name = nodes[i]});
+    m.inverse_binds.push_back(inverse_translation(0, 0, 0));
+    m.render_commands.insert(m.render_commands.end(), {0x06, static_cast<std::uint8_t>(i), 0, 0});
+  }
+  m.render_commands.push_back(0x0B);
   m.pos_scale = kPosScale;
   m.inv_pos_scale = 4096 * 4096 / kPosScale;
   for (std::size_t k = 0; k < parts.size(); ++k) {
@@ -228,6 +233,63 @@ Bytes face_model(int face) {
                {face_texture(face), skin_texture()}, {face_palette()});
 }
 
+// ---- Bodies -------------------------------------------------------------------------
+
+// Cloth of four shades in vertical folds, a darker hem at the foot.
+TextureDesc cloth_texture(std::string name) {
+  std::vector<std::uint8_t> idx(16 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      idx[static_cast<std::size_t>(y * 16 + x)] = static_cast<std::uint8_t>(y >= 14 ? 4 : 1 + (x / 2) % 3);
+  return texture16(std::move(name), 16, idx);
+}
+
+PaletteDesc cloth_palette(std::string name, std::uint16_t colour) {
+  PaletteDesc p{.name = std::move(name), .colors = std::vector<std::uint16_t>(16, 0)};
+  for (int k = 0; k < 4; ++k) p.colors[static_cast<std::size_t>(1 + k)] = darker(colour, k, 5);
+  return p;
+}
+
+PaletteDesc arm_palette() {
+  PaletteDesc p{.name = "arm_pl", .colors = std::vector<std::uint16_t>(16, 0)};
+  for (int k = 0; k < 8; ++k) p.colors[static_cast<std::size_t>(8 + k)] = darker(SAMPLE_SKIN_TONES[3], k, 8);
+  return p;
+}
+
+constexpr std::uint16_t TROUSERS = rgb(88, 64, 40);
+
+// The body of the skeleton `bones`, from the feet to the top of the head
+// (13.39 units, the hero's height): trousers, a shirt of `shirt`'s colour,
+// bare arms, and under the face and the hair the head they cover.
+Bytes body_model(const std::string& name, const std::vector<std::string>& bones, std::uint16_t shirt) {
+  const std::vector<Side> around{Side::Front, Side::Back, Side::Left, Side::Right};
+  const auto boxed = [&](const Box& b, bool top) {
+    std::vector<std::pair<Box, Side>> faces;
+    for (const Side side : around) faces.emplace_back(b, side);
+    if (top) faces.emplace_back(b, Side::Top);
+    return faces;
+  };
+  const Box legs{-2.2F, 2.2F, 0.0F, 4.4F, -1.4F, 1.4F};
+  const Box torso{-2.6F, 2.6F, 4.4F, 8.6F, -1.7F, 1.7F};
+  std::vector<std::pair<Box, Side>> arms = boxed({-3.6F, -2.6F, 4.8F, 8.4F, -0.8F, 0.8F}, true);
+  for (const auto& face : boxed({2.6F, 3.6F, 4.8F, 8.4F, -0.8F, 0.8F}, true)) arms.push_back(face);
+  for (const auto& face : boxed({-3.0F, 3.0F, 8.6F, 13.39F, -3.0F, 3.0F}, true)) arms.push_back(face);
+  return piece(name,
+               {{"trousers", "trousers_pl", 16, boxed(legs, false)},
+                {"shirt", "shirt_pl", 16, boxed(torso, true)},
+                {"skin", "arm_pl", 16, arms}},
+               {cloth_texture("trousers"), cloth_texture("shirt"), skin_texture()},
+               {cloth_palette("trousers_pl", TROUSERS), cloth_palette("shirt_pl", shirt), arm_palette()}, bones);
+}
+
+// A belt round the waist, where the legs piece hangs.
+Bytes belt_model(const std::string& name, std::uint16_t colour) {
+  const Box belt{-2.7F, 2.7F, 4.2F, 4.9F, -1.8F, 1.8F};
+  std::vector<std::pair<Box, Side>> faces;
+  for (const Side side : {Side::Front, Side::Back, Side::Left, Side::Right}) faces.emplace_back(belt, side);
+  return piece(name, {{"belt", "belt_pl", 16, faces}}, {cloth_texture("belt")}, {cloth_palette("belt_pl", colour)});
+}
+
 }  // namespace
 
 std::map<std::string, std::vector<std::uint8_t>> sample_look_files() {
@@ -236,6 +298,12 @@ std::map<std::string, std::vector<std::uint8_t>> sample_look_files() {
     files[fmt::format("{}/p_{}.{}", kHeroDir, stem, ext)] = bytes;
     files[fmt::format("{}/d_{}.{}", kFigureDir, stem, ext)] = bytes;
   };
+  // The hero's clothes (a red shirt, a gold belt) and a recruit's bare body
+  // (a linen shirt, a brown belt), on the field and as the figurine.
+  both("b007", "nsbmd", body_model("b007", SAMPLE_BODY_BONES, SAMPLE_HERO_SHIRT));
+  both("p215", "nsbmd", belt_model("p215", rgb(216, 168, 48)));
+  both("b042", "nsbmd", body_model("b042", SAMPLE_BODY_BONES, rgb(216, 208, 176)));
+  both("p090", "nsbmd", belt_model("p090", rgb(104, 72, 40)));
   for (int style = 0; style < 20; ++style) {
     both(fmt::format("h{:02}0a", style), "nsbmd", hair_model(style));
     for (std::size_t colour = 0; colour < SAMPLE_HAIR_COLOURS.size(); ++colour)

@@ -15,6 +15,7 @@
 #include "support/col2_writer.hpp"
 #include "support/gx_writer.hpp"
 #include "support/map_writer.hpp"
+#include "support/sample_looks.hpp"
 
 namespace lumo::test {
 namespace {
@@ -121,21 +122,9 @@ std::map<std::string, std::vector<std::uint8_t>> monster_model_files(std::string
 std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
   std::map<std::string, std::vector<std::uint8_t>> files;
   const auto hero_file = [](std::string_view model) { return fmt::format("{}/{}.nsbmd", kHeroDir, model); };
-  // 13.39 units high: × 1.15 × 266/4096 makes the hero 1.0 high, the height
-  // the field had before his model.
-  const std::vector<std::string> bones{"root", "head", "waist", "chest", "arm1L", "arm1R", "leg1L", "leg1R"};
-  files[hero_file("p_b007")] = upright_model(bones, 6.0F, 13.39F, {31, 0, 31});
-  const auto piece = upright_model({"root"}, 1.0F, 1.0F, {31, 0, 31});
-  files[hero_file("p_p215")] = piece;
-  // A recruit's bare body and legs; the hair and faces are support/sample_looks.hpp's.
-  files[hero_file("p_b042")] = upright_model(bones, 6.0F, 13.39F, {31, 31, 0});
-  files[hero_file("p_p090")] = piece;
-  // The same pieces as the figurine of the creation and the menus ("d_" for
-  // "p_"), of the same colours: one look in the field and in the menus.
+  const std::vector<std::string>& bones = SAMPLE_BODY_BONES;
+  // The figurine of the creation and the menus has the same pieces ("d_" for "p_").
   const auto figure_file = [](std::string_view model) { return fmt::format("{}/d_{}.nsbmd", kFigureDir, model); };
-  files[figure_file("b007")] = files[hero_file("p_b007")];
-  files[figure_file("b042")] = files[hero_file("p_b042")];
-  for (const char* m : {"p215", "p090"}) files[figure_file(m)] = piece;
   // The sword (item 17000, whose look gives the models 12 for a man and 0 for
   // a woman), silver, held on the back in the field and in the hand by the
   // figurine: where, in the weapon places of its kind (0).

@@ -2,13 +2,9 @@
 // of crossed upright quads of one plain colour, so that a screenshot shows
 // where a model stands:
 //
-//   hero      the body and legs of the default look (body p_b007 with the
-//             seven attach bones, legs p_p215) in data/pack_crv/chara_pc.gp2,
-//             the body magenta and 1.0 high on the field; its motion folder
-//             mp0200n ("stand", "walk", "run"); a recruit's bare body p_b042
-//             and legs p_p090 (hair and faces: support/sample_looks.hpp)
-//   figurine  the same pieces in data/pack_crv/chara_pd.gp2 as "d_…", the
-//             bodies yellow
+//   hero      the motion folder mp0200n ("stand", "walk", "run") of the
+//             hero's skeleton, his sword; his bodies, clothes, hair and faces
+//             are support/sample_looks.hpp's
 //   cast      the characters "vil01" and "vil02" of map M01
 //             (data/chara_sub/vil0N.chr with a "stand" motion), cyan
 //   monsters  the gluant (species 1, green, 0.7 high in battle) and the rat
@@ -36,7 +32,6 @@
 namespace lumo::test {
 
 // The colours of the sample models, as 8-bit RGB.
-inline constexpr std::array<std::uint8_t, 3> SAMPLE_HERO_RGB{255, 0, 255};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_CAST_RGB{0, 255, 255};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_GLUANT_RGB{49, 231, 49};
 inline constexpr std::array<std::uint8_t, 3> SAMPLE_RAT_RGB{198, 115, 49};

@@ -612,6 +612,12 @@ std::map<std::string, glm::mat4> Hero::bones(std::string_view anim, float t, boo
   return out;
 }
 
+std::optional<event::Tint> skyborn_tint(bool skyborn, std::optional<std::uint8_t> celestial,
+                                        std::string_view map_code) {
+  const bool among_humans = celestial ? *celestial == 1 : !map_code.starts_with('X');
+  return skyborn && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
+}
+
 void pose_field_hero(gfx::GpuDevice& gpu, Hero& hero, FieldPose& field, bool debug, std::ostream& err) {
   const bool known = hero.motions_ && hero.motions_->contains(field.anim);
   if (!known && !field.event) {
@@ -622,8 +628,7 @@ void pose_field_hero(gfx::GpuDevice& gpu, Hero& hero, FieldPose& field, bool deb
   } else if (!known && debug) {
     err << fmt::format("héros : animation « {} » introuvable\n", field.anim);
   }
-  const bool among_humans = field.celestial ? *field.celestial == 1 : !field.map_code.starts_with('X');
-  hero.skyborn_tint_ = field.skyborn && among_humans ? std::optional(event::SKYBORN_TINT) : std::nullopt;
+  hero.skyborn_tint_ = skyborn_tint(field.skyborn, field.celestial, field.map_code);
   glm::mat4 transform = glm::translate(glm::mat4(1.0f), field.position + glm::vec3(0.0f, field.zoom_height, 0.0f));
   transform = glm::rotate(transform, field.facing, {0.0f, 1.0f, 0.0f});
   transform = glm::scale(transform, glm::vec3(hero_scale()));

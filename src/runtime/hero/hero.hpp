@@ -205,6 +205,12 @@ struct FieldPose {
   bool event = false;  // a scene runs
 };
 
+// The tint of a skyborn among humans: `event::SKYBORN_TINT` when `skyborn`
+// and the celestial state is 1 (without one, when the map's code does not
+// begin with "X"); none otherwise. The field's hero and the other players'
+// heroes take it alike.
+std::optional<event::Tint> skyborn_tint(bool skyborn, std::optional<std::uint8_t> celestial, std::string_view map_code);
+
 // The field's per-frame posing of its hero: a motion the table lacks becomes
 // "stand" outside a scene (a scene's motions are gone when it ends) and is
 // only reported inside one (with `debug`, on `err`); the skyborn tint is

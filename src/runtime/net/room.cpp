@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "config/tr.hpp"
 #include "core/json_write.hpp"
 #include "core/try.hpp"
 
@@ -58,7 +59,9 @@ core::Result<Room> read_discovery_answer(std::string_view datagram) {
 }
 
 std::string version_refusal(std::uint32_t version) {
-  return fmt::format("version {} (l'hôte a la {})", version, PROTOCOL_VERSION);
+  // Told in the host's interface language.
+  return config::format_named(config::tr("version {version} (l'hôte a la {host_version})"),
+                              {{"version", version}, {"host_version", PROTOCOL_VERSION}});
 }
 
 HostState::HostState(std::string name, Player me, std::uint16_t port) : me_(std::move(me)) {

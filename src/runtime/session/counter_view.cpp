@@ -29,7 +29,15 @@ void draw_counter_list(gfx::Sprites& out, gfx::Textures& textures, gfx::GpuDevic
   list.per_page = COUNTER_ROWS;
   const float line = 1.35f * static_cast<float>(text_px);
   const gfx::Rect rect = counter_list_rect(w, message_top, view.rows.size(), line, u);
-  gfx::draw_list_window(out, textures, gpu, font, border, fill, rect, list, text_px, u);
+  // A row too long for the window (a long name with its price) takes the
+  // rows a smaller size, down to 8 pixels, rather than run out of the box.
+  std::uint32_t px = text_px;
+  const float room = rect[2] - 8.0f * u;
+  const auto too_wide = [&](const gfx::ListEntry& e) {
+    return font.width("▶ " + e.label, static_cast<float>(px)) > room;
+  };
+  while (px > 8 && std::ranges::any_of(list.entries, too_wide)) --px;
+  gfx::draw_list_window(out, textures, gpu, font, border, fill, rect, list, px, u);
   if (!view.gold) return;
   // The gold window: one row, its label (the text before the amount's
   // placeholder) at the left and the amount at the right, level with the

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "runtime/gfx/canvas.hpp"
 #include "runtime/input/input.hpp"
 
 namespace lumo::session {
@@ -25,6 +26,9 @@ constexpr Rgb HINT{230, 210, 170};
 constexpr Rgb DOWN{255, 80, 80};
 constexpr Rgb LOW{255, 200, 80};
 constexpr Color FILL{0.0F, 0.0F, 0.03F, 0.95F};
+// A window opened over another one hides it whole: the words behind would
+// show through the faint see-through of the others.
+constexpr Color POPUP_FILL{0.0F, 0.0F, 0.03F, 1.0F};
 constexpr Color DIM{0.0F, 0.0F, 0.02F, 0.55F};
 constexpr Color SEPARATOR{1.0F, 0.87F, 0.47F, 0.45F};
 constexpr Color GAUGE_BACK{0.0F, 0.0F, 0.0F, 0.8F};
@@ -98,10 +102,10 @@ class Painter {
     return w / c_.k;
   }
 
-  // A handheld window: the fill, then the eight frame pieces or four
-  // one-pixel white lines.
-  void window(float x, float y, float w, float h) {
-    fill(x + 1, y + 1, w - 2, h - 2, FILL);
+  // A handheld window: the fill (opaque for a pop-up), then the eight frame
+  // pieces or four one-pixel white lines.
+  void window(float x, float y, float w, float h, bool popup = false) {
+    fill(x + 1, y + 1, w - 2, h - 2, popup ? POPUP_FILL : FILL);
     if (skin_.frame) {
       const auto& f = *skin_.frame;
       constexpr std::array<float, 4> H_MID{0.375F, 0.0F, 0.625F, 1.0F};
@@ -177,18 +181,34 @@ ListBox draw_list(Painter& p, const std::vector<party::MenuRow>& rows, std::size
   return {h, shown, tt};
 }
 
-// The lines of a panel wrapped to a window `w` wide, at most `limit`.
-std::vector<std::string> panel_lines(const Painter& p, const std::vector<std::string>& lines, float w,
-                                     std::size_t limit) {
+// The lines wrapped to `width` handheld pixels, at most `limit`; with
+// `marked`, the last one shown ends in "…" when the rest of its own line is
+// left out.
+std::vector<std::string> wrapped_lines(const Painter& p, const std::vector<std::string>& lines, float width,
+                                       std::size_t limit, bool marked) {
   std::vector<std::string> out;
   const MenuCanvas& c = p.canvas();
+  const float room = width * c.k;
   for (const std::string& line : lines) {
-    for (std::string& piece : p.font().wrap(line, static_cast<float>(c.px), (w - 20.0F) * c.k)) {
-      if (out.size() == limit) return out;
+    bool first = true;
+    for (std::string& piece : p.font().wrap(line, static_cast<float>(c.px), room)) {
+      if (out.size() == limit) {
+        if (marked && !first && !out.empty())
+          out.back() = gfx::fitted_text(p.font(), out.back() + "…", static_cast<float>(c.px), room);
+        return out;
+      }
       out.push_back(std::move(piece));
+      first = false;
     }
   }
   return out;
+}
+
+// The lines of a panel wrapped to a window `w` wide (10 pixels kept on each
+// side), at most `limit`.
+std::vector<std::string> panel_lines(const Painter& p, const std::vector<std::string>& lines, float w,
+                                     std::size_t limit) {
+  return wrapped_lines(p, lines, w - 20.0F, limit, false);
 }
 
 void draw_panel_window(Painter& p, float x, float y, float w, const std::vector<std::string>& lines,
@@ -362,11 +382,12 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   const auto s = static_cast<float>(e.slot % 8);
   picture(p, skin.tabs[e.slot % 8], r + 16.0F * s - 8.0F, 16, 32, 24);
   if (e.on_slots) corners(p, skin.corners[1], r + 16.0F * s, 17, 16);
+  // The header's name ends inside the frame, squeezed when it is long.
   if (e.piece) {
     if (e.icon) icon(p, skin, e.icon, r + 5, 38, 24, 1.0F);
-    p.text(*e.piece, r + 31, 44, WHITE);
+    p.text(*e.piece, r + 31, 44, WHITE, Align::Left, 92.0F);
   } else {
-    p.text(e.slot_label, r + 31, 44, WHITE);
+    p.text(e.slot_label, r + 31, 44, WHITE, Align::Left, 92.0F);
   }
   for (std::size_t i = 0; i < e.grid.size(); ++i) {
     const auto [x, y] = grid_at(r, i);
@@ -387,13 +408,16 @@ void draw_equipment(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   p.text(fmt::format("{}", e.total), r + 70, 174, WHITE);
   const float tw = wc - 144.0F;
   p.window(6, 142, tw, 46);
-  const std::vector<std::string> lines = v.panel ? panel_lines(p, *v.panel, tw, 2) : e.about;
+  // The piece's lines wrapped in the text window (from 10 pixels inside it
+  // to 6 short of its right edge), two at most, the second marked when the
+  // rest of its line is left out: nothing runs into the frame beside it.
+  const std::vector<std::string> lines = wrapped_lines(p, v.panel ? *v.panel : e.about, tw - 16.0F, 2, true);
   for (std::size_t i = 0; i < lines.size() && i < 2; ++i)
     p.text(lines[i], 16, 147 + 12.0F * static_cast<float>(i), WHITE);
   if (e.actions_open) {
     const float x = r - 82.0F;
     const float y = 64.0F + 26.0F * static_cast<float>(e.place / 4);
-    p.window(x, y, 78, ROW * static_cast<float>(v.entries.size()) + 10.0F);
+    p.window(x, y, 78, ROW * static_cast<float>(v.entries.size()) + 10.0F, true);
     const bool focus = !v.details;
     for (std::size_t i = 0; i < v.entries.size(); ++i) {
       const float row = y + 5.0F + ROW * static_cast<float>(i);
@@ -441,7 +465,7 @@ void draw_attitudes(Painter& p, const MenuSkin& skin, const party::MenuView& v, 
   if (!picking) return;
   constexpr std::size_t PER = 16;
   const float px = x0 + 32.0F;
-  p.window(px, 8, 224, 152);
+  p.window(px, 8, 224, 152, true);
   const std::size_t cursor = *a.choice_cursor;
   const std::size_t page = cursor / PER;
   const std::size_t first = PER * page;

@@ -49,7 +49,7 @@ TEST(SampleMap, ExtractsAndLoads) {
   EXPECT_FALSE(map->walls.touches({0.3F, 0.5F, 0.3F}, 0.5F)) << "nothing stands where nothing is drawn";
 
   const auto people = npc::placements(assets, npc::area_of("M01"), 2, {}, {}, {});
-  ASSERT_EQ(people.size(), 9U) << "the village's people and the keepers of online play";
+  ASSERT_EQ(people.size(), 14U) << "the village's people and the keepers of online play and of the counters";
   EXPECT_EQ(people[0].name, "vil01");
   EXPECT_EQ(people[1].position, Vec3(-1, 0, 1));
   ASSERT_EQ(encounter::zones(assets, 2).size(), 1U);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/language.hpp"
+
 namespace lumo::net {
 namespace {
 
@@ -61,7 +63,12 @@ TEST(HostState, AdmissionIdsAndRefusals) {
   auto id_of = [](const std::variant<std::string, HostState::Admitted>& r) {
     return std::holds_alternative<HostState::Admitted>(r) ? std::get<HostState::Admitted>(r).player.id : 0;
   };
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   EXPECT_EQ(std::get<std::string>(admit("Old", 3)), "version 3 (l'hôte a la 4)");
+  // The refusal is an interface text, in the host's language.
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(std::get<std::string>(admit("Old", 3)), "version 3 (the host has 4)");
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   EXPECT_EQ(room.room().players, 1u);
 
   EXPECT_EQ(id_of(admit("Bo")), 1);

@@ -74,6 +74,23 @@ TEST(CounterView, TheWindowStandsAboveTheMessageWindowAndNothingWithoutRows) {
   EXPECT_GE(tall[1], 0.0F) << "never above the window";
 }
 
+// A row too long for the window takes the rows a smaller size, so that it
+// ends inside the window (230 pixels wide at 512, 8 of them its edges).
+TEST(CounterView, ALongRowStaysInsideTheWindow) {
+  CounterListView v;
+  v.rows = {{"herbe  8 G", true}, {"épée tournoyante du grand vent d'ouest  120 G", true}};
+  const Drawn d = draw(v);
+  const gfx::Rect box = counter_list_rect(W, MESSAGE_TOP, 2, 13.5F, 2.0F);
+  std::size_t texts = 0;
+  for (const gfx::Sprite& s : d.sprites) {
+    if (s.tex == BORDER || s.tex == FILL) continue;
+    ++texts;
+    EXPECT_LE(s.rect[0] + s.rect[2], box[0] + box[2] - 4.0F + 0.01F) << "a row out of its window";
+  }
+  EXPECT_EQ(texts, 2U);
+  EXPECT_TRUE(said(d, "120 G")) << "the price kept whole";
+}
+
 // A counter's list shows the party's gold in a window of its own, left of
 // the list and above the message window; without gold, none.
 TEST(CounterView, TheGoldStandsInItsOwnWindow) {

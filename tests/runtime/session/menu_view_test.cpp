@@ -16,6 +16,7 @@ namespace lumo::session {
 namespace {
 
 constexpr gfx::Color FILL{0.0F, 0.0F, 0.03F, 0.95F};
+constexpr gfx::Color POPUP_FILL{0.0F, 0.0F, 0.03F, 1.0F};
 
 class MenuViewTest : public ::testing::Test {
  protected:
@@ -32,11 +33,12 @@ class MenuViewTest : public ::testing::Test {
     draw_menu(out, *textures_, gpu_, font_, skin_, v, w, h, 1.0F, {"A", "B", "X", "S"}, pad);
     return out;
   }
-  // The window fills (their rect is the window inset by one pixel).
-  static std::vector<gfx::Rect> windows(const gfx::Sprites& s, gfx::TexId black) {
+  // The window fills (their rect is the window inset by one pixel); with
+  // `popups`, only those of the windows opened over others, which are opaque.
+  static std::vector<gfx::Rect> windows(const gfx::Sprites& s, gfx::TexId black, bool popups = false) {
     std::vector<gfx::Rect> out;
     for (const gfx::Sprite& x : s)
-      if (x.tex == black && x.color == FILL)
+      if (x.tex == black && (x.color == POPUP_FILL || (!popups && x.color == FILL)))
         out.push_back({x.rect[0] - 1, x.rect[1] - 1, x.rect[2] + 2, x.rect[3] + 2});
     return out;
   }
@@ -342,10 +344,32 @@ TEST_F(MenuScreensTest, TheEquipmentScreensTextsAndActionList) {
   const auto w = windows(acting, skin_.black);
   ASSERT_EQ(w.size(), 2U);
   EXPECT_EQ(w[1], (gfx::Rect{42, 90, 78, 49}));
+  EXPECT_EQ(windows(acting, skin_.black, true), std::vector<gfx::Rect>{w[1]}) << "the action list alone is opaque";
   EXPECT_FALSE(rendered("Select : Détails"));
   const auto cursor = rects_of(acting, skin_.cursor);
   ASSERT_EQ(cursor.size(), 1U);
   EXPECT_FLOAT_EQ(cursor[0][1], 90 + 5 + 26 + 2);
+
+  // A piece's long name and its own description stay inside their frames:
+  // the name squeezed to the header (92 pixels from x = 155), the
+  // description wrapped in the text window (96 pixels of text from x = 16),
+  // its second line marked where the rest is left out.
+  v.menu.equip->actions_open = false;
+  v.menu.equip->piece = "Lance infaillible du grand chasseur";
+  v.menu.equip->about = {"Une lance longue et fine dont la pointe ne manque jamais sa cible."};
+  const gfx::Sprites about = draw_with(v);
+  std::size_t lines = 0;
+  for (const gfx::Sprite& x : about) {
+    if (x.rect[1] == 44.0F) {
+      EXPECT_LE(x.rect[0] + x.rect[2], 124.0F + 31.0F + 92.0F) << "the header's name";
+    }
+    if (x.rect[1] >= 147.0F && x.rect[1] < 171.0F && x.rect[0] == 16.0F) {
+      ++lines;
+      EXPECT_LE(x.rect[0] + x.rect[2], 16.0F + 96.0F) << "a description line";
+    }
+  }
+  EXPECT_EQ(lines, 2U);
+  EXPECT_TRUE(std::ranges::any_of(font_.rendered, [](const std::string& t) { return t.ends_with("…"); }));
 }
 
 TEST_F(MenuScreensTest, TheAttitudesViewAndItsPicker) {
@@ -371,6 +395,7 @@ TEST_F(MenuScreensTest, TheAttitudesViewAndItsPicker) {
   v.menu.attitudes->choice_cursor = 16;
   s = draw_with(v);
   EXPECT_EQ(windows(s, skin_.black).back(), (gfx::Rect{32, 8, 224, 152}));
+  EXPECT_EQ(windows(s, skin_.black, true), (std::vector<gfx::Rect>{{32, 8, 224, 152}})) << "the picker is opaque";
   EXPECT_TRUE(rendered("choix 16"));
   EXPECT_FALSE(rendered("choix 15"));
   cursor = rects_of(s, skin_.cursor);

@@ -241,7 +241,7 @@ ScreenView screen_view(const Battle& battle) {
       line.max_hp = f->max_hp;
       if (!who::is_ally(who)) {
         line.mp = f->mp;
-        line.level = f->level;
+        line.level = battle.shown_level(who);
       }
       if (shown < v.party.size()) {
         line.hp = std::get<1>(v.party[shown]);

@@ -130,6 +130,7 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
       // A cut effect starts no particles of its own.
       if (e.cut) continue;
       running_.push_back(Running{e.serial, l.particles->fresh()});
+      if (battle.hooks().debug) std::fprintf(stderr, "%s\n", particles_line(e.name, e.place).c_str());
       run = std::prev(running_.end());
     }
     run->emitter.place(glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])));

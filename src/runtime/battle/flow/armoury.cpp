@@ -46,7 +46,7 @@ std::vector<std::uint32_t> Armoury::choices(std::size_t slot, std::uint8_t kind)
   return list;
 }
 
-std::vector<std::pair<std::uint32_t, std::string>> Armoury::equip(std::size_t slot, std::uint32_t item, Fighter& f) {
+std::vector<std::pair<std::uint32_t, Noun>> Armoury::equip(std::size_t slot, std::uint32_t item, Fighter& f) {
   const std::optional<std::uint32_t> old = slot < held_.size() ? held_[slot] : std::nullopt;
   const WeaponInfo none;
   const auto info_of = [&](std::uint32_t id) -> const WeaponInfo& {
@@ -73,22 +73,22 @@ std::vector<std::pair<std::uint32_t, std::string>> Armoury::equip(std::size_t sl
   const auto adjust_attack = [&](std::int64_t delta) {
     f.attack = static_cast<std::int32_t>(std::clamp<std::int64_t>(f.attack + delta, INT32_MIN, INT32_MAX));
   };
-  std::vector<std::pair<std::uint32_t, std::string>> texts;  // (menu text, the weapon named)
+  std::vector<std::pair<std::uint32_t, Noun>> texts;  // (menu text, the weapon named)
   const auto in_bag = [&](std::uint32_t id) {
     const auto at = std::find_if(bag_.begin(), bag_.end(), [&](const auto& e) { return e.first == id; });
     return at == bag_.end() ? std::uint32_t{0} : at->second;
   };
   if (old && info_of(*old).sticking) {
-    texts.emplace_back(STUCK_TEXT, info_of(*old).noun.name);
+    texts.emplace_back(STUCK_TEXT, info_of(*old).noun);
   } else if (old && in_bag(*old) >= BAG_WEAPON_MAX) {
-    texts.emplace_back(BAG_FULL_LINE, info_of(*old).noun.name);
+    texts.emplace_back(BAG_FULL_LINE, info_of(*old).noun);
   } else if (old && *old == item) {
     to_bag(*old);
     held_[slot] = std::nullopt;
     adjust_attack(-std::int64_t{info_of(*old).power});
     set_weapon(std::nullopt, std::nullopt);
     changes_.emplace_back(static_cast<std::uint8_t>(std::min<std::size_t>(slot, 255)), std::nullopt);
-    texts.emplace_back(f.hp < 1 ? 23 : 22, info_of(*old).noun.name);
+    texts.emplace_back(f.hp < 1 ? 23 : 22, info_of(*old).noun);
   } else {
     if (old) to_bag(*old);
     if (const auto at = std::find_if(bag_.begin(), bag_.end(), [&](const auto& e) { return e.first == item; });
@@ -102,8 +102,8 @@ std::vector<std::pair<std::uint32_t, std::string>> Armoury::equip(std::size_t sl
     if (!piece) piece = Piece{item, 0, 0, {}, 0};
     set_weapon(piece, info_of(item).noun);
     changes_.emplace_back(static_cast<std::uint8_t>(std::min<std::size_t>(slot, 255)), item);
-    texts.emplace_back(f.hp < 1 ? 21 : 20, info_of(item).noun.name);
-    if (info_of(item).sticking) texts.emplace_back(36, info_of(item).noun.name);
+    texts.emplace_back(f.hp < 1 ? 21 : 20, info_of(item).noun);
+    if (info_of(item).sticking) texts.emplace_back(36, info_of(item).noun);
   }
   std::erase_if(bag_, [](const auto& e) { return e.second == 0; });
   return texts;

@@ -56,7 +56,7 @@ class Armoury {
   // weapon it names; the first is STUCK_TEXT or BAG_FULL_LINE when nothing
   // changed: a weapon in hand that would go back to a bag already holding
   // BAG_WEAPON_MAX of it is never lost, the change is refused.
-  std::vector<std::pair<std::uint32_t, std::string>> equip(std::size_t slot, std::uint32_t item, Fighter& f);
+  std::vector<std::pair<std::uint32_t, Noun>> equip(std::size_t slot, std::uint32_t item, Fighter& f);
 
  private:
   std::vector<std::optional<std::uint32_t>> held_;

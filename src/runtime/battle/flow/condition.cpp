@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/battle/rules/effects.hpp"
+
 namespace lumo::battle {
 
 std::array<std::uint8_t, 16> Condition::packed() const {
@@ -48,7 +50,8 @@ Condition condition_of(const BattleCore& core, const Who& who) {
     if (s.paradin != 0) b |= 0x800U;
     if (s.watched) b |= 0x1000U;
   }
-  if (std::find(core.defenders.begin(), core.defenders.end(), who) != core.defenders.end()) b |= 0x20U;
+  // A user of a guard ability (action kind 66) this turn; a defender shows in the stance below.
+  if (std::find(core.guards.begin(), core.guards.end(), who) != core.guards.end()) b |= 0x20U;
   if (const auto found = core.state.wards.find(who); found != core.state.wards.end()) {
     const Wards& w = found->second;
     if (w.dazzle.on) {
@@ -93,7 +96,7 @@ Condition condition_of(const BattleCore& core, const Who& who) {
     if (t > 3) c.a |= 0x1000000U;
     c.tension = t;
   }
-  if (const auto found = core.stances.find(who); found != core.stances.end()) c.stance = found->second.kind;
+  c.stance = stance(core, who);
   c.b = static_cast<std::uint16_t>(b);
   c.extra = static_cast<std::uint16_t>(extra);
   return c;

@@ -307,6 +307,8 @@ bool Battle::play(bool confirm, float dt) {
   core_.events.pop_front();
   if (played_) played_(event);
   apply(event);
+  // A level shown takes no time: the page that announces it comes in the same frame.
+  if (std::holds_alternative<ev::Level>(event)) return play(false, 0.0F);
   return false;
 }
 
@@ -426,9 +428,17 @@ void Battle::apply(const BattleEvent& event) {
         } else if constexpr (std::is_same_v<E, ev::Ask>) {
           menu_.arg = {0, 0};
           phase_ = Phase::YesNo;
+        } else if constexpr (std::is_same_v<E, ev::Level>) {
+          shown_level_[e.who] = e.level;
         }
       },
       event);
+}
+
+std::uint32_t Battle::shown_level(const Who& who) const {
+  if (const auto it = shown_level_.find(who); it != shown_level_.end()) return it->second;
+  const Fighter* f = core_.member(who);
+  return f != nullptr ? f->level : 0;
 }
 
 std::vector<hero::BattleRequest> Battle::take_requests() { return std::exchange(requests_, {}); }

@@ -154,6 +154,9 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // One frame with the frame's presses.
   std::optional<hero::Outcome> update(const BattleInput& input, float dt);
   View view() const;
+  // A party fighter's level as its box shows it: its own, or the one a
+  // level-up page has announced.
+  std::uint32_t shown_level(const Who& who) const;
 
   // The presses the next `update(dt)` of the hand-over reads.
   void press(const BattleInput& input) { input_ = input; }
@@ -396,6 +399,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   // Shows: whether a foe of `species` stages its blows with its own show
   // (read whole when the battle is built), and the show playing now.
   bool has_model(std::uint32_t species) const override { return foe_shows_.contains(species); }
+  bool usable(const Who& who, std::uint32_t action) const override { return ability_allowed(who, action); }
   const ShowRun* show() const { return show_ ? &*show_ : nullptr; }
   // The party's weapon shows by weapon motion number (0 bare hands), each
   // read once when a fighter holding such a weapon joins.
@@ -635,6 +639,7 @@ class Battle final : public hero::BattleApi, public BattleHost, public FoeMaker,
   Bodies bodies_;
   std::map<Who, std::int32_t> shown_hp_;
   std::map<Who, std::int32_t> shown_mp_;
+  std::map<Who, std::uint32_t> shown_level_;
 
   // Menus and orders.
   std::size_t top_cursor_ = 0;

@@ -531,21 +531,23 @@ void Battle::equip(std::size_t slot, std::uint32_t item) {
   const Who member = list[slot];
   Fighter* f = member_of(core_, member);
   if (f == nullptr) return;
-  const std::vector<std::pair<std::uint32_t, std::string>> texts = armoury_.equip(slot, item, *f);
+  const std::vector<std::pair<std::uint32_t, Noun>> texts = armoury_.equip(slot, item, *f);
   // A sticking weapon changes nothing; any other choice is a change the other players hear of.
   const bool changed = texts.front().first != STUCK_TEXT && texts.front().first != BAG_FULL_LINE;
   if (changed && shared() && who::is_hero(member)) gear_changed_ = true;
   menu_say([&](Rules& r) {
     push(r, ev::Clear{});
-    for (const auto& [number, name] : texts) {
+    for (const auto& [number, weapon] : texts) {
       if (number == BAG_FULL_LINE) {
         // A translation without the place of the name is shown as it is.
         std::string line(config::tr("Le sac est plein : {} ne peut pas y retourner."));
-        if (const std::size_t at = line.find("{}"); at != std::string::npos) line.replace(at, 2, text::clean(name));
+        if (const std::size_t at = line.find("{}"); at != std::string::npos)
+          line.replace(at, 2, text::clean(weapon.name));
         push(r, ev::Message{std::move(line)});
         continue;
       }
-      say_text(r, text_of(core_.texts->texts, number), Speech{member, std::nullopt, 0, name});
+      // The weapon is the text's item, with its noun's articles.
+      say_text(r, text_of(core_.texts->texts, number), Speech{member, std::nullopt, 0, std::nullopt, &weapon});
     }
     push(r, ev::Pause{MENU_PAUSE});
   });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace lumo::battle {
 
 namespace {
@@ -33,6 +35,20 @@ float effect_angle(const EffectPlace& place) {
   }
   if (const auto* fixed = std::get_if<FixedPlace>(&place)) return fixed->angle;
   return 0.0F;
+}
+
+std::string particles_line(std::string_view name, const EffectPlace& place) {
+  const auto point = [](const Vec3& v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v[0], v[1], v[2]); };
+  std::string where;
+  if (const auto* tied = std::get_if<TiedPlace>(&place)) {
+    where = fmt::format("sur {} {}", debug_text(tied->who), point(tied->offset));
+  } else if (const auto* flight = std::get_if<FlightPlace>(&place)) {
+    where = fmt::format("vol {} → {} en {:.2f} s", point(flight->from), point(flight->to), flight->duration);
+  } else {
+    const auto& fixed = std::get<FixedPlace>(place);
+    where = fmt::format("fixe {} angle {:.2f}", point(fixed.point), fixed.angle);
+  }
+  return fmt::format("combat : particules {} ({})", name, where);
 }
 
 std::uint64_t SceneEffects::start(std::string name, std::string part, EffectPlace place, float scale, bool held) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -73,6 +74,11 @@ using FighterFacing = std::function<float(const Who&)>;
 Vec3 effect_position(const EffectPlace& place, const FighterPosition& position);
 // Its angle about the vertical: 0 for a tied one, the flight's direction, the fixed one's own.
 float effect_angle(const EffectPlace& place);
+
+// The developer's line told when an effect's particles start: its name and
+// its place ("sur Hero (0.00, 0.80, -0.30)", "vol (…) → (…) en 0.40 s",
+// "fixe (…) angle 3.14").
+std::string particles_line(std::string_view name, const EffectPlace& place);
 
 class SceneEffects {
  public:

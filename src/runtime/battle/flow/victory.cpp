@@ -47,6 +47,8 @@ void level_up(Rules& r, const VictoryBook& book, Winnings& won, std::size_t m, s
   if (new_level <= old_level) return;
   const std::shared_ptr<const BattleTexts> texts = r.core.texts;
   push(r, ev::Music{53});
+  // The member's box shows the new level with the page that announces it.
+  push(r, ev::Level{member, new_level});
   say_text(r, text_of(texts->results, 10), Speech{member, std::nullopt, new_level, std::nullopt});
   for (const auto& [level, spell] : p.spells) {
     if (level <= old_level || level > new_level) continue;

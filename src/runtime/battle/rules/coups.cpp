@@ -115,7 +115,7 @@ void fortune(Rules& r, const Who& actor, std::uint32_t action, const GoneFlags& 
     text = item ? (many ? 612 : 618) : rare ? (many ? 613 : 619) : 31;
   }
   const std::optional<Who> first = targets.empty() ? std::nullopt : std::optional<Who>{who::foe(targets[0])};
-  say_named(r, text, actor, first, multiplier_text(rate, lang));
+  say_multiplied(r, text, rate, lang, actor, first);
 }
 
 void ward_party(Rules& r, const Who& actor, std::uint32_t action, std::uint32_t party_message, const HpMap& hp) {

@@ -72,6 +72,7 @@ struct Dumper {
   std::string operator()(const ev::Hp& e) const { return fmt::format("Hp {} {}", short_name(e.who), e.hp); }
   std::string operator()(const ev::Mp& e) const { return fmt::format("Mp {} {}", short_name(e.who), e.mp); }
   std::string operator()(const ev::Music& e) const { return fmt::format("Music {}", e.track); }
+  std::string operator()(const ev::Level& e) const { return fmt::format("Level {} {}", short_name(e.who), e.level); }
   std::string operator()(const ev::Sound& e) const { return fmt::format("Sound {} {}", e.archive, e.index); }
   std::string operator()(const ev::NewFoe& e) const { return fmt::format("NewFoe Foe{}", e.foe); }
   std::string operator()(const ev::End& e) const { return fmt::format("End {}", e.outcome); }

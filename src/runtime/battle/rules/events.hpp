@@ -71,6 +71,13 @@ struct Mp {  // 13
   std::int32_t mp = 0;
   friend bool operator==(const Mp&, const Mp&) = default;
 };
+// A member's level as the screen shows it: the one a level-up page
+// announces, before the field takes it up once the battle is over.
+struct Level {
+  Who who;
+  std::uint32_t level = 0;
+  friend bool operator==(const Level&, const Level&) = default;
+};
 struct Music {  // 14
   std::uint32_t track = 0;
   friend bool operator==(const Music&, const Music&) = default;
@@ -143,7 +150,7 @@ struct Effect {  // an action's effect script with its actor and targets
 
 using BattleEvent = std::variant<ev::Clear, ev::Popup, ev::Message, ev::Motion, ev::Fade, ev::Pause, ev::Hp, ev::Mp,
                                  ev::Music, ev::Sound, ev::NewFoe, ev::End, ev::Mark, ev::Tempo, ev::Staging,
-                                 ev::Effect, ev::Move, ev::FaceFront, ev::WideView, ev::Camera, ev::Ask>;
+                                 ev::Effect, ev::Move, ev::FaceFront, ev::WideView, ev::Camera, ev::Ask, ev::Level>;
 using EventQueue = std::deque<BattleEvent>;
 
 namespace outcome {

@@ -57,6 +57,8 @@ void BattleHost::victory(Rules&, const std::vector<std::pair<bool, std::uint32_t
 
 bool BattleHost::has_model(std::uint32_t) const { return false; }
 
+bool BattleHost::usable(const Who&, std::uint32_t) const { return true; }
+
 std::optional<FoeProfile> BattleHost::foe_profile(std::uint32_t) const { return std::nullopt; }
 
 std::vector<ActionHit> BattleHost::action_damage(Rules& r, const Who& caster, const ActionRecord& action,

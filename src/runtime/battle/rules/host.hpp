@@ -71,6 +71,9 @@ class BattleHost {
   // with its own resistance, guards and stance. The others combo (`set_focus`).
   virtual std::vector<ActionHit> action_damage(Rules& r, const Who& caster, const ActionRecord& action,
                                                const std::vector<Who>& targets, std::int32_t power);
+  // Whether party fighter `who` may use ability `action` with what it holds
+  // now (a weapon-bound ability needs its weapon); the plain rule: always.
+  virtual bool usable(const Who& who, std::uint32_t action) const;
   // The height of the battle stage's ground at (x, z), 0 where there is none.
   virtual float ground_height(float x, float z) const;
   // Where a fighter stands when it is at home: a foe at its own place (the

@@ -144,7 +144,9 @@ void apply_item(Rules& r, const Who& actor, std::size_t item, const Who& target,
   const BattleItem used = entry;
   push(r, ev::Clear{});
   const std::uint32_t text = action == nullptr || action->number == 0 ? 70 : action->number;
-  say_named(r, text, actor, std::nullopt, used.noun.name);
+  // The item is the message's item (its noun, with its articles and plural).
+  const std::shared_ptr<const BattleTexts> texts = core.texts;
+  say_text(r, text_of(texts->actions, text), Speech{actor, std::nullopt, 0, std::nullopt, &used.noun});
   push(r, ev::Motion{actor, "item", true, false});
 
   if (action == nullptr) {

@@ -115,6 +115,17 @@ std::string multiplier_text(float value, std::uint8_t lang) {
   return fmt::format("{}{}{}", tenths / 10, lang == 1 ? '.' : ',', tenths % 10);
 }
 
+void say_multiplied(Rules& r, std::uint32_t number, float value, std::uint8_t lang, std::optional<Who> actor,
+                    std::optional<Who> target) {
+  constexpr std::string_view MARK = "%.1f";
+  const std::shared_ptr<const BattleTexts> texts = r.core.texts;
+  std::string page(text_of(texts->actions, number));
+  const std::string figure = multiplier_text(value, lang);
+  for (std::size_t at = page.find(MARK); at != std::string::npos; at = page.find(MARK, at + figure.size()))
+    page.replace(at, MARK.size(), figure);
+  say_text(r, page, Speech{actor, target, 0, std::nullopt});
+}
+
 void heal_fighter(Rules& r, const Who& who, std::int32_t amount, HpMap& hp) {
   const auto entry = hp.find(who);
   if (entry == hp.end()) return;
@@ -229,8 +240,7 @@ void act(Rules& r, const Who& actor, std::uint32_t number, const std::optional<T
       if (!who::is_ally(actor)) s = std::min(1.0F + static_cast<float>(f->level + 11) * 0.01F, 2.0F) - 1.1F;
       const float rate = 1.1F + r.draws.fraction() * s;
       core.state.exp_rate = rate;
-      const std::string text = multiplier_text(rate, lang);
-      say_named(r, action.party_message, actor, std::nullopt, text);
+      say_multiplied(r, action.party_message, rate, lang, actor, std::nullopt);
       return;
     }
     case 73: {

@@ -23,6 +23,9 @@ bool unity_coup(std::uint32_t action);
 
 // The value with one decimal, rounded: a point in language 1, a comma in the others.
 std::string multiplier_text(float value, std::uint8_t lang);
+// Says action message `number` with every "%.1f" of it made the multiplier `value` (`multiplier_text`).
+void say_multiplied(Rules& r, std::uint32_t number, float value, std::uint8_t lang, std::optional<Who> actor,
+                    std::optional<Who> target);
 
 // Heals a party fighter by up to `amount` (never above its maximum): popup, hit points and message 569.
 void heal_fighter(Rules& r, const Who& who, std::int32_t amount, HpMap& hp);

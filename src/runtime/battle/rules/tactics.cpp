@@ -6,6 +6,7 @@
 
 #include "core/checked.hpp"
 #include "runtime/battle/rules/conditions.hpp"
+#include "runtime/battle/rules/host.hpp"
 #include "runtime/battle/rules/lists.hpp"
 #include "runtime/battle/rules/party_actions.hpp"
 
@@ -212,9 +213,10 @@ Order tactic_order(Rules& r, const Who& fighter, Tactic tactic, const HpMap& hp,
       if (const ActionRecord* a = action_record(core, n); a != nullptr && affordable(*a)) spells.push_back(*a);
     }
   }
+  // Its coups and abilities, but those its gear does not allow now.
   std::vector<ActionRecord> moves;
   for (const ActionRecord& a : blows(r, fighter)) {
-    if (affordable(a)) moves.push_back(a);
+    if (affordable(a) && host_of(r).usable(fighter, a.number)) moves.push_back(a);
   }
   std::vector<Candidate> heals;
   for (const ActionRecord& a : spells) {

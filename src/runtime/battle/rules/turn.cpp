@@ -78,6 +78,16 @@ bool blow_action(std::uint16_t action) {
          action == 275;
 }
 
+// Whether a foe picks its target when it plans `action`: the plain blows
+// always; any other action when its record aims at one fighter (reach 2) of
+// the opposing side (the record's side byte: 2 is the foe's own side, any
+// other value the party's, the byte a cartridge record leaves at 0 included).
+bool plans_aim(const BattleCore& core, std::uint16_t action) {
+  if (action == 1 || action == 244) return true;
+  const ActionRecord* record = action_record(core, action);
+  return record != nullptr && record->reach == 2 && record->side != 2;
+}
+
 // Abilities that cursed gear never stops.
 bool free_of_curse(const std::optional<Order>& order) {
   if (!order || order->index() != order::ABILITY) return false;
@@ -187,7 +197,7 @@ void Turn::plan_foe(std::uint64_t foe) {
     core_.stances[who::foe(foe)] = Stance{*kind, std::nullopt};
   }
   std::optional<Who> target;
-  if (action == 1 || action == 244) {
+  if (plans_aim(core_, action)) {
     const std::uint16_t mode = foe_target_mode(core_, foe, action);
     if (mode == 2 || mode == 77 || mode == 117) {
       target = pick_target(r_, foe, foe_target_list(core_, foe, mode, hp_));
@@ -473,7 +483,8 @@ bool Turn::party_turn(const TurnEntry& entry) {
     case order::DEFEND: {
       push(r_, ev::Clear{});
       const std::shared_ptr<const BattleTexts> texts = core_.texts;
-      say_text(r_, text_of(texts->texts, 10), Speech{who, std::nullopt, 0, std::nullopt});
+      // Battle string 10 (the battle's own texts; the menus' table numbers weapon kinds there).
+      say_text(r_, text_of(texts->strings, 10), Speech{who, std::nullopt, 0, std::nullopt});
       push(r_, ev::Motion{who, "guard", false, true});
       break;
     }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/json_write.hpp"
 #include "runtime/battle/data/data.hpp"
@@ -325,10 +326,13 @@ void update_fight(Online& o, Field& f, Encounters& enc, const FightKit& kit) {
   if (fight.master == me) {
     if (!fight.joiners.empty()) {
       // The master's battle is every player's: a joiner without a model still fights.
+      std::vector<std::string> welcomed;
       for (net::Champion& c : std::exchange(fight.joiners, {})) {
+        welcomed.push_back(fmt::format("{}", c.player));
         join_champion(*battle, c, kit, true);
         fight.roster.push_back(std::move(c));
       }
+      kit.err << fmt::format("combat commun : accueil des joueurs {}\n", fmt::join(welcomed, ", "));
       send(o, net::shared::BattleRoster{fight.key.map, fight.key.id, fight.roster, battle->state()});
     }
     compare_prints(fight, *battle, kit);

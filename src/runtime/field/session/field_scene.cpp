@@ -170,10 +170,14 @@ void FieldSceneImpl::draw(gfx::Frame& frame, float w, float h, gfx::Textures& te
   in.remotes = remote_models_.draw();
   in.online = drawing_.online_lines();
   if (field_.grotto.dig) in.grotto_dig = field_.grotto.dig->first;
+  // The equipment page's picture holds the member's model and nothing of
+  // the field, also while a model that cannot be built leaves it empty.
   if (in.menu_open && equip_model_) {
     const PreviewModel* model = equip_model_->model.get();
     in.equip_preview =
         draw::EquipPreview{hero::hero_scale(), [model](gfx::Frame& f, const gfx::Textures& t) { model->draw(f, t); }};
+  } else if (in.menu_open && equip_page_) {
+    in.equip_preview = draw::EquipPreview{hero::hero_scale(), nullptr};
   }
   draw::draw_field(in, frame, w, h, textures, sprites);
   // Outside scenes, the grotto's marker or boss.
@@ -337,6 +341,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   scenes_.npc_models.clear();
   for (const PropModel& c : drawing_.cast_models()) scenes_.npc_models.push_back(c.model.has_value());
   equip_model_.reset();
+  equip_page_ = false;
   // The treasure marks show the minimap; a vocation change cast from the
   // menu opens the abbey for its caster.
   if (std::exchange(field_.show_minimap, false)) drawing_.show_minimap();
@@ -427,7 +432,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   drawing_.prepare_online(gpu, textures, shown_lines(online_));
   drawing_.pose_roamers(gpu, textures, assets_, encounters_.roaming ? &*encounters_.roaming : nullptr);
   drawing_.pose_transitions(gpu, textures, assets_, field_);
-  remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, dt, online_.trace);
+  remote_models_.pose(gpu, textures, assets_, online_, field_.per_map().map_id, field_.map().code, dt, online_.trace);
   // After the field's posing: the battle poses the party's models again on its stage.
   prepare_battle(gpu, textures, dt);
   if (grotto_floor(gpu, textures)) return std::nullopt;
@@ -523,6 +528,7 @@ void FieldSceneImpl::preview_frame(gfx::GpuDevice& gpu, gfx::Textures& textures,
   Preview preview;
   if (menu_.menu && menu_.data) preview = menu_.menu->equip_preview(*menu_.data);
   preview_time_ = preview ? preview_time_ + clean_dt(dt) : 0.0;
+  equip_page_ = preview.has_value();
   HeroPreviewLoader loader(gpu, assets_, textures);
   update_equip_model(equip_model_, loader, *tables_, field_.saved(), preview, preview_time_, hero::hero_scale(),
                      std::cerr);
@@ -531,7 +537,7 @@ void FieldSceneImpl::preview_frame(gfx::GpuDevice& gpu, gfx::Textures& textures,
 std::array<double, 3> FieldSceneImpl::clear_color() const {
   if (creation() != nullptr) return {0.0, 0.0, 0.0};
   // The preview's model stands on dark brown.
-  if (menu_.open() && equip_model_) return draw::clear_color({.equip_preview = true});
+  if (menu_.open() && (equip_model_ || equip_page_)) return draw::clear_color({.equip_preview = true});
   // A battle's stage stands under the open sky, but inside a grotto.
   return drawing_.clear_color(field_, running_battle() != nullptr);
 }

@@ -150,6 +150,7 @@ class FieldSceneImpl final : public session::FieldScene {
   FieldTricks tricks_;
   // The equipment screen's preview model, and the field time it is posed at.
   std::optional<EquipModel> equip_model_;
+  bool equip_page_ = false;  // the open menu shows the equipment page
   double preview_time_ = 0.0;
   void preview_frame(gfx::GpuDevice& gpu, gfx::Textures& textures, float dt);
   // The grotto run on the field, made with the renderer of the first frame.

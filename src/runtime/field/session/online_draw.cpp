@@ -31,7 +31,7 @@ glm::mat4 placed(const std::array<float, 3>& pos, float facing) {
 }  // namespace
 
 void RemoteModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, Online& online,
-                        std::int32_t map_id, float dt, bool trace) {
+                        std::int32_t map_id, std::string_view map_code, float dt, bool trace) {
   std::erase_if(models_, [&](const Model& m) {
     return std::none_of(online.remotes.begin(), online.remotes.end(),
                         [&](const Remote& r) { return r.player.id == m.id; });
@@ -42,7 +42,7 @@ void RemoteModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   for (Remote& r : online.remotes) {
     auto it = std::ranges::find(models_, r.player.id, &Model::id);
     if (it == models_.end()) {
-      models_.push_back(Model{r.player.id, std::nullopt, false});
+      models_.push_back(Model{r.player.id, std::nullopt, false, false});
       it = models_.end() - 1;
       r.look_changed = true;
     }
@@ -58,6 +58,7 @@ void RemoteModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
                                    look.error().message());
       } else if (auto model = hero::Hero::load(gpu, assets, textures, *look); model) {
         it->hero = std::move(*model);
+        it->skyborn = look->skyborn;
         it->male = !look->female();
       } else if (trace) {
         std::cerr << fmt::format("réseau : modèle du joueur {} : {}\n", r.player.id, model.error().message());
@@ -78,6 +79,7 @@ void RemoteModels::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     it->shown = r.presence && r.presence->map == map_id && it->hero && it->light < HIDDEN_FROM;
     if (!it->shown) continue;
     const std::string anim = r.presence->anim.empty() ? std::string("stand") : r.presence->anim;
+    it->hero->skyborn_tint_ = hero::skyborn_tint(it->skyborn, std::nullopt, map_code);
     const float speed = it->hero->motion_speed(anim);
     r.motion_clock += (speed > 0.0F ? speed : 0.25F) * dt * MOTION_FRAMES;
     it->hero->pose_with(gpu, anim, r.motion_clock, true, std::nullopt, placed(r.drawn, r.drawn_facing));
@@ -164,6 +166,11 @@ void RemoteModels::give_back(const Assets& assets, std::uint8_t player) {
   if (shown == models_.end() || shown->hero) return;
   if (model.in_battle_) model.leave_battle(assets);
   shown->hero = std::move(model);
+}
+
+const hero::Hero* RemoteModels::shown(std::uint8_t player) const {
+  const auto it = std::ranges::find(models_, player, &Model::id);
+  return it != models_.end() && it->shown ? &*it->hero : nullptr;
 }
 
 draw::DrawInto RemoteModels::draw() const {

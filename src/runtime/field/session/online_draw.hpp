@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/assets.hpp"
@@ -23,10 +24,14 @@ namespace lumo::field {
 
 class RemoteModels {
  public:
-  // Each frame after the shared world's step. A look that cannot be built
-  // leaves that player without a model (traced with `trace`).
+  // Each frame after the shared world's step, on the map `map_id` of code
+  // `map_code`, where a skyborn look takes the tint the field's own hero
+  // takes there. A look that cannot be built leaves that player without a
+  // model (traced with `trace`).
   void pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, Online& online, std::int32_t map_id,
-            float dt, bool trace);
+            std::string_view map_code, float dt, bool trace);
+  // The model shown of `player` on the current map; null when none is.
+  const hero::Hero* shown(std::uint8_t player) const;
   // Draws the players posed on the current map; none when nobody is.
   draw::DrawInto draw() const;
 
@@ -63,6 +68,7 @@ class RemoteModels {
     std::uint8_t id = 0;
     std::optional<hero::Hero> hero;
     bool shown = false;
+    bool skyborn = false;     // the look's
     bool male = true;         // the look's body: a face below 10, or none
     std::uint32_t trick = 0;  // the trick whose motions the model holds
     float light = 0.0F;       // the travel's light, in frames; 0 when none plays

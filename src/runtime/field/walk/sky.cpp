@@ -96,8 +96,8 @@ void Flight::step(bool steer, float target, float dt) {
 }
 
 Outcome answer(Flight& flight, Question q, bool up, bool down, bool confirm, bool cancel, bool landing) {
-  if (up) q.cursor ^= 1U;
-  if (down) q.cursor ^= 1U;
+  // Up or Down moves between the two answers: once a frame, even with both.
+  if (up || down) q.cursor ^= 1U;
   if (!confirm && !cancel) {
     flight.question = q;
     return Outcome::None;

@@ -302,7 +302,9 @@ std::vector<MenuRow> FieldMenu::rows_of(const MenuPage& p, const MenuData& data)
     }
     case PageKind::Spells:
       if (const MenuMember* m = member()) {
-        for (const MenuSpell& s : m->spells) rows.push_back({fmt::format("{}  {} PM", s.name, s.mp), m->mp >= s.mp});
+        for (const MenuSpell& s : m->spells)
+          rows.push_back(
+              {config::format_named(tr("{spell}  {mp} PM"), {{"spell", s.name}, {"mp", s.mp}}), m->mp >= s.mp});
         if (m->spells.empty()) rows.push_back({tr("(aucun sort hors combat)"), false});
       }
       break;
@@ -934,6 +936,7 @@ MenuView FieldMenu::view(const MenuData& data) const {
     case PageKind::Books:
     case PageKind::BookEntries:
     case PageKind::BookEntry: v.title = text_at(data.entries, 4); break;
+    case PageKind::Misc: v.title = text_at(data.entries, 5); break;
     case PageKind::Attitudes:
     case PageKind::AttitudeChoice: v.title = data.attitudes.title; break;
     case PageKind::Maps:

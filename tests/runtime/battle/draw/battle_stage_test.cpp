@@ -302,14 +302,17 @@ TEST(BattleStage, APlainBlowCarriesTheHeroToItsTargetAndBack) {
 
 // A rat's show starts the built-in status effect 25 on itself, holds it
 // for 300 ms and cuts it: the stage draws its model (read from the
-// "bin/btarc.nsarc/" fallback folder) and its particles while it plays.
+// "bin/btarc.nsarc/" fallback folder) and its particles while it plays; a
+// battle built with LUMO_DEBUG_BATTLE tells where the particles start.
 TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   test::FixtureData data;
   data.foe_shows[12] = test::show_of({test::show_command(21, {test::show_int(25), test::show_int(26)}),
                                       test::show_command(8, {test::show_real(300.0F)}),
                                       test::show_command(40, {test::show_int(26)}), test::show_command(11)});
   std::vector<std::string> events;
-  auto made = Battle::encounter(data, {{12, 3}}, test::hero_fighter(), test::fixture_setup(events, 7, true));
+  BattleSetup setup = test::fixture_setup(events, 7, true);
+  setup.hooks.debug = true;
+  auto made = Battle::encounter(data, {{12, 3}}, test::hero_fighter(), std::move(setup));
   ASSERT_TRUE(made);
   Battle& battle = **made;
   EXPECT_TRUE(battle.known_effects().contains("effect/ex0910.chr"));
@@ -342,6 +345,7 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   bool drawn = false;
   std::uint64_t serial = 0;
   std::size_t frames = 0;
+  ::testing::internal::CaptureStderr();
   for (; frames < 3000 && !drawn; ++frames) {
     battle.update(BattleInput{}, dt);
     std::string err;
@@ -354,7 +358,9 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
     EXPECT_EQ(stage.effects().models_shown(), 1U);
     EXPECT_EQ(stage.effects().emitters(), 1U);
   }
+  const std::string told = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(drawn) << "a rat's blow plays its show";
+  EXPECT_NE(told.find("combat : particules effect/ex0910.chr (sur Foe("), std::string::npos) << told;
   // The effect's particles rise over the frames it plays.
   for (int i = 0; i < 3; ++i) {
     battle.update(BattleInput{}, dt);

@@ -42,7 +42,8 @@ TEST(BattleCondition, OneRowPerBit) {
          c.state.status[h].watched = std::pair{std::uint8_t{1}, h};
        },
        {.b = 0x1000}},
-      {"defends", [&](BattleCore& c) { c.defenders.push_back(h); }, {.b = 0x20}},
+      {"defends", [&](BattleCore& c) { c.defenders.push_back(h); }, {.stance = 1}},
+      {"guards", [&](BattleCore& c) { c.guards.push_back(h); }, {.b = 0x20}},
       {"dazzle",
        [&](BattleCore& c) { c.state.wards[h].dazzle.on = true, c.state.wards[h].dazzle_kind = 2; },
        {.a = 0x40, .extra = 2 << 6}},

@@ -112,6 +112,20 @@ TEST(BattleSetUp, AbilitiesAreLoadedFilteredAndNamedFromTheData) {
   EXPECT_EQ(data.reads.at(40), 1U);
 }
 
+// A weapon-bound ability is usable with its gear only: the rules' tactics ask the battle.
+TEST(BattleSetUp, AWeaponBoundAbilityIsUsableWithItsGearOnly) {
+  const AbilityData data;
+  auto b = battle_with(data, 1, {});
+  b->set_abilities(data, {{40}, {41}});
+  b->set_ability_needs({{41, 14}});  // bare hands
+  Fighter& mate = b->core().state.companions[0];
+  mate.gear.weapon = Piece{};
+  EXPECT_FALSE(b->usable(who::mate(0), 41));
+  EXPECT_TRUE(b->usable(who::hero(), 40)) << "an ability without a need";
+  mate.gear.weapon.reset();
+  EXPECT_TRUE(b->usable(who::mate(0), 41));
+}
+
 TEST(BattleSetUp, TheActionHookJoinsItsFighterOnce) {
   const AbilityData data;
   BattleHooks hooks;

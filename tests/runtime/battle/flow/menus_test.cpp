@@ -355,9 +355,9 @@ TEST(BattleMenus, WeaponsArePutOnTakenOffAndStick) {
   EXPECT_EQ(b->weapon_changes().back(), (std::pair<std::uint8_t, std::optional<std::uint32_t>>{0, kCursed}));
   const std::vector<std::string> said = messages(*b);
   ASSERT_GE(said.size(), 3U);
-  EXPECT_EQ(said[said.size() - 3], "T#20 a=Hero x=Maudite");
-  EXPECT_EQ(said[said.size() - 2], "T#36 a=Hero x=Maudite");
-  EXPECT_EQ(said.back(), "T#37 a=Hero x=Maudite");
+  EXPECT_EQ(said[said.size() - 3], "T#20 a=Hero i=Maudite");
+  EXPECT_EQ(said[said.size() - 2], "T#36 a=Hero i=Maudite");
+  EXPECT_EQ(said.back(), "T#37 a=Hero i=Maudite");
   EXPECT_EQ(b->take_spoils().weapon_changes.size(), 3U);
   EXPECT_TRUE(b->take_spoils().weapon_changes.empty()) << "each change is handed once";
   EXPECT_EQ(b->weapon_changes().size(), 3U);

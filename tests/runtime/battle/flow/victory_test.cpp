@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include "runtime/battle/draw/screen_view.hpp"
 #include "runtime/battle/flow/flow.hpp"
 #include "runtime/battle/state/rng.hpp"
 #include "support/battle_fixture.hpp"
@@ -136,6 +137,27 @@ TEST(Victory, LevelsSpellsAndSkillPointsOfSeveralLevelsAtOnce) {
   EXPECT_EQ(b->take_spoils().skill_gains, std::vector<std::uint32_t>{12});
   EXPECT_TRUE(b->take_spoils().skill_gains.empty()) << "handed once";
   EXPECT_EQ(b->core().state.hero.level, 1U) << "the field adds the shares afterwards";
+
+  // The hero's box shows his level while the experience's page is read,
+  // then the new one with the page of his level-up.
+  EXPECT_EQ(screen_view(*b).party.at(0).level, std::optional<std::uint32_t>(1));
+  const auto showing = [&](std::string_view page) {
+    const View v = b->view();
+    return std::ranges::any_of(v.lines, [&](const std::string& l) { return l.starts_with(page); });
+  };
+  bool read = false;
+  bool announced = false;
+  for (int f = 0; f < 3000 && !announced; ++f) {
+    b->update({.confirm = f % 20 == 19}, 1.0F / 30.0F);
+    announced = showing("R#10 ");
+    if (!announced && showing("R#25 ")) {
+      read = true;
+      EXPECT_EQ(screen_view(*b).party.at(0).level, std::optional<std::uint32_t>(1)) << "at frame " << f;
+    }
+  }
+  EXPECT_TRUE(read);
+  ASSERT_TRUE(announced);
+  EXPECT_EQ(screen_view(*b).party.at(0).level, std::optional<std::uint32_t>(3)) << "the level the page announces";
 
   // A level table that ends below the hero's level gives no level-up.
   auto high = won(data, {{12, 1}}, diag);

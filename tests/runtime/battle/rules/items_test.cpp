@@ -63,7 +63,7 @@ TEST(BattleItems, LastHerbWornPieceAndCap) {
   EXPECT_EQ(s.hp.at(who::hero()), 70);
   EXPECT_EQ(core.used, (std::vector<std::pair<Who, std::uint32_t>>{{who::hero(), 5}}));
   EXPECT_EQ(take_events(core),
-            "Clear\nMsg #70 a=Hero x=Herbe\nMotion Hero item once wait\nSound 101 101\n"
+            "Clear\nMsg #70 a=Hero i=Herbe\nMotion Hero item once wait\nSound 101 101\n"
             "Popup Hero 2 30\nHp Hero 70\nMsg #569 a=Hero t=Hero v=30\n");
   // The second use of the last herb does nothing.
   apply_item(r, who::hero(), 0, who::hero(), s.hp, s.foe_gone, s.foe_hp);

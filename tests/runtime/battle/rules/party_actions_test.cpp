@@ -69,6 +69,10 @@ TEST(BattleAct, ExperienceBoostAndTensionKinds) {
   FakeWording wording;
   BattleCore core = BattleBuilder{}.build();
   core.state.hero.level = 95;
+  // The multiplier is written into the message wherever it says "%.1f".
+  auto texts = std::make_shared<BattleTexts>(*core.texts);
+  texts->actions[21] = "#21 ×%.1f (%.1f)";
+  core.texts = texts;
   add_action(core, ActionRecord{.number = 951, .kind = 72, .party_message = 21});
   Sides s = sides_of(core);
   ScriptDraws top{1.0F};
@@ -76,13 +80,34 @@ TEST(BattleAct, ExperienceBoostAndTensionKinds) {
   act(r, who::hero(), 951, std::nullopt, s.hp, s.foe_hp, s.foe_gone);
   ASSERT_TRUE(core.state.exp_rate);
   EXPECT_FLOAT_EQ(*core.state.exp_rate, 2.0F);
-  EXPECT_NE(take_events(core).find("Msg #21 a=Hero x=2,0"), std::string::npos);
+  const std::string boosted = take_events(core);
+  EXPECT_NE(boosted.find("Msg #21 ×2,0 (2,0) a=Hero\n"), std::string::npos) << boosted;
   // Kind 71 on the living party: top tension.
   add_action(core, ActionRecord{.number = 952, .kind = 71, .reach = 3});
   ScriptDraws none{};
   Rules r2{core, none, wording};
   act(r2, who::hero(), 952, std::nullopt, s.hp, s.foe_hp, s.foe_gone);
   EXPECT_EQ(tension_of(core, who::hero()), TOP_TENSION);
+}
+
+TEST(BattleAct, FortuneRaisesTheRatesAndSaysThem) {
+  // Two foes worth experience and gold; the second draw (99) marks no item: text 446 with the rate.
+  FakeWording wording;
+  BattleCore core = BattleBuilder{}.foes(2).build();
+  core.behaviours.assign(2, FoeBehaviour{});
+  for (FoeBehaviour& b : core.behaviours) b.exp = 5, b.gold = 3;
+  auto texts = std::make_shared<BattleTexts>(*core.texts);
+  texts->actions[446] = "#446 ×%.1f";
+  core.texts = texts;
+  add_action(core, ActionRecord{.number = 953, .kind = 76});
+  Sides s = sides_of(core);
+  ScriptDraws draws{0.0F, 0.99F};
+  Rules r{core, draws, wording};
+  act(r, who::hero(), 953, std::nullopt, s.hp, s.foe_hp, s.foe_gone);
+  EXPECT_EQ(core.state.exp_rate, 1.5F);
+  EXPECT_EQ(core.state.gold_rate, 1.5F);
+  const std::string events = take_events(core);
+  EXPECT_NE(events.find("Msg #446 ×1,5 a=Hero t=Foe0\n"), std::string::npos) << events;
 }
 
 TEST(BattleAbility, StrikeDrawsPicksAndKin) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/battle/rules/host.hpp"
 #include "runtime/battle/rules/party_actions.hpp"
 #include "support/battle_rules_fakes.hpp"
 
@@ -100,6 +101,31 @@ TEST(BattleTactics, NoMagicAndTheBestDamage) {
   f.core.state.companions[0].spells.clear();
   f.foe_hp = {100, 40};
   EXPECT_EQ(f.order(Tactic::FollowOrders), (Order{std::in_place_index<order::ATTACK>, std::uint64_t{1}}));
+}
+
+// A host that lets no fighter use the given ability (its gear does not allow it).
+class GearBound final : public BattleHost {
+ public:
+  explicit GearBound(std::uint32_t barred) : barred_(barred) {}
+  bool usable(const Who&, std::uint32_t action) const override { return action != barred_; }
+
+ private:
+  std::uint32_t barred_;
+};
+
+TEST(BattleTactics, AnAbilityItsGearDoesNotAllowIsNeverChosen) {
+  Fixture f;
+  f.core.state.companions[0].spells.clear();
+  add_action(f.core, ActionRecord{.number = 1005, .kind = 1, .amount = 60, .power_stat = 1, .reach = 2});
+  f.core.abilities[who::mate(0)] = {1005};
+  const Order strike{std::in_place_index<order::ABILITY>,
+                     ActionOrder{1005, Target{std::in_place_index<target::FOE>, std::uint64_t{0}}}};
+  EXPECT_EQ(f.order(Tactic::FollowOrders), strike);
+  ScriptDraws none{};
+  FakeWording wording;
+  GearBound host(1005);
+  Rules r{f.core, none, wording, &host};
+  EXPECT_EQ(tactic_order(r, who::mate(0), Tactic::FollowOrders, f.hp, f.foe_hp, f.foe_gone).index(), order::ATTACK);
 }
 
 TEST(BattleTactics, MixedDrawsOnlyWithALongFight) {

@@ -64,12 +64,13 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #70 a=Foe0 x=Soin\nSound 101 100\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #70 a=Foe0 x=Soin\nSound 101 100\n"
           "Motion Foe0 magic once wait\nHp Foe0 80\nMsg #569 a=Foe0 t=Foe0 v=30\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes[0].hp, 80); },
       },
       {
-          // The lowering picks its one target (one draw); the end of turn draws once per buff kind.
+          // The foe aims its one-fighter action while it plans (one draw), the lowering then picks its
+          // one target (one draw); the end of turn draws once per buff kind.
           "a foe lowers the hero's defence",
           [](BattleCore& c) {
             add_action(c,
@@ -77,8 +78,8 @@ TEST(BattleTurnRows, WorkedByHand) {
             foe_uses(c, 901);
           },
           {{who::hero(), DEFEND}},
-          {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.3F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #90 a=Foe0 x=Baisse\nSound 101 100\n"
+          {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.3F, 0.5F, 0.5F, 0.5F},
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #90 a=Foe0 x=Baisse\nSound 101 100\n"
           "Motion Foe0 magic once wait\nMsg #61 t=Hero\n",
           [](const BattleCore& c) {
             EXPECT_EQ(buff_level(c, who::hero(), buff::DEFENCE), -1);
@@ -97,7 +98,7 @@ TEST(BattleTurnRows, WorkedByHand) {
            {who::mate(0), DEFEND}},
           {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
           "Clear\nMsg #23 a=Hero t=Mate0 x=\nMp Hero 46\nSound 101 100\nMotion Hero magic once wait\n"
-          "Popup Mate0 2 40\nHp Mate0 70\nMsg #569 a=Mate0 t=Mate0 v=40\nClear\nMsg T#10 a=Mate0\n"
+          "Popup Mate0 2 40\nHp Mate0 70\nMsg #569 a=Mate0 t=Mate0 v=40\nClear\nMsg S#10 a=Mate0\n"
           "Motion Mate0 guard loop\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) {
             EXPECT_EQ(c.state.companions[0].hp, 70);
@@ -114,7 +115,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::hero()}}}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.0F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg #70 a=Hero x=Herbe\nMotion Hero item once wait\nSound 101 101\nPopup Hero 2 30\nHp Hero 50\n"
+          "Clear\nMsg #70 a=Hero i=Herbe\nMotion Hero item once wait\nSound 101 101\nPopup Hero 2 30\nHp Hero 50\n"
           "Msg #569 a=Hero t=Hero v=30\nClear\nMsg #960 a=Foe0\n",
           [](const BattleCore& c) {
             EXPECT_EQ(c.state.hero.hp, 50);
@@ -135,7 +136,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #40 a=Foe0 t=Hero x=Drain\nSound 101 100\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #40 a=Foe0 t=Hero x=Drain\nSound 101 100\n"
           "Motion Foe0 magic once wait\nMp Hero 30\nMsg #41 a=Foe0 t=Hero v=20\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.hero.mp, 30); },
       },
@@ -160,7 +161,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #55 a=Foe0 x=Appel\nMotion Foe0 magic once\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #55 a=Foe0 x=Appel\nMotion Foe0 magic once\n"
           "Msg #57\n",
           [](const BattleCore& c) { EXPECT_EQ(c.state.foes.size(), 1U); },
       },
@@ -173,11 +174,12 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #66 a=Foe0\nMsg #31\n",
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #66 a=Foe0\nMsg #31\n",
           [](const BattleCore& c) { EXPECT_FALSE(c.state.foe_mp.contains(0)); },
       },
       {
-          // The dazzle picks its target (one draw); at the end the new ward counts down once (one draw).
+          // The dazzle's target is picked while the foe plans (one draw); at the end the new ward counts
+          // down once (one draw).
           "a foe dazzles the hero",
           [](BattleCore& c) {
             add_action(c, ActionRecord{.number = 905,
@@ -191,7 +193,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #85 a=Foe0 x=Eblouir\nSound 101 100\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #85 a=Foe0 x=Eblouir\nSound 101 100\n"
           "Motion Foe0 magic once wait\nMsg #80 a=Foe0 t=Hero\n",
           [](const BattleCore& c) {
             EXPECT_EQ(c.state.wards.at(who::hero()).dazzle, (Ward{true, 3, 0}));
@@ -207,7 +209,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nClear\nMsg #29 a=Foe0 x=Up\n",
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nClear\nMsg #29 a=Foe0 x=Up\n",
           [](const BattleCore& c) {
             EXPECT_EQ(buff_level(c, who::foe(0), buff::ATTACK), 0);
             EXPECT_EQ(c.state.wards.at(who::foe(0)).fizzle.count, 2);
@@ -218,7 +220,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           [](BattleCore& c) { foe_uses(c, 161); },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #48 a=Foe0\nMotion Foe0 tameru once\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #48 a=Foe0\nMotion Foe0 tameru once\n"
           "Popup Foe0 4 5\nMsg #49 t=Foe0\n",
           [](const BattleCore& c) { EXPECT_EQ(tension_of(c, who::foe(0)), 1); },
       },
@@ -232,7 +234,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}},
           {0.9F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #62 a=Foe0\nSound 101 100\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #62 a=Foe0\nSound 101 100\n"
           "Motion Foe0 magic once wait\nHp Foe1 100\nNewFoe Foe1\nMsg #63 t=Foe1\n",
           [](const BattleCore& c) {
             EXPECT_EQ(c.state.foes[1].hp, 100);
@@ -258,7 +260,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           [](BattleCore&) {},
           {{who::hero(), DEFEND}, {who::mate(0), std::nullopt}},
           {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.9F, 0.9F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #1 a=Mate0\nCamera Mate0 3 Foe0\nSound 101 7\n"
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #1 a=Mate0\nCamera Mate0 3 Foe0\nSound 101 7\n"
           "Move Mate0 0 0 1.6 0.3\nSound 101 40\n"
           "Motion Mate0 attack1a once wait\nSound 101 85\nSound 101 30\nMark Foe0 1\nMotion Foe0 damage once\n"
           "Popup Foe0 0 20\nMsg #5 t=Foe0 v=20\nHp Foe0 80\nClear\nMsg #960 a=Foe0\n",
@@ -307,7 +309,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), Order{std::in_place_index<order::ITEM>, ItemOrder{0, who::foe(0)}}}},
           {0.9F, 0.1F, 0.2F, 0.0F, 0.0F, 0.5F, 0.5F, 0.5F, 0.25F, 0.75F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg #71 a=Hero x=Bombe\nMotion Hero item once wait\n"
+          "Clear\nMsg #71 a=Hero i=Bombe\nMotion Hero item once wait\n"
           "Motion Foe0 damage once\nPopup Foe0 0 30\nMsg #5 t=Foe0 v=30\nHp Foe0 70\nMotion Foe1 damage once\nPopup "
           "Foe1 0 27\nMsg #5 t=Foe1 v=27\nHp Foe1 73\nClear\nMsg #960 a=Foe1\nClear\nMsg #960 "
           "a=Foe0\n",
@@ -329,7 +331,7 @@ TEST(BattleTurnRows, WorkedByHand) {
           },
           {{who::hero(), DEFEND}, {who::mate(0), std::nullopt}},
           {0.9F, 0.5F, 0.1F, 0.0F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F, 0.5F},
-          "Clear\nMsg T#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #23 a=Mate0 t=Hero x=\nMp Mate0 46\nSound 101 "
+          "Clear\nMsg S#10 a=Hero\nMotion Hero guard loop\nClear\nMsg #23 a=Mate0 t=Hero x=\nMp Mate0 46\nSound 101 "
           "100\n"
           "Motion Mate0 magic once wait\nPopup Hero 2 40\nHp Hero 70\nMsg #569 a=Hero t=Hero v=40\nClear\nMsg #960 "
           "a=Foe0\n",

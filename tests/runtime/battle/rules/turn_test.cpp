@@ -144,8 +144,8 @@ TEST(BattleTurn, TiesKeepTheWalkingOrder) {
   for (Foe& f : core.state.foes) f.fighter.agility = 0;
   const std::string events = run(core, {{who::mate(1), Order{std::in_place_index<order::DEFEND>}},
                                         {who::hero(), Order{std::in_place_index<order::DEFEND>}}});
-  EXPECT_LT(at(events, "T#10 a=Mate1"), at(events, "T#10 a=Hero"));
-  EXPECT_LT(at(events, "T#10 a=Hero"), at(events, "Motion Ally attack1a"));
+  EXPECT_LT(at(events, "S#10 a=Mate1"), at(events, "S#10 a=Hero"));
+  EXPECT_LT(at(events, "S#10 a=Hero"), at(events, "Motion Ally attack1a"));
   EXPECT_LT(at(events, "Motion Ally attack1a"), at(events, "Msg #1 a=Foe0"));
   EXPECT_LT(at(events, "Msg #1 a=Foe0"), at(events, "Msg #1 a=Foe1"));
   EXPECT_EQ(core.state.turn, 1U);
@@ -194,6 +194,40 @@ TEST(BattleTurn, AFoeThatMakesNoPlanOfItsOwnStaysIdle) {
   const std::string events = run(core, {});
   EXPECT_EQ(events.find("a=Foe0"), std::string::npos) << events;
   EXPECT_NE(events.find("Msg #1 a=Foe1"), std::string::npos) << events;
+}
+
+TEST(BattleTurn, AFoesSingleTargetActionPicksItsTargetWhenPlanned) {
+  // A skill on one fighter of the opposing side is aimed while the foe plans,
+  // before anybody acts; one on its own side is aimed only when it is used.
+  struct Row {
+    std::uint8_t side;
+    std::string_view struck;
+  };
+  for (const Row& row : {Row{0, "Msg #2 t=Mate0 v=10"}, Row{2, "Msg #2 t=Hero v=10"}}) {
+    BattleCore core = BattleBuilder{}.mates(1).build();
+    core.state.hero.level = 5;  // no readiness rolls
+    core.state.companions[0].level = 5;
+    core.behaviours.assign(1, FoeBehaviour{});
+    core.behaviours[0].slots = {300, 300, 300, 300, 300, 300};
+    ActionRecord skill;
+    skill.number = 300;
+    skill.kind = 1;
+    skill.flags = 1;
+    skill.reach = 2;
+    skill.side = row.side;
+    skill.amount = 10;
+    skill.announce = 77;
+    test::add_action(core, skill);
+    // Speeds, the foe's slot, [its planned pick: 0.9 weighs on the companion], the three
+    // start-of-turn tests, [the pick when it strikes: 0.0 the hero], the skill's amount.
+    ScriptDraws draws{0.5F, 0.5F, 0.5F, 0.5F, 0.9F, 0.0F, 0.0F, 0.0F, 0.5F};
+    FakeWording wording;
+    Rules r{core, draws, wording};
+    const Order defend{std::in_place_index<order::DEFEND>};
+    resolve_turn(r, {}, {{who::hero(), defend}, {who::mate(0), defend}});
+    const std::string events = take_events(core);
+    EXPECT_NE(events.find(row.struck), std::string::npos) << events;
+  }
 }
 
 TEST(BattleTurn, FoesThatLeftStayGone) {

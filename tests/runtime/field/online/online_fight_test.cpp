@@ -297,6 +297,7 @@ TEST_F(OnlineFight, AMasterOpensItsFightTakesAJoinerAndClosesIt) {
   frame();
   EXPECT_EQ(log_.joined, (std::vector<std::uint8_t>{1})) << "in the master's battle even without a model";
   EXPECT_EQ(count_of(err_.str(), "combat commun : joueur 1 : pièce absente"), 1U);
+  EXPECT_EQ(count_of(err_.str(), "combat commun : accueil des joueurs 1\n"), 1U) << err_.str();
   const auto rosters = sent_of<net::shared::BattleRoster>();
   ASSERT_EQ(rosters.size(), 1U);
   EXPECT_EQ(rosters[0].champions.size(), 2U);
@@ -545,9 +546,16 @@ TEST_F(OnlineFight, AnotherPlayersModelIsLentToTheBattleAndComesBack) {
   online_.remotes[0].player.look = look;
   present(1);
   RemoteModels models;
-  const auto pose = [&] { models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false); };
+  const auto pose = [&] {
+    models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), field().map().code, 1.0F, false);
+  };
   pose();
   ASSERT_TRUE(models.draw()) << "the other player is drawn on the map";
+  ASSERT_TRUE(field().saved().look.skyborn);
+  ASSERT_NE(models.shown(1), nullptr);
+  EXPECT_EQ(models.shown(1)->skyborn_tint_, event::SKYBORN_TINT) << "among humans, as the player sees himself";
+  models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), "X01", 1.0F, false);
+  EXPECT_EQ(models.shown(1)->skyborn_tint_, std::nullopt) << "among his own";
   EXPECT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
   models.fights_as(1, 1);
   pose();
@@ -574,7 +582,9 @@ TEST_F(OnlineFight, APlayerWhoLeftInTheMiddleOfTheBattleStillFightsAsHimself) {
   online_.remotes[0].player.look = look;
   present(1);
   RemoteModels models;
-  const auto pose = [&] { models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), 1.0F, false); };
+  const auto pose = [&] {
+    models.pose(sample_.gpu, sample_.textures, sample_.assets(), online_, map(), field().map().code, 1.0F, false);
+  };
   pose();
   ASSERT_FALSE(models.lend(sample_.gpu, sample_.textures, sample_.assets(), online_, 1, look));
   models.fights_as(1, 1);
@@ -613,7 +623,9 @@ TEST(OtherPlayers, TheirTricksPlayTheirMotionsAndTheirJourneysShowTheLight) {
   p.anim = "stand";
   online.remotes[0].presence = p;
   RemoteModels models;
-  const auto pose = [&](float dt) { models.pose(s.gpu, s.textures, s.assets(), online, here, dt, false); };
+  const auto pose = [&](float dt) {
+    models.pose(s.gpu, s.textures, s.assets(), online, here, s.field().map().code, dt, false);
+  };
   const auto drawn = [&] {
     gfx::Frame frame;
     if (const auto into = models.draw()) into(frame, s.textures);

@@ -64,6 +64,9 @@ TEST(Sky, Questions) {
   Flight open = Flight::make({0, 0, 0}, 0.0F);
   EXPECT_EQ(answer(open, {0, ASK_DESCEND}, true, false, false, false, true), Outcome::None);
   EXPECT_EQ(open.question, (Question{1, ASK_DESCEND})) << "Up toggles, the question stays";
+  Flight both = Flight::make({0, 0, 0}, 0.0F);
+  EXPECT_EQ(answer(both, {0, ASK_DESCEND}, true, true, false, false, true), Outcome::None);
+  EXPECT_EQ(both.question, (Question{1, ASK_DESCEND})) << "Up and Down together toggle once";
   const glm::vec3 still = open.pos;
   open.step(true, 1.0F, 1.0F / 30.0F);
   EXPECT_EQ(open.pos, still) << "nothing moves while asking";

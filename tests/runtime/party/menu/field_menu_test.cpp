@@ -359,6 +359,10 @@ TEST_F(FieldMenuTest, SpellRowsAndCards) {
   ASSERT_EQ(rows.size(), 4U);
   EXPECT_EQ(rows[1], (MenuRow{"Soin  3 PM", true}));
   EXPECT_EQ(rows[3], (MenuRow{"Grand  99 PM", false}));
+  // The row is an interface text: in English the points are "MP".
+  config::apply_language(config::Language::builtin(config::Lang::En));
+  EXPECT_EQ(menu.rows(data)[1], (MenuRow{"Soin  3 MP", true}));
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
   drive(menu, data, "UC");  // not enough MP: nothing
   EXPECT_EQ(menu.pages.back().kind, PageKind::Spells);
   drive(menu, data, "P");
@@ -450,6 +454,11 @@ TEST_F(FieldMenuTest, ViewTitlesRubricsAndStory) {
   EXPECT_EQ(menu.view(data).panel, std::vector<std::string>{"Force 12"});
   menu.books.push_back({"Bestiaire", {"lead"}, {{"Gluant", "3", {{"ligne", true, {"aide"}}}}}});
   EXPECT_TRUE(menu.view(data).rubrics[4].enabled);
+
+  // The Misc list is titled by its rubric, as the other lists are.
+  FieldMenu misc = FieldMenu::make();
+  drive(misc, data, "UUC");
+  EXPECT_EQ(misc.view(data).title, "Divers");
 
   FieldMenu story = FieldMenu::story();
   data.story = {"résumé", "Village"};
