@@ -167,7 +167,9 @@ void add_field(RomWriter& rom) {
 // floors' gluants and rats. The key-only play-through's wolf is still timed on
 // the draws that the village's rats take first.
 void add_encounters(RomWriter& rom) {
-  for (auto& [path, bytes] : sample_encounter_files(true)) rom.file(path, std::move(bytes));
+  auto files = sample_encounter_files(true);
+  // The zones first: the cartridge keeps its files in the order written.
+  for (const char* path : {"data/prm/encfld.bin", "data/prm/encbtl.bin"}) rom.file(path, std::move(files.at(path)));
 }
 
 }  // namespace
