@@ -29,6 +29,7 @@
 #include "support/sample_bone_scene.hpp"
 #include "support/sample_rom.hpp"
 #include "support/sample_tale_scene.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -577,9 +578,13 @@ TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
     for (const char* way : leg % 2 == 0 ? std::array{"up", "right"} : std::array{"down", "left"})
       keys += fmt::format("{}{}-{}:{}", keys.empty() ? "" : ",", first, last, way);
   }
-  const auto r =
-      run({"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
-          "LUMO_SEED=3");
+  // A game of its own, whose village has rats (and the unknown monster 6).
+  lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.lay_over(lumo::test::sample_encounter_files(true)));
+  const auto r = game.run(
+      {"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
+      "LUMO_SEED=3");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t said = 0;
   for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))

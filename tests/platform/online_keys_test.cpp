@@ -31,6 +31,7 @@
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
 #include "support/program_run.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -262,6 +263,9 @@ TEST(OnlineKeys, TwoPlayersMeetOnTheNetworkAndBeatARatTogether) {
   lumo::test::GameFolder host(LUMO_RUNTIME_PROGRAM), guest(LUMO_RUNTIME_PROGRAM);
   ASSERT_TRUE(host.ready());
   ASSERT_TRUE(guest.ready());
+  // The rat the players meet roams their village in this game.
+  ASSERT_TRUE(host.lay_over(lumo::test::sample_encounter_files(true)));
+  ASSERT_TRUE(guest.lay_over(lumo::test::sample_encounter_files(true)));
   const auto port = free_ports();
   ASSERT_TRUE(port) << "free ports of the loopback";
   lumo::test::TempDir logs;
@@ -318,6 +322,9 @@ TEST(OnlineKeys, APlayerWhoVanishesInTheMiddleOfItsBattleLetsItsRatGo) {
   ASSERT_TRUE(host.ready());
   ASSERT_TRUE(leaving.ready());
   ASSERT_TRUE(staying.ready());
+  // The rat the players meet roams their village in this game.
+  for (const auto* folder : {&host, &leaving, &staying})
+    ASSERT_TRUE(folder->lay_over(lumo::test::sample_encounter_files(true)));
   const auto port = free_ports();
   ASSERT_TRUE(port) << "free ports of the loopback";
   lumo::test::TempDir logs;

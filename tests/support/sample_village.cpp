@@ -1,5 +1,6 @@
 #include "support/sample_village.hpp"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -162,25 +163,37 @@ void add_field(RomWriter& rom) {
   rom.file("data/scenario/flditem.pac", Gpc2Writer().file("F02flditem.bin", table_bytes({entry(0x66, point)})).build());
 }
 
-// The encounter zones: M01's rats (and the unknown monster 6 it always
-// listed), F02's bats and wolves, the grotto floors' gluants and rats; and
-// the battle tables they name.
+// The encounter tables: M01's rats, F02's bats and wolves and the grotto
+// floors' gluants and rats. The key-only play-through's wolf is still timed on
+// the draws that the village's rats take first.
 void add_encounters(RomWriter& rom) {
-  rom.file("data/prm/encfld.bin",
-           table_bytes({entry(105, {i(SAMPLE_VILLAGE_MAP)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
-                        entry(103, {i(0x1006), f(1)}), entry(102, {i(4)}), entry(105, {i(3)}),
-                        entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
-                        entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
-                        // The first floors of the grottoes of look 1 and rank 1: gluants and rats.
-                        entry(105, {i(SAMPLE_GROTTO_FOES)}), entry(104, {i(42)}), entry(103, {i(1), f(2)}),
-                        entry(103, {i(0x0005), f(1)}), entry(102, {i(3)}), entry(105, {i(0)})}));
-  rom.file("data/prm/encbtl.bin",
-           table_bytes({entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)}), entry(104, {i(41)}),
-                        entry(102, {i(1), i(2)}), entry(103, {i(SAMPLE_BAT)}), entry(104, {i(42)}),
-                        entry(102, {i(1), i(2)}), entry(103, {i(1)})}));
+  auto files = sample_encounter_files(true);
+  // The zones first: the cartridge keeps its files in the order written.
+  for (const char* path : {"data/prm/encfld.bin", "data/prm/encbtl.bin"}) rom.file(path, std::move(files.at(path)));
 }
 
 }  // namespace
+
+std::map<std::string, std::vector<std::uint8_t>> sample_encounter_files(bool village_rats) {
+  std::vector<formats::Entry> zones;
+  if (village_rats) {
+    // M01's rats (and the unknown monster 6 that the zone lists).
+    zones = {entry(105, {i(SAMPLE_VILLAGE_MAP)}), entry(104, {i(40)}), entry(103, {i(0x0005), f(3)}),
+             entry(103, {i(0x1006), f(1)}),       entry(102, {i(4)}),  entry(105, {i(3)})};
+  }
+  for (formats::Entry e : {entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
+                           entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
+                           // The first floors of the grottoes of look 1 and rank 1: gluants and rats.
+                           entry(105, {i(SAMPLE_GROTTO_FOES)}), entry(104, {i(42)}), entry(103, {i(1), f(2)}),
+                           entry(103, {i(0x0005), f(1)}), entry(102, {i(3)}), entry(105, {i(0)})})
+    zones.push_back(std::move(e));
+  std::vector<formats::Entry> battles;
+  if (village_rats) battles = {entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)})};
+  for (formats::Entry e : {entry(104, {i(41)}), entry(102, {i(1), i(2)}), entry(103, {i(SAMPLE_BAT)}),
+                           entry(104, {i(42)}), entry(102, {i(1), i(2)}), entry(103, {i(1)})})
+    battles.push_back(std::move(e));
+  return {{"data/prm/encfld.bin", table_bytes(zones)}, {"data/prm/encbtl.bin", table_bytes(battles)}};
+}
 
 std::vector<std::uint32_t> sample_shop_row() {
   std::vector<std::uint32_t> row{

@@ -10,6 +10,7 @@
 #include "runtime/map/roaming.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/sample_assets.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::map {
@@ -52,6 +53,7 @@ TEST(SampleMap, ExtractsAndLoads) {
   EXPECT_EQ(people[0].name, "vil01");
   EXPECT_EQ(people[1].position, Vec3(-1, 0, 1));
   ASSERT_EQ(encounter::zones(assets, 2).size(), 1U);
+  EXPECT_EQ(encounter::zones(assets, test::SAMPLE_FIELD_MAP).size(), 1U);
   EXPECT_EQ(load_graph(assets, "M01").size(), 5U) << "the ring and its spur onto the floor";
 }
 
