@@ -163,11 +163,10 @@ void add_field(RomWriter& rom) {
   rom.file("data/scenario/flditem.pac", Gpc2Writer().file("F02flditem.bin", table_bytes({entry(0x66, point)})).build());
 }
 
-// The encounter tables: M01's rats, F02's bats and wolves and the grotto
-// floors' gluants and rats. The key-only play-through's wolf is still timed on
-// the draws that the village's rats take first.
+// The encounter tables: F02's bats and wolves and the grotto floors' gluants
+// and rats. The village is safe: no foe roams M01.
 void add_encounters(RomWriter& rom) {
-  auto files = sample_encounter_files(true);
+  auto files = sample_encounter_files(false);
   // The zones first: the cartridge keeps its files in the order written.
   for (const char* path : {"data/prm/encfld.bin", "data/prm/encbtl.bin"}) rom.file(path, std::move(files.at(path)));
 }
