@@ -14,6 +14,7 @@
 #include "support/game_folder.hpp"
 #include "support/key_script.hpp"
 #include "support/sample_routes.hpp"
+#include "support/sample_village.hpp"
 
 namespace {
 
@@ -46,8 +47,10 @@ bool status_window(const Image& image) {
 }
 
 TEST(FleeKeys, BothFlightsSayTheirLinesAndTheFlightBringsThePlayerBack) {
+  // Rats roam the village's south in this game, where the flight is tried.
   lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
   ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.lay_over(lumo::test::sample_encounter_files(true)));
   const KeyScript first = lumo::test::new_game();
   const auto created = game.run({"--scene", "title", "--size", "320x240", "--screenshot", "creation.png", "--frames",
                                  std::to_string(first.at() + 10), "--keys", first.keys()},

@@ -29,6 +29,7 @@
 #include "support/sample_bone_scene.hpp"
 #include "support/sample_rom.hpp"
 #include "support/sample_tale_scene.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -148,7 +149,8 @@ TEST_F(LumoRuntimeWindow, AConfirmGivenByKeysReachesTheTitleMenu) {
 
 // The sample map from its spawn: the floor under the camera, and the top
 // screen in the bottom-right corner with the map's minimap (grass around the
-// stone floor, 0.95 opaque) and the hero's red marker at its middle.
+// stone floor, 0.95 opaque, its west edge clear of the counters' marks) and
+// the hero's red marker at its middle.
 TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   const Image field = shot({"--scene", "field"}, "field.png", 30);
   ASSERT_EQ(field.width, 640u);
@@ -158,7 +160,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
     std::uint32_t x, y;
     Rgb rgb;
   } probes[] = {
-      {470, 330, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {198, 198, 198}}};
+      {470, 400, {42, 162, 36}}, {580, 440, {37, 161, 24}}, {524, 395, {255, 0, 0}}, {300, 250, {198, 198, 198}}};
   for (const auto& p : probes) {
     const Rgb got = rgb_at(field, p.x, p.y);
     EXPECT_TRUE(near(got, p.rgb, 12)) << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
@@ -166,7 +168,7 @@ TEST_F(LumoRuntimeWindow, TheFieldShowsTheSampleMapAndItsMinimap) {
   // The Map action hides the top screen.
   const Image hidden = shot({"--scene", "field", "--keys", "5:map"}, "field_map.png", 30);
   ASSERT_EQ(hidden.width, 640u);
-  EXPECT_FALSE(near(rgb_at(hidden, 470, 330), {42, 162, 36}, 12));
+  EXPECT_FALSE(near(rgb_at(hidden, 470, 400), {42, 162, 36}, 12));
   EXPECT_FALSE(near(rgb_at(hidden, 524, 395), {255, 0, 0}, 12));
 }
 
@@ -577,7 +579,7 @@ TEST_F(LumoRuntimeWindow, TheBattlesLengthCountsForThePlayTimeAndTheClock) {
 
 // The sample map's monster 6 has no record in the battle tables: its battle
 // cannot be built. Walking up and down the map's diagonal for twenty seconds
-// (generator seed 21) it touches the hero: the failure is said once, and the
+// (generator seed 3) it touches the hero: the failure is said once, and the
 // foe does not come back to touch him again.
 TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
   std::string keys;
@@ -586,9 +588,13 @@ TEST_F(LumoRuntimeWindow, TheFoeWhoseBattleFailsMeetsTheHeroOnce) {
     for (const char* way : leg % 2 == 0 ? std::array{"up", "right"} : std::array{"down", "left"})
       keys += fmt::format("{}{}-{}:{}", keys.empty() ? "" : ",", first, last, way);
   }
-  const auto r =
-      run({"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
-          "LUMO_SEED=2");
+  // A game of its own, whose village has rats (and the unknown monster 6).
+  lumo::test::GameFolder game(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(game.ready());
+  ASSERT_TRUE(game.lay_over(lumo::test::sample_encounter_files(true)));
+  const auto r = game.run(
+      {"--scene", "field", "--size", "320x240", "--screenshot", "meeting.png", "--frames", "620", "--keys", keys},
+      "LUMO_SEED=3");
   ASSERT_EQ(r.status, 0) << r.err;
   std::size_t said = 0;
   for (std::size_t at = r.err.find("rencontre "); at != std::string::npos; at = r.err.find("rencontre ", at + 1))

@@ -31,6 +31,7 @@
 #include "runtime/save/save.hpp"
 #include "support/game_folder.hpp"
 #include "support/program_run.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -169,10 +170,13 @@ std::string join_online(std::string_view name, const std::string& code) {
 }
 
 // From the portal keeper, from frame `from` on, to the west side of the
-// village, on the rats' path along its west edge, at (-5.6, 0, -4.7).
+// village, beside the rats' path along its west edge, at (-5.4, 0, -4.7): a
+// rat walking the path touches the hero there, and the alchemist at (-7, 0, -5)
+// stands beyond the reach of a talk, so that the Confirms waiting for the rat
+// do not open his pot instead (a talk holds the roaming foes back).
 std::string to_the_rats_path(std::uint32_t from) {
   return fmt::format(",{}-{}:key:ArrowLeft,{}-{}:key:ArrowUp,{}-{}:key:ArrowLeft", from, from + 4, from + 10, from + 16,
-                     from + 22, from + 32);
+                     from + 22, from + 31);
 }
 
 std::string lower_code(const std::string& shown) {
@@ -256,12 +260,15 @@ constexpr std::string_view TRACES = "LUMO_DEBUG_NET=1 LUMO_DEBUG_BATTLE=1";
 // broadcasts kept on the loopback), joins the room it finds and travels to
 // where A stands. A rat comes (the seed makes it come long after B joined):
 // A meets it, B touches the frozen rat and joins the battle, and both press
-// Confirm until it is won on both sides. B then steps west to the village's
+// Confirm until it is won on both sides. B then steps north to the village's
 // edge, from where its last frame shows A beside it.
 TEST(OnlineKeys, TwoPlayersMeetOnTheNetworkAndBeatARatTogether) {
   lumo::test::GameFolder host(LUMO_RUNTIME_PROGRAM), guest(LUMO_RUNTIME_PROGRAM);
   ASSERT_TRUE(host.ready());
   ASSERT_TRUE(guest.ready());
+  // The rat the players meet roams their village in this game.
+  ASSERT_TRUE(host.lay_over(lumo::test::sample_encounter_files(true)));
+  ASSERT_TRUE(guest.lay_over(lumo::test::sample_encounter_files(true)));
   const auto port = free_ports();
   ASSERT_TRUE(port) << "free ports of the loopback";
   lumo::test::TempDir logs;
@@ -273,10 +280,10 @@ TEST(OnlineKeys, TwoPlayersMeetOnTheNetworkAndBeatARatTogether) {
   Program a(host.dir(), game(host, env, host_keys, 5000, "host.png"), host_err);
   ASSERT_TRUE(a.started());
   // The guest's Confirms join the room, then fight beside the host. Long
-  // after the first battle, Left is held: it moves nothing in a battle's
-  // menus, and takes the guest west to the edge, off the rats' path, as soon
-  // as no battle holds it.
-  const std::string guest_keys = visit_lan("bea") + every("Space", 760, 4480, 20) + ",3500-4400:key:ArrowLeft";
+  // after the first battle, Up is held: it moves nothing in a battle's
+  // menus, and takes the guest north to the fence, off the rats' path and
+  // clear of the alchemist west of it, as soon as no battle holds it.
+  const std::string guest_keys = visit_lan("bea") + every("Space", 760, 4480, 20) + ",3500-4400:key:ArrowUp";
   Program b(guest.dir(), game(guest, env, guest_keys, 4500, "guest.png"), guest_err);
   ASSERT_TRUE(b.started());
   const auto ended = b.wait(150s);
@@ -318,6 +325,9 @@ TEST(OnlineKeys, APlayerWhoVanishesInTheMiddleOfItsBattleLetsItsRatGo) {
   ASSERT_TRUE(host.ready());
   ASSERT_TRUE(leaving.ready());
   ASSERT_TRUE(staying.ready());
+  // The rat the players meet roams their village in this game.
+  for (const auto* folder : {&host, &leaving, &staying})
+    ASSERT_TRUE(folder->lay_over(lumo::test::sample_encounter_files(true)));
   const auto port = free_ports();
   ASSERT_TRUE(port) << "free ports of the loopback";
   lumo::test::TempDir logs;

@@ -96,16 +96,20 @@ KeyScript village() {
   return k;
 }
 
-// Run 3: south to the field, west, where a wolf comes; Enter fights it
+// Run 3: south to the field, west, where a wolf comes (the field's first
+// foe of seed 9; the village, safe, draws none before it); Enter fights it
 // (Fight, Attack, the wolf, each turn's lines and blows, the victory's
 // pages: one press each, no more, since a press in the field with nobody
 // in front opens the menu); back north to the village, the journal written.
+constexpr std::uint32_t WOLF_SEED = 9;
 KeyScript battle() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 25).wait(40);                         // the field
-  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);             // where the wolf comes
-  k.until(760).enter(26, 25).wait(20);                        // the battle, won
-  k.hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 32).wait(60);  // the village
+  k.hold({"ArrowDown"}, 25).wait(40);              // the field
+  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);  // where the wolf comes
+  k.until(760).enter(20, 25).wait(20);             // the battle, won in two turns
+  // North first, off the ring where the field's next foe walks, then east
+  // to the middle and north into the way back to the village.
+  k.hold({"ArrowUp"}, 26).hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 8).wait(60);
   save_from_the_menu(k);
   return k;
 }
@@ -261,10 +265,11 @@ class SampleKeys : public ::testing::Test {
 
   // A run from the title with the script's keys, captured `after` frames
   // after its last key; only the roaming foes' seed is set.
-  lumo::test::ProgramOutcome play(const std::string& name, const KeyScript& k, std::uint32_t after = 10) {
+  lumo::test::ProgramOutcome play(const std::string& name, const KeyScript& k, std::uint32_t after = 10,
+                                  std::uint32_t seed = 1) {
     return game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
                       std::to_string(k.at() + after), "--keys", k.keys()},
-                     "LUMO_SEED=1");
+                     fmt::format("LUMO_SEED={}", seed));
   }
   std::optional<SaveData> journal() {
     const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
@@ -328,7 +333,7 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   {
     const auto before = journal();
     ASSERT_TRUE(before);
-    const auto r = play("battle", battle());
+    const auto r = play("battle", battle(), 10, WOLF_SEED);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);

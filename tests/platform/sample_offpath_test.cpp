@@ -195,6 +195,8 @@ TEST_F(SampleOffPath, TheVillagerInFrontTakesConfirmBeforeTheDigSpot) {
 // window system sends a held key: the battle's first menu opens on Fight
 // and stays there until the key is pressed anew.
 TEST_F(SampleOffPath, AKeyHeldIntoABattleDoesNotMoveItsFirstMenu) {
+  // A rat roams the village's south in this game.
+  ASSERT_TRUE(game_.lay_over(lumo::test::sample_encounter_files(true)));
   write_journal(village_journal({0.0F, 0.0F, 1.25F}, 0.0F));
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 25).wait(40).hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);

@@ -20,6 +20,7 @@
 #include "support/fake_party_tables.hpp"
 #include "support/fault_proxy.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_village.hpp"
 
 namespace lumo::field {
 namespace {
@@ -38,8 +39,9 @@ struct Side {
 class SharedWorld : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(host_.sample.start());
-    ASSERT_TRUE(guest_.sample.start());
+    // The roamer the players share is a rat of their village in this game.
+    ASSERT_TRUE(host_.sample.start(test::sample_encounter_files(true)));
+    ASSERT_TRUE(guest_.sample.start(test::sample_encounter_files(true)));
     std::uint64_t rng = 3;
     arrive_encounters(host_.enc, host_.field(), host_.sample.assets(), rng);
     arrive_encounters(guest_.enc, guest_.field(), guest_.sample.assets(), rng);

@@ -29,6 +29,17 @@ GameFolder::GameFolder(const fs::path& program, config::Settings settings) : rea
     ready_ = ::testing::AssertionFailure() << written.error().to_string();
 }
 
+::testing::AssertionResult GameFolder::lay_over(const std::map<std::string, std::vector<std::uint8_t>>& files) const {
+  for (const auto& [path, bytes] : files) {
+    const fs::path file = dir() / "mods" / path;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (auto written = core::write_file(file, bytes); !written)
+      return ::testing::AssertionFailure() << written.error().to_string();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ProgramOutcome GameFolder::run(const std::vector<std::string>& args, const std::string& env) const {
   return run_in(
       dir(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + env + " " + shell_command(program().string(), args));

@@ -8,7 +8,9 @@
 //   const Image title = game.screenshot({"--scene", "title", "--frames", "30"}, "title.png");
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ class GameFolder {
   const std::filesystem::path& dir() const { return dir_.path(); }
   std::filesystem::path program() const { return dir() / "lumo-runtime"; }
   std::filesystem::path operator/(const std::filesystem::path& rel) const { return dir() / rel; }
+
+  // `files` (paths under the cartridge's root) written into the folder's mods,
+  // which the game lays over the cartridge: for a test whose game differs
+  // from the sample.
+  ::testing::AssertionResult lay_over(const std::map<std::string, std::vector<std::uint8_t>>& files) const;
 
   // The program run in the folder with `args`, offscreen and silent, after
   // the shell assignments `env`.

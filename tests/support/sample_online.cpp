@@ -66,45 +66,6 @@ const Texts& rest_lines() {
   return lines;
 }
 
-// The visiting-card editor's words: its title, its lines, the homes of each
-// region, the months, and the speech styles.
-Texts card_editor_lines() {
-  Texts lines{
-      {1, "Carte de visite"},
-      {2, "Origine"},
-      {3, "Anniversaire"},
-      {5, "Façon de parler"},
-      {6, "Message"},
-      {7, "Lointain"},
-      {8, "Voisin"},
-      {9, "Ici"},
-      {12, "Valider"},
-      {13, "Retour"},
-      {14, "Votre message"},
-      {15, "Aimez-vous les voyages ?<YESNO>"},
-      {16, "Oui"},
-      {17, "Non"},
-      {18, "(aucun)"},
-      {40, "Jour"},
-      {41, "Mois"},
-      {42, "Année"},
-      {10000, "Le village"},
-      {10001, "La plaine"},
-      {10200, "Le port"},
-      {10300, "Quelque part"},
-      {10310, "Les îles"},
-  };
-  const char* months[] = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
-                          "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
-  for (std::uint32_t m = 1; m <= 12; ++m) lines.emplace_back(19 + m, months[m - 1]);
-  const char* styles[] = {"Poli", "Franc", "Joyeux", "Timide", "Savant", "Rêveur", "Bref", "Bavard"};
-  for (std::uint32_t i = 0; i < 8; ++i) {
-    lines.emplace_back(30000 + 2 * i, styles[i]);
-    lines.emplace_back(30001 + 2 * i, styles[i]);
-  }
-  return lines;
-}
-
 }  // namespace
 
 const std::vector<SamplePerson>& sample_online_people() {
@@ -124,7 +85,7 @@ std::vector<std::pair<std::uint32_t, std::string>> sample_portal_menu_texts() {
 }
 
 void add_sample_online_texts(RomWriter& rom) {
-  Gpc2Writer portal, rest, vocations, card;
+  Gpc2Writer portal, rest, vocations;
   const auto table = [](const Texts& texts) {
     CfgBinWriter w;
     for (const auto& [n, text] : texts) w.entry(103, {raw_int(n), raw_str(w.string(game_text(text)))});
@@ -133,13 +94,11 @@ void add_sample_online_texts(RomWriter& rom) {
   for (const std::string_view lang : LANGS) {
     portal.file(fmt::format("str_lav_{}.nat", lang), numbered_text_file(game_texts(portal_lines())));
     rest.file(fmt::format("tlkpcstr_{}.bin", lang), table(rest_lines()));
-    card.file(fmt::format("profstr_{}.bin", lang), table(card_editor_lines()));
     vocations.file(fmt::format("str_rkm_{}.nat", lang),
                    numbered_text_file(game_texts({{0, "Sans métier"}, {1, "Guerrier"}, {2, "Prêtre"}})));
   }
   rom.file("data/bin/menu/str_lav.gp2", portal.build());
   rom.file("data/bin/tlkpcstr.gp2", rest.build());
-  rom.file("data/bin/profstr.gp2", card.build());
   rom.file("data/bin/menu/str_rkm.gp2", vocations.build());
 }
 

@@ -8,7 +8,7 @@
 //                   guest rooms, whose first entry exchanges visiting cards
 //                   in tag mode (data/bin/tlkpcstr.gp2, data/bin/menu/str_rkm.gp2)
 //                   and whose second offers to make the player's own card in
-//                   the visiting-card editor (data/bin/profstr.gp2)
+//                   the visiting-card editor (its texts support/sample_pages.hpp's)
 //
 // Every text is written in each of the sample's languages.
 #pragma once
@@ -38,7 +38,7 @@ struct SamplePerson {
 // The keepers of the two counters, placed and cast with the village's people.
 const std::vector<SamplePerson>& sample_online_people();
 
-// The counters' own texts: the portal's numbered lines, the rest keeper's and the card editor's.
+// The counters' own texts: the portal's numbered lines and the rest keeper's.
 void add_sample_online_texts(RomWriter& rom);
 
 // The portal counter's menu entries, among the menu texts of bm_lui.

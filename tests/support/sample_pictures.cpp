@@ -455,16 +455,8 @@ void add_title_screens(RomWriter& rom) {
     rom.file(fmt::format("data/menu/bg_up{}.gp2", suffix), top.build());
     rom.file(fmt::format("data/menu/bg_title_under{}.pac", suffix), screen_pac("bg_title_under", title_bottom(hour)));
   }
-  rom.file("data/ani/bg_st.pac", picture("bg_st"));
-  rom.file("data/ani/bg_ii0.pac", picture("bg_ii0"));
+  // The details cards' and the story page's pictures are support/sample_pages.hpp's.
   rom.file("data/menu/tmap_base.pac", picture("tmap_base"));
-
-  std::array<std::uint8_t, 64> pixels{};
-  pixels.fill(1);
-  PacWriter status;
-  status.entry("st_01.NSCR", scrn_block(1, 1, {0x0000})).entry("st_01.NCLR", palt_block({0x0000, 0x03E0}));
-  for (const char* lang : kLanguages) status.entry(fmt::format("st_01_{}.NCGR", lang), char_block(1, 1, tile4(pixels)));
-  rom.file("data/menu/bg_strdw.pac", status.build());
 
   Gpc2Writer texts;
   for (const char* lang : kLanguages) {

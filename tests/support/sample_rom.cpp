@@ -31,8 +31,10 @@
 #include "support/sample_looks.hpp"
 #include "support/sample_models.hpp"
 #include "support/sample_online.hpp"
+#include "support/sample_pages.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_scenes.hpp"
+#include "support/sample_services.hpp"
 #include "support/sample_sheets.hpp"
 #include "support/sample_sound.hpp"
 #include "support/sample_tale_scene.hpp"
@@ -116,6 +118,14 @@ ByteVec quest_script() {
   return w.build();
 }
 
+// The alchemy pot's lines with the other rows of their table (the gathering's line).
+std::vector<std::pair<std::uint32_t, std::string>> with_alchemy_lines(
+    std::string_view lang, std::vector<std::pair<std::uint32_t, std::string>> more) {
+  std::vector<std::pair<std::uint32_t, std::string>> rows = sample_alchemy_lines(lang);
+  for (auto& row : more) rows.push_back(std::move(row));
+  return rows;
+}
+
 // The battle data tables, with the same entries in every language: two items
 // (a herb and a sword), a healing action, a monster, the first vocation's
 // levels and spells, a scripted battle, a shop, the map list and a few texts.
@@ -148,6 +158,7 @@ void add_battle_tables(RomWriter& rom) {
   items.item({.id = 5, .bits = 8, .equipment = 1 | (std::uint32_t{'b'} << 20), .sell = 2, .price_code = 0xFFFF});
   items.name(
       {.id = 5, .name = game_text("graine"), .plural = game_text("graines"), .article_code = SAMPLE_ARTICLES_FEMININE});
+  add_service_items(items);
   ActionTablesWriter actions;
   // Action 12: 3 magic points, usable outside battle, damage entry 1, heals hit points.
   actions.action('a', game_text("Soin"),
@@ -235,8 +246,8 @@ void add_battle_tables(RomWriter& rom) {
                                                                                                      {4, "les"},
                                                                                                      {201, "les"}}));
     // The gathering's message at a sparkle.
-    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] = numbered_text_file(
-        game_texts({{56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}}));
+    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] = numbered_text_file(game_texts(with_alchemy_lines(
+        lang, {{56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}})));
     std::vector<std::pair<std::uint32_t, std::string>> standard = sample_words(SampleWords::Standard, lang);
     standard.insert(standard.end(),
                     {{3, "Café"},
@@ -314,21 +325,12 @@ void add_battle_tables(RomWriter& rom) {
 
 // The minimap of M01 (map 2): a 64 × 64 picture at 4 pixels a unit whose
 // corner is (-4, -4) tiles, so that it spans the map from -8 to 8; grass
-// around a stone floor, and a red party marker.
+// around a stone floor, the counters in their services' colours, and a red
+// party marker.
 void add_sample_minimap(RomWriter& rom) {
-  std::vector<std::uint16_t> tiles(64, 0);
-  for (std::size_t y = 3; y < 5; ++y) {
-    for (std::size_t x = 3; x < 5; ++x) tiles[y * 8 + x] = 1;
-  }
   rom.file("data/pack_crv/minimap.gp2/M01.bmmp", table_bytes({entry(107, {i(2)}), entry(100, {i(-4), i(-4)}),
                                                               entry(102, {i(0), s("M01MAP")}), entry(105, {f(4.0F)})}));
-  rom.file("data/pack_crv/minimap.gp2/M01MAP.obg", ObgWriter(8, 8)
-                                                       .colour(1, 0x0E84)  // grass
-                                                       .colour(2, 0x4A52)  // stone
-                                                       .solid_tile(1)
-                                                       .solid_tile(2)
-                                                       .map(tiles)
-                                                       .build());
+  rom.file("data/pack_crv/minimap.gp2/M01MAP.obg", sample_village_minimap());
   std::array<std::uint8_t, 64> dot{};
   for (std::size_t p = 0; p < 64; ++p) {
     const std::size_t x = p % 8;
@@ -420,6 +422,7 @@ void add_sample_map(RomWriter& rom) {
   map.zone_entry(entry(115, {i(11), i(0), i(0), i(0), i(0), i(0), i(0), i(0)}))
       .zone_entry(entry(116, {f(1.5F), f(0), f(-1), f(1), f(2)}));
   add_village_roofs(map, rom);
+  add_service_furniture(map);
   // Fences where the village ends, gates over its three ways out.
   add_landmarks(map,
                 {.half = 8.0F,
@@ -665,6 +668,7 @@ void add_sample_texts(RomWriter& rom) {
   rom.file("data/menu/nums_fr.bin", numbers.build());
   add_interface_pictures(rom);
   add_title_screens(rom);
+  add_sample_page_pictures(rom);
 }
 
 }  // namespace
@@ -699,9 +703,10 @@ void add_movies(RomWriter& rom) {
   rom.file("data/movie/movielist.bin", list.build());
 }
 
-// What the party reads: skill panels with their names, an inn, the bank and
-// the recruitment bar's messages and labels (the default names and the
-// creation's keyboard are support/sample_creation.hpp's).
+// What the party reads: skill panels and a second inn (the skills' names are
+// support/sample_pages.hpp's, the bank's and the recruitment bar's texts
+// support/sample_services.hpp's, the default names and the creation's
+// keyboard support/sample_creation.hpp's).
 void add_party_tables(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
@@ -710,17 +715,6 @@ void add_party_tables(RomWriter& rom) {
     archives[folder].file(fmt::format("{}_{}.{}", stem, lang, ext), std::move(bytes));
   };
   for (const std::string_view lang : kLangs) {
-    CfgBinWriter trees;
-    // Tree 15's name on the skill-point screen, and the words its flagged panels add.
-    trees.entry(103, {raw_int(15), raw_str(trees.string(game_text("Courage")))});
-    trees.entry(103, {raw_int(115), raw_str(trees.string(game_text("du courage")))});
-    put("data/prm/str_gskl.gp2", lang, "str_gskl", "bin", trees.build());
-    CfgBinWriter names;
-    names.entry(
-        102, {raw_int(1), raw_str(names.string(game_text("Force"))), raw_int(0), raw_int(0), raw_int(0), raw_int(0)});
-    names.entry(
-        102, {raw_int(2), raw_str(names.string(game_text("Esprit "))), raw_int(0), raw_int(0), raw_int(0), raw_int(1)});
-    put("data/prm/sklname.gp2", lang, "sklname", "bin", names.build());
     put("data/scenario/str_in0.gp2", lang, "str_in0", "nat",
         numbered_text_file(game_texts({{0, "Dormir"},
                                        {1, "Se reposer"},
@@ -732,41 +726,6 @@ void add_party_tables(RomWriter& rom) {
                                        {1020, "Pas assez d'or."},
                                        {1090, "À bientôt."},
                                        {10000, "10"}})));
-    put("data/bin/menu/str_bank.gp2", lang, "str_bank", "nat",
-        numbered_text_file(game_texts({{0, "Déposer"},
-                                       {1, "Retirer"},
-                                       {2, "Partir"},
-                                       {10, "Valider"},
-                                       {11, "Retour"},
-                                       {1000, "Banque."},
-                                       {1001, "Rien."},
-                                       {1002, "<VAL_1> en banque."},
-                                       {1010, "Combien voulez-vous déposer ?"},
-                                       {1011, "Je garde vos <VAL_1> pièces d'or."},
-                                       {1013, "Il faut au moins 1000 pièces d'or."},
-                                       {1015, "Votre compte est plein."},
-                                       {1020, "<VAL_1> en banque. Combien voulez-vous retirer ?"},
-                                       {1021, "Voici vos <VAL_1> pièces d'or."},
-                                       {1023, "Vous n'avez rien en banque."},
-                                       {1024, "Votre bourse est trop pleine."},
-                                       {1030, "Comme vous voudrez."},
-                                       {1090, "Au revoir."},
-                                       {1091, "Au revoir."}})));
-    put("data/bin/menu/str_lui.gp2", lang, "str_lui", "nat",
-        numbered_text_file(game_texts({{0, "Bienvenue au bar."}, {1, "Autre chose ?"}, {28, "Au revoir."}})));
-    CfgBinWriter labels;
-    for (const auto& [id, text] : std::initializer_list<std::pair<std::uint32_t, std::string_view>>{{18, "Guerrier"},
-                                                                                                    {19, "Prêtre"},
-                                                                                                    {185, "Appeler"},
-                                                                                                    {186, "Laisser"},
-                                                                                                    {187, "Effacer"},
-                                                                                                    {188, "Partir"},
-                                                                                                    {190, "Créer"},
-                                                                                                    {201, "Nv"}})
-      labels.entry(103, {raw_int(id), raw_str(labels.string(game_text(text)))});
-    for (const auto& [id, text] : sample_portal_menu_texts())
-      labels.entry(103, {raw_int(id), raw_str(labels.string(game_text(text)))});
-    put("data/bin/menu/bm_lui.gp2", lang, "bm_lui", "bin", labels.build());
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
   // Panels: id, tree, points, ability, bonus kind, bonus, field action, 7, 8.
@@ -774,9 +733,9 @@ void add_party_tables(RomWriter& rom) {
            int_table({{102, {1, 15, 10, 0, 2, 5, 0, 0, 0}}, {102, {2, 15, 20, 40, 0, 0, 3, 0, 0}}}));
 }
 
-// What the town services read: a second shop (at 150 %) with its lines and
-// labels, a church, the abbey's lines and labels, the mini-medal exchange's
-// lines and the mail-order shop's lines and labels.
+// What the town services read: a second shop (at 150 %) with its lines, the
+// shops' labels and a second church (the village's counters' texts are
+// support/sample_services.hpp's).
 void add_town_tables(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
@@ -790,15 +749,16 @@ void add_town_tables(RomWriter& rom) {
     return w.build();
   };
   for (const std::string_view lang : kLangs) {
-    // The answers "yes" (1) and "no" (2) in the file's language.
-    const auto answer = [words = sample_words(SampleWords::Standard, lang)](std::uint32_t id) {
-      for (const auto& [n, text] : words)
-        if (n == id) return text;
-      return std::string();
-    };
     put("str_s03", "data/bin/menu", lang, "nat",
         numbered_text_file(game_texts({{1, "Que voulez-vous ?"}, {2, "<VAL_1> pièces d'or ?"}, {6, "Merci !"}})));
-    std::vector<std::pair<std::uint32_t, std::string>> shop{{5, "Acheter"}, {6, "Vendre"}, {7, "Partir"}};
+    // The shops' commands Buy, Sell and Leave.
+    const std::map<std::string_view, std::array<std::string, 3>> commands{{"de", {"Kaufen", "Verkaufen", "Gehen"}},
+                                                                          {"en", {"Buy", "Sell", "Leave"}},
+                                                                          {"es", {"Comprar", "Vender", "Salir"}},
+                                                                          {"fr", {"Acheter", "Vendre", "Partir"}},
+                                                                          {"it", {"Compra", "Vendi", "Esci"}}};
+    const auto& words = commands.at(lang);
+    std::vector<std::pair<std::uint32_t, std::string>> shop{{5, words[0]}, {6, words[1]}, {7, words[2]}};
     for (auto& slot : sample_words(SampleWords::Slots, lang)) shop.push_back(std::move(slot));
     put("bm_shop", "data/bin/menu", lang, "bin", menu_table(shop));
     put("str_ch0", "data/scenario", lang, "nat",
@@ -812,14 +772,6 @@ void add_town_tables(RomWriter& rom) {
                                        {1051, "<TARGET> est délivré de la malédiction."},
                                        {1052, "<TARGET> ne porte aucune malédiction."},
                                        {1061, "Il faudra <VAL_1> pièces d'or. D'accord ?"}})));
-    put("str_dam", "data/bin/menu", lang, "nat",
-        numbered_text_file(game_texts({{0, "Abbaye."}, {1, "Fermée."}, {36, "Guerrier"}})));
-    put("bm_dama", "data/bin/menu", lang, "bin",
-        menu_table(
-            {{0, "Guerrier"}, {12, answer(1)}, {13, answer(2)}, {14, "Changer"}, {15, "Renouveler"}, {16, "Niv."}}));
-    put("str_mdl", "data/bin/menu", lang, "bin", menu_table({{10, "Des médailles ?"}, {100, "Partir"}}));
-    put("str_da12", "data/menu", lang, "bin", menu_table({{25, "Vente par correspondance."}, {45, "Dommage."}}));
-    put("str_da10", "data/menu", lang, "bin", menu_table({{6, "Partir"}, {7, "Combien ?"}}));
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
 }
@@ -830,8 +782,9 @@ void add_menu_texts(RomWriter& rom) {
   constexpr std::string_view kLangs[] = {"de", "en", "es", "fr", "it"};
   std::map<std::string, Gpc2Writer> archives;
   for (const std::string_view lang : kLangs) {
-    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang),
-                                              numbered_text_file(game_texts(sample_words(SampleWords::Menu, lang))));
+    std::vector<std::pair<std::uint32_t, std::string>> menu = sample_words(SampleWords::Menu, lang);
+    for (auto& row : sample_menu_lines(lang)) menu.push_back(std::move(row));
+    archives["data/bin/menu/str_tm.gp2"].file(fmt::format("str_tm_{}.nat", lang), numbered_text_file(game_texts(menu)));
     archives["data/bin/menu/str_eq.gp2"].file(
         fmt::format("str_eq_{}.nat", lang), numbered_text_file(game_texts(sample_words(SampleWords::Equipment, lang))));
     CfgBinWriter maps;
@@ -918,6 +871,7 @@ std::vector<std::uint8_t> sample_rom_with_tables() {
   add_party_tables(rom);
   add_town_tables(rom);
   add_menu_texts(rom);
+  add_sample_pages(rom);
   for (auto& [path, bytes] : sample_sheet_files()) rom.file(path, std::move(bytes));
   add_battle_sprites(rom);
   add_sample_battle_files(rom);

@@ -6,6 +6,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/sample_online.hpp"
+#include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 #include "support/sb2_writer.hpp"
 
@@ -115,6 +116,8 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   triggers.entry(
       1, record(MAP, 0, 0, 1,
                 {word(6, static_cast<std::uint32_t>(SAMPLE_PORTAL_KEEPER)), word(145, SAMPLE_PORTAL_FACILITY)}));
+  for (const ServiceRecord& r : sample_service_records())
+    triggers.entry(1, record(MAP, 0, 0, static_cast<std::uint32_t>(r.kind), r.words));
   files["data/scenario/triggerM01.bin"] = triggers.build();
 
   Sb2Writer other;

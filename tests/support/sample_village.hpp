@@ -20,6 +20,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "support/rom_writer.hpp"
 
@@ -56,8 +59,15 @@ inline constexpr std::uint32_t SAMPLE_MAP_QUALITY = 210;
 inline constexpr std::uint32_t SAMPLE_MAP_SEED = 0x2345;
 
 // The people, their lines, the treasures and the service tables of M01,
-// the house M02, the field F02 and the encounter tables of both M01 and F02.
+// the house M02, the field F02 and the encounter tables of M01, F02 and the
+// grotto's floors.
 void add_sample_village(RomWriter& rom);
+
+// The encounter tables by path ("data/prm/encfld.bin", "data/prm/encbtl.bin"):
+// those of F02 and the grotto's floors, and with `village_rats` a zone of rats
+// in the village M01 besides. Tests that meet foes beside the village's
+// people lay the rats over the sample themselves.
+std::map<std::string, std::vector<std::uint8_t>> sample_encounter_files(bool village_rats);
 
 // The village's shop as the shop table stores it (id 103): number, text
 // table + 1, the items, the rate in percent.

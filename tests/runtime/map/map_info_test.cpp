@@ -21,7 +21,7 @@ TEST(MapInfo, PrintsTheSampleMapsCounts) {
   EXPECT_NE(ok.out.find("carte M01\n"), std::string::npos) << ok.out;
   // With the village's two roofs, its twelve fences and three gates; the
   // walls at its edges.
-  EXPECT_NE(ok.out.find("pièces 19\n"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("pièces 27\n"), std::string::npos) << ok.out;
   EXPECT_NE(ok.out.find("triangles : sol 4, eau 0, murs 8\n"), std::string::npos) << ok.out;
   EXPECT_NE(ok.out.find("portes 1\n"), std::string::npos) << ok.out;
   EXPECT_NE(ok.out.find("  vers M02 en (0, 0, -6)\n"), std::string::npos) << ok.out;

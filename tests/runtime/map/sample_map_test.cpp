@@ -10,6 +10,7 @@
 #include "runtime/map/roaming.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/sample_assets.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 
 namespace lumo::map {
@@ -48,10 +49,11 @@ TEST(SampleMap, ExtractsAndLoads) {
   EXPECT_FALSE(map->walls.touches({0.3F, 0.5F, 0.3F}, 0.5F)) << "nothing stands where nothing is drawn";
 
   const auto people = npc::placements(assets, npc::area_of("M01"), 2, {}, {}, {});
-  ASSERT_EQ(people.size(), 9U) << "the village's people and the keepers of online play";
+  ASSERT_EQ(people.size(), 14U) << "the village's people and the keepers of online play and of the counters";
   EXPECT_EQ(people[0].name, "vil01");
   EXPECT_EQ(people[1].position, Vec3(-1, 0, 1));
-  ASSERT_EQ(encounter::zones(assets, 2).size(), 1U);
+  EXPECT_TRUE(encounter::zones(assets, 2).empty()) << "no foe roams the village";
+  EXPECT_EQ(encounter::zones(assets, test::SAMPLE_FIELD_MAP).size(), 1U);
   EXPECT_EQ(load_graph(assets, "M01").size(), 5U) << "the ring and its spur onto the floor";
 }
 

@@ -262,7 +262,7 @@ TEST_F(SampleAudit, SceneTenPlaysAndItsEndIsFound) {
   EXPECT_EQ(e.stage.actors.at(10).body.kind, BodyKind::Hero);
 
   const Triggers t = Triggers::load(a, "M01");
-  ASSERT_EQ(t.records.size(), 6U);
+  ASSERT_EQ(t.records.size(), 9U);
   Context ctx;
   ctx.map = 2;
   ctx.event = 10;

@@ -56,5 +56,53 @@ TEST(SampleCartridge, CarriesTheTownTables) {
   EXPECT_EQ(std::string(v.text()->first), "Vente par correspondance.");
 }
 
+// Each of the sample's languages has its own texts for the village's counters
+// and the menu's pages: a table read in English holds English, in French
+// French, whatever the other tables hold.
+TEST(SampleCartridge, EachLanguageHasItsOwnServiceTexts) {
+  lumo::test::TempDir dir;
+  const auto opened = lumo::test::extract_sample(dir.path(), true);
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const Assets& assets = *opened;
+  const struct {
+    std::string_view path;
+    std::uint32_t number;
+    std::string_view fr, en;
+  } rows[] = {
+      {"data/bin/menu/str_bank.gp2/str_bank_<LG>.nat", 0, "Déposer", "Deposit"},
+      {"data/bin/menu/str_bank.gp2/str_bank_<LG>.nat", 1000, "Banque.", "Bank."},
+      {"data/bin/menu/str_s01.gp2/str_s01_<LG>.nat", 1, "Que voulez-vous ?", "What would you like?"},
+      {"data/bin/menu/bm_shop.gp2/bm_shop_<LG>.bin", 5, "Acheter", "Buy"},
+      {"data/scenario/str_in1.gp2/str_in1_<LG>.nat", 0, "Dormir", "Sleep"},
+      {"data/scenario/str_ch1.gp2/str_ch1_<LG>.nat", 1000, "Bienvenue, mon enfant.", "Welcome, my child."},
+      {"data/bin/menu/str_lui.gp2/str_lui_<LG>.nat", 0, "Bienvenue au bar.", "Welcome to the bar."},
+      {"data/bin/menu/bm_lui.gp2/bm_lui_<LG>.bin", 185, "Appeler", "Call"},
+      {"data/bin/menu/str_dam.gp2/str_dam_<LG>.nat", 0, "Abbaye.", "Abbey."},
+      {"data/bin/menu/bm_dama.gp2/bm_dama_<LG>.bin", 14, "Changer", "Change"},
+      {"data/bin/menu/str_mdl.gp2/str_mdl_<LG>.bin", 10, "Des médailles ?", "Medals?"},
+      {"data/menu/str_da12.gp2/str_da12_<LG>.bin", 25, "Vente par correspondance.", "Mail-order shop."},
+      {"data/bin/menu/str_ren.gp2/str_ren_<LG>.nat", 1, "Quelle recette ?", "Which recipe?"},
+      {"data/bin/menu/bm_rrb.gp2/bm_rrb_<LG>.bin", 2, "Marmite libre", "Free pot"},
+      {"data/bin/profstr.gp2/profstr_<LG>.bin", 1, "Carte de visite", "Visiting card"},
+      {"data/prm/str_gskl.gp2/str_gskl_<LG>.bin", 1, "Épées", "Swords"},
+      {"data/bin/menu/str_tm.gp2/str_tm_<LG>.nat", 9003, "Rien ne se passe.", "Nothing happens."},
+  };
+  for (const config::Lang lang : {config::Lang::Fr, config::Lang::En}) {
+    config::apply_language(config::Language::builtin(lang));
+    const bool english = lang == config::Lang::En;
+    for (const auto& r : rows) {
+      std::string got;
+      if (r.path.ends_with(".nat")) {
+        const auto texts = battle::data::numbered_texts(assets, r.path);
+        if (const auto it = texts.find(r.number); it != texts.end()) got = it->second;
+      } else if (const auto texts = assets.texts(r.path)) {
+        if (const auto it = texts->find(r.number); it != texts->end()) got = it->second;
+      }
+      EXPECT_EQ(got, english ? r.en : r.fr) << r.path << " " << r.number;
+    }
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
 }  // namespace
 }  // namespace lumo::town

@@ -26,6 +26,7 @@
 #include "support/fake_font.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_village.hpp"
 
 namespace lumo::field {
 namespace {
@@ -40,7 +41,7 @@ class Encounter : public ::testing::Test {
     FieldEnv env;
     env.vars.seed = 7;
     env.vars.battle = battle_;
-    ASSERT_TRUE(s_.start({}, env, s_.new_game()));
+    ASSERT_TRUE(s_.start(test::sample_encounter_files(true), env, s_.new_game()));
     field_ = &s_.field();
     assets_ = &s_.assets();
     tables_.emplace(*assets_);
@@ -476,7 +477,9 @@ TEST_F(Encounter, ABattleWhoseStageOrFoeModelDoesNotReadIsNotBuilt) {
         Case{stage_file, "B01M16"}}) {
     FieldEnv env;
     env.vars.seed = 7;
-    ASSERT_TRUE(s_.start({{c.file, {1, 2, 3, 4}}}, env, s_.new_game()));
+    test::Files mods = test::sample_encounter_files(true);
+    mods[c.file] = {1, 2, 3, 4};
+    ASSERT_TRUE(s_.start(mods, env, s_.new_game()));
     field_ = &s_.field();
     assets_ = &s_.assets();
     tables_.emplace(*assets_);
@@ -494,7 +497,7 @@ TEST_F(Encounter, ABattleWhoseStageOrFoeModelDoesNotReadIsNotBuilt) {
     EXPECT_NE(err_.str().find("rencontre [(5, 1)] : "), std::string::npos) << err_.str();
   }
   // Whole, the stage is read with the battle for the field to draw.
-  ASSERT_TRUE(s_.start({}, FieldEnv{}, s_.new_game()));
+  ASSERT_TRUE(s_.start(test::sample_encounter_files(true), FieldEnv{}, s_.new_game()));
   field_ = &s_.field();
   tables_.emplace(s_.assets());
   TableBattles maker(s_.assets(), *tables_, battle::BattleHooks{});
@@ -837,7 +840,7 @@ TEST_F(Encounter, TheWhistleIsAnsweredAfterItsSecond) {
 TEST(RoamingFoes, TheirSizeAndMotionRateComeFromTheirRowAndModel) {
   constexpr float RUN_RATE = 1.25F;
   constexpr float SIZE = 3.0F;
-  test::Files mods;
+  test::Files mods = test::sample_encounter_files(true);
   test::CfgBinWriter rows;
   rows.entry(101, {test::raw_int(kRat), test::raw_int(0), test::raw_int(0), test::raw_int(0), test::raw_float(SIZE),
                    test::raw_int(0), test::raw_int(0)});

@@ -71,7 +71,7 @@ TEST_F(SampleField, NewGameArrivesWithItsCastAndSnapshotRoundTrips) {
   // touching both: the hero stands a step ahead, clear of them.
   EXPECT_EQ(field->place().position, glm::vec3(0, 0, 1.25F)) << "the map's spawn, clear of the cast";
   EXPECT_EQ(field->started_scene(), OPENING_SCENE);
-  EXPECT_EQ(field->per_map().cast.npcs.size(), 9U);
+  EXPECT_EQ(field->per_map().cast.npcs.size(), 14U);
   EXPECT_EQ(field->last_town(), "M01");
   EXPECT_EQ(field->triggers_area(), "M01");
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}}))
@@ -264,7 +264,7 @@ TEST_F(SampleField, EnteringThroughAWarpPlaysTheMapMusic) {
   ASSERT_TRUE(field->enter(rig_.maps, map::Warp::to("M01", std::pair{map::Vec3{-1, 0, -0.5F}, 1.5F}, std::nullopt)));
   EXPECT_EQ(field->place(), (Place{"M01", {-1, 0, -0.5F}, 1.5F}));
   EXPECT_EQ(field->outbox().sounds, (std::vector<scene::Sound>{scene::sound::QuietMap{false}, scene::sound::Bgm{12}}));
-  EXPECT_EQ(field->per_map().cast.npcs.size(), 9U);
+  EXPECT_EQ(field->per_map().cast.npcs.size(), 14U);
   EXPECT_FALSE(field->per_map().cast.talking) << "a new arrival talks to nobody";
   EXPECT_EQ(field->trigger_loads(), 1U) << "two arrivals in one area load its triggers once";
 }

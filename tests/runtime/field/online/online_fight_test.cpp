@@ -23,6 +23,7 @@
 #include "support/fake_room_link.hpp"
 #include "support/loop_room.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_village.hpp"
 
 namespace lumo::field {
 namespace {
@@ -127,7 +128,7 @@ net::Champion champion(std::uint8_t player) {
 class OnlineFight : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(sample_.start());
+    ASSERT_TRUE(sample_.start(test::sample_encounter_files(true)));
     std::uint64_t rng = 7;
     arrive_encounters(enc_, field(), sample_.assets(), rng);
     ASSERT_TRUE(enc_.roaming) << "the sample map has roaming foes";
@@ -705,8 +706,8 @@ TEST_F(OnlineFight, AYesToAGatheringGathersThePoint) {
 // fight; the guest's victory takes it off the host's map.
 TEST(OnlineFights, TheHostsRoamersAreMirroredMetAndBeatenByTheGuest) {
   test::SampleField hosting, visiting;
-  ASSERT_TRUE(hosting.start());
-  ASSERT_TRUE(visiting.start());
+  ASSERT_TRUE(hosting.start(test::sample_encounter_files(true)));
+  ASSERT_TRUE(visiting.start(test::sample_encounter_files(true)));
   Field& h = hosting.field();
   Field& g = visiting.field();
   Encounters host_enc, guest_enc;

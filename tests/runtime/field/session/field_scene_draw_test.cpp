@@ -28,6 +28,7 @@
 #include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_tale_scene.hpp"
+#include "support/sample_village.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -490,6 +491,13 @@ TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
 // Nobody is invisible: a roaming foe without a model and a hero whose look
 // has none each stand as a block of their colour, drawn where they stand.
 TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
+  // Foes beside the village's people: rats roam M01.
+  for (const auto& [path, bytes] : test::sample_encounter_files(true)) {
+    const std::filesystem::path file = mods_.path() / path;
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, bytes));
+  }
+  SetUp();
   input::Input input{input::Bindings{}};
   step(input);
   ASSERT_TRUE(impl().encounters().roaming);

@@ -17,6 +17,7 @@
 #include "support/sample_battle_data.hpp"
 #include "support/sample_field.hpp"
 #include "support/sample_online.hpp"
+#include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 
 namespace lumo::field {
@@ -32,11 +33,21 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
   const struct {
     std::int32_t id;
     const char* opens;
-  } rows[] = {{test::SAMPLE_BANKER, "bank"},      {2, "window"},
-              {test::SAMPLE_MERCHANT, "shop"},    {test::SAMPLE_INNKEEPER, "inn"},
-              {test::SAMPLE_PRIEST, "church"},    {test::SAMPLE_MAP_GIVER, "window"},
-              {test::SAMPLE_STORYTELLER, "tale"}, {test::SAMPLE_PORTAL_KEEPER, "window"},
-              {test::SAMPLE_REST_KEEPER, "rest"}};
+  } rows[] = {{test::SAMPLE_BANKER, "bank"},
+              {2, "window"},
+              {test::SAMPLE_MERCHANT, "shop"},
+              {test::SAMPLE_INNKEEPER, "inn"},
+              {test::SAMPLE_PRIEST, "church"},
+              {test::SAMPLE_MAP_GIVER, "window"},
+              {test::SAMPLE_STORYTELLER, "tale"},
+              {test::SAMPLE_PORTAL_KEEPER, "window"},
+              {test::SAMPLE_REST_KEEPER, "rest"},
+              {test::SAMPLE_ALCHEMIST, "pot"},
+              {test::SAMPLE_ABBOT, "abbey"},
+              {test::SAMPLE_BARKEEPER, "bar"},
+              // Their counters open once their lines close.
+              {test::SAMPLE_COLLECTOR, "window"},
+              {test::SAMPLE_CLERK, "window"}};
   const auto& npcs = s.field().per_map().cast.npcs;
   ASSERT_EQ(npcs.size(), std::size(rows));
   for (const auto& r : rows) {
@@ -58,6 +69,9 @@ TEST(SampleVillage, EveryoneSaysSomethingOrOpensACounter) {
                                : d.inn                                                    ? "inn"
                                : d.church                                                 ? "church"
                                : d.shop || (d.asked && d.asked->service == Service::Shop) ? "shop"
+                               : d.asked && d.asked->service == Service::Alchemy          ? "pot"
+                               : d.asked && d.asked->service == Service::Abbey            ? "abbey"
+                               : d.recruiter                                              ? "bar"
                                : talk.talk.dialogue                                       ? "window"
                                                                                           : "nothing";
     EXPECT_EQ(opened, r.opens) << "character " << r.id;
