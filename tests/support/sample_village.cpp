@@ -35,7 +35,7 @@ const std::vector<std::pair<std::int32_t, std::string>>& village_lines() {
 
 // The people of M01: cast rows (id 3: number, kind, unused, model, voice)
 // and placements (id 3: map, number, x, y, z, facing), the banker walking a
-// box as before.
+// box as before, the villager's balloon raised (id 18: number, kind, height).
 void add_people(RomWriter& rom) {
   const struct {
     std::int32_t id;
@@ -44,7 +44,7 @@ void add_people(RomWriter& rom) {
     float x, z, facing;
   } people[] = {
       {SAMPLE_BANKER, "vil01", 1, 1.0F, 1.0F, 0.0F},
-      {2, "vil02", 2, -1.0F, 1.0F, 3.14F},
+      {SAMPLE_VILLAGER, "vil02", 2, -1.0F, 1.0F, 3.14F},
       {SAMPLE_MAP_GIVER, "vil02", 1, 4.0F, -3.0F, -1.57F},
       // The storyteller, whose talk plays the tale (support/sample_tale_scene.hpp).
       {SAMPLE_STORYTELLER, "vil03", 0, SAMPLE_STORYTELLER_AT[0], SAMPLE_STORYTELLER_AT[2], 1.57F},
@@ -54,6 +54,8 @@ void add_people(RomWriter& rom) {
     cast.push_back(entry(3, {i(p.id), i(0), i(0), s(p.model), i(p.voice)}));
     places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
     if (p.id == SAMPLE_BANKER) places.push_back(entry(7, {i(1), f(2), f(2), f(0), f(0)}));
+    if (p.id == SAMPLE_VILLAGER)
+      places.push_back(entry(18, {i(p.id), i(SAMPLE_VILLAGER_BUBBLE), f(SAMPLE_VILLAGER_BUBBLE_HEIGHT)}));
   }
   // The counters of online play (support/sample_online.hpp).
   for (const SamplePerson& p : sample_online_people()) {

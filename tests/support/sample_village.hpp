@@ -42,6 +42,12 @@ inline constexpr std::int32_t SAMPLE_MERCHANT = 3;
 inline constexpr std::int32_t SAMPLE_INNKEEPER = 4;
 inline constexpr std::int32_t SAMPLE_PRIEST = 5;
 inline constexpr std::int32_t SAMPLE_MAP_GIVER = 6;
+// Character 2, who asks after the well, and the balloon of his walk record:
+// kind 3 (the second balloon over a character), hung 0.5 higher than the
+// standard 1.5 over him, for he is tall.
+inline constexpr std::int32_t SAMPLE_VILLAGER = 2;
+inline constexpr std::uint32_t SAMPLE_VILLAGER_BUBBLE = 3;
+inline constexpr float SAMPLE_VILLAGER_BUBBLE_HEIGHT = 0.5F;
 
 // The village's shop, its stock in order, and the inn's price a head.
 inline constexpr std::uint32_t SAMPLE_SHOP = 4;

@@ -19,7 +19,10 @@ bool in_box(Vec3 point, Vec3 center, float half_x, float half_z, float angle, fl
   return std::fabs(lx) <= half_x + margin && std::fabs(lz) <= half_z + margin;
 }
 
-constexpr float SHALLOW_WATER = 0.05F;
+// Water whose surface lies at least this share of the body's height below
+// the ground leaves the ground dry; nearer or above it, the collision floor
+// decides.
+constexpr float WATER_CLEARANCE = 0.05F;
 
 struct CameraRow {
   float height;
@@ -112,9 +115,9 @@ std::optional<float> MapData::on_dry_ground(float x, float z, float max_y, float
   const auto g = ground.height(x, z, max_y);
   if (!g) return std::nullopt;
   const auto w = water.height(x, z, std::numeric_limits<float>::max());
-  // Water standing less than 5 % of the body's height above the ground is
-  // shallow enough to walk.
-  if (!w || *w <= *g + SHALLOW_WATER * height) return g;
+  if (!w || *w <= *g - WATER_CLEARANCE * height) return g;
+  // Water at the ground or over it: only a collision floor at the ground
+  // carries the body, however shallow the water.
   if (!collision) return std::nullopt;
   const auto floor = collision->ground_below(x, z, *g + 0.1F * height);
   if (floor && std::fabs(floor->height - *g) < 0.1F * height) return g;

@@ -285,7 +285,9 @@ struct MapData {
   std::vector<AnimatedModel> animated;
   std::vector<Gimmick> gimmick_nodes;
 
-  // The ground height when (x, z) is dry ground for a body of `height`.
+  // The ground height when (x, z) is dry ground for a body of `height`: no
+  // water there, or its surface at least 5 % of the height below the ground;
+  // else a collision floor within 10 % of the height of the ground.
   std::optional<float> on_dry_ground(float x, float z, float max_y, float height) const;
   // The nearest dry ground to `p` for a body of height `h` (`map::snap` on
   // this map's grids); none when no ring around p holds any.

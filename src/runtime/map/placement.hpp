@@ -3,6 +3,7 @@
 // ({area}place.bin), for a story stage.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -57,10 +58,20 @@ struct Walk {
   Route route;
   std::uint32_t bits = 0;
   float speed = DEFAULT_SPEED;  // map units per 1/30 s
+  // The character's balloon: its kind (0 to 7) and how much higher than the
+  // standard lift it hangs over the character.
   std::optional<std::pair<std::uint8_t, float>> pair;
   std::optional<Vec3> point;
   // Every walk row of the record as read, for the fields other modules read.
   std::vector<formats::Entry> rows;
+
+  // The balloon kind of the record; none without a balloon row.
+  std::optional<std::uint32_t> bubble() const {
+    return pair ? std::optional<std::uint32_t>{pair->first} : std::nullopt;
+  }
+  // The balloon's height over the standard lift; 0 without a balloon row or
+  // when the row's height is not a number.
+  float bubble_height() const { return pair && std::isfinite(pair->second) ? pair->second : 0.0F; }
 };
 
 struct TalkBox {

@@ -32,15 +32,31 @@ inline constexpr std::size_t MAX_CHAMPIONS = 4;
 // The only map a realm call may send a player to.
 inline constexpr std::int32_t REALM_MAP = 4400;
 
-// The set an entry of a change belongs to.
-enum class ChangeKind : std::uint8_t { Flag, Mark, Global, Opened };
+// The set an entry of a change belongs to, as the number it travels as. Any
+// other number names no set and its entry is passed over.
+using ChangeKind = std::uint8_t;
+namespace change_kind {
+inline constexpr ChangeKind FLAG = 0;    // story flags
+inline constexpr ChangeKind MARK = 1;    // marks
+inline constexpr ChangeKind GLOBAL = 2;  // global flags
+inline constexpr ChangeKind OPENED = 3;  // opened chests
+}  // namespace change_kind
+
+// The state of a node entry of a change: hidden, shown, or gone from the
+// sender's world (the receiver drops its entry). Any other number names no
+// state and the entry is passed over.
+namespace node_state {
+inline constexpr std::uint8_t HIDDEN = 0;
+inline constexpr std::uint8_t SHOWN = 1;
+inline constexpr std::uint8_t GONE = 2;
+}  // namespace node_state
 
 // What changed in the shared world since the sender's previous change.
 struct Change {
   std::vector<std::pair<ChangeKind, std::int64_t>> on;
   std::vector<std::pair<ChangeKind, std::int64_t>> off;
-  std::vector<std::tuple<std::int32_t, std::int32_t, std::optional<bool>>> nodes;  // map, node, shown (none: removed)
-  std::vector<std::pair<std::string, std::optional<double>>> gathered;             // key, time (none: removed)
+  std::vector<std::tuple<std::int32_t, std::int32_t, std::uint8_t>> nodes;  // map, node, NodeState
+  std::vector<std::pair<std::string, std::optional<double>>> gathered;      // key, time (none: removed)
   std::optional<WorldState> rest;  // the host's whole world when it changed; never from a guest
   friend bool operator==(const Change&, const Change&) = default;
 };
@@ -263,11 +279,6 @@ std::string shared_debug(const SharedMsg& m);
 
 }  // namespace lumo::net
 
-template <>
-struct lumo::core::json::EnumNames<lumo::net::ChangeKind> {
-  static constexpr std::string_view name = "ChangeKind";
-  static constexpr std::array<std::string_view, 4> values{"Flag", "Mark", "Global", "Opened"};
-};
 template <>
 struct lumo::core::json::VariantNames<lumo::net::State> {
   static constexpr std::array<std::string_view, 11> values{

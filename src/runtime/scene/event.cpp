@@ -1,6 +1,7 @@
 #include "runtime/scene/event.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -212,6 +213,19 @@ core::Result<void> Event::update(World& world, formats::sb2::Variables& game, bo
   stage.light.step();
   if (std::getenv("LUMO_DEBUG_JUMP")) trace_jumps(stage, shown_before, camera_prev);
   if (std::getenv("LUMO_DEBUG_CAM")) trace_camera(stage);
+  // The map's characters that the scene plays stand where their actors are
+  // after the step, so that the last step of a scene leaves them there too.
+  if (world.npcs) {
+    for (const auto& [n, a] : stage.actors) {
+      if (a.body.kind != BodyKind::Npc || a.body.index < 0) continue;
+      const auto i = static_cast<std::size_t>(a.body.index);
+      if (i >= world.npcs->size() || !std::isfinite(a.pos.x) || !std::isfinite(a.pos.y) || !std::isfinite(a.pos.z) ||
+          !std::isfinite(a.rot.y))
+        continue;
+      (*world.npcs)[i].position = a.pos;
+      (*world.npcs)[i].facing = a.rot.y;
+    }
+  }
   // A scene may wait on the player's message for as long as the player
   // wants; any other wait is bounded.
   const bool player_reads = stage.message && !stage.message->closed;

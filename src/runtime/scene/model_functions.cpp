@@ -136,8 +136,11 @@ void cast_npc(Engine& e, std::int32_t placement, std::int32_t n) {
   for (std::size_t i = 0; i < npcs.size(); ++i) {
     const auto& npc = npcs[i];
     if (npc.id != placement) continue;
+    // Only a character whose look is a model is played by the scene's model;
+    // a sprite villager is moved as it is.
+    const bool model_look = e.world.npc_models && i < e.world.npc_models->size() && (*e.world.npc_models)[i];
     std::shared_ptr<Puppet> model;
-    if (npc.name) model = load(e, fmt::format("chara_sub/{}.chr", *npc.name));
+    if (npc.name && model_look) model = load(e, fmt::format("chara_sub/{}.chr", *npc.name));
     Body body{BodyKind::Npc, static_cast<std::int32_t>(i)};
     if (model) {
       body = {BodyKind::Model, -1};

@@ -361,6 +361,13 @@ namespace {
 
 bool shows_particles(const Actor& a) { return a.particles && a.visible && a.placed && finite(a.pos) && finite(a.rot); }
 
+// A piece on a carrier that is absent, hidden or unplaced.
+bool carrier_hidden(const Stage& stage, const Actor& a) {
+  if (!a.attached) return false;
+  const Actor* carrier = stage.actor(a.attached->first);
+  return !carrier || carrier == &a || !carrier->visible || !carrier->placed;
+}
+
 // A placement with its scale taken out of its three axes.
 glm::mat4 without_scale(glm::mat4 m) {
   for (int k = 0; k < 3; ++k) {
@@ -377,7 +384,11 @@ void step_particles(Stage& stage, float scale, float alpha, float dt, gfx::GpuDe
   if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
   for (auto& [n, a] : stage.actors) {
     if (!shows_particles(a)) continue;
-    a.particles->place(without_scale(shown(a, scale, alpha).transform));
+    // Born where the actor is shown: on its carrier's shown bone when it
+    // rides one, else at its own shown placement.
+    const auto on_carrier = carried(stage, a, scale, alpha);
+    const glm::mat4 at = on_carrier && *on_carrier ? **on_carrier : shown(a, scale, alpha).transform;
+    a.particles->place(without_scale(at));
     a.particles->update(dt);
     a.particles->refresh(gpu);
   }
@@ -385,7 +396,7 @@ void step_particles(Stage& stage, float scale, float alpha, float dt, gfx::GpuDe
 
 void append_particles(const Stage& stage, gfx::Frame& frame, const gfx::Textures& textures) {
   for (const auto& [n, a] : stage.actors)
-    if (shows_particles(a)) a.particles->draw(frame, textures);
+    if (shows_particles(a) && !carrier_hidden(stage, a)) a.particles->draw(frame, textures);
 }
 
 void SceneMeshes::update(gfx::GpuDevice& gpu, const std::vector<ScenePose>& poses) {

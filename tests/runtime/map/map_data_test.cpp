@@ -120,13 +120,29 @@ MapData watery(float water, float floor) {
 }
 
 TEST(MapData, DryGround) {
+  // A body 2 high: water counts from 0.1 below the ground (ground at 0), and
+  // a collision floor carries it within 0.2 of the ground.
   const float h = 2.0F;
-  EXPECT_EQ(watery(0.05F, 5).on_dry_ground(1, 1, 10, h), 0.0F) << "shallow water";
-  EXPECT_EQ(watery(1.0F, 0.1F).on_dry_ground(1, 1, 10, h), 0.0F) << "deep water over a collision floor";
-  EXPECT_EQ(watery(1.0F, 0.5F).on_dry_ground(1, 1, 10, h), std::nullopt) << "deep water, floor too far";
-  MapData none = watery(1.0F, 0.1F);
+  const struct {
+    float water, floor;
+    std::optional<float> dry;
+    const char* what;
+  } cases[] = {
+      {-0.5F, 5.0F, 0.0F, "water well below the ground"},
+      {-0.1F, 5.0F, 0.0F, "water exactly 5 % of the height below"},
+      {-0.05F, 5.0F, std::nullopt, "water just below the ground, no floor"},
+      {0.05F, 5.0F, std::nullopt, "shallow water without a collision floor"},
+      {0.05F, 0.1F, 0.0F, "shallow water over a collision floor"},
+      {1.0F, 0.1F, 0.0F, "deep water over a collision floor"},
+      {1.0F, 0.5F, std::nullopt, "deep water, floor too far"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(watery(c.water, c.floor).on_dry_ground(1, 1, 10, h), c.dry) << c.what;
+  MapData none = watery(0.05F, 0.1F);
   none.collision.reset();
-  EXPECT_EQ(none.on_dry_ground(1, 1, 10, h), std::nullopt);
+  EXPECT_EQ(none.on_dry_ground(1, 1, 10, h), std::nullopt) << "shallow water, no collision file";
+  none = watery(-0.5F, 0.1F);
+  none.collision.reset();
+  EXPECT_EQ(none.on_dry_ground(1, 1, 10, h), 0.0F) << "water below, no collision file";
   EXPECT_EQ(none.on_dry_ground(10, 10, 10, h), std::nullopt) << "no ground";
 }
 

@@ -1,5 +1,6 @@
 #include "runtime/map/placement.hpp"
 
+#include <limits>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -136,6 +137,23 @@ TEST(Placement, WalkRows) {
   EXPECT_EQ(walk_of({entry(10, {i(0), f(1), f(2), f(3)})}).route, (Route{Points{{{1, 2, 3}}, true}}));
   EXPECT_EQ(walk_of({entry(13, {i(0), f(std::nanf(""))})}).speed, Walk::DEFAULT_SPEED);
   EXPECT_EQ(walk_of({entry(18, {i(0), i(13), f(0.5F)})}).pair, (std::pair<std::uint8_t, float>{5, 0.5F}));
+  // The pair row is the character's balloon: its kind and its height.
+  const struct {
+    std::vector<formats::Entry> rows;
+    std::optional<std::uint32_t> bubble;
+    float height;
+  } balloons[] = {
+      {{}, std::nullopt, 0.0F},
+      {{entry(18, {i(0), i(3), f(0.75F)})}, 3U, 0.75F},
+      {{entry(18, {i(0), i(4)})}, 4U, 0.0F},
+      {{entry(18, {i(0), i(2), f(std::nanf(""))})}, 2U, 0.0F},
+      {{entry(18, {i(0), i(1), f(std::numeric_limits<float>::infinity())})}, 1U, 0.0F},
+  };
+  for (const auto& b : balloons) {
+    const Walk w = walk_of(b.rows);
+    EXPECT_EQ(w.bubble(), b.bubble);
+    EXPECT_EQ(w.bubble_height(), b.height);
+  }
   EXPECT_EQ(walk_of({entry(20, {i(0), f(1), f(2), f(3)})}).point, (Vec3{1, 2, 3}));
 }
 

@@ -56,12 +56,22 @@ TEST(SharedMessages, ReaderTable) {
       {R"({"BattlePlans":{"map":1,"id":2,"turn":3,"player":1}})", true},
       {R"({"BattlePlans":{"map":1,"id":2,"turn":3,"player":256}})", false},
       {R"({"BattlePlans":{"map":1,"id":2,"turn":3,"player":1,"order":{"Item":{"owner":0,"id":5,"to":1}}}})", true},
-      {R"({"Change":{"on":[["Flag",3]],"off":[],"nodes":[[1,2,null]],"gathered":[["M01:2",null]]}})", true},
+      // A switch's kind is a byte: 0 flags, 1 marks, 2 global flags, 3 opened chests.
+      {R"({"Change":{"on":[[0,3]],"off":[],"nodes":[[1,2,2]],"gathered":[["M01:2",null]]}})", true},
+      {R"({"Change":{"on":[[9,3]],"off":[],"nodes":[],"gathered":[]}})", true},
+      {R"({"Change":{"on":[["Flag",3]],"off":[],"nodes":[],"gathered":[]}})", false},
+      {R"({"Change":{"on":[[256,3]],"off":[],"nodes":[],"gathered":[]}})", false},
+      // A node's state is a byte: 0 hidden, 1 shown, 2 gone.
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,0],[1,3,1],[-1,4,255]],"gathered":[]}})", true},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,null]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,true]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,256]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2,-1]],"gathered":[]}})", false},
+      {R"({"Change":{"on":[],"off":[],"nodes":[[1,2]],"gathered":[]}})", false},
       {R"({"Change":{"on":[],"off":[],"nodes":[],"gathered":[],"rest":null}})", true},
       {R"({"Change":{"off":[],"nodes":[],"gathered":[]}})", false},
-      {R"({"Change":[[],[["Opened",7]],[],[],null]})", true},
+      {R"({"Change":[[],[[3,7]],[],[],null]})", true},
       {R"({"Change":[[],[],[],[]]})", false},
-      {R"({"Change":{"on":[["Flags",3]],"off":[],"nodes":[],"gathered":[]}})", false},
       {R"({"Roamers":{"map":1,"views":[)" + view + R"("state":"Teleport"}]}})", false},
       {R"({"Roamers":{"map":1,"views":[)" + view + R"("state":{"Teleport":{"moved":true}}}]}})", true},
       {R"({"Roamers":{"map":1,"views":[)" + view + R"("state":{"Rest":null}}]}})", true},
@@ -101,7 +111,7 @@ TEST(SharedMessages, ListLimits) {
     views += (i ? "," : "") + std::string(R"([1,2,0,1,[0,0,0],0,1,"Walk",0])");
   EXPECT_FALSE(shared_from_value(value_of(R"({"Roamers":{"map":1,"views":[)" + views + "]}}")));
   std::string entries;
-  for (std::size_t i = 0; i <= MAX_CHANGE_ENTRIES; ++i) entries += (i ? "," : "") + std::string(R"(["Global",1])");
+  for (std::size_t i = 0; i <= MAX_CHANGE_ENTRIES; ++i) entries += (i ? "," : "") + std::string(R"([2,1])");
   EXPECT_FALSE(
       shared_from_value(value_of(R"({"Change":{"on":[)" + entries + R"(],"off":[],"nodes":[],"gathered":[]}})")));
 
@@ -113,6 +123,21 @@ TEST(SharedMessages, ListLimits) {
 }
 
 TEST(SharedMessages, WrittenFormsAndRoundTrips) {
+  {
+    // A change's switches travel as (kind byte, number), its nodes as (map,
+    // node, state byte), a gone node with 2; a pick with its age, a pick
+    // given back with null.
+    Change c;
+    c.on = {{change_kind::FLAG, 3}};
+    c.nodes = {{1, 2, node_state::HIDDEN}, {1, 3, node_state::SHOWN}, {-4, 5, node_state::GONE}};
+    c.gathered = {{"M01:2", 3.0}, {"M01:4", std::nullopt}};
+    const std::string text = shared_to_text(c);
+    EXPECT_EQ(text, R"({"Change":{"gathered":[["M01:2",3.0],["M01:4",null]],"nodes":[[1,2,0],[1,3,1],[-4,5,2]],)"
+                    R"("off":[],"on":[[0,3]],"rest":null}})");
+    const auto back = shared_from_text(text);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(std::get<Change>(*back), c);
+  }
   EXPECT_EQ(compact(shared_to_value(shared::RealmCall{4400, 1, true})),
             R"({"RealmCall":{"map":4400,"player":1,"visit":true}})");
   shared::BattleGear gear{.map = 3, .id = 4, .player = 1, .attack = 50, .gear = {}, .weapon = std::nullopt};
@@ -139,8 +164,8 @@ TEST(SharedMessages, WrittenFormsAndRoundTrips) {
             .state = state::FleeVanish{true},
             .state_ms = 120};
   Change change;
-  change.on = {{ChangeKind::Mark, 4}};
-  change.nodes = {{1, 2, true}, {1, 3, std::nullopt}};
+  change.on = {{change_kind::MARK, 4}};
+  change.nodes = {{1, 2, node_state::SHOWN}, {1, 3, node_state::GONE}};
   change.gathered = {{"M01:2", 31.5}};
   change.rest = WorldState{};
   change.rest->clock = 12.25f;

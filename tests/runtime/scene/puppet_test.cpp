@@ -451,6 +451,19 @@ TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
   gfx::Frame hidden;
   append_particles(run.ev.stage, hidden, textures);
   EXPECT_TRUE(hidden.meshes.empty());
+  // On a carrier that is hidden, the effect is not drawn either; it shows
+  // again with its carrier.
+  Actor& piece = run.ev.stage.actors.at(5);
+  piece.visible = true;
+  piece.attached = std::pair{6, std::string("hand")};
+  run.ev.stage.actors.at(6).visible = false;
+  gfx::Frame carried_hidden;
+  append_particles(run.ev.stage, carried_hidden, textures);
+  EXPECT_TRUE(carried_hidden.meshes.empty());
+  run.ev.stage.actors.at(6).visible = true;
+  gfx::Frame carried_shown;
+  append_particles(run.ev.stage, carried_shown, textures);
+  EXPECT_EQ(carried_shown.meshes.size(), 1U);
 }
 
 TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
@@ -465,18 +478,24 @@ TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
   w.push_int(566).push_int(4).push_int(7).push_int(20).engine(4);
   w.push_int(566).push_int(5).push_int(8).push_int(21).engine(4);
   w.push_int(566).push_int(5).push_int(99).push_int(22).engine(4);
+  // The map's character 9 bears a model's name but looks like a sprite.
+  w.push_int(566).push_int(4).push_int(9).push_int(23).engine(4);
   w.push_int(545).push_int(21).push_float(2).engine(3);
   w.yield();
   w.push_int(230).push_int(0).engine(2);
   w.push_int(546).push_int(21).engine(2);
   w.yield().ret();
   ScriptRun run(w, 0, m.store.assets(), m.loader);
-  std::vector<map::npc::Placement> npcs(2);
+  std::vector<map::npc::Placement> npcs(3);
   npcs[0].id = 7;
   npcs[0].name = "s010";
   npcs[0].position = {3, 0, 4};
   npcs[1].id = 8;
+  npcs[2].id = 9;
+  npcs[2].name = "s010";
+  const std::vector<bool> models{true, false, false};
   run.world.npcs = &npcs;
+  run.world.npc_models = &models;
   run.world.hero_motions = std::make_shared<lumo::event::MotionMap>();
   run.world.hero_bones = OBJECTS;
   run.world.hero_place = {{1, 0, 2}, 0.5F};
@@ -493,6 +512,7 @@ TEST(Puppet, ScenesCastByKindAndGiveBackTheMotionsTheyAdded) {
   EXPECT_EQ(st.hidden, std::vector<std::int32_t>{7});
   EXPECT_EQ(st.actors.at(21).body, (Body{BodyKind::Npc, 1}));
   EXPECT_FALSE(st.actors.contains(22)) << "no character with that placement";
+  EXPECT_EQ(st.actors.at(23).body, (Body{BodyKind::Npc, 2})) << "a sprite villager plays as itself";
   EXPECT_EQ(st.actors.at(21).gait, 2.0F);
 
   ASSERT_TRUE(run.step());

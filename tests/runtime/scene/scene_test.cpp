@@ -113,6 +113,30 @@ TEST(Scene, SectionsRunBackToBackAndAMissingOneIsSkipped) {
             "Outcome { chain: Some(5), map: None, realm_return: None, realm_talk: false }");
 }
 
+TEST(Scene, AMapCharacterTheScenePlaysStandsWhereItsActorEndsTheStep) {
+  Sb2Writer w;
+  w.section(1, "cast");
+  // The map's character 8 (no model of its own) plays as actor 21, is put
+  // at (5, 0, 6) and turned; the scene then ends in this same step.
+  w.function("cast").push_int(566).push_int(5).push_int(8).push_int(21).engine(4);
+  w.push_int(206).push_int(21).push_float(5).push_float(0).push_float(6).engine(5);
+  w.push_int(208).push_int(21).push_float(0).push_float(90).push_float(0).engine(5).ret();
+  SceneRun run(w);
+  std::vector<map::npc::Placement> npcs(2);
+  npcs[0].id = 7;
+  npcs[0].position = {1, 0, 1};
+  npcs[1].id = 8;
+  npcs[1].position = {3, 0, 4};
+  run.world.npcs = &npcs;
+  ASSERT_TRUE(run.step());
+  EXPECT_TRUE(run.event.stage.actors.contains(21));
+  EXPECT_EQ(npcs[1].position, glm::vec3(5, 0, 6));
+  EXPECT_FLOAT_EQ(npcs[1].facing, run.event.stage.actors.at(21).rot.y);
+  EXPECT_NE(npcs[1].facing, 0.0F);
+  EXPECT_EQ(npcs[0].position, glm::vec3(1, 0, 1)) << "a character the scene does not play stays";
+  EXPECT_TRUE(run.event.done);
+}
+
 TEST(Scene, AMovieEndsTheStepAndTheNextSectionWaits) {
   Sb2Writer w;
   w.section(0, "scene").section(1, "cast");

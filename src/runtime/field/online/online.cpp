@@ -123,12 +123,12 @@ void change_live(Online& o, Field& f, const net::Change& c) {
   apply_world(f.saved(), f.progress(), live, world_checks(f));
   if (o.state.last) apply_change(c, *o.state.last, now);
   // The story's global flags and the rest of the world decide who stands on the map.
-  const auto global = [](const auto& s) { return s.first == net::ChangeKind::Global; };
+  const auto global = [](const auto& s) { return s.first == net::change_kind::GLOBAL; };
   if (c.rest || std::ranges::any_of(c.on, global) || std::ranges::any_of(c.off, global)) o.recast = true;
   // What the map shows follows at once: its nodes, its chests, its sparkles.
   const std::int32_t here = f.per_map().map_id;
   if (std::ranges::any_of(c.nodes, [here](const auto& n) { return std::get<0>(n) == here; })) apply_nodes(f);
-  const auto opened = [](const auto& s) { return s.first == net::ChangeKind::Opened; };
+  const auto opened = [](const auto& s) { return s.first == net::change_kind::OPENED; };
   if (c.rest || std::ranges::any_of(c.on, opened)) f.sync_opened();
   // Reading the map's gather points waits for a change of the gatherings.
   if (c.rest || !c.gathered.empty()) f.sync_sparkles();

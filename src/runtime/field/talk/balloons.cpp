@@ -49,12 +49,9 @@ Pick talk_request(const World& w) {
 
   if (w.hint && w.hint->speaks && w.hint->index < w.npcs.size()) {
     const Placement& npc = w.npcs[w.hint->index];
-    std::uint32_t bubble = 0;
-    if (w.bubbles)
-      if (const auto b = w.bubbles->find(npc.id); b != w.bubbles->end()) bubble = b->second;
+    const std::uint32_t bubble = (w.bubbles ? bubble_of(npc, *w.bubbles) : npc.walk.bubble()).value_or(0);
     if (const auto icon = for_character(bubble, npc.kind, w.guest)) {
-      // The character's balloon height is not read yet: 0 above the standard lift.
-      const Vec3 over = npc.position + HERO_LIFT;
+      const Vec3 over = npc.position + HERO_LIFT + Vec3{0.0F, npc.walk.bubble_height(), 0.0F};
       pick.offer(aim(npc.position), icon->first, icon->second ? over : at_hero);
     }
   }

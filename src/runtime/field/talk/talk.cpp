@@ -30,11 +30,15 @@ std::optional<std::pair<std::int32_t, float>> talk_label(const Placement& npc, s
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> bubble_of(const Placement& npc, const Bubbles& bubbles) {
+  if (const auto b = bubbles.find(npc.id); b != bubbles.end()) return b->second;
+  return npc.walk.bubble();
+}
+
 std::optional<TalkTarget> talk_target(std::span<const Placement> npcs, const Bubbles& bubbles, Vec3 p, float facing) {
   std::optional<TalkTarget> best;
   for (std::size_t k = 0; k < npcs.size(); ++k) {
-    const auto b = bubbles.find(npcs[k].id);
-    const auto hit = talk_label(npcs[k], b == bubbles.end() ? std::nullopt : std::optional{b->second}, p, facing);
+    const auto hit = talk_label(npcs[k], bubble_of(npcs[k], bubbles), p, facing);
     if (hit && (!best || hit->second >= best->score)) best = TalkTarget{k, hit->first, hit->second};
   }
   return best;

@@ -51,6 +51,9 @@ std::optional<std::pair<std::int32_t, float>> talk_label(const Placement& npc, s
 // The balloon kinds that scenes gave characters, by placement id.
 using Bubbles = std::map<std::int32_t, std::uint32_t>;
 
+// A character's balloon kind: the one a scene gave it, else its walk record's.
+std::optional<std::uint32_t> bubble_of(const Placement& npc, const Bubbles& bubbles);
+
 // The best character to talk to; the later one wins a tie.
 std::optional<TalkTarget> talk_target(std::span<const Placement> npcs, const Bubbles& bubbles, Vec3 p, float facing);
 

@@ -146,10 +146,11 @@ std::optional<Change> state_difference(const WorldState& last, const WorldState&
   const auto nodes_before = node_index(last.nodes), nodes_after = node_index(now.nodes);
   for (const auto& [at, state] : nodes_after) {
     const auto it = find_in(nodes_before, at);
-    if (it == nodes_before.end() || it->second != state) c.nodes.emplace_back(at.first, at.second, state);
+    if (it == nodes_before.end() || it->second != state)
+      c.nodes.emplace_back(at.first, at.second, state ? net::node_state::SHOWN : net::node_state::HIDDEN);
   }
   for (const auto& [at, state] : nodes_before)
-    if (find_in(nodes_after, at) == nodes_after.end()) c.nodes.emplace_back(at.first, at.second, std::nullopt);
+    if (find_in(nodes_after, at) == nodes_after.end()) c.nodes.emplace_back(at.first, at.second, net::node_state::GONE);
 
   const auto picks_before = pick_index(last.gathered), picks_after = pick_index(now.gathered);
   for (const auto& [key, at] : picks_after) {
@@ -188,10 +189,11 @@ void switch_off(std::vector<T>& list, std::int64_t id) {
 template <typename F>
 void with_list(WorldState& w, Marker kind, F&& f) {
   switch (kind) {
-    case Marker::Flag: f(w.flags); break;
-    case Marker::Mark: f(w.marks); break;
-    case Marker::Global: f(w.global); break;
-    case Marker::Opened: f(w.opened); break;
+    case marker::FLAG: f(w.flags); break;
+    case marker::MARK: f(w.marks); break;
+    case marker::GLOBAL: f(w.global); break;
+    case marker::OPENED: f(w.opened); break;
+    default: break;  // a kind of no list
   }
 }
 
@@ -200,9 +202,10 @@ void with_list(WorldState& w, Marker kind, F&& f) {
 void apply_change(const Change& c, WorldState& w, double now) {
   for (const auto& [kind, id] : c.on) with_list(w, kind, [id](auto& list) { switch_on(list, id); });
   for (const auto& [kind, id] : c.off) with_list(w, kind, [id](auto& list) { switch_off(list, id); });
-  for (const auto& [map, node, shown] : c.nodes) {
+  for (const auto& [map, node, state] : c.nodes) {
+    if (state != net::node_state::HIDDEN && state != net::node_state::SHOWN && state != net::node_state::GONE) continue;
     std::erase_if(w.nodes, [&](const auto& n) { return std::get<0>(n) == map && std::get<1>(n) == node; });
-    if (shown) w.nodes.emplace_back(map, node, *shown);
+    if (state != net::node_state::GONE) w.nodes.emplace_back(map, node, state == net::node_state::SHOWN);
   }
   for (const auto& [key, ago] : c.gathered) {
     std::erase_if(w.gathered, [&](const auto& g) { return g.first == key; });

@@ -26,8 +26,9 @@ using WorldState = net::WorldState;
 using Change = net::Change;
 // The kinds of the on and off lists.
 using Marker = net::ChangeKind;
-// A node entry of a change: map, node, and whether it is shown (none: the entry went away).
-using NodeEntry = std::tuple<std::int32_t, std::int32_t, std::optional<bool>>;
+namespace marker = net::change_kind;
+// A node entry of a change: map, node, and its state (net::node_state).
+using NodeEntry = std::tuple<std::int32_t, std::int32_t, std::uint8_t>;
 
 // The world state of a snapshot.
 WorldState world_state(const save::SaveData& save);
@@ -41,7 +42,8 @@ std::optional<Change> state_difference(const WorldState& last, const WorldState&
 // Applies a change to a world in place: `on` then `off` (a number in both ends
 // up absent), node entries replaced or withdrawn, gathering entries taken back
 // to instants of `now` (the receiver's play time); with `rest`, every other
-// member comes from it. A number that does not fit its list is skipped.
+// member comes from it. A number that does not fit its list, a kind of no
+// list and a node state of no meaning are skipped.
 void apply_change(const Change& change, WorldState& world, double now);
 
 // Which of the host's numbers that index the guest's own tables are valid

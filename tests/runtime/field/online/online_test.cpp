@@ -195,7 +195,7 @@ TEST_F(OnlineField, TheHostSendsItsWorldToANewcomerAndItsChangesToAll) {
   ASSERT_TRUE(msg);
   ASSERT_TRUE(std::holds_alternative<net::Change>(*msg));
   const auto& change = std::get<net::Change>(*msg);
-  EXPECT_NE(std::find(change.on.begin(), change.on.end(), std::pair{net::ChangeKind::Global, std::int64_t{4321}}),
+  EXPECT_NE(std::find(change.on.begin(), change.on.end(), std::pair{net::change_kind::GLOBAL, std::int64_t{4321}}),
             change.on.end());
 }
 
@@ -252,7 +252,7 @@ TEST_F(OnlineField, BadSharedMessagesAreDroppedWithALine) {
   const auto flags = sample_.field().progress().flags;
   net::Change big;
   for (std::int64_t k = 0; k <= static_cast<std::int64_t>(net::MAX_CHANGE_ENTRIES); ++k)
-    big.on.emplace_back(net::ChangeKind::Flag, k);
+    big.on.emplace_back(net::change_kind::FLAG, k);
   link.events.push_back(net::event::Share{1, R"("garbage")"});
   link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{big})});
   step();
@@ -290,8 +290,8 @@ TEST_F(OnlineField, AChangeFromAnotherPlayerShowsOnTheMapAtOnce) {
   const std::string key = gather_key(f.place().map, 3);
 
   net::Change c;
-  c.on = {{net::ChangeKind::Opened, chest.spot.key}};
-  c.nodes = {{map(), 77, false}, {map() + 1, 78, false}};
+  c.on = {{net::change_kind::OPENED, chest.spot.key}};
+  c.nodes = {{map(), 77, net::node_state::HIDDEN}, {map() + 1, 78, net::node_state::HIDDEN}};
   c.gathered = {{key, 0.0}};
   link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{c})});
   step();
@@ -308,7 +308,7 @@ TEST_F(OnlineField, TheHostIgnoresAGuestsRestAndOnlyTheRealmIsCalled) {
   step();
   const auto story = sample_.field().progress().story;
   net::Change c;
-  c.on = {{net::ChangeKind::Global, 4242}};
+  c.on = {{net::change_kind::GLOBAL, 4242}};
   c.rest = net::WorldState{};
   c.rest->story = {9, 9, 9};
   link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{c})});
@@ -445,11 +445,11 @@ TEST_F(OnlineField, OpenedDoorsAndTheStorysFlagsAreShared) {
 
   // A change of the story's global flags asks for the cast again; other switches do not.
   net::Change flags;
-  flags.on = {{net::ChangeKind::Flag, 7}};
+  flags.on = {{net::change_kind::FLAG, 7}};
   link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{flags})});
   step();
   EXPECT_FALSE(online_.recast);
-  flags.off = {{net::ChangeKind::Global, 8}};
+  flags.off = {{net::change_kind::GLOBAL, 8}};
   link.events.push_back(net::event::Share{1, net::shared_to_text(net::SharedMsg{flags})});
   step();
   EXPECT_TRUE(online_.recast);
@@ -628,7 +628,7 @@ TEST_F(OnlineField, AVisitsJourneyPlaysItsLightThenPutsTheHostsWorldInPlace) {
   EXPECT_GE(link.presences.back().teleport, 1.0F) << "the others see it travel";
 
   net::Change c;
-  c.on = {{net::ChangeKind::Flag, 5151}};
+  c.on = {{net::change_kind::FLAG, 5151}};
   link.events.push_back(net::event::Share{0, net::shared_to_text(net::SharedMsg{c})});
   std::vector<scene::Sound> sounds;
   bool hidden_early = false;

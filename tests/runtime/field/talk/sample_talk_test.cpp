@@ -11,6 +11,7 @@
 #include "runtime/input/input.hpp"
 #include "support/cfgbin_writer.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_village.hpp"
 
 namespace lumo::field {
 namespace {
@@ -156,16 +157,38 @@ TEST_F(SampleTalk, TheTestHookAnswersOnItsOwn) {
   EXPECT_TRUE(field_->progress().flags.contains(SAID_YES)) << "the hook takes the highlighted answer";
 }
 
-TEST_F(SampleTalk, TheBalloonHangsOverTheCharacter) {
+// The villager's walk record gives his balloon's kind and height; a scene's
+// balloon kind replaces the kind, not the height, and kind 4 silences him.
+TEST_F(SampleTalk, TheBalloonHangsOverTheCharacterAtItsHeight) {
   frame();
+  const auto pick = [&] {
+    const BalloonScene scene = balloon_scene(explore_.talk, *field_, explore_.time);
+    return balloon::talk_request(scene.world());
+  };
   const BalloonScene scene = balloon_scene(explore_.talk, *field_, explore_.time);
   EXPECT_EQ(scene.chests.size(), 3U);
   EXPECT_EQ(scene.pots.size(), 1U);
-  const balloon::Pick pick = balloon::talk_request(scene.world());
-  ASSERT_TRUE(pick.icon);
-  EXPECT_EQ(*pick.icon, balloon::OVER_CHARACTER);
-  EXPECT_EQ(pick.anchor, (Vec3{-1.0F, 1.5F, 1.0F}));
-  EXPECT_NEAR(pick.best, 0.0F, 1e-6F);
+  const Vec3 over{-1.0F, 1.5F + test::SAMPLE_VILLAGER_BUBBLE_HEIGHT, 1.0F};
+  balloon::Pick p = pick();
+  ASSERT_TRUE(p.icon);
+  EXPECT_EQ(*p.icon, balloon::OVER_CHARACTER_ALT) << "kind 3 from the walk record";
+  EXPECT_EQ(p.anchor, over);
+  EXPECT_NEAR(p.best, 0.0F, 1e-6F);
+
+  Talk& talk = explore_.talk.talk;
+  talk.bubbles[test::SAMPLE_VILLAGER] = 0;
+  p = pick();
+  ASSERT_TRUE(p.icon);
+  EXPECT_EQ(*p.icon, balloon::OVER_CHARACTER) << "the scene's kind 0";
+  EXPECT_EQ(p.anchor, over);
+
+  talk.bubbles[test::SAMPLE_VILLAGER] = SILENT_BUBBLE;
+  talk.hint.reset();
+  frame();
+  EXPECT_FALSE(talk.hint && talk.hint->id == test::SAMPLE_VILLAGER);
+  EXPECT_FALSE(pick().icon);
+  frame({.confirm = true});
+  EXPECT_FALSE(window()) << "a silent character is not talked to";
 }
 
 TEST_F(SampleTalk, TheBankOpensFromItsTagAndMovesNoGold) {

@@ -111,6 +111,25 @@ TEST(HeroStep, SlidesAlongAWallMetAtAnAngle) {
   EXPECT_NEAR(p.z, 2.0F, 1e-3F);
 }
 
+// Water over x ≥ 1 on a map without a collision file, for a body 1 high: the
+// hero wades into none of it, however shallow, but walks where its surface
+// lies 0.05 or more below the ground.
+TEST(HeroStep, WaterAtTheGroundStopsHim) {
+  const auto wet = [](float surface) {
+    map::MapData m = floor_with({});
+    m.water = map::CellGrid::create(floor_quad(1, -10, 10, 10, surface), 2.0F).value();
+    return m;
+  };
+  const Vec3 from{0.9F, 0, 0};
+  for (const float surface : {0.5F, 0.02F, 0.0F, -0.04F}) {
+    const auto step = hero_step(wet(surface), from, {0.2F, 0, 0}, 1.0F, nullptr);
+    EXPECT_TRUE(!step || step->x < 1.0F) << "stays out of water at " << surface;
+  }
+  const auto dry = hero_step(wet(-0.05F), from, {0.2F, 0, 0}, 1.0F, nullptr);
+  ASSERT_TRUE(dry);
+  EXPECT_NEAR(dry->x, 1.1F, 1e-5F) << "water 0.05 below the ground";
+}
+
 TEST(HeroStep, LedgesAndRises) {
   // A platform over x ≥ 1 at height −1.2 (a drop of 1.2) and −2 (a drop of 2),
   // and a block top at +0.9 without walls.

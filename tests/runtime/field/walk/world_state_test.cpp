@@ -52,8 +52,8 @@ TEST(StateDifference, Cases) {
   now.marks.clear();
   auto d = state_difference(last, now, 30.0, true);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->on, (std::vector<std::pair<Marker, std::int64_t>>{{Marker::Flag, 9}}));
-  EXPECT_EQ(d->off, (std::vector<std::pair<Marker, std::int64_t>>{{Marker::Mark, 7}}));
+  EXPECT_EQ(d->on, (std::vector<std::pair<Marker, std::int64_t>>{{marker::FLAG, 9}}));
+  EXPECT_EQ(d->off, (std::vector<std::pair<Marker, std::int64_t>>{{marker::MARK, 7}}));
   EXPECT_TRUE(d->nodes.empty());
   EXPECT_FALSE(d->rest);
 
@@ -75,7 +75,8 @@ TEST(StateDifference, NodesAndPicks) {
   now.gathered = {{"F07:2", 27.0}};
   const auto d = state_difference(last, now, 30.0, false);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->nodes, (std::vector<NodeEntry>{{1, 10, false}, {1, 11, std::nullopt}}));
+  // Node 10 hidden now (state 0), node 11 gone from the state (state 2).
+  EXPECT_EQ(d->nodes, (std::vector<NodeEntry>{{1, 10, 0}, {1, 11, 2}}));
   EXPECT_EQ(d->gathered,
             (std::vector<std::pair<std::string, std::optional<double>>>{{"F07:2", 3.0}, {"F07:1", std::nullopt}}));
 
@@ -103,7 +104,7 @@ TEST(StateDifference, TheSharedStep) {
   const auto change = shared.step(0.2F, snap, 0.0, true);
   EXPECT_EQ(snapshots, 2);
   ASSERT_TRUE(change);
-  EXPECT_EQ(change->on, (std::vector<std::pair<Marker, std::int64_t>>{{Marker::Flag, 42}}));
+  EXPECT_EQ(change->on, (std::vector<std::pair<Marker, std::int64_t>>{{marker::FLAG, 42}}));
   EXPECT_FALSE(shared.step(0.3F, snap, 0.0, true)) << "nothing changed since";
 }
 
@@ -119,23 +120,25 @@ TEST(ApplyChange, Cases) {
   rest.rest->flags = {999};  // the rest's lists never replace the switches
   rest.rest->companion = std::nullopt;
   Change both;
-  both.on = {{Marker::Flag, 9}, {Marker::Flag, 5}};
-  both.off = {{Marker::Flag, 9}};
+  both.on = {{marker::FLAG, 9}, {marker::FLAG, 5}};
+  both.off = {{marker::FLAG, 9}};
   Change unfit;
-  unfit.on = {{Marker::Opened, -1}, {Marker::Mark, std::int64_t{1} << 40}, {Marker::Global, 101}};
+  unfit.on = {{marker::OPENED, -1}, {marker::MARK, std::int64_t{1} << 40}, {marker::GLOBAL, 101}, {Marker{9}, 6}};
   Change nodes;
-  nodes.nodes = {{1, 10, false}, {1, 11, std::nullopt}, {2, 1, true}};
+  // Hidden, gone, shown, and a state that names none, passed over.
+  nodes.nodes = {{1, 10, 0}, {1, 11, 2}, {2, 1, 1}, {1, 12, 3}};
   Change picks;
   picks.gathered = {{"F07:1", std::nullopt}, {"F08:2", 30.0}, {"F09:3", std::numeric_limits<double>::infinity()}};
   Change mark;
-  mark.on = {{Marker::Mark, 8}};
+  mark.on = {{marker::MARK, 8}};
   const std::vector<Case> cases = {
       {"on and off of one number", both,
        [](const WorldState& w) {
          EXPECT_EQ(w.flags, (std::vector<std::int32_t>{5, 1})) << "9 absent, 5 once";
        }},
-      {"numbers that fit no list are skipped", unfit,
+      {"numbers that fit no list, and kinds of no list, are skipped", unfit,
        [](const WorldState& w) {
+         EXPECT_EQ(w.flags, (std::vector<std::int32_t>{5, 1}));
          EXPECT_EQ(w.opened, (std::vector<std::uint32_t>{3}));
          EXPECT_EQ(w.marks, (std::vector<std::int32_t>{7}));
          EXPECT_EQ(w.global, (std::vector<std::int32_t>{100, 101}));
