@@ -281,7 +281,8 @@ TEST_F(LumoRuntimeWindow, ConfirmBeforeACharacterOpensTheMessageWindow) {
 // The storyteller west of the start, reached by keys (up, then west until he
 // stops the hero), tells his tale: Enter talks to him, then turns his first
 // line. The screen fades to black and back on the tale's picture alone, under
-// the message window; later the light comes back on the village without him.
+// the message window, and the next fade darkens that picture; later the
+// light comes back on the village without him.
 TEST_F(LumoRuntimeWindow, TheStorytellersTaleShowsItsPictureAndHidesHim) {
   const std::string keys = "5-15:key:ArrowUp,21-53:key:ArrowLeft,60:confirm,90:confirm,120:confirm";
   const auto tale = [&](const std::string& name, std::uint32_t frames, const std::string& more = "") {
@@ -306,6 +307,9 @@ TEST_F(LumoRuntimeWindow, TheStorytellersTaleShowsItsPictureAndHidesHim) {
   const Image fading = tale("tale_fading.png", 128);
   const Image picture = tale("tale_picture.png", 150);
   const Image gone = tale("tale_gone.png", 290, ",180:confirm,210:confirm");
+  // Eight steps into the fade that follows the second line: the picture is
+  // still up, and the fade darkens it with the rest of the main screen.
+  const Image dimmed = tale("tale_dimmed.png", 208, ",180:confirm,200:confirm");
   ASSERT_EQ(picture.width, 640U);
   ASSERT_EQ(gone.width, 640U);
   EXPECT_GT(amber(before), 500U) << "the storyteller before his tale";
@@ -314,6 +318,12 @@ TEST_F(LumoRuntimeWindow, TheStorytellersTaleShowsItsPictureAndHidesHim) {
   EXPECT_TRUE(near(rgb_at(picture, 320, 4), {sky[0], sky[1], sky[2]}, 12)) << "the picture's sky, alone";
   EXPECT_EQ(amber(picture), 0U) << "no village under the picture";
   EXPECT_TRUE(near(rgb_at(picture, 52, 400), {255, 255, 255}, 12)) << "the message window over it";
+  // The moon, pale on the picture, at about half its light in the fade.
+  const Rgb moon = rgb_at(picture, 470, 100);
+  const Rgb dim_moon = rgb_at(dimmed, 470, 100);
+  EXPECT_GT(moon.r, 220) << "the picture's moon";
+  EXPECT_LT(dim_moon.r, 0.8 * moon.r) << "the fade darkens the picture";
+  EXPECT_GT(dim_moon.r, 0.4 * moon.r) << "the picture still shows through";
   EXPECT_EQ(amber(gone), 0U) << "the storyteller hidden";
   EXPECT_GT(mean_difference(gone, picture), 20.0) << "the village again";
   EXPECT_TRUE(near(rgb_at(gone, 52, 400), {255, 255, 255}, 12)) << "the hero's line";

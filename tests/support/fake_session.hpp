@@ -100,6 +100,7 @@ class FakeField : public session::FieldScene {
   bool recruiting() const override { return recruit; }
   std::array<double, 3> clear_color() const override { return {0.42, 0.62, 0.88}; }
   std::optional<session::MessageView> message_view() const override { return message; }
+  std::optional<session::FieldMenuView> menu_view() const override { return menu_page; }
   void draw(gfx::Frame&, float, float, gfx::Textures&, gfx::Sprites& sprites) override {
     ++draws;
     sprites.push_back(gfx::Sprite{own_sprite_tex, {1, 2, 3, 4}});
@@ -119,6 +120,7 @@ class FakeField : public session::FieldScene {
   bool recruit = false;
   gfx::TexId own_sprite_tex = 0;
   std::optional<session::MessageView> message;
+  std::optional<session::FieldMenuView> menu_page;
 };
 
 class FakeCharaMake : public session::CharaMakeScene {

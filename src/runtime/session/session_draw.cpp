@@ -219,8 +219,22 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
         creation->draw_3d(frame, layout.width, layout.height);
         break;
       }
+      // The battle's windows, the field menu, the message window over the
+      // menu and a service's list over that; then the field's own sprites,
+      // those of its main screen going beneath all of these, and last the
+      // attitudes band.
       if (const auto battle = scene.field->battle_screen())
         draw_battle(gpu, sprites, *battle, layout.width, layout.height);
+      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie) {
+        if (menu->menu.story) {
+          const StorySkin skin{black, white, window_frame, bg_strdw, status_screen};
+          draw_story_page(sprites, textures, gpu, *font, skin, *menu->menu.story, layout.width, layout.height,
+                          app::touch_insets().right,
+                          [&](gfx::Sprites& out, gfx::Rect rect) { scene.field->draw_story_map(out, rect); });
+        } else {
+          draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
+        }
+      }
       if (const auto message = scene.field->message_view())
         draw_message(gpu, sprites, *message, layout.width, layout.height);
       if (const auto list = scene.field->counter_list()) {
@@ -236,16 +250,6 @@ void GameSession::draw_scene(gfx::GpuDevice& gpu, gfx::Frame& frame, gfx::Sprite
         skin.frame = window_frame;
         skin.white = white;
         draw_attitude_band(sprites, gpu, *font, textures, skin, str_sgs, *band, layout.width, layout.height);
-      }
-      if (const auto menu = scene.field->menu_view(); menu && !overlay_movie) {
-        if (menu->menu.story) {
-          const StorySkin skin{black, white, window_frame, bg_strdw, status_screen};
-          draw_story_page(sprites, textures, gpu, *font, skin, *menu->menu.story, layout.width, layout.height,
-                          app::touch_insets().right,
-                          [&](gfx::Sprites& out, gfx::Rect rect) { scene.field->draw_story_map(out, rect); });
-        } else {
-          draw_field_menu(*this, gpu, sprites, *menu, layout.width, layout.height);
-        }
       }
       break;
     case SceneKind::CharaMake:

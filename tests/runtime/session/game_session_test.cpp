@@ -919,6 +919,41 @@ TEST(GameSessionDraw, TheFieldMessageWindowTypesItsLinesUnderTheField) {
   EXPECT_NEAR(f.sprites[6].rect[1], 522.24f - 0.16f * 768.0f - 12.0f, 1e-3);
 }
 
+// In the field the menu comes first, the message window lies over it, and
+// the field's own sprites come after both.
+TEST(GameSessionDraw, TheMessageWindowLiesOverTheFieldMenu) {
+  Harness h;
+  GameSession& s = h.start(4);
+  s.fade = 0.0f;
+  s.field_time = 1.0f;  // the menu slid in whole
+  h.field->own_sprite_tex = s.white;
+  h.field->menu = true;
+  session::FieldMenuView page;
+  page.menu.rubrics = {{"Objets"}, {"Sorts"}};
+  page.menu.entries = {{"Herbe"}};
+  h.field->menu_page = page;
+  const auto field_at = [](const gfx::Frame& f) {
+    const auto it = std::ranges::find_if(f.sprites, [](const gfx::SpriteDraw& d) {
+      return d.rect == gfx::Rect{1, 2, 3, 4};
+    });
+    return static_cast<std::size_t>(it - f.sprites.begin());
+  };
+  gfx::Frame f = s.draw(h.gpu, {});
+  const std::size_t menu = field_at(f);
+  ASSERT_GT(menu, 0u) << "the menu's sprites, before the field's";
+  ASSERT_LT(menu, f.sprites.size());
+
+  h.field->message = session::MessageView{.choice = std::nullopt, .text = "Bonjour", .shown = 7};
+  f = s.draw(h.gpu, {});
+  // The menu as before, then the box (1024 x 768: the window (81.92,
+  // 522.24, 860.16, 207.36), u = 4) and its line, then the field's own.
+  ASSERT_EQ(field_at(f), menu + 4);
+  const gfx::Rect outer{77.92f, 518.24f, 868.16f, 215.36f};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(f.sprites[menu].rect[i], outer[i], 1e-3) << i;
+  EXPECT_EQ(f.sprites[menu].color[3], 0.95f);
+  EXPECT_EQ(f.sprites[menu + 1].texture, &s.textures.get(s.white));
+}
+
 TEST(GameSessionField, FieldTimeGrowsWhileTheMenuIsOpen) {
   Harness h;
   GameSession& s = h.start(4);

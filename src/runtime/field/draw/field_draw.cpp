@@ -126,33 +126,30 @@ void draw_meshes(const FieldDrawInput& in, const Out& out) {
   }
 }
 
-// The scene screen's own sprites, beneath every other sprite of the frame
-// (the message windows among them): its planes (black where the 3D is
-// hidden), its image, then its brightness over both, as the handheld's
-// brightness fades the whole screen; then the other screen's image, in the
-// top screen's corner, which no brightness reaches.
+// A running scene's screen, over the balloons, pickup, flash and wipe:
+// its planes (black where the 3D is hidden) and its image, then its
+// brightness over them all, as the handheld's brightness fades its whole
+// main screen, picture included; then the other screen's image, in the top
+// screen's corner, which that brightness does not reach.
 void draw_scene_screen(const SceneView& scene, const Out& out) {
-  gfx::Sprites under;
-  if (scene.planes && (*scene.planes & 1U) == 0) under.push_back(out.full(out.black, 1.0F));
+  if (scene.planes && (*scene.planes & 1U) == 0) out.veil(out.black, 1.0F);
   if (scene.main_image && scene.planes && (*scene.planes & 8U) != 0) {
     const float k = out.h / topscreen::HEIGHT;
-    under.push_back({*scene.main_image,
-                     {(out.w - topscreen::WIDTH * k) / 2.0F, (out.h - topscreen::HEIGHT * k) / 2.0F,
-                      topscreen::WIDTH * k, topscreen::HEIGHT * k},
-                     gfx::kWhiteColor,
-                     gfx::kFullUv});
+    out.sprites.push_back({*scene.main_image,
+                           {(out.w - topscreen::WIDTH * k) / 2.0F, (out.h - topscreen::HEIGHT * k) / 2.0F,
+                            topscreen::WIDTH * k, topscreen::HEIGHT * k},
+                           gfx::kWhiteColor,
+                           gfx::kFullUv});
   }
   if (std::abs(scene.brightness) > 0.01F)
-    under.push_back(
-        out.full(scene.brightness < 0.0F ? out.black : out.white, std::min(std::abs(scene.brightness) / 16.0F, 1.0F)));
+    out.veil(scene.brightness < 0.0F ? out.black : out.white, std::min(std::abs(scene.brightness) / 16.0F, 1.0F));
   if (scene.top_image) {
     const float j = std::min(0.32F * out.w / topscreen::WIDTH, 0.42F * out.h / topscreen::HEIGHT);
     const gfx::Rect r{out.w - topscreen::WIDTH * j - 0.02F * out.w, out.h - topscreen::HEIGHT * j - 0.02F * out.h,
                       topscreen::WIDTH * j, topscreen::HEIGHT * j};
-    under.push_back({out.black, r, gfx::kWhiteColor, gfx::kFullUv});
-    under.push_back({*scene.top_image, r, gfx::kWhiteColor, gfx::kFullUv});
+    out.sprites.push_back({out.black, r, gfx::kWhiteColor, gfx::kFullUv});
+    out.sprites.push_back({*scene.top_image, r, gfx::kWhiteColor, gfx::kFullUv});
   }
-  out.sprites.insert(out.sprites.begin(), under.begin(), under.end());
 }
 
 // Online play's lines centred one under the other, each on a dark band, at
@@ -176,32 +173,40 @@ void draw_online(const std::vector<OnlineLine>& lines, const Out& out) {
   }
 }
 
+// The main screen's sprites (balloons, pickup, hazard flash, the wipe's
+// black, the scene's screen) lie beneath every sprite listed before the
+// field, the message and menu windows among them, so that no picture or
+// flash ever hides a window; the top screen, the fades and the place name
+// go over everything.
 void draw_sprites(const FieldDrawInput& in, const Out& out) {
   const SceneView* scene = in.scene ? &*in.scene : nullptr;
+  gfx::Sprites under;
+  const Out main{out.frame, out.textures, under, out.w, out.h, out.black, out.white};
   if (scene == nullptr) {
-    if (in.talk_hint) in.talk_hint(out.frame, out.w, out.h, out.sprites);
+    if (in.talk_hint) in.talk_hint(out.frame, out.w, out.h, under);
   } else if (scene->balloon) {
-    scene->balloon(out.w, out.h, out.sprites);
+    scene->balloon(out.w, out.h, under);
   }
-  if (in.pickup) draw_pickup(*in.pickup, out, in.time);
+  if (in.pickup) draw_pickup(*in.pickup, main, in.time);
   if (scene != nullptr && scene->actors) scene->actors(out.frame, out.textures);
   out.meshes(in.mapfx, true);
   if (in.hazard) {
     const auto& c = in.hazard->colour;
-    out.sprites.push_back({out.white,
-                           {0.0F, 0.0F, out.w, out.h},
-                           {c[0], c[1], c[2], 0.5F * clamp01(in.hazard->time / HAZARD_FLASH)},
-                           gfx::kFullUv});
+    under.push_back({out.white,
+                     {0.0F, 0.0F, out.w, out.h},
+                     {c[0], c[1], c[2], 0.5F * clamp01(in.hazard->time / HAZARD_FLASH)},
+                     gfx::kFullUv});
   }
   if (in.wipe_frames) {
     out.meshes(in.wipe_meshes);
     const std::int32_t n = std::max(*in.wipe_frames, 0);
     if (2 * n > 14) {
       const float alpha = std::min(static_cast<float>(2 * n - 15) / 20.0F, 1.0F);
-      if (alpha > 0.0F) out.veil(out.black, alpha);
+      if (alpha > 0.0F) main.veil(out.black, alpha);
     }
   }
-  if (scene != nullptr) draw_scene_screen(*scene, out);
+  if (scene != nullptr) draw_scene_screen(*scene, main);
+  out.sprites.insert(out.sprites.begin(), under.begin(), under.end());
   if (in.top_screen && scene == nullptr && !in.wipe_frames && !in.menu_open && !in.something_open)
     topscreen::draw_top_screen(*in.top_screen, out.textures, out.sprites);
   if (in.recast) {

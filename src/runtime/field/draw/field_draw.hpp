@@ -193,8 +193,11 @@ struct FieldDrawInput {
 // The wipe's zoom factor for its frame count past the zoom mark.
 float wipe_zoom(std::optional<std::int32_t> frames);
 
-// Fills the frame and appends the field's sprites. A window of width 0 or
-// less, or an equipment preview of no height, draws nothing.
+// Fills the frame and adds the field's sprites: those of the main screen
+// (balloons, pickup, flashes, a scene's screen and brightness) at the front
+// of `sprites`, beneath the windows already listed, the others (top screen,
+// fades, place name) at its end. A window of width 0 or less, or an
+// equipment preview of no height, draws nothing.
 void draw_field(const FieldDrawInput& input, gfx::Frame& frame, float w, float h, const gfx::Textures& textures,
                 gfx::Sprites& sprites);
 

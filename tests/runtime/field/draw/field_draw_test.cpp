@@ -225,14 +225,17 @@ TEST_F(FieldDraw, AdvancedLightsBlendOverThePhasesLastTwoSeconds) {
   EXPECT_EQ(frame.tint, NIGHT_TINT);
 }
 
-// The scene screen lies beneath every sprite drawn before the field (the
-// message windows) and the field's own: its planes (black where the 3D is
-// hidden) and its image, then its brightness over them; the other screen's
-// image, in the top screen's corner, over that brightness.
-TEST_F(FieldDraw, TheSceneScreenLiesBeneathEverySprite) {
+// The main screen's sprites lie beneath every sprite listed before the
+// field (the message windows), in their order: the balloon, the hazard
+// flash, the wipe's black, then a scene's planes (black where the 3D is
+// hidden) and its image, over them its brightness, which darkens the
+// picture too, then the other screen's image in the top screen's corner,
+// which that brightness does not reach. The fades go over everything.
+TEST_F(FieldDraw, TheMainScreenLiesBeneathTheWindowsAndTheBrightnessOverItsPicture) {
   const gfx::TexId image = textures.add(gpu, gfx::Image{1, 1, {1, 2, 3, 255}}, false);
   const gfx::TexId other = textures.add(gpu, gfx::Image{1, 1, {4, 5, 6, 255}}, false);
   const gfx::Sprite window{white, {1, 2, 3, 4}};
+  const gfx::Sprite balloon{image, {7, 8, 9, 10}};
   // 640 × 480: the main screen 640 × 480 (k = 2.5); the corner 204.8 × 153.6 (j = 0.8).
   const gfx::Sprite veil_3d{black, {0, 0, 640, 480}, {1, 1, 1, 1}};
   const gfx::Sprite main{image, {0, 0, 640, 480}, gfx::kWhiteColor};
@@ -240,36 +243,63 @@ TEST_F(FieldDraw, TheSceneScreenLiesBeneathEverySprite) {
   const auto dark = [&](float a) { return gfx::Sprite{black, {0, 0, 640, 480}, {1, 1, 1, a}}; };
   const auto light = [&](float a) { return gfx::Sprite{white, {0, 0, 640, 480}, {1, 1, 1, a}}; };
   const gfx::Sprite hazard{white, {0, 0, 640, 480}, {1, 0, 0, 0.25F}};
+  const gfx::Sprite dig = light(0.4F);
   const struct {
     const char* what;
+    bool scene;
     float brightness;
     std::optional<std::uint32_t> planes;
     bool image, other;
     std::vector<gfx::Sprite> expected;
   } cases[] = {
-      {"a dark scene", -8.0F, std::nullopt, false, false, {dark(0.5F), window, hazard}},
-      {"beyond white", 32.0F, std::nullopt, false, false, {light(1.0F), window, hazard}},
-      {"no veil at 0.01", 0.01F, std::nullopt, false, false, {window, hazard}},
-      {"the field's planes draw no image", 0.0F, std::nullopt, true, false, {window, hazard}},
-      {"the image alone, faded", -4.0F, 0x08, true, false, {veil_3d, main, dark(0.25F), window, hazard}},
-      {"the 3D and objects, no image plane", 0.0F, 0x11, true, false, {window, hazard}},
+      {"free walk, a wipe", false, 0.0F, std::nullopt, false, false, {balloon, hazard, dark(0.25F), window, dig}},
+      {"a dark scene", true, -8.0F, std::nullopt, false, false, {balloon, hazard, dark(0.5F), window, dig}},
+      {"beyond white", true, 32.0F, std::nullopt, false, false, {balloon, hazard, light(1.0F), window, dig}},
+      {"no veil at 0.01", true, 0.01F, std::nullopt, false, false, {balloon, hazard, window, dig}},
+      {"the field's planes draw no image", true, 0.0F, std::nullopt, true, false, {balloon, hazard, window, dig}},
+      {"the image alone, faded",
+       true,
+       -4.0F,
+       0x08,
+       true,
+       false,
+       {balloon, hazard, veil_3d, main, dark(0.25F), window, dig}},
+      {"the image alone, whitened", true, 8.0F, 0x09, true, false, {balloon, hazard, main, light(0.5F), window, dig}},
+      {"the 3D and objects, no image plane", true, 0.0F, 0x11, true, false, {balloon, hazard, window, dig}},
       {"the other screen, bright",
+       true,
        -16.0F,
        0x11,
        false,
        true,
-       {dark(1.0F), {black, corner, gfx::kWhiteColor}, {other, corner, gfx::kWhiteColor}, window, hazard}},
+       {balloon,
+        hazard,
+        dark(1.0F),
+        {black, corner, gfx::kWhiteColor},
+        {other, corner, gfx::kWhiteColor},
+        window,
+        dig}},
   };
+  const auto push_balloon = [&](gfx::Sprites& out) { out.push_back(balloon); };
+  in.talk_hint = [&](const gfx::Frame&, float, float, gfx::Sprites& out) { push_balloon(out); };
+  in.hazard = Hazard{{1, 0, 0}, 0.15F};
+  in.grotto_dig = 0.1F;
   for (const auto& c : cases) {
     frame = gfx::Frame{};
     gfx::Sprites s{window};
-    SceneView scene;
-    scene.brightness = c.brightness;
-    scene.planes = c.planes;
-    if (c.image) scene.main_image = image;
-    if (c.other) scene.top_image = other;
-    in.scene = scene;
-    in.hazard = Hazard{{1, 0, 0}, 0.15F};
+    in.scene.reset();
+    in.wipe_frames.reset();
+    if (c.scene) {
+      SceneView scene;
+      scene.brightness = c.brightness;
+      scene.planes = c.planes;
+      if (c.image) scene.main_image = image;
+      if (c.other) scene.top_image = other;
+      scene.balloon = [&](float, float, gfx::Sprites& out) { push_balloon(out); };
+      in.scene = scene;
+    } else {
+      in.wipe_frames = 10;  // 2 × 10 − 15 = 5: a quarter dark
+    }
     draw_field(in, frame, 640, 480, textures, s);
     ASSERT_EQ(s.size(), c.expected.size()) << c.what;
     for (std::size_t k = 0; k < s.size(); ++k) {
