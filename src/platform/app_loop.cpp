@@ -141,6 +141,9 @@ core::Result<void> App::run() {
   game_.reset();
   launcher_.reset();
   input_.reset();
+  if (gfx_) {
+    if (auto written = gfx_->finish_capture(); !written && !error_) fail(written.error());
+  }
   gfx_.reset();
   if (error_) return std::unexpected(*error_);
   if (options_.screenshot && !captured_)
@@ -182,7 +185,8 @@ core::Result<void> App::start() {
     SDL_FreeSurface(s);
   }
   if (options_.fullscreen) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  LUMO_TRY_ASSIGN(gfx_, Gfx::create(w));
+  // The capture that ends a scripted run is written while the run closes.
+  LUMO_TRY_ASSIGN(gfx_, Gfx::create(w, {.capture_behind = true}));
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(w, &dw, &dh);
   LUMO_TRY(gfx_->resize(static_cast<std::uint32_t>(std::max(dw, 0)), static_cast<std::uint32_t>(std::max(dh, 0))));

@@ -136,6 +136,24 @@ out vec4 out_color;
 void main() { out_color = texture(frame, gl_FragCoord.xy / window_size); }
 )";
 
+// The resolve of the multisampled frame: one triangle over the target that
+// averages each pixel's samples. The samples are read decoded from sRGB and
+// the sum is encoded again on its write, so that the resolve runs in linear
+// light. A program of its own rather than a blit: the software renderer keeps
+// it in its shader cache from one run to the next, where the blit's resolve
+// is compiled again at each start, with the first frame waiting on it.
+constexpr const char* kResolveFragment = R"(#version 330 core
+uniform sampler2DMS frame;
+uniform int samples;
+out vec4 out_color;
+void main() {
+  ivec2 at = ivec2(gl_FragCoord.xy);
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < samples; ++i) sum += texelFetch(frame, at, i);
+  out_color = sum / float(samples);
+}
+)";
+
 const char* gl_string(GLenum name) {
   const auto* s = reinterpret_cast<const char*>(glGetString(name));
   return s != nullptr ? s : "?";
@@ -158,6 +176,7 @@ core::Result<std::unique_ptr<Gfx>> Gfx::create(SDL_Window* window, GfxOptions op
 
 core::Result<void> Gfx::init(SDL_Window* window, GfxOptions options) {
   window_ = window;
+  capture_behind_ = options.capture_behind;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -251,12 +270,14 @@ core::Result<void> Gfx::init(SDL_Window* window, GfxOptions options) {
 }
 
 Gfx::~Gfx() {
+  if (capture_written_.valid()) capture_written_.wait();
   if (context_ == nullptr) return;
   SDL_GL_MakeCurrent(window_, context_);
   free_targets();
   for (GLuint p : programs_)
     if (p != 0) glDeleteProgram(p);
   if (present_program_ != 0) glDeleteProgram(present_program_);
+  if (resolve_program_ != 0) glDeleteProgram(resolve_program_);
   if (present_sampler_ != 0) glDeleteSamplers(1, &present_sampler_);
   for (const auto& [key, sampler] : samplers_) glDeleteSamplers(1, &sampler);
   glDeleteBuffers(1, &ubo_);
@@ -301,16 +322,28 @@ core::Result<void> Gfx::make_multisampled_targets() {
   const auto h = static_cast<GLsizei>(size_.height);
   const auto s = static_cast<GLsizei>(samples_);
   Targets& t = targets_;
-  glGenRenderbuffers(1, &t.msaa_color);
-  glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_color);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_SRGB8_ALPHA8, w, h);
+  if (resolve_program_ == 0) {
+    if (auto resolve = link_stages(kPresentVertex, kResolveFragment, "de résolution")) {
+      resolve_program_ = *resolve;
+      glUseProgram(resolve_program_);
+      glUniform1i(glGetUniformLocation(resolve_program_, "frame"), 0);
+      resolve_samples_ = glGetUniformLocation(resolve_program_, "samples");
+      glUseProgram(0);
+    }
+  }
+  // The colour is a texture, read by the resolve's program; its samples sit
+  // where the depth's do, as a target of the two needs.
+  glGenTextures(1, &t.msaa_color);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t.msaa_color);
+  glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, s, GL_SRGB8_ALPHA8, w, h, GL_TRUE);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
   glGenRenderbuffers(1, &t.msaa_depth);
   glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_depth);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT32F, w, h);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   glGenFramebuffers(1, &t.msaa_fbo);
   glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_color);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, t.msaa_color, 0);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.msaa_depth);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -318,7 +351,7 @@ core::Result<void> Gfx::make_multisampled_targets() {
   // The driver cannot give this target: one sample from now on, with the
   // single-sampled target's own depth.
   glDeleteFramebuffers(1, &t.msaa_fbo);
-  glDeleteRenderbuffers(1, &t.msaa_color);
+  glDeleteTextures(1, &t.msaa_color);
   glDeleteRenderbuffers(1, &t.msaa_depth);
   t.msaa_fbo = t.msaa_color = t.msaa_depth = 0;
   samples_ = 1;
@@ -336,7 +369,7 @@ void Gfx::free_targets() {
   Targets& t = targets_;
   glDeleteFramebuffers(1, &t.msaa_fbo);
   glDeleteFramebuffers(1, &t.fbo);
-  glDeleteRenderbuffers(1, &t.msaa_color);
+  glDeleteTextures(1, &t.msaa_color);
   glDeleteRenderbuffers(1, &t.msaa_depth);
   glDeleteRenderbuffers(1, &t.depth);
   glDeleteTextures(1, &t.color);
@@ -613,18 +646,39 @@ core::Result<void> Gfx::draw(const gfx::Frame& frame) {
   glBindVertexArray(0);
   glDepthMask(GL_TRUE);
 
-  if (multisampled) {
-    const auto w = static_cast<GLint>(size_.width);
-    const auto h = static_cast<GLint>(size_.height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.msaa_fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets_.fbo);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
+  if (multisampled) resolve();
   glDisable(GL_FRAMEBUFFER_SRGB);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   stats_.sprite_capacity = sprite_capacity_;
   stats_.mesh_buffers = mesh_buffers_;
   return gl_status("image");
+}
+
+void Gfx::resolve() {
+  const auto w = static_cast<GLint>(size_.width);
+  const auto h = static_cast<GLint>(size_.height);
+  if (resolve_program_ == 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets_.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, targets_.fbo);
+  glViewport(0, 0, w, h);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_FALSE);
+  glUseProgram(resolve_program_);
+  glUniform1i(resolve_samples_, static_cast<GLint>(samples_));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, targets_.msaa_color);
+  glBindVertexArray(sprite_vao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+  glDepthMask(GL_TRUE);
 }
 
 core::Result<gfx::Image> Gfx::read_back() {
@@ -644,6 +698,11 @@ core::Result<gfx::Image> Gfx::read_back() {
   LUMO_TRY(gl_status("capture"));
   // GL reads the bottom row first.
   return gfx::pack_capture(read_scratch_, std::size_t{w} * 4, w, h, true, false);
+}
+
+core::Result<void> Gfx::finish_capture() {
+  if (!capture_written_.valid()) return {};
+  return capture_written_.get();
 }
 
 core::Result<gfx::Image> Gfx::render_image(const gfx::Frame& frame) {
@@ -700,8 +759,14 @@ core::Result<void> Gfx::render(const gfx::Frame& frame, const Overlay& overlay) 
     LUMO_TRY(gl_status("surimpression"));
   }
   if (capture) {
-    LUMO_TRY_ASSIGN(const gfx::Image image, read_back());
-    return gfx::write_png(*capture, image);
+    LUMO_TRY_ASSIGN(gfx::Image image, read_back());
+    if (!capture_behind_) return gfx::write_png(*capture, image);
+    // An earlier capture is finished first: one file at a time.
+    LUMO_TRY(finish_capture());
+    capture_written_ = std::async(std::launch::async, [path = std::move(*capture), image = std::move(image)] {
+      return gfx::write_png(path, image);
+    });
+    return {};
   }
   present();
   SDL_GL_SwapWindow(window_);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +32,9 @@ namespace lumo::platform {
 struct GfxOptions {
   // The most samples a pixel may have: 4 where the driver allows it, else 1.
   std::uint32_t max_samples = 4;
+  // A capture's PNG is encoded and written on a thread of its own while the
+  // program goes on (see finish_capture); otherwise within `render`.
+  bool capture_behind = false;
 };
 
 // What the last frame cost.
@@ -59,6 +63,8 @@ class Gfx final : public gfx::GpuDevice {
   // Draws the frame, then the overlay, and presents it; with a pending
   // capture request, writes the PNG instead of presenting.
   core::Result<void> render(const gfx::Frame& frame, const Overlay& overlay = {});
+  // Waits for the capture being written behind, if any: its result.
+  core::Result<void> finish_capture();
   // Draws the frame and returns its pixels (rows from the top, opaque)
   // without presenting it.
   core::Result<gfx::Image> render_image(const gfx::Frame& frame);
@@ -116,6 +122,8 @@ class Gfx final : public gfx::GpuDevice {
   core::Result<std::uint32_t> program(std::size_t index);
   void bind_texture(const gfx::GpuTexture& texture);
   void present();
+  // The multisampled target's pixels into the single-sampled one.
+  void resolve();
   gfx::Mesh make_mesh(std::span<const gfx::MeshVertex> vertices, gfx::Faces faces);
 
   SDL_Window* window_ = nullptr;
@@ -132,12 +140,18 @@ class Gfx final : public gfx::GpuDevice {
   // sRGB bytes undecoded, and the frame is then blitted into the window.
   std::uint32_t present_program_ = 0, present_sampler_ = 0;
   std::int32_t present_size_ = -1;  // the window size's uniform
+  // The resolve's program (none where it does not link: the target is then
+  // blitted) and its uniform of the sample count.
+  std::uint32_t resolve_program_ = 0;
+  std::int32_t resolve_samples_ = -1;
   std::size_t sprite_capacity_ = 0;
   std::unordered_map<std::uint32_t, std::uint32_t> samplers_;  // sampler key → GL sampler
   std::size_t mesh_buffers_ = 0;
   std::size_t textures_ = 0;  // live textures made by create_texture
   gfx::GpuTexture white_;
   std::optional<std::filesystem::path> capture_;
+  bool capture_behind_ = false;
+  std::future<core::Result<void>> capture_written_;  // the capture being written behind
   GfxStats stats_;
   std::vector<gfx::SpriteVertex> sprite_scratch_;
   std::vector<gfx::PlannedDraw> plan_scratch_;

@@ -10,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "core/file.hpp"
 #include "platform/window.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "support/srgb.hpp"
@@ -52,13 +53,13 @@ class GfxTest : public ::testing::Test {
  protected:
   void SetUp() override { open(1); }
 
-  void open(std::uint32_t samples) {
+  void open(std::uint32_t samples, bool capture_behind = false) {
     gfx_.reset();
     window_.reset();
     auto w = Window::create("lumo test", kSide, kSide, true);
     ASSERT_TRUE(w) << w.error().to_string();
     window_ = std::make_unique<Window>(std::move(*w));
-    auto g = Gfx::create(window_->get(), GfxOptions{samples});
+    auto g = Gfx::create(window_->get(), GfxOptions{samples, capture_behind});
     ASSERT_TRUE(g) << g.error().to_string();
     gfx_ = std::move(*g);
   }
@@ -401,6 +402,35 @@ TEST_F(GfxTest, ScreenshotRequestWritesAPngWithRedOnTop) {
   ASSERT_TRUE(std::filesystem::remove(dir / "shot.png"));
   ASSERT_TRUE(gfx_->render(f));
   EXPECT_FALSE(std::filesystem::exists(dir / "shot.png"));
+}
+
+// A capture written behind the program is whole once finished, the
+// multisampled frame resolved as for a picture read back; a write that fails
+// is told by the finish.
+TEST_F(GfxTest, CaptureWrittenBehindIsWholeOnceFinished) {
+  open(4, true);
+  test::TempDir dir;
+  const gfx::GpuTexture red = solid({255, 0, 0, 255});
+  gfx::Mesh m = gfx_->mesh(quad(-1, -1, 0.3f, 1, 0.5f));
+  const gfx::GpuTexture white = gfx_->white();
+  Frame f;
+  f.clear = {0, 0, 1};
+  f.meshes = {{&m, &white, false}};
+  f.sprites.push_back({&red, {0, 0, 64, 32}});
+  const gfx::Image want = draw(f);
+  gfx_->request_capture(dir / "shot.png");
+  ASSERT_TRUE(gfx_->render(f));
+  ASSERT_TRUE(gfx_->finish_capture());
+  auto png = gfx::read_png(dir / "shot.png");
+  ASSERT_TRUE(png) << png.error().to_string();
+  EXPECT_EQ(png->rgba, want.rgba);
+  EXPECT_TRUE(gfx_->finish_capture());  // nothing more to wait for
+
+  // A file where the folder should be.
+  ASSERT_TRUE(core::write_file(dir / "file", std::string_view("x")));
+  gfx_->request_capture(dir / "file" / "shot.png");
+  ASSERT_TRUE(gfx_->render(f));
+  EXPECT_FALSE(gfx_->finish_capture());
 }
 
 // Pixels along a white triangle's slanted edge that are neither black nor white.

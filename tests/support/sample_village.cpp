@@ -34,8 +34,10 @@ const std::vector<std::pair<std::int32_t, std::string>>& village_lines() {
 }
 
 // The people of M01: cast rows (id 3: number, kind, unused, model, voice)
-// and placements (id 3: map, number, x, y, z, facing), the banker walking a
-// box as before, the villager's balloon raised (id 18: number, kind, height).
+// and placements (id 3: map, number, x, y, z, facing), each with its body
+// (id 20: number, offset in x, offset in z, radius: half a unit at its
+// place), the banker walking a box as before, the villager's balloon raised
+// (id 18: number, kind, height).
 void add_people(RomWriter& rom) {
   const struct {
     std::int32_t id;
@@ -53,6 +55,7 @@ void add_people(RomWriter& rom) {
   for (const auto& p : people) {
     cast.push_back(entry(3, {i(p.id), i(0), i(0), s(p.model), i(p.voice)}));
     places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
+    places.push_back(entry(20, {i(p.id), f(0), f(0), f(SAMPLE_BODY_RADIUS)}));
     if (p.id == SAMPLE_BANKER) places.push_back(entry(7, {i(1), f(2), f(2), f(0), f(0)}));
     if (p.id == SAMPLE_VILLAGER)
       places.push_back(entry(18, {i(p.id), i(SAMPLE_VILLAGER_BUBBLE), f(SAMPLE_VILLAGER_BUBBLE_HEIGHT)}));
@@ -61,6 +64,7 @@ void add_people(RomWriter& rom) {
   for (const SamplePerson& p : sample_online_people()) {
     cast.push_back(entry(3, {i(p.id), i(0), i(0), s(p.model), i(p.voice)}));
     places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(p.id), f(p.x), f(0), f(p.z), f(p.facing)}));
+    places.push_back(entry(20, {i(p.id), f(0), f(0), f(SAMPLE_BODY_RADIUS)}));
   }
   // The keepers of the counters, each with his own look.
   for (const ServiceKeeper& k : sample_service_keepers()) {

@@ -42,6 +42,8 @@ inline constexpr std::int32_t SAMPLE_MERCHANT = 3;
 inline constexpr std::int32_t SAMPLE_INNKEEPER = 4;
 inline constexpr std::int32_t SAMPLE_PRIEST = 5;
 inline constexpr std::int32_t SAMPLE_MAP_GIVER = 6;
+// The body their placements give each of them, at their place.
+inline constexpr float SAMPLE_BODY_RADIUS = 0.5F;
 // Character 2, who asks after the well, and the balloon of his walk record:
 // kind 3 (the second balloon over a character), hung 0.5 higher than the
 // standard 1.5 over him, for he is tall.

@@ -17,6 +17,7 @@
 #include "platform/launcher_window.hpp"
 #include "runtime/app/frame_driver.hpp"
 #include "runtime/input/touch_pad.hpp"
+#include "runtime/session/audio_out.hpp"
 #include "runtime/session/game_session.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/recording_reporter.hpp"
@@ -86,10 +87,47 @@ BENCHMARK(BM_StartupToFirstLauncherFrame)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
 
+// The session's sound output, which tells when the session begins to close:
+// the run ends with the frame it captures, so that moment is the end of the
+// first frame.
+class ClosingMark final : public session::AudioOut {
+ public:
+  ClosingMark(std::unique_ptr<session::AudioOut> inner, Clock::time_point& at) : inner_(std::move(inner)), at_(at) {}
+  ~ClosingMark() override { at_ = Clock::now(); }
+  void update(float dt) override { inner_->update(dt); }
+  void play_music(std::uint32_t track) override { inner_->play_music(track); }
+  void stop_music(std::uint32_t fade) override { inner_->stop_music(fade); }
+  std::optional<std::uint32_t> music_track() const override { return inner_->music_track(); }
+  void play_fanfare(std::uint32_t track) override { inner_->play_fanfare(track); }
+  void replace_music(std::uint32_t track) override { inner_->replace_music(track); }
+  void set_pending(std::optional<std::uint32_t> track) override { inner_->set_pending(track); }
+  void replace_tracks(std::uint32_t track) override { inner_->replace_tracks(track); }
+  void play_second_track(std::optional<std::uint32_t> track, bool lost) override {
+    inner_->play_second_track(track, lost);
+  }
+  std::optional<session::SoundHandle> play_sound(std::uint8_t bank, std::uint32_t archive,
+                                                 std::uint32_t index) override {
+    return inner_->play_sound(bank, archive, index);
+  }
+  void fade_effects(std::uint32_t fade) override { inner_->fade_effects(fade); }
+  void fade_effect(session::SoundHandle handle, std::uint32_t fade) override { inner_->fade_effect(handle, fade); }
+  session::Fader& scene_volume() override { return inner_->scene_volume(); }
+  session::Fader& music_factor() override { return inner_->music_factor(); }
+  void set_lock(bool on) override { inner_->set_lock(on); }
+  void apply_volume(std::uint32_t step) override { inner_->apply_volume(step); }
+
+ private:
+  std::unique_ptr<session::AudioOut> inner_;
+  Clock::time_point& at_;
+};
+
 // The game started straight on its title (no launcher) over the sample
-// cartridge's pack, until its first frame is drawn and captured: window, GL
-// context, renderer, the asset store, the session (font, pictures, sound
-// archives) and that frame, the picture read back and written among it.
+// cartridge's pack: window, GL context, renderer, the asset store, the
+// session (font, pictures, sound output) and its first frame, drawn and read
+// back for its capture. The time is up to the end of that frame (when the
+// session begins to close; the capture's file is written meanwhile, see
+// Gfx's capture_behind); "whole_run_ms" is the whole run, its closing (the
+// capture's file, the sound device, the GL context) included.
 void BM_StartupToFirstTitleFrame(benchmark::State& state) {
   use_offscreen_without_display();
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -101,7 +139,20 @@ void BM_StartupToFirstTitleFrame(benchmark::State& state) {
     state.SkipWithError(r.error().to_string().c_str());
     return;
   }
-  const platform::LoopServices services = platform::game_services();
+  platform::LoopServices services = platform::game_services();
+  Clock::time_point closing;
+  const auto session_services = services.session_services;
+  services.session_services = [&closing, session_services] {
+    auto sv = session_services();
+    const auto open_audio = sv.open_audio;
+    sv.open_audio = [&closing, open_audio](const Assets& assets) -> std::unique_ptr<session::AudioOut> {
+      auto inner = open_audio(assets);
+      if (!inner) return nullptr;
+      return std::make_unique<ClosingMark>(std::move(inner), closing);
+    };
+    return sv;
+  };
+  double whole = 0.0;
   for (auto _ : state) {
     app::RunOptions o;
     o.assets = dir / "extracted/assets";
@@ -112,12 +163,20 @@ void BM_StartupToFirstTitleFrame(benchmark::State& state) {
     o.screenshot = dir / "first.png";
     o.frames = 1;
     const auto start = Clock::now();
+    closing = {};
     if (auto r = platform::run(o, std::make_shared<app::Desktop>(), services); !r) {
       state.SkipWithError(r.error().to_string().c_str());
       return;
     }
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const auto end = Clock::now();
+    if (closing == Clock::time_point{}) {
+      state.SkipWithError("the session had no sound output");
+      return;
+    }
+    whole += std::chrono::duration<double>(end - start).count();
+    state.SetIterationTime(std::chrono::duration<double>(closing - start).count());
   }
+  state.counters["whole_run_ms"] = 1e3 * whole / static_cast<double>(state.iterations());
   std::array<double, 1> load{};
   if (getloadavg(load.data(), 1) == 1) state.counters["load"] = load[0];
 }

@@ -32,12 +32,31 @@ float between(float a, float b) {
   return std::min(d, kTurn - d);
 }
 
+// The fighters of the battle that are the party's own: the hero and the
+// companions who fought. What the battle says of the others (other
+// players' heroes) is theirs.
+std::size_t own_fighters(const HandOver& field) {
+  return 1 + std::min(field.mates_fighting.value_or(field.party.size()), field.party.size());
+}
+
+// Sets the entries of `kept` for the party's `own` fighters from the
+// battle's `fought`, keeping those of the companions who did not fight.
+template <typename T>
+void merge_fighters(std::vector<T>& kept, const std::vector<T>& fought, std::size_t own) {
+  for (std::size_t k = 0; k < fought.size() && k < own; ++k) {
+    if (k < kept.size())
+      kept[k] = fought[k];
+    else if (k == kept.size())
+      kept.push_back(fought[k]);
+  }
+}
+
 // Weapons changed in battle, as the battle makes them: the hero's model is
 // rebuilt at once. The new weapon is worn only when the bag gave one: two
 // fighters choosing the bag's last sword would otherwise make two.
 void change_weapons(HandOver& field, const BattleSpoils& spoils, FieldServices& services) {
   for (const auto& [fighter, weapon] : spoils.weapon_changes) {
-    if (fighter > field.party.size()) continue;
+    if (fighter >= own_fighters(field)) continue;
     if (weapon && services.bag_take(*weapon, 1) == 0) continue;
     const auto old = services.unequip_weapon(fighter);
     if (weapon) services.equip_weapon(fighter, *weapon);
@@ -128,6 +147,7 @@ void enter_battle(HandOver& field, BattleApi& battle, std::int32_t n, std::optio
     field.walkers = 0;
     field.walkers_of.clear();
   }
+  field.mates_fighting = mates;
   battle.add_mates(mates);
   // The fighters are the hero and the lent companions: nothing is lent for
   // the others.
@@ -209,7 +229,7 @@ std::vector<std::int32_t> take_quest_news(const battle::QuestNews& news, FieldSe
 }
 
 void take_spoils(HandOver& field, BattleSpoils spoils, FieldServices& services) {
-  const std::size_t fighters = 1 + field.party.size();
+  const std::size_t fighters = own_fighters(field);
   change_weapons(field, spoils, services);
   for (const auto& [species, count] : spoils.defeated) services.record_defeated(species, count);
   for (std::size_t k = 0; k < spoils.skill_gains.size() && k < fighters; ++k)
@@ -249,23 +269,18 @@ void apply_outcome(HandOver& field, Outcome outcome, BattleResult result, FieldS
     field.hp = at_least_one(result.hero_hp);
     field.mp = not_negative(result.hero_mp);
   }
-  // The battle's poison, tactics and rows for the fighters it held; a
-  // defeat cures everyone.
-  const std::size_t fighters = 1 + field.party.size();
-  if (field.poisoned.size() < fighters) field.poisoned.resize(fighters, false);
-  for (std::size_t k = 0; k < fighters; ++k)
+  // The battle's poison, tactics and rows for the party's fighters it held;
+  // a defeat cures everyone. Companions who sat the battle out keep theirs.
+  const std::size_t members = 1 + field.party.size();
+  const std::size_t fighters = own_fighters(field);
+  if (field.poisoned.size() < members) field.poisoned.resize(members, false);
+  for (std::size_t k = 0; k < members; ++k)
     if (lost)
       field.poisoned[k] = false;
-    else if (k < result.poisoned.size())
+    else if (k < fighters && k < result.poisoned.size())
       field.poisoned[k] = result.poisoned[k];
-  if (!result.tactics.empty()) {
-    result.tactics.resize(std::min(result.tactics.size(), fighters));
-    field.tactics = result.tactics;
-  }
-  if (!result.back_line.empty()) {
-    result.back_line.resize(std::min(result.back_line.size(), fighters));
-    field.back_line = result.back_line;
-  }
+  merge_fighters(field.tactics, result.tactics, fighters);
+  merge_fighters(field.back_line, result.back_line, fighters);
 
   // The party's own mates: companion i, when the party still has it.
   std::size_t own = 0;

@@ -178,8 +178,12 @@ struct HandOver {
   std::uint32_t victories = 0;
   std::uint32_t wipeouts = 0;
   std::uint32_t last_battle_turns = 0;
-  std::vector<MemberState> party;       // the companions
-  std::size_t walkers = 0;              // companion models walking on the map
+  std::vector<MemberState> party;  // the companions
+  std::size_t walkers = 0;         // companion models walking on the map
+  // The companions of the party that fight the running battle (fighters 1
+  // to this; the fighters after them are other players' heroes), as the
+  // battle's start counted them; none counts the whole party.
+  std::optional<std::size_t> mates_fighting;
   std::vector<std::string> walkers_of;  // the party key the walkers were built for
   std::vector<std::string> party_key;
   std::optional<std::uint32_t> wipe_music;  // the theme the transition started

@@ -185,4 +185,13 @@ std::array<Vec3, 4> sprite_quad(Vec3 position, Vec3 eye, float width, float heig
   return quad;
 }
 
+Body body(const Placement& place) {
+  const std::optional<Vec3>& row = place.walk.point;
+  const Vec3 at = place.position;
+  if (!row || !std::isfinite(row->x) || !std::isfinite(row->y) || !std::isfinite(row->z)) return {at, BODY_RADIUS};
+  const Vec3 center{at.x + row->x, at.y, at.z + row->y};
+  if (!std::isfinite(center.x) || !std::isfinite(center.z)) return {at, BODY_RADIUS};
+  return {center, std::max(row->z, 0.0F)};
+}
+
 }  // namespace lumo::map::npc

@@ -85,4 +85,18 @@ std::optional<Layout> villager_layout(const formats::SpriteSheet& sheet);
 // pulled 0.3 towards it so that the ground does not cut the sprite.
 std::array<Vec3, 4> sprite_quad(Vec3 position, Vec3 eye, float width, float height);
 
+// A character's body, where the hero meets it: a centre and a radius.
+struct Body {
+  Vec3 center{0.0F};
+  float radius = 0.0F;
+};
+// The radius of a character whose placement gives none.
+inline constexpr float BODY_RADIUS = 0.5F;
+// The body a placement gives its character, where it stands now: with the
+// body row of its walk (id 20: offset in x, offset in z, radius, after the
+// row's counter), the radius at the place moved by that offset; otherwise
+// the place itself and BODY_RADIUS. A row of numbers that are not finite
+// counts as none, and a negative radius as 0.
+Body body(const Placement& place);
+
 }  // namespace lumo::map::npc

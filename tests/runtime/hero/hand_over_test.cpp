@@ -152,6 +152,47 @@ TEST(HandOver, MissingCompanionModelIsRebuiltLater) {
   EXPECT_FALSE(alone.surprised) << "a scripted battle draws no surprise";
 }
 
+// A battle fought without the companions (they sat it out), another
+// player's hero standing as fighter 1: what the battle says of that fighter
+// is that player's, never the first companion's; the companions keep their
+// pockets, skill points, weapons, poison, tactics and rows.
+TEST(HandOver, WhatAnotherPlayersFighterDoesStaysHis) {
+  HandOver f = party_of(2);
+  f.walkers = 0;  // the companions stayed behind
+  f.poisoned = {false, true, false};
+  f.tactics = {0, 3, 4};
+  f.back_line = {false, true, true};
+  FakeBattle battle;
+  enter_battle(f, battle, -1, std::nullopt);
+  EXPECT_EQ(battle.mates_added, 0U);
+  FakeField field;
+  field.pockets[{1, 7}] = 1;
+  field.weapons[1] = 20005;
+  field.bag[20010] = 1;
+  BattleSpoils spoils;
+  spoils.used = {{1, 7}};
+  spoils.skill_gains = {2, 9};
+  spoils.stolen = {{std::size_t{1}, 8}};
+  spoils.weapon_changes = {{1, 20010}};
+  battle.frames = {Outcome::Won};
+  battle.spoils = {spoils};
+  BattleResult r = won_result();
+  r.mates = {{std::uint32_t{2}, 9, 9, true}};
+  r.poisoned = {true, false};
+  r.tactics = {1, 5};
+  r.back_line = {true, false};
+  battle.result = r;
+  EXPECT_TRUE(update_battle(f, battle, field, 0.016f));
+  EXPECT_EQ((field.pockets[{1, 7}]), 1U) << "the companion's herb";
+  EXPECT_EQ((field.pockets[{1, 8}]), 0U) << "nothing stolen for the companion";
+  EXPECT_EQ(field.skill_points[0], 2U);
+  EXPECT_FALSE(field.skill_points.contains(1));
+  EXPECT_EQ(field.weapons[1], 20005U);
+  EXPECT_EQ(f.poisoned, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(f.tactics, (std::vector<std::uint8_t>{1, 3, 4}));
+  EXPECT_EQ(f.back_line, (std::vector<bool>{true, true, true}));
+}
+
 TEST(HandOver, TwoFightersSwitchingToTheOnlySword) {
   HandOver f = party_of(1);
   FakeField field;

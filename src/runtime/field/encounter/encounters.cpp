@@ -37,6 +37,14 @@ constexpr std::size_t REGION_SLOT = 18;
 constexpr std::uint32_t WEAPON_PLACE = 0;
 constexpr std::uint32_t ACCESSORY_PLACE = 7;
 
+// The walkers the hand-over left, kept for the next battle; a battle of a
+// visit, which the companions sat out, leaves the count of home as it was.
+void keep_walkers(Encounters& enc, const Field& field, const hero::HandOver& hand) {
+  if (field.companions_away()) return;
+  enc.walkers = hand.walkers;
+  enc.walkers_of = hand.walkers_of;
+}
+
 std::optional<std::uint32_t> stored(std::optional<std::int32_t> v) {
   if (!v) return std::nullopt;
   return static_cast<std::uint32_t>(std::max(*v, 0));
@@ -106,8 +114,7 @@ void enter(Field& field, Explore& explore, Encounters& enc, const party::PartyTa
     meeting = hero::meeting(p.position.x, p.position.z, p.facing, m->first.x, m->first.z, m->second, MEETING_ANGLE);
   }
   hero::enter_battle(enc.hand, *battle, n, meeting);
-  enc.walkers = enc.hand.walkers;
-  enc.walkers_of = enc.hand.walkers_of;
+  keep_walkers(enc, field, enc.hand);
   enc.battle = std::move(battle);
   enc.battle_id = n;
   enc.wipe.reset();
@@ -451,8 +458,7 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
       FieldHandOver services(field, enc, maker, assets, tables);
       auto battle = hero::start_battle(enc.hand, *n, services, err);
       if (battle) {
-        enc.walkers = enc.hand.walkers;
-        enc.walkers_of = enc.hand.walkers_of;
+        keep_walkers(enc, field, enc.hand);
         enc.battle = std::move(battle);
         enc.battle_id = *n;
       } else {
@@ -506,6 +512,11 @@ hero::HandOver hand_over_of(const Field& field, const Explore& explore, const En
   // Until the companions' field models are loaded here, every companion walks.
   h.walkers = enc.walkers.value_or(s.party.size());
   h.walkers_of = enc.walkers ? enc.walkers_of : h.party_key;
+  // The companions who stayed behind during a visit do not fight there.
+  if (field.companions_away()) {
+    h.walkers = 0;
+    h.walkers_of = {std::string(VISIT_KEY)};
+  }
   h.wipe_music = enc.wipe_music;
   h.in_realm = (progress.realm_visit & realm::REALM_VISIT) != 0;
   h.defeat_map = static_cast<std::uint32_t>(std::max(progress.defeat_map, 0));
@@ -550,8 +561,7 @@ void write_back(const hero::HandOver& hand, Field& field, Explore& explore, Enco
   // it starts again from its first frame.
   explore.motion.time = 0.0F;
   explore.motion.once = false;
-  enc.walkers = hand.walkers;
-  enc.walkers_of = hand.walkers_of;
+  keep_walkers(enc, field, hand);
   enc.seen.last = place.position;
   enc.revived = false;
   if (hand.pending && !field.outbox().pending) {

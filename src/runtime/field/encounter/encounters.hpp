@@ -239,6 +239,9 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
                      const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err,
                      const BattleKeys& keys = {}, const RecruiterKit* kit = nullptr);
 
+// The party key of the walkers during a visit, when the companions stayed behind.
+inline constexpr std::string_view VISIT_KEY = "(visite)";
+
 // The hand-over's record of the field, and its results written back.
 hero::HandOver hand_over_of(const Field& field, const Explore& explore, const Encounters& enc,
                             const party::PartyTables& tables);

@@ -6,6 +6,7 @@
 #include <glm/geometric.hpp>
 
 #include "runtime/map/map_data.hpp"
+#include "runtime/map/npc.hpp"
 
 namespace lumo::field {
 
@@ -55,8 +56,9 @@ constexpr float BODY_HEIGHT = 2.0F;
 bool touched(std::span<const map::npc::Placement> npcs, glm::vec3 p) {
   for (const map::npc::Placement& npc : npcs) {
     if (!blocks(npc)) continue;
-    const glm::vec3 d = p - npc.position;
-    if (std::fabs(d.y) < BODY_HEIGHT && glm::length(d) <= CONTACT) return true;
+    const map::npc::Body body = map::npc::body(npc);
+    const glm::vec3 d = p - body.center;
+    if (std::fabs(d.y) < BODY_HEIGHT && glm::length(d) <= HERO_HALF_WIDTH + body.radius) return true;
   }
   return false;
 }

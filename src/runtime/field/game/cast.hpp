@@ -41,11 +41,11 @@ void refresh_cast(Cast& cast, std::vector<map::npc::Placement> fresh);
 void remove_from_cast(Cast& cast, std::size_t index);
 
 // Whether a character stops the hero: every placed character with a look,
-// but those of placement kind 1. Its body is its place, 0.5 across, and it
-// touches the hero (0.5 across too) within `CONTACT`.
+// but those of placement kind 1. Its body is the one its placement gives
+// (`map::npc::body`), and it touches the hero, HERO_HALF_WIDTH across, within
+// HERO_HALF_WIDTH + its radius.
 bool blocks(const map::npc::Placement& npc);
-inline constexpr float BODY_RADIUS = 0.5F;
-inline constexpr float CONTACT = 0.5F + BODY_RADIUS;
+inline constexpr float HERO_HALF_WIDTH = 0.5F;
 
 // Where an arrival puts a hero of height `h` wanted at `p`, facing `facing`:
 // `p` when no character touches him there, else the nearest place on the

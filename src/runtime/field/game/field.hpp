@@ -209,6 +209,10 @@ class Field {
   std::optional<KeptWorld> home_world;
   // The player visits another player's world.
   bool is_guest() const { return home_world.has_value(); }
+  // The companions stay behind while the player visits another player's
+  // world: only the players' heroes walk there, the companions get no panel
+  // on the top screen, no model on the map and no place in a battle.
+  bool companions_away() const { return is_guest(); }
   // The landing the next arrival applies, asked by the ship's landing question.
   std::optional<std::uint8_t> ship_landing;
   // The place in the sky the express descended from; the next arrival puts

@@ -474,7 +474,8 @@ bool wear_back(const party::PartyTables& tables, Appearance& look, std::uint32_t
 
 }  // namespace
 
-void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables) {
+std::vector<std::size_t> apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables) {
+  std::vector<std::size_t> changed;
   party::Bag bag = party::Bag::from_pairs(field.saved().bag);
   const party::Bag before = bag;
   for (const auto& swap : std::exchange(scenes.fx.gear_swaps, {})) {
@@ -504,10 +505,14 @@ void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTable
       look = std::move(trial);
       scenes.stashed_piece = off;
     }
-    if (member == 0) field.outbox().hero_reload = true;
+    if (member == 0)
+      field.outbox().hero_reload = true;
+    else
+      changed.push_back(member - 1);
   }
   // The bag is written back only when a piece went in or out of it.
   if (!(bag == before)) field.saved().bag = bag.pairs();
+  return changed;
 }
 
 std::optional<View> scene_view(const FieldScenes& scenes, const FieldCamera& camera) {

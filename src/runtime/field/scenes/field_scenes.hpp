@@ -153,9 +153,10 @@ std::optional<ScenePartyShow> scene_party_show(FieldScenes& scenes, std::size_t 
 // empty. No piece is lost: one put aside that cannot be worn again (its
 // category was filled meanwhile, or another take-off comes first) goes to
 // the bag, and stays put aside while the bag has no room for it. A swap on
-// the hero marks his model for rebuilding; a companion's model follows his
-// look.
-void apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables);
+// the hero marks his model for rebuilding; the party places of the
+// companions whose look a swap changed are given, in order, for their models
+// to be rebuilt at once.
+std::vector<std::size_t> apply_gear_swaps(FieldScenes& scenes, Field& field, const party::PartyTables& tables);
 
 // The running scene's camera between its two last steps, with the field's
 // camera bob; none without a scene.

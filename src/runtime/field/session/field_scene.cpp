@@ -99,10 +99,11 @@ FieldSceneImpl::FieldSceneImpl(Field field, Assets assets, const EnvLookup& env,
   recruiter_kit_.tables = tables_.get();
   explore_.talk.story_host = std::make_shared<FieldStoryHost>(*tables_, encounters_, menu_);
   menu_.records.grotto = &field_.grotto;
-  // The scenes' sprites are read as the map's villagers are.
+  // The scenes' sprites are read as the map's villagers are; a sheet without
+  // frames still makes a body, which takes its place and shows nothing.
   scenes_.load_sprite = [this](gfx::GpuDevice& gpu, gfx::Textures& textures,
                                std::string_view name) -> std::shared_ptr<const scene::SpriteBody> {
-    auto frames = load_sprite_frames(gpu, assets_, textures, name);
+    auto frames = load_sprite_sheet(gpu, assets_, textures, name);
     if (!frames) return nullptr;
     return std::make_shared<const scene::SpriteBody>(
         scene::SpriteBody{std::move(frames->frames), {frames->width, frames->height}});
@@ -401,9 +402,11 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     open_story_page(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
   if (std::exchange(field_.map_list_asked, false))
     open_maps_page(menu_, field_, MenuKit{*tables_, explore_.rng, explore_.talk.write_journal});
-  // The gear a scene took off or gave back; the companions' models follow
-  // their looks in the drawing.
-  if (!scenes_.fx.gear_swaps.empty()) apply_gear_swaps(scenes_, field_, *tables_);
+  // The gear a scene took off or gave back; a companion's model is made
+  // again at once from his new look.
+  if (!scenes_.fx.gear_swaps.empty())
+    for (const std::size_t k : apply_gear_swaps(scenes_, field_, *tables_))
+      drawing_.remake_walker(gpu, textures, assets_, k, field_.saved().party[k].look, std::cerr);
   // What a battle's story left for the field: its actions, and the hero's
   // model to rebuild after his weapon changed.
   if (!encounters_.story_actions.empty())

@@ -158,8 +158,23 @@ std::string place_name(const Assets& assets, const Field& field) {
 
 std::vector<std::string> panel_names(const Field& field) {
   std::vector<std::string> names{field.saved().hero_name};
+  if (field.companions_away()) return names;
   for (const auto& member : field.saved().party) names.push_back(member.name);
   return names;
+}
+
+void FieldDrawing::remake_walker(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, std::size_t k,
+                                 const Appearance& look, std::ostream& err) {
+  if (k >= walkers_.size()) return;
+  WalkerModel& w = walkers_[k];
+  // The look is taken either way: a failed model is not tried again each frame.
+  w.look = look;
+  auto model = hero::Hero::load(gpu, assets, textures, look);
+  if (!model) {
+    err << fmt::format("compagnon {} : {}\n", k + 1, model.error().message());
+    return;
+  }
+  w.model = std::move(*model);
 }
 
 std::shared_ptr<const SpriteFrames> FieldDrawing::sprite_sheet(gfx::GpuDevice& gpu, gfx::Textures& textures,
@@ -317,7 +332,9 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
 
   // The companions: remade when the party's looks change, placed behind the
   // hero after an arrival, the end of a scene or a change, then following him.
-  const auto& party = field.saved().party;
+  // Companions who stayed behind during a visit walk with no model here.
+  const std::span<const party::Member> party =
+      field.companions_away() ? std::span<const party::Member>{} : std::span(field.saved().party);
   bool remade = arrived || walkers_.size() != party.size() || file_resets_ != field.file_resets;
   file_resets_ = field.file_resets;
   if (walkers_.size() > party.size())
@@ -329,7 +346,7 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
     if (w.look == party[k].look) continue;
     w.look = party[k].look;
     auto model = hero::Hero::load(gpu, assets, textures, party[k].look);
-    if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k, model.error().message());
+    if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k + 1, model.error().message());
     w.model = model ? std::optional(std::move(*model)) : std::nullopt;
     remade = true;
   }

@@ -174,6 +174,12 @@ class FieldDrawing {
             const Explore& explore, float dt, const ScenePartyShow* scene = nullptr);
   // Per walker, shown by the scene of the last pose (empty without a scene).
   const std::vector<bool>& walkers_shown() const { return walkers_shown_; }
+  // Walker `k`'s model made again from `look` now, after a scene changed his
+  // gear: a model that cannot be made is said on `err` as "compagnon {member
+  // number} : {error}", and the walker keeps the model he had. Nothing for
+  // a walker that is not there yet (his model is made when he is).
+  void remake_walker(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, std::size_t k,
+                     const Appearance& look, std::ostream& err);
   // Each frame: the map's roaming foes in their monster models, "run" while
   // they move and "stand" otherwise; none without roamers.
   // A foe's model, once loaded, gives the roamers of its kind their motion rate.

@@ -25,13 +25,12 @@ std::string sprite_file(std::string_view name) {
   return name.ends_with(".spr") ? fmt::format("data/ani/{}", name) : fmt::format("data/ani/{}.spr", name);
 }
 
-core::Result<SpriteFrames> load_sprite_frames(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                                              std::string_view name) {
+core::Result<SpriteFrames> load_sprite_sheet(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                             std::string_view name) {
   const std::string path = sprite_file(name);
   LUMO_TRY_ASSIGN(const Bytes bytes, assets.read(path));
   auto sheet = formats::spr::parse(bytes);
   if (!sheet) return std::unexpected(core::Error(sheet.error()).context(path));
-  if (sheet->frames.empty()) return std::unexpected(core::Error::format("{} : planche sans image", path));
   std::vector<std::uint32_t> order;
   if (const auto layout = map::npc::villager_layout(*sheet)) {
     order.assign(layout->begin(), layout->end());
@@ -49,8 +48,16 @@ core::Result<SpriteFrames> load_sprite_frames(gfx::GpuDevice& gpu, const Assets&
     out.frames.push_back(made[k]);
   }
   const float pixel = hero::sprite_pixel();
-  out.width = static_cast<float>(sheet->frames[0].width) * pixel;
-  out.height = static_cast<float>(sheet->frames[0].height) * pixel;
+  const bool framed = !sheet->frames.empty();
+  out.width = static_cast<float>(framed ? sheet->frames[0].width : FRAMELESS_WIDTH) * pixel;
+  out.height = static_cast<float>(framed ? sheet->frames[0].height : FRAMELESS_HEIGHT) * pixel;
+  return out;
+}
+
+core::Result<SpriteFrames> load_sprite_frames(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                              std::string_view name) {
+  LUMO_TRY_ASSIGN(SpriteFrames out, load_sprite_sheet(gpu, assets, textures, name));
+  if (out.frames.empty()) return std::unexpected(core::Error::format("{} : planche sans image", sprite_file(name)));
   return out;
 }
 

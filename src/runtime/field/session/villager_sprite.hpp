@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,8 +31,19 @@ struct SpriteFrames {
 // The sheet file of a character's name: ".spr" added when missing.
 std::string sprite_file(std::string_view name);
 
-// Reads and registers the sheet of `name`; an error when the file is missing,
-// unreadable or has no frame.
+// The size, in handheld pixels, of a sheet that has no frame.
+inline constexpr std::uint32_t FRAMELESS_WIDTH = 32;
+inline constexpr std::uint32_t FRAMELESS_HEIGHT = 40;
+
+// Reads and registers the sheet of `name`; an error when the file is missing
+// or unreadable. A sheet without frames gives no frame and the size of
+// FRAMELESS_WIDTH × FRAMELESS_HEIGHT pixels: a scene's sprite body that takes
+// its place and draws nothing.
+core::Result<SpriteFrames> load_sprite_sheet(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                             std::string_view name);
+
+// The sheet of a map character: as load_sprite_sheet, and an error when the
+// sheet has no frame, since there is then nothing to draw.
 core::Result<SpriteFrames> load_sprite_frames(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
                                               std::string_view name);
 

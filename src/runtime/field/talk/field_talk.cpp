@@ -632,6 +632,25 @@ std::optional<party::CounterMenu> field_counter_menu(const FieldTalk& t) {
   return std::nullopt;
 }
 
+namespace {
+
+// A closed window answers every question it asked, each in turn, then runs
+// its follow-up: the pit, the realm, the treasure-map gift, the ship's
+// landing, then the TALK records of its context.
+void close_questions(FieldTalk& t, Field& field, const Assets& assets, const Dialogue& closed) {
+  answer_pit(field, closed.answer);
+  if (const auto state = std::exchange(t.realm_asked, std::nullopt))
+    answer_realm(field, *state, closed.answer, t.trace_story);
+  FieldHost host(t, field, assets);
+  if (auto gift = std::exchange(field.map_gift_asked, std::nullopt))
+    map_gift_closed(field, host, std::move(*gift), closed.answer);
+  if (const auto landing = std::exchange(t.ship_asked, std::nullopt))
+    if (closed.answer == 0) land_party(field, *landing);
+  close_followups(host, closed);
+}
+
+}  // namespace
+
 bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInput& in, float dt, double time,
                 const RecruiterKit* kit) {
   t.time = time;
@@ -648,21 +667,7 @@ bool talk_frame(FieldTalk& t, Field& field, const Assets& assets, const TalkInpu
     if (t.talk.auto_talk && auto_press(time, dt)) keys.confirm = true;
     std::optional<Dialogue> closed;
     update_dialogue(t.talk.dialogue, keys, dt, field.outbox().sounds, closed);
-    if (closed) {
-      if (const auto state = std::exchange(t.realm_asked, std::nullopt)) {
-        answer_realm(field, *state, closed->answer, t.trace_story);
-      } else if (const auto landing = std::exchange(t.ship_asked, std::nullopt)) {
-        if (closed->answer == 0) land_party(field, *landing);
-      } else if (auto gift = std::exchange(field.map_gift_asked, std::nullopt)) {
-        FieldHost host(t, field, assets);
-        map_gift_closed(field, host, std::move(*gift), closed->answer);
-      } else if (answer_pit(field, closed->answer)) {
-        // The trap pit's question: a yes dug the new pit.
-      } else {
-        FieldHost host(t, field, assets);
-        close_followups(host, *closed);
-      }
-    }
+    if (closed) close_questions(t, field, assets, *closed);
     took = true;
   }
   const auto view = field_dialogue_view(t);

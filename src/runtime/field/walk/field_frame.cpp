@@ -38,12 +38,14 @@ constexpr std::int32_t DECK_FIRST = 5900;
 constexpr std::int32_t DECK_LAST = 5903;
 constexpr std::size_t NO_APPROACH_SLOT = 21;
 
-// The characters that can block; the body is the placement and 0.5 until
-// the characters' own bodies are loaded.
+// The characters that can block, each with the body its placement gives.
 std::vector<Body> cast_bodies(const Field& field) {
   std::vector<Body> out;
-  for (const auto& npc : field.per_map().cast.npcs)
-    if (blocks(npc)) out.push_back({npc.position, BODY_RADIUS});
+  for (const auto& npc : field.per_map().cast.npcs) {
+    if (!blocks(npc)) continue;
+    const map::npc::Body body = map::npc::body(npc);
+    out.push_back({body.center, body.radius});
+  }
   return out;
 }
 

@@ -34,7 +34,8 @@ std::uint64_t seed_of(std::int32_t map_id, std::int32_t id) {
 std::string cast_model_dir(std::string_view name) { return fmt::format("data/chara_sub/{}.chr", name); }
 
 bool near_hero(const Placement& p, Vec3 hero) {
-  if (std::abs(hero.x - p.position.x) <= NEAR_REACH && std::abs(hero.z - p.position.z) <= NEAR_REACH) return true;
+  const float reach = p.walk.point ? map::npc::body(p).radius + BODY_REACH : NEAR_REACH;
+  if (std::abs(hero.x - p.position.x) <= reach && std::abs(hero.z - p.position.z) <= reach) return true;
   for (const auto& box : p.boxes)
     if (box.contains(hero.x, hero.z)) return true;
   return false;

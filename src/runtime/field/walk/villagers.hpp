@@ -27,8 +27,11 @@ using map::npc::Placement;
 // at once, models turn visibly.
 inline constexpr float SPRITE_TURN_SPEED = 11.77734375F;
 inline constexpr float MODEL_TURN_SPEED = 5.99853515625F;
-// The hero within this of a character in x and in z stops its wandering.
+// The hero within this of a character in x and in z stops its wandering;
+// within its body's radius and BODY_REACH for a character whose placement
+// gives it a body.
 inline constexpr float NEAR_REACH = 1.5F;
+inline constexpr float BODY_REACH = 1.0F;
 
 struct Villager {
   map::npc::Npc npc;  // the wander state; its place follows the placement
@@ -44,8 +47,8 @@ using Villagers = std::map<std::int32_t, Villager>;
 // is drawn as a sprite.
 std::string cast_model_dir(std::string_view name);
 
-// True when the hero stands within NEAR_REACH of the character in x and in z,
-// or inside one of its talk boxes.
+// True when the hero stands within the character's reach in x and in z, or
+// inside one of its talk boxes.
 bool near_hero(const Placement& p, Vec3 hero);
 
 // `facing` turned towards `target` by at most speed × dt along the shorter

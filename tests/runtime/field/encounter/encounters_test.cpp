@@ -236,6 +236,41 @@ TEST_F(Encounter, ACompanionWithoutItsModelSitsOutUntilTheModelsAreRebuilt) {
   EXPECT_EQ(enc_.walkers_of, std::vector<std::string>{"Tom"});
 }
 
+// During a visit to another player's world the companions stayed behind:
+// the hero fights alone, the companion keeps its HP and experience, and back
+// home it fights again.
+TEST_F(Encounter, TheCompanionsWhoStayedBehindSitTheVisitsBattlesOut) {
+  field_->saved().party.push_back(party::Member::make("Tom", false, 1, Appearance::initial()));
+  field_->saved().party[0].hp = 6;
+  test::FakeBattleMaker maker;
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Won};
+    b.result.hero_hp = 5;
+    b.result.shares = {2};
+  };
+  field_->home_world = KeptWorld{};
+  ASSERT_TRUE(field_->companions_away());
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 0U) << "the hero alone";
+  EXPECT_EQ(field_->saved().party[0].hp, 6);
+  EXPECT_EQ(field_->saved().party[0].exp, 0U);
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 0U);
+
+  field_->home_world.reset();
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Won};
+    b.result.shares = {2, 3};
+    b.result.mates = {{std::nullopt, 4, 1, true}};
+  };
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 1U) << "home again, the companion fights";
+  EXPECT_EQ(field_->saved().party[0].exp, 3U);
+}
+
 TEST_F(Encounter, AFoeInThePitIsMetWithTheHerosFacingAndTheWhistleCallsOne) {
   test::FakeBattleMaker maker;
   const Place& p = field_->place();

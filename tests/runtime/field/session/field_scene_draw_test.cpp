@@ -11,7 +11,9 @@
 #include "core/file.hpp"
 #include "runtime/battle/draw/battle_stage.hpp"
 #include "runtime/field/game/map_list.hpp"
+#include "runtime/field/game/snapshot.hpp"
 #include "runtime/field/session/field_scene.hpp"
+#include "runtime/field/walk/world_state.hpp"
 #include "runtime/map/map_nodes.hpp"
 #include "runtime/party/member.hpp"
 #include "runtime/scene/stage.hpp"
@@ -19,6 +21,7 @@
 #include "support/bmd0_writer.hpp"
 #include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/fake_net_starter.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_art.hpp"
 #include "support/sample_field.hpp"
@@ -145,6 +148,42 @@ class FieldSceneMoves : public FieldSceneDraw {
     std::filesystem::create_directories(file.parent_path());
     ASSERT_TRUE(core::write_file(file, w.build()));
     FieldSceneDraw::SetUp();
+  }
+};
+
+// The sample's scene 12 given a script that takes the first companion's
+// weapon off (slot 7, the weapons) and waits a few steps.
+class FieldSceneSwaps : public FieldSceneDraw {
+ protected:
+  void SetUp() override {
+    test::Sb2Writer w;
+    w.inline_headers().section(0, "scene").section(1, "end");
+    w.function("scene").push_int(828).push_int(1).push_int(7).push_int(0).engine(4).yield().yield().yield().ret();
+    w.function("end").ret();
+    const std::filesystem::path file = mods_.path() / "data/event/ev00012.gp2/ev00012.stb";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, w.build()));
+    FieldSceneDraw::SetUp();
+  }
+  // Plays scene 12 where the hero stands, to its end; what the field said meanwhile.
+  std::string play_scene() {
+    input::Input input{input::Bindings{}};
+    const Place& at = impl().field().place();
+    impl().field().outbox().pending = map::Warp::to(at.map, std::pair{at.position, at.facing}, 12);
+    std::ostringstream said;
+    std::streambuf* before = std::cerr.rdbuf(said.rdbuf());
+    bool played = false;
+    for (int f = 0; f < 120 && (!played || impl().running_stage() != nullptr); ++f) {
+      if (const auto warp = scene_->update(gpu_, textures_, input, 1.0F / 30.0F)) {
+        const auto entered = scene_->enter(gpu_, textures_, *warp);
+        EXPECT_TRUE(entered) << entered.error().to_string();
+      }
+      input.end_frame();
+      played = played || impl().running_stage() != nullptr;
+    }
+    std::cerr.rdbuf(before);
+    EXPECT_TRUE(played);
+    return said.str();
   }
 };
 
@@ -314,6 +353,106 @@ TEST_F(FieldSceneDraw, TheCastAndTheCompanionsHaveTheirModels) {
   gfx::Frame frame;
   with.walkers[0].draw(frame, textures_);
   EXPECT_EQ(frame.meshes.size(), impl().drawing().walkers()[0].model->gpu_.size());
+}
+
+// A visit to another player's world, joined over a room the test plays: the
+// companion set aside loses its panel on the top screen and its model on the
+// map for the whole visit, and both come back once the player is home.
+TEST_F(FieldSceneDraw, TheCompanionsStayBehindDuringAVisit) {
+  input::Input input{input::Bindings{}};
+  Field& field = impl().field();
+  party::Member lia = party::Member::make("Lia", false, 1, Appearance::initial());
+  lia.look = Appearance::initial();
+  field.saved().party.push_back(std::move(lia));
+  step(input);
+  const auto panels = [&] {
+    const draw::FieldDrawInput in = impl().drawing().input(field, impl().explore(), 640, 480);
+    return in.top_screen ? in.top_screen->names : std::vector<std::string>{"(aucun)"};
+  };
+  ASSERT_EQ(panels(), (std::vector<std::string>{"Ana", "Lia"}));
+  ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+
+  // The player joins a room on the local network and travels to its host.
+  auto net = std::make_shared<test::FakeNetStarter>();
+  impl().start_online(net, [](std::string_view key) -> std::optional<std::string> {
+    if (key == "LUMO_NET") return "join:127.0.0.1";
+    return std::nullopt;
+  });
+  ASSERT_EQ(net->links.size(), 1U);
+  test::FakeRoomLink& link = *net->links[0];
+  net::Presence host;
+  host.map = field.per_map().map_id;
+  host.pos = {field.place().position.x + 1.0F, field.place().position.y, field.place().position.z};
+  host.anim = "stand";
+  link.events.push_back(net::event::Welcome{1, {{0, "Hugo", {}}}});
+  link.events.push_back(net::event::Presence{0, host});
+  link.events.push_back(
+      net::event::World{net::json::to_value(world_state(to_save(field.saved(), field.progress(), field.place())))});
+  const auto frames = [&](int n) {
+    for (int k = 0; k < n; ++k) {
+      if (const auto warp = scene_->update(gpu_, textures_, input, 1.0F / 30.0F)) {
+        const auto entered = scene_->enter(gpu_, textures_, *warp);
+        ASSERT_TRUE(entered) << entered.error().to_string();
+      }
+      input.end_frame();
+    }
+  };
+  for (int k = 0; k < 300 && !(field.companions_away() && !field.travel.teleporting); ++k) frames(1);
+  ASSERT_TRUE(field.companions_away()) << "the visit began";
+  frames(2);
+  EXPECT_EQ(panels(), std::vector<std::string>{"Ana"}) << "no panel for the companion set aside";
+  EXPECT_TRUE(impl().drawing().walkers().empty()) << "nor a model behind the hero";
+  EXPECT_TRUE(impl().drawing().input(field, impl().explore(), 640, 480).walkers.empty());
+  EXPECT_EQ(field.saved().party.size(), 1U) << "the companion is still of the party";
+
+  // The room ends: the player travels home, where the companion walks again.
+  link.events.push_back(net::event::Closed{});
+  for (int k = 0; k < 300 && field.companions_away(); ++k) frames(1);
+  ASSERT_FALSE(field.companions_away()) << "home again";
+  frames(2);
+  EXPECT_EQ(panels(), (std::vector<std::string>{"Ana", "Lia"}));
+  ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+  EXPECT_TRUE(impl().drawing().walkers()[0].model);
+}
+
+// A scene takes a companion's weapon off: his model is made again from his
+// new look at once. When that model cannot be made (its face's file gone
+// bad meanwhile), the field says so and the companion keeps the model he
+// had, rather than walking on unseen.
+TEST_F(FieldSceneSwaps, ACompanionsModelFollowsASwapOrStaysWhenItCannotBeMade) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    if (damaged) SetUp();
+    input::Input input{input::Bindings{}};
+    Field& field = impl().field();
+    party::Member lia = party::Member::make("Lia", false, 1, Appearance::initial());
+    lia.look = Appearance::initial();
+    field.saved().party.push_back(std::move(lia));
+    step(input);
+    ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+    ASSERT_TRUE(impl().drawing().walkers()[0].model);
+    const std::vector<std::string> keys = impl().drawing().walkers()[0].model->keys_;
+    const auto mesh = impl().drawing().walkers()[0].model->gpu_.front().mesh.handle;
+    const std::filesystem::path face = mods_.path() / "data/pack_crv/chara_pc.gp2/p_f000.nsbmd";
+    if (damaged) {
+      std::filesystem::create_directories(face.parent_path());
+      ASSERT_TRUE(core::write_file(face, std::vector<std::uint8_t>{'B', 'A', 'D', '!'}));
+    }
+    const std::string said = play_scene();
+    EXPECT_EQ(field.saved().party[0].look.weapon, 0U) << "the weapon is off";
+    const WalkerModel& walker = impl().drawing().walkers().at(0);
+    EXPECT_EQ(walker.look, field.saved().party[0].look);
+    ASSERT_TRUE(walker.model) << "the companion is still drawn";
+    if (damaged) {
+      EXPECT_NE(said.find("compagnon 1 : "), std::string::npos) << said;
+      EXPECT_EQ(walker.model->gpu_.front().mesh.handle, mesh) << "the model he had";
+      EXPECT_EQ(walker.model->keys_, keys);
+      std::filesystem::remove(face);
+    } else {
+      EXPECT_EQ(said.find("compagnon 1 : "), std::string::npos) << said;
+      EXPECT_NE(walker.model->gpu_.front().mesh.handle, mesh) << "a model made anew";
+    }
+  }
 }
 
 // The battle is fought on its own stage, the sample's B01M16 (no scene

@@ -10,9 +10,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
+#include "runtime/field/session/field_scene.hpp"
 #include "runtime/field/session/field_scene_draw.hpp"
 #include "runtime/field/walk/camera.hpp"
+#include "runtime/hero/hero.hpp"
+#include "support/asset_tree.hpp"
 #include "support/bmd0_writer.hpp"
+#include "support/fake_font.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/map_writer.hpp"
 #include "support/sample_field.hpp"
@@ -347,6 +351,53 @@ TEST(Sparkles, EachPointIsDrawnWhereItLiesUntilGathered) {
   const auto one = drawn();
   ASSERT_EQ(one.size(), 1U);
   EXPECT_NEAR(one[0].x, -3.0F, 0.3F);
+}
+
+// The scenes read their sprites with the villagers' loader, except that a
+// sheet without frames still makes a body, 32 x 40 pixels, which takes its
+// place and shows nothing; for a map character such a sheet is no picture.
+TEST(SceneSprites, ASheetWithoutFramesIsAnEmptyBodyForScenesOnly) {
+  test::SprWriter blank;
+  blank.colours({0, RED});
+  test::Files mods{{"data/ani/blank.spr", blank.build()}, {"data/ani/spr01.spr", villager_sheet()}};
+  test::TempDir dir;
+  test::write_assets(dir.path(), test::AssetMode::Folder, mods);
+  auto assets = test::open_sample(dir.path());
+  ASSERT_TRUE(assets) << assets.error().to_string();
+  test::FieldRig rig;
+  lumo::testing::FakeFont font;
+  auto loaded =
+      load_field_scene({rig.gpu, *assets, font, rig.textures, false, rig.look, rig.name, nullptr, std::nullopt});
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  const auto& load = dynamic_cast<FieldSceneImpl&>(**loaded).scenes().load_sprite;
+  ASSERT_TRUE(load);
+  const float pixel = hero::sprite_pixel();
+  const struct {
+    const char* name;
+    bool body;
+    std::size_t frames;
+    glm::vec2 size;
+  } rows[] = {
+      {"blank", true, 0, glm::vec2{32.0F, 40.0F} * pixel},
+      {"blank.spr", true, 0, glm::vec2{32.0F, 40.0F} * pixel},
+      // The villagers' 16 slots: three walking frames each way, then four diagonals.
+      {"spr01", true, 16, glm::vec2{8.0F, 8.0F} * pixel},
+      {"missing", false, 0, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto body = load(rig.gpu, rig.textures, r.name);
+    ASSERT_EQ(body != nullptr, r.body);
+    if (!body) continue;
+    EXPECT_EQ(body->frames.size(), r.frames);
+    EXPECT_FLOAT_EQ(body->size.x, r.size.x);
+    EXPECT_FLOAT_EQ(body->size.y, r.size.y);
+  }
+  // The villagers' loader still refuses the frameless sheet.
+  const auto villager = load_sprite_frames(rig.gpu, *assets, rig.textures, "blank");
+  ASSERT_FALSE(villager);
+  EXPECT_EQ(villager.error().message(), "data/ani/blank.spr : planche sans image");
+  EXPECT_TRUE(load_sprite_frames(rig.gpu, *assets, rig.textures, "spr01"));
 }
 
 }  // namespace

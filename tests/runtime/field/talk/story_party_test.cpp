@@ -11,6 +11,8 @@
 
 #include "config/language.hpp"
 #include "formats/cfgbin.hpp"
+#include "runtime/field/game/realm.hpp"
+#include "runtime/field/talk/field_abilities.hpp"
 #include "runtime/field/talk/story_actions.hpp"
 #include "support/battle_tables_writer.hpp"
 #include "support/cfgbin_writer.hpp"
@@ -413,6 +415,50 @@ TEST(StoryParty, AGiftWaitsForTheLandingAndRunsItsRecordsWithoutALine) {
     }
     EXPECT_TRUE(field.progress().flags.contains(GIFT_FLAG));
     EXPECT_FALSE(field.map_gift_asked);
+  }
+}
+
+// A window closed on several pending questions answers each of them in turn
+// with its answer (the pit, the realm, the treasure-map gift), then runs the
+// TALK records of its follow-up: none waits for a later window.
+TEST(StoryParty, AClosedWindowAnswersEveryPendingQuestionThenItsFollowUp) {
+  constexpr std::int32_t GIFT_FLAG = 0x601;
+  constexpr std::int32_t TALK_FLAG = 0x602;
+  test::Files mods;
+  test::CfgBinWriter records;
+  for (const auto& [kind, flag] : {std::pair{scene::kind::TREASURE_MAP, GIFT_FLAG}, {scene::kind::TALK, TALK_FLAG}})
+    records.entry(1, {test::raw_int(2), test::raw_int(0), test::raw_int(0), test::raw_int(99), test::raw_int(0),
+                      test::raw_int(static_cast<std::uint32_t>(kind)), test::raw_int(104U << 16U | flag)});
+  mods["data/scenario/triggerM01.bin"] = records.build();
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    test::SampleField sample;
+    ASSERT_TRUE(sample.start(mods));
+    Field& field = sample.field();
+    FieldTalk& talk = sample.explore().talk;
+    talk.story_host = std::make_shared<test::FakeStoryHost>();
+    const glm::vec3 old{-1.0F, 0.0F, 0.0F};
+    field.per_map().pit = old;
+    field.saved().mp = 20;
+    field.pit_asked = PitAsked{0, 30, 17};
+    // A realm question past its first state: any answer ends the visit.
+    field.progress().global.insert(realm::VISIT_FLAG);
+    talk.realm_asked = 1U;
+    // A gift already listed: its records run whatever the answer.
+    field.map_gift_asked.emplace();
+    talk.talk.dialogue = Dialogue::make("Alors ?<YESNO><YES>Oui.<NO>Non.", "Ayla", field_context(field, talk));
+    ASSERT_TRUE(talk.talk.dialogue);
+    answer_window(sample, yes);
+    ASSERT_FALSE(talk.talk.dialogue);
+    EXPECT_FALSE(field.pit_asked);
+    ASSERT_TRUE(field.per_map().pit);
+    EXPECT_EQ(*field.per_map().pit, yes ? field.place().position : old);
+    EXPECT_EQ(field.saved().mp, yes ? 17 : 20);
+    EXPECT_FALSE(talk.realm_asked);
+    EXPECT_FALSE(field.progress().global.contains(realm::VISIT_FLAG));
+    EXPECT_FALSE(field.map_gift_asked);
+    EXPECT_TRUE(field.progress().flags.contains(GIFT_FLAG));
+    EXPECT_TRUE(field.progress().flags.contains(TALK_FLAG));
   }
 }
 

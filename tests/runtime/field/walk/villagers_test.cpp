@@ -54,6 +54,12 @@ TEST(NearHero, WithinReachInXAndZOrInsideATalkBox) {
   EXPECT_FALSE(near_hero(p, {1.6F, 0, 0}));
   EXPECT_TRUE(near_hero(p, {9.0F, 0, 9.0F}));
   EXPECT_TRUE(near_hero(p, {0, 50.0F, 0})) << "height is not looked at";
+  // A body row widens the reach to its radius and one.
+  p.walk.point = Vec3{0.0F, 0.0F, 2.0F};
+  EXPECT_TRUE(near_hero(p, {2.9F, 0, -3.0F}));
+  EXPECT_FALSE(near_hero(p, {3.1F, 0, 0}));
+  p.walk.point = Vec3{0.0F, 0.0F, 0.2F};
+  EXPECT_FALSE(near_hero(p, {1.3F, 0, 0})) << "a small body, a short reach";
 }
 
 // Seconds of frames until the placement moved; -1 when it never did.

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 
+#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
 #include "core/fnv.hpp"
@@ -23,6 +25,7 @@
 #include "support/fake_gpu.hpp"
 #include "support/fake_hero.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_village.hpp"
 #include "support/temp_dir.hpp"
 #include "support/walk_room.hpp"
 
@@ -146,6 +149,72 @@ TEST_F(Walk, AKeyScriptReplaysTheSamePathAndStaysOutOfTheWalls) {
 
 // The walking trace, the observable a replay compares: one line every 15
 // frames of 1/30 s, whatever the frame rate.
+// A character stops the hero where its body begins: half the hero's width
+// and the radius of the body row of its placement (offset in x, offset in z,
+// radius), moved by that row's offset; 0.5 at its place without a row.
+TEST_F(Walk, TheHeroStopsAtTheBodyACharactersPlacementGives) {
+  struct Case {
+    const char* name;
+    std::optional<Vec3> row;  // the placement's body row
+    float ahead;              // how far ahead of the character's place the body's centre lies
+    float stop;               // the hero's distance from that centre once stopped
+  };
+  const Case cases[] = {
+      {"without a row", std::nullopt, 0.0F, 1.0F},
+      {"a wide body", Vec3{0.0F, 0.0F, 1.5F}, 0.0F, 2.0F},
+      {"a body set back", Vec3{0.0F, 0.0F, 0.5F}, 0.6F, 1.0F},
+      {"numbers that are none", Vec3{std::numeric_limits<float>::quiet_NaN(), 0.0F, 3.0F}, 0.0F, 1.0F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Field field = start();
+    Explore e = start_explore(field, [](std::string_view) { return std::optional<std::string>{}; });
+    arrive_explore(e, field, *assets_);
+    // The way the stick takes the hero, from one free step.
+    const Vec3 from = field.place().position;
+    field_frame(field, e, {.movement = {0.0F, 1.0F}}, 1.0F / 30.0F);
+    Vec3 way = field.place().position - from;
+    way.y = 0.0F;
+    ASSERT_GT(glm::length(way), 0.05F);
+    way = glm::normalize(way);
+    field.place().position = from;
+    // The character 3.5 units ahead, its body pulled back towards the hero by
+    // `ahead` along the walk (the row's offset is in the map's x and z).
+    map::npc::Placement npc;
+    npc.id = 900;
+    npc.name = "vil01";
+    npc.position = from + way * 3.5F;
+    npc.facing = 0.0F;
+    if (c.row) {
+      npc.walk.point = *c.row;
+      if (c.ahead != 0.0F) npc.walk.point = Vec3{-way.x * c.ahead, -way.z * c.ahead, c.row->z};
+    }
+    field.per_map().cast.npcs = {npc};
+    for (int f = 0; f < 90; ++f) field_frame(field, e, {.movement = {0.0F, 1.0F}}, 1.0F / 30.0F);
+    const Vec3 centre = npc.position - way * c.ahead;
+    const Vec3 at = field.place().position;
+    const float gap = std::hypot(at.x - centre.x, at.z - centre.z);
+    EXPECT_GE(gap, c.stop - 1e-4F);
+    EXPECT_LT(gap, c.stop + 0.2F) << "stopped by the body, within a step of it";
+  }
+}
+
+// The sample's people carry their bodies in their placements: half a unit
+// at their place, which the hero walks up to as before.
+TEST(SampleBodies, EveryVillagerHasItsBodyRow) {
+  test::SampleField sample;
+  ASSERT_TRUE(sample.start());
+  const auto& npcs = sample.field().per_map().cast.npcs;
+  ASSERT_FALSE(npcs.empty());
+  for (const map::npc::Placement& npc : npcs) {
+    SCOPED_TRACE(npc.id);
+    ASSERT_TRUE(npc.walk.point);
+    const map::npc::Body body = map::npc::body(npc);
+    EXPECT_EQ(body.center, npc.position);
+    EXPECT_EQ(body.radius, test::SAMPLE_BODY_RADIUS);
+  }
+}
+
 TEST_F(Walk, TheTraceCountsHandheldFrames) {
   for (const float hz : {30.0F, 144.0F}) {
     Field field = start();
