@@ -70,6 +70,7 @@ void add_people(RomWriter& rom) {
   for (const ServiceKeeper& k : sample_service_keepers()) {
     cast.push_back(entry(3, {i(k.id), i(0), i(0), s(k.model), i(k.voice)}));
     places.push_back(entry(3, {i(SAMPLE_VILLAGE_MAP), i(k.id), f(k.at[0]), f(0), f(k.at[2]), f(k.facing)}));
+    places.push_back(entry(20, {i(k.id), f(0), f(0), f(SAMPLE_BODY_RADIUS)}));
   }
   rom.file("data/scenario/M01.npc/M01npc.bin", table_bytes(cast));
   rom.file("data/scenario/M01.npc/M01place.bin", table_bytes(places));
