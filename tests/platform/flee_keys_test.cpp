@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/gfx/capture.hpp"
+#include "support/battle_lines.hpp"
 #include "support/game_folder.hpp"
 #include "support/key_script.hpp"
 #include "support/sample_routes.hpp"
@@ -19,18 +20,8 @@
 namespace {
 
 using lumo::gfx::Image;
+using lumo::test::battle_lines;
 using lumo::test::KeyScript;
-
-// The lines the battle said, in order (LUMO_DEBUG_BATTLE writes each on the error output).
-std::vector<std::string> battle_lines(const std::string& err) {
-  std::vector<std::string> out;
-  constexpr std::string_view head = "\tcombat : ";
-  for (std::size_t at = err.find(head); at != std::string::npos; at = err.find(head, at + 1)) {
-    const std::size_t start = at + head.size();
-    out.push_back(err.substr(start, err.find('\n', start) - start));
-  }
-  return out;
-}
 
 // Whether the battle's status window (the party's names and hit points on
 // a dark box in the top left corner of a 320 × 240 frame) is drawn.

@@ -17,6 +17,7 @@
 #include "core/file.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
+#include "support/battle_lines.hpp"
 #include "support/game_folder.hpp"
 #include "support/program_run.hpp"
 #include "support/sample_battle_data.hpp"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using lumo::save::SaveData;
+using lumo::test::battle_lines;
 
 constexpr std::uint32_t HERB = 1;
 constexpr std::uint32_t HERB_PRICE = 8;
@@ -376,17 +378,6 @@ struct SpeciesBattle {
 };
 
 class SampleBattle : public SamplePlay, public ::testing::WithParamInterface<SpeciesBattle> {};
-
-// The lines the battle said, in order.
-std::vector<std::string> battle_lines(const std::string& err) {
-  std::vector<std::string> out;
-  constexpr std::string_view MARK = "\tcombat : ";
-  for (std::size_t at = err.find(MARK); at != std::string::npos; at = err.find(MARK, at + 1)) {
-    const std::size_t start = at + MARK.size();
-    out.push_back(err.substr(start, err.find('\n', start) - start));
-  }
-  return out;
-}
 
 TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
   const SpeciesBattle& b = GetParam();

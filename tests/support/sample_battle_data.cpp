@@ -118,7 +118,7 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                  .name = game_text("chauve-souris"),
                  .plural = game_text("chauves-souris"),
                  .extra = game_text("Elle ne sort que la nuit."),
-                 .article_code = 1});
+                 .article_code = SAMPLE_ARTICLES_FEMININE});
   monsters.battle(SAMPLE_BAT, monster_fight_bytes({.pattern = 2,
                                                    .target_style = 1,
                                                    .hp = 30,
@@ -185,6 +185,27 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
                                                      .agility = 2,
                                                      .rare = SAMPLE_SURE_SPEAR}));
 
+  // Species 30, the boar of the far field: it strikes hard (a level-1 hero of
+  // defence 10 loses 14 to 18 points a blow, so that three blows fell him)
+  // and outlasts many of his blows; a player who meets it early flees or falls.
+  monsters.name({.id = SAMPLE_BOAR,
+                 .name = game_text("sanglier"),
+                 .plural = game_text("sangliers"),
+                 .extra = game_text("Il charge tout ce qui entre sur ses terres."),
+                 .article_code = 0});
+  monsters.battle(SAMPLE_BOAR, monster_fight_bytes({.pattern = 1,
+                                                    .target_style = 1,
+                                                    .hp = 250,
+                                                    .exp = 40,
+                                                    .gold = 30,
+                                                    .calm = true,
+                                                    .group = 4,
+                                                    .grade = 10,
+                                                    .level = 10,
+                                                    .attack = 38,
+                                                    .defense = 12,
+                                                    .agility = 9}));
+
   // The weapons of the village's shop (category 0, kind 1 like the sword),
   // each with the blow its flags give in battle.
   const struct {
@@ -219,7 +240,7 @@ GameFiles sample_battle_texts(std::string_view lang) {
       {2, "<TARGET> perd <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
       {4, "<TARGET> ne perd aucun point de vie."},
       {5, "<TARGET> subit <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de dégâts !"},
-      {8, "<TARGET> est vaincu !"},
+      {8, "<TARGET> est <IF_TARGET_M>vaincu<IF_TARGET_F>vaincue<ENDIF_> !"},
       {56, "<TARGET> accourt à l'appel !"},
       {57, "Personne ne vient."},
       {530, "<ACTOR> enrage contre <TARGET> !"},
@@ -235,12 +256,15 @@ GameFiles sample_battle_texts(std::string_view lang) {
         "<IF_SING VAL_1>Un monstre approche : <M_NAME1> !<ELSE_>Des monstres approchent : <VAL_1> <M_NAME1> !<ENDIF_>"},
        {7, "Des monstres approchent : <VAL_1> <M_NAME1> et <VAL_2> <M_NAME2> !"},
        {9, "Des monstres approchent : <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> et d'autres !"},
+       {10, "<ACTOR> se met en garde."},
        {11, "<ACTOR> surprend les monstres !"},
        {14, "Les monstres attaquent par surprise !"}}));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
   CfgBinWriter results;
   for (const auto& [id, text] :
        Texts{{1, "Victoire !"},
+             // The defeat's page, said when no fighter of the party stands.
+             {20, "L'équipe a été vaincue..."},
              {10, "<ACTOR> passe au niveau <VAL_1> !"},
              {12, "<ACTOR> apprend <STR_2> !"},
              {13,
@@ -301,6 +325,8 @@ void add_sample_battle_files(RomWriter& rom) {
   for (auto& [path, bytes] : bat_cut_in_files()) rom.file(path, std::move(bytes));
   for (auto& [path, bytes] : monster_model_files("m015", 12.0F, 9.0F, {16, 16, 18})) rom.file(path, std::move(bytes));
   for (auto& [path, bytes] : monster_model_files("m020", 14.0F, 15.5F, {20, 18, 12})) rom.file(path, std::move(bytes));
+  // The boar, low, broad and brown.
+  for (auto& [path, bytes] : monster_model_files("m030", 13.0F, 8.0F, {18, 10, 4})) rom.file(path, std::move(bytes));
 }
 
 }  // namespace lumo::test

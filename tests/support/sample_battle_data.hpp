@@ -5,7 +5,8 @@
 //
 //   species   7 the bat (two of a kind fly together), 15 the wolf (calls its
 //             own kind for help), 20 the stone golem (the grotto's boss,
-//             hard-bodied)
+//             hard-bodied), 30 the boar (roams the far field F03 alone and
+//             fells a level-1 hero in a few blows)
 //   actions   300 the bite, 301 the wolf's call, 302 the golem's stomp
 //   weapons   20001 the sweeping sword (0x2), 20002 the twin daggers (0x4),
 //             20003 the sure spear (0x400), sold by the village's shop 4
@@ -29,6 +30,7 @@ namespace lumo::test {
 inline constexpr std::uint32_t SAMPLE_BAT = 7;
 inline constexpr std::uint32_t SAMPLE_WOLF = 15;
 inline constexpr std::uint32_t SAMPLE_GOLEM = 20;
+inline constexpr std::uint32_t SAMPLE_BOAR = 30;
 inline constexpr std::uint32_t SAMPLE_BITE = 300;
 inline constexpr std::uint32_t SAMPLE_CALL = 301;
 inline constexpr std::uint32_t SAMPLE_STOMP = 302;

@@ -5,7 +5,7 @@ namespace lumo::test {
 std::vector<std::pair<std::uint32_t, std::string>> sample_blow_lines() {
   return {
       {7, "<TARGET> ne subit aucun dégât !"},
-      {9, "<TARGET> est vaincu !"},
+      {9, "<TARGET> est <IF_TARGET_M>vaincu<IF_TARGET_F>vaincue<ENDIF_> !"},
       {16, "<ACTOR> frappe deux fois !"},
       {64, "<TARGET> se réveille !"},
       {140, "Coup critique !"},

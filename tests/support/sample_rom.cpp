@@ -246,8 +246,9 @@ void add_battle_tables(RomWriter& rom) {
                                                                                                      {4, "les"},
                                                                                                      {201, "les"}}));
     // The gathering's message at a sparkle.
-    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] = numbered_text_file(game_texts(with_alchemy_lines(
-        lang, {{56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}})));
+    texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
+        numbered_text_file(game_texts(with_alchemy_lines(
+            lang, {{56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}})));
     std::vector<std::pair<std::uint32_t, std::string>> standard = sample_words(SampleWords::Standard, lang);
     standard.insert(standard.end(),
                     {{3, "Café"},
@@ -299,9 +300,9 @@ void add_battle_tables(RomWriter& rom) {
   // The map list, each code with its folder: the sample map M01 (map 2) and
   // its neighbour M02 (map 3), the dungeon D01 (map 4), the grotto floors of
   // look 1 (maps 5 and 6), the sky S01 (map 10100) and the fields F01 (map
-  // 20101) and F02 (map 20102). The list has no map 1: a journal or a
-  // handheld save on a map the cartridge lacks is refused, not played.
-  // M01 plays music 12 (its slot 6), and so does F02, south of it.
+  // 20101), F02 (map 20102) and F03 (map 20103). The list has no map 1: a
+  // journal or a handheld save on a map the cartridge lacks is refused, not
+  // played. M01 plays music 12 (its slot 6), and so do F02, south of it, and F03.
   // The zoom may leave M01 (slot 17 = 2); in D01 it bumps its ceiling (1).
   // The grotto floors play music 20, and the boss floor 21.
   formats::CfgBin list = formats::CfgBin::parse(maplist({{"M01", {1, 2}},
@@ -311,14 +312,17 @@ void add_battle_tables(RomWriter& rom) {
                                                          {"Z01M99", {3, 0}},
                                                          {"S01", {1, 0}},
                                                          {"F01", {1, 0}},
-                                                         {"F02", {1, 0}}}))
+                                                         {"F02", {1, 0}},
+                                                         {"F03", {1, 0}}}))
                              .value();
-  const std::uint32_t numbers[] = {SAMPLE_VILLAGE_MAP, SAMPLE_HOUSE_MAP, 4, 5, 6, 10100, 20101, SAMPLE_FIELD_MAP};
+  const std::uint32_t numbers[] = {SAMPLE_VILLAGE_MAP, SAMPLE_HOUSE_MAP,    4, 5, 6, 10100, 20101,
+                                   SAMPLE_FIELD_MAP,   SAMPLE_FAR_FIELD_MAP};
   for (std::size_t k = 0; k < list.entries.size(); ++k) list.entries[k].values[0] = formats::cfgbin::Int{numbers[k]};
   list.entries[0].values[6] = formats::cfgbin::Int{12};
   list.entries[3].values[6] = formats::cfgbin::Int{20};
   list.entries[4].values[6] = formats::cfgbin::Int{21};
   list.entries[7].values[6] = formats::cfgbin::Int{12};
+  list.entries[8].values[6] = formats::cfgbin::Int{12};
   rom.file("data/map/maplist9.bin", list.to_bytes().value());
   rom.file("data/scenario/quest_btl_1.stb", quest_script());
 }

@@ -47,7 +47,7 @@ std::vector<std::uint8_t> sample_rom_with_texts();
 // the map M01 (map 2, music 12): a floor, a door, a wall, exits to M02
 // (map 3) and F02, an encounter zone and the path graph of its roamers, and
 // the village of support/sample_village.hpp (its people and counters, chests,
-// pot, the house M02 and the field F02); the battles of
+// pot, the house M02 and the fields F02 and F03); the battles of
 // support/sample_battle_data.hpp (species, weapons, level tables, scripted
 // battles, the battle's texts, the attendant guest); the grotto of a map of
 // quality 200 or more (three floors, the golem); and the opening movie's two parts (data/movie/morvek_OP_A.mods,

@@ -136,19 +136,20 @@ void add_house(RomWriter& rom) {
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
 }
 
-// F02, the field south of the village: its floor, the way back, a ring of
-// paths where bats and wolves roam, and a gathering point of seeds.
+// F02, the field south of the village: its floor, the way back, the way on
+// south to the far field F03, a ring of paths where bats and wolves roam,
+// and a gathering point of seeds.
 void add_field(RomWriter& rom) {
   MapWriter map("F02");
   add_floor(map, "F02M01F0", 8.0F);
   map.spawn(0, 0, -5, 0);
-  map.exit({0, 0, -7.3F}, {4, 2, 1}, 0, false, "M01");
+  map.exit({0, 0, -7.3F}, {4, 2, 1}, 0, false, "M01").exit({0, 0, 7.3F}, {4, 2, 1}, 0, false, "F03");
   add_landmarks(map, {.half = 8.0F,
                       .fences = {{Side::North, {-6, 6}},
-                                 {Side::South, {-6, -2, 2, 6}},
+                                 {Side::South, {-6, 6}},
                                  {Side::West, {-6, -2, 2, 6}},
                                  {Side::East, {-6, -2, 2, 6}}},
-                      .gates = {{{0, 0, -7.2F}, true}}});
+                      .gates = {{{0, 0, -7.2F}, true}, {{0, 0, 7.2F}, true}}});
   for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
 
   std::vector<formats::Entry> path;
@@ -170,6 +171,27 @@ void add_field(RomWriter& rom) {
   rom.file("data/scenario/flditem.pac", Gpc2Writer().file("F02flditem.bin", table_bytes({entry(0x66, point)})).build());
 }
 
+// F03, the far field beyond F02: its floor, the way back north, and a path
+// from its north end to its south end where the boar roams alone. A party
+// arrives in the middle, nearer than 10 units to both ends: the boar comes
+// from the north end once the hero walks on south, into the field.
+void add_far_field(RomWriter& rom) {
+  MapWriter map("F03");
+  add_floor(map, "F03M01F0", 8.0F);
+  map.spawn(0, 0, -5, 0);
+  map.exit({0, 0, -7.3F}, {4, 2, 1}, 0, false, "F02");
+  add_landmarks(map, {.half = 8.0F,
+                      .fences = {{Side::North, {-6, 6}},
+                                 {Side::South, {-6, -2, 2, 6}},
+                                 {Side::West, {-6, -2, 2, 6}},
+                                 {Side::East, {-6, -2, 2, 6}}},
+                      .gates = {{{0, 0, -7.2F}, true}}});
+  for (const auto& [path, bytes] : map.files()) rom.file(path, bytes);
+  rom.file("data/pack_crv/path.gp2/F03P00.bin/F03P00.bin",
+           table_bytes({entry(100, {i(0), i(30), i(0), f(0), f(0), f(-6.5F)}),
+                        entry(100, {i(0), i(31), i(0), f(0), f(0), f(6.5F)}), entry(101, {i(30), i(31)})}));
+}
+
 // The encounter tables: F02's bats and wolves and the grotto floors' gluants
 // and rats. The village is safe: no foe roams M01.
 void add_encounters(RomWriter& rom) {
@@ -189,6 +211,9 @@ std::map<std::string, std::vector<std::uint8_t>> sample_encounter_files(bool vil
   }
   for (formats::Entry e : {entry(105, {i(SAMPLE_FIELD_MAP)}), entry(104, {i(41)}), entry(103, {i(SAMPLE_BAT), f(2)}),
                            entry(103, {i(SAMPLE_WOLF), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
+                           // The far field: the boar alone.
+                           entry(105, {i(SAMPLE_FAR_FIELD_MAP)}), entry(104, {i(43)}),
+                           entry(103, {i(SAMPLE_BOAR), f(1)}), entry(102, {i(4)}), entry(105, {i(0)}),
                            // The first floors of the grottoes of look 1 and rank 1: gluants and rats.
                            entry(105, {i(SAMPLE_GROTTO_FOES)}), entry(104, {i(42)}), entry(103, {i(1), f(2)}),
                            entry(103, {i(0x0005), f(1)}), entry(102, {i(3)}), entry(105, {i(0)})})
@@ -196,7 +221,8 @@ std::map<std::string, std::vector<std::uint8_t>> sample_encounter_files(bool vil
   std::vector<formats::Entry> battles;
   if (village_rats) battles = {entry(104, {i(40)}), entry(102, {i(1), i(2)}), entry(103, {i(5)})};
   for (formats::Entry e : {entry(104, {i(41)}), entry(102, {i(1), i(2)}), entry(103, {i(SAMPLE_BAT)}),
-                           entry(104, {i(42)}), entry(102, {i(1), i(2)}), entry(103, {i(1)})})
+                           entry(104, {i(42)}), entry(102, {i(1), i(2)}), entry(103, {i(1)}), entry(104, {i(43)}),
+                           entry(102, {i(1), i(1)}), entry(103, {i(SAMPLE_BOAR)})})
     battles.push_back(std::move(e));
   return {{"data/prm/encfld.bin", table_bytes(zones)}, {"data/prm/encbtl.bin", table_bytes(battles)}};
 }
@@ -216,6 +242,7 @@ void add_sample_village(RomWriter& rom) {
   add_sample_services(rom);
   add_house(rom);
   add_field(rom);
+  add_far_field(rom);
   add_encounters(rom);
 }
 

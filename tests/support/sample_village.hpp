@@ -16,7 +16,10 @@
 //     pot          (-2, 0, 5) a herb
 //   M02 (map 3)    the house behind the door: a floor and the way back
 //   F02 (map 20102) the field south of the village: roaming bats and wolves
-//                  on a ring of paths, and a gathering point of seeds
+//                  on a ring of paths, a gathering point of seeds, and the
+//                  way on south to F03
+//   F03 (map 20103) the far field: the boar roams there alone, a foe that
+//                  fells a careless level-1 hero
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,7 @@ namespace lumo::test {
 inline constexpr std::uint32_t SAMPLE_VILLAGE_MAP = 2;
 inline constexpr std::uint32_t SAMPLE_HOUSE_MAP = 3;
 inline constexpr std::uint32_t SAMPLE_FIELD_MAP = 20102;
+inline constexpr std::uint32_t SAMPLE_FAR_FIELD_MAP = 20103;
 // The encounter zone of floors 1 to 4 of a grotto of look 1 and rank 1
 // (rank + 100 × look + (floor − 1) / 4 + 40000).
 inline constexpr std::uint32_t SAMPLE_GROTTO_FOES = 40101;
@@ -59,12 +63,12 @@ inline constexpr std::uint32_t SAMPLE_MAP_QUALITY = 210;
 inline constexpr std::uint32_t SAMPLE_MAP_SEED = 0x2345;
 
 // The people, their lines, the treasures and the service tables of M01,
-// the house M02, the field F02 and the encounter tables of M01, F02 and the
-// grotto's floors.
+// the house M02, the fields F02 and F03 and the encounter tables of F02, F03
+// and the grotto's floors.
 void add_sample_village(RomWriter& rom);
 
 // The encounter tables by path ("data/prm/encfld.bin", "data/prm/encbtl.bin"):
-// those of F02 and the grotto's floors, and with `village_rats` a zone of rats
+// those of F02, F03 and the grotto's floors, and with `village_rats` a zone of rats
 // in the village M01 besides. Tests that meet foes beside the village's
 // people lay the rats over the sample themselves.
 std::map<std::string, std::vector<std::uint8_t>> sample_encounter_files(bool village_rats);

@@ -59,6 +59,65 @@ TEST(SampleCartridge, ItsScriptedBattleIsWon) {
   EXPECT_EQ(run.gold, 2U * foes);
 }
 
+// The sample's lines follow who falls: a bat is felled in the feminine, the
+// hero in the masculine; the boar of the far field fells a hero of level 1
+// and the defeat's page closes the battle.
+TEST(SampleCartridge, ItsLinesAreWordedForWhoFallsAndHowTheBattleEnds) {
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+  test::TempDir dir;
+  const auto opened = test::extract_sample(dir.path());
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const AssetsBattleData data(*opened);
+  // A level-1 hero of the sample: 40 hit points, attack 24, defence 10.
+  Fighter weak = test::hero_fighter();
+  weak.name = "kael";
+  weak.hp = weak.max_hp = 40;
+  weak.attack = 24;
+  weak.defense = 10;
+  const struct {
+    const char* name;
+    std::uint32_t species;
+    std::uint32_t count;
+    Fighter hero;
+    hero::Outcome outcome;
+    std::vector<std::string> said;  // lines said, in this order
+  } cases[] = {
+      {"two bats",
+       test::SAMPLE_BAT,
+       2,
+       test::hero_fighter(),
+       hero::Outcome::Won,
+       {"chauve-souris est vaincue !", "chauve-souris est vaincue !", "Victoire !"}},
+      {"the boar", test::SAMPLE_BOAR, 1, weak, hero::Outcome::Lost, {"kael est vaincu !", "L'équipe a été vaincue..."}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    BattleSetup setup;
+    setup.hooks.seed = 7;
+    setup.hooks.auto_battle = true;
+    setup.diagnostics = [](std::string_view) {};
+    setup.played = [&](const BattleEvent& e) {
+      if (const auto* m = std::get_if<ev::Message>(&e)) lines.push_back(m->text);
+    };
+    auto battle = Battle::encounter(data, {{c.species, c.count}}, c.hero, std::move(setup));
+    ASSERT_TRUE(battle) << c.name << ": " << battle.error().to_string();
+    test::DriveOptions options;
+    options.max_frames = 20000;
+    const test::DriveResult run = test::drive(**battle, options);
+    EXPECT_EQ(run.outcome, c.outcome) << c.name;
+    auto from = lines.begin();
+    for (const std::string& line : c.said) {
+      from = std::find(from, lines.end(), line);
+      ASSERT_NE(from, lines.end()) << c.name << ": " << line << "\n" << fmt::format("{}", fmt::join(lines, "\n"));
+      ++from;
+    }
+    if (c.outcome == hero::Outcome::Lost) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), "L'équipe a été vaincue...") << c.name << ": the defeat's page, said last";
+    }
+  }
+}
+
 // The foes' profiles of the monster table reach the battle's rules.
 TEST(SampleCartridge, ItsFoesBehaveByTheirMonsterRecords) {
   config::apply_language(config::Language::builtin(config::Lang::Fr));

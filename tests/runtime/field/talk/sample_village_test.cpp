@@ -1,10 +1,12 @@
 // The sample cartridge's village as the field plays it: everyone in it says
 // something, opens a counter or tells a tale, the pot holds a herb, its exits lead to maps
 // that load and lead back, and the field beyond it has its gathering point
-// and its roaming bats and wolves.
+// and its roaming bats and wolves, and beyond it the far field and its boar.
 #include "support/sample_village.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -89,9 +91,17 @@ TEST(SampleVillage, ThePotBreaksIntoAHerb) {
   EXPECT_EQ(holding(s.field().saved(), HERB), 1U);
 }
 
+// The exit of the loaded map that leads to `code`, if any.
+std::optional<map::Warp> way_to(const Field& field, std::string_view code) {
+  for (const map::Warp& w : field.map().warps)
+    if (w.destination == code) return w;
+  return std::nullopt;
+}
+
 // Every exit of the village lands on a map that loads and has a way back to
-// the village; the field beyond is open land with its sparkle and its foes.
-TEST(SampleVillage, ItsExitsLeadToTheHouseAndTheFieldAndBack) {
+// the village; the field beyond is open land with its sparkle and its foes,
+// and beyond it the far field, where the boar roams alone.
+TEST(SampleVillage, ItsExitsLeadToTheHouseAndTheFieldsAndBack) {
   test::SampleField s;
   ASSERT_TRUE(s.start());
   const std::vector<map::Warp> exits = s.field().map().warps;
@@ -100,10 +110,10 @@ TEST(SampleVillage, ItsExitsLeadToTheHouseAndTheFieldAndBack) {
     ASSERT_TRUE(s.start());
     ASSERT_TRUE(s.field().enter(s.maps, w)) << w.destination;
     EXPECT_EQ(s.field().map().code, w.destination);
-    const auto& back = s.field().map().warps;
-    ASSERT_EQ(back.size(), 1U) << w.destination;
-    EXPECT_EQ(back[0].destination, "M01");
-    EXPECT_TRUE(s.field().map().ground.height(back[0].center.x, back[0].center.z, 1.0F)) << w.destination;
+    const auto back = way_to(s.field(), "M01");
+    ASSERT_TRUE(back) << w.destination;
+    EXPECT_TRUE(s.field().map().ground.height(back->center.x, back->center.z, 1.0F)) << w.destination;
+    EXPECT_EQ(s.field().map().warps.size(), w.destination == "F02" ? 2U : 1U) << "only the field leads on";
   }
   // The field: its zone's bats and wolves and their ring of paths.
   const auto zones = map::encounter::zones(s.assets(), test::SAMPLE_FIELD_MAP);
@@ -112,6 +122,24 @@ TEST(SampleVillage, ItsExitsLeadToTheHouseAndTheFieldAndBack) {
   EXPECT_EQ(zones[0].slots[0].id, test::SAMPLE_BAT);
   EXPECT_EQ(zones[0].slots[1].id, test::SAMPLE_WOLF);
   EXPECT_EQ(map::load_graph(s.assets(), "F02").size(), 4U);
+
+  // South of the field the far field, whose only way leads back north.
+  const auto on = way_to(s.field(), "F03");
+  ASSERT_TRUE(on);
+  ASSERT_TRUE(s.field().enter(s.maps, *on));
+  EXPECT_EQ(s.field().map().code, "F03");
+  const auto back = way_to(s.field(), "F02");
+  ASSERT_TRUE(back);
+  EXPECT_EQ(s.field().map().warps.size(), 1U);
+  EXPECT_TRUE(s.field().map().ground.height(back->center.x, back->center.z, 1.0F));
+  const auto far = map::encounter::zones(s.assets(), test::SAMPLE_FAR_FIELD_MAP);
+  ASSERT_EQ(far.size(), 1U);
+  ASSERT_EQ(far[0].slots.size(), 1U);
+  EXPECT_EQ(far[0].slots[0].id, test::SAMPLE_BOAR);
+  EXPECT_EQ(map::load_graph(s.assets(), "F03").size(), 2U);
+  const auto battles = map::encounter::battles(s.assets(), far);
+  ASSERT_TRUE(battles.contains(far[0].value)) << "the boar's battle table";
+  EXPECT_EQ(battles.at(far[0].value).members, (std::vector<std::uint32_t>{test::SAMPLE_BOAR}));
 }
 
 TEST(SampleVillage, TheFieldsSparkleGivesSeeds) {
