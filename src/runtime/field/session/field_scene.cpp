@@ -301,7 +301,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                        !encounters_.battle && !menu_.open();
     stealth_frame(field_, explore_.talk.talk, clean_dt(dt), quiet);
   }
-  update_top_panels(dt);
+  // Frames taken by a map change or a flight leave the panels as they are.
+  if (!field_.outbox().pending && !field_.travel.boarding && !field_.travel.zooming && !field_.travel.teleporting)
+    update_top_panels(dt);
   const bool menu_was_open = menu_.open();
   // Enter is bound to both Confirm and Start. In the field it acts as
   // Confirm when Confirm has something to do (a character, a thing to
