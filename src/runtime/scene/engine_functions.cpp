@@ -153,6 +153,8 @@ void cast(Engine& e, const EngineCall& c) {
   } else if (slot >= 1 && static_cast<std::size_t>(slot - 1) < e.world.mates.size()) {
     a.body = {BodyKind::Mate, slot - 1};
     a.motions = e.world.hero_motions;
+    if (static_cast<std::size_t>(slot - 1) < e.world.mate_motions.size())
+      a.own_motions = e.world.mate_motions[static_cast<std::size_t>(slot - 1)];
     std::tie(place, facing) = e.world.mates[static_cast<std::size_t>(slot - 1)];
     known_place = true;
   } else if (slot >= 1 && e.world.companion) {

@@ -32,9 +32,13 @@ Actor new_actor(Body body, glm::vec3 pos, float facing, std::shared_ptr<Puppet> 
   return a;
 }
 
-// A party member's actor searches the hero's motion table.
+// A party member's actor searches the hero's motion table, a companion its
+// own table first.
 Actor with_motions(Actor a, const Engine& e) {
   a.motions = e.world.hero_motions;
+  const auto k = static_cast<std::size_t>(a.body.index);
+  if (a.body.kind == BodyKind::Mate && a.body.index >= 0 && k < e.world.mate_motions.size())
+    a.own_motions = e.world.mate_motions[k];
   return a;
 }
 

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 #include <glm/vec3.hpp>
 
 #include "runtime/map/npc.hpp"
@@ -227,7 +228,7 @@ std::vector<std::string> cast_report(const Stage& stage, const std::vector<map::
     const bool model = a.body.kind == BodyKind::Model && a.puppet;
     if ((model || a.body.kind == BodyKind::Hero) && !a.anim.empty() && !a.attached) {
       const bool found = model ? a.puppet->motion(a.anim).has_value()
-                               : a.table() && lumo::event::find_motion(*a.table(), a.anim).has_value();
+                               : a.table(a.anim) && lumo::event::find_motion(*a.table(a.anim), a.anim).has_value();
       if (!found) {
         out.push_back(fmt::format("scène {} : personnage {} ({}) : mouvement « {} » introuvable", id, n,
                                   model ? a.puppet->name : std::string("héros"), a.anim));
@@ -245,7 +246,29 @@ std::vector<std::string> cast_report(const Stage& stage, const std::vector<map::
   return out;
 }
 
-std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha) {
+namespace {
+
+// A backdrop stretched along its own x axis about the eye's place across it
+// when the screen is wider than 4:3 and the backdrop surrounds the eye.
+glm::mat4 widened(const Actor& a, const glm::mat4& transform, const Viewer& viewer) {
+  constexpr float HANDHELD = 4.0F / 3.0F;
+  constexpr float MARGIN = 1.08F;
+  constexpr float DEEP = 10.0F;
+  if (!a.absolute_scale || !(viewer.aspect > HANDHELD) || !std::isfinite(viewer.aspect)) return transform;
+  const auto [lo, hi] = a.puppet->model().extent;
+  if (!(hi.z - lo.z > DEEP)) return transform;
+  const glm::vec4 eye = glm::inverse(transform) * glm::vec4(viewer.eye, 1.0F);
+  if (!(eye.x > lo.x && eye.x < hi.x && eye.y > lo.y && eye.y < hi.y)) return transform;
+  const float k = viewer.aspect / HANDHELD * MARGIN;
+  const glm::mat4 about = glm::translate(glm::mat4(1.0F), glm::vec3(eye.x, 0.0F, 0.0F));
+  const glm::mat4 back = glm::translate(glm::mat4(1.0F), glm::vec3(-eye.x, 0.0F, 0.0F));
+  const glm::mat4 out = transform * about * glm::scale(glm::mat4(1.0F), glm::vec3(k, 1.0F, 1.0F)) * back;
+  return finite(out) ? out : transform;
+}
+
+}  // namespace
+
+std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha, const Viewer& viewer) {
   std::vector<ScenePose> out;
   for (const auto& [n, a] : stage.actors) {
     if (!a.puppet || !a.visible || !a.placed || !finite(a.pos) || !finite(a.rot)) continue;
@@ -255,6 +278,7 @@ std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha)
     if (!on_carrier) continue;
     Shown s = shown(a, scale, alpha);
     if (*on_carrier) s.transform = **on_carrier;
+    s.transform = widened(a, s.transform, viewer);
     const float at = a.at(s.frame);
     ScenePose pose{n, posed(a, at, alpha, s.transform)};
     if (a.tint) {

@@ -75,8 +75,18 @@ void hide_twins(Stage& stage, const std::vector<map::npc::Placement>& npcs, cons
 // character that still shows.
 std::vector<std::string> cast_report(const Stage& stage, const std::vector<map::npc::Placement>& npcs);
 
-// The scene's visible, placed models, posed in actor order.
-std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha);
+// Where the scene is seen from: the eye shown and the screen's width over its
+// height.
+struct Viewer {
+  glm::vec3 eye{0.0F};
+  float aspect = 4.0F / 3.0F;
+};
+
+// The scene's visible, placed models, posed in actor order. A backdrop made
+// for the handheld's 4:3 screen (a model of absolute scale whose rest box
+// holds the eye across and up and is deeper than 10) is stretched across on
+// a wider screen, so that its edges stay out of sight.
+std::vector<ScenePose> pose_actors(const Stage& stage, float scale, float alpha, const Viewer& viewer = {});
 
 // The scene's visible, placed sprites as quads turned to `eye`, each showing
 // the frame of its facing and gait as the map's villagers do.

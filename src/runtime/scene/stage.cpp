@@ -60,8 +60,9 @@ std::string Actor::who() const {
   }
 }
 
-const lumo::event::MotionMap* Actor::table() const {
+const lumo::event::MotionMap* Actor::table(std::string_view name) const {
   if (puppet) return puppet->motions.get();
+  if (body.kind == BodyKind::Mate && own_motions && (own_motions->contains(name) || !motions)) return own_motions.get();
   if (body.kind == BodyKind::Hero || body.kind == BodyKind::Mate) return motions.get();
   return nullptr;
 }
@@ -69,7 +70,12 @@ const lumo::event::MotionMap* Actor::table() const {
 std::optional<lumo::event::Motion> Actor::motion() const {
   if (anim.empty()) return std::nullopt;
   if (puppet) return puppet->motion(anim);
-  const lumo::event::MotionMap* t = table();
+  // A companion with a table of its own falls back on its own stand motion.
+  if (body.kind == BodyKind::Mate && own_motions) {
+    static const lumo::event::MotionMap none;
+    return lumo::event::mate_motion(motions ? *motions : none, own_motions.get(), anim);
+  }
+  const lumo::event::MotionMap* t = table(anim);
   return t ? lumo::event::find_motion(*t, anim) : std::nullopt;
 }
 
@@ -95,7 +101,7 @@ void Actor::set_anim(const std::string& name, std::uint32_t flags) {
   // LUMO_DEBUG_ANIM: the testers' trace of every animation set or not found.
   const bool trace = std::getenv("LUMO_DEBUG_ANIM") != nullptr;
   bool own = false;
-  if (const lumo::event::MotionMap* t = table()) {
+  if (const lumo::event::MotionMap* t = table(name)) {
     const auto it = t->find(name);
     if (it == t->end()) {
       if ((flags & ANIM_ONCE) != 0) stopped = true;

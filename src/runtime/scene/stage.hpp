@@ -129,6 +129,8 @@ struct Actor {
   std::shared_ptr<Puppet> puppet;
   // The hero's motion table, for the hero and the companions.
   lumo::event::Motions motions;
+  // A companion's own motion table, searched before the hero's.
+  lumo::event::Motions own_motions;
   // The walking speed of a map character or sprite walking on the spot.
   std::optional<float> gait;
   glm::vec3 pos{0.0F};
@@ -204,9 +206,10 @@ struct Actor {
   bool animating() const;
   // The animation removed: the rest pose, no fade.
   void stop_anim();
-  // The motion table searched for the actor's animations: a model's own, the
-  // hero's for the hero and companions; none for other bodies.
-  const lumo::event::MotionMap* table() const;
+  // The motion table searched for `name`: a model's own; the hero's for the
+  // hero; for a companion its own table when that holds the name, else the
+  // hero's; none for other bodies.
+  const lumo::event::MotionMap* table(std::string_view name) const;
   // The current motion (with the table's fallbacks); none without one.
   std::optional<lumo::event::Motion> motion() const;
   // The current motion's length in animation frames, 30 without one.
@@ -527,6 +530,9 @@ struct World {
   // The hero's motion table, shared with the field and the companions, and
   // his model's bone count.
   lumo::event::Motions hero_motions;
+  // Each recruited companion's own motion table, in party order (none: the
+  // companion has only the hero's).
+  std::vector<lumo::event::Motions> mate_motions;
   std::size_t hero_bones = 0;
   // The map's characters, which scenes cast and move.
   std::vector<map::npc::Placement>* npcs = nullptr;

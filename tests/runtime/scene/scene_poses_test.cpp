@@ -11,6 +11,7 @@
 #include "runtime/scene/puppet.hpp"
 #include "support/fake_gpu.hpp"
 #include "support/sample_bone_scene.hpp"
+#include "support/sample_models.hpp"
 #include "support/sb2_writer.hpp"
 #include "support/table_store.hpp"
 
@@ -281,6 +282,71 @@ TEST(SceneModels, AModelThatJumpsIsTracedByItsName) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   ::unsetenv("LUMO_DEBUG_JUMP");
   EXPECT_EQ(err, "saut : scène 42 image 2 personnage 1 (s310) de [1.00, 0.00, 2.00] à [9.00, 0.00, 0.00]\n");
+}
+
+}  // namespace
+}  // namespace lumo::scene
+
+namespace lumo::scene {
+namespace {
+
+// A backdrop made for the handheld's 4:3 screen, seen on a wider one: a box
+// 24 across, 24 deep and 12 high around the eye is stretched across about
+// the eye by the screen's width over 4:3 and 8 % more; a box the eye stands
+// outside of, one 8 deep, one of the characters' scale or a 4:3 screen keep
+// their shape.
+TEST(SceneModels, ABackdropAroundTheEyeIsStretchedAcrossAWideScreen) {
+  const glm::vec3 at{5.0F, 1.0F, -4.0F};
+  test::TableStore store{
+      {{"data/chara_sub/s900.chr/s900.nsbmd", test::upright_model({"root"}, 24.0F, 12.0F, {9, 9, 9})},
+       {"data/chara_sub/s901.chr/s901.nsbmd", test::upright_model({"root"}, 8.0F, 12.0F, {9, 9, 9})}}};
+  lumo::testing::FakeGpu gpu;
+  gfx::Textures textures;
+  PuppetCache cache;
+  PuppetLoader loader{store.assets(), gpu, textures, cache};
+  // The span across (x) of the quad that faces the eye, as posed.
+  const auto across = [&](const char* folder, bool absolute, const Viewer& viewer) {
+    Actor a;
+    a.body = {BodyKind::Model, -1};
+    a.puppet = Puppet::load(loader, folder);
+    EXPECT_TRUE(a.puppet) << folder;
+    a.pos = at;
+    a.absolute_scale = absolute;
+    Stage st;
+    st.actors[1] = std::move(a);
+    const auto poses = pose_actors(st, 1.0F, 1.0F, viewer);
+    std::pair<float, float> span{1e9F, -1e9F};
+    if (poses.empty()) return span;
+    for (const Posed& g : poses[0].groups)
+      for (const auto& v : g.vertices) {
+        span.first = std::min(span.first, v.position[0]);
+        span.second = std::max(span.second, v.position[0]);
+      }
+    return span;
+  };
+  struct Case {
+    const char* what;
+    const char* folder;
+    bool absolute;
+    glm::vec3 eye;  // from the model's origin
+    float aspect;
+    std::pair<float, float> span;  // from the model's origin
+  };
+  const float wide = 16.0F / 9.0F;
+  const float k = wide / (4.0F / 3.0F) * 1.08F;
+  const Case cases[] = {
+      {"around the eye, wide", "chara_sub/s900.chr", true, {2, 5, 3}, wide, {2 - 14 * k, 2 + 10 * k}},
+      {"around the eye, 4:3", "chara_sub/s900.chr", true, {2, 5, 3}, 4.0F / 3.0F, {-12, 12}},
+      {"the eye above it", "chara_sub/s900.chr", true, {2, 14, 3}, wide, {-12, 12}},
+      {"the eye beside it", "chara_sub/s900.chr", true, {13, 5, 3}, wide, {-12, 12}},
+      {"8 deep", "chara_sub/s901.chr", true, {1, 5, 1}, wide, {-4, 4}},
+      {"the characters' scale", "chara_sub/s900.chr", false, {2, 5, 3}, wide, {-12, 12}},
+  };
+  for (const Case& c : cases) {
+    const auto [low, high] = across(c.folder, c.absolute, Viewer{at + c.eye, c.aspect});
+    EXPECT_NEAR(low, at.x + c.span.first, 1e-3F) << c.what;
+    EXPECT_NEAR(high, at.x + c.span.second, 1e-3F) << c.what;
+  }
 }
 
 }  // namespace

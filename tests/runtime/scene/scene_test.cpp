@@ -942,6 +942,37 @@ TEST(SceneActors, AnAnimationFadesFromThePreviousOne) {
   EXPECT_TRUE(hero.stopped);
 }
 
+// A companion searches its own motion table first and the hero's after it:
+// a motion only its own holds plays, one only the hero's holds plays, a name
+// neither holds leaves the animation; it stands in its own stand motion.
+TEST(SceneActors, ACompanionPlaysItsOwnMotionsBeforeTheHeros) {
+  Sb2Writer w;
+  SceneRun run = waiting_scene(w, [](Sb2Writer& s) { s.push_int(202).push_int(2).push_int(1).push_int(0).engine(4); });
+  auto hero = std::make_shared<lumo::event::MotionMap>();
+  (*hero)["stand"] = lumo::event::Motion{nullptr, 0.0F, 30.0F, 1.0F, true};
+  (*hero)["wave"] = lumo::event::Motion{nullptr, 0.0F, 30.0F, 1.0F, true};
+  auto own = std::make_shared<lumo::event::MotionMap>();
+  (*own)["stand"] = lumo::event::Motion{nullptr, 0.0F, 10.0F, 1.0F, true};
+  (*own)["bow"] = lumo::event::Motion{nullptr, 0.0F, 20.0F, 1.0F, true};
+  run.world.hero_motions = hero;
+  run.world.mates = {{glm::vec3(1.0F, 0.0F, 0.0F), 0.0F}};
+  run.world.mate_motions = {own};
+  ASSERT_TRUE(run.step());
+  Actor& mate = run.event.stage.actors.at(2);
+  ASSERT_EQ(mate.body.kind, BodyKind::Mate);
+  EXPECT_EQ(mate.anim_frames(), 10.0) << "its own stand";
+  mate.set_anim("bow", 1);
+  EXPECT_EQ(mate.anim, "bow");
+  EXPECT_FALSE(mate.stopped);
+  EXPECT_EQ(mate.anim_frames(), 20.0);
+  mate.set_anim("wave", 0);
+  EXPECT_EQ(mate.anim, "wave");
+  EXPECT_EQ(mate.anim_frames(), 30.0) << "the hero's";
+  mate.set_anim("absent", 1);
+  EXPECT_EQ(mate.anim, "wave");
+  EXPECT_TRUE(mate.stopped);
+}
+
 }  // namespace
 }  // namespace lumo::scene
 

@@ -150,6 +150,7 @@ class EventRun final : public SceneRun {
     w.hero_bone = scenes_.hero_bone;
     w.scale = scenes_.scale;
     w.hero_motions = scenes_.hero_motions;
+    w.mate_motions = scenes_.mate_motions;
     w.hero_bones = scenes_.hero_bones;
     return w;
   }
@@ -397,10 +398,14 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
   update_doors(field.map(), field.per_map().doors, place.position, place.facing, false, dt, field.outbox().sounds,
                {.people = people, .keepers = nullptr});
   if (gpu) {
-    std::vector<scene::ScenePose> poses = scene_poses(scenes);
+    // The models and sprites face the eye the scene is seen from.
+    const gfx::Extent size = gpu->gpu.size();
+    const std::optional<View> view = scene_view(scenes, explore.camera);
+    const scene::Viewer viewer{view ? view->eye : field_camera(field, explore).first,
+                               static_cast<float>(size.width) / static_cast<float>(std::max(size.height, 1U))};
+    std::vector<scene::ScenePose> poses = scene_poses(scenes, viewer);
     if (scenes.event) {
-      const glm::vec3 eye = field_camera(field, explore).first;
-      for (auto& p : scene::pose_sprites(scenes.event->stage, eye, scenes.clock / EVENT_STEP))
+      for (auto& p : scene::pose_sprites(scenes.event->stage, viewer.eye, scenes.clock / EVENT_STEP))
         poses.push_back(std::move(p));
     }
     scenes.meshes.update(gpu->gpu, poses);
@@ -409,9 +414,9 @@ void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const Fram
     scene::step_particles(scenes.event->stage, scenes.scale, scenes.clock / EVENT_STEP, dt, gpu->gpu);
 }
 
-std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes) {
+std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes, const scene::Viewer& viewer) {
   if (!scenes.event) return {};
-  return scene::pose_actors(scenes.event->stage, scenes.scale, scenes.clock / EVENT_STEP);
+  return scene::pose_actors(scenes.event->stage, scenes.scale, scenes.clock / EVENT_STEP, viewer);
 }
 
 std::optional<event::PartyPose> scene_party_pose(const FieldScenes& scenes, std::optional<std::int32_t> mate) {

@@ -75,6 +75,8 @@ struct FieldScenes {
   float scale = 1.0F;
   event::Motions hero_motions;
   std::size_t hero_bones = 0;
+  // Each recruited companion's own motion table, in party order.
+  std::vector<event::Motions> mate_motions;
   // Per character of the map: its look is a model, as the field's drawing
   // loaded it (a scene model doubling it hides it).
   std::vector<bool> npc_models;
@@ -117,8 +119,8 @@ struct SceneGpu {
 void scene_frame(FieldScenes& scenes, Field& field, Explore& explore, const FrameInput& input, float dt,
                  std::optional<SceneGpu> gpu = std::nullopt);
 
-// The scene's models of this frame, posed (none without a scene).
-std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes);
+// The scene's models of this frame, posed for `viewer` (none without a scene).
+std::vector<scene::ScenePose> scene_poses(const FieldScenes& scenes, const scene::Viewer& viewer);
 // The pose of the hero (no index) or of recruited companion k while the
 // running scene plays him, between its two last steps; the field poses its
 // own model with it.

@@ -329,6 +329,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
     scenes_.hero_motions = model->motions();
     scenes_.hero_bones = model->body_objects().size();
   }
+  scenes_.mate_motions.clear();
+  for (const auto& walker : drawing_.walkers())
+    scenes_.mate_motions.push_back(walker.model ? walker.model->motions() : nullptr);
   // What a scene hangs on the hero's bones, and which map characters are models.
   scenes_.hero_bone = [this](const scene::Actor& a, std::string_view bone) -> std::optional<glm::mat4> {
     const auto& model = drawing_.hero();

@@ -25,6 +25,7 @@
 #include "support/map_writer.hpp"
 #include "support/sample_art.hpp"
 #include "support/sample_field.hpp"
+#include "support/sample_models.hpp"
 #include "support/sample_pictures.hpp"
 #include "support/sample_tale_scene.hpp"
 #include "support/sb2_writer.hpp"
@@ -640,6 +641,12 @@ TEST_F(FieldSceneMoves, TheFileLinesUpBehindTheHeroWhenASceneEnds) {
   field.saved().party.push_back(std::move(mate));
   step(input);
   ASSERT_EQ(impl().drawing().walkers().size(), 1U);
+  // Scenes play the companion with its own motions before the hero's.
+  step(input);
+  ASSERT_TRUE(impl().drawing().walkers()[0].model);
+  ASSERT_EQ(impl().scenes().mate_motions.size(), 1U);
+  EXPECT_EQ(impl().scenes().mate_motions[0], impl().drawing().walkers()[0].model->motions());
+  EXPECT_NE(impl().scenes().mate_motions[0], nullptr);
   // A story action plays scene 12 here, as a warp that carries it.
   const Place& at = field.place();
   field.outbox().pending = map::Warp::to(at.map, std::pair{at.position, at.facing}, 12);
@@ -664,6 +671,107 @@ TEST_F(FieldSceneMoves, TheFileLinesUpBehindTheHeroWhenASceneEnds) {
   const glm::vec3 mate_at = impl().drawing().walkers()[0].trail.pos;
   EXPECT_NEAR(mate_at.x, SCENE_LEAVES.x + hero::GAPS.second, 1e-3F);
   EXPECT_NEAR(mate_at.z, SCENE_LEAVES.z, 1e-3F);
+}
+
+// The sample's scene 12 given a script that sets a backdrop around its
+// camera: a box 24 across, 24 deep and 12 high at BACKDROP_AT in its own
+// scale, the eye 2 across and 5 up from its origin, looking down -z.
+constexpr glm::vec3 BACKDROP_AT{1.0F, 0.0F, -2.0F};
+constexpr glm::vec3 BACKDROP_EYE{BACKDROP_AT.x + 2.0F, 5.0F, BACKDROP_AT.z + 3.0F};
+class FieldSceneBackdrop : public FieldSceneDraw {
+ protected:
+  void SetUp() override {
+    const auto write = [&](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+      const std::filesystem::path file = mods_.path() / path;
+      std::filesystem::create_directories(file.parent_path());
+      ASSERT_TRUE(core::write_file(file, bytes));
+    };
+    write("data/chara_sub/s900.chr/s900.nsbmd", test::upright_model({"root"}, 24.0F, 12.0F, {9, 9, 9}));
+    test::Sb2Writer w;
+    w.inline_headers().section(0, "scene").section(1, "cast").section(2, "end");
+    w.function("cast")
+        .push_int(200)
+        .push_str("chara_sub/s900.chr")
+        .push_int(-1)
+        .engine(3)
+        .push_int(202)
+        .push_int(1)
+        .push_int(-1)
+        .push_int(0)
+        .engine(4)
+        .push_int(206)
+        .push_int(1)
+        .push_float(BACKDROP_AT.x)
+        .push_float(BACKDROP_AT.y)
+        .push_float(BACKDROP_AT.z)
+        .engine(5)
+        .push_int(211)
+        .push_int(1)
+        .push_float(1.0F)
+        .push_float(1.0F)
+        .push_float(1.0F)
+        .push_float(0.0F)
+        .engine(6)
+        .push_int(302)
+        .push_float(BACKDROP_EYE.x)
+        .push_float(BACKDROP_EYE.y)
+        .push_float(BACKDROP_EYE.z)
+        .engine(4)
+        .push_int(303)
+        .push_float(BACKDROP_EYE.x)
+        .push_float(BACKDROP_EYE.y)
+        .push_float(BACKDROP_EYE.z - 10.0F)
+        .engine(4)
+        .ret();
+    w.function("scene").label("wait").yield().jump("wait").ret();
+    w.function("end").ret();
+    write("data/event/ev00012.gp2/ev00012.stb", w.build());
+    FieldSceneDraw::SetUp();
+  }
+  // The span across (x) of the scene's models as the GPU holds them.
+  std::pair<float, float> scene_models_across() const {
+    std::pair<float, float> span{1e9F, -1e9F};
+    impl_const().scenes().meshes.each([&](const gfx::Mesh& mesh, gfx::TexId, bool) {
+      const auto& stored = gpu_.meshes.at(mesh.handle - 1).vertices;
+      for (std::size_t k = 0; k < mesh.count; ++k) {
+        span.first = std::min(span.first, stored[k].position[0]);
+        span.second = std::max(span.second, stored[k].position[0]);
+      }
+    });
+    return span;
+  }
+};
+
+// A scene's backdrop made for the handheld's 4:3 screen is stretched across
+// about the eye on a 16:9 window, so that its edges stay out of sight, and
+// keeps its shape on a 4:3 one.
+TEST_F(FieldSceneBackdrop, ABackdropAroundTheSceneCameraFillsAWideWindow) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  const Place& at = impl().field().place();
+  impl().field().outbox().pending = map::Warp::to(at.map, std::pair{at.position, at.facing}, 12);
+  const auto frame = [&] {
+    if (const auto warp = scene_->update(gpu_, textures_, input, 1.0F / 30.0F)) {
+      const auto entered = scene_->enter(gpu_, textures_, *warp);
+      ASSERT_TRUE(entered) << entered.error().to_string();
+    }
+    input.end_frame();
+  };
+  gpu_.surface = {960, 540};
+  for (int f = 0; f < 30 && impl().running_stage() == nullptr; ++f) frame();
+  ASSERT_NE(impl().running_stage(), nullptr);
+  for (int f = 0; f < 3; ++f) frame();
+  ASSERT_GT(impl().scenes().meshes.shown(), 0U);
+  const float k = (16.0F / 9.0F) / (4.0F / 3.0F) * 1.08F;
+  const auto wide = scene_models_across();
+  EXPECT_NEAR(wide.first, BACKDROP_EYE.x - 14.0F * k, 1e-3F);
+  EXPECT_NEAR(wide.second, BACKDROP_EYE.x + 10.0F * k, 1e-3F);
+
+  gpu_.surface = {640, 480};
+  frame();
+  const auto handheld = scene_models_across();
+  EXPECT_NEAR(handheld.first, BACKDROP_AT.x - 12.0F, 1e-3F);
+  EXPECT_NEAR(handheld.second, BACKDROP_AT.x + 12.0F, 1e-3F);
 }
 
 // Every character stands on its shadow: the hero, the map's people, the
