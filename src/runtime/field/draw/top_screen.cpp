@@ -113,6 +113,32 @@ Frame place(float w, float h, const Placement& placement) {
   return {k, origin};
 }
 
+void Slide::step(bool raised, float dt) {
+  if (!std::isfinite(dt) || dt < 0.0F) dt = 0.0F;
+  raised = raised || hold > 0.0F;
+  hold = std::max(hold - dt, 0.0F);
+  const float target = raised ? PANEL_UP : PANEL_DOWN;
+  const float move = PANEL_SPEED * dt;
+  y = y < target ? std::min(y + move, target) : std::max(y - move, target);
+}
+
+void Panels::update(const std::vector<Values>& now, bool menu_open, float dt) {
+  values.resize(now.size());
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (values[i] && *values[i] != now[i] && i < slides.size()) slides[i].hold = PANEL_HOLD;
+    values[i] = now[i];
+  }
+  // A panel nobody holds any more goes down with the others.
+  for (std::size_t i = now.size(); i < slides.size(); ++i) slides[i].hold = 0.0F;
+  for (std::size_t i = 0; i < slides.size(); ++i) slides[i].step(menu_open && i < now.size(), dt);
+}
+
+std::vector<float> Panels::panel_y() const {
+  std::vector<float> y;
+  for (const Slide& slide : slides) y.push_back(slide.y);
+  return y;
+}
+
 void draw_top_screen(const Input& input, const gfx::Textures& textures, gfx::Sprites& sprites) {
   TopScreen screen;
   screen.mode = input.map != nullptr && input.map->is_world() ? Mode::World : Mode::Area;

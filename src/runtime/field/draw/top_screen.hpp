@@ -95,6 +95,34 @@ struct Values {
   std::int32_t max_hp = 0;
   std::int32_t mp = 0;
   std::int32_t max_mp = 0;
+  friend bool operator==(const Values&, const Values&) = default;
+};
+
+// A raised panel shows its whole 56 pixels, HP and MP rows included.
+inline constexpr float PANEL_UP = HEIGHT - 56.0F;
+// How fast a panel slides, in handheld pixels per second (40 pixels in 1/6 s).
+inline constexpr float PANEL_SPEED = 240.0F;
+// How long a change of a member's HP or MP keeps his panel raised, in seconds.
+inline constexpr float PANEL_HOLD = 2.0F;
+
+// A party panel's slide: its top edge this frame, and the seconds it stays
+// raised after its values changed.
+struct Slide {
+  float y = PANEL_DOWN;
+  float hold = 0.0F;
+  void step(bool raised, float dt);
+};
+
+// The party's panels: raised while the field menu is open, and for
+// PANEL_HOLD seconds when a member's HP or MP change; the values each shows,
+// kept to see when they change (the first reading raises nothing).
+struct Panels {
+  std::array<Slide, PANELS> slides{};
+  std::vector<std::optional<Values>> values;
+
+  // Each frame: the values of the panels shown (the hero's first).
+  void update(const std::vector<Values>& now, bool menu_open, float dt);
+  std::vector<float> panel_y() const;
 };
 
 // What the field gives the top screen each frame.

@@ -39,10 +39,12 @@ constexpr std::uint32_t ACCESSORY_PLACE = 7;
 
 // The walkers the hand-over left, kept for the next battle; a battle of a
 // visit, which the companions sat out, leaves the count of home as it was.
+// The models that came back stand for the party as it is now: one that went
+// missing sits out until the party's key changes or the next arrival.
 void keep_walkers(Encounters& enc, const Field& field, const hero::HandOver& hand) {
   if (field.companions_away()) return;
   enc.walkers = hand.walkers;
-  enc.walkers_of = hand.walkers_of;
+  enc.walkers_of = field.party_key();
 }
 
 std::optional<std::uint32_t> stored(std::optional<std::int32_t> v) {
@@ -281,9 +283,15 @@ void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets
   enc.seen = RoamSeen{field.place().position, enc.seen.power, 0.0F};
   enc.meeting.reset();
   // The companions' field models are built again for the party on arrival.
-  std::vector<std::string> key;
-  for (const party::Member& member : field.saved().party) key.push_back(member.name);
-  if (enc.walkers_of != key) enc.walkers.reset();
+  enc.walkers.reset();
+  enc.walkers_of = field.party_key();
+}
+
+void sync_walkers(Encounters& enc, const Field& field) {
+  std::vector<std::string> key = field.party_key();
+  if (enc.walkers_of == key) return;
+  enc.walkers.reset();
+  enc.walkers_of = std::move(key);
 }
 
 void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets, float dt,
@@ -447,6 +455,9 @@ bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMake
                          party - enc.walkers.value_or(party));
     return true;
   }
+  // Outside battle the walkers follow the party's key: a companion whose
+  // look changed has his model made anew and walks again.
+  sync_walkers(enc, field);
   // The transition of a met group holds the field until its battle.
   if (enc.wipe && enc.wiped_battle) keep_time();
   if (update_wipe(field, explore, enc, tables, dt)) return false;
@@ -504,18 +515,18 @@ hero::HandOver hand_over_of(const Field& field, const Explore& explore, const En
   for (const party::Member& m : s.party) {
     h.abilities.push_back(m.skills.abilities(panels));
     h.party.push_back({stored(m.hp), stored(m.mp), m.exp});
-    h.party_key.push_back(m.name);
     h.poisoned.push_back(m.poisoned);
     pockets.push_back(m.pocket);
     worn.push_back(worn_places(tables, m.look));
   }
   // Until the companions' field models are loaded here, every companion walks.
+  h.party_key = field.party_key();
   h.walkers = enc.walkers.value_or(s.party.size());
   h.walkers_of = enc.walkers ? enc.walkers_of : h.party_key;
   // The companions who stayed behind during a visit do not fight there.
   if (field.companions_away()) {
     h.walkers = 0;
-    h.walkers_of = {std::string(VISIT_KEY)};
+    h.walkers_of = h.party_key;
   }
   h.wipe_music = enc.wipe_music;
   h.in_realm = (progress.realm_visit & realm::REALM_VISIT) != 0;

@@ -201,6 +201,9 @@ struct Encounters {
 
 // On every arrival: the map's roaming foes, drawn from the field's generator.
 void arrive_encounters(Encounters& enc, const Field& field, const Assets& assets, std::uint64_t& rng);
+// Each frame outside battle: when the party's key differs from the one the
+// walkers were made for, they are made again and every companion walks.
+void sync_walkers(Encounters& enc, const Field& field);
 
 // One frame of the roaming foes and the contact test; a touched foe is met.
 void update_roaming(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets, float dt,
@@ -238,9 +241,6 @@ bool update_wipe(Field& field, Explore& explore, Encounters& enc, const party::P
 bool encounter_frame(Field& field, Explore& explore, Encounters& enc, BattleMaker& maker, const Assets& assets,
                      const party::PartyTables& tables, const FrameInput& input, float dt, std::ostream& err,
                      const BattleKeys& keys = {}, const RecruiterKit* kit = nullptr);
-
-// The party key of the walkers during a visit, when the companions stayed behind.
-inline constexpr std::string_view VISIT_KEY = "(visite)";
 
 // The hand-over's record of the field, and its results written back.
 hero::HandOver hand_over_of(const Field& field, const Explore& explore, const Encounters& enc,

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/json_write.hpp"
 #include "runtime/field/draw/minimap.hpp"
 #include "runtime/field/game/arrival_rules.hpp"
 #include "runtime/field/game/cast.hpp"
@@ -53,6 +54,15 @@ GroundAt ground_of(const map::Ground& floor) {
 }
 
 }  // namespace
+
+std::vector<std::string> Field::party_key() const {
+  if (companions_away()) return {std::string(VISIT_KEY)};
+  std::vector<std::string> key;
+  key.reserve(saved().party.size());
+  for (const party::Member& member : saved().party)
+    key.push_back(fmt::format("{} {}", member.name, core::json::debug(member.look)));
+  return key;
+}
 
 std::optional<GatherTrace> Field::gather_trace() const {
   if (!env_.vars.debug_gather) return std::nullopt;

@@ -39,6 +39,9 @@
 
 namespace lumo::field {
 
+// The party key of the walkers during a visit, when the companions stayed behind.
+inline constexpr std::string_view VISIT_KEY = "(visite)";
+
 // The hero as the field needs him until his own model is loaded here: the
 // height of his body, which sizes the map's grid cells and the ground search.
 struct HeroBody {
@@ -213,6 +216,10 @@ class Field {
   // world: only the players' heroes walk there, the companions get no panel
   // on the top screen, no model on the map and no place in a battle.
   bool companions_away() const { return is_guest(); }
+  // What identifies the companions' field models: per member in party order
+  // its name, a space and the text of its look, so that new gear or a new
+  // vocation makes its model anew; during a visit the single VISIT_KEY.
+  std::vector<std::string> party_key() const;
   // The landing the next arrival applies, asked by the ship's landing question.
   std::optional<std::uint8_t> ship_landing;
   // The place in the sky the express descended from; the next arrival puts

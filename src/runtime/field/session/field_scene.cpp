@@ -301,6 +301,9 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
                        !encounters_.battle && !menu_.open();
     stealth_frame(field_, explore_.talk.talk, clean_dt(dt), quiet);
   }
+  // Frames taken by a map change or a flight leave the panels as they are.
+  if (!field_.outbox().pending && !field_.travel.boarding && !field_.travel.zooming && !field_.travel.teleporting)
+    update_top_panels(dt);
   const bool menu_was_open = menu_.open();
   // Enter is bound to both Confirm and Start. In the field it acts as
   // Confirm when Confirm has something to do (a character, a thing to
@@ -409,7 +412,7 @@ std::optional<session::Warp> FieldSceneImpl::update(gfx::GpuDevice& gpu, gfx::Te
   // again at once from his new look.
   if (!scenes_.fx.gear_swaps.empty())
     for (const std::size_t k : apply_gear_swaps(scenes_, field_, *tables_))
-      drawing_.remake_walker(gpu, textures, assets_, k, field_.saved().party[k].look, std::cerr);
+      drawing_.remake_walker(gpu, textures, assets_, k, field_, std::cerr);
   // What a battle's story left for the field: its actions, and the hero's
   // model to rebuild after his weapon changed.
   if (!encounters_.story_actions.empty())
@@ -462,6 +465,21 @@ void FieldSceneImpl::map_frame(gfx::GpuDevice& gpu, float dt) {
   mapfx_frame(field_, explore_, dt);
   drawing_.pose_mapfx(gpu, field_, explore_, static_cast<float>(gpu.size().width),
                       static_cast<float>(gpu.size().height));
+}
+
+void FieldSceneImpl::update_top_panels(float dt) {
+  // One panel for the hero, then one per companion shown (none set aside on a visit).
+  const std::size_t shown = 1 + (field_.companions_away() ? 0 : field_.saved().party.size());
+  std::vector<topscreen::Values> values;
+  values.reserve(shown);
+  for (std::size_t who = 0; who < shown; ++who) {
+    const battle::Fighter f = member_fighter(field_, *tables_, who);
+    topscreen::Values v{f.hp, f.max_hp, f.mp, f.max_mp};
+    // The hero's battle figures stand a fallen hero up at 1 hit point; his panel shows him down.
+    if (const auto& hp = field_.saved().hp; who == 0 && hp && *hp <= 0) v.hp = 0;
+    values.push_back(v);
+  }
+  drawing_.update_panels(values, menu_.open(), clean_dt(dt));
 }
 
 bool FieldSceneImpl::busy() {

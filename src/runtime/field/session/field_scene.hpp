@@ -141,6 +141,8 @@ class FieldSceneImpl final : public session::FieldScene {
   // it took the frame. With `start_waits` Start opens no menu yet (Enter:
   // Confirm is asked first).
   bool menu_frame(const input::Input& input, float dt, bool start_waits);
+  // The top screen's party panels follow the party's HP and MP and the menu.
+  void update_top_panels(float dt);
   // A battle, its transition, a window, a counter, a map change or a zoom holds the field.
   bool busy();
   // On every frame, whatever holds the field: the map's moved pieces, its

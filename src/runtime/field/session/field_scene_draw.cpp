@@ -164,10 +164,13 @@ std::vector<std::string> panel_names(const Field& field) {
 }
 
 void FieldDrawing::remake_walker(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, std::size_t k,
-                                 const Appearance& look, std::ostream& err) {
-  if (k >= walkers_.size()) return;
+                                 const Field& field, std::ostream& err) {
+  const std::vector<std::string> key = field.party_key();
+  if (k >= walkers_.size() || k >= key.size() || k >= field.saved().party.size() || field.companions_away()) return;
   WalkerModel& w = walkers_[k];
-  // The look is taken either way: a failed model is not tried again each frame.
+  const Appearance& look = field.saved().party[k].look;
+  // The key is taken either way: a failed model is not tried again each frame.
+  w.key = key[k];
   w.look = look;
   auto model = hero::Hero::load(gpu, assets, textures, look);
   if (!model) {
@@ -237,6 +240,9 @@ void FieldDrawing::prepare(gfx::GpuDevice& gpu, gfx::Textures& textures, const F
     if (!name.empty()) top_texts_[name] = textures.text(gpu, *font_, name, px, TEXT_WHITE);
   }
   if (!place_name_.empty()) top_texts_[place_name_] = textures.text(gpu, *font_, place_name_, px, TEXT_WHITE);
+  // The panels' rows: their labels and digits, one text each.
+  for (const std::string_view text : {"HP", "MP", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9"})
+    top_texts_[std::string(text)] = textures.text(gpu, *font_, text, px, TEXT_WHITE);
 }
 
 void FieldDrawing::prepare_online(gfx::GpuDevice& gpu, gfx::Textures& textures, const std::vector<ShownLine>& lines) {
@@ -340,10 +346,13 @@ void FieldDrawing::pose(gfx::GpuDevice& gpu, gfx::Textures& textures, const Asse
   if (walkers_.size() > party.size())
     walkers_.erase(walkers_.begin() + static_cast<std::ptrdiff_t>(party.size()), walkers_.end());
   while (walkers_.size() < party.size())
-    walkers_.push_back(WalkerModel{std::nullopt, std::nullopt, hero::Trail(place.position, place.position, 0.0F), {}});
-  for (std::size_t k = 0; k < party.size(); ++k) {
+    walkers_.push_back(
+        WalkerModel{std::nullopt, std::nullopt, std::nullopt, hero::Trail(place.position, place.position, 0.0F), {}});
+  const std::vector<std::string> key = party.empty() ? std::vector<std::string>{} : field.party_key();
+  for (std::size_t k = 0; k < party.size() && k < key.size(); ++k) {
     WalkerModel& w = walkers_[k];
-    if (w.look == party[k].look) continue;
+    if (w.key == key[k]) continue;
+    w.key = key[k];
     w.look = party[k].look;
     auto model = hero::Hero::load(gpu, assets, textures, party[k].look);
     if (!model && trace_) std::cerr << fmt::format("compagnon {} : {}\n", k + 1, model.error().message());
@@ -774,11 +783,15 @@ draw::FieldDrawInput FieldDrawing::input(const Field& field, const Explore& expl
     const app::TouchInsets pad = app::touch_insets();
     top.placement = {app::corner_left(corner), app::corner_top(corner), pad.shown(), pad.corner.x, pad.face_top};
     top.names = panel_names(field);
+    top.values = panels_.values;
+    top.panel_y = panels_.panel_y();
     top.texts = &top_texts_;
     top.place_name = place_name_;
     top.black = black_;
     top.white = white_;
+    // The hero's dot, then one for each companion walking behind him.
     top.people = {field.place().position};
+    for (const WalkerModel& w : walkers_) top.people.push_back(w.trail.pos);
     // The treasure marks point at the chests still shut.
     std::vector<topscreen::ChestView> chests;
     for (const FieldTreasure& t : field.per_map().treasures)

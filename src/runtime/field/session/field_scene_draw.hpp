@@ -46,6 +46,8 @@ namespace lumo::field {
 // not drawn, and tried again when the look changes), the path it follows,
 // and the coffin's meshes placed for it while it is down.
 struct WalkerModel {
+  // The member's entry of the party's key the model was made for, and his look.
+  std::optional<std::string> key;
   std::optional<Appearance> look;
   std::optional<hero::Hero> model;
   hero::Trail trail;
@@ -179,7 +181,7 @@ class FieldDrawing {
   // number} : {error}", and the walker keeps the model he had. Nothing for
   // a walker that is not there yet (his model is made when he is).
   void remake_walker(gfx::GpuDevice& gpu, gfx::Textures& textures, const Assets& assets, std::size_t k,
-                     const Appearance& look, std::ostream& err);
+                     const Field& field, std::ostream& err);
   // Each frame: the map's roaming foes in their monster models, "run" while
   // they move and "stand" otherwise; none without roamers.
   // A foe's model, once loaded, gives the roamers of its kind their motion rate.
@@ -211,6 +213,12 @@ class FieldDrawing {
   void story_map(const Field& field, const Explore& explore, gfx::Sprites& sprites, gfx::Rect rect) const;
 
   // The Map action while no menu is open: the top screen hides or shows.
+  // Each frame: the party panels of the top screen follow the values shown
+  // (the hero's first) and whether the field menu is open.
+  void update_panels(const std::vector<topscreen::Values>& values, bool menu_open, float dt) {
+    panels_.update(values, menu_open, dt);
+  }
+  const topscreen::Panels& panels() const { return panels_; }
   void toggle_minimap() { minimap_shown_ = !minimap_shown_; }
   void show_minimap() { minimap_shown_ = true; }
 
@@ -259,6 +267,7 @@ class FieldDrawing {
   gfx::TexId white_ = 0;
   const gfx::Font* font_ = nullptr;
   std::map<std::string, gfx::TexId, std::less<>> top_texts_;
+  topscreen::Panels panels_;
   // The top screen's place line: the map's name, or the grotto's in a grotto.
   std::string place_name_;
   std::vector<draw::OnlineLine> online_;

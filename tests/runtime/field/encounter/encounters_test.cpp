@@ -234,7 +234,27 @@ TEST_F(Encounter, ACompanionWithoutItsModelSitsOutUntilTheModelsAreRebuilt) {
   meet_rat(maker);
   ASSERT_TRUE(until_over(maker, 40));
   EXPECT_EQ(maker.mates_lent.back(), 1U) << "the models built again on arrival bring it back";
-  EXPECT_EQ(enc_.walkers_of, std::vector<std::string>{"Tom"});
+  EXPECT_EQ(enc_.walkers_of, field_->party_key());
+
+  // Lost again in a battle, the model comes back without an arrival as soon
+  // as the companion's look changes (a new weapon): his key is another.
+  maker.make = [](test::FakeBattle& b) {
+    b.frames = {hero::Outcome::Won};
+    b.result.mates = {{std::nullopt, 4, 1, false}};
+  };
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 0U) << "the same look, still no model";
+  const std::vector<std::string> before = field_->party_key();
+  field_->saved().party[0].look.weapon += 1;
+  EXPECT_NE(field_->party_key(), before) << "the look is part of the key";
+  EXPECT_EQ(field_->party_key().size(), 1U);
+  EXPECT_EQ(field_->party_key()[0].rfind("Tom ", 0), 0U) << "the name, a space, then the look";
+  meet_rat(maker);
+  ASSERT_TRUE(until_over(maker, 40));
+  EXPECT_EQ(maker.mates_lent.back(), 1U) << "the new look's model walks and fights";
 }
 
 // During a visit to another player's world the companions stayed behind:
@@ -251,6 +271,7 @@ TEST_F(Encounter, TheCompanionsWhoStayedBehindSitTheVisitsBattlesOut) {
   };
   field_->home_world = KeptWorld{};
   ASSERT_TRUE(field_->companions_away());
+  EXPECT_EQ(field_->party_key(), std::vector<std::string>{"(visite)"}) << "whatever the party";
   meet_rat(maker);
   ASSERT_TRUE(until_over(maker, 40));
   EXPECT_EQ(maker.mates_lent.back(), 0U) << "the hero alone";

@@ -350,6 +350,9 @@ TEST_F(FieldSceneDraw, TheCastAndTheCompanionsHaveTheirModels) {
   EXPECT_GT(glm::length(trail.pos - placed), 0.05F);
   EXPECT_NEAR(glm::length(glm::vec2{trail.pos.x - hero.x, trail.pos.z - hero.z}), hero::GAPS.second, 0.05F);
   const draw::FieldDrawInput with = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+  // The minimap marks the hero, then the companion where he walks.
+  ASSERT_TRUE(with.top_screen);
+  EXPECT_EQ(with.top_screen->people, (std::vector<glm::vec3>{hero, trail.pos}));
   ASSERT_EQ(with.walkers.size(), 1U);
   ASSERT_TRUE(with.walkers[0].draw);
   gfx::Frame frame;
@@ -821,6 +824,99 @@ TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
   places = shadow_places();
   EXPECT_EQ(places.size(), static_cast<std::size_t>(people));
   EXPECT_EQ(near(places, impl().field().place().position), 0);
+}
+
+// A companion's look changes on the field (a new weapon): the party's key
+// changes with it and his walker's model is made anew on that very frame;
+// frames with the same look keep the model.
+TEST_F(FieldSceneDraw, ACompanionsNewLookMakesHisModelAnewAtOnce) {
+  input::Input input{input::Bindings{}};
+  Field& field = impl().field();
+  party::Member lia = party::Member::make("Lia", false, 1, Appearance::initial());
+  lia.look = Appearance::initial();
+  field.saved().party.push_back(std::move(lia));
+  step(input);
+  const auto& walkers = impl().drawing().walkers();
+  ASSERT_EQ(walkers.size(), 1U);
+  ASSERT_TRUE(walkers[0].model);
+  EXPECT_EQ(walkers[0].key, field.party_key().at(0));
+  const auto mesh = walkers[0].model->gpu_.front().mesh.handle;
+  step(input, 3);
+  EXPECT_EQ(walkers[0].model->gpu_.front().mesh.handle, mesh) << "the same key, the same model";
+
+  const std::vector<std::string> before = field.party_key();
+  field.saved().party[0].look.weapon = 0;
+  ASSERT_NE(field.party_key(), before);
+  step(input);
+  ASSERT_TRUE(walkers[0].model);
+  EXPECT_NE(walkers[0].model->gpu_.front().mesh.handle, mesh) << "made anew in the frame of the change";
+  EXPECT_EQ(walkers[0].key, field.party_key().at(0));
+  EXPECT_EQ(walkers[0].look, field.saved().party[0].look);
+}
+
+// The top screen's party panels: they show each member's HP and MP; a hit
+// raises the hero's panel (the first reading raises nothing) for two
+// seconds, after which it slides down again; the open field menu holds every
+// shown panel up.
+TEST_F(FieldSceneDraw, TheTopScreensPanelsShowTheValuesAndRiseOnAChange) {
+  input::Input input{input::Bindings{}};
+  Field& field = impl().field();
+  const auto top = [&] {
+    draw::FieldDrawInput in = impl().drawing().input(field, impl().explore(), 640, 480);
+    EXPECT_TRUE(in.top_screen);
+    return in.top_screen ? *in.top_screen : topscreen::Input{};
+  };
+  const auto drawn = [&] {
+    gfx::Frame frame;
+    gfx::Sprites sprites;
+    scene_->draw(frame, 640, 480, textures_, sprites);
+    return sprites.size();
+  };
+  step(input);
+  topscreen::Input now = top();
+  ASSERT_EQ(now.values.size(), 1U) << "the hero's panel";
+  ASSERT_TRUE(now.values[0]);
+  const topscreen::Values full = *now.values[0];
+  ASSERT_GT(full.max_hp, 3);
+  EXPECT_EQ(full.hp, full.max_hp);
+  EXPECT_EQ(full.mp, full.max_mp);
+  ASSERT_EQ(now.panel_y.size(), topscreen::PANELS);
+  EXPECT_EQ(now.panel_y[0], topscreen::PANEL_DOWN) << "the first reading raises nothing";
+  const std::size_t down_sprites = drawn();
+
+  field.saved().hp = full.max_hp - 3;
+  step(input);
+  now = top();
+  ASSERT_TRUE(now.values[0]);
+  EXPECT_EQ(now.values[0]->hp, full.max_hp - 3) << "the panel shows the hit";
+  EXPECT_EQ(now.values[0]->mp, full.mp);
+  EXPECT_LT(now.panel_y[0], topscreen::PANEL_DOWN) << "rising";
+  EXPECT_EQ(now.panel_y[1], topscreen::PANEL_DOWN) << "no member there";
+  step(input, 10);
+  EXPECT_EQ(top().panel_y[0], topscreen::PANEL_UP) << "the whole panel in sight";
+  EXPECT_GT(drawn(), down_sprites) << "its HP and MP rows are drawn";
+  step(input, 45);
+  EXPECT_EQ(top().panel_y[0], topscreen::PANEL_UP) << "still up within two seconds";
+  step(input, 20);
+  EXPECT_EQ(top().panel_y[0], topscreen::PANEL_DOWN) << "down again after them";
+  EXPECT_EQ(drawn(), down_sprites);
+
+  // With a companion, both panels rise under the menu and stay up there.
+  party::Member lia = party::Member::make("Lia", false, 1, Appearance::initial());
+  lia.look = Appearance::initial();
+  field.saved().party.push_back(std::move(lia));
+  step(input);
+  ASSERT_EQ(top().values.size(), 2U);
+  EXPECT_EQ(top().panel_y[1], topscreen::PANEL_DOWN) << "a newcomer's first reading raises nothing";
+  input.press(input::Action::Menu);
+  step(input);
+  ASSERT_TRUE(scene_->menu_open());
+  step(input, 90);
+  ASSERT_TRUE(scene_->menu_open());
+  now = top();
+  EXPECT_EQ(now.panel_y[0], topscreen::PANEL_UP);
+  EXPECT_EQ(now.panel_y[1], topscreen::PANEL_UP);
+  EXPECT_EQ(now.panel_y[2], topscreen::PANEL_DOWN);
 }
 
 // The frames the field menu holds count for the field's time, the day's
