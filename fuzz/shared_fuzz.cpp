@@ -21,7 +21,7 @@ std::string text_of(const json::Value& v) {
 
 std::vector<std::vector<std::uint8_t>> seeds() {
   net::Change change;
-  change.on = {{net::ChangeKind::Flag, 3}};
+  change.on = {{net::change_kind::FLAG, 3}};
   change.rest = net::WorldState{};
   net::View view;
   view.state = net::state::Teleport{true};
