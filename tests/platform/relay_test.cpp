@@ -218,7 +218,7 @@ TEST(Relay, SecureLinksCheckTheCertificate) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->reason, net::RELAY_DOWN);
     EXPECT_TRUE(err.starts_with(fmt::format("relais {} : ", url))) << err;
-    EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("certificat refusé"), std::string::npos) << err;
   }
 }
 
