@@ -1,6 +1,8 @@
 #include "core/system_error.hpp"
 
 #include <cerrno>
+#include <filesystem>
+#include <new>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -105,6 +107,16 @@ std::string system_text(const std::error_code& code) {
   if (category == "asio.netdb") return or_number(netdb_words(value), value);
   if (category == "asio.addrinfo") return or_number(addrinfo_words(value), value);
   return or_number(nullptr, value);
+}
+
+std::string exception_text(const std::exception& e) {
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) {
+    if (fs->path1().empty()) return system_text(fs->code());
+    return fmt::format("{} : {}", fs->path1().string(), system_text(fs->code()));
+  }
+  if (const auto* sys = dynamic_cast<const std::system_error*>(&e)) return system_text(sys->code());
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return "mémoire insuffisante";
+  return e.what();
 }
 
 }  // namespace lumo::core

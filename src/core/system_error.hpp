@@ -2,6 +2,7 @@
 // for the end of a message ("saves/journal1.json : accès refusé").
 #pragma once
 
+#include <exception>
 #include <string>
 #include <system_error>
 
@@ -14,5 +15,10 @@ std::string system_text(int errno_value);
 // by their errno value, the network library's own (end of file, host not
 // found…) by their category's name; any other reads "erreur système {n}".
 std::string system_text(const std::error_code& code);
+
+// What a caught exception says, in the same words: a file system error as
+// "{path} : {system_text}", another system error by its code, a failed
+// allocation as "mémoire insuffisante", any other by its own text.
+std::string exception_text(const std::exception& e);
 
 }  // namespace lumo::core

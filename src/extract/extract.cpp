@@ -330,7 +330,8 @@ class FileWork {
         try {
           raw_result_ = store_raw_files(sink, files, image, &stop_);
         } catch (const std::exception& e) {
-          raw_result_ = std::unexpected(core::Error::format("fichiers bruts interrompus : {}", e.what()));
+          raw_result_ =
+              std::unexpected(core::Error::format("fichiers bruts interrompus : {}", core::exception_text(e)));
         }
       });
     });
@@ -347,7 +348,7 @@ class FileWork {
           });
         } catch (const std::exception& e) {
           // Out of memory in a worker: the extraction ends, reported like any failure.
-          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", core::exception_text(e)));
         }
       });
     });
@@ -381,7 +382,7 @@ class FileWork {
           });
           if (first) raw_result_ = std::unexpected(std::move(first->second));
         } catch (const std::exception& e) {
-          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", core::exception_text(e)));
         }
       });
     });

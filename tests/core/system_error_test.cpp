@@ -1,7 +1,10 @@
 #include "core/system_error.hpp"
 
 #include <cerrno>
+#include <filesystem>
 #include <future>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -57,6 +60,16 @@ TEST(SystemText, ReadsTheNetworkLibrarysCodesAndNoOtherCategory) {
     SCOPED_TRACE(c.code.category().name());
     EXPECT_EQ(system_text(c.code), c.text);
   }
+}
+
+TEST(SystemText, SaysCaughtExceptionsInTheSameWords) {
+  const auto perm = std::make_error_code(std::errc::permission_denied);
+  EXPECT_EQ(exception_text(std::filesystem::filesystem_error("mkdir", "saves/a", perm)), "saves/a : accès refusé");
+  EXPECT_EQ(exception_text(std::filesystem::filesystem_error("mkdir", perm)), "accès refusé");
+  EXPECT_EQ(exception_text(std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))),
+            "ressource momentanément indisponible");
+  EXPECT_EQ(exception_text(std::bad_alloc()), "mémoire insuffisante");
+  EXPECT_EQ(exception_text(std::runtime_error("boum")), "boum");
 }
 
 }  // namespace
