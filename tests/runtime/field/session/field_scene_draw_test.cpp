@@ -89,15 +89,9 @@ class FieldSceneBattle : public FieldSceneDraw {
   }
 };
 
-// The sample with a shadow model: one triangle on the ground, 1 unit across.
+// The sample's shadows: the icon archive's "kage" square and its image.
 class FieldSceneShadows : public FieldSceneDraw {
  protected:
-  void SetUp() override {
-    const std::filesystem::path file = mods_.path() / std::string(world::SHADOW_MODEL);
-    std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(core::write_file(file, test::bmd0_file({test::shadow_model()})));
-    FieldSceneDraw::SetUp();
-  }
   // The ground places of this frame's shadows: the middle of each spot's copy.
   std::vector<glm::vec2> shadow_places() {
     const draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
@@ -107,9 +101,10 @@ class FieldSceneShadows : public FieldSceneDraw {
     in.shadows(frame, textures_);
     if (frame.meshes.empty()) return out;
     const auto& stored = gpu_.meshes.at(frame.meshes.front().mesh->handle - 1).vertices;
-    for (std::size_t k = 0; k + 3 <= frame.meshes.front().mesh->count; k += 3) {
+    constexpr std::size_t N = test::SHADOW_MODEL_VERTICES;
+    for (std::size_t k = 0; k + N <= frame.meshes.front().mesh->count; k += N) {
       glm::vec2 lo{1e9F}, hi{-1e9F};
-      for (std::size_t j = k; j < k + 3; ++j) {
+      for (std::size_t j = k; j < k + N; ++j) {
         lo = glm::min(lo, glm::vec2{stored[j].position[0], stored[j].position[2]});
         hi = glm::max(hi, glm::vec2{stored[j].position[0], stored[j].position[2]});
       }
@@ -797,6 +792,19 @@ TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
   ASSERT_GT(people, 0);
   auto places = shadow_places();
   EXPECT_EQ(places.size(), static_cast<std::size_t>(people) + 1);
+  {
+    // Blended, with the sample's image: a black disc, clear in its corners.
+    const draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+    gfx::Frame frame;
+    in.shadows(frame, textures_);
+    ASSERT_EQ(frame.meshes.size(), 1U);
+    EXPECT_TRUE(frame.meshes[0].blend);
+    const auto& rgba = gpu_.texture(frame.meshes[0].texture->handle).rgba;
+    ASSERT_EQ(rgba.size(), 16U * 16U * 4U);
+    EXPECT_EQ(rgba[(8 * 16 + 8) * 4 + 3], 255);
+    EXPECT_EQ(rgba[(8 * 16 + 8) * 4], 0);
+    EXPECT_EQ(rgba[3], 0);
+  }
   EXPECT_EQ(near(places, impl().field().place().position), 1);
   for (const auto& n : npcs) {
     if (!n.name) continue;
