@@ -486,6 +486,29 @@ TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
     })) << "the field's map is not drawn under the stage";
 }
 
+// The sparks of the gluants' blow are drawn blended with the effect's own
+// texture, the sample's small yellow disc.
+TEST_F(FieldSceneBattle, TheGluantsSparksAreDrawnWithTheirOwnTexture) {
+  input::Input input{input::Bindings{}};
+  const auto spark = [&](const gfx::MeshDraw& d) {
+    const auto& rgba = gpu_.texture(d.texture->handle).rgba;
+    const std::size_t middle = (4 * 8 + 4) * 4;
+    return d.blend && rgba.size() == 8U * 8U * 4U && rgba[middle] == 255 && rgba[middle + 1] == 255 &&
+           rgba[middle + 2] == 0 && rgba[middle + 3] == 255 && rgba[3] == 0;
+  };
+  bool seen = false;
+  for (int f = 0; f < 3000 && !seen; ++f) {
+    if (f % 15 == 14) input.press(input::Action::Confirm);
+    step(input);
+    if (impl().running_battle() == nullptr) continue;
+    gfx::Frame frame;
+    gfx::Sprites sprites;
+    scene_->draw(frame, 256.0F, 384.0F, textures_, sprites);
+    seen = std::any_of(frame.meshes.begin(), frame.meshes.end(), spark);
+  }
+  EXPECT_TRUE(seen);
+}
+
 // Nobody is invisible: a roaming foe without a model and a hero whose look
 // has none each stand as a block of their colour, drawn where they stand.
 TEST_F(FieldSceneDraw, AFoeAndAHeroWithoutAModelStandAsBlocks) {
