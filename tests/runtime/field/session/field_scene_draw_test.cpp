@@ -235,7 +235,22 @@ TEST_F(FieldSceneDraw, TheSampleMapWithItsMinimap) {
   const auto shown_parts = static_cast<std::size_t>(
       std::ranges::count_if(village.parts, [&](const map::GpuPart& p) { return !map::node_hidden(village, p.node); }));
   EXPECT_EQ(shown_parts + 1, village.parts.size()) << "one roof of two";
-  EXPECT_EQ(frame.meshes.size(), shown_parts + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()));
+  // One more: the characters' shadows, after the map and the treasures and before the hero.
+  EXPECT_EQ(frame.meshes.size(),
+            shown_parts + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()) + 1);
+  {
+    gfx::Frame own;
+    impl.drawing().input(impl.field(), impl.explore(), 1280, 960).shadows(own, textures);
+    ASSERT_EQ(own.meshes.size(), 1U);
+    const auto at = [&](const gfx::Mesh* m) {
+      return std::ranges::find(frame.meshes, m, &gfx::MeshDraw::mesh) - frame.meshes.begin();
+    };
+    const auto shadows = at(own.meshes[0].mesh);
+    ASSERT_LT(shadows, static_cast<std::ptrdiff_t>(frame.meshes.size()));
+    for (const map::GpuPart& p : village.parts)
+      if (!map::node_hidden(village, p.node)) EXPECT_LT(at(&p.mesh), shadows);
+    for (const auto& part : impl.drawing().hero()->gpu_) EXPECT_GT(at(&part.mesh), shadows);
+  }
   EXPECT_NE(frame.view_proj, glm::mat4{1.0F});
   EXPECT_EQ(scene->clear_color(), (std::array<double, 3>{0, 0, 0}));
 
