@@ -4,12 +4,15 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "core/checked.hpp"
+#include "formats/nitro/bmd0.hpp"
 #include "formats/nitro/tex0.hpp"
 
 namespace lumo::world {
@@ -96,8 +99,10 @@ core::Result<std::optional<Emitter>> Emitter::load(gfx::GpuDevice& gpu, const As
     if (!parsed) return fault(*particle_file, "fichier de particules invalide", parsed.error());
     effect.beff = std::move(*parsed);
   }
-  // Every texture of the folder's texture files, decoded before any is registered.
-  std::vector<gfx::Image> images;
+  // Every texture of the folder's texture files, decoded before any is
+  // registered, each under its file and place so that an effect loaded again
+  // (a scene's model slot filled anew) uses the textures made the first time.
+  std::vector<std::pair<std::string, gfx::Image>> images;
   for (const std::string& path : entries) {
     if (path.ends_with(EFFECT_ANIMATIONS)) {
       auto bytes = assets.read(path);
@@ -115,13 +120,17 @@ core::Result<std::optional<Emitter>> Emitter::load(gfx::GpuDevice& gpu, const As
     if (!parsed) return fault(path, "textures invalides", parsed.error());
     if (!*parsed) continue;
     const tex0::Tex0& file = **parsed;
-    for (const tex0::Texture& t : file.textures) {
+    for (std::size_t k = 0; k < file.textures.size(); ++k) {
+      const tex0::Texture& t = file.textures[k];
       auto rgba = tex0::decode(file, t, palette_of(file, t));
       if (!rgba) return fault(path, fmt::format("texture {} illisible", t.name), rgba.error());
-      images.push_back(gfx::Image{t.width, t.height, std::move(*rgba)});
+      images.emplace_back(fmt::format("{}#{}", path, k), gfx::Image{t.width, t.height, std::move(*rgba)});
     }
   }
-  for (gfx::Image& image : images) effect.textures.push_back(textures.add(gpu, std::move(image), false));
+  // Nearest and clamped, not fogged: what a material without any setting gives.
+  const formats::nitro::bmd0::Material plain;
+  for (auto& [key, image] : images)
+    effect.textures.push_back(textures.add_material_once(gpu, key, std::move(image), plain));
   if (effect.textures.empty()) effect.textures.push_back(textures.white(gpu));
   return Emitter(std::make_shared<const ParticleEffect>(std::move(effect)), std::make_shared<std::uint64_t>(0),
                  EFFECT_SEED);

@@ -175,8 +175,14 @@ TEST(Particles, LoadsTheFoldersEffect) {
   EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin() + middle, rgba.begin() + middle + 4),
             (std::vector<std::uint8_t>{255, 255, 0, 255}));
   EXPECT_EQ(rgba[3], 0);
-  // Another instance shares the effect's textures.
+  // Another instance shares the effect's textures; the folder loaded again
+  // uses those made the first time.
   EXPECT_EQ(&em.instance().effect(), &em.effect());
+  const std::size_t made = textures.size();
+  auto again = Emitter::load(gpu, assets, textures, "eff/fire");
+  ASSERT_TRUE(again && again->has_value());
+  EXPECT_EQ((*again)->effect().textures, em.effect().textures);
+  EXPECT_EQ(textures.size(), made);
 
   // A folder without textures draws its particles white.
   auto plain = Emitter::load(gpu, assets, textures, "eff/plain");
