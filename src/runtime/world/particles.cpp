@@ -22,9 +22,7 @@ namespace beff = formats::beff;
 namespace bca0 = formats::nitro::bca0;
 namespace tex0 = formats::nitro::tex0;
 
-// The files of an effect folder that hold its textures, and the name a
-// texture's own palette takes.
-constexpr std::string_view TEXTURE_MAGIC = "BTX0";
+// The name a texture's own palette takes.
 constexpr std::string_view PALETTE_SUFFIX = "_pl";
 
 // The seed of an effect's first instance; later instances mix in their number.
@@ -64,12 +62,6 @@ std::optional<tex0::Palette> palette_of(const tex0::Tex0& file, const tex0::Text
   if (auto own = file.palette(texture.name + std::string(PALETTE_SUFFIX))) return own;
   if (!file.palettes.empty()) return file.palettes.front();
   return std::nullopt;
-}
-
-bool texture_file(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= TEXTURE_MAGIC.size() &&
-         std::equal(TEXTURE_MAGIC.begin(), TEXTURE_MAGIC.end(), bytes.begin(),
-                    [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
 }
 
 }  // namespace
@@ -112,10 +104,9 @@ core::Result<std::optional<Emitter>> Emitter::load(gfx::GpuDevice& gpu, const As
       for (auto& a : *parsed) effect.animations.push_back(std::move(a));
       continue;
     }
-    if (path == *particle_file) continue;
+    if (!path.ends_with(EFFECT_TEXTURES)) continue;
     auto bytes = assets.read(path);
-    if (!bytes) return fault(path, "fichier illisible", std::move(bytes.error()));
-    if (!texture_file(*bytes)) continue;
+    if (!bytes) return fault(path, "textures illisibles", std::move(bytes.error()));
     auto parsed = tex0::parse(*bytes);
     if (!parsed) return fault(path, "textures invalides", parsed.error());
     if (!*parsed) continue;

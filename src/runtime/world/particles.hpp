@@ -20,8 +20,8 @@
 //   size keys       x: the quad's side, at the particle's age
 //   value keys      the opacity (0..1), at the particle's age
 //
-// The effect's textures are those of the folder's texture files (BTX0), in
-// the folder's order; its particles are drawn with the first one (the plain
+// The effect's textures are those of the folder's texture files (".nsbtx"),
+// in the folder's order; its particles are drawn with the first one (the plain
 // white texture when the folder has none). Its joint animations (".nsbca")
 // are read and kept with the effect; nothing moves its particles by them.
 #pragma once
@@ -63,9 +63,11 @@ struct Particle {
   float lifetime = DEFAULT_LIFETIME_TICKS;
 };
 
-// The particle file's extension, and that of the joint animations beside it.
+// The particle file's extension, and those of the joint animations and the
+// texture files beside it.
 inline constexpr std::string_view PARTICLE_FILE = ".beff";
 inline constexpr std::string_view EFFECT_ANIMATIONS = ".nsbca";
+inline constexpr std::string_view EFFECT_TEXTURES = ".nsbtx";
 
 // What every instance of one effect shares once it is loaded.
 struct ParticleEffect {

@@ -7,8 +7,10 @@
 
 #include "support/asset_tree.hpp"
 #include "support/beff_writer.hpp"
+#include "support/bmd0_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/map_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tex0_writer.hpp"
@@ -140,17 +142,20 @@ TEST(Particles, LoadsTheFoldersEffect) {
       "BTX0",
       {test::tex0_section({test::disc_texture("spark", 0, 0x03FF), test::disc_texture("dust", 1, 0x7C00)}, {})});
   test::TempDir dir;
-  test::write_assets(dir / "assets", test::AssetMode::Folder,
-                     {{"data/eff/fire/0.nsbca", test::still_animation("0", 1)},
-                      {"data/eff/fire/fire.beff", test::beff_file(fountain(1.0f))},
-                      {"data/eff/fire/fire.nsbtx", textures_file},
-                      {"data/eff/plain/plain.beff", test::beff_file(fountain(1.0f))},
-                      {"data/eff/none/x.bin", {1}},
-                      {"data/eff/broken/broken.beff", {36, 0, 0, 0, 1}},
-                      {"data/eff/badanim/a.beff", test::beff_file(fountain(1.0f))},
-                      {"data/eff/badanim/a.nsbca", {1, 2}},
-                      {"data/eff/badtex/a.beff", test::beff_file(fountain(1.0f))},
-                      {"data/eff/badtex/a.nsbtx", {'B', 'T', 'X', '0', 1, 2}}});
+  test::write_assets(
+      dir / "assets", test::AssetMode::Folder,
+      {{"data/eff/fire/0.nsbca", test::still_animation("0", 1)},
+       {"data/eff/fire/fire.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/fire/fire.nsbtx", textures_file},
+       {"data/eff/fire/fire.nsbmd",
+        test::bmd0_file({test::shadow_model()}, {test::tex0_section({test::disc_texture("kage", 1, 0)}, {})})},
+       {"data/eff/plain/plain.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/none/x.bin", {1}},
+       {"data/eff/broken/broken.beff", {36, 0, 0, 0, 1}},
+       {"data/eff/badanim/a.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/badanim/a.nsbca", {1, 2}},
+       {"data/eff/badtex/a.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/badtex/a.nsbtx", {'B', 'T', 'X', '0', 1, 2}}});
   const Assets assets = Assets::create(dir / "assets").value();
   testing::FakeGpu gpu;
   gfx::Textures textures;
