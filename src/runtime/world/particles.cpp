@@ -136,6 +136,12 @@ void Emitter::place(const glm::mat4& world) { world_ = world; }
 
 void Emitter::update(float dt) { particles_.update(effect_->beff, world_, dt, state_); }
 
+void Emitter::step(gfx::GpuDevice& gpu, const glm::mat4& world, float dt) {
+  place(world);
+  update(dt);
+  refresh(gpu);
+}
+
 void Particles::update(const formats::Beff& effect, const glm::mat4& world, float dt, std::uint64_t& random) {
   if (!std::isfinite(dt) || dt <= 0.0f) return;
   carry_ = std::min(carry_ + dt, PARTICLE_TICK * static_cast<float>(MAX_TICKS_PER_UPDATE));

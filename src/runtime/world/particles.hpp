@@ -120,6 +120,9 @@ class Emitter {
   // the renderer).
   void refresh(gfx::GpuDevice& gpu);
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
+  // One frame of a running emitter: placed at `world`, advanced by `dt`
+  // seconds and its quads rebuilt, ready for `draw`.
+  void step(gfx::GpuDevice& gpu, const glm::mat4& world, float dt);
 
   const std::vector<Particle>& particles() const { return particles_.live(); }
   std::uint32_t tick() const { return particles_.tick(); }

@@ -140,9 +140,7 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
       if (battle.hooks().debug) std::fprintf(stderr, "%s\n", particles_line(e.name, e.place).c_str());
       run = std::prev(running_.end());
     }
-    run->emitter.place(glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])));
-    run->emitter.update(dt);
-    run->emitter.refresh(loader.gpu);
+    run->emitter.step(loader.gpu, glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])), dt);
   }
   cut_rig_.reset();
   if (const auto& special = battle.special_model()) {
