@@ -162,6 +162,8 @@ TEST(Relay, UnreachableRelayIsReportedOnce) {
       {"ws:///", "relais ws:/// : adresse sans hôte"},
       {"ftp://127.0.0.1:1/", "relais ftp://127.0.0.1:1/ : "},
       {"ftp://ana:secret@127.0.0.1:1/", "relais ftp://127.0.0.1:1/ : "},
+      // Nothing listens on port 1: the system's refusal, in French.
+      {"ws://127.0.0.1:1/", "relais ws://127.0.0.1:1/ : connexion refusée"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
