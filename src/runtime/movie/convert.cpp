@@ -514,7 +514,9 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
       free.push(job);
       break;
     }
+    // The whole movie takes the colour mode of its first picture.
     if (decoded == 0) stats.ycgco = job->picture.ycgco;
+    job->picture.ycgco = stats.ycgco;
     job->number = ++decoded;
     ready.put(job);
   }

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -335,32 +336,38 @@ TEST(MovieConvert, EncodedPictureIsItsPixelsFile) {
   }
 }
 
-// Pictures whose colour flag changes: each is converted with its own.
+// Pictures whose colour flag changes after the first: `first` is the first
+// picture's flag, the others carry the other one.
 class FlagSource final : public FrameSource {
  public:
+  explicit FlagSource(bool first) : first_(first) {}
   std::uint32_t rate() const override { return 30u << 24; }
-  std::size_t count() const override { return 2; }
+  std::size_t count() const override { return 3; }
   core::Result<bool> next(YuvPicture& out) override {
-    if (n_ == 2) return false;
-    out = flat(2, 2, 100, 138, 118, n_++ == 0);
+    if (n_ == 3) return false;
+    out = flat(2, 2, 100, 138, 118, n_++ == 0 ? first_ : !first_);
     return true;
   }
 
  private:
+  bool first_;
   int n_ = 0;
 };
 
-TEST(MovieConvert, EachPictureKeepsItsOwnColourMode) {
-  test::TempDir dir;
-  FlagSource source;
-  std::vector<std::size_t> progress;
-  const auto stats = convert_movie(source, dir / "m", [&](std::size_t n) { progress.push_back(n); });
-  ASSERT_TRUE(stats.has_value());
-  EXPECT_EQ(stats->frames, 2u);
-  EXPECT_TRUE(stats->ycgco);
-  EXPECT_EQ(gfx::read_png(dir / "m" / "frame_00001.png")->rgba[0], 80);  // YCgCo
-  EXPECT_EQ(gfx::read_png(dir / "m" / "frame_00002.png")->rgba[0], 82);  // BT.601: 1.164 × 84 − 1.596 × 10
-  EXPECT_EQ(progress.size(), 2u);
+TEST(MovieConvert, TheFirstPicturesColourModeServesTheWholeMovie) {
+  // YCgCo: 100 − 10 − 10 = 80; BT.601: 1.164 × 84 − 1.596 × 10 = 81.8.
+  for (const auto& [first, red] : {std::pair{true, 80}, std::pair{false, 82}}) {
+    test::TempDir dir;
+    FlagSource source(first);
+    std::vector<std::size_t> progress;
+    const auto stats = convert_movie(source, dir / "m", [&](std::size_t n) { progress.push_back(n); });
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(stats->frames, 3u);
+    EXPECT_EQ(stats->ycgco, first);
+    for (const char* frame : {"frame_00001.png", "frame_00002.png", "frame_00003.png"})
+      EXPECT_EQ(gfx::read_png(dir / "m" / frame)->rgba[0], red) << first << " " << frame;
+    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3}));
+  }
 }
 
 }  // namespace
