@@ -187,6 +187,7 @@ class TimedSource final : public lumo::movie::FrameSource {
   explicit TimedSource(lumo::movie::ModsSource source) : source_(std::move(source)) {}
   std::uint32_t rate() const override { return source_.rate(); }
   std::size_t count() const override { return source_.count(); }
+  bool use_second_thread() override { return source_.use_second_thread(); }
   lumo::core::Result<bool> next(lumo::movie::YuvPicture& out) override {
     const auto called = Clock::now();
     if (returned)

@@ -316,6 +316,53 @@ TEST(MovieConvert, EveryPictureIsWrittenWhateverTheThreads) {
   }
 }
 
+// A source on two threads gives the pictures of one decoder, and its
+// failing picture with the same message; one dropped halfway stops its
+// thread.
+TEST(MovieConvert, ASourceOnTwoThreadsGivesTheSamePictures) {
+  ModsWriter mods;
+  mods.size(test::CLIP_WIDTH, test::CLIP_HEIGHT);
+  for (auto& p : test::clip_packets(103)) mods.packet(std::move(p));
+  MobiclipWriter out_of_picture;
+  out_of_picture.inter(0).motion(0, 0, 1).se(-1).se(0).zeros(512);
+  mods.packet(out_of_picture.take());
+  const auto file = mods.build();
+
+  auto one = ModsSource::open(file).value();
+  auto two = ModsSource::open(file).value();
+  ASSERT_TRUE(two.use_second_thread());
+  YuvPicture a;
+  YuvPicture b;
+  std::size_t pictures = 0;
+  while (true) {
+    const auto more_a = one.next(a);
+    const auto more_b = two.next(b);
+    ASSERT_EQ(more_a.has_value(), more_b.has_value()) << pictures;
+    if (!more_a) {
+      EXPECT_EQ(core::error_report(more_b.error()), core::error_report(more_a.error()));
+      EXPECT_NE(core::error_report(more_a.error()).find("image 104"), std::string::npos);
+      break;
+    }
+    ASSERT_TRUE(*more_a);
+    ASSERT_TRUE(*more_b);
+    for (std::size_t p = 0; p < 3; ++p) {
+      EXPECT_EQ(b.planes[p].bytes, a.planes[p].bytes) << pictures << " " << p;
+      EXPECT_EQ(b.planes[p].width, a.planes[p].width);
+      EXPECT_EQ(b.planes[p].height, a.planes[p].height);
+      EXPECT_EQ(b.planes[p].stride, a.planes[p].stride);
+    }
+    EXPECT_EQ(b.ycgco, a.ycgco);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 103u);
+
+  // Asked after its first picture, a source stays on one thread.
+  EXPECT_FALSE(one.use_second_thread());
+  auto dropped = ModsSource::open(file).value();
+  ASSERT_TRUE(dropped.use_second_thread());
+  ASSERT_TRUE(dropped.next(b).value());
+}
+
 // The file of a picture is the one its RGBA pixels make; planes too small
 // for their size are refused.
 TEST(MovieConvert, EncodedPictureIsItsPixelsFile) {
