@@ -1,9 +1,10 @@
 // Movie conversion against the decoder alone, on 200 pictures of 256×192
 // (the decoder benchmark's video): pictures per second. The conversion
-// decodes on one thread and converts and writes in parallel, so it should
-// come close to the decoder's own speed. Each stage of the writers is also
-// measured alone, on one thread: colour conversion, PNG encoding (from RGBA,
-// and from the decoded planes as the writers do it), and the file writes.
+// decodes on two threads (the luma on one, the chroma on the other) and
+// converts and writes in parallel, so that it can pass the decoder's own
+// speed. Each stage of the writers is also measured alone, on one thread:
+// colour conversion, PNG encoding (from RGBA, and from the decoded planes as
+// the writers do it), and the file writes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -158,17 +159,15 @@ BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTim
 // does; the folder is removed outside the timing, so that the removal of an
 // earlier conversion (a reimport's cost, not the conversion's) is not counted.
 //
-// The pool is limited to the argument's number of threads (the decoding
-// thread and the writers). On a shared machine the wall time follows the
+// The pool is limited to the argument's number of threads (the two decoding
+// threads and the writers). On a shared machine the wall time follows the
 // share of the processors the process gets, so the CPU time is given too:
 // "cpu_us/picture", all threads, user and system; "decoder_us/picture",
-// the wall time of the decoder's calls alone (on the thread that every
-// picture waits for), and "handoff_us/picture", that thread's time between
-// its calls; "start_us", the time before the first call, and "tail_us", the
-// time after the last one, per conversion. On n free cores the conversion
-// makes about
-// min(1 / decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores"
-// for n = 8, to compare with the decoder's own rate).
+// the wall time of the source's calls alone (on the thread that every
+// picture waits for: the luma's decoding, then the wait for the chroma), and
+// "handoff_us/picture", that thread's time between its calls; "start_us", the time before the first call, and
+// "tail_us", the time after the last one, per conversion. On n free cores the conversion makes about min(1 /
+// decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores" for n = 8, to compare with the decoder's own rate).
 double process_cpu_seconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
