@@ -42,6 +42,9 @@ constexpr std::uint32_t RATE_ONE = 1u << 24;
 // pictures stay in the shared cache beside the decoder's own.
 constexpr std::size_t PICTURES_IN_FLIGHT = 16;
 
+// The fewest threads with which the source decodes on two of them.
+constexpr std::size_t SPLIT_THREADS = 7;
+
 // How long a writer with nothing to do watches the queue before it sleeps:
 // several pictures' decoding, so that a watcher is there for the next one
 // while the decoder runs, and a stalled decoder costs at most this much
@@ -576,8 +579,11 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // writers the pool cannot run, and with one thread allowed it writes them
   // all).
   std::size_t threads = allowed_threads();
-  // With three threads or more, the source may decode on two of them.
-  if (threads >= 3 && source.use_second_thread()) --threads;
+  // With enough threads the source decodes on two of them. A picture's PNG
+  // and its file cost some five times its decoding, so the second decoding
+  // thread pays only while five writers or more remain: with fewer, the
+  // writers' share sets the pace.
+  if (threads >= SPLIT_THREADS && source.use_second_thread()) --threads;
   const std::size_t writers = threads - 1;
   // With three writers or more, one may watch for the next picture.
   Handoff ready(writers >= 3);

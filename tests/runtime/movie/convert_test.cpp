@@ -296,12 +296,12 @@ TEST(MovieConvert, AFailureStopsAndLeavesNoPartialFolder) {
 
 // The pictures go from the decoding thread to the writers and come out
 // whole and in their place however many threads the pool allows: one (the
-// decoding thread writes them all), two, and more threads than pictures
-// in flight.
+// decoding thread writes them all), two, the fewest with which the source
+// decodes on two threads, and more threads than pictures in flight.
 TEST(MovieConvert, EveryPictureIsWrittenWhateverTheThreads) {
   const auto clip = clip_mods(40);
   const auto want = reference_frames(clip);
-  for (const std::size_t threads : {1u, 2u, 3u, 24u}) {
+  for (const std::size_t threads : {1u, 2u, 3u, 7u, 24u}) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     test::TempDir dir;
     auto source = ModsSource::open(clip).value();
