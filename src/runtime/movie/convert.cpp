@@ -583,16 +583,18 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // and its file cost some five times its decoding, so the second decoding
   // thread pays only while five writers or more remain: with fewer, the
   // writers' share sets the pace.
-  if (threads >= SPLIT_THREADS && source.use_second_thread()) --threads;
-  const std::size_t writers = threads - 1;
+  const bool two_decoders = threads >= SPLIT_THREADS && source.use_second_thread();
+  std::size_t writers = threads - (two_decoders ? 2 : 1);
   // With three writers or more, one may watch for the next picture.
   Handoff ready(writers >= 3);
   tbb::task_group pool;
-  for (std::size_t i = 0; i < writers; ++i)
+  const auto start_writer = [&] {
     pool.run([&] {
       FramePngEncoder encoder;
       ready.serve([&](Job* job) { write(job, encoder); });
     });
+  };
+  for (std::size_t i = 0; i < writers; ++i) start_writer();
   FramePngEncoder own;
   while (!failed.load()) {
     Job* job = nullptr;
@@ -618,6 +620,12 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
     job->picture.ycgco = stats.ycgco;
     job->number = ++decoded;
     ready.put(job);
+  }
+  // The second decoding thread has made its last picture: its thread
+  // writes what is left.
+  if (two_decoders && !failed.load()) {
+    start_writer();
+    ++writers;
   }
   ready.close(writers);
   // Pictures that no writer took (none ran) are written here.
