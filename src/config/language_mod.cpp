@@ -60,8 +60,8 @@ std::optional<LanguageMod> read_language_mod(const std::filesystem::path& folder
       std::fprintf(stderr, "langue : police du paquet %s : %s\n", id.c_str(), rel.error().to_string().c_str());
     } else {
       std::error_code ec;
-      auto font = folder / *rel;
-      if (std::filesystem::is_regular_file(font, ec)) mod.font = std::move(font);
+      mod.manifest_font = folder / *rel;
+      if (std::filesystem::is_regular_file(*mod.manifest_font, ec)) mod.font = mod.manifest_font;
     }
   }
   return mod;
