@@ -414,10 +414,13 @@ core::Result<ModsSource> ModsSource::open(formats::Bytes data) {
 }
 
 // The chroma planes made ahead on the source's second thread, in a ring of
-// AHEAD pictures that the thread fills and next empties. Each side watches
-// the other's count for a while before it sleeps on it.
+// AHEAD pictures that the thread fills and next empties: deep enough that
+// either thread may lose its processor for a while (on a loaded machine)
+// without stopping the other at once. Each side watches the other's count
+// only briefly before it sleeps on it, since a long watch takes a processor
+// from the other threads when they are short of them.
 struct ModsSource::Chroma {
-  static constexpr std::size_t AHEAD = 4;
+  static constexpr std::size_t AHEAD = 24;
   // In `made`: the thread makes no more pictures (the movie's end, or a
   // picture that failed, which the luma's decoder fails on too). In `taken`:
   // the thread is to stop.
@@ -436,7 +439,7 @@ struct ModsSource::Chroma {
     for (std::size_t n = 0; n < packets.size(); ++n) {
       std::uint64_t t = taken.load();
       for (unsigned spin = 0; (t & DONE) == 0 && n - t >= AHEAD; ++spin) {
-        if (spin < 256)
+        if (spin < 16)
           spin_pause();
         else
           taken.wait(t);
@@ -460,7 +463,7 @@ struct ModsSource::Chroma {
   bool take(std::size_t n, std::vector<std::uint8_t>& first, std::vector<std::uint8_t>& second) {
     std::uint64_t m = made.load();
     for (unsigned spin = 0; (m & ~DONE) <= n && (m & DONE) == 0; ++spin) {
-      if (spin < 4096)
+      if (spin < 64)
         spin_pause();
       else
         made.wait(m);
