@@ -79,6 +79,11 @@ TEST(LanguageMod, AFontOutsideThePackIsRefused) {
     EXPECT_TRUE(said.starts_with("langue : police du paquet p : chemin refusé « ")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+  // The packs are read again each time a language list is shown: the same
+  // refusal is said once a run.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(read_language_mod("mods/lang/p"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(LanguageMod, ScanListsPacksInByteOrder) {

@@ -132,7 +132,8 @@ const Glyph* GameFont::find(char32_t c) const {
 }
 
 bool GameFont::bit(std::uint32_t x, std::uint32_t y) const {
-  if (x >= sheet_width) return false;  // columns beyond the sheet are clear
+  // The rows follow each other directly: a column past the sheet's width
+  // reads on into the next row, as the game's own drawing does.
   const std::uint64_t n = std::uint64_t{y} * sheet_width + x;
   if (n / 8 >= bits.size()) return false;
   return (bits[static_cast<std::size_t>(n / 8)] >> (7 - n % 8) & 1) != 0;

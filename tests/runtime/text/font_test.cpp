@@ -71,7 +71,9 @@ TEST(GameFont, ReadsEntriesAndFallbacks) {
   EXPECT_EQ(f.glyphs.size(), 4u);  // "ab" names no single character
   EXPECT_TRUE(f.bit(2, 0));
   EXPECT_FALSE(f.bit(2, 1));
-  EXPECT_FALSE(f.bit(9, 0));  // beyond the sheet's width
+  // The rows run on: a column past the sheet's width is the next row's.
+  for (std::uint32_t x = 0; x < f.sheet_width; ++x) EXPECT_EQ(f.bit(f.sheet_width + x, 0), f.bit(x, 1)) << x;
+  EXPECT_FALSE(f.bit(0, 1u << 20));  // past the end of the bits
 }
 
 TEST(GameFont, BadFilesGiveNoFontAtAll) {
