@@ -8,6 +8,7 @@
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/obg_writer.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_online.hpp"
 #include "support/sample_said.hpp"
 #include "support/solid_writer.hpp"
@@ -660,7 +661,7 @@ void add_service_items(ItemTablesWriter& items) {
   items.name({.id = SAMPLE_MINI_MEDAL,
               .name = game_text("mini-médaille"),
               .plural = game_text("mini-médailles"),
-              .article_code = 0});
+              .article_code = SAMPLE_ARTICLES_FEMININE});
 }
 
 void add_service_furniture(MapWriter& village) {
@@ -742,7 +743,7 @@ void add_sample_services(RomWriter& rom) {
     Rows bar = rows_in(bar_labels(), lang);
     for (const Said& v : vocation_names()) bar.emplace_back(v.id + 17, std::string(v.in(lang)));
     // The portal counter's entries share the bar's layout (support/sample_online.hpp).
-    for (auto& row : sample_portal_menu_texts()) bar.push_back(std::move(row));
+    for (auto& row : sample_portal_menu_texts(lang)) bar.push_back(std::move(row));
     labels("data/bin/menu", "bm_lui", lang, bar);
 
     // The abbey's labels: the vocations (number − 1), Yes and No, its two
