@@ -178,7 +178,7 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     sparks.rate = {{0, 1.0F}};
     sparks.duration = 12;
     sparks.motion_tracks[1] = {{0, 0.02F}};  // speed
-    sparks.settings[0] = 20;  // lifetime
+    sparks.settings[0] = 20;                 // lifetime
     sparks.size_keys = {{0, 0.08F, 0.08F, 0.0F}};
     files[dir + "/em0001.beff"] = beff_file(sparks);
     // The sparks' own texture: a yellow disc.
