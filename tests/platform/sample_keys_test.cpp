@@ -11,6 +11,7 @@
 // camera and the grotto's (Right is +x, Down is +z).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -22,6 +23,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "config/settings.hpp"
 #include "core/file.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
@@ -81,6 +83,7 @@ KeyScript village() {
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
   k.enter(1, 30);                                              // his greeting
   k.enter(1, 25).enter(1, 25).enter(1, 25);                    // the menu; Buy: what would you like?; the list
+  k.mark("shop");
   k.enter(1, 30).enter(1, 15);                                 // the herb: its price; its Yes/No
   k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
   k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);   // the menu; Sell: what?
@@ -91,6 +94,7 @@ KeyScript village() {
   k.enter(1, 30).enter(1, 15);                                 // its price; its Yes/No
   k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
   k.press("Escape", 20).press("Escape", 25).enter(1, 25);      // the menu; goodbye; closed
+  k.mark("menu");
   save_from_the_menu(k);
   k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
   return k;
@@ -106,7 +110,7 @@ KeyScript battle() {
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 25).wait(40);              // the field
   k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);  // where the wolf comes
-  k.until(760).enter(20, 25).wait(20);             // the battle, won in two turns
+  k.until(760).mark("battle").enter(20, 25).wait(20);             // the battle, won in two turns
   // North first, off the ring where the field's next foe walks, then east
   // to the middle and north into the way back to the village.
   k.hold({"ArrowUp"}, 26).hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 8).wait(60);
@@ -119,7 +123,7 @@ KeyScript battle() {
 KeyScript inn_and_map() {
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
-  k.enter(1, 40).enter(1, 25).enter(1, 25);               // his greeting; the list; the night
+  k.enter(1, 40).enter(1, 25).mark("inn").enter(1, 25);  // his greeting; the list; the night
   k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
   k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
@@ -145,7 +149,7 @@ void into_the_grotto(KeyScript& k) {
 KeyScript grotto_floor() {
   KeyScript k = continued();
   into_the_grotto(k);
-  k.hold({"ArrowUp"}, 60);
+  k.hold({"ArrowUp"}, 60).mark("floor");
   return k;
 }
 
@@ -157,7 +161,8 @@ void down_to_the_boss(KeyScript& k) { k.hold({"ArrowDown"}, 156).hold({"ArrowRig
 // The field menu (X), Items, the bag, its first group, the bell, Use: the
 // hero rings it.
 void ring_the_bell(KeyScript& k) {
-  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15).enter(1, 15).enter(1, 15).enter(1, 15);
+  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15).enter(1, 15).enter(1, 15);
+  k.mark("bell").enter(1, 15);
 }
 
 // Run 6: the grotto again, down to the boss floor by the floor's map, and
@@ -204,7 +209,7 @@ KeyScript grotto_and_church() {
   k.hold({"ArrowUp"}, 41).wait(34);                       // the golem comes
   k.enter(49, 20).wait(150).enter(1, 60);                 // the battle, won; the village
   k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);        // the priest, facing north
-  k.enter(1, 30).enter(1, 25);                            // his greeting; the menu
+  k.enter(1, 30).enter(1, 25).mark("church");            // his greeting; the menu
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 15);  // confession: written; go on?; its Yes/No
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);     // No: rest well; the game ends
   return k;
@@ -259,17 +264,67 @@ std::optional<int> yes_no_cursor(const Image& image) {
   return upper > 0 ? 0 : 1;
 }
 
-class SampleKeys : public ::testing::Test {
+// The language the player sets in the settings' file, and what the run's
+// screens and battles say in it.
+struct Tongue {
+  std::string_view code;
+  lumo::config::Lang lang;
+};
+
+class SampleKeys : public ::testing::TestWithParam<Tongue> {
  protected:
-  SampleKeys() : game_(LUMO_RUNTIME_PROGRAM) {}
+  SampleKeys() : game_(LUMO_RUNTIME_PROGRAM, settings()) {}
+  static lumo::config::Settings settings() {
+    lumo::config::Settings s;
+    s.language = lumo::config::Language::builtin(GetParam().lang);
+    return s;
+  }
 
   // A run from the title with the script's keys, captured `after` frames
-  // after its last key; only the roaming foes' seed is set.
+  // after its last key; only the roaming foes' seed is set, and the battles'
+  // lines are written. The screenshot is kept where LUMO_SHOTS names a folder.
   lumo::test::ProgramOutcome play(const std::string& name, const KeyScript& k, std::uint32_t after = 10,
                                   std::uint32_t seed = 1) {
-    return game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
-                      std::to_string(k.at() + after), "--keys", k.keys()},
-                     fmt::format("LUMO_SEED={}", seed));
+    auto r = game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
+                        std::to_string(k.at() + after), "--keys", k.keys()},
+                       fmt::format("LUMO_SEED={} LUMO_DEBUG_BATTLE=1", seed));
+    if (const char* dir = std::getenv("LUMO_SHOTS")) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      fs::copy_file(game_ / (name + ".png"), fs::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
+                    fs::copy_options::overwrite_existing, ec);
+      lumo::core::write_file(fs::path(dir) / fmt::format("{}_{}.err", name, GetParam().code), std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.err.data()), r.err.size()));  // TEMP
+    }
+    return r;
+  }
+  // What the script's run shows `after` frames past its mark, in a run that
+  // ends there; the journal stays as it was before it (the golem's defeat,
+  // for one, writes it), for the whole run to play from.
+  std::optional<Image> snap(const std::string& name, const KeyScript& k, std::string_view mark, std::uint32_t after,
+                            std::uint32_t seed = 1, const std::string& size = "320x240") {
+    const fs::path saves = game_ / "saves";
+    const fs::path kept = game_ / "saves.kept";
+    std::error_code ec;
+    fs::remove_all(kept, ec);
+    fs::copy(saves, kept, fs::copy_options::recursive, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    const auto r = game_.run({"--scene", "title", "--size", size, "--screenshot", name + ".png", "--frames",
+                              std::to_string(k.at(mark) + after), "--keys", k.keys()},
+                             fmt::format("LUMO_SEED={}", seed));
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove_all(saves, ec);
+    fs::rename(kept, saves, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    keep(name);
+    return picture(name);
+  }
+  void keep(const std::string& name) {
+    if (const char* dir = std::getenv("LUMO_SHOTS")) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      fs::copy_file(game_ / (name + ".png"), fs::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
+                    fs::copy_options::overwrite_existing, ec);
+    }
   }
   std::optional<SaveData> journal() {
     const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
@@ -293,7 +348,7 @@ bool quit_early(const lumo::test::ProgramOutcome& r) {
   return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
 }
 
-TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
+TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   ASSERT_TRUE(game_.ready());
 
   // A new game, its hero named on the keyboard, saved from the menu that
@@ -314,7 +369,10 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // The village: No answered, a chest opened, the herb bought and sold back;
   // the opened chest drawn where it stands.
   {
-    const auto r = play("village", village());
+    const KeyScript k = village();
+    (void)snap("shop", k, "shop", 10);
+    (void)snap("menu", k, "menu", 25);
+    const auto r = play("village", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -333,7 +391,10 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   {
     const auto before = journal();
     ASSERT_TRUE(before);
-    const auto r = play("battle", battle(), 10, WOLF_SEED);
+    const KeyScript k = battle();
+    (void)snap("battle_menu", k, "battle", 10, WOLF_SEED);
+    (void)snap("battle_line", k, "battle", 60, WOLF_SEED);
+    const auto r = play("battle", k, 10, WOLF_SEED);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -348,7 +409,9 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // The inn's night heals the bites; the old man gives his map.
   SaveData mapped;
   {
-    const auto r = play("map", inn_and_map());
+    const KeyScript k = inn_and_map();
+    (void)snap("inn", k, "inn", 10);
+    const auto r = play("map", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -365,7 +428,9 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // floor and brick walls, and plays every sound it asks for; the top
   // screen shows the floor's map, the stairs framed in yellow on it.
   {
-    const auto r = play("grotto", grotto_floor());
+    const KeyScript k = grotto_floor();
+    (void)snap("grotto_big", k, "floor", 0, 1, "1024x768");
+    const auto r = play("grotto", k);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("injouable"), std::string::npos) << "every sound plays\n" << r.err;
     const auto shot = picture("grotto");
@@ -380,7 +445,9 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // Down to the boss floor by the floor's map, and out by the bell: back on
   // the village's spot, the bell gone, the map found but not conquered.
   {
-    const auto r = play("bell", grotto_and_bell());
+    const KeyScript k = grotto_and_bell();
+    (void)snap("bell_use", k, "bell", 0);
+    const auto r = play("bell", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -412,7 +479,9 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // writes the journal, and the player leaves the game there.
   SaveData confessed;
   {
-    const auto r = play("church", grotto_and_church(), 200);
+    const KeyScript k = grotto_and_church();
+    (void)snap("church_menu", k, "church", 30);
+    const auto r = play("church", k, 200);
     EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -449,4 +518,17 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Languages, SampleKeys,
+                         ::testing::Values(Tongue{"fr", lumo::config::Lang::Fr}, Tongue{"en", lumo::config::Lang::En}),
+                         [](const ::testing::TestParamInfo<Tongue>& p) { return std::string(p.param.code); });
+
 }  // namespace
+#include "support/screen_text.hpp"
+TEST(TempScreenText, Probe) {
+  for (const char* f : {"creation_en", "creation_fr", "village_en", "map_en"}) {
+    auto png = lumo::gfx::read_png(std::string("/tmp/w76h_shots/") + f + ".png");
+    ASSERT_TRUE(png);
+    for (const char* t : {"Yes", "No", "Oui", "Non", "As-tu vu le puits ?", "puits"})
+      std::cerr << f << " " << t << " " << lumo::test::shows_text(*png, t) << "\n";
+  }
+}
