@@ -65,6 +65,8 @@ class ItemTablesWriter {
   // An extra row with its second word too (the motion class in bits 12-19).
   ItemTablesWriter& extra_row(std::uint32_t first_word, std::uint32_t second_word);
   ItemTablesWriter& name(ItemName entry);
+  // The names written so far, to give them in another language.
+  std::vector<ItemName>& name_entries() { return names_; }
   // An entry of the look table of `letter` (one of "wsbhauld"), with its string.
   ItemTablesWriter& look(char letter, std::uint16_t id, std::array<std::uint32_t, 8> row, std::string text = "m");
   // The same entry with its eleven data words; words 8-10 overlap the first
@@ -184,6 +186,8 @@ std::vector<std::uint8_t> monster_fight_bytes(const MonsterFight& m);
 class MonsterTablesWriter {
  public:
   MonsterTablesWriter& name(MonsterName entry);
+  // The names written so far, to give them in another language.
+  std::vector<MonsterName>& name_entries() { return names_; }
   // A 132-byte battle entry: `bytes` (padded with zeros) with the u16 at 0 set to `id_field`.
   MonsterTablesWriter& battle(std::uint16_t id_field, std::vector<std::uint8_t> bytes = {});
 

@@ -233,8 +233,21 @@ void add_battle_tables(RomWriter& rom) {
     }
   };
   for (const std::string_view lang : kLangs) {
-    add(items.files(lang));
-    add(monsters.files(lang));
+    // The items' and monsters' names in the language; their article codes
+    // stay the French ones, which the article table of every language reads.
+    ItemTablesWriter named_items = items;
+    for (ItemName& n : named_items.name_entries()) {
+      n.name = sample_name_in(n.name, lang);
+      n.plural = sample_name_in(n.plural, lang);
+    }
+    MonsterTablesWriter named_monsters = monsters;
+    for (MonsterName& n : named_monsters.name_entries()) {
+      n.name = sample_name_in(n.name, lang);
+      n.plural = sample_name_in(n.plural, lang);
+      n.extra = sample_name_in(n.extra, lang);
+    }
+    add(named_items.files(lang));
+    add(named_monsters.files(lang));
     GameFiles texts;
     texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] = numbered_text_file(game_texts({{100, "un"},
                                                                                                      {101, "une"},

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "support/game_text.hpp"
+
 namespace lumo::test {
 namespace {
 
@@ -198,6 +200,50 @@ constexpr std::string_view kEyes[][8] = {
     {"Neri", "Castani", "Nocciola", "Verdi", "Azzurri", "Grigi", "Viola", "Ambra"},
 };
 
+// The items' and monsters' names, their plurals and the monsters' descriptions.
+constexpr Words kNames[] = {
+    {"Kraut", "herb", "hierba", "herbe", "erba"},
+    {"Kräuter", "herbs", "hierbas", "herbes", "erbe"},
+    {"Schwert", "sword", "espada", "épée", "spada"},
+    {"Schwerter", "swords", "espadas", "épées", "spade"},
+    {"Fluchtglocke", "evac bell", "campana de huida", "cloche d'évasion", "campana di fuga"},
+    {"Fluchtglocken", "evac bells", "campanas de huida", "cloches d'évasion", "campane di fuga"},
+    {"Samen", "seed", "semilla", "graine", "seme"},
+    {"Samen", "seeds", "semillas", "graines", "semi"},
+    {"Elixier", "elixir", "elixir", "élixir", "elisir"},
+    {"Elixiere", "elixirs", "elixires", "élixirs", "elisir"},
+    {"Minimedaille", "mini medal", "minimedalla", "mini-médaille", "minimedaglia"},
+    {"Minimedaillen", "mini medals", "minimedallas", "mini-médailles", "minimedaglie"},
+    {"Wirbelschwert", "whirl sword", "espada giratoria", "épée tournoyante", "spada rotante"},
+    {"Wirbelschwerter", "whirl swords", "espadas giratorias", "épées tournoyantes", "spade rotanti"},
+    {"Zwillingsdolche", "twin daggers", "dagas gemelas", "dagues jumelles", "pugnali gemelli"},
+    {"sichere Lanze", "sure spear", "lanza infalible", "lance infaillible", "lancia infallibile"},
+    {"sichere Lanzen", "sure spears", "lanzas infalibles", "lances infaillibles", "lance infallibili"},
+    {"Schleimi", "slime", "limo", "gluant", "melma"},
+    {"Schleimis", "slimes", "limos", "gluants", "melme"},
+    {"Ein blauer Schleimi.", "A blue slime.", "Un limo azul.", "Un gluant bleu.", "Una melma blu."},
+    {"Ratte", "rat", "rata", "rat", "ratto"},
+    {"Ratten", "rats", "ratas", "rats", "ratti"},
+    {"Eine Feldratte.", "A field rat.", "Una rata de campo.", "Un rat des champs.", "Un ratto di campo."},
+    {"Fledermaus", "bat", "murciélago", "chauve-souris", "pipistrello"},
+    {"Fledermäuse", "bats", "murciélagos", "chauves-souris", "pipistrelli"},
+    {"Sie kommt nur nachts heraus.", "It only comes out at night.", "Solo sale de noche.", "Elle ne sort que la nuit.",
+     "Esce solo di notte."},
+    {"Wolf", "wolf", "lobo", "loup", "lupo"},
+    {"Wölfe", "wolves", "lobos", "loups", "lupi"},
+    {"Er jagt nie allein.", "It never hunts alone.", "Nunca caza solo.", "Il ne chasse jamais seul.",
+     "Non caccia mai da solo."},
+    {"Steingolem", "stone golem", "gólem de piedra", "golem de pierre", "golem di pietra"},
+    {"Steingolems", "stone golems", "gólems de piedra", "golems de pierre", "golem di pietra"},
+    {"Er bewacht den Grund der Grotte.", "It guards the back of the grotto.", "Guarda el fondo de la gruta.",
+     "Il garde le fond de la grotte.", "Custodisce il fondo della grotta."},
+    {"Wildschwein", "boar", "jabalí", "sanglier", "cinghiale"},
+    {"Wildschweine", "boars", "jabalíes", "sangliers", "cinghiali"},
+    {"Es greift alles an, was sein Land betritt.", "It charges whatever enters its land.",
+     "Embiste a todo lo que entra en sus tierras.", "Il charge tout ce qui entre sur ses terres.",
+     "Carica chiunque entri nelle sue terre."},
+};
+
 template <std::size_t N>
 void add_choices(std::vector<std::pair<std::uint32_t, std::string>>& out, std::uint32_t first,
                  const std::string_view (&names)[5][N], std::size_t lang) {
@@ -236,6 +282,12 @@ std::vector<std::pair<std::uint32_t, std::string>> sample_words(SampleWords tabl
       break;
   }
   return out;
+}
+
+std::string sample_name_in(std::string_view french, std::string_view lang) {
+  for (const Words& w : kNames)
+    if (game_text(w[3]) == french) return game_text(w[lang_at(lang)]);
+  return std::string(french);
 }
 
 }  // namespace lumo::test

@@ -28,4 +28,9 @@ enum class SampleWords : std::uint8_t {
 // "es", "fr", "it"); an unknown code reads as French.
 std::vector<std::pair<std::uint32_t, std::string>> sample_words(SampleWords table, std::string_view lang);
 
+// The sample's item or monster name (or monster's description) `french`, in
+// the cartridge's text codes, in `lang` (in the same codes); the French text
+// itself for "fr" and for a text it does not know.
+std::string sample_name_in(std::string_view french, std::string_view lang);
+
 }  // namespace lumo::test
