@@ -33,6 +33,7 @@
 #include "support/sample_colours.hpp"
 #include "support/sample_routes.hpp"
 #include "support/sample_village.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
 
@@ -81,8 +82,8 @@ KeyScript village() {
   k.enter(1, 25).enter(1, 25).enter(1, 20);  // the chest: opened, its gold, closed
   // The merchant, from the east, facing west.
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
-  k.enter(1, 30);                                              // his greeting
-  k.enter(1, 25).enter(1, 25).enter(1, 25);                    // the menu; Buy: what would you like?; the list
+  k.enter(1, 30);                            // his greeting
+  k.enter(1, 25).enter(1, 25).enter(1, 25);  // the menu; Buy: what would you like?; the list
   k.mark("shop");
   k.enter(1, 30).enter(1, 15);                                 // the herb: its price; its Yes/No
   k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
@@ -108,9 +109,9 @@ KeyScript village() {
 constexpr std::uint32_t WOLF_SEED = 9;
 KeyScript battle() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 25).wait(40);              // the field
-  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);  // where the wolf comes
-  k.until(760).mark("battle").enter(20, 25).wait(20);             // the battle, won in two turns
+  k.hold({"ArrowDown"}, 25).wait(40);                  // the field
+  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);      // where the wolf comes
+  k.until(760).mark("battle").enter(20, 25).wait(20);  // the battle, won in two turns
   // North first, off the ring where the field's next foe walks, then east
   // to the middle and north into the way back to the village.
   k.hold({"ArrowUp"}, 26).hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 8).wait(60);
@@ -123,7 +124,7 @@ KeyScript battle() {
 KeyScript inn_and_map() {
   KeyScript k = continued();
   k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
-  k.enter(1, 40).enter(1, 25).mark("inn").enter(1, 25);  // his greeting; the list; the night
+  k.enter(1, 40).enter(1, 25).mark("inn").enter(1, 25);   // his greeting; the list; the night
   k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
   k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
@@ -161,8 +162,8 @@ void down_to_the_boss(KeyScript& k) { k.hold({"ArrowDown"}, 156).hold({"ArrowRig
 // The field menu (X), Items, the bag, its first group, the bell, Use: the
 // hero rings it.
 void ring_the_bell(KeyScript& k) {
-  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15).enter(1, 15).enter(1, 15);
-  k.mark("bell").enter(1, 15);
+  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15);
+  k.mark("bell").enter(1, 15).enter(1, 15).enter(1, 15);
 }
 
 // Run 6: the grotto again, down to the boss floor by the floor's map, and
@@ -209,7 +210,7 @@ KeyScript grotto_and_church() {
   k.hold({"ArrowUp"}, 41).wait(34);                       // the golem comes
   k.enter(49, 20).wait(150).enter(1, 60);                 // the battle, won; the village
   k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);        // the priest, facing north
-  k.enter(1, 30).enter(1, 25).mark("church");            // his greeting; the menu
+  k.enter(1, 30).enter(1, 25).mark("church");             // his greeting; the menu
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 15);  // confession: written; go on?; its Yes/No
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);     // No: rest well; the game ends
   return k;
@@ -271,6 +272,27 @@ struct Tongue {
   lumo::config::Lang lang;
 };
 
+// What the run's screens show in each language: the interface's words and
+// the cartridge's own (its items' and monsters' names, its people's lines).
+// A screen shows the texts of its language and none of the other's.
+struct Shown {
+  std::string_view screen;
+  std::vector<std::string_view> fr, en;
+};
+const Shown SHOWN[] = {
+    {"question", {"Oui", "Non"}, {"Yes", "No"}},
+    {"shop", {"herbe, 8 pièces d'or"}, {"herb, 8 gold coins"}},
+    {"menu",
+     {"Objets", "Équipement", "Statut", "Sorts", "Divers", "Fermer"},
+     {"Items", "Equipment", "Status", "Spells", "Misc.", "Close"}},
+    {"battle", {"Combattre", "Fuir", "Examiner", "Tactiques"}, {"Fight", "Flee", "Examine", "Tactics"}},
+    {"target", {"Attaquer", "Défense", "loup"}, {"Attack", "Defend", "wolf"}},
+    {"inn", {"Bonne nuit !"}, {"Good night!"}},
+    {"bag", {"Objets courants", "cloche", "évasion"}, {"Common items", "evac bell"}},
+    {"bell", {"Utiliser", "Jeter", "Annuler"}, {"Use", "Discard", "Cancel"}},
+    {"church", {"Dites-moi ce que vous avez", "accompli."}, {"Tell me what you have done."}},
+};
+
 class SampleKeys : public ::testing::TestWithParam<Tongue> {
  protected:
   SampleKeys() : game_(LUMO_RUNTIME_PROGRAM, settings()) {}
@@ -293,7 +315,6 @@ class SampleKeys : public ::testing::TestWithParam<Tongue> {
       fs::create_directories(dir, ec);
       fs::copy_file(game_ / (name + ".png"), fs::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
                     fs::copy_options::overwrite_existing, ec);
-      lumo::core::write_file(fs::path(dir) / fmt::format("{}_{}.err", name, GetParam().code), std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.err.data()), r.err.size()));  // TEMP
     }
     return r;
   }
@@ -301,7 +322,7 @@ class SampleKeys : public ::testing::TestWithParam<Tongue> {
   // ends there; the journal stays as it was before it (the golem's defeat,
   // for one, writes it), for the whole run to play from.
   std::optional<Image> snap(const std::string& name, const KeyScript& k, std::string_view mark, std::uint32_t after,
-                            std::uint32_t seed = 1, const std::string& size = "320x240") {
+                            std::uint32_t seed = 1, const std::string& size = "512x384") {
     const fs::path saves = game_ / "saves";
     const fs::path kept = game_ / "saves.kept";
     std::error_code ec;
@@ -325,6 +346,24 @@ class SampleKeys : public ::testing::TestWithParam<Tongue> {
       fs::copy_file(game_ / (name + ".png"), fs::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
                     fs::copy_options::overwrite_existing, ec);
     }
+  }
+  // The screen's texts of the run's language found on its picture, and none
+  // of the other language's but those that are part of its own ("No" of "Non").
+  void expect_shown(std::string_view screen, const std::optional<Image>& shot) {
+    ASSERT_TRUE(shot) << screen;
+    for (const Shown& s : SHOWN) {
+      if (s.screen != screen) continue;
+      const bool english = GetParam().lang == lumo::config::Lang::En;
+      const auto& own = english ? s.en : s.fr;
+      const auto& other = english ? s.fr : s.en;
+      for (const std::string_view text : own)
+        EXPECT_TRUE(lumo::test::shows_text(*shot, text)) << screen << ": " << text;
+      for (const std::string_view text : other)
+        if (std::ranges::none_of(own, [&](std::string_view o) { return o.find(text) != std::string_view::npos; }))
+          EXPECT_FALSE(lumo::test::shows_text(*shot, text)) << screen << ": " << text;
+      return;
+    }
+    ADD_FAILURE() << "no texts for " << screen;
   }
   std::optional<SaveData> journal() {
     const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
@@ -364,14 +403,15 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     const auto shot = picture("creation");
     ASSERT_TRUE(shot);
     EXPECT_EQ(yes_no_cursor(*shot), 1) << "the Yes/No window, its cursor on No";
+    expect_shown("question", shot);
   }
 
   // The village: No answered, a chest opened, the herb bought and sold back;
   // the opened chest drawn where it stands.
   {
     const KeyScript k = village();
-    (void)snap("shop", k, "shop", 10);
-    (void)snap("menu", k, "menu", 25);
+    expect_shown("shop", snap("shop", k, "shop", 10));
+    expect_shown("menu", snap("menu", k, "menu", 25));
     const auto r = play("village", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
@@ -392,8 +432,8 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     const auto before = journal();
     ASSERT_TRUE(before);
     const KeyScript k = battle();
-    (void)snap("battle_menu", k, "battle", 10, WOLF_SEED);
-    (void)snap("battle_line", k, "battle", 60, WOLF_SEED);
+    expect_shown("battle", snap("battle_menu", k, "battle", 10, WOLF_SEED));
+    expect_shown("target", snap("battle_target", k, "battle", 60, WOLF_SEED));
     const auto r = play("battle", k, 10, WOLF_SEED);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
@@ -410,7 +450,7 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   SaveData mapped;
   {
     const KeyScript k = inn_and_map();
-    (void)snap("inn", k, "inn", 10);
+    expect_shown("inn", snap("inn", k, "inn", 10));
     const auto r = play("map", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
@@ -429,7 +469,9 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // screen shows the floor's map, the stairs framed in yellow on it.
   {
     const KeyScript k = grotto_floor();
-    (void)snap("grotto_big", k, "floor", 0, 1, "1024x768");
+    const auto big = snap("grotto_floor", k, "floor", 0, 1, "1024x768");
+    ASSERT_TRUE(big);
+    EXPECT_GT(pixels(*big, yellow), 16U) << "the stairs on the floor's map, in a large window";
     const auto r = play("grotto", k);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("injouable"), std::string::npos) << "every sound plays\n" << r.err;
@@ -446,7 +488,8 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // the village's spot, the bell gone, the map found but not conquered.
   {
     const KeyScript k = grotto_and_bell();
-    (void)snap("bell_use", k, "bell", 0);
+    expect_shown("bag", snap("bag", k, "bell", 14));
+    expect_shown("bell", snap("bell_use", k, "bell", 29));
     const auto r = play("bell", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
@@ -480,7 +523,7 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   SaveData confessed;
   {
     const KeyScript k = grotto_and_church();
-    (void)snap("church_menu", k, "church", 30);
+    expect_shown("church", snap("church", k, "church", 28));
     const auto r = play("church", k, 200);
     EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
     const auto saved = journal();
@@ -523,12 +566,3 @@ INSTANTIATE_TEST_SUITE_P(Languages, SampleKeys,
                          [](const ::testing::TestParamInfo<Tongue>& p) { return std::string(p.param.code); });
 
 }  // namespace
-#include "support/screen_text.hpp"
-TEST(TempScreenText, Probe) {
-  for (const char* f : {"creation_en", "creation_fr", "village_en", "map_en"}) {
-    auto png = lumo::gfx::read_png(std::string("/tmp/w76h_shots/") + f + ".png");
-    ASSERT_TRUE(png);
-    for (const char* t : {"Yes", "No", "Oui", "Non", "As-tu vu le puits ?", "puits"})
-      std::cerr << f << " " << t << " " << lumo::test::shows_text(*png, t) << "\n";
-  }
-}

@@ -29,23 +29,30 @@ const text::Font& sample_font() {
 struct Stamp {
   std::uint32_t width = 0, height = 0;
   std::uint32_t first = 0, last = 0;  // the columns of the first and last letter pixels
-  std::vector<std::uint8_t> kind;  // 0 nothing, 1 letter, 2 shadow
+  std::uint32_t top = 0, bottom = 0;  // the rows of the highest and lowest
+  std::vector<std::uint8_t> kind;     // 0 nothing, 1 letter, 2 shadow
 };
 
 Stamp stamp(std::string_view text, std::uint32_t scale) {
-  const gfx::Image img = sample_font().render(
-      text, (static_cast<float>(scale) * SAMPLE_FONT_HEIGHT) / 1.15F, gfx::Rgb{255, 255, 255});
-  Stamp s{img.width, img.height, 0, 0, std::vector<std::uint8_t>(std::size_t{img.width} * img.height)};
+  const gfx::Image img =
+      sample_font().render(text, (static_cast<float>(scale) * SAMPLE_FONT_HEIGHT) / 1.15F, gfx::Rgb{255, 255, 255});
+  Stamp s;
+  s.width = img.width;
+  s.height = img.height;
+  s.kind.assign(std::size_t{img.width} * img.height, 0);
   for (std::size_t i = 0; i < s.kind.size(); ++i) {
     const std::uint8_t* p = &img.rgba[i * 4];
     if (p[3] == 0) continue;
     s.kind[i] = p[0] == 255 ? 1 : 2;
   }
   s.first = s.width;
+  s.top = s.height;
   for (std::size_t i = 0; i < s.kind.size(); ++i)
     if (s.kind[i] == 1) {
       s.first = std::min(s.first, static_cast<std::uint32_t>(i % s.width));
       s.last = std::max(s.last, static_cast<std::uint32_t>(i % s.width));
+      s.top = std::min(s.top, static_cast<std::uint32_t>(i / s.width));
+      s.bottom = std::max(s.bottom, static_cast<std::uint32_t>(i / s.width));
     }
   return s;
 }
@@ -55,38 +62,40 @@ int distance(const std::uint8_t* a, const std::uint8_t* b) {
 }
 
 // Every letter pixel of the stamp at (x, y) is of one colour, nearly every
-// other pixel of its box is far from that colour, and so is each column of
-// the letters' gaps on either side of the box: no letter of the same ink
-// stands within three of its gaps, so that "No" is not found in "Non".
+// other pixel between its letters' top and bottom rows is far from that
+// colour, and so are the columns of two letter gaps on either side: no
+// letter of the same ink stands that close, so that "No" is not found in
+// "Non". The rows above and below are left alone: a list's lines are
+// nearer each other than the font's own line height.
 bool at(const gfx::Image& shot, const Stamp& s, std::uint32_t scale, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* ink = nullptr;
   std::size_t others = 0, like = 0;
-  for (std::uint32_t j = 0; j < s.height; ++j)
-    for (std::uint32_t i = 0; i < s.width; ++i) {
-      const std::uint8_t k = s.kind[std::size_t{j} * s.width + i];
+  for (std::uint32_t j = s.top; j <= s.bottom; ++j)
+    for (std::uint32_t i = s.first; i <= s.last; ++i) {
+      if (s.kind[std::size_t{j} * s.width + i] != 1) continue;
       const std::uint8_t* p = &shot.rgba[((std::size_t{y} + j) * shot.width + x + i) * 4];
-      if (k == 1) {
-        if (ink == nullptr) ink = p;
-        if (distance(p, ink) > 24) return false;
-      }
+      if (ink == nullptr) ink = p;
+      if (distance(p, ink) > 24) return false;
     }
   if (ink == nullptr) return false;
-  for (std::uint32_t j = 0; j < s.height; ++j)
-    for (std::uint32_t i = 0; i < s.width; ++i) {
+
+  for (std::uint32_t j = s.top; j <= s.bottom; ++j)
+    for (std::uint32_t i = s.first; i <= s.last; ++i) {
       if (s.kind[std::size_t{j} * s.width + i] == 1) continue;
       ++others;
       if (distance(&shot.rgba[((std::size_t{y} + j) * shot.width + x + i) * 4], ink) <= 24) ++like;
     }
+
   if (like * 10 > others) return false;
   const auto clear = [&](std::int64_t column) {
     if (column < 0 || column >= static_cast<std::int64_t>(shot.width)) return true;
     std::uint32_t n = 0;
-    for (std::uint32_t j = 0; j < s.height; ++j)
+    for (std::uint32_t j = s.top; j <= s.bottom; ++j)
       if (distance(&shot.rgba[((std::size_t{y} + j) * shot.width + static_cast<std::size_t>(column)) * 4], ink) <= 24)
         ++n;
     return n <= 1;
   };
-  for (std::uint32_t i = 1; i <= 3 * scale; ++i)
+  for (std::uint32_t i = 1; i <= 2 * scale; ++i)
     if (!clear(std::int64_t{x} + s.first - i) || !clear(std::int64_t{x} + s.last + i)) return false;
   return true;
 }
@@ -95,10 +104,11 @@ bool at(const gfx::Image& shot, const Stamp& s, std::uint32_t scale, std::uint32
 
 bool shows_text(const gfx::Image& shot, std::string_view text) {
   for (std::uint32_t scale = 1; scale <= 3; ++scale) {
+    // The letters lie inside the picture; their shadow may fall off its edge.
     const Stamp s = stamp(text, scale);
-    if (s.width > shot.width || s.height > shot.height) continue;
-    for (std::uint32_t y = 0; y + s.height <= shot.height; ++y)
-      for (std::uint32_t x = 0; x + s.width <= shot.width; ++x)
+    if (s.first == s.width || s.last >= shot.width || s.bottom >= shot.height) continue;
+    for (std::uint32_t y = 0; y + s.bottom < shot.height; ++y)
+      for (std::uint32_t x = 0; x + s.last < shot.width; ++x)
         if (at(shot, s, scale, x, y)) return true;
   }
   return false;
