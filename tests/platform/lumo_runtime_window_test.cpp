@@ -677,12 +677,12 @@ constexpr int BATTLE_TOLERANCE = 12;
 constexpr const char* BATTLE_GOLDEN =
     "7486993c4650586572434d57566472adcef1adcef1adcef1adcef1adcef1 "
     "90a9c3768aa08096ad73889d8197afadcef1adcef1adcef1adcef1adcef1 "
-    "adcef1adcef1adcef1adcef1accfeeabcfedadcef1adcef1adcef1adcef1 "
-    "a692af86bb899e869d9674879b949b989c9898798d9f8ca289b8929e91a6 "
-    "8f6b7a906c7a865560936a7b8f6a798d69788e5f6d8c616f8973758e6b78 "
-    "8a63738e6577865361956b7e91677994697c9264798d54639a6c849c6e86 "
-    "5c515b2127301f252f6b5a6790717e87a37d8e797d844b578e727682676e "
-    "624a57362d332e262c886b82b187a8aca3a6ae89a68d505dae84a4b389aa ";
+    "adcef1adcef1adcef1adcef1accfefaccfefadcef1adcef1adcef1adcef1 "
+    "a296ae8ab8909c889f96798e9a9a9d979f99987d919e8da38db6989d97a9 "
+    "8f6b798b71778857629167778d69788d69788e606e8d616d8775728e6c77 "
+    "996d83996e8487525f9b6e869c6e869e70889f70898e5362a4748ea5758f "
+    "564d532127301f252f6c5c668469707f846f7e7e6d864d5a7c63677e6669 "
+    "68515f31272c30282e866980b187a8ac9fa5aa97a3965e70a57591b289aa ";
 
 TEST_F(LumoRuntimeWindow, TheSampleBattleMatchesItsGolden) {
   const Image battle = shot({"--scene", "battle"}, "battle_golden.png", 60);

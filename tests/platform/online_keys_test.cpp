@@ -298,7 +298,7 @@ TEST(OnlineKeys, TwoPlayersMeetOnTheNetworkAndBeatARatTogether) {
       std::regex_search(guest_said, std::regex("combat commun : entrée dans le combat 2:[0-9]+ \\(maître 0\\)")))
       << "the guest joins the host's battle\n"
       << guest_said;
-  for (const char* line : {"combat : rat est vaincu !", "combat : L'équipe gagne "})
+  for (const char* line : {"combat : rat is defeated!", "combat : The party gains "})
     EXPECT_NE(guest_said.find(line), std::string::npos) << "won on the guest's side: " << line << "\n" << guest_said;
   const auto shot = lumo::gfx::read_png(guest / "guest.png");
   ASSERT_TRUE(shot) << "the guest's last frame";
@@ -311,7 +311,7 @@ TEST(OnlineKeys, TwoPlayersMeetOnTheNetworkAndBeatARatTogether) {
   EXPECT_TRUE(std::regex_search(host_said, std::regex("monde commun : reçu de 1 : rejoint le combat 2:[0-9]+")))
       << "the host takes the guest into its battle\n"
       << host_said;
-  for (const char* line : {"combat : rat est vaincu !", "combat : L'équipe gagne "})
+  for (const char* line : {"combat : rat is defeated!", "combat : The party gains "})
     EXPECT_NE(host_said.find(line), std::string::npos) << "won on the host's side: " << line << "\n" << host_said;
 }
 

@@ -113,9 +113,9 @@ TEST_F(SampleDefeat, TheBoarOfTheFarFieldFellsTheHeroWhoStandsUpInTheVillage) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = battle_lines(r.err);
     ASSERT_GE(lines.size(), 3U) << r.err;
-    EXPECT_EQ(lines.front(), "Un monstre approche : sanglier !");
-    EXPECT_EQ(lines[lines.size() - 2], "kael est vaincu !");
-    EXPECT_EQ(lines.back(), "L'équipe a été vaincue...") << "the defeat's page, said last";
+    EXPECT_EQ(lines.front(), "A monster approaches: boar!");
+    EXPECT_EQ(lines[lines.size() - 2], "kael is defeated!");
+    EXPECT_EQ(lines.back(), "The party has been defeated...") << "the defeat's page, said last";
     const auto shot = picture("defeat");
     ASSERT_TRUE(shot);
     EXPECT_GT(count(*shot, 10, 175, 310, 235, dark), 10000U) << "the message window";

@@ -364,10 +364,10 @@ TEST_F(SamplePlay, SaveQuitAndContinueComeBackToTheSamePlace) {
   EXPECT_EQ(again->gold, saved->gold);
 }
 
-// One battle per species, won by the hero with the prologue's guest beside
-// him (the guest earns nothing): the opening page, a line naming the
-// species, and the victory's pages with the experience and gold its foes are
-// worth.
+// One battle per species in English, won by the hero with the prologue's
+// guest beside him (the guest earns nothing): the opening page, a line naming
+// the species, the victory's pages with the experience and gold its foes are
+// worth, and no line the sample's tables lack.
 struct SpeciesBattle {
   const char* name;
   std::int32_t battle;
@@ -394,22 +394,21 @@ TEST_P(SampleBattle, EndsWithItsLinesAndItsVictoryPages) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(who); });
   };
   EXPECT_TRUE(names(b.species)) << "no line names the " << b.species;
-  EXPECT_TRUE(said(fmt::format(" gagne {} points d'expérience.", b.exp))) << r.err;
-  EXPECT_TRUE(said(fmt::format(" ramasse {} pièces d'or.", b.gold))) << r.err;
+  EXPECT_TRUE(said(fmt::format(" gains {} experience points.", b.exp))) << r.err;
+  EXPECT_TRUE(said(fmt::format(" picks up {} gold coins.", b.gold))) << r.err;
+  for (const std::string& l : lines) EXPECT_FALSE(l.starts_with("(message ")) << "a line the sample's tables lack";
 }
 
-INSTANTIATE_TEST_SUITE_P(EverySpecies, SampleBattle,
-                         ::testing::Values(SpeciesBattle{"Gluants", 1, "gluant", 9, 6,
-                                                         "Des monstres approchent : 3 gluants !"},
-                                           SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2,
-                                                         "Des monstres approchent : 2 rats !"},
-                                           SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "chauve-souris", 6, 6,
-                                                         "Des monstres approchent : 2 chauves-souris !"},
-                                           SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "loup", 6, 5,
-                                                         "Un monstre approche : loup !"},
-                                           SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "golem", 30, 25,
-                                                         "Un monstre approche : golem de pierre !"}),
-                         [](const auto& case_info) { return std::string(case_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    EverySpecies, SampleBattle,
+    ::testing::Values(SpeciesBattle{"Gluants", 1, "slime", 9, 6, "Monsters approach: 3 slimes!"},
+                      SpeciesBattle{"Rats", lumo::test::SAMPLE_RATS_BATTLE, "rat", 4, 2, "Monsters approach: 2 rats!"},
+                      SpeciesBattle{"Bats", lumo::test::SAMPLE_BATS_BATTLE, "bat", 6, 6, "Monsters approach: 2 bats!"},
+                      SpeciesBattle{"Wolf", lumo::test::SAMPLE_WOLF_BATTLE, "wolf", 6, 5,
+                                    "A monster approaches: wolf!"},
+                      SpeciesBattle{"Golem", lumo::test::SAMPLE_GOLEM_BATTLE, "stone golem", 30, 25,
+                                    "A monster approaches: stone golem!"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // What the sample holds but the game does not play yet: each run is written
 // out whole and skipped, its message naming the missing join.
@@ -422,8 +421,9 @@ TEST_F(SamplePlay, TheWolfCallsForHelpWithItsSecondBlow) {
            fmt::format("LUMO_BATTLE={} LUMO_AUTO=1 LUMO_DEBUG_BATTLE=1 LUMO_SEED=7", lumo::test::SAMPLE_WOLVES_BATTLE));
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> lines = battle_lines(r.err);
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.ends_with("à l'appel !"); }))
-      << r.err;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.ends_with(" answers the call!");
+  })) << r.err;
 }
 
 // The prologue's scripted battle beside the attendant guest: its green model
@@ -477,10 +477,10 @@ TEST_P(SampleWeapon, StrikesBothBatsInTheHerosFirstTurn) {
   const std::vector<std::string> lines = battle_lines(r.err);
   // The first blow of a bat (the hero's own attack says the same line).
   const auto first_attack = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.starts_with("chauve-souris") && l.ends_with(" attaque !");
+    return l.starts_with("bat") && l.ends_with(" attacks!");
   });
   const auto struck = std::count_if(lines.begin(), first_attack, [](const std::string& l) {
-    return l.starts_with("chauve-souris") && l.find(" subit ") != std::string::npos;
+    return l.starts_with("bat") && l.find(" takes ") != std::string::npos;
   });
   EXPECT_GE(struck, 2) << r.err;
 }

@@ -120,6 +120,15 @@ class ActionTablesWriter {
   // The action table of each letter that has actions, the damage table of each
   // letter that has damage entries.
   GameFiles files(std::string_view lang) const;
+  // The same tables with each action's name passed through `to`, to give
+  // the names in another language.
+  template <class F>
+  ActionTablesWriter renamed(F to) const {
+    ActionTablesWriter out = *this;
+    for (auto& [letter, entries] : out.actions_)
+      for (Entry& e : entries) e.name = to(e.name);
+    return out;
+  }
 
  private:
   struct Entry {

@@ -13,6 +13,7 @@
 #include "support/nitro_animation_writer.hpp"
 #include "support/sample_blow_texts.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_said.hpp"
 
 namespace lumo::test {
 namespace {
@@ -235,46 +236,115 @@ void add_sample_battle_entries(ItemTablesWriter& items, ActionTablesWriter& acti
 GameFiles sample_battle_texts(std::string_view lang) {
   GameFiles out;
   // What the blows, calls and falls say (actor: who acts, target: who is struck).
-  Texts action_lines{
-      {1, "<ACTOR> attaque !"},
-      {2, "<TARGET> perd <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
-      {4, "<TARGET> ne perd aucun point de vie."},
-      {5, "<TARGET> subit <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de dégâts !"},
-      {8, "<TARGET> est <IF_TARGET_M>vaincu<IF_TARGET_F>vaincue<ENDIF_> !"},
-      {56, "<TARGET> accourt à l'appel !"},
-      {57, "Personne ne vient."},
-      {530, "<ACTOR> enrage contre <TARGET> !"},
-      {569, "<TARGET> récupère <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie."},
+  static const Saids action_saids{
+      {1, "<ACTOR> attaque !", "<ACTOR> attacks!", "<ACTOR> greift an!", "¡<ACTOR> ataca!", "<ACTOR> attacca!"},
+      {2, "<TARGET> perd <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie.",
+       "<TARGET> loses <VAL_1> <IF_SING VAL_1>hit point<ELSE_>hit points<ENDIF_>.",
+       "<TARGET> verliert <VAL_1> <IF_SING VAL_1>Lebenspunkt<ELSE_>Lebenspunkte<ENDIF_>.",
+       "<TARGET> pierde <VAL_1> <IF_SING VAL_1>punto<ELSE_>puntos<ENDIF_> de vida.",
+       "<TARGET> perde <VAL_1> <IF_SING VAL_1>punto<ELSE_>punti<ENDIF_> vita."},
+      {4, "<TARGET> ne perd aucun point de vie.", "<TARGET> loses no hit points.",
+       "<TARGET> verliert keine Lebenspunkte.", "<TARGET> no pierde ningún punto de vida.",
+       "<TARGET> non perde punti vita."},
+      {5, "<TARGET> subit <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de dégâts !",
+       "<TARGET> takes <VAL_1> <IF_SING VAL_1>point<ELSE_>points<ENDIF_> of damage!",
+       "<TARGET> erleidet <VAL_1> <IF_SING VAL_1>Schadenspunkt<ELSE_>Schadenspunkte<ENDIF_>!",
+       "¡<TARGET> sufre <VAL_1> <IF_SING VAL_1>punto<ELSE_>puntos<ENDIF_> de daño!",
+       "<TARGET> subisce <VAL_1> <IF_SING VAL_1>punto<ELSE_>punti<ENDIF_> di danno!"},
+      {8, "<TARGET> est <IF_TARGET_M>vaincu<IF_TARGET_F>vaincue<ENDIF_> !", "<TARGET> is defeated!",
+       "<TARGET> ist besiegt!", "¡<TARGET> es <IF_TARGET_M>derrotado<ELSE_>derrotada<ENDIF_>!",
+       "<TARGET> è <IF_TARGET_M>sconfitto<ELSE_>sconfitta<ENDIF_>!"},
+      {56, "<TARGET> accourt à l'appel !", "<TARGET> answers the call!", "<TARGET> folgt dem Ruf!",
+       "¡<TARGET> acude a la llamada!", "<TARGET> accorre alla chiamata!"},
+      {57, "Personne ne vient.", "Nobody comes.", "Niemand kommt.", "No viene nadie.", "Non arriva nessuno."},
+      {530, "<ACTOR> enrage contre <TARGET> !", "<ACTOR> rages at <TARGET>!", "<ACTOR> tobt vor Wut auf <TARGET>!",
+       "¡<ACTOR> se enfurece con <TARGET>!", "<ACTOR> si infuria con <TARGET>!"},
+      {569, "<TARGET> récupère <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de vie.",
+       "<TARGET> recovers <VAL_1> <IF_SING VAL_1>hit point<ELSE_>hit points<ENDIF_>.",
+       "<TARGET> erhält <VAL_1> <IF_SING VAL_1>Lebenspunkt<ELSE_>Lebenspunkte<ENDIF_> zurück.",
+       "<TARGET> recupera <VAL_1> <IF_SING VAL_1>punto<ELSE_>puntos<ENDIF_> de vida.",
+       "<TARGET> recupera <VAL_1> <IF_SING VAL_1>punto<ELSE_>punti<ENDIF_> vita."},
   };
-  for (auto& line : sample_blow_lines()) action_lines.push_back(std::move(line));
+  Texts action_lines = rows_in(action_saids, lang);
+  for (auto& line : sample_blow_lines(lang)) action_lines.push_back(std::move(line));
   out[fmt::format("data/prm/actmsg.gp2/actmsg_{}.nat", lang)] = numbered_text_file(game_texts(action_lines));
   // The flights, the opening pages (naming the foes' groups) and the surprises.
-  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] = numbered_text_file(game_texts(
-      {{1, "<ACTOR> prend la fuite !"},
-       {3, "<ACTOR> tente de fuir, mais les monstres lui barrent la route !"},
-       {6,
-        "<IF_SING VAL_1>Un monstre approche : <M_NAME1> !<ELSE_>Des monstres approchent : <VAL_1> <M_NAME1> !<ENDIF_>"},
-       {7, "Des monstres approchent : <VAL_1> <M_NAME1> et <VAL_2> <M_NAME2> !"},
-       {9, "Des monstres approchent : <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> et d'autres !"},
-       {10, "<ACTOR> se met en garde."},
-       {11, "<ACTOR> surprend les monstres !"},
-       {14, "Les monstres attaquent par surprise !"}}));
+  static const Saids battle_saids{
+      {1, "<ACTOR> prend la fuite !", "<ACTOR> runs away!", "<ACTOR> ergreift die Flucht!", "¡<ACTOR> huye!",
+       "<ACTOR> fugge!"},
+      {3, "<ACTOR> tente de fuir, mais les monstres lui barrent la route !",
+       "<ACTOR> tries to run, but the monsters block the way!",
+       "<ACTOR> will fliehen, doch die Monster versperren den Weg!",
+       "¡<ACTOR> intenta huir, pero los monstruos le cierran el paso!",
+       "<ACTOR> tenta di fuggire, ma i mostri sbarrano la strada!"},
+      {6,
+       "<IF_SING VAL_1>Un monstre approche : <M_NAME1> !<ELSE_>Des monstres approchent : <VAL_1> <M_NAME1> !<ENDIF_>",
+       "<IF_SING VAL_1>A monster approaches: <M_NAME1>!<ELSE_>Monsters approach: <VAL_1> <M_NAME1>!<ENDIF_>",
+       "<IF_SING VAL_1>Ein Monster naht: <M_NAME1>!<ELSE_>Monster nahen: <VAL_1> <M_NAME1>!<ENDIF_>",
+       "<IF_SING VAL_1>¡Se acerca un monstruo: <M_NAME1>!<ELSE_>¡Se acercan monstruos: <VAL_1> <M_NAME1>!<ENDIF_>",
+       "<IF_SING VAL_1>Si avvicina un mostro: <M_NAME1>!<ELSE_>Si avvicinano dei mostri: <VAL_1> "
+       "<M_NAME1>!<ENDIF_>"},
+      {7, "Des monstres approchent : <VAL_1> <M_NAME1> et <VAL_2> <M_NAME2> !",
+       "Monsters approach: <VAL_1> <M_NAME1> and <VAL_2> <M_NAME2>!",
+       "Monster nahen: <VAL_1> <M_NAME1> und <VAL_2> <M_NAME2>!",
+       "¡Se acercan monstruos: <VAL_1> <M_NAME1> y <VAL_2> <M_NAME2>!",
+       "Si avvicinano dei mostri: <VAL_1> <M_NAME1> e <VAL_2> <M_NAME2>!"},
+      {9, "Des monstres approchent : <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> et d'autres !",
+       "Monsters approach: <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> and more!",
+       "Monster nahen: <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> und weitere!",
+       "¡Se acercan monstruos: <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> y más!",
+       "Si avvicinano dei mostri: <VAL_1> <M_NAME1>, <VAL_2> <M_NAME2> e altri!"},
+      {10, "<ACTOR> se met en garde.", "<ACTOR> stands on guard.", "<ACTOR> geht in Deckung.",
+       "<ACTOR> se pone en guardia.", "<ACTOR> si mette in guardia."},
+      {11, "<ACTOR> surprend les monstres !", "<ACTOR> takes the monsters by surprise!",
+       "<ACTOR> überrascht die Monster!", "¡<ACTOR> sorprende a los monstruos!", "<ACTOR> sorprende i mostri!"},
+      {14, "Les monstres attaquent par surprise !", "The monsters attack by surprise!",
+       "Die Monster greifen überraschend an!", "¡Los monstruos atacan por sorpresa!",
+       "I mostri attaccano di sorpresa!"},
+  };
+  out[fmt::format("data/bin/strbtl.gp2/strbtl_{}.nat", lang)] =
+      numbered_text_file(game_texts(rows_in(battle_saids, lang)));
   // The victory pages: experience, levels, spells, skill points, gold, drops.
+  static const Saids result_saids{
+      {1, "Victoire !", "Victory!", "Sieg!", "¡Victoria!", "Vittoria!"},
+      // The defeat's page, said when no fighter of the party stands.
+      {20, "L'équipe a été vaincue...", "The party has been defeated...", "Die Gruppe wurde besiegt...",
+       "El grupo ha sido derrotado...", "Il gruppo è stato sconfitto..."},
+      {10, "<ACTOR> passe au niveau <VAL_1> !", "<ACTOR> reaches level <VAL_1>!", "<ACTOR> erreicht Stufe <VAL_1>!",
+       "¡<ACTOR> sube al nivel <VAL_1>!", "<ACTOR> sale al livello <VAL_1>!"},
+      {12, "<ACTOR> apprend <STR_2> !", "<ACTOR> learns <STR_2>!", "<ACTOR> lernt <STR_2>!",
+       "¡<ACTOR> aprende <STR_2>!", "<ACTOR> impara <STR_2>!"},
+      {13,
+       "<VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de compétence <IF_SING_FR "
+       "VAL_1>gagné<ELSE_>gagnés<ENDIF_>.",
+       "<VAL_1> <IF_SING VAL_1>skill point<ELSE_>skill points<ENDIF_> gained.",
+       "<VAL_1> <IF_SING VAL_1>Fähigkeitspunkt<ELSE_>Fähigkeitspunkte<ENDIF_> erhalten.",
+       "<VAL_1> <IF_SING VAL_1>punto<ELSE_>puntos<ENDIF_> de habilidad <IF_SING "
+       "VAL_1>ganado<ELSE_>ganados<ENDIF_>.",
+       "<VAL_1> <IF_SING VAL_1>punto<ELSE_>punti<ENDIF_> abilità <IF_SING VAL_1>ottenuto<ELSE_>ottenuti<ENDIF_>."},
+      {16, "<LEADER> ramasse <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or.",
+       "<LEADER> picks up <VAL_1> <IF_SING VAL_1>gold coin<ELSE_>gold coins<ENDIF_>.",
+       "<LEADER> sammelt <VAL_1> <IF_SING VAL_1>Goldmünze<ELSE_>Goldmünzen<ENDIF_> ein.",
+       "<LEADER> recoge <VAL_1> <IF_SING VAL_1>moneda<ELSE_>monedas<ENDIF_> de oro.",
+       "<LEADER> raccoglie <VAL_1> <IF_SING VAL_1>moneta<ELSE_>monete<ENDIF_> d'oro."},
+      {17, "<TARGET> a laissé quelque chose.", "<TARGET> left something behind.", "<TARGET> hat etwas fallen lassen.",
+       "<TARGET> ha dejado algo.", "<TARGET> ha lasciato qualcosa."},
+      {19, "<ACTOR> obtient <INDEF_ART_I_NAME> !", "<ACTOR> obtains <INDEF_ART_I_NAME>!",
+       "<ACTOR> erhält <INDEF_ART_ACC_I_NAME>!", "¡<ACTOR> obtiene <INDEF_ART_I_NAME>!",
+       "<ACTOR> ottiene <INDEF_ART_I_NAME>!"},
+      {25, "<ACTOR> gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience.",
+       "<ACTOR> gains <VAL_1> <IF_SING VAL_1>experience point<ELSE_>experience points<ENDIF_>.",
+       "<ACTOR> erhält <VAL_1> <IF_SING VAL_1>Erfahrungspunkt<ELSE_>Erfahrungspunkte<ENDIF_>.",
+       "<ACTOR> gana <VAL_1> <IF_SING VAL_1>punto<ELSE_>puntos<ENDIF_> de experiencia.",
+       "<ACTOR> guadagna <VAL_1> <IF_SING VAL_1>punto<ELSE_>punti<ENDIF_> esperienza."},
+      {26, "L'équipe gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience.",
+       "The party gains <VAL_1> <IF_SING VAL_1>experience point<ELSE_>experience points<ENDIF_>.",
+       "Die Gruppe erhält <VAL_1> <IF_SING VAL_1>Erfahrungspunkt<ELSE_>Erfahrungspunkte<ENDIF_>.",
+       "El grupo gana <VAL_1> <IF_SING VAL_1>punto<ELSE_>puntos<ENDIF_> de experiencia.",
+       "Il gruppo guadagna <VAL_1> <IF_SING VAL_1>punto<ELSE_>punti<ENDIF_> esperienza."},
+  };
   CfgBinWriter results;
-  for (const auto& [id, text] :
-       Texts{{1, "Victoire !"},
-             // The defeat's page, said when no fighter of the party stands.
-             {20, "L'équipe a été vaincue..."},
-             {10, "<ACTOR> passe au niveau <VAL_1> !"},
-             {12, "<ACTOR> apprend <STR_2> !"},
-             {13,
-              "<VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> de compétence <IF_SING_FR "
-              "VAL_1>gagné<ELSE_>gagnés<ENDIF_>."},
-             {16, "<LEADER> ramasse <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or."},
-             {17, "<TARGET> a laissé quelque chose."},
-             {19, "<ACTOR> obtient <INDEF_ART_I_NAME> !"},
-             {25, "<ACTOR> gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience."},
-             {26, "L'équipe gagne <VAL_1> <IF_SING_FR VAL_1>point<ELSE_>points<ENDIF_> d'expérience."}})
+  for (const auto& [id, text] : rows_in(result_saids, lang))
     results.entry(103, {raw_int(id), raw_str(results.string(game_text(text)))});
   out[fmt::format("data/bin/str_bres.gp2/str_bres_{}.bin", lang)] = results.build();
   return out;

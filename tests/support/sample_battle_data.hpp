@@ -39,6 +39,8 @@ inline constexpr std::uint32_t SAMPLE_STOMP = 302;
 // indefinite singular (+100), indefinite plural (+300), definite singular
 // and definite plural (+200) texts of the article table, in fields of six
 // bits, then the gender (bit 24, feminine) and the vowel start (bit 28).
+inline constexpr std::uint32_t SAMPLE_ARTICLES_MASCULINE =
+    0U | (1U << 6U) | (1U << 12U) | (1U << 18U);  // un, des, le, les
 inline constexpr std::uint32_t SAMPLE_ARTICLES_FEMININE_VOWEL =
     1U | (1U << 6U) | (2U << 12U) | (1U << 18U) | (1U << 24U) | (1U << 28U);  // une, des, l’, les
 inline constexpr std::uint32_t SAMPLE_ARTICLES_FEMININE = 1U | (1U << 6U) | (3U << 12U) | (1U << 18U) | (1U << 24U);

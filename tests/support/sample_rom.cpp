@@ -33,6 +33,7 @@
 #include "support/sample_online.hpp"
 #include "support/sample_pages.hpp"
 #include "support/sample_pictures.hpp"
+#include "support/sample_said.hpp"
 #include "support/sample_scenes.hpp"
 #include "support/sample_services.hpp"
 #include "support/sample_sheets.hpp"
@@ -126,6 +127,64 @@ std::vector<std::pair<std::uint32_t, std::string>> with_alchemy_lines(
   return rows;
 }
 
+// The gathering's line at a sparkle: one item with its article, more counted.
+const Saids& gathering_lines() {
+  static const Saids lines{
+      {56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>.",
+       "<ACTOR> picks up <IF_SING VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>.",
+       "<ACTOR> sammelt <IF_SING VAL_1><INDEF_ART_ACC_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_> ein.",
+       "<ACTOR> recoge <IF_SING VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>.",
+       "<ACTOR> raccoglie <IF_SING VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}};
+  return lines;
+}
+
+// The standard table's lines of the field.
+const Saids& standard_lines() {
+  static const Saids lines{
+      {3, "Café", "Café", "Café", "Café", "Caffè"},
+      {63, "Une grotte s'ouvre ici !", "A grotto opens here!", "Hier öffnet sich eine Grotte!",
+       "¡Aquí se abre una gruta!", "Qui si apre una grotta!"},
+      // The whistle's call and its silence, the ends of Invisibility and the holy water.
+      {38, "<ACTOR> siffle dans ses doigts.", "<ACTOR> whistles.", "<ACTOR> pfeift auf den Fingern.",
+       "<ACTOR> silba con los dedos.", "<ACTOR> fischia con le dita."},
+      {39, "Rien ne répond.", "Nothing answers.", "Nichts antwortet.", "Nada responde.", "Nessuno risponde."},
+      {50, "<HERO> redevient visible.", "<HERO> is visible again.", "<HERO> ist wieder sichtbar.",
+       "<HERO> vuelve a ser visible.", "<HERO> torna visibile."},
+      {51, "L'eau bénite n'agit plus.", "The holy water wears off.", "Das Weihwasser wirkt nicht mehr.",
+       "El agua bendita ya no hace efecto.", "L'acqua santa non fa più effetto."},
+      {64, "Vous recevez <str_2> !", "You receive <str_2>!", "Ihr erhaltet <str_2>!", "¡Recibes <str_2>!",
+       "Ricevi <str_2>!"},
+      {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>",
+       "Your map list is full. Leave <str_1> behind?<YESNO>", "Eure Kartenliste ist voll. <str_1> zurücklassen?<YESNO>",
+       "Tu lista de mapas está llena. ¿Dejar <str_1>?<YESNO>",
+       "La tua lista di mappe è piena. Lasciare <str_1>?<YESNO>"},
+      // A chest opened, and what it held.
+      {43, "<ACTOR> ouvre le coffre.", "<ACTOR> opens the chest.", "<ACTOR> öffnet die Truhe.",
+       "<ACTOR> abre el cofre.", "<ACTOR> apre il forziere."},
+      {84, "<ACTOR> trouve <INDEF_ART_I_NAME> !", "<ACTOR> finds <INDEF_ART_I_NAME>!",
+       "<ACTOR> findet <INDEF_ART_ACC_I_NAME>!", "¡<ACTOR> encuentra <INDEF_ART_I_NAME>!",
+       "<ACTOR> trova <INDEF_ART_I_NAME>!"},
+      {1012, "<LEADER> trouve <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or.",
+       "<LEADER> finds <VAL_1> <IF_SING VAL_1>gold coin<ELSE_>gold coins<ENDIF_>.",
+       "<LEADER> findet <VAL_1> <IF_SING VAL_1>Goldmünze<ELSE_>Goldmünzen<ENDIF_>.",
+       "<LEADER> encuentra <VAL_1> <IF_SING VAL_1>moneda<ELSE_>monedas<ENDIF_> de oro.",
+       "<LEADER> trova <VAL_1> <IF_SING VAL_1>moneta<ELSE_>monete<ENDIF_> d'oro."}};
+  return lines;
+}
+
+// The trap pit's lines: dug, the question before a new one, refused.
+const Saids& pit_lines() {
+  static const Saids lines{
+      {0, "Un trou est creusé.", "A pit is dug.", "Eine Grube ist gegraben.", "Se ha cavado un hoyo.",
+       "È stata scavata una buca."},
+      {1, "L'ancien trou sera rebouché. Creuser ?<YESNO>", "The old pit will be filled in. Dig?<YESNO>",
+       "Die alte Grube wird zugeschüttet. Graben?<YESNO>", "El hoyo anterior se tapará. ¿Cavar?<YESNO>",
+       "La vecchia buca sarà richiusa. Scavare?<YESNO>"},
+      {2, "Impossible de creuser ici.", "You cannot dig here.", "Hier kann man nicht graben.",
+       "Aquí no se puede cavar.", "Qui non si può scavare."}};
+  return lines;
+}
+
 // The battle data tables, with the same entries in every language: two items
 // (a herb and a sword), a healing action, a monster, the first vocation's
 // levels and spells, a scripted battle, a shop, the map list and a few texts.
@@ -176,7 +235,7 @@ void add_battle_tables(RomWriter& rom) {
                  .name = game_text("gluant"),
                  .plural = game_text("gluants"),
                  .extra = game_text("Un gluant bleu."),
-                 .article_code = 1});
+                 .article_code = SAMPLE_ARTICLES_MASCULINE});
   // The monster's fighting values: 12 hit points, 3 experience, 2 gold, six
   // plain attacks, attack 10, defence 3, agility 5.
   std::vector<std::uint8_t> fighting(132, 0);
@@ -206,7 +265,7 @@ void add_battle_tables(RomWriter& rom) {
                  .name = game_text("rat"),
                  .plural = game_text("rats"),
                  .extra = game_text("Un rat des champs."),
-                 .article_code = 1});
+                 .article_code = SAMPLE_ARTICLES_MASCULINE});
   std::vector<std::uint8_t> rat = fighting;
   rat[4] = 6;
   rat[8] = 2;
@@ -233,15 +292,17 @@ void add_battle_tables(RomWriter& rom) {
     }
   };
   for (const std::string_view lang : kLangs) {
-    // The items' and monsters' names in the language; their article codes
-    // stay the French ones, which the article table of every language reads.
+    // The items' and monsters' names in the language, with the article codes
+    // of that language's article table.
     ItemTablesWriter named_items = items;
     for (ItemName& n : named_items.name_entries()) {
+      n.article_code = sample_article_code_in(n.name, n.article_code, lang);
       n.name = sample_name_in(n.name, lang);
       n.plural = sample_name_in(n.plural, lang);
     }
     MonsterTablesWriter named_monsters = monsters;
     for (MonsterName& n : named_monsters.name_entries()) {
+      n.article_code = sample_article_code_in(n.name, n.article_code, lang);
       n.name = sample_name_in(n.name, lang);
       n.plural = sample_name_in(n.plural, lang);
       n.extra = sample_name_in(n.extra, lang);
@@ -249,55 +310,40 @@ void add_battle_tables(RomWriter& rom) {
     add(named_items.files(lang));
     add(named_monsters.files(lang));
     GameFiles texts;
-    texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] = numbered_text_file(game_texts({{100, "un"},
-                                                                                                     {101, "une"},
-                                                                                                     {102, "des"},
-                                                                                                     {301, "des"},
-                                                                                                     {1, "le"},
-                                                                                                     {2, "l’"},
-                                                                                                     {3, "la"},
-                                                                                                     {4, "les"},
-                                                                                                     {201, "les"}}));
+    texts[fmt::format("data/prm/article.gp2/article_{}.nat", lang)] =
+        numbered_text_file(game_texts(sample_articles(lang)));
     // The gathering's message at a sparkle.
     texts[fmt::format("data/bin/menu/str_ren.gp2/str_ren_{}.nat", lang)] =
-        numbered_text_file(game_texts(with_alchemy_lines(
-            lang, {{56, "<ACTOR> ramasse <IF_SING_FR VAL_1><INDEF_ART_I_NAME><ELSE_><VAL_1> <PLR_I_NAME><ENDIF_>."}})));
+        numbered_text_file(game_texts(with_alchemy_lines(lang, rows_in(gathering_lines(), lang))));
     std::vector<std::pair<std::uint32_t, std::string>> standard = sample_words(SampleWords::Standard, lang);
-    standard.insert(standard.end(),
-                    {{3, "Café"},
-                     {63, "Une grotte s'ouvre ici !"},
-                     // The whistle's call and its silence, the ends of Invisibility and the holy water.
-                     {38, "<ACTOR> siffle dans ses doigts."},
-                     {39, "Rien ne répond."},
-                     {50, "<HERO> redevient visible."},
-                     {51, "L'eau bénite n'agit plus."},
-                     {64, "Vous recevez <str_2> !"},
-                     {65, "Votre liste de cartes est pleine. Laisser <str_1> ?<YESNO>"},
-                     // A chest opened, and what it held.
-                     {43, "<ACTOR> ouvre le coffre."},
-                     {84, "<ACTOR> trouve <INDEF_ART_I_NAME> !"},
-                     {1012, "<LEADER> trouve <VAL_1> <IF_SING_FR VAL_1>pièce<ELSE_>pièces<ENDIF_> d'or."}});
+    for (auto& row : rows_in(standard_lines(), lang)) standard.push_back(std::move(row));
     texts[fmt::format("data/bin/strstd.gp2/strstd_{}.nat", lang)] = numbered_text_file(game_texts(standard));
-    // The trap pit's lines: dug, the question before a new one, refused.
-    CfgBinWriter pit;
-    pit.entry(103, {raw_int(0), raw_str(pit.string(game_text("Un trou est creusé.")))});
-    pit.entry(103, {raw_int(1), raw_str(pit.string(game_text("L'ancien trou sera rebouché. Creuser ?<YESNO>")))});
-    pit.entry(103, {raw_int(2), raw_str(pit.string(game_text("Impossible de creuser ici.")))});
-    texts[fmt::format("data/bin/str_pit.gp2/str_pit_{}.bin", lang)] = pit.build();
-    CfgBinWriter realm;
-    realm.entry(103, {raw_int(5), raw_str(realm.string(game_text("Royaume")))});
-    texts[fmt::format("data/menu/str_mem2.gp2/str_mem2_{}.bin", lang)] = realm.build();
+    const auto table = [&](std::string_view path, const Saids& lines) {
+      CfgBinWriter w;
+      for (const auto& [id, text] : rows_in(lines, lang))
+        w.entry(103, {raw_int(id), raw_str(w.string(game_text(text)))});
+      texts[fmt::format(fmt::runtime(path), lang)] = w.build();
+    };
+    table("data/bin/str_pit.gp2/str_pit_{}.bin", pit_lines());
+    table("data/menu/str_mem2.gp2/str_mem2_{}.bin", {{5, "Royaume", "Kingdom", "Königreich", "Reino", "Regno"}});
+    const Said defeated{5,
+                        "<VAL_1> vaincus !<ME_2>",
+                        "<VAL_1> defeated!<ME_2>",
+                        "<VAL_1> besiegt!<ME_2>",
+                        "¡<VAL_1> derrotados!<ME_2>",
+                        "<VAL_1> sconfitti!<ME_2>"};
     CfgBinWriter quest_texts;
-    quest_texts.entry(103, {raw_int(0), raw_int(5), raw_str(quest_texts.string(game_text("<VAL_1> vaincus !<ME_2>")))});
+    quest_texts.entry(103, {raw_int(0), raw_int(5), raw_str(quest_texts.string(game_text(defeated.in(lang))))});
     texts[fmt::format("data/scenario/btl_qmes.gp2/btl_qmes_{}.bin", lang)] = quest_texts.build();
     // The ability names of skill tree 15.
     CfgBinWriter skill_names;
-    skill_names.entry(103, {raw_int(15), raw_str(skill_names.string(game_text("Taillade")))});
+    skill_names.entry(103, {raw_int(15), raw_str(skill_names.string(sample_name_in(game_text("Taillade"), lang)))});
     texts[fmt::format("data/bin/str_sklc.gp2/str_sklc_{}.bin", lang)] = skill_names.build();
     add(texts);
     add(sample_battle_texts(lang));
   }
-  for (const std::string_view lang : kLangs) add(actions.files(lang));
+  for (const std::string_view lang : kLangs)
+    add(actions.renamed([&](const std::string& name) { return sample_name_in(name, lang); }).files(lang));
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());
 
   rom.file("data/prm/level1.bin",

@@ -8,6 +8,7 @@
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/obg_writer.hpp"
+#include "support/sample_battle_data.hpp"
 #include "support/sample_online.hpp"
 #include "support/sample_said.hpp"
 #include "support/solid_writer.hpp"
@@ -660,7 +661,7 @@ void add_service_items(ItemTablesWriter& items) {
   items.name({.id = SAMPLE_MINI_MEDAL,
               .name = game_text("mini-médaille"),
               .plural = game_text("mini-médailles"),
-              .article_code = 0});
+              .article_code = SAMPLE_ARTICLES_FEMININE});
 }
 
 void add_service_furniture(MapWriter& village) {

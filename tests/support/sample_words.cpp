@@ -200,7 +200,8 @@ constexpr std::string_view kEyes[][8] = {
     {"Neri", "Castani", "Nocciola", "Verdi", "Azzurri", "Grigi", "Viola", "Ambra"},
 };
 
-// The items' and monsters' names, their plurals and the monsters' descriptions.
+// The items' and monsters' names, their plurals and the monsters'
+// descriptions, and the actions' names.
 constexpr Words kNames[] = {
     {"Kraut", "herb", "hierba", "herbe", "erba"},
     {"Kräuter", "herbs", "hierbas", "herbes", "erbe"},
@@ -242,6 +243,85 @@ constexpr Words kNames[] = {
     {"Es greift alles an, was sein Land betritt.", "It charges whatever enters its land.",
      "Embiste a todo lo que entra en sus tierras.", "Il charge tout ce qui entre sur ses terres.",
      "Carica chiunque entri nelle sue terre."},
+    // The actions' names.
+    {"Biss", "Bite", "Mordisco", "Morsure", "Morso"},
+    {"Ruf", "Call", "Llamada", "Appel", "Richiamo"},
+    {"Stampfen", "Stomp", "Pisotón", "Piétinement", "Calpestio"},
+    {"Heilung", "Heal", "Curación", "Soin", "Cura"},
+    {"Hieb", "Slash", "Tajo", "Taillade", "Fendente"},
+    {"Flucht", "Evac", "Huida", "Évasion", "Fuga"},
+    {"Unsichtbarkeit", "Invisibility", "Invisibilidad", "Invisibilité", "Invisibilità"},
+};
+
+// The article tables: indefinite singular (from 100), indefinite plural
+// (from 300), definite singular (from 0) and definite plural (from 200). The
+// German ones are the article tags that a line's case resolves; a number a
+// table lacks reads as no article.
+struct Article {
+  std::uint32_t id;
+  std::string_view text;
+};
+constexpr Article kArticlesDe[] = {{100, "[indefm]"}, {101, "[indeff]"}, {102, "[indefn]"}, {1, "[defm]"},
+                                   {2, "[deff]"},     {3, "[defn]"},     {4, "[defplr]"},   {201, "[defplr]"}};
+constexpr Article kArticlesEn[] = {{100, "a"}, {101, "an"}, {1, "the"}, {201, "the"}};
+constexpr Article kArticlesEs[] = {{100, "un"}, {101, "una"}, {102, "unas"}, {300, "unos"}, {301, "unas"},
+                                   {1, "el"},   {2, "la"},    {3, "las"},    {200, "los"},  {201, "las"}};
+constexpr Article kArticlesFr[] = {{100, "un"}, {101, "une"}, {102, "des"}, {301, "des"}, {1, "le"},
+                                   {2, "l’"},   {3, "la"},    {4, "les"},   {201, "les"}};
+constexpr Article kArticlesIt[] = {{100, "un"},    {101, "una"},   {102, "un’"}, {103, "dei"}, {300, "dei"},
+                                   {301, "delle"}, {302, "degli"}, {1, "il"},    {2, "la"},    {3, "l’"},
+                                   {4, "i"},       {200, "i"},     {201, "le"},  {202, "gli"}};
+constexpr std::span<const Article> kArticles[] = {kArticlesDe, kArticlesEn, kArticlesEs, kArticlesFr, kArticlesIt};
+
+// Article codes: the numbers of the four forms in fields of six bits (as
+// the tables above count them), then the word's gender, plural-only and
+// vowel-start bits.
+constexpr std::uint32_t codes(std::uint32_t indefinite, std::uint32_t indefinite_plural, std::uint32_t definite,
+                              std::uint32_t definite_plural, std::uint32_t bits = 0) {
+  return indefinite | indefinite_plural << 6U | definite << 12U | definite_plural << 18U | bits;
+}
+constexpr std::uint32_t FEMININE = 1U << 24U;
+constexpr std::uint32_t NEUTER = 2U << 24U;
+constexpr std::uint32_t PLURAL_ONLY = 1U << 26U;
+constexpr std::uint32_t VOWEL = 1U << 28U;
+constexpr std::uint32_t DE_M = codes(0, 0, 1, 1);
+constexpr std::uint32_t DE_F = codes(1, 0, 2, 1, FEMININE);
+constexpr std::uint32_t DE_N = codes(2, 0, 3, 1, NEUTER);
+constexpr std::uint32_t DE_PL = codes(3, 0, 4, 1, PLURAL_ONLY);
+constexpr std::uint32_t EN_A = codes(0, 0, 1, 1);
+constexpr std::uint32_t EN_AN = codes(1, 0, 1, 1, VOWEL);
+constexpr std::uint32_t EN_PL = codes(2, 0, 1, 1, PLURAL_ONLY);
+constexpr std::uint32_t ES_M = codes(0, 0, 1, 0);
+constexpr std::uint32_t ES_F = codes(1, 1, 2, 1, FEMININE);
+constexpr std::uint32_t ES_F_PL = codes(2, 1, 3, 1, FEMININE | PLURAL_ONLY);
+constexpr std::uint32_t IT_M = codes(0, 0, 1, 0);
+constexpr std::uint32_t IT_M_VOWEL = codes(0, 2, 3, 2, VOWEL);
+constexpr std::uint32_t IT_M_PL = codes(3, 0, 4, 0, PLURAL_ONLY);
+constexpr std::uint32_t IT_F = codes(1, 1, 2, 1, FEMININE);
+constexpr std::uint32_t IT_F_VOWEL = codes(2, 1, 3, 1, FEMININE | VOWEL);
+
+// The article codes of the items and monsters in de, en, es and it, by
+// their French names (French keeps the code its entry is written with).
+struct NameCodes {
+  std::string_view french;
+  std::array<std::uint32_t, 4> codes;
+};
+constexpr NameCodes kNameCodes[] = {
+    {"herbe", {DE_N, EN_A, ES_F, IT_F_VOWEL}},
+    {"épée", {DE_N, EN_A, ES_F, IT_F}},
+    {"cloche d'évasion", {DE_F, EN_AN, ES_F, IT_F}},
+    {"graine", {DE_M, EN_A, ES_F, IT_M}},
+    {"élixir", {DE_N, EN_AN, ES_M, IT_M_VOWEL}},
+    {"mini-médaille", {DE_F, EN_A, ES_F, IT_F}},
+    {"épée tournoyante", {DE_N, EN_A, ES_F, IT_F}},
+    {"dagues jumelles", {DE_PL, EN_PL, ES_F_PL, IT_M_PL}},
+    {"lance infaillible", {DE_F, EN_A, ES_F, IT_F}},
+    {"gluant", {DE_M, EN_A, ES_M, IT_F}},
+    {"rat", {DE_F, EN_A, ES_F, IT_M}},
+    {"chauve-souris", {DE_F, EN_A, ES_M, IT_M}},
+    {"loup", {DE_M, EN_A, ES_M, IT_M}},
+    {"golem de pierre", {DE_M, EN_A, ES_M, IT_M}},
+    {"sanglier", {DE_N, EN_A, ES_M, IT_M}},
 };
 
 template <std::size_t N>
@@ -288,6 +368,20 @@ std::string sample_name_in(std::string_view french, std::string_view lang) {
   for (const Words& w : kNames)
     if (game_text(w[3]) == french) return game_text(w[lang_at(lang)]);
   return std::string(french);
+}
+
+std::uint32_t sample_article_code_in(std::string_view french, std::uint32_t french_code, std::string_view lang) {
+  const std::size_t l = lang_at(lang);
+  if (l == 3) return french_code;
+  for (const NameCodes& n : kNameCodes)
+    if (game_text(n.french) == french) return n.codes[l < 3 ? l : 3];
+  return french_code;
+}
+
+std::vector<std::pair<std::uint32_t, std::string>> sample_articles(std::string_view lang) {
+  std::vector<std::pair<std::uint32_t, std::string>> out;
+  for (const Article& a : kArticles[lang_at(lang)]) out.emplace_back(a.id, std::string(a.text));
+  return out;
 }
 
 }  // namespace lumo::test

@@ -377,7 +377,7 @@ TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
   const auto& window = e.talk.talk.dialogue;
   ASSERT_TRUE(window) << "the chest's lines open as the message window";
-  EXPECT_EQ(window->pages, (PageList{"Ayla ouvre le coffre.", "Ayla trouve une graine !"}));
+  EXPECT_EQ(window->pages, (PageList{"Ayla opens the chest.", "Ayla finds a seed!"}));
   ASSERT_TRUE(e.pickup);
   EXPECT_EQ(e.pickup->style, PickupStyle::Chest);
   EXPECT_EQ(e.pickup->from, field->per_map().treasures[0].spot.pos);
@@ -397,7 +397,7 @@ TEST_F(SampleField, AChestShowsWhatItHeldAndTheItemsIconRises) {
   field->place().position = {-6, 0, 5};
   world_frame(*field, e, {.confirm = true}, 1.0F / 30.0F);
   ASSERT_TRUE(window);
-  EXPECT_EQ(window->pages, (PageList{"Ayla ouvre le coffre.", "Ayla trouve 120 pièces d'or."}));
+  EXPECT_EQ(window->pages, (PageList{"Ayla opens the chest.", "Ayla finds 120 gold coins."}));
   ASSERT_TRUE(e.pickup);
   EXPECT_EQ(e.pickup->state, Pickup::State::NoIcon);
   EXPECT_EQ(asked.size(), 1U);

@@ -82,7 +82,7 @@ TEST_F(MenuLanguage, NoFrenchInterfaceTextIsLeftInEnglish) {
       {"status", "MDDCC", {"Status", "HP 1 / 1", "Attack 0", "Deftness 0", "Magical might 0", "Exp. 0"}},
       {"equipment", "MDCC", {"Weapon", "Lv. 1", "Y: Sort"}},
       {"bag", "MCUC", {"Bag", "Common items  (2)", "Maps  (1)"}},
-      {"maps", "MCUCUUC", {"Treasure maps By state", "Floors: 4", "Treasures found:", "herbe  50%"}},
+      {"maps", "MCUCUUC", {"Treasure maps By state", "Floors: 4", "Treasures found:", "herb  50%"}},
       {"map actions", "MCUCUUCC", {"Follow", "Discard", "Details", "Cancel"}},
       {"misc", "MUUC", {"Misc.", "Skills", "The story so far…", "Save the journal"}},
       {"system", "MUC", {"System", "Back to the launcher"}},
@@ -104,7 +104,7 @@ TEST_F(MenuLanguage, NoFrenchInterfaceTextIsLeftInEnglish) {
 // interface left untranslated.
 TEST_F(MenuLanguage, OnlyTheCartridgesOwnNamesReadTheSameInBothLanguages) {
   // The sample's own words that English writes the same.
-  const std::set<std::string> own{"herbe", "epee", "Ayla", "Attitudes"};
+  const std::set<std::string> own{"epee", "Ayla", "Attitudes"};
   for (const char* keys : {"M", "MDDCC", "MDCC", "MCUC", "MCUCUUC", "MUUC", "MUC", "MUCC"}) {
     const std::vector<std::string> fr = page(config::Lang::Fr, keys);
     const std::vector<std::string> en = page(config::Lang::En, keys);

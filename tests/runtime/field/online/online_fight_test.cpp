@@ -692,7 +692,7 @@ TEST_F(OnlineFight, AYesToAGatheringGathersThePoint) {
   const auto& bag = field().saved().bag;
   EXPECT_NE(std::find(bag.begin(), bag.end(), std::pair<std::uint32_t, std::uint32_t>{5, 2}), bag.end());
   ASSERT_TRUE(sample_.explore().talk.talk.dialogue.has_value()) << "the gathering's message";
-  EXPECT_NE(sample_.explore().talk.talk.dialogue->pages.at(0).find("ramasse 2 "), std::string::npos)
+  EXPECT_NE(sample_.explore().talk.talk.dialogue->pages.at(0).find("picks up 2 "), std::string::npos)
       << sample_.explore().talk.talk.dialogue->pages.at(0);
   const auto& pickup = sample_.explore().pickup;
   ASSERT_TRUE(pickup) << "the item's icon rises from the hero";

@@ -113,7 +113,7 @@ TEST_F(SampleAbilities, ThePitIsDugThenAskedAgainAndAYesReplacesIt) {
   const glm::vec3 first = field().place().position;
   const auto dug = cast(210, 3);
   ASSERT_TRUE(dug && *dug);
-  EXPECT_EQ(**dug, "Un trou est creus\xC3\xA9.");
+  EXPECT_EQ(**dug, "A pit is dug.");
   ASSERT_TRUE(field().per_map().pit);
   EXPECT_EQ(*field().per_map().pit, first);
   EXPECT_EQ(field().saved().hp, 30);
@@ -128,8 +128,7 @@ TEST_F(SampleAbilities, ThePitIsDugThenAskedAgainAndAYesReplacesIt) {
   EXPECT_EQ(cast(210, 3), std::optional<std::optional<std::string>>{std::optional<std::string>{}});
   EXPECT_TRUE(field().travel.close_menu);
   ASSERT_TRUE(field().travel.say);
-  EXPECT_EQ(*field().travel.say,
-            "L'ancien trou sera rebouch\xC3\xA9. Creuser ?<YESNO><YES>Un trou est creus\xC3\xA9.<NO>");
+  EXPECT_EQ(*field().travel.say, "The old pit will be filled in. Dig?<YESNO><YES>A pit is dug.<NO>");
   ASSERT_TRUE(field().pit_asked);
   EXPECT_EQ(field().saved().mp, 17) << "nothing paid while it asks";
 
@@ -176,7 +175,7 @@ TEST_F(SampleAbilities, TheWhistleWaitsASecondAndTheVocationChangeAsksForTheAbbe
   EXPECT_EQ(cast(207), std::optional<std::optional<std::string>>{std::optional<std::string>{}});
   EXPECT_EQ(field().whistle, 1.0F);
   EXPECT_TRUE(field().travel.close_menu);
-  EXPECT_EQ(field().travel.say, "Ayla siffle dans ses doigts.");
+  EXPECT_EQ(field().travel.say, "Ayla whistles.");
   EXPECT_EQ(field().saved().mp, 18);
 
   field().travel.close_menu = false;
