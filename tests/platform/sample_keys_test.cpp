@@ -27,11 +27,13 @@
 #include "core/file.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
+#include "support/battle_lines.hpp"
 #include "support/game_folder.hpp"
 #include "support/key_script.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_colours.hpp"
 #include "support/sample_routes.hpp"
+#include "support/sample_services.hpp"
 #include "support/sample_village.hpp"
 #include "support/screen_text.hpp"
 
@@ -53,6 +55,7 @@ using lumo::test::stone;
 
 // What the sample's village costs and gives.
 constexpr std::uint32_t CHEST_GOLD = 120;
+constexpr std::uint32_t HERB = 1;
 constexpr std::uint32_t HERB_PRICE = 8;
 constexpr std::uint32_t HERB_RESALE = 4;
 constexpr std::uint32_t BELL_PRICE = 30;
@@ -223,6 +226,37 @@ KeyScript continue_and_save() {
   return k;
 }
 
+// Run 10: from the church, east round its altar and south to the merchant,
+// faced from the east: two herbs bought. North and west round the church to
+// the alchemist, faced from the south: the two herbs into the free pot
+// (the bag's second row, under the spears), which makes the elixir. Back
+// south of the church and of the merchant, east along the south of the
+// village and north to the abbot, faced from the west: the hero becomes a
+// warrior, and the journal is written.
+KeyScript pot_and_abbey() {
+  KeyScript k = continued();
+  k.hold({"ArrowDown"}, 5).hold({"ArrowRight"}, 7).hold({"ArrowDown"}, 21).hold({"ArrowLeft"}, 4);
+  k.enter(1, 30).enter(1, 25).enter(1, 25).enter(1, 25);  // his greeting; the menu; Buy: what?; the list
+  for (int herb = 0; herb < 2; ++herb) k.enter(1, 30).enter(1, 15).enter(1, 30).enter(1, 25);  // price; Yes: thanks
+  k.press("Escape", 20).press("Escape", 25).enter(1, 25);                                      // the menu; goodbye
+  k.hold({"ArrowUp"}, 21).hold({"ArrowLeft"}, 14).hold({"ArrowUp"}, 15).hold({"ArrowLeft"}, 7).hold({"ArrowUp"}, 2);
+  k.mark("pot");
+  k.enter(1, 40).enter(1, 40);                                    // her greeting; the pot's menu
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // the free pot: what goes in?; the bag
+  k.enter(1, 40).enter(1, 40);                                    // the herbs: how many?; the quantity
+  k.press("ArrowRight", 15).press("ArrowDown", 15).enter(1, 40);  // two, OK: in the pot
+  k.enter(1, 40).press("ArrowDown", 15).press("ArrowDown", 15);   // the bag again, its two rows
+  k.enter(1, 40).enter(3, 40).enter(1, 40).enter(3, 40);          // OK; what it makes, shall we?; Yes; success
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // once more? No; the pot goes quiet
+  k.hold({"ArrowRight"}, 7).hold({"ArrowDown"}, 15).hold({"ArrowRight"}, 14).hold({"ArrowDown"}, 27);
+  k.hold({"ArrowRight"}, 47).hold({"ArrowUp"}, 8).hold({"ArrowRight"}, 2);
+  k.mark("abbey");
+  k.enter(1, 40).enter(2, 40).enter(1, 40).enter(1, 40);  // talk; "Abbey."; change?; Yes; which one?
+  k.enter(1, 40).enter(1, 40).enter(1, 40).enter(2, 40);  // the warrior; sure?; Yes; a warrior now
+  save_from_the_menu(k);
+  return k;
+}
+
 // The Yes/No window of the message window's question, as a 320 × 240 frame
 // draws it: a dark box in the right part above the message window, its two
 // answers one above the other. The row its cursor (a white arrow at the
@@ -266,10 +300,11 @@ std::optional<int> yes_no_cursor(const Image& image) {
 }
 
 // The language the player sets in the settings' file, and what the run's
-// screens and battles say in it.
+// battles say in it: each foe's coming, his fall and, for the golem, his drop.
 struct Tongue {
   std::string_view code;
   lumo::config::Lang lang;
+  std::vector<std::string_view> wolf, golem;
 };
 
 // What the run's screens show in each language: the interface's words and
@@ -291,6 +326,10 @@ const Shown SHOWN[] = {
     {"bag", {"Objets courants", "cloche", "évasion"}, {"Common items", "evac bell"}},
     {"bell", {"Utiliser", "Jeter", "Annuler"}, {"Use", "Discard", "Cancel"}},
     {"church", {"Dites-moi ce que vous avez", "accompli."}, {"Tell me what you have done."}},
+    {"pot", {"Que mettre dans le chaudron ?"}, {"What goes into the pot?"}},
+    {"abbey",
+     {"Quelle vocation choisir ?", "Guerrier", "Prêtre", "Voleur"},
+     {"Which vocation will it be?", "Warrior", "Priest", "Thief"}},
 };
 
 class SampleKeys : public ::testing::TestWithParam<Tongue> {
@@ -365,6 +404,18 @@ class SampleKeys : public ::testing::TestWithParam<Tongue> {
     }
     ADD_FAILURE() << "no texts for " << screen;
   }
+  // The battle's lines, the first of `lines` first, the others after it in order.
+  static void expect_said(const std::string& err, const std::vector<std::string_view>& lines) {
+    const std::vector<std::string> said = lumo::test::battle_lines(err);
+    ASSERT_FALSE(said.empty()) << err;
+    EXPECT_EQ(said.front(), lines.front());
+    auto at = said.begin();
+    for (const std::string_view line : lines) {
+      at = std::find(at, said.end(), line);
+      EXPECT_NE(at, said.end()) << line << "\n" << err;
+      if (at == said.end()) return;
+    }
+  }
   std::optional<SaveData> journal() {
     const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
     if (!bytes) return std::nullopt;
@@ -436,6 +487,7 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     expect_shown("target", snap("battle_target", k, "battle", 60, WOLF_SEED));
     const auto r = play("battle", k, 10, WOLF_SEED);
     ASSERT_EQ(r.status, 0) << r.err;
+    expect_said(r.err, GetParam().wolf);
     const auto saved = journal();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->map, "M01") << "back in the village";
@@ -526,6 +578,7 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     expect_shown("church", snap("church", k, "church", 28));
     const auto r = play("church", k, 200);
     EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+    expect_said(r.err, GetParam().golem);
     const auto saved = journal();
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->treasure_maps.maps.size(), 1U);
@@ -558,11 +611,45 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_EQ(saved->position, confessed.position);
     EXPECT_EQ(saved->gold, confessed.gold);
     EXPECT_EQ(saved->treasure_maps.maps.size(), 1U);
+    confessed = *saved;
+  }
+
+  // Two of the village's counters in one walk: the herbs bought, the
+  // pot's elixir and its recipe, the abbey's warrior.
+  {
+    const KeyScript k = pot_and_abbey();
+    expect_shown("pot", snap("pot", k, "pot", 120));
+    expect_shown("abbey", snap("abbey", k, "abbey", 160));
+    const auto r = play("pot_and_abbey", k);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->gold, confessed.gold - 2 * HERB_PRICE) << "two herbs";
+    EXPECT_EQ(saved->recipes, (std::vector<std::int32_t>{lumo::test::SAMPLE_ELIXIR_RECIPE})) << "the pot's recipe";
+    const auto held = [&](std::uint32_t item) {
+      std::uint32_t n = 0;
+      for (const auto& [id, count] : saved->bag) n += id == item ? count : 0;
+      if (saved->pocket) n += static_cast<std::uint32_t>(std::ranges::count(*saved->pocket, item));
+      return n;
+    };
+    EXPECT_EQ(held(lumo::test::SAMPLE_ELIXIR), 1U) << "the pot's elixir";
+    EXPECT_EQ(held(HERB), 0U) << "both herbs in the pot";
+    EXPECT_EQ(saved->hero_vocation, std::optional<std::uint32_t>(1)) << "a warrior";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SampleKeys,
-                         ::testing::Values(Tongue{"fr", lumo::config::Lang::Fr}, Tongue{"en", lumo::config::Lang::En}),
+                         ::testing::Values(Tongue{"fr",
+                                                  lumo::config::Lang::Fr,
+                                                  {"Un monstre approche : loup !", "loup est vaincu !"},
+                                                  {"Un monstre approche : golem de pierre !",
+                                                   "golem de pierre est vaincu !",
+                                                   "golem de pierre a laissé quelque chose."}},
+                                           Tongue{"en",
+                                                  lumo::config::Lang::En,
+                                                  {"A monster approaches: wolf!", "wolf is defeated!"},
+                                                  {"A monster approaches: stone golem!", "stone golem is defeated!",
+                                                   "stone golem left something behind."}}),
                          [](const ::testing::TestParamInfo<Tongue>& p) { return std::string(p.param.code); });
 
 }  // namespace
