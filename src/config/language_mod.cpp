@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "config/saved_file.hpp"
 #include "core/file.hpp"
@@ -19,6 +22,15 @@ namespace json = core::json;
 
 std::shared_mutex slot_mutex;
 std::shared_ptr<const LanguageMod> slot;
+
+// Packs are scanned again whenever a list of languages is shown (each frame
+// of an open list): a pack's refused font is said once a run, not each time.
+void say_once(const std::string& line) {
+  static std::mutex mutex;
+  static std::set<std::string> said;
+  const std::scoped_lock lock(mutex);
+  if (said.insert(line).second) std::fputs(line.c_str(), stderr);
+}
 
 // The text of a pack's file, within the bound of the player's files; none
 // when it is missing; the reason when it cannot be read.
@@ -57,11 +69,11 @@ std::optional<LanguageMod> read_language_mod(const std::filesystem::path& folder
   if (manifest.font) {
     auto rel = core::safe_relative_path(*manifest.font);
     if (!rel) {
-      std::fprintf(stderr, "langue : police du paquet %s : %s\n", id.c_str(), rel.error().to_string().c_str());
+      say_once(fmt::format("langue : police du paquet {} : {}\n", id, rel.error().to_string()));
     } else {
       std::error_code ec;
-      auto font = folder / *rel;
-      if (std::filesystem::is_regular_file(font, ec)) mod.font = std::move(font);
+      mod.manifest_font = folder / *rel;
+      if (std::filesystem::is_regular_file(*mod.manifest_font, ec)) mod.font = mod.manifest_font;
     }
   }
   return mod;

@@ -45,6 +45,9 @@ struct LanguageMod {
   std::string name;                           // the manifest's name
   std::filesystem::path dir;                  // mods/lang/<id>
   std::optional<std::filesystem::path> font;  // dir/<manifest font>, when that file exists
+  // dir/<manifest font> whether the file is there or not, for the game's font
+  // loader to read and say why it cannot; none for no font or a refused path.
+  std::optional<std::filesystem::path> manifest_font;
   Lang base = Lang::En;
   TextTable launcher;  // filled for the active pack only
 };

@@ -21,22 +21,24 @@ TEST(LanguageMod, ReadsTheManifest) {
     bool is_pack;
     Lang base;
     bool has_font;
+    const char* named_font;  // the font the loader is given to read, nullptr: none
   };
   const Case cases[] = {
-      {"only a name", "p", R"({"name": "Pack"})", true, Lang::En, false},
-      {"every member", "p", R"({"name": "Pack", "base": "fr", "font": "fonts/f.ttf", "x": [1]})", true, Lang::Fr, true},
-      {"font null", "p", R"({"name": "Pack", "base": "de", "font": null})", true, Lang::De, false},
-      {"missing font file", "p", R"({"name": "Pack", "font": "none.ttf"})", true, Lang::En, false},
-      {"font is a folder", "p", R"({"name": "Pack", "font": "fonts"})", true, Lang::En, false},
-      {"built-in name", "fr", R"({"name": "Pack"})", false, Lang::En, false},
-      {"built-in name it", "it", R"({"name": "Pack"})", false, Lang::En, false},
-      {"upper-case built-in name is a pack", "FR", R"({"name": "Pack"})", true, Lang::En, false},
-      {"no name", "p", R"({"base": "de"})", false, Lang::En, false},
-      {"unknown base", "p", R"({"name": "Pack", "base": "pt"})", false, Lang::En, false},
-      {"duplicate member", "p", R"({"name": "Pack", "name": "Pack"})", false, Lang::En, false},
-      {"name not a string", "p", R"({"name": 1})", false, Lang::En, false},
-      {"not JSON", "p", R"({"name": "Pack")", false, Lang::En, false},
-      {"no manifest", "p", nullptr, false, Lang::En, false},
+      {"only a name", "p", R"({"name": "Pack"})", true, Lang::En, false, nullptr},
+      {"every member", "p", R"({"name": "Pack", "base": "fr", "font": "fonts/f.ttf", "x": [1]})", true, Lang::Fr, true,
+       "fonts/f.ttf"},
+      {"font null", "p", R"({"name": "Pack", "base": "de", "font": null})", true, Lang::De, false, nullptr},
+      {"missing font file", "p", R"({"name": "Pack", "font": "none.ttf"})", true, Lang::En, false, "none.ttf"},
+      {"font is a folder", "p", R"({"name": "Pack", "font": "fonts"})", true, Lang::En, false, "fonts"},
+      {"built-in name", "fr", R"({"name": "Pack"})", false, Lang::En, false, nullptr},
+      {"built-in name it", "it", R"({"name": "Pack"})", false, Lang::En, false, nullptr},
+      {"upper-case built-in name is a pack", "FR", R"({"name": "Pack"})", true, Lang::En, false, nullptr},
+      {"no name", "p", R"({"base": "de"})", false, Lang::En, false, nullptr},
+      {"unknown base", "p", R"({"name": "Pack", "base": "pt"})", false, Lang::En, false, nullptr},
+      {"duplicate member", "p", R"({"name": "Pack", "name": "Pack"})", false, Lang::En, false, nullptr},
+      {"name not a string", "p", R"({"name": 1})", false, Lang::En, false, nullptr},
+      {"not JSON", "p", R"({"name": "Pack")", false, Lang::En, false, nullptr},
+      {"no manifest", "p", nullptr, false, Lang::En, false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,6 +58,7 @@ TEST(LanguageMod, ReadsTheManifest) {
     if (mod->font) {
       EXPECT_EQ(*mod->font, dir / "fonts/f.ttf");
     }
+    EXPECT_EQ(mod->manifest_font, c.named_font != nullptr ? std::optional(dir / c.named_font) : std::nullopt);
     EXPECT_TRUE(mod->launcher.empty()) << "the launcher table is read for the active pack only";
   }
 }
@@ -72,9 +75,15 @@ TEST(LanguageMod, AFontOutsideThePackIsRefused) {
     const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(mod) << font;
     EXPECT_FALSE(mod->font) << font;
+    EXPECT_FALSE(mod->manifest_font) << font;
     EXPECT_TRUE(said.starts_with("langue : police du paquet p : chemin refusé « ")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   }
+  // The packs are read again each time a language list is shown: the same
+  // refusal is said once a run.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(read_language_mod("mods/lang/p"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(LanguageMod, ScanListsPacksInByteOrder) {

@@ -2,11 +2,13 @@
 // inputs that count again from the game's start, and its errors.
 #include "platform/app_loop.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "platform/launcher_window.hpp"
 #include "platform/session_audio.hpp"
 #include "runtime/gfx/capture.hpp"
+#include "runtime/text/font.hpp"
 #include "support/recording_reporter.hpp"
 #include "support/sample_rom.hpp"
 #include "support/temp_dir.hpp"
@@ -125,7 +128,42 @@ TEST_F(AppLoop, ATranslationPacksFontIsTheOneTheGameDraws) {
   ASSERT_TRUE(font) << font.error().to_string();
   EXPECT_FALSE((*font)->is_bitmap()) << "the pack's TrueType font";
   EXPECT_GT((*font)->width("ç", 16.0f), 0.0f);
+  // A pack whose font file is missing says so and draws in the game's font.
+  fs::create_directories("mods/lang/gone");
+  ASSERT_TRUE(core::write_file("mods/lang/gone/language.json",
+                               std::string_view(R"({"name": "Perdu", "base": "fr", "font": "none.ttf"})")));
+  config::apply_language(config::Language::pack("gone"));
+  testing::internal::CaptureStderr();
+  font = load(*assets, config::FontChoice::Game);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            fmt::format("police de la langue mods/lang/gone/none.ttf : {}\n", std::generic_category().message(ENOENT)));
+  ASSERT_TRUE(font) << font.error().to_string();
+  EXPECT_TRUE((*font)->is_bitmap());
   config::apply_language(std::nullopt);
+}
+
+// A game whose font cannot be loaded does not start: the run ends with the
+// loader's error, said on the error output.
+TEST_F(AppLoop, NoSystemFontEndsTheRunWithTheFontsError) {
+  Script script;
+  script.codes = {{1}};
+  LoopServices services = scripted(script);
+  services.session_services = [] {
+    auto sv = game_services().session_services();
+    sv.load_font = [](const Assets& assets, config::FontChoice) -> core::Result<std::unique_ptr<gfx::Font>> {
+      text::FontSources sources = text::FontSources::of_run(false);
+      sources.system_fonts = {"no-such-font.ttf"};
+      LUMO_TRY_ASSIGN(auto font, text::Font::load(assets, sources));
+      return std::make_unique<text::Font>(std::move(font));
+    };
+    return sv;
+  };
+  testing::internal::CaptureStderr();
+  const auto r = platform::run(options(), std::make_shared<app::Desktop>(), services);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "aucune police système trouvée");
+  EXPECT_NE(said.find("erreur : aucune police système trouvée\n"), std::string::npos) << said;
 }
 
 TEST_F(AppLoop, CodeEightReopensTheImportPageAndNineEndsTheProgram) {

@@ -154,6 +154,37 @@ TEST_F(SampleGame, TheCreatedHeroIsDrawnAtHerPlaceOnTheField) {
   EXPECT_GT(head, 300u) << "her hair and face over the body";
 }
 
+// The characters stand on their round shadows: the field drawn with the
+// sample's shadow model and drawn again with that model damaged (so without
+// shadows) differ by darker pixels only, and most of all right around the
+// hero's feet in the middle of the field.
+TEST(SampleShadows, TheHeroStandsOnHisShadow) {
+  const lumo::test::GameFolder with(LUMO_RUNTIME_PROGRAM), without(LUMO_RUNTIME_PROGRAM);
+  ASSERT_TRUE(with.ready());
+  ASSERT_TRUE(without.ready());
+  ASSERT_TRUE(without.lay_over({{"data/bin/icon.nsarc/kage.nsbmd", {1}}}));
+  const std::vector<std::string> args{"--scene", "field", "--size", "640x480", "--frames", "40"};
+  const Image a = with.screenshot(args, "shadows.png", "LUMO_LANG=fr");
+  const Image b = without.screenshot(args, "none.png", "LUMO_LANG=fr");
+  ASSERT_EQ(a.width, 640u);
+  ASSERT_EQ(b.width, 640u);
+  // The hero stands in the middle of the field, his feet about 40 pixels
+  // below its centre.
+  std::size_t darker = 0, lighter = 0, under_hero = 0;
+  for (std::uint32_t y = 0; y < 480; ++y)
+    for (std::uint32_t x = 0; x < 640; ++x) {
+      const Rgb p = rgb_at(a, x, y), q = rgb_at(b, x, y);
+      const int change = (p.r + p.g + p.b) - (q.r + q.g + q.b);
+      if (change > 30) ++lighter;
+      if (change >= -30) continue;
+      ++darker;
+      if (x >= 280 && x < 360 && y >= 250 && y < 300) ++under_hero;
+    }
+  EXPECT_EQ(lighter, 0u) << "a shadow only darkens";
+  EXPECT_GT(under_hero, 250u) << "of " << darker << " darker pixels";
+  EXPECT_GT(darker, under_hero) << "the villagers' shadows";
+}
+
 // The loudness of what the audio device played, as the disk driver wrote it
 // (32-bit floats); -1 when a value is not a number.
 double loudness(const fs::path& raw) {

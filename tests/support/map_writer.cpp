@@ -24,6 +24,8 @@ std::vector<std::uint8_t> table_bytes(std::vector<formats::Entry> entries) {
 
 #include "support/bmd0_writer.hpp"
 #include "support/gx_writer.hpp"
+#include "support/nitro_writer.hpp"
+#include "support/tex0_writer.hpp"
 
 namespace lumo::test {
 
@@ -79,17 +81,26 @@ ModelDesc grown(ModelDesc m, float half) {
 
 ModelDesc flat_model(float half) { return grown(flat_model(), half); }
 
-ModelDesc shadow_model() {
+ModelDesc shadow_model(float half) {
   ModelDesc m;
   m.nodes = {{.name = "root"}};
-  m.materials = {{.name = "kage"}};
+  m.materials = {{.name = "kage", .polygon_attr = (31U << 16) | 0xC0U, .width = 16, .height = 16}};
+  m.textures = {{"kage", {0}}};
+  const auto h = static_cast<std::int16_t>(half * 4096.0F);
+  const auto l = static_cast<std::int16_t>(-h);
+  constexpr std::int16_t S = 16 * 16;  // sixteen texels, times 16
   GxWriter list;
-  list.begin(0).normal(0, 511, 0).texcoord(0, 0);
-  list.vtx16(-2048, 0, -2048).vtx16(2048, 0, -2048).vtx16(2048, 0, 2048);
+  list.begin(0).normal(0, 511, 0).color(31, 31, 31);
+  list.texcoord(0, 0).vtx16(l, 0, l).texcoord(0, S).vtx16(l, 0, h).texcoord(S, S).vtx16(h, 0, h);
+  list.texcoord(0, 0).vtx16(l, 0, l).texcoord(S, S).vtx16(h, 0, h).texcoord(S, 0).vtx16(h, 0, l);
   list.end();
   m.shapes = {ShapeDesc{.name = "kage", .display_list = list.build()}};
   m.render_commands = {0x04, 0, 0x05, 0, 0x01};
   return m;
+}
+
+std::vector<std::uint8_t> shadow_image_file() {
+  return nitro_file("BTX0", {tex0_section({disc_texture("kage", 1, 0)}, {})});
 }
 
 MapWriter& MapWriter::model(std::size_t file, const std::string& node) { return model(file, node, flat_model()); }

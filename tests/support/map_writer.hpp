@@ -82,9 +82,13 @@ ModelDesc flat_model(float half);
 // A model of a square 2 units each way (flat_model's size) grown to `half`
 // units each way by its position scale, applied before anything else.
 ModelDesc grown(ModelDesc m, float half);
-// A shadow model: one untextured triangle on the ground, 1 unit across, its
-// material "kage".
-ModelDesc shadow_model();
+// A shadow model: a square of two triangles on the ground, `half` units on
+// each side of the origin, covered once by the 16 × 16 texture "kage" of its
+// material "kage" (the texture lies in a file of its own: shadow_image_file).
+ModelDesc shadow_model(float half = 0.5F);
+inline constexpr std::size_t SHADOW_MODEL_VERTICES = 6;
+// A texture file holding the shadow's image "kage": a black disc.
+std::vector<std::uint8_t> shadow_image_file();
 
 // The map list (data/map/maplist9.bin): one entry per map, value 4 its code,
 // value 10 its camera kind and value 17 its variant flag.

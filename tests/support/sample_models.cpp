@@ -15,7 +15,9 @@
 #include "support/col2_writer.hpp"
 #include "support/gx_writer.hpp"
 #include "support/map_writer.hpp"
+#include "support/nitro_writer.hpp"
 #include "support/sample_looks.hpp"
+#include "support/tex0_writer.hpp"
 
 namespace lumo::test {
 namespace {
@@ -179,6 +181,8 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     sparks.emitter_tracks[2] = {{0, 20.0F}};  // lifetime
     sparks.size_keys = {{0, 0.08F, 0.08F, 0.0F}};
     files[dir + "/em0001.beff"] = beff_file(sparks);
+    // The sparks' own texture: a yellow disc.
+    files[dir + "/em0001.nsbtx"] = nitro_file("BTX0", {tex0_section({disc_texture("spark", 0, 0x03FF)}, {})});
   }
   // The mark of a foe's fall (effect 2): a pale column rising where it stood, with its motion "0".
   {

@@ -15,10 +15,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "support/rom_writer.hpp"
+#include "support/sample_said.hpp"
 
 namespace lumo::test {
 
@@ -32,7 +34,7 @@ struct SamplePerson {
   const char* model = "";
   std::int32_t voice = 0;
   float x = 0, z = 0, facing = 0;
-  std::string line;
+  Said line;  // what the keeper says, in each language
 };
 
 // The keepers of the two counters, placed and cast with the village's people.
@@ -41,7 +43,8 @@ const std::vector<SamplePerson>& sample_online_people();
 // The counters' own texts: the portal's numbered lines and the rest keeper's.
 void add_sample_online_texts(RomWriter& rom);
 
-// The portal counter's menu entries, among the menu texts of bm_lui.
-std::vector<std::pair<std::uint32_t, std::string>> sample_portal_menu_texts();
+// The portal counter's menu entries, among the menu texts of bm_lui, in a
+// language of the sample.
+std::vector<std::pair<std::uint32_t, std::string>> sample_portal_menu_texts(std::string_view lang);
 
 }  // namespace lumo::test

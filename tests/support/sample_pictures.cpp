@@ -9,6 +9,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/game_text.hpp"
+#include "support/map_writer.hpp"
 #include "support/nitro_2d_writer.hpp"
 #include "support/nitro_writer.hpp"
 #include "support/sample_art.hpp"
@@ -361,8 +362,12 @@ void add_interface_pictures(RomWriter& rom) {
     icons.file(fmt::format("{}.spr", name), white_sheet(4, 16, 8));
   // The coffin a fallen companion follows as: low and brown.
   icons.file("kanoke.nsbmd", upright_model({"root"}, 6.0F, 4.0F, {20, 10, 4}));
+  // The characters' round shadow: a square half a unit across drawn with the
+  // black disc of its image folder.
+  icons.file("kage.nsbmd", bmd0_file({shadow_model(0.25F)}));
   for (const auto& [name, bytes] : models)
     if (name.contains('/')) icons.file(name, bytes);
+  icons.file("kage.chr/kage.nsbtx", shadow_image_file());
   rom.file("data/bin/icon.nsarc", icons.build());
 }
 

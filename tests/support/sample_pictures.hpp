@@ -8,7 +8,8 @@
 //   data/ani/d_b001.spr               a "d_" sheet
 //   data/bin/icon.nsarc               the chest, pot and barrel models T00GDS01-04, their
 //                                     breaking animations tsubo_01/02, taru_01/02, the coffin
-//                                     kanoke and the gathering points' sparkle ev999990300.chr
+//                                     kanoke, the gathering points' sparkle ev999990300.chr and
+//                                     the characters' shadow kage.nsbmd with its image kage.chr
 //   data/menu/nintendo.pac, bg_crv.pac the two logos
 //   data/menu/bg_up{S}.gp2/bg_up{S}_LL.pac, data/menu/bg_title_under{S}.pac
 //                                     the title backgrounds of the hour suffixes S ("", "1", "2")

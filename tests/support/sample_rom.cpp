@@ -602,24 +602,33 @@ void add_sample_grottoes(RomWriter& rom) {
   t.bosses = {{1, 1, 1}, {2, static_cast<std::uint16_t>(SAMPLE_GOLEM), 1}};
   t.looks = {{1, 100}};
   t.rank_word_ranges = {{0, 255, 1, 1}};
-  t.rank_words = {{1, raw(game_text("Sombre "))}};
   t.floor_ranges = {{200, 255, 2, 2}, {0, 255, 4, 4}};
   t.styles = {{1, 2, 50}};
   t.rank_ranges = {{0, 255, 1, 1}};
   t.spots = {{"ab", 2, {-1.0F, 0.0F, -1.5F}}};
   t.place_word_ranges = {{0, 255, 1, 1}};
-  for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw(game_text("Grotte "))});
   t.boss_word_ranges = {{0, 255, 1, 1}};
-  t.boss_words = {{1, raw(game_text("du Gel"))}};
   t.boss_treasures = {{1, {{{1, 50}, {0, 0}, {0, 0}}}},
                       {static_cast<std::uint16_t>(SAMPLE_GOLEM), {{{SAMPLE_SURE_SPEAR, 100}, {0, 0}, {0, 0}}}}};
   grotto::LegendTreasures lt;
   lt.key = 1;
   lt.rows[0] = {{{17000, 100}, {0, 0}, {0, 0}}};
   t.legend_treasures = {lt};
-  t.legends = {{"Un antre ancien.", "Antre ancien", 1, {1, 1, 1}, 5}};
+  // The grottoes' names (rank, place and boss words: "Sombre Grotte du Gel")
+  // and the legend's texts, in each language.
+  const Said rank_word{1, "Sombre ", "Dark ", "Finstere ", "Tenebrosa ", "Oscura "};
+  const Said place_word{1, "Grotte ", "Grotto ", "Grotte ", "gruta ", "Grotta "};
+  const Said boss_word{1, "du Gel", "of Frost", "des Frosts", "del Hielo", "del Gelo"};
+  const Said legend{
+      1, "Un antre ancien.", "An ancient lair.", "Ein uralter Bau.", "Una guarida antigua.", "Un'antica tana."};
+  const Said legend_name{1, "Antre ancien", "Ancient lair", "Uralter Bau", "Guarida antigua", "Antica tana"};
   Gpc2Writer tdata;
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
+    t.rank_words = {{1, raw(game_text(rank_word.in(lang)))}};
+    t.place_words.clear();
+    for (std::uint8_t v = 1; v <= 5; ++v) t.place_words.push_back({1, v, raw(game_text(place_word.in(lang)))});
+    t.boss_words = {{1, raw(game_text(boss_word.in(lang)))}};
+    t.legends = {{std::string(legend.in(lang)), std::string(legend_name.in(lang)), 1, {1, 1, 1}, 5}};
     tdata.file(fmt::format("tdata_{}.pac", lang), write_tdata(t));
   }
   rom.file("data/tmap/tdata.gp2", tdata.build());
@@ -856,28 +865,49 @@ void add_menu_texts(RomWriter& rom) {
     archives["data/bin/menu/tm_st.gp2"].file(fmt::format("tm_st_{}.bin", lang), maps.build());
   }
   // Titles 1 and 2 (2 for a female hero only), the titles book and the news of an award.
+  const Said titles[] = {{1, "Vaillant", "Brave Hero", "Tapferer Held", "Valiente", "Valoroso"},
+                         {1, "Vaillante", "Brave Heroine", "Tapfere Heldin", "Valiente", "Valorosa"},
+                         {2, "Reine des prés", "Meadow Queen", "Wiesenkönigin", "Reina del prado", "Regina dei prati"}};
+  const Said award{1,
+                   "Pour <ADDRESSEE>, qui ne recule pas.",
+                   "For <ADDRESSEE>, who never backs down.",
+                   "Für <ADDRESSEE>, der nie zurückweicht.",
+                   "Para <ADDRESSEE>, que nunca retrocede.",
+                   "Per <ADDRESSEE>, che non indietreggia mai."};
+  const Saids book{{0, "Titres :", "Titles:", "Titel:", "Títulos:", "Titoli:"},
+                   {100, "Aucun titre", "No title", "Kein Titel", "Ningún título", "Nessun titolo"}};
+  const Saids news{
+      {100, "<HERO> reçoit le titre « <STR_3> » !", "<HERO> receives the title \"<STR_3>\"!",
+       "<HERO> erhält den Titel “<STR_3>”!", "¡<HERO> recibe el título «<STR_3>»!",
+       "<HERO> riceve il titolo «<STR_3>»!"},
+      {1000, "Porter un titre : menu Divers.", "Wear a title: the Misc. menu.",
+       "Einen Titel tragen: Menü Verschiedenes.", "Llevar un título: menú Varios.", "Portare un titolo: menu Varie."}};
+  // Quest 3: its name, its offer, its state before it starts and the text of progress 1.
+  const Said quest[] = {{3, "Les rats du cellier", "The cellar rats", "Die Kellerratten", "Las ratas de la bodega",
+                         "I ratti della cantina"},
+                        {3, "Chasser les rats.", "Drive out the rats.", "Die Ratten vertreiben.", "Echar a las ratas.",
+                         "Scacciare i ratti."},
+                        {3, "Pas encore commencé.", "Not started yet.", "Noch nicht begonnen.", "Aún no empezada.",
+                         "Non ancora iniziata."},
+                        {3, "<VAL_1> rats chassés sur <VAL_5>.", "<VAL_1> of <VAL_5> rats driven out.",
+                         "<VAL_1> von <VAL_5> Ratten vertrieben.", "<VAL_1> de <VAL_5> ratas echadas.",
+                         "<VAL_1> ratti scacciati su <VAL_5>."}};
   for (const std::string_view lang : kLangs) {
+    const auto text = [&](const Said& said) { return game_text(said.in(lang)); };
     CfgBinWriter names;
-    names.entry(
-        103, {raw_int(1), raw_str(names.string(game_text("Vaillant"))), raw_str(names.string(game_text("Vaillante")))});
-    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string(game_text("Reine des prés")))});
+    names.entry(103, {raw_int(1), raw_str(names.string(text(titles[0]))), raw_str(names.string(text(titles[1])))});
+    names.entry(103, {raw_int(2), raw_str(names.string("")), raw_str(names.string(text(titles[2])))});
     archives["data/bin/ttlname.gp2"].file(fmt::format("ttlname_{}.bin", lang), names.build());
     CfgBinWriter data;
-    data.entry(103, {raw_int(1), raw_int(1), raw_int(1), raw_int(0), raw_int(0),
-                     raw_str(data.string(game_text("Pour <ADDRESSEE>, qui ne recule pas.")))});
+    data.entry(103, {raw_int(1), raw_int(1), raw_int(1), raw_int(0), raw_int(0), raw_str(data.string(text(award)))});
     archives["data/bin/ttldata.gp2"].file(fmt::format("ttldata_{}.bin", lang), data.build());
     archives["data/bin/menu/str_tl.gp2"].file(fmt::format("str_tl_{}.nat", lang),
-                                              numbered_text_file(game_texts({{0, "Titres :"}, {100, "Aucun titre"}})));
-    archives["data/bin/menu/str_tg.gp2"].file(
-        fmt::format("str_tg_{}.nat", lang),
-        numbered_text_file(
-            game_texts({{100, "<HERO> reçoit le titre « <STR_3> » !"}, {1000, "Porter un titre : menu Divers."}})));
-    // Quest 3: its name, its offer and the text of progress 1.
+                                              numbered_text_file(game_texts(rows_in(book, lang))));
+    archives["data/bin/menu/str_tg.gp2"].file(fmt::format("str_tg_{}.nat", lang),
+                                              numbered_text_file(game_texts(rows_in(news, lang))));
     CfgBinWriter quests;
-    quests.entry(103, {raw_int(3), raw_str(quests.string(game_text("Les rats du cellier"))),
-                       raw_str(quests.string(game_text("Chasser les rats."))),
-                       raw_str(quests.string(game_text("Pas encore commencé."))),
-                       raw_str(quests.string(game_text("<VAL_1> rats chassés sur <VAL_5>.")))});
+    quests.entry(103, {raw_int(3), raw_str(quests.string(text(quest[0]))), raw_str(quests.string(text(quest[1]))),
+                       raw_str(quests.string(text(quest[2]))), raw_str(quests.string(text(quest[3])))});
     archives["data/scenario/questmsg.gp2"].file(fmt::format("questmsg_{}.bin", lang), quests.build());
   }
   for (const auto& [folder, archive] : archives) rom.file(folder, archive.build());

@@ -6,6 +6,7 @@
 #include "support/cfgbin_writer.hpp"
 #include "support/game_text.hpp"
 #include "support/sample_online.hpp"
+#include "support/sample_said.hpp"
 #include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 #include "support/sb2_writer.hpp"
@@ -96,7 +97,8 @@ std::map<std::string, std::vector<std::uint8_t>> sample_scene_files() {
   files["data/event/ev00011.gp2/ev00011.stb"] = scene_11();
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
     CfgBinWriter text;
-    text.entry(0, {raw_int(1), raw_str(text.string(game_text("Bienvenue.")))});
+    const Said welcome{1, "Bienvenue.", "Welcome.", "Willkommen.", "Bienvenido.", "Benvenuto."};
+    text.entry(0, {raw_int(1), raw_str(text.string(game_text(welcome.in(lang))))});
     files[fmt::format("data/event/ev00010.gp2/ev00010_{}.bin", lang)] = text.build();
   }
 

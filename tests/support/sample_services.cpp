@@ -743,7 +743,7 @@ void add_sample_services(RomWriter& rom) {
     Rows bar = rows_in(bar_labels(), lang);
     for (const Said& v : vocation_names()) bar.emplace_back(v.id + 17, std::string(v.in(lang)));
     // The portal counter's entries share the bar's layout (support/sample_online.hpp).
-    for (auto& row : sample_portal_menu_texts()) bar.push_back(std::move(row));
+    for (auto& row : sample_portal_menu_texts(lang)) bar.push_back(std::move(row));
     labels("data/bin/menu", "bm_lui", lang, bar);
 
     // The abbey's labels: the vocations (number − 1), Yes and No, its two

@@ -8,6 +8,7 @@
 #include "support/game_text.hpp"
 #include "support/sample_art.hpp"
 #include "support/sample_models.hpp"
+#include "support/sample_said.hpp"
 #include "support/sb2_writer.hpp"
 
 namespace lumo::test {
@@ -80,7 +81,8 @@ std::vector<std::uint8_t> tale_script() {
   return w.build();
 }
 
-// The tale's picture: a night over the hills, the moon, and the tale's name.
+// The tale's picture: a night over the hills, the moon, and the land's name (the
+// same in every language).
 Canvas tale_picture() {
   Canvas c(256, 192);
   const auto& [r, g, b] = SAMPLE_TALE_SKY_RGB;
@@ -90,7 +92,7 @@ Canvas tale_picture() {
     c.fill(x, y, 2, 2, rgb(255, 255, 255));
   c.fill(0, 144, 256, 48, rgb(32, 56, 40));
   for (int x = 0; x < 256; x += 64) c.disc(x + 32, 150, 24, rgb(40, 72, 48));
-  c.text(128 - text_width("La légende de Lumora", 16) / 2, 160, "La légende de Lumora", 16, rgb(255, 224, 96), true);
+  c.text(128 - text_width("Lumora", 16) / 2, 160, "Lumora", 16, rgb(255, 224, 96), true);
   return c;
 }
 
@@ -103,16 +105,29 @@ std::map<std::string, std::vector<std::uint8_t>> sample_tale_scene_files() {
   const std::string dir = "data/event/ev00030.gp2";
   files[dir + "/ev00030.stb"] = tale_script();
   files[std::string(SAMPLE_TALE_PICTURE)] = pac_of({{{"legende", {{"legende", tale_picture()}}}}, {"legende"}});
-  const std::vector<std::pair<std::int32_t, std::string>> lines{
-      {1, "Approche, voyageur. Ferme les yeux, et écoute la légende de Lumora..."},
-      {2, "Jadis, une lumière veillait sur ces collines. Nul ne sait où elle s'en est allée."},
-      {3, "... Le conteur a disparu !"},
-      {4, "Hé hé, je suis toujours là. Reviens quand tu voudras une autre histoire."},
+  static const Saids lines{
+      {1, "Approche, voyageur. Ferme les yeux, et écoute la légende de Lumora...",
+       "Come closer, traveller. Close your eyes, and hear the legend of Lumora...",
+       "Komm näher, Reisender. Schließ die Augen und hör die Legende von Lumora...",
+       "Acércate, viajero. Cierra los ojos y escucha la leyenda de Lumora...",
+       "Avvicinati, viaggiatore. Chiudi gli occhi e ascolta la leggenda di Lumora..."},
+      {2, "Jadis, une lumière veillait sur ces collines. Nul ne sait où elle s'en est allée.",
+       "Long ago, a light watched over these hills. No one knows where it has gone.",
+       "Einst wachte ein Licht über diesen Hügeln. Niemand weiß, wohin es gegangen ist.",
+       "Antaño, una luz velaba sobre estas colinas. Nadie sabe adónde se fue.",
+       "Un tempo, una luce vegliava su queste colline. Nessuno sa dove sia andata."},
+      {3, "... Le conteur a disparu !", "... The storyteller is gone!", "... Der Erzähler ist verschwunden!",
+       "... ¡El narrador ha desaparecido!", "... Il narratore è sparito!"},
+      {4, "Hé hé, je suis toujours là. Reviens quand tu voudras une autre histoire.",
+       "Heh heh, I am still here. Come back when you want another story.",
+       "Hehe, ich bin immer noch da. Komm wieder, wenn du noch eine Geschichte willst.",
+       "Je, je, sigo aquí. Vuelve cuando quieras otra historia.",
+       "Eh eh, sono ancora qui. Torna quando vorrai un'altra storia."},
   };
   for (const std::string_view lang : {"de", "en", "es", "fr", "it"}) {
     CfgBinWriter text;
-    for (const auto& [n, line] : lines)
-      text.entry(0, {raw_int(static_cast<std::uint32_t>(n)), raw_str(text.string(game_text(line)))});
+    for (const auto& [n, line] : rows_in(lines, lang))
+      text.entry(0, {raw_int(n), raw_str(text.string(game_text(line)))});
     files[fmt::format("{}/ev00030_{}.bin", dir, lang)] = text.build();
   }
   return files;

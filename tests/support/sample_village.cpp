@@ -16,6 +16,7 @@
 #include "support/sample_battle_data.hpp"
 #include "support/sample_landmarks.hpp"
 #include "support/sample_online.hpp"
+#include "support/sample_said.hpp"
 #include "support/sample_services.hpp"
 #include "support/sample_tale_scene.hpp"
 
@@ -26,13 +27,29 @@ constexpr std::string_view LANGS[] = {"de", "en", "es", "fr", "it"};
 
 // What the people of M01 who keep no counter say, by placement number; the
 // keepers' lines are support/sample_services.hpp's.
-const std::vector<std::pair<std::int32_t, std::string>>& village_lines() {
-  static const std::vector<std::pair<std::int32_t, std::string>> lines{
-      {2, "Bonjour, voyageur.<PAGE>As-tu vu le puits<?><YESNO><YES>Il est au nord.<NO>Tant pis."},
-      {SAMPLE_MAP_GIVER, "J'ai trouvé cette vieille carte.<PAGE>Prends-la, mes jambes ne vont plus si loin."},
+const Saids& village_lines() {
+  static const Saids lines{
+      {2, "Bonjour, voyageur.<PAGE>As-tu vu le puits<?><YESNO><YES>Il est au nord.<NO>Tant pis.",
+       "Hello, traveller.<PAGE>Have you seen the well?<YESNO><YES>It is to the north.<NO>Never mind.",
+       "Hallo, Reisender.<PAGE>Hast du den Brunnen gesehen?<YESNO><YES>Er liegt im Norden.<NO>Schade.",
+       "Hola, viajero.<PAGE>¿Has visto el pozo?<YESNO><YES>Está al norte.<NO>Qué pena.",
+       "Salve, viaggiatore.<PAGE>Hai visto il pozzo?<YESNO><YES>È a nord.<NO>Pazienza."},
+      {SAMPLE_MAP_GIVER, "J'ai trouvé cette vieille carte.<PAGE>Prends-la, mes jambes ne vont plus si loin.",
+       "I found this old map.<PAGE>Take it, my legs no longer go that far.",
+       "Ich habe diese alte Karte gefunden.<PAGE>Nimm sie, meine Beine tragen mich nicht mehr so weit.",
+       "Encontré este mapa viejo.<PAGE>Tómalo, mis piernas ya no llegan tan lejos.",
+       "Ho trovato questa vecchia mappa.<PAGE>Prendila, le mie gambe non arrivano più così lontano."},
   };
   return lines;
 }
+
+// The old man's line once he has given his map.
+constexpr Said MAP_GIVEN{SAMPLE_MAP_GIVER,
+                         "Cette carte te mènera loin. Bonne route !",
+                         "This map will take you far. Safe travels!",
+                         "Diese Karte wird dich weit bringen. Gute Reise!",
+                         "Este mapa te llevará lejos. ¡Buen viaje!",
+                         "Questa mappa ti porterà lontano. Buon viaggio!"};
 
 // The people of M01: cast rows (id 3: number, kind, unused, model, voice)
 // and placements (id 3: map, number, x, y, z, facing), each with its body
@@ -83,13 +100,12 @@ void add_people(RomWriter& rom) {
       w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(0), raw_str(w.string(game_text(text)))});
       // Once he has talked (and given his map), the old man wishes the hero luck.
       if (id == SAMPLE_MAP_GIVER)
-        w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(1),
-                    raw_str(w.string(game_text("Cette carte te mènera loin. Bonne route !")))});
+        w.entry(1, {raw_int(0xFFFFFFFFU), raw_int(0), raw_int(1), raw_str(w.string(game_text(MAP_GIVEN.in(lang))))});
       lines.file(fmt::format("{:03}_{}.bin", id, lang), w.build());
     };
     put(SAMPLE_BANKER, *sample_keeper_line(SAMPLE_BANKER, lang));
-    for (const auto& [id, text] : village_lines()) put(id, text);
-    for (const SamplePerson& p : sample_online_people()) put(p.id, p.line);
+    for (const Said& line : village_lines()) put(static_cast<std::int32_t>(line.id), std::string(line.in(lang)));
+    for (const SamplePerson& p : sample_online_people()) put(p.id, std::string(p.line.in(lang)));
     for (const ServiceKeeper& k : sample_service_keepers()) put(k.id, *sample_keeper_line(k.id, lang));
   }
   rom.file("data/scenario/M01A0.gp2", lines.build());

@@ -86,4 +86,24 @@ std::vector<std::uint8_t> tex0_section(const std::vector<TextureDesc>& textures,
   return w.take();
 }
 
+TextureDesc disc_texture(std::string name, std::uint8_t size_code, std::uint16_t color) {
+  const int side = 8 << size_code;
+  const float r = static_cast<float>(side) / 2.0F;
+  std::vector<std::uint8_t> texels;
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      const float dx = static_cast<float>(x) + 0.5F - r, dy = static_cast<float>(y) + 0.5F - r;
+      const bool inside = dx * dx + dy * dy <= r * r;
+      const auto c = static_cast<std::uint16_t>(inside ? (color & 0x7FFFU) | 0x8000U : 0U);
+      texels.push_back(static_cast<std::uint8_t>(c & 0xFF));
+      texels.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+  }
+  return {.name = std::move(name),
+          .format = 7,
+          .width_code = size_code,
+          .height_code = size_code,
+          .texels = std::move(texels)};
+}
+
 }  // namespace lumo::test

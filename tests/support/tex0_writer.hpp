@@ -45,4 +45,8 @@ struct Tex0Layout {
 std::vector<std::uint8_t> tex0_section(const std::vector<TextureDesc>& textures,
                                        const std::vector<PaletteDesc>& palettes, Tex0Layout* layout = nullptr);
 
+// A direct-colour square texture of 8 << `size_code` texels: an opaque disc
+// of `color` (15-bit) filling it, transparent around it.
+TextureDesc disc_texture(std::string name, std::uint8_t size_code, std::uint16_t color);
+
 }  // namespace lumo::test

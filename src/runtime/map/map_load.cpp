@@ -593,6 +593,9 @@ void upload(MapData& map, gfx::GpuDevice& gpu, gfx::Textures& textures, MapTextu
     part.node = p.node;
     part.blend = p.blend;
     part.mesh = gpu.faced_mesh(p.rest, p.faces);
+    // Bit 15 of the material fogs the piece, textured or not (a textured
+    // piece's texture carries the same bit).
+    part.mesh.fog = (p.polygon_attr & 0x8000U) != 0;
     part.tex = cache.get(gpu, textures, p);
     map.parts.push_back(part);
   }

@@ -181,7 +181,7 @@ void cast(Engine& e, const EngineCall& c) {
   // hero's and the first companion's slots have none.
   if (slot != 0 && slot != 1)
     if (const auto effect = st.emitters.find(slot); effect != st.emitters.end() && effect->second)
-      a.particles = std::make_shared<world::Emitter>(effect->second->fresh());
+      a.particles = std::make_shared<world::Emitter>(effect->second->instance());
   st.actors[n] = std::move(a);
 }
 

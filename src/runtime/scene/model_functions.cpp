@@ -69,11 +69,14 @@ void load_model(Engine& e, const EngineCall& c) {
   if (!p) return;
   const std::int32_t slot = arg_i(c.args, 1);
   e.st.slots[slot] = std::move(p);
-  // The folder's particle effect goes with the model; a folder without one
-  // leaves the slot without any.
+  // The folder's particle effect goes with the model; a folder without one,
+  // or whose effect is damaged (told on the error output), leaves the slot
+  // without any and the scene plays on.
   PuppetLoader& l = *e.world.puppets;
-  if (auto effect = world::Emitter::load(l.gpu, l.assets, l.textures, *folder))
-    e.st.emitters[slot] = std::make_shared<const world::Emitter>(std::move(*effect));
+  auto effect = world::Emitter::load(l.gpu, l.assets, l.textures, *folder);
+  if (!effect) fmt::print(stderr, "scène : {}\n", effect.error().to_string());
+  if (effect && *effect)
+    e.st.emitters[slot] = std::make_shared<const world::Emitter>(std::move(**effect));
   else
     e.st.emitters.erase(slot);
 }

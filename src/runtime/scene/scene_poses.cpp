@@ -412,9 +412,7 @@ void step_particles(Stage& stage, float scale, float alpha, float dt, gfx::GpuDe
     // rides one, else at its own shown placement.
     const auto on_carrier = carried(stage, a, scale, alpha);
     const glm::mat4 at = on_carrier && *on_carrier ? **on_carrier : shown(a, scale, alpha).transform;
-    a.particles->place(without_scale(at));
-    a.particles->update(dt);
-    a.particles->refresh(gpu);
+    a.particles->step(gpu, without_scale(at), dt);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "config/language_mod.hpp"
 #include "core/checked.hpp"
 #include "core/file.hpp"
+#include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "formats/text.hpp"
 #include "runtime/assets.hpp"
@@ -131,7 +132,8 @@ const Glyph* GameFont::find(char32_t c) const {
 }
 
 bool GameFont::bit(std::uint32_t x, std::uint32_t y) const {
-  if (x >= sheet_width) return false;  // columns beyond the sheet are clear
+  // The rows follow each other directly: a column past the sheet's width
+  // reads on into the next row, as the game's own drawing does.
   const std::uint64_t n = std::uint64_t{y} * sheet_width + x;
   if (n / 8 >= bits.size()) return false;
   return (bits[static_cast<std::size_t>(n / 8)] >> (7 - n % 8) & 1) != 0;
@@ -229,7 +231,7 @@ gfx::LineMetrics TrueType::metrics(float px, float* line_gap) const {
 // ---- loading ----------------------------------------------------------------
 
 std::vector<std::filesystem::path> FontSources::default_system_fonts() {
-  std::vector<std::filesystem::path> list{
+  return {
       "C:/Windows/Fonts/segoeuib.ttf",
       "C:/Windows/Fonts/segoeui.ttf",
       "C:/Windows/Fonts/arial.ttf",
@@ -239,31 +241,46 @@ std::vector<std::filesystem::path> FontSources::default_system_fonts() {
       "/system/fonts/NotoSans-Regular.ttf",
       "/system/fonts/DroidSans.ttf",
   };
-  // A copy shipped beside the program serves machines without the package.
-  std::error_code ec;
-  const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) list.push_back(program.parent_path() / "DejaVuSans-Bold.ttf");
-  return list;
 }
 
 FontSources FontSources::of_run(bool readable) {
   FontSources s;
   s.readable = readable;
-  if (const auto pack = config::active_language_mod()) s.pack_font = pack->font;
+  if (const auto pack = config::active_language_mod()) s.pack_font = pack->manifest_font;
   if (const char* env = std::getenv("LUMO_FONT")) s.lumo_font = env;
   return s;
 }
 
-Font Font::of(std::optional<GameFont> game, std::optional<TrueType> ttf) {
-  return Font(std::move(game), std::move(ttf));
+Font Font::of(std::optional<GameFont> game, TrueType ttf) { return Font(std::move(game), std::move(ttf)); }
+
+namespace {
+
+// No font file is taken beyond this size.
+constexpr std::uint64_t kFontFileLimit = 64ull << 20;
+
+// Why a font file could not be read, without the path the message names already.
+std::string unreadable(const core::Error& error, const std::filesystem::path& path) {
+  std::string text = error.to_string();
+  const std::string prefix = path.string() + " : ";
+  if (text.starts_with(prefix)) text.erase(0, prefix.size());
+  return text;
 }
+
+}  // namespace
 
 core::Result<Font> Font::load(const Assets& assets, const FontSources& sources) {
   if (sources.pack_font) {
-    auto bytes = core::read_file(*sources.pack_font, 64ull << 20);
-    core::Result<TrueType> ttf = bytes ? TrueType::parse(std::move(*bytes)) : std::unexpected(bytes.error());
-    if (ttf) return Font(std::nullopt, std::move(*ttf));
-    std::fputs(fmt::format("police de la langue {} : {}\n", sources.pack_font->string(), ttf.error()).c_str(), stderr);
+    const std::filesystem::path& path = *sources.pack_font;
+    auto bytes = core::read_file(path, kFontFileLimit);
+    std::string error;
+    if (!bytes) {
+      error = unreadable(bytes.error(), path);
+    } else if (auto ttf = TrueType::parse(std::move(*bytes))) {
+      return Font(std::nullopt, std::move(*ttf));
+    } else {
+      error = ttf.error().to_string();
+    }
+    std::fputs(fmt::format("police de la langue {} : {}\n", path.string(), error).c_str(), stderr);
   }
   std::optional<GameFont> game;
   if (!sources.readable && sources.lumo_font != "system") {
@@ -272,22 +289,18 @@ core::Result<Font> Font::load(const Assets& assets, const FontSources& sources) 
     if (fd && fi) {
       game = GameFont::parse(*fd, *fi);
       if (!game) {
+        // Said only when a player's file gives them; the game's own stay silent.
         assets.report_damaged("data/pack_crv/fd_me.bin", "police du jeu illisible");
         assets.report_damaged("data/pack_crv/fi_me.bin", "police du jeu illisible");
       }
     }
   }
   for (const auto& path : sources.system_fonts) {
-    auto bytes = core::read_file(path, 64ull << 20);
+    auto bytes = core::read_file(path, kFontFileLimit);
     if (!bytes) continue;
-    auto ttf = TrueType::parse(std::move(*bytes));
-    if (!ttf) {
-      if (game) break;  // the game font draws every text: a broken system font does not stop the game
-      return std::unexpected(ttf.error());
-    }
-    return Font(std::move(game), std::move(*ttf));
+    LUMO_TRY_ASSIGN(auto ttf, TrueType::parse(std::move(*bytes)));
+    return Font(std::move(game), std::move(ttf));
   }
-  if (game) return Font(std::move(game), std::nullopt);
   return std::unexpected(core::Error("aucune police système trouvée"));
 }
 
@@ -302,9 +315,8 @@ float Font::width(std::string_view line, float px) const {
     }
     return static_cast<float>(sum * game_->scale(px));
   }
-  if (!ttf_) return 0.0f;
   float sum = 0.0f;
-  for (char32_t c : code_points(line)) sum += ttf_->advance(c, px);
+  for (char32_t c : code_points(line)) sum += ttf_.advance(c, px);
   return sum;
 }
 
@@ -357,12 +369,10 @@ void Font::prefix_widths(std::string_view line, std::string_view tail, float px,
     return;
   }
   std::vector<float> tail_advances;
-  if (ttf_) {
-    each_code_point(tail, [&](char32_t c, std::size_t) {
-      tail_advances.push_back(ttf_->advance(c, px));
-      return true;
-    });
-  }
+  each_code_point(tail, [&](char32_t c, std::size_t) {
+    tail_advances.push_back(ttf_.advance(c, px));
+    return true;
+  });
   const auto with_tail = [&](float sum) {
     for (const float a : tail_advances) sum += a;
     return sum;
@@ -370,7 +380,7 @@ void Font::prefix_widths(std::string_view line, std::string_view tail, float px,
   float sum = 0.0f;
   if (!each(0, with_tail(sum))) return;
   each_code_point(line, [&](char32_t c, std::size_t end) {
-    if (ttf_) sum += ttf_->advance(c, px);
+    sum += ttf_.advance(c, px);
     return each(end, with_tail(sum));
   });
 }
@@ -384,14 +394,12 @@ gfx::LineMetrics Font::line_metrics(float px) const {
     const auto e = static_cast<float>(game_->scale(px));
     return {e * static_cast<float>(game_->height), 0.0f, e * static_cast<float>(game_->height + 2)};
   }
-  if (ttf_) return ttf_->metrics(px);
-  return {};
+  return ttf_.metrics(px);
 }
 
 gfx::Image Font::render(std::string_view text, float px, gfx::Rgb color) const {
   if (game_) return render_game(text, px, color);
-  if (ttf_) return render_truetype(text, px, color);
-  return blank(4, 3);
+  return render_truetype(text, px, color);
 }
 
 gfx::Image Font::render_game(std::string_view text, float px, gfx::Rgb color) const {
@@ -440,7 +448,7 @@ gfx::Image Font::render_game(std::string_view text, float px, gfx::Rgb color) co
 gfx::Image Font::render_truetype(std::string_view text, float px, gfx::Rgb color) const {
   px = clamp_px(px);
   float gap = 0.0f;
-  const gfx::LineMetrics m = ttf_->metrics(px, &gap);
+  const gfx::LineMetrics m = ttf_.metrics(px, &gap);
   const auto baseline = static_cast<std::int64_t>(std::ceil(m.ascent));
   const auto line_height = static_cast<std::int64_t>(m.line_height);
   std::vector<std::u32string> lines;
@@ -448,7 +456,7 @@ gfx::Image Font::render_truetype(std::string_view text, float px, gfx::Rgb color
   std::uint64_t widest = 0;
   for (const auto& l : lines) {
     float w = 0.0f;
-    for (char32_t c : l) w += ttf_->advance(c, px);
+    for (char32_t c : l) w += ttf_.advance(c, px);
     widest = std::max(widest, core::saturating_cast<std::uint64_t>(std::ceil(w)));
   }
   gfx::Image img = blank(lines.empty() ? 4 : widest + 3, lines.size() * static_cast<std::uint64_t>(line_height) + 3);
@@ -459,7 +467,7 @@ gfx::Image Font::render_truetype(std::string_view text, float px, gfx::Rgb color
     for (std::size_t li = 0; li < lines.size(); ++li) {
       float pen = 0.0f;
       for (char32_t c : lines[li]) {
-        const TrueType::Bitmap b = ttf_->bitmap(c, px);
+        const TrueType::Bitmap b = ttf_.bitmap(c, px);
         const std::int64_t x0 = std::lround(pen + static_cast<float>(b.left)) + offset;
         const std::int64_t y0 = static_cast<std::int64_t>(li) * line_height + baseline + offset - b.top;
         for (std::uint32_t r = 0; r < b.rows; ++r) {
@@ -477,7 +485,7 @@ gfx::Image Font::render_truetype(std::string_view text, float px, gfx::Rgb color
             p[3] = static_cast<std::uint8_t>(std::max<std::uint32_t>(p[3], cov));
           }
         }
-        pen += ttf_->advance(c, px);
+        pen += ttf_.advance(c, px);
       }
     }
   }

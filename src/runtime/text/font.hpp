@@ -1,6 +1,7 @@
-// The font of the game's texts: the cartridge's own 1-bit glyph sheet when it
-// is there and wanted, else a TrueType font through FreeType (DejaVu on Linux).
-// It measures, wraps and draws texts into RGBA images with a drop shadow.
+// The font of the game's texts: a TrueType font through FreeType (DejaVu on
+// Linux), always there, with the cartridge's own 1-bit glyph sheet in front of
+// it when that is there and wanted. It measures, wraps and draws texts into
+// RGBA images with a drop shadow.
 //
 // Game font files (little-endian):
 //   fd_me.bin  4 u16 sheet width (bits a row)   6 u16 height (rows)
@@ -83,13 +84,14 @@ class TrueType {
 struct FontSources {
   bool readable = false;                           // the settings ask for the readable font: no game font
   std::optional<std::string> lumo_font;            // LUMO_FONT; "system" skips the game font
-  std::optional<std::filesystem::path> pack_font;  // the active translation pack's font
+  std::optional<std::filesystem::path> pack_font;  // the font the active translation pack names
   std::vector<std::filesystem::path> system_fonts = default_system_fonts();
 
-  // The usual system fonts, then DejaVuSans-Bold.ttf beside the program.
+  // The system fonts tried in turn: Windows', Linux's DejaVu, macOS's, Android's.
   static std::vector<std::filesystem::path> default_system_fonts();
   // The sources of this run: the settings' choice, the font the active
-  // translation pack names (when its file exists) and LUMO_FONT from the environment.
+  // translation pack's manifest names (whether its file is there or not) and
+  // LUMO_FONT from the environment.
   static FontSources of_run(bool readable);
 };
 
@@ -99,13 +101,13 @@ float clamp_px(float px);
 
 class Font final : public gfx::Font {
  public:
-  // Loads as the game does: the translation pack's font alone when it parses
-  // (else "police de la langue {} : {}" on the error output); the game font
-  // unless readable or LUMO_FONT=system; and the first system font that reads.
-  // No TrueType font is an error ("aucune police système trouvée") only when
-  // there is no game font either.
+  // Loads as the game does: the translation pack's font alone when it reads
+  // and parses (else "police de la langue {} : {}" on the error output, and
+  // on); the game font unless readable or LUMO_FONT=system; and the first
+  // system font that can be read, whose parse error ends loading. None that
+  // can be read is "aucune police système trouvée".
   static core::Result<Font> load(const Assets& assets, const FontSources& sources);
-  static Font of(std::optional<GameFont> game, std::optional<TrueType> ttf);
+  static Font of(std::optional<GameFont> game, TrueType ttf);
 
   float width(std::string_view line, float px) const override;
   void prefix_widths(std::string_view line, std::string_view tail, float px,
@@ -115,15 +117,13 @@ class Font final : public gfx::Font {
   gfx::LineMetrics line_metrics(float px) const override;
   bool is_bitmap() const override { return game_.has_value(); }
 
-  bool has_truetype() const { return ttf_.has_value(); }
-
  private:
-  Font(std::optional<GameFont> game, std::optional<TrueType> ttf) : game_(std::move(game)), ttf_(std::move(ttf)) {}
+  Font(std::optional<GameFont> game, TrueType ttf) : game_(std::move(game)), ttf_(std::move(ttf)) {}
   gfx::Image render_game(std::string_view text, float px, gfx::Rgb color) const;
   gfx::Image render_truetype(std::string_view text, float px, gfx::Rgb color) const;
 
   std::optional<GameFont> game_;
-  std::optional<TrueType> ttf_;
+  TrueType ttf_;
 };
 
 }  // namespace lumo::text

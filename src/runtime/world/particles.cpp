@@ -4,19 +4,27 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "core/checked.hpp"
+#include "formats/nitro/bmd0.hpp"
+#include "formats/nitro/tex0.hpp"
 
 namespace lumo::world {
 namespace {
 
 namespace beff = formats::beff;
+namespace bca0 = formats::nitro::bca0;
+namespace tex0 = formats::nitro::tex0;
 
-constexpr std::string_view BEFF_EXTENSION = ".beff";
+// The name a texture's own palette takes.
+constexpr std::string_view PALETTE_SUFFIX = "_pl";
+
 // The seed of an effect's first instance; later instances mix in their number.
 constexpr std::uint64_t EFFECT_SEED = 0x5EEDu;
 
@@ -44,55 +52,113 @@ float opacity(std::span<const formats::BeffSpreadKey> keys, float t) {
 
 float finite_or(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
-}  // namespace
+// 0..1 from the random state.
+float unit(std::uint64_t& state) { return static_cast<float>(splitmix(state) >> 40) / static_cast<float>(1u << 24); }
 
-Emitter::Emitter(formats::Beff effect, gfx::TexId texture, std::uint64_t seed)
-    : Emitter(std::make_shared<const formats::Beff>(std::move(effect)), std::make_shared<std::uint64_t>(0), texture,
-              seed) {}
-
-Emitter::Emitter(std::shared_ptr<const formats::Beff> effect, std::shared_ptr<std::uint64_t> instances,
-                 gfx::TexId texture, std::uint64_t seed)
-    : effect_(std::move(effect)), instances_(std::move(instances)), texture_(texture), state_(seed) {}
-
-std::optional<Emitter> Emitter::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                                     std::string_view folder) {
-  for (const std::string& path : assets.files_in("data/" + std::string(folder))) {
-    if (!path.ends_with(BEFF_EXTENSION)) continue;
-    const auto bytes = assets.read(path);
-    if (!bytes) return std::nullopt;
-    auto effect = beff::parse(*bytes);
-    if (!effect) return std::nullopt;
-    return Emitter(std::move(*effect), textures.white(gpu), EFFECT_SEED);
-  }
+// The palette a texture of a texture file is drawn with: the one named after
+// it with "_pl" (the files' custom), else the file's first, else none (a
+// direct-colour texture needs none).
+std::optional<tex0::Palette> palette_of(const tex0::Tex0& file, const tex0::Texture& texture) {
+  if (auto own = file.palette(texture.name + std::string(PALETTE_SUFFIX))) return own;
+  if (!file.palettes.empty()) return file.palettes.front();
   return std::nullopt;
 }
 
-Emitter Emitter::fresh() const {
+}  // namespace
+
+Emitter::Emitter(formats::Beff effect, gfx::TexId texture, std::uint64_t seed)
+    : Emitter(std::make_shared<const ParticleEffect>(ParticleEffect{std::move(effect), {texture}, {}}),
+              std::make_shared<std::uint64_t>(0), seed) {}
+
+Emitter::Emitter(std::shared_ptr<const ParticleEffect> effect, std::shared_ptr<std::uint64_t> instances,
+                 std::uint64_t seed)
+    : effect_(std::move(effect)), instances_(std::move(instances)), state_(seed) {}
+
+core::Result<std::optional<Emitter>> Emitter::load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                                   std::string_view folder) {
+  const std::vector<std::string> entries = assets.files_in("data/" + std::string(folder));
+  const auto particle_file = std::find_if(entries.begin(), entries.end(),
+                                          [](const std::string& path) { return path.ends_with(PARTICLE_FILE); });
+  if (particle_file == entries.end()) return std::nullopt;
+  const auto fault = [](const std::string& path, std::string_view what, core::Error cause) {
+    return std::unexpected(core::Error(fmt::format("effet {} : {}", path, what), std::move(cause)));
+  };
+  ParticleEffect effect;
+  {
+    auto bytes = assets.read(*particle_file);
+    if (!bytes) return fault(*particle_file, "fichier de particules illisible", std::move(bytes.error()));
+    auto parsed = beff::parse(*bytes);
+    if (!parsed) return fault(*particle_file, "fichier de particules invalide", parsed.error());
+    effect.beff = std::move(*parsed);
+  }
+  // Every texture of the folder's texture files, decoded before any is
+  // registered, each under its file and place so that an effect loaded again
+  // (a scene's model slot filled anew) uses the textures made the first time.
+  std::vector<std::pair<std::string, gfx::Image>> images;
+  for (const std::string& path : entries) {
+    if (path.ends_with(EFFECT_ANIMATIONS)) {
+      auto bytes = assets.read(path);
+      if (!bytes) return fault(path, "animation illisible", std::move(bytes.error()));
+      auto parsed = bca0::parse(*bytes);
+      if (!parsed) return fault(path, "animation invalide", parsed.error());
+      for (auto& a : *parsed) effect.animations.push_back(std::move(a));
+      continue;
+    }
+    if (!path.ends_with(EFFECT_TEXTURES)) continue;
+    auto bytes = assets.read(path);
+    if (!bytes) return fault(path, "textures illisibles", std::move(bytes.error()));
+    auto parsed = tex0::parse(*bytes);
+    if (!parsed) return fault(path, "textures invalides", parsed.error());
+    if (!*parsed) continue;
+    const tex0::Tex0& file = **parsed;
+    for (std::size_t k = 0; k < file.textures.size(); ++k) {
+      const tex0::Texture& t = file.textures[k];
+      auto rgba = tex0::decode(file, t, palette_of(file, t));
+      if (!rgba) return fault(path, fmt::format("texture {} illisible", t.name), rgba.error());
+      images.emplace_back(fmt::format("{}#{}", path, k), gfx::Image{t.width, t.height, std::move(*rgba)});
+    }
+  }
+  // Nearest and clamped, not fogged: what a material without any setting gives.
+  const formats::nitro::bmd0::Material plain;
+  for (auto& [key, image] : images)
+    effect.textures.push_back(textures.add_material_once(gpu, key, std::move(image), plain));
+  if (effect.textures.empty()) effect.textures.push_back(textures.white(gpu));
+  return Emitter(std::make_shared<const ParticleEffect>(std::move(effect)), std::make_shared<std::uint64_t>(0),
+                 EFFECT_SEED);
+}
+
+Emitter Emitter::instance() const {
   std::uint64_t mix = EFFECT_SEED + ++*instances_;
-  return Emitter(effect_, instances_, texture_, splitmix(mix));
+  return Emitter(effect_, instances_, splitmix(mix));
 }
 
 void Emitter::place(const glm::mat4& world) { world_ = world; }
 
-float Emitter::random() { return static_cast<float>(splitmix(state_) >> 40) / static_cast<float>(1u << 24); }
+void Emitter::update(float dt) { particles_.update(effect_->beff, world_, dt, state_); }
 
-void Emitter::update(float dt) {
+void Emitter::step(gfx::GpuDevice& gpu, const glm::mat4& world, float dt) {
+  place(world);
+  update(dt);
+  refresh(gpu);
+}
+
+void Particles::update(const formats::Beff& effect, const glm::mat4& world, float dt, std::uint64_t& random) {
   if (!std::isfinite(dt) || dt <= 0.0f) return;
   carry_ = std::min(carry_ + dt, PARTICLE_TICK * static_cast<float>(MAX_TICKS_PER_UPDATE));
   // A small tolerance keeps dt = 1/60 from losing a tick to rounding.
   while (carry_ >= PARTICLE_TICK * 0.999f) {
     carry_ = std::max(carry_ - PARTICLE_TICK, 0.0f);
-    step();
+    step(effect, world, random);
   }
 }
 
-void Emitter::emit(float t) {
-  const formats::Beff& e = *effect_;
+void Particles::emit(const formats::Beff& e, const glm::mat4& world, float t, std::uint64_t& random) {
+  const auto chance = [&random] { return unit(random); };
   const float rate = finite_or(beff::sample(e.rate, t), 0.0f);
   const float spread = static_cast<float>(e.rate_spread) / 100.0f;
-  const float wanted = rate * (1.0f + spread * (2.0f * random() - 1.0f));
+  const float wanted = rate * (1.0f + spread * (2.0f * chance() - 1.0f));
   const auto count = core::saturating_cast<std::size_t>(std::round(std::max(wanted, 0.0f)));
-  const std::size_t room = MAX_PARTICLES - std::min(MAX_PARTICLES, particles_.size());
+  const std::size_t room = MAX_PARTICLES - std::min(MAX_PARTICLES, live_.size());
   const float area = std::abs(finite_or(beff::sample(e.emitter_tracks[0], t), 0.0f));
   const float speed = finite_or(beff::sample(e.emitter_tracks[1], t), 0.0f);
   const float life = finite_or(beff::sample(e.emitter_tracks[2], t), 0.0f);
@@ -110,25 +176,24 @@ void Emitter::emit(float t) {
       const auto& s = e.spawns[next_spawn_++ % e.spawns.size()].position;
       local = glm::vec3(finite_or(s[0], 0.0f), finite_or(s[1], 0.0f), finite_or(s[2], 0.0f));
     }
-    local.x += area * (2.0f * random() - 1.0f);
-    local.z += area * (2.0f * random() - 1.0f);
-    const float theta = cone * random();
-    const float phi = 2.0f * std::numbers::pi_v<float> * random();
+    local.x += area * (2.0f * chance() - 1.0f);
+    local.z += area * (2.0f * chance() - 1.0f);
+    const float theta = cone * chance();
+    const float phi = 2.0f * std::numbers::pi_v<float> * chance();
     const glm::vec3 way = dir * std::cos(theta) + (side * std::cos(phi) + up * std::sin(phi)) * std::sin(theta);
-    const glm::vec4 at = world_ * glm::vec4(local, 1.0f);
-    const glm::vec3 velocity = glm::mat3(world_) * way * speed;
-    particles_.push_back(Particle{
+    const glm::vec4 at = world * glm::vec4(local, 1.0f);
+    const glm::vec3 velocity = glm::mat3(world) * way * speed;
+    live_.push_back(Particle{
         {at.x, at.y, at.z}, {velocity.x, velocity.y, velocity.z}, 0.0f, life >= 1.0f ? life : DEFAULT_LIFETIME_TICKS});
   }
 }
 
-void Emitter::step() {
-  const formats::Beff& e = *effect_;
+void Particles::step(const formats::Beff& e, const glm::mat4& world, std::uint64_t& random) {
   if (!ended_ && tick_ >= e.start) {
     const std::uint32_t since = tick_ - e.start;
-    if (e.interval == 0 || since % e.interval == 0) emit(static_cast<float>(tick_));
+    if (e.interval == 0 || since % e.interval == 0) emit(e, world, static_cast<float>(tick_), random);
   }
-  for (Particle& p : particles_) {
+  for (Particle& p : live_) {
     for (std::size_t c = 0; c < 3; ++c) {
       p.velocity[c] += finite_or(beff::sample(e.motion_tracks[c], p.age), 0.0f);
       p.position[c] += p.velocity[c];
@@ -136,24 +201,24 @@ void Emitter::step() {
     p.age += 1.0f;
   }
   // A particle is shown for `lifetime` ticks: ages 1 to lifetime.
-  std::erase_if(particles_, [](const Particle& p) { return p.age > p.lifetime; });
+  std::erase_if(live_, [](const Particle& p) { return p.age > p.lifetime; });
   ++tick_;
   if (!ended_ && e.duration != 0 && tick_ >= std::uint32_t{e.start} + e.duration) {
     if (e.looping) {
       tick_ = 0;
     } else {
       ended_ = true;
-      if (e.clear_at_end) particles_.clear();
+      if (e.clear_at_end) live_.clear();
     }
   }
 }
 
 void Emitter::refresh(gfx::GpuDevice& gpu) {
-  const formats::Beff& e = *effect_;
+  const formats::Beff& e = effect_->beff;
   std::vector<gfx::MeshVertex> vertices;
-  vertices.reserve(particles_.size() * 6);
+  vertices.reserve(particles_.live().size() * 6);
   constexpr std::array<std::array<float, 2>, 6> corners{{{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}}};
-  for (const Particle& p : particles_) {
+  for (const Particle& p : particles_.live()) {
     const float side =
         e.size_keys.empty() ? DEFAULT_PARTICLE_SIZE : finite_or(beff::sample_vec3(e.size_keys, p.age)[0], 0.0f);
     const float alpha = std::clamp(finite_or(opacity(e.value_keys, p.age), 1.0f), 0.0f, 1.0f);
@@ -175,7 +240,7 @@ void Emitter::refresh(gfx::GpuDevice& gpu) {
 
 void Emitter::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
   if (!mesh_ || mesh_->count == 0) return;
-  frame.meshes.push_back(gfx::MeshDraw{&*mesh_, &textures.get(texture_), true});
+  frame.meshes.push_back(gfx::MeshDraw{&*mesh_, &textures.get(effect_->textures.front()), true});
 }
 
 }  // namespace lumo::world

@@ -19,6 +19,11 @@
 //   motion 0..2     the acceleration on x, y, z, at the particle's age
 //   size keys       x: the quad's side, at the particle's age
 //   value keys      the opacity (0..1), at the particle's age
+//
+// The effect's textures are those of the folder's texture files (".nsbtx"),
+// in the folder's order; its particles are drawn with the first one (the plain
+// white texture when the folder has none). Its joint animations (".nsbca")
+// are read and kept with the effect; nothing moves its particles by them.
 #pragma once
 
 #include <array>
@@ -30,7 +35,9 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "core/error.hpp"
 #include "formats/beff.hpp"
+#include "formats/nitro/bca0.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/gfx/device.hpp"
 #include "runtime/gfx/frame.hpp"
@@ -56,47 +63,80 @@ struct Particle {
   float lifetime = DEFAULT_LIFETIME_TICKS;
 };
 
+// The particle file's extension, and those of the joint animations and the
+// texture files beside it.
+inline constexpr std::string_view PARTICLE_FILE = ".beff";
+inline constexpr std::string_view EFFECT_ANIMATIONS = ".nsbca";
+inline constexpr std::string_view EFFECT_TEXTURES = ".nsbtx";
+
+// What every instance of one effect shares once it is loaded.
+struct ParticleEffect {
+  formats::Beff beff;
+  std::vector<gfx::TexId> textures;  // registered in the effect's order; the first draws the particles
+  std::vector<formats::nitro::bca0::JointAnimation> animations;
+};
+
+// The live particles of one emitter and their emission state.
+class Particles {
+ public:
+  // Runs whole ticks of `dt` seconds (the remainder is kept): births at the
+  // effect's rates from `world`, then motion; the births' chances are drawn
+  // from the emitter's random state.
+  void update(const formats::Beff& effect, const glm::mat4& world, float dt, std::uint64_t& random);
+
+  const std::vector<Particle>& live() const { return live_; }
+  std::uint32_t tick() const { return tick_; }
+  bool ended() const { return ended_; }
+
+ private:
+  void step(const formats::Beff& effect, const glm::mat4& world, std::uint64_t& random);
+  void emit(const formats::Beff& effect, const glm::mat4& world, float t, std::uint64_t& random);
+
+  std::vector<Particle> live_;
+  std::uint32_t tick_ = 0;  // ticks since the start (or the last loop)
+  std::size_t next_spawn_ = 0;
+  float carry_ = 0.0f;  // seconds not yet run
+  bool ended_ = false;
+};
+
 class Emitter {
  public:
-  // The effect of the folder data/<folder>: its first ".beff" file. None when
-  // the folder has none or it cannot be read. Particles are drawn with the
-  // plain white texture, tinted by their opacity.
-  static std::optional<Emitter> load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
-                                     std::string_view folder);
+  // The effect of the folder data/<folder>: its first ".beff" entry, the
+  // folder's ".nsbca" entries as its animations, and its textures registered
+  // in `textures`. None when the folder holds no ".beff" entry; an error
+  // naming the file when one of them cannot be read.
+  static core::Result<std::optional<Emitter>> load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures,
+                                                   std::string_view folder);
   Emitter(formats::Beff effect, gfx::TexId texture, std::uint64_t seed);
 
-  // A new instance of the same effect from its beginning, with its own random state.
-  Emitter fresh() const;
+  // A new instance of the same effect from its beginning, with no live
+  // particles and its own random state.
+  Emitter instance() const;
   // Where particles are born: the world matrix (without scale) of the emitter.
   void place(const glm::mat4& world);
-  // Advances by `dt` seconds, in whole ticks (the remainder is kept).
+  // Advances the particles by `dt` seconds.
   void update(float dt);
   // Rebuilds the particles' quads for this frame (billboards face the eye in
   // the renderer).
   void refresh(gfx::GpuDevice& gpu);
   void draw(gfx::Frame& frame, const gfx::Textures& textures) const;
+  // One frame of a running emitter: placed at `world`, advanced by `dt`
+  // seconds and its quads rebuilt, ready for `draw`.
+  void step(gfx::GpuDevice& gpu, const glm::mat4& world, float dt);
 
-  const std::vector<Particle>& particles() const { return particles_; }
-  std::uint32_t tick() const { return tick_; }
-  bool finished() const { return ended_ && particles_.empty(); }
+  const std::vector<Particle>& particles() const { return particles_.live(); }
+  std::uint32_t tick() const { return particles_.tick(); }
+  bool finished() const { return particles_.ended() && particles_.live().empty(); }
+  const ParticleEffect& effect() const { return *effect_; }
 
  private:
-  Emitter(std::shared_ptr<const formats::Beff> effect, std::shared_ptr<std::uint64_t> instances, gfx::TexId texture,
-          std::uint64_t seed);
-  void step();
-  void emit(float t);
-  float random();  // 0..1
+  Emitter(std::shared_ptr<const ParticleEffect> effect, std::shared_ptr<std::uint64_t> instances, std::uint64_t seed);
 
-  std::shared_ptr<const formats::Beff> effect_;
+  std::shared_ptr<const ParticleEffect> effect_;
   std::shared_ptr<std::uint64_t> instances_;  // instances made of the effect, for their seeds
-  gfx::TexId texture_;
   std::uint64_t state_;
   glm::mat4 world_{1.0f};
-  std::vector<Particle> particles_;
-  std::uint32_t tick_ = 0;  // ticks since the start (or the last loop)
-  std::size_t next_spawn_ = 0;
-  float carry_ = 0.0f;  // seconds not yet run
-  bool ended_ = false;
+  Particles particles_;
   std::optional<gfx::Mesh> mesh_;
 };
 

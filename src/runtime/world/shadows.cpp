@@ -45,20 +45,19 @@ std::optional<Shadows> Shadows::load(gfx::GpuDevice& gpu, const Assets& assets, 
   const gfx::ModelAsset& asset = models->front();
   const auto posed = formats::nitro::render::pose(asset.model);
   if (!posed) return std::nullopt;
-  const auto groups = gfx::mesh_groups(asset, posed->calls, glm::mat4(1.0f));
-  std::vector<gfx::MeshVertex> triangles;
-  for (const gfx::MeshGroup& g : groups) triangles.insert(triangles.end(), g.vertices.begin(), g.vertices.end());
-  if (triangles.empty()) return std::nullopt;
-  // The first material's image, else a black texel: the vertex alpha alone shades.
-  std::optional<gfx::TexId> texture;
+  // The model's first mesh: its first draw call that has a material.
+  const auto first = std::find_if(posed->calls.begin(), posed->calls.end(),
+                                  [](const formats::nitro::render::DrawCall& c) { return c.material.has_value(); });
+  if (first == posed->calls.end()) return std::nullopt;
+  const auto groups = gfx::mesh_groups(asset, std::span(&*first, 1), glm::mat4(1.0f));
+  if (groups.empty() || groups.front().vertices.empty()) return std::nullopt;
+  // The shadow's image is that mesh's texture from the image folder; without
+  // it there are no shadows.
   const std::size_t material = groups.front().material;
-  if (material < asset.images.size() && asset.images[material] && material < asset.model.materials.size())
-    texture = textures.add_material(gpu, *asset.images[material], asset.model.materials[material]);
-  if (!texture) {
-    const std::vector<std::uint8_t> black(SHADOW_FALLBACK_RGBA.begin(), SHADOW_FALLBACK_RGBA.end());
-    texture = textures.add(gpu, gfx::Image{1, 1, black}, false);
-  }
-  return Shadows(shadow_template(std::move(triangles)), *texture);
+  if (material >= asset.images.size() || !asset.images[material] || material >= asset.model.materials.size())
+    return std::nullopt;
+  const gfx::TexId texture = textures.add_material(gpu, *asset.images[material], asset.model.materials[material]);
+  return Shadows(shadow_template(groups.front().vertices), texture);
 }
 
 void Shadows::update(gfx::GpuDevice& gpu, std::span<const ShadowSpot> spots) {

@@ -14,12 +14,9 @@
 
 namespace lumo::world {
 
-// The shadow model in the icon archive; its texture is its own or one of the
-// image folder's.
+// The shadow model in the icon archive, and the folder of its image.
 inline constexpr std::string_view SHADOW_MODEL = "data/bin/icon.nsarc/kage.nsbmd";
 inline constexpr std::string_view SHADOW_IMAGES = "data/bin/icon.nsarc/kage.chr";
-// The shadow's texel when the model has no image of its own.
-inline constexpr std::array<std::uint8_t, 4> SHADOW_FALLBACK_RGBA{0, 0, 0, 255};
 // The shadow's opacity.
 inline constexpr float SHADOW_ALPHA = 10.0f / 31.0f;
 // A template extent is at least this, so that a flat model never divides by zero.
@@ -50,7 +47,8 @@ std::vector<gfx::MeshVertex> shadow_vertices(const ShadowTemplate& shape, std::s
 
 class Shadows {
  public:
-  // The shadow model's first model at rest; none when it cannot be read.
+  // The first mesh of the shadow model's first model at rest, drawn with its
+  // image; none when the model, its mesh or the image cannot be read.
   static std::optional<Shadows> load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures);
   Shadows(ShadowTemplate shape, gfx::TexId texture) : shape_(std::move(shape)), texture_(texture) {}
 

@@ -144,8 +144,8 @@ TEST(NpcLine, TheSamplesOldManChangesHisLineOnceHeHasTalked) {
   for (const StoryStage story : {StoryStage{}, StoryStage{1, 3, 2, true}}) {
     const auto first = npc::line(*assets, "M01", story, {id, 0, 0}, 0, {});
     ASSERT_TRUE(first);
-    EXPECT_TRUE(first->starts_with("J'ai trouvé cette vieille carte.")) << *first;
-    EXPECT_EQ(npc::line(*assets, "M01", story, {id, 1, 1}, 0, {}), "Cette carte te mènera loin. Bonne route !");
+    EXPECT_TRUE(first->starts_with("I found this old map.")) << *first;
+    EXPECT_EQ(npc::line(*assets, "M01", story, {id, 1, 1}, 0, {}), "This map will take you far. Safe travels!");
   }
 }
 

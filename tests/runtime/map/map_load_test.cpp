@@ -226,6 +226,14 @@ TEST_F(MapLoad, ZoneFileCollisionDoorsAndUpload) {
   EXPECT_EQ(gpu.textures.size(), 2U) << "one image and the shared white";
   EXPECT_EQ(map.parts.size(), 2U);
   EXPECT_EQ(map.parts[1].tex, textures.white(gpu));
+  EXPECT_FALSE(map.parts[1].mesh.fog);
+  // A piece whose material asks for fog is fogged, even without a texture.
+  map.pieces[1].polygon_attr |= 0x8000U;
+  upload(map, gpu, textures, cache);
+  EXPECT_TRUE(map.parts[1].mesh.fog);
+  EXPECT_EQ(map.parts[1].tex, textures.white(gpu));
+  map.pieces[1].polygon_attr &= ~0x8000U;
+  upload(map, gpu, textures, cache);
 
   // Loading the same map again, ten times, adds no texture.
   const gfx::TexId first = map.parts[0].tex;

@@ -254,7 +254,7 @@ TEST_F(SampleAudit, SceneTenPlaysAndItsEndIsFound) {
   formats::sb2::Variables game;
   ASSERT_TRUE(e.update(world, game, false, false));
   ASSERT_TRUE(e.stage.message);
-  EXPECT_EQ(e.stage.message->pages, std::vector<std::string>{"Bienvenue."});
+  EXPECT_EQ(e.stage.message->pages, std::vector<std::string>{"Welcome."});
   ASSERT_TRUE(e.update(world, game, true, false));
   ASSERT_TRUE(e.update(world, game, true, false));
   EXPECT_TRUE(e.done);

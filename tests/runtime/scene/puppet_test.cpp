@@ -408,6 +408,7 @@ TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
   fountain.rate = {{0, 2.0F}};
   fountain.emitter_tracks[2] = {{0, 1000.0F}};  // long-lived, still
   files["data/chara_sub/s010.chr/glow.beff"] = test::beff_file(fountain);
+  files["data/chara_sub/s011.chr/broken.beff"] = {1, 2, 3};
   test::TableStore store{files};
   lumo::testing::FakeGpu gpu;
   gfx::Textures textures;
@@ -424,12 +425,22 @@ TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
   w.function("cast");
   cast("chara_sub/s010.chr", -1, 5);
   cast("chara_sub/s010f03.chr", -3, 6);
+  cast("chara_sub/s011.chr", -4, 7);
   w.yield().ret();
   ScriptRun run(w, 7, store.assets(), loader);
+  ::testing::internal::CaptureStderr();
   ASSERT_TRUE(run.step());
   ASSERT_TRUE(run.step());
+  const std::string told = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(run.ev.stage.emitters.contains(-1));
   EXPECT_FALSE(run.ev.stage.emitters.contains(-3)) << "a folder without an effect";
+  // A damaged effect is told; its model plays on without particles.
+  EXPECT_NE(told.find("scène : effet data/chara_sub/s011.chr/broken.beff : fichier de particules invalide: "),
+            std::string::npos)
+      << told;
+  EXPECT_FALSE(run.ev.stage.emitters.contains(-4));
+  EXPECT_TRUE(run.ev.stage.slots.contains(-4));
+  EXPECT_FALSE(run.ev.stage.actors.at(7).particles);
   ASSERT_TRUE(run.ev.stage.actors.at(5).particles);
   EXPECT_FALSE(run.ev.stage.actors.at(6).particles);
 

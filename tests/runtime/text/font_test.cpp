@@ -1,10 +1,13 @@
 #include "runtime/text/font.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string_view>
+#include <system_error>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "config/game_folder.hpp"
@@ -34,6 +37,15 @@ test::GameFontWriter sample_font() {
   return w;
 }
 
+// The system's DejaVu face, which every font carries beside the game's.
+TrueType dejavu() {
+  auto bytes = core::read_file(kDejaVu);
+  EXPECT_TRUE(bytes) << bytes.error().to_string();
+  auto ttf = TrueType::parse(bytes.value_or(std::vector<std::uint8_t>{}));
+  EXPECT_TRUE(ttf) << ttf.error().to_string();
+  return std::move(ttf).value();
+}
+
 GameFont parse(const test::GameFontWriter& w) {
   auto font = GameFont::parse(w.fd(), w.fi());
   EXPECT_TRUE(font.has_value());
@@ -59,7 +71,9 @@ TEST(GameFont, ReadsEntriesAndFallbacks) {
   EXPECT_EQ(f.glyphs.size(), 4u);  // "ab" names no single character
   EXPECT_TRUE(f.bit(2, 0));
   EXPECT_FALSE(f.bit(2, 1));
-  EXPECT_FALSE(f.bit(9, 0));  // beyond the sheet's width
+  // The rows run on: a column past the sheet's width is the next row's.
+  for (std::uint32_t x = 0; x < f.sheet_width; ++x) EXPECT_EQ(f.bit(f.sheet_width + x, 0), f.bit(x, 1)) << x;
+  EXPECT_FALSE(f.bit(0, 1u << 20));  // past the end of the bits
 }
 
 TEST(GameFont, BadFilesGiveNoFontAtAll) {
@@ -85,7 +99,7 @@ TEST(GameFont, BadFilesGiveNoFontAtAll) {
 }
 
 TEST(GameFont, WidthScaleAndRender) {
-  const Font font = Font::of(parse(sample_font()), std::nullopt);
+  const Font font = Font::of(parse(sample_font()), dejavu());
   EXPECT_TRUE(font.is_bitmap());
   // px 3.5: E = round(3.5 × 1.15 / 2) = 2. "A" advances 3, a space and "z" 4 each.
   EXPECT_EQ(font.width("A z", 3.5f), 2.0f * (3 + 4 + 4));
@@ -110,11 +124,7 @@ TEST(GameFont, WidthScaleAndRender) {
 }
 
 TEST(TrueTypeFont, DejaVuLineWithAccentsIsMeasuredAndDrawn) {
-  auto bytes = core::read_file(kDejaVu);
-  ASSERT_TRUE(bytes) << bytes.error().to_string();
-  auto ttf = TrueType::parse(std::move(*bytes));
-  ASSERT_TRUE(ttf) << ttf.error().to_string();
-  const Font font = Font::of(std::nullopt, std::move(*ttf));
+  const Font font = Font::of(std::nullopt, dejavu());
   EXPECT_FALSE(font.is_bitmap());
   const float w = font.width("Été à l'île", 16.0f);
   EXPECT_GT(w, 50.0f);
@@ -144,11 +154,7 @@ TEST(TrueTypeFont, DejaVuLineWithAccentsIsMeasuredAndDrawn) {
 // The prefixes' widths are those `width` gives each prefix with the tail, to
 // the last bit: fitting a text by them draws what measuring each prefix drew.
 TEST(Fonts, PrefixWidthsAreTheWidthsOfThePrefixes) {
-  auto bytes = core::read_file(kDejaVu);
-  ASSERT_TRUE(bytes) << bytes.error().to_string();
-  auto ttf = TrueType::parse(std::move(*bytes));
-  ASSERT_TRUE(ttf) << ttf.error().to_string();
-  const Font fonts[] = {Font::of(std::nullopt, std::move(*ttf)), Font::of(parse(sample_font()), std::nullopt)};
+  const Font fonts[] = {Font::of(std::nullopt, dejavu()), Font::of(parse(sample_font()), dejavu())};
   const std::string_view lines[] = {"", "A z!", "Été à l'île",
                                     "a\x80\xe2\x82"
                                     "b\xff"
@@ -177,12 +183,8 @@ TEST(Fonts, PrefixWidthsAreTheWidthsOfThePrefixes) {
 }
 
 TEST(FontTextures, TextTexturesAreSampledPerKindOfFont) {
-  auto bytes = core::read_file(kDejaVu);
-  ASSERT_TRUE(bytes);
-  auto ttf = TrueType::parse(std::move(*bytes));
-  ASSERT_TRUE(ttf);
-  const Font scalable = Font::of(std::nullopt, std::move(*ttf));
-  const Font bitmap = Font::of(parse(sample_font()), std::nullopt);
+  const Font scalable = Font::of(std::nullopt, dejavu());
+  const Font bitmap = Font::of(parse(sample_font()), dejavu());
   testing::FakeGpu gpu;
   gfx::Textures textures;
   const gfx::TexId a = textures.text(gpu, scalable, "Été", 16, {255, 255, 255});
@@ -227,6 +229,11 @@ TEST(FontSources, OfTheRunReadLumoFontAndTheActivePacksFont) {
   EXPECT_TRUE(s.readable);
   EXPECT_EQ(s.pack_font, std::filesystem::path("mods/lang/pt/DejaVuSans.ttf"));
   EXPECT_FALSE(FontSources::of_run(false).lumo_font);
+  // A font the manifest names but the pack lacks is still given, for loading to say so.
+  game.pack("gone", R"({"name": "Perdu", "base": "fr", "font": "none.ttf"})");
+  ASSERT_TRUE(config::set_language_mod("gone"));
+  EXPECT_EQ(FontSources::of_run(false).pack_font, std::filesystem::path("mods/lang/gone/none.ttf"));
+  config::set_language_mod(std::nullopt);
 }
 
 TEST_F(FontLoad, GameFontUnlessReadableOrSystem) {
@@ -234,9 +241,8 @@ TEST_F(FontLoad, GameFontUnlessReadableOrSystem) {
   FontSources s;
   s.system_fonts = {dir / "none.ttf", kDejaVu};
   auto game = Font::load(assets, s);
-  ASSERT_TRUE(game);
+  ASSERT_TRUE(game) << game.error().to_string();
   EXPECT_TRUE(game->is_bitmap());
-  EXPECT_TRUE(game->has_truetype());
   s.lumo_font = "System";  // only the exact word counts
   EXPECT_TRUE(Font::load(assets, s)->is_bitmap());
   s.lumo_font = "system";
@@ -246,33 +252,92 @@ TEST_F(FontLoad, GameFontUnlessReadableOrSystem) {
   EXPECT_FALSE(Font::load(assets, s)->is_bitmap());
 }
 
-TEST_F(FontLoad, FallbacksWhenFontsAreMissing) {
-  FontSources s;
-  s.system_fonts = {dir / "none.ttf"};
-  // No TrueType font: the game font alone still lets the game start.
-  auto only_game = Font::load(open(true), s);
-  ASSERT_TRUE(only_game);
-  EXPECT_FALSE(only_game->has_truetype());
-  auto nothing = Font::load(open(false), s);
-  ASSERT_FALSE(nothing);
-  EXPECT_EQ(nothing.error().to_string(), "aucune police système trouvée");
-  // Without the game's files, DejaVu is the font.
-  s.system_fonts.push_back(kDejaVu);
-  auto dejavu = Font::load(open(false), s);
-  ASSERT_TRUE(dejavu);
-  EXPECT_FALSE(dejavu->is_bitmap());
-  // A broken pack font is reported and passed over.
-  ASSERT_TRUE(core::write_file(dir / "pack.ttf", std::string_view("pas une police")));
-  s.pack_font = dir / "pack.ttf";
-  ::testing::internal::CaptureStderr();
-  auto after_pack = Font::load(open(true), s);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(after_pack);
-  EXPECT_TRUE(after_pack->is_bitmap());
-  EXPECT_NE(err.find("police de la langue"), std::string::npos) << err;
-  // A pack font that parses is used alone.
-  s.pack_font = kDejaVu;
-  EXPECT_FALSE(Font::load(open(true), s)->is_bitmap());
+// The system fonts are tried in turn: one that cannot be read is passed
+// over, the first one read that does not parse ends loading with its parse
+// error, none read is an error of its own; the game's font changes none of it.
+TEST_F(FontLoad, SystemFontsInTurnAndTheirErrors) {
+  ASSERT_TRUE(core::write_file(dir / "broken.ttf", std::string_view("pas une police")));
+  std::filesystem::create_directories(dir / "folder.ttf");
+  const std::string_view junk = "pas une police";
+  const std::string parse_error = TrueType::parse({junk.begin(), junk.end()}).error().to_string();
+  const auto missing = dir / "none.ttf";
+  const auto broken = dir / "broken.ttf";
+  const auto folder = dir / "folder.ttf";
+  struct Case {
+    std::vector<std::filesystem::path> list;
+    std::string error;  // empty: DejaVu is loaded
+  };
+  const Case cases[] = {
+      {{missing, folder, kDejaVu}, ""},
+      {{missing, broken, kDejaVu}, parse_error},
+      {{kDejaVu, broken}, ""},
+      {{missing, folder}, "aucune police système trouvée"},
+      {{}, "aucune police système trouvée"},
+  };
+  for (const bool with_game_font : {false, true}) {
+    const Assets assets = open(with_game_font);
+    for (const Case& c : cases) {
+      FontSources s;
+      s.system_fonts = c.list;
+      auto font = Font::load(assets, s);
+      SCOPED_TRACE(::testing::Message() << c.list.size() << " fonts, game font " << with_game_font);
+      if (c.error.empty()) {
+        ASSERT_TRUE(font) << font.error().to_string();
+        EXPECT_EQ(font->is_bitmap(), with_game_font);
+        EXPECT_GT(font->width("a", 16.0f), 0.0f);
+      } else {
+        ASSERT_FALSE(font);
+        EXPECT_EQ(font.error().to_string(), c.error);
+      }
+    }
+  }
+  EXPECT_TRUE(parse_error.starts_with("TrueType : police illisible")) << parse_error;
+}
+
+// A translation pack's font that cannot be read or parsed is said on the
+// error output, and loading goes on as without it; one that parses is the
+// font alone.
+TEST_F(FontLoad, APacksFontIsTakenOrSaidAndPassedOver) {
+  ASSERT_TRUE(core::write_file(dir / "broken.ttf", std::string_view("pas une police")));
+  std::filesystem::create_directories(dir / "folder.ttf");
+  const std::string_view junk = "pas une police";
+  const std::string parse_error = TrueType::parse({junk.begin(), junk.end()}).error().to_string();
+  const auto said = [&](const std::filesystem::path& file, std::string_view why) {
+    return fmt::format("police de la langue {} : {}\n", file.string(), why);
+  };
+  struct Case {
+    std::filesystem::path pack;
+    std::vector<std::filesystem::path> system;
+    std::string stderr_text;
+    std::string error;  // empty: loaded, with the game font unless the pack's is taken
+  };
+  const Case cases[] = {
+      {kDejaVu, {}, "", ""},
+      {dir / "none.ttf", {kDejaVu}, said(dir / "none.ttf", std::generic_category().message(ENOENT)), ""},
+      {dir / "folder.ttf", {kDejaVu}, said(dir / "folder.ttf", "pas un fichier ordinaire"), ""},
+      {dir / "broken.ttf", {kDejaVu}, said(dir / "broken.ttf", parse_error), ""},
+      {dir / "none.ttf",
+       {},
+       said(dir / "none.ttf", std::generic_category().message(ENOENT)),
+       "aucune police système trouvée"},
+  };
+  const Assets assets = open(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pack.string());
+    FontSources s;
+    s.pack_font = c.pack;
+    s.system_fonts = c.system;
+    ::testing::internal::CaptureStderr();
+    auto font = Font::load(assets, s);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.stderr_text);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(font);
+      EXPECT_EQ(font.error().to_string(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(font) << font.error().to_string();
+    EXPECT_EQ(font->is_bitmap(), c.pack != kDejaVu) << "the pack's font alone, or the normal choice";
+  }
 }
 
 // The texts of every nat and cfgbin table of an asset folder, decoded.

@@ -7,8 +7,13 @@
 
 #include "support/asset_tree.hpp"
 #include "support/beff_writer.hpp"
+#include "support/bmd0_writer.hpp"
+#include "support/chara_writer.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/map_writer.hpp"
+#include "support/nitro_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tex0_writer.hpp"
 
 namespace lumo::world {
 namespace {
@@ -92,8 +97,8 @@ TEST(Particles, InstancesDrawTheirOwnNumbers) {
   e.emitter_tracks[0] = {{0, 2.0f}};   // area
   e.emitter_tracks[3] = {{0, 30.0f}};  // spread
   const Emitter base(e, 0, 7);
-  Emitter a = base.fresh();
-  Emitter b = base.fresh();
+  Emitter a = base.instance();
+  Emitter b = base.instance();
   Emitter same(e, 0, 7);
   Emitter again(e, 0, 7);
   for (Emitter* em : {&a, &b, &same, &again}) run(*em, 2);
@@ -129,21 +134,85 @@ TEST(Particles, QuadsFaceTheCameraBlended) {
   EXPECT_EQ(v.color[3], 0.5f);
 }
 
+// An effect folder: its particle file, a joint animation, a texture file of
+// two textures (the first draws the particles) and a model, whose texture is
+// the model's own and not the particles'.
 TEST(Particles, LoadsTheFoldersEffect) {
+  const std::vector<std::uint8_t> textures_file = test::nitro_file(
+      "BTX0",
+      {test::tex0_section({test::disc_texture("spark", 0, 0x03FF), test::disc_texture("dust", 1, 0x7C00)}, {})});
   test::TempDir dir;
-  test::write_assets(dir / "assets", test::AssetMode::Folder,
-                     {{"data/eff/fire/a.nsbca", {1, 2}},
-                      {"data/eff/fire/fire.beff", test::beff_file(fountain(1.0f))},
-                      {"data/eff/none/x.bin", {1}}});
+  test::write_assets(
+      dir / "assets", test::AssetMode::Folder,
+      {{"data/eff/fire/0.nsbca", test::still_animation("0", 1)},
+       {"data/eff/fire/fire.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/fire/fire.nsbtx", textures_file},
+       {"data/eff/fire/fire.nsbmd",
+        test::bmd0_file({test::shadow_model()}, {test::tex0_section({test::disc_texture("kage", 1, 0)}, {})})},
+       {"data/eff/plain/plain.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/none/x.bin", {1}},
+       {"data/eff/broken/broken.beff", {36, 0, 0, 0, 1}},
+       {"data/eff/badanim/a.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/badanim/a.nsbca", {1, 2}},
+       {"data/eff/badtex/a.beff", test::beff_file(fountain(1.0f))},
+       {"data/eff/badtex/a.nsbtx", {'B', 'T', 'X', '0', 1, 2}}});
   const Assets assets = Assets::create(dir / "assets").value();
   testing::FakeGpu gpu;
   gfx::Textures textures;
-  auto em = Emitter::load(gpu, assets, textures, "eff/fire");
-  ASSERT_TRUE(em.has_value());
-  run(*em, 2);
-  EXPECT_EQ(em->particles().size(), 2u);
-  EXPECT_FALSE(Emitter::load(gpu, assets, textures, "eff/none").has_value());
-  EXPECT_FALSE(Emitter::load(gpu, assets, textures, "eff/missing").has_value());
+  auto loaded = Emitter::load(gpu, assets, textures, "eff/fire");
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  ASSERT_TRUE(loaded->has_value());
+  Emitter em = std::move(**loaded);
+  EXPECT_EQ(em.effect().animations.size(), 1u);
+  ASSERT_EQ(em.effect().textures.size(), 2u);
+  run(em, 2);
+  EXPECT_EQ(em.particles().size(), 2u);
+  em.refresh(gpu);
+  gfx::Frame f;
+  em.draw(f, textures);
+  ASSERT_EQ(f.meshes.size(), 1u);
+  const gfx::GpuTexture& drawn = *f.meshes[0].texture;
+  EXPECT_EQ(drawn.width, 8u);
+  EXPECT_FALSE(drawn.fog);
+  // The disc's middle is the texture's colour, its corner clear.
+  const auto& rgba = gpu.texture(drawn.handle).rgba;
+  const std::size_t middle = (4 * 8 + 4) * 4;
+  EXPECT_EQ(std::vector<std::uint8_t>(rgba.begin() + middle, rgba.begin() + middle + 4),
+            (std::vector<std::uint8_t>{255, 255, 0, 255}));
+  EXPECT_EQ(rgba[3], 0);
+  // Another instance shares the effect's textures; the folder loaded again
+  // uses those made the first time.
+  EXPECT_EQ(&em.instance().effect(), &em.effect());
+  const std::size_t made = textures.size();
+  auto again = Emitter::load(gpu, assets, textures, "eff/fire");
+  ASSERT_TRUE(again && again->has_value());
+  EXPECT_EQ((*again)->effect().textures, em.effect().textures);
+  EXPECT_EQ(textures.size(), made);
+
+  // A folder without textures draws its particles white.
+  auto plain = Emitter::load(gpu, assets, textures, "eff/plain");
+  ASSERT_TRUE(plain && plain->has_value());
+  EXPECT_EQ((*plain)->effect().textures, std::vector<gfx::TexId>{textures.white(gpu)});
+
+  for (const char* folder : {"eff/none", "eff/missing"}) {
+    auto none = Emitter::load(gpu, assets, textures, folder);
+    ASSERT_TRUE(none) << folder;
+    EXPECT_FALSE(none->has_value()) << folder;
+  }
+  // A damaged file of the effect is an error naming it.
+  const struct {
+    const char* folder;
+    const char* file;
+  } faults[] = {{"eff/broken", "data/eff/broken/broken.beff"},
+                {"eff/badanim", "data/eff/badanim/a.nsbca"},
+                {"eff/badtex", "data/eff/badtex/a.nsbtx"}};
+  for (const auto& c : faults) {
+    const std::size_t before = textures.size();
+    auto bad = Emitter::load(gpu, assets, textures, c.folder);
+    ASSERT_FALSE(bad) << c.folder;
+    EXPECT_TRUE(bad.error().to_string().starts_with(fmt::format("effet {} : ", c.file))) << bad.error().to_string();
+    EXPECT_EQ(textures.size(), before) << "nothing registered for " << c.folder;
+  }
 }
 
 }  // namespace

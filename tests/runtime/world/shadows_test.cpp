@@ -1,5 +1,7 @@
 #include "runtime/world/shadows.hpp"
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include "support/asset_tree.hpp"
 #include "support/bmd0_writer.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/gx_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/temp_dir.hpp"
 
@@ -76,33 +79,64 @@ TEST(Shadows, DrawnBlendedOnlyWithSpots) {
   EXPECT_TRUE(after.meshes.empty());
 }
 
-TEST(Shadows, LoadsTheShadowModel) {
+std::string shadow_image_path() { return std::string(SHADOW_IMAGES) + "/kage.nsbtx"; }
+
+// The shadow model with a second mesh beside the first, far off on x.
+test::ModelDesc two_meshes() {
+  test::ModelDesc m = test::shadow_model();
+  m.materials.push_back({.name = "far"});
+  test::GxWriter list;
+  list.begin(0).normal(0, 511, 0).vtx16(12288, 0, 0).vtx16(16384, 0, 0).vtx16(12288, 0, 4096).end();
+  m.shapes.push_back({.name = "far", .display_list = list.build()});
+  m.render_commands = {0x04, 0, 0x05, 0, 0x04, 1, 0x05, 1, 0x01};
+  return m;
+}
+
+TEST(Shadows, LoadsTheFirstMeshWithItsImage) {
   test::TempDir dir;
-  test::write_assets(dir / "assets", test::AssetMode::Folder,
-                     {{std::string(SHADOW_MODEL), test::bmd0_file({test::shadow_model()})}});
+  test::write_assets(
+      dir / "assets", test::AssetMode::Folder,
+      {{std::string(SHADOW_MODEL), test::bmd0_file({two_meshes()})}, {shadow_image_path(), test::shadow_image_file()}});
   const Assets assets = Assets::create(dir / "assets").value();
   testing::FakeGpu gpu;
   gfx::Textures textures;
   auto shadows = Shadows::load(gpu, assets, textures);
   ASSERT_TRUE(shadows.has_value());
-  EXPECT_FLOAT_EQ(shadows->radius(), 1.0f);  // twice the half-width of 0.5
+  // The first mesh's half-width of 0.5 alone: the far one is not in it.
+  EXPECT_FLOAT_EQ(shadows->radius(), 1.0f);
   const std::vector<ShadowSpot> spot{{{0, 0, 0}, 1.0f}};
   shadows->update(gpu, spot);
   gfx::Frame f;
   shadows->draw(f, textures);
   ASSERT_EQ(f.meshes.size(), 1u);
-  EXPECT_EQ(f.meshes[0].mesh->count, 3u);
-  // No image of its own: the black fallback, shaded by the vertex alpha.
-  EXPECT_EQ(gpu.texture(f.meshes[0].texture->handle).rgba, (std::vector<std::uint8_t>{0, 0, 0, 255}));
+  EXPECT_EQ(f.meshes[0].mesh->count, test::SHADOW_MODEL_VERTICES);
+  // Drawn with the image: a black disc, clear in its corners.
+  const auto& image = gpu.texture(f.meshes[0].texture->handle);
+  ASSERT_EQ(image.rgba.size(), 16u * 16u * 4u);
+  const std::size_t middle = (8 * 16 + 8) * 4;
+  EXPECT_EQ(std::vector<std::uint8_t>(image.rgba.begin() + middle, image.rgba.begin() + middle + 4),
+            (std::vector<std::uint8_t>{0, 0, 0, 255}));
+  EXPECT_EQ(image.rgba[3], 0);
 }
 
-TEST(Shadows, MissingModelGivesNone) {
-  test::TempDir dir;
-  test::write_assets(dir / "assets", test::AssetMode::Folder, {{"data/bin/other.bin", {1}}});
-  const Assets assets = Assets::create(dir / "assets").value();
-  testing::FakeGpu gpu;
-  gfx::Textures textures;
-  EXPECT_FALSE(Shadows::load(gpu, assets, textures).has_value());
+// Without the model or without its image there are no shadows.
+TEST(Shadows, NoneWithoutTheModelOrItsImage) {
+  const struct {
+    bool model;
+    bool image;
+  } cases[] = {{false, false}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    std::map<std::string, std::vector<std::uint8_t>> files{{"data/bin/other.bin", {1}}};
+    if (c.model) files[std::string(SHADOW_MODEL)] = test::bmd0_file({test::shadow_model()});
+    if (c.image) files[shadow_image_path()] = test::shadow_image_file();
+    test::write_assets(dir / "assets", test::AssetMode::Folder, files);
+    const Assets assets = Assets::create(dir / "assets").value();
+    testing::FakeGpu gpu;
+    gfx::Textures textures;
+    EXPECT_FALSE(Shadows::load(gpu, assets, textures).has_value()) << c.model << c.image;
+    EXPECT_EQ(textures.size(), 0u);
+  }
 }
 
 }  // namespace

@@ -80,10 +80,17 @@ const StageEffects::Loaded& StageEffects::load(scene::PuppetLoader& loader, cons
         folder = std::move(*other);
       }
     }
-  l.particles = world::Emitter::load(loader.gpu, loader.assets, loader.textures, folder);
+  // A damaged particle effect is told on the error output; the show plays
+  // on without its particles.
+  const auto particles = [&](const std::string& at) -> std::optional<world::Emitter> {
+    auto effect = world::Emitter::load(loader.gpu, loader.assets, loader.textures, at);
+    if (effect) return std::move(*effect);
+    std::fprintf(stderr, "%s\n", fmt::format("combat : {}", effect.error().to_string()).c_str());
+    return std::nullopt;
+  };
+  l.particles = particles(folder);
   if (!l.particles && !l.puppet)
-    if (auto other = fallback_effect_folder(name))
-      l.particles = world::Emitter::load(loader.gpu, loader.assets, loader.textures, *other);
+    if (auto other = fallback_effect_folder(name)) l.particles = particles(*other);
   // A show plays on without an effect it lacks; a developer is told with LUMO_DEBUG_BATTLE.
   if (!l.puppet && !l.particles && tell)
     std::fprintf(stderr, "%s\n", fmt::format("combat : effet {} introuvable", name).c_str());
@@ -129,13 +136,11 @@ void StageEffects::prepare(scene::PuppetLoader& loader, const Battle& battle, co
     if (run == running_.end()) {
       // A cut effect starts no particles of its own.
       if (e.cut) continue;
-      running_.push_back(Running{e.serial, l.particles->fresh()});
+      running_.push_back(Running{e.serial, l.particles->instance()});
       if (battle.hooks().debug) std::fprintf(stderr, "%s\n", particles_line(e.name, e.place).c_str());
       run = std::prev(running_.end());
     }
-    run->emitter.place(glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])));
-    run->emitter.update(dt);
-    run->emitter.refresh(loader.gpu);
+    run->emitter.step(loader.gpu, glm::translate(glm::mat4(1.0F), glm::vec3(at[0], at[1], at[2])), dt);
   }
   cut_rig_.reset();
   if (const auto& special = battle.special_model()) {

@@ -53,6 +53,50 @@ TEST(SampleCartridge, CarriesTheBattleTables) {
   }
 }
 
+// Each language of the sample has its own words: the herb's name with its
+// article, the rat's article and gender (its fall), a wolf's approach and
+// the victory, as the game renders them there.
+TEST(SampleCartridge, SpeaksEachOfItsLanguages) {
+  test::TempDir dir;
+  const auto opened = test::extract_sample(dir.path());
+  ASSERT_TRUE(opened) << opened.error().to_string();
+  const struct {
+    config::Lang lang;
+    const char* herb;  // "<INDEF_ART_I_NAME>" of the herb
+    const char* fall;  // action line 8 of a rat
+    const char* wolf;  // the opening of one wolf
+    const char* won;   // result text 1
+  } rows[] = {
+      {config::Lang::Fr, "une herbe", "rat est vaincu !", "Un monstre approche : loup !", "Victoire !"},
+      {config::Lang::En, "a herb", "rat is defeated!", "A monster approaches: wolf!", "Victory!"},
+      {config::Lang::De, "ein Kraut", "Ratte ist besiegt!", "Ein Monster naht: Wolf!", "Sieg!"},
+      {config::Lang::Es, "una hierba", "¡rata es derrotada!", "¡Se acerca un monstruo: lobo!", "¡Victoria!"},
+      {config::Lang::It, "un’erba", "ratto è sconfitto!", "Si avvicina un mostro: lupo!", "Vittoria!"},
+  };
+  for (const auto& r : rows) {
+    config::apply_language(config::Language::builtin(r.lang));
+    SCOPED_TRACE(config::lang_code(r.lang));
+    const Assets& assets = *opened;
+    const auto herb = data::item(assets, 1);
+    const auto rat = data::monster(assets, 5);
+    const auto wolf = data::monster(assets, test::SAMPLE_WOLF);
+    ASSERT_TRUE(herb && rat && wolf);
+    grammar::Context context;
+    context.item = &*herb;
+    context.target = &rat->noun;
+    context.monsters = {&wolf->noun};
+    context.values = {1, 0, 0, 0};
+    const auto text = [&](std::string_view path, std::uint32_t number) {
+      return grammar::render(data::numbered_texts(assets, path).at(number), context);
+    };
+    EXPECT_EQ(grammar::render("<INDEF_ART_I_NAME>", context), r.herb);
+    EXPECT_EQ(text("data/prm/actmsg.gp2/actmsg_<LG>.nat", 8), r.fall);
+    EXPECT_EQ(text("data/bin/strbtl.gp2/strbtl_<LG>.nat", 6), r.wolf);
+    EXPECT_EQ(data::result_texts(assets).at(1), r.won);
+  }
+  config::apply_language(config::Language::builtin(config::Lang::Fr));
+}
+
 // The new species carry every field of their fighting profile, read back in
 // the monster record's carried values: pattern (+2), target style (+3), the
 // hard-body and calm bits and the group of the flags, the two rage chances

@@ -19,6 +19,7 @@
 #include "support/bmd0_writer.hpp"
 #include "support/chara_writer.hpp"
 #include "support/fake_gpu.hpp"
+#include "support/nitro_writer.hpp"
 #include "support/sample_models.hpp"
 #include "support/skinned_model.hpp"
 #include "support/table_store.hpp"
@@ -325,6 +326,9 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   sparks.rate = {{0, 2.0F}};
   sparks.emitter_tracks[2] = {{0, 100.0F}};
   files[dir + "/ex0910.beff"] = test::beff_file(sparks);
+  // The sparks' own texture: a red disc.
+  files[dir + "/ex0910.nsbtx"] =
+      test::nitro_file("BTX0", {test::tex0_section({test::disc_texture("spark", 0, 0x001F)}, {})});
   TableStore store(std::move(files));
   testing::FakeGpu gpu;
   gfx::Textures textures;
@@ -370,6 +374,13 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   gfx::Frame frame;
   stage.draw(frame, textures);
   EXPECT_FALSE(frame.meshes.empty());
+  // The particles are drawn blended with the effect's red disc.
+  const auto red_disc = [&](const gfx::MeshDraw& d) {
+    const auto& rgba = gpu.texture(d.texture->handle).rgba;
+    return d.blend && rgba.size() == 8U * 8U * 4U && rgba[(4 * 8 + 4) * 4] == 255 && rgba[(4 * 8 + 4) * 4 + 1] == 0 &&
+           rgba[3] == 0;
+  };
+  EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(), red_disc), 1);
   // Cut after 300 ms and gone half a second later, its emitter with it
   // (the next rat's blow may have started its own).
   for (int i = 0; i < 30; ++i) {
@@ -412,6 +423,41 @@ TEST(BattleStage, AMissingEffectIsToldOnlyWhenTheBattleIsDebugged) {
     for (std::size_t at = told.find(line); at != std::string::npos; at = told.find(line, at + 1)) ++count;
     EXPECT_EQ(count, debug ? 1U : 0U) << told;
   }
+}
+
+// A damaged particle file is told on the error output once; the show plays
+// on with the effect's model and without its particles.
+TEST(BattleStage, ADamagedParticleFileIsToldAndTheShowPlaysOn) {
+  test::FixtureData data;
+  data.foe_shows[12] = test::show_of({test::show_command(21, {test::show_int(25), test::show_int(26)}),
+                                      test::show_command(8, {test::show_real(300.0F)}), test::show_command(11)});
+  std::vector<std::string> events;
+  auto made = Battle::encounter(data, {{12, 3}}, test::hero_fighter(), test::fixture_setup(events, 7, true));
+  ASSERT_TRUE(made);
+  TableStore::Files files = monster_files();
+  const std::string dir = "data/bin/btarc.nsarc/ex0910.chr";
+  files[dir + "/ex0910.nsbmd"] = test::upright_model({"root"}, 4.0F, 4.0F, {31, 31, 0});
+  files[dir + "/0.nsbca"] = test::still_animation("0", 1);
+  files[dir + "/ex0910.beff"] = {40, 0, 0, 0, 1, 2, 3};
+  TableStore store(std::move(files));
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  BattleStage stage;
+  bool shown = false;
+  ::testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3000 && (*made)->phase() != Phase::Over; ++frame) {
+    (*made)->update(BattleInput{}, 1.0F / 30.0F);
+    stage.prepare(gpu, textures, store.assets(), **made, {0, 0, 0}, {}, 1.0F / 30.0F, {});
+    shown = shown || stage.effects().models_shown() > 0;
+    EXPECT_EQ(stage.effects().emitters(), 0U);
+  }
+  const std::string told = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(shown) << "the effect's model is drawn";
+  EXPECT_EQ((*made)->phase(), Phase::Over);
+  const std::string line = "combat : effet " + dir + "/ex0910.beff : fichier de particules invalide: ";
+  std::size_t count = 0;
+  for (std::size_t at = told.find(line); at != std::string::npos; at = told.find(line, at + 1)) ++count;
+  EXPECT_EQ(count, 1U) << told;
 }
 
 // The stage hands the battle its models' motion lengths and heights; a

@@ -107,11 +107,11 @@ TEST_F(SampleScenes, ATalkPlaysItsSceneWhichChainsAndEndsMarked) {
   for (int k = 0; k < 20 && !scene_dialogue_view(scenes_); ++k) frame();
   auto view = scene_dialogue_view(scenes_);
   ASSERT_TRUE(view);
-  EXPECT_EQ(view->text, "Bienvenue.");
+  EXPECT_EQ(view->text, "Welcome.");
   for (int k = 0; k < 20; ++k) frame();
   view = scene_dialogue_view(scenes_);
   ASSERT_TRUE(view);
-  EXPECT_EQ(view->shown, 10U);
+  EXPECT_EQ(view->shown, 8U);
   // The hero actor stands where the scene cast him: the hero's place.
   ASSERT_TRUE(scenes_.event->stage.actors.contains(10));
   EXPECT_EQ(scenes_.event->stage.actors.at(10).body.kind, scene::BodyKind::Hero);

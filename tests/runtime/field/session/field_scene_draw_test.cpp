@@ -89,15 +89,9 @@ class FieldSceneBattle : public FieldSceneDraw {
   }
 };
 
-// The sample with a shadow model: one triangle on the ground, 1 unit across.
+// The sample's shadows: the icon archive's "kage" square and its image.
 class FieldSceneShadows : public FieldSceneDraw {
  protected:
-  void SetUp() override {
-    const std::filesystem::path file = mods_.path() / std::string(world::SHADOW_MODEL);
-    std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(core::write_file(file, test::bmd0_file({test::shadow_model()})));
-    FieldSceneDraw::SetUp();
-  }
   // The ground places of this frame's shadows: the middle of each spot's copy.
   std::vector<glm::vec2> shadow_places() {
     const draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
@@ -107,9 +101,10 @@ class FieldSceneShadows : public FieldSceneDraw {
     in.shadows(frame, textures_);
     if (frame.meshes.empty()) return out;
     const auto& stored = gpu_.meshes.at(frame.meshes.front().mesh->handle - 1).vertices;
-    for (std::size_t k = 0; k + 3 <= frame.meshes.front().mesh->count; k += 3) {
+    constexpr std::size_t N = test::SHADOW_MODEL_VERTICES;
+    for (std::size_t k = 0; k + N <= frame.meshes.front().mesh->count; k += N) {
       glm::vec2 lo{1e9F}, hi{-1e9F};
-      for (std::size_t j = k; j < k + 3; ++j) {
+      for (std::size_t j = k; j < k + N; ++j) {
         lo = glm::min(lo, glm::vec2{stored[j].position[0], stored[j].position[2]});
         hi = glm::max(hi, glm::vec2{stored[j].position[0], stored[j].position[2]});
       }
@@ -240,7 +235,22 @@ TEST_F(FieldSceneDraw, TheSampleMapWithItsMinimap) {
   const auto shown_parts = static_cast<std::size_t>(
       std::ranges::count_if(village.parts, [&](const map::GpuPart& p) { return !map::node_hidden(village, p.node); }));
   EXPECT_EQ(shown_parts + 1, village.parts.size()) << "one roof of two";
-  EXPECT_EQ(frame.meshes.size(), shown_parts + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()));
+  // One more: the characters' shadows, after the map and the treasures and before the hero.
+  EXPECT_EQ(frame.meshes.size(),
+            shown_parts + chest_meshes + hero_meshes + meshes_of(impl.drawing().cast_models()) + 1);
+  {
+    gfx::Frame own;
+    impl.drawing().input(impl.field(), impl.explore(), 1280, 960).shadows(own, textures);
+    ASSERT_EQ(own.meshes.size(), 1U);
+    const auto at = [&](const gfx::Mesh* m) {
+      return std::ranges::find(frame.meshes, m, &gfx::MeshDraw::mesh) - frame.meshes.begin();
+    };
+    const auto shadows = at(own.meshes[0].mesh);
+    ASSERT_LT(shadows, static_cast<std::ptrdiff_t>(frame.meshes.size()));
+    for (const map::GpuPart& p : village.parts)
+      if (!map::node_hidden(village, p.node)) EXPECT_LT(at(&p.mesh), shadows);
+    for (const auto& part : impl.drawing().hero()->gpu_) EXPECT_GT(at(&part.mesh), shadows);
+  }
   EXPECT_NE(frame.view_proj, glm::mat4{1.0F});
   EXPECT_EQ(scene->clear_color(), (std::array<double, 3>{0, 0, 0}));
 
@@ -489,6 +499,29 @@ TEST_F(FieldSceneBattle, TheBattleIsFoughtOnItsOwnStage) {
     EXPECT_TRUE(std::none_of(frame.meshes.begin(), frame.meshes.end(), [&](const gfx::MeshDraw& d) {
       return d.mesh == &part.mesh;
     })) << "the field's map is not drawn under the stage";
+}
+
+// The sparks of the gluants' blow are drawn blended with the effect's own
+// texture, the sample's small yellow disc.
+TEST_F(FieldSceneBattle, TheGluantsSparksAreDrawnWithTheirOwnTexture) {
+  input::Input input{input::Bindings{}};
+  const auto spark = [&](const gfx::MeshDraw& d) {
+    const auto& rgba = gpu_.texture(d.texture->handle).rgba;
+    const std::size_t middle = (4 * 8 + 4) * 4;
+    return d.blend && rgba.size() == 8U * 8U * 4U && rgba[middle] == 255 && rgba[middle + 1] == 255 &&
+           rgba[middle + 2] == 0 && rgba[middle + 3] == 255 && rgba[3] == 0;
+  };
+  bool seen = false;
+  for (int f = 0; f < 3000 && !seen; ++f) {
+    if (f % 15 == 14) input.press(input::Action::Confirm);
+    step(input);
+    if (impl().running_battle() == nullptr) continue;
+    gfx::Frame frame;
+    gfx::Sprites sprites;
+    scene_->draw(frame, 256.0F, 384.0F, textures_, sprites);
+    seen = std::any_of(frame.meshes.begin(), frame.meshes.end(), spark);
+  }
+  EXPECT_TRUE(seen);
 }
 
 // Nobody is invisible: a roaming foe without a model and a hero whose look
@@ -797,6 +830,19 @@ TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
   ASSERT_GT(people, 0);
   auto places = shadow_places();
   EXPECT_EQ(places.size(), static_cast<std::size_t>(people) + 1);
+  {
+    // Blended, with the sample's image: a black disc, clear in its corners.
+    const draw::FieldDrawInput in = impl().drawing().input(impl().field(), impl().explore(), 640, 480);
+    gfx::Frame frame;
+    in.shadows(frame, textures_);
+    ASSERT_EQ(frame.meshes.size(), 1U);
+    EXPECT_TRUE(frame.meshes[0].blend);
+    const auto& rgba = gpu_.texture(frame.meshes[0].texture->handle).rgba;
+    ASSERT_EQ(rgba.size(), 16U * 16U * 4U);
+    EXPECT_EQ(rgba[(8 * 16 + 8) * 4 + 3], 255);
+    EXPECT_EQ(rgba[(8 * 16 + 8) * 4], 0);
+    EXPECT_EQ(rgba[3], 0);
+  }
   EXPECT_EQ(near(places, impl().field().place().position), 1);
   for (const auto& n : npcs) {
     if (!n.name) continue;

@@ -222,9 +222,9 @@ TEST(GuestCard, TheGuestNamesItsTitleFromTheTitlesTable) {
     std::uint32_t title;
     bool woman;
     std::string said;
-  } cases[] = {{1, false, "Tom, Vaillant."},
-               {1, true, "Tom, Vaillante."},
-               {2, true, "Tom, Reine des prés."},
+  } cases[] = {{1, false, "Tom, Brave Hero."},
+               {1, true, "Tom, Brave Heroine."},
+               {2, true, "Tom, Meadow Queen."},
                {2, false, "Tom, ."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);

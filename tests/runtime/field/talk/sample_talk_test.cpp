@@ -70,7 +70,7 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   frame({.confirm = true});
   ASSERT_TRUE(window());
   EXPECT_FALSE(explore_.confirm_unanswered) << "Enter talks here rather than open the menu";
-  EXPECT_EQ(window()->pages, (PageList{"Bonjour, voyageur.", "As-tu vu le puits ?"}));
+  EXPECT_EQ(window()->pages, (PageList{"Hello, traveller.", "Have you seen the well?"}));
   EXPECT_EQ(explore_.talk.talk.talking->id, 2);
   EXPECT_TRUE(explore_.talk.talk.turned.contains(2));
   const Vec3 before = field_->place().position;
@@ -92,8 +92,8 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   EXPECT_FLOAT_EQ(speaker->facing, explore_.talk.talk.turned.at(2));
   const auto view = field_dialogue_view(explore_.talk);
   ASSERT_TRUE(view);
-  EXPECT_EQ(view->text, "Bonjour, voyageur.");
-  EXPECT_EQ(view->shown, 18U);
+  EXPECT_EQ(view->text, "Hello, traveller.");
+  EXPECT_EQ(view->shown, 17U);
 
   frame({.confirm = true});
   EXPECT_EQ(window()->page, 1U);
@@ -107,7 +107,7 @@ TEST_F(SampleTalk, ACharacterIsTalkedToThroughTheWindow) {
   EXPECT_EQ(field_dialogue_view(explore_.talk)->choice, 0U);
   frame({.down = true});
   EXPECT_EQ(frame({.confirm = true}), (std::vector<scene::Sound>{scene::sound::Se{100, 1}}));
-  EXPECT_EQ(window()->pages, PageList{"Tant pis."});
+  EXPECT_EQ(window()->pages, PageList{"Never mind."});
   frame({.confirm = true});
   frame({.confirm = true});
   EXPECT_FALSE(window());

@@ -345,8 +345,8 @@ TEST(StoryParty, AGivenTreasureMapToAFullListAsksWhetherToLetItGo) {
     ASSERT_TRUE(sample.explore().talk.talk.dialogue);
     const Dialogue& d = *sample.explore().talk.talk.dialogue;
     ASSERT_EQ(d.pages.size(), 2U);
-    EXPECT_TRUE(d.pages[0].starts_with("Vous recevez ")) << d.pages[0];
-    EXPECT_TRUE(d.pages[1].starts_with("Votre liste de cartes est pleine.")) << d.pages[1];
+    EXPECT_EQ(d.pages[0], "You receive Dark Grotto of Frost Lv. 9!");
+    EXPECT_TRUE(d.pages[1].starts_with("Your map list is full.")) << d.pages[1];
     EXPECT_TRUE(d.choice);
     ASSERT_TRUE(field.map_gift_asked && *field.map_gift_asked);
     EXPECT_TRUE(field.map_gifts.empty());
