@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -96,6 +97,8 @@ struct Tongue {
   lumo::config::Lang lang;
   std::string_view coming, fallen, defeat;
 };
+// Named by its code in the tests' list.
+void PrintTo(const Tongue& t, std::ostream* os) { *os << t.code; }
 
 class SampleDefeat : public ::testing::TestWithParam<Tongue> {
  protected:

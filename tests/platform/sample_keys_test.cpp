@@ -1,10 +1,15 @@
 // The sample cartridge played as a player plays it, from the title to the
-// grotto's boss: by key presses alone, through the program's own window and
-// bindings ("--keys" items of keyboard keys and typed text), with no
-// tester's hook but the seed of the field's foes. Each run goes on from the
-// journal the run before it wrote (the title menu's Continue), and ends on a
-// screen whose pixels are checked or with the player leaving the game; every run is a screenshot run, whose frames
-// last 1/30 s each, so that the presses meet the same pages every time.
+// grotto's boss and the village's counters: by key presses alone, through
+// the program's own window and bindings ("--keys" items of keyboard keys and
+// typed text), with no tester's hook but the seed of the field's foes. Each
+// run goes on from the journal the run before it wrote (the title menu's
+// Continue), and ends on a screen whose pixels are checked or with the
+// player leaving the game; every run is a screenshot run, whose frames last
+// 1/30 s each, so that the presses meet the same pages every time. The
+// whole play-through is played once in French and once in English, the
+// language set in the settings' file (saves/settings.json) as a player
+// sets it; runs that end at marked points of a run's script show its
+// screens, whose texts are read in the run's language.
 //
 // The hero walks 5.76 units a second: a key held for n frames carries him
 // n × 0.19 units, straight along the map's x or z axis at the village's
@@ -16,6 +21,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,11 +132,11 @@ KeyScript battle() {
 // from the menu beside him.
 KeyScript inn_and_map() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
-  k.enter(1, 40).enter(1, 25).mark("inn").enter(1, 25);   // his greeting; the list; the night
-  k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
-  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
-  k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
+  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);                     // the innkeeper, facing east
+  k.enter(1, 40).enter(1, 25).mark("inn").enter(1, 25);                   // his greeting; the list; the night
+  k.enter(1, 120).enter(1, 25);                                           // the black screen; good morning, closed
+  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);                        // the old man, facing east
+  k.mark("old man").enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
   save_from_the_menu(k);
   return k;
 }
@@ -306,6 +312,8 @@ struct Tongue {
   lumo::config::Lang lang;
   std::vector<std::string_view> wolf, golem;
 };
+// Named by its code in the tests' list.
+void PrintTo(const Tongue& t, std::ostream* os) { *os << t.code; }
 
 // What the run's screens show in each language: the interface's words and
 // the cartridge's own (its items' and monsters' names, its people's lines).
@@ -315,7 +323,8 @@ struct Shown {
   std::vector<std::string_view> fr, en;
 };
 const Shown SHOWN[] = {
-    {"question", {"Oui", "Non"}, {"Yes", "No"}},
+    {"question", {"Oui", "Non", "As-tu vu le puits ?"}, {"Yes", "No", "Have you seen the well?"}},
+    {"old man", {"J'ai trouvé cette vieille carte."}, {"I found this old map."}},
     {"shop", {"herbe, 8 pièces d'or"}, {"herb, 8 gold coins"}},
     {"menu",
      {"Objets", "Équipement", "Statut", "Sorts", "Divers", "Fermer"},
@@ -503,6 +512,7 @@ TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   {
     const KeyScript k = inn_and_map();
     expect_shown("inn", snap("inn", k, "inn", 10));
+    expect_shown("old man", snap("old_man", k, "old man", 28));
     const auto r = play("map", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();

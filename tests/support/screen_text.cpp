@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/file.hpp"
 #include "runtime/text/font.hpp"
 #include "support/sample_font.hpp"
 
@@ -19,7 +20,12 @@ const text::Font& sample_font() {
     const auto files = sample_font_files();
     auto game = text::GameFont::parse(files.at("data/pack_crv/fd_me.bin"), files.at("data/pack_crv/fi_me.bin"));
     if (!game) throw std::runtime_error("the sample's game font does not read");
-    return text::Font::of(std::move(game), std::nullopt);
+    // The game font draws every text; the system font the program keeps beside it is never asked.
+    auto bytes = core::read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!bytes) throw std::runtime_error("DejaVu Sans does not read");
+    auto ttf = text::TrueType::parse(std::move(*bytes));
+    if (!ttf) throw std::runtime_error("DejaVu Sans does not parse");
+    return text::Font::of(std::move(game), std::move(*ttf));
   }();
   return font;
 }
