@@ -1,6 +1,7 @@
 // A MODS file is parsed, then every packet is decoded in order by one
 // decoder of the header's size. Nothing may crash, whatever the bytes; a
 // decoded picture always has the planes of its size.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -55,12 +56,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!mods) return 0;
   auto decoder = lumo::formats::MobiclipDecoder::create(mods->width, mods->height);
   if (!decoder) return 0;
+  // Two more decoders make the luma and the chroma apart: between them they
+  // give the same pictures and fail with the same messages.
+  auto luma_only = lumo::formats::MobiclipDecoder::create(mods->width, mods->height);
+  auto chroma_only = lumo::formats::MobiclipDecoder::create(mods->width, mods->height);
+  if (!luma_only || !chroma_only) std::abort();
+  luma_only->draw_planes(1);
+  chroma_only->draw_planes(6);
   const std::size_t luma = std::size_t{mods->width} * mods->height;
   for (const auto packet : mods->packets) {
     const auto picture = decoder->decode(packet);
-    if (!picture) continue;
+    const auto y = luma_only->decode(packet);
+    const auto c = chroma_only->decode(packet);
+    if (y.has_value() != picture.has_value() || c.has_value() != picture.has_value()) std::abort();
+    if (!picture) {
+      if (y.error().message() != picture.error().message() || c.error().message() != picture.error().message())
+        std::abort();
+      continue;
+    }
     if (picture->planes[0].size() != luma || picture->planes[1].size() != luma / 4 ||
         picture->planes[2].size() != luma / 4)
+      std::abort();
+    if (!std::ranges::equal(y->planes[0], picture->planes[0]) ||
+        !std::ranges::equal(c->planes[1], picture->planes[1]) || !std::ranges::equal(c->planes[2], picture->planes[2]))
       std::abort();
   }
   return 0;

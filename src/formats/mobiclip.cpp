@@ -496,6 +496,12 @@ int MobiclipDecoder::next_prediction_mode(BitReader& r, std::int64_t x, std::int
 
 Read<void> MobiclipDecoder::predict_block(BitReader& r, Picture& pic, std::int64_t x, std::int64_t y, int mode,
                                           bool with_residual, int n, int p) {
+  if (!draws(p)) {
+    // Only the bits: the plane prediction's offset and the residual.
+    if (mode == 2 && !r.read_se()) return invalid("Mobiclip : prédiction plane illisible");
+    if (with_residual) return add_residual(r, pic, x, y, n, p);
+    return {};
+  }
   const Plane pl = plane(pic, p);
   const std::int64_t N = n;
   // Every fetch reads the plane as it stands, so later samples see the ones
@@ -681,6 +687,7 @@ Read<void> MobiclipDecoder::add_residual(BitReader& r, Picture& pic, std::int64_
     if (last) break;
     ++pos;
   }
+  if (!draws(p)) return {};
   M[0] = wrap(std::int64_t{M[0]} + 32);
 
   const auto one_pass = [&] {
@@ -746,6 +753,7 @@ Read<void> MobiclipDecoder::predict_motion(BitReader& r, Picture& pic, std::int6
     const std::int64_t sy = y + (vy >> 1);
     if (sx < 0 || sy < 0 || x + w + ((vx + 1) >> 1) > pw || y + h + ((vy + 1) >> 1) > ph)
       return invalid("Mobiclip : vecteur de mouvement hors de l'image");
+    if (!draws(static_cast<int>(p))) continue;
     const std::uint8_t* src = ref.planes[p].data();
     std::uint8_t* dst = pic.planes[p].data();
     const int frac = static_cast<int>((vx & 1) + 2 * (vy & 1));

@@ -120,6 +120,14 @@ class MobiclipDecoder {
   [[nodiscard]] Read<DecodedPicture> decode(Bytes packet) &;
   Read<DecodedPicture> decode(Bytes packet) && = delete;
 
+  // Makes the following pictures' samples only in the planes of `mask` (bit
+  // p for plane p; all three at creation); the other planes keep theirs.
+  // The bit stream is read in full either way, so the pictures' errors stay
+  // the same: two decoders fed the same packets, one making the luma and the
+  // other the chroma, give between them the pictures of one decoder.
+  void draw_planes(unsigned mask) { planes_ = mask & 7u; }
+  unsigned drawn_planes() const { return planes_; }
+
   // Sets the quantiser (12..161) and the dequantisation factors it gives.
   Read<void> set_quantizer(std::int64_t q);
 
@@ -155,6 +163,7 @@ class MobiclipDecoder {
                             std::int64_t x, std::int64_t y);
   Read<void> add_inter_residual(BitReader& r, Picture& pic, std::int64_t x, std::int64_t y, int p);
   const VlcTable& motion_table(std::int64_t w, std::int64_t h) const;
+  bool draws(int p) const { return ((planes_ >> p) & 1u) != 0; }
 
   std::vector<Picture> pictures_;  // allocated by the first packet that passes the size check
   std::vector<MotionVector> vectors_;
@@ -168,6 +177,7 @@ class MobiclipDecoder {
   std::array<std::uint8_t, 32> mode_context_{};
   bool bt601_ = false;
   bool key_ = false;
+  unsigned planes_ = 7;
 };
 
 }  // namespace lumo::formats

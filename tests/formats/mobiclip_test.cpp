@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/mods.hpp"
+#include "support/mobiclip_clip.hpp"
 #include "support/mods_writer.hpp"
 
 namespace lumo::formats {
@@ -965,6 +966,85 @@ TEST(MobiclipDecoder, PictureBorrowsTheRing) {
   ASSERT_TRUE(seventh.has_value());
   EXPECT_EQ(seventh->planes[0].data(), luma);
   EXPECT_EQ(luma[0], 143);
+}
+
+// A 32×32 BT.601 key picture (chroma planes in the other order, the second
+// coefficient set) cycling through the luma and chroma modes, plane
+// prediction included.
+std::vector<std::uint8_t> bt601_key(int seed) {
+  MobiclipWriter w;
+  w.key(true, 1, 30);
+  for (int mb = 0; mb < 4; ++mb) {
+    const auto mode = static_cast<unsigned>(mb + seed) % 8;
+    w.bit(false).ue(1).bits(mode, 3);
+    if (mode == 2) w.se(mb - 2);
+    for (int b = 0; b < 4; ++b) w.ue(0).coef(1, true, 0, 1 + b % 3);
+    const auto chroma = static_cast<unsigned>(mb + seed) % 4;
+    w.bits(chroma, 3);
+    if (chroma == 2) w.se(1).se(-2);
+    w.ue(0).coef(1, true, 0, 3);
+  }
+  return w.take();
+}
+
+// Every macroblock copied from the previous picture with a residual in all
+// six blocks.
+std::vector<std::uint8_t> bt601_inter() {
+  MobiclipWriter w;
+  w.inter(0);
+  for (int mb = 0; mb < 4; ++mb) {
+    w.motion(1, 0, 0).ue(18);
+    for (int b = 0; b < 6; ++b) w.ue(0).coef(0, true, 0, 1 + b % 2);
+  }
+  return w.take();
+}
+
+TEST(MobiclipDecoder, PlanesMadeApart) {
+  // Two decoders fed the same packets, one making only the luma and the
+  // other only the chroma, give between them the pictures of one decoder,
+  // and fail on the same picture with the same message.
+  const auto out_of_picture = [](int set) {
+    MobiclipWriter w;
+    w.inter(0).motion(set, 0, 1).se(-1).se(0).zeros(512);
+    return w.take();
+  };
+  struct Stream {
+    std::uint32_t width, height;
+    std::vector<std::vector<std::uint8_t>> packets;
+  };
+  std::vector<Stream> streams{{test::CLIP_WIDTH, test::CLIP_HEIGHT, test::clip_packets(104)},
+                              {32, 32, {bt601_key(0), bt601_inter(), bt601_key(1), bt601_inter(), bt601_inter()}}};
+  streams[0].packets.push_back(out_of_picture(0));
+  streams[1].packets.push_back(out_of_picture(1));
+  for (const Stream& s : streams) {
+    auto all = decoder(s.width, s.height);
+    auto luma = decoder(s.width, s.height);
+    auto chroma = decoder(s.width, s.height);
+    luma.draw_planes(1);
+    chroma.draw_planes(6);
+    EXPECT_EQ(all.drawn_planes(), 7u);
+    std::size_t decoded = 0;
+    for (const auto& packet : s.packets) {
+      const auto a = all.decode(packet);
+      const auto l = luma.decode(packet);
+      const auto c = chroma.decode(packet);
+      ASSERT_EQ(l.has_value(), a.has_value()) << s.width << " " << decoded;
+      ASSERT_EQ(c.has_value(), a.has_value()) << s.width << " " << decoded;
+      if (!a) {
+        EXPECT_EQ(message_of(l), message_of(a));
+        EXPECT_EQ(message_of(c), message_of(a));
+        break;
+      }
+      EXPECT_TRUE(std::ranges::equal(l->planes[0], a->planes[0])) << s.width << " " << decoded;
+      EXPECT_TRUE(std::ranges::equal(c->planes[1], a->planes[1])) << s.width << " " << decoded;
+      EXPECT_TRUE(std::ranges::equal(c->planes[2], a->planes[2])) << s.width << " " << decoded;
+      EXPECT_EQ(l->ycgco, a->ycgco);
+      EXPECT_EQ(c->ycgco, a->ycgco);
+      ++decoded;
+    }
+    EXPECT_EQ(decoded, s.packets.size() - 1) << s.width;
+    EXPECT_EQ(message_of(all.decode(s.packets.back())), "Mobiclip : vecteur de mouvement hors de l'image");
+  }
 }
 
 TEST(MobiclipDecoder, PacketsOfAModsFile) {

@@ -1,9 +1,10 @@
 // Movie conversion against the decoder alone, on 200 pictures of 256×192
 // (the decoder benchmark's video): pictures per second. The conversion
-// decodes on one thread and converts and writes in parallel, so it should
-// come close to the decoder's own speed. Each stage of the writers is also
-// measured alone, on one thread: colour conversion, PNG encoding (from RGBA,
-// and from the decoded planes as the writers do it), and the file writes.
+// decodes on two threads (the luma on one, the chroma on the other) and
+// converts and writes in parallel, so that it can pass the decoder's own
+// speed. Each stage of the writers is also measured alone, on one thread:
+// colour conversion, PNG encoding (from RGBA, and from the decoded planes as
+// the writers do it), and the file writes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <tbb/global_control.h>
-#include <time.h>
 
 #include "core/file.hpp"
 #include "runtime/movie/convert.hpp"
@@ -159,15 +159,15 @@ BENCHMARK(BM_MovieWriteFrames256x192)->Unit(benchmark::kMillisecond)->UseRealTim
 // does; the folder is removed outside the timing, so that the removal of an
 // earlier conversion (a reimport's cost, not the conversion's) is not counted.
 //
-// The pool is limited to the argument's number of threads (the decoding
-// thread and the writers). On a shared machine the wall time follows the
+// The pool is limited to the argument's number of threads (the two decoding
+// threads and the writers). On a shared machine the wall time follows the
 // share of the processors the process gets, so the CPU time is given too:
-// "cpu_us/picture", all threads, user and system, and "decoder_us/picture",
-// the decoder's calls alone (on the thread that every picture waits for),
-// and "handoff_us/picture", that thread's time between its calls. On n free
-// cores the conversion makes about
-// min(1 / decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores"
-// for n = 8, to compare with the decoder's own rate).
+// "cpu_us/picture", all threads, user and system; "decoder_us/picture",
+// the wall time of the source's calls alone (on the thread that every
+// picture waits for: the luma's decoding, then the wait for the chroma), and
+// "handoff_us/picture", that thread's time between its calls; "start_us", the time before the first call, and
+// "tail_us", the time after the last one, per conversion. On n free cores the conversion makes about min(1 /
+// decoder_us, n / cpu_us) pictures a second ("pictures/s_8_cores" for n = 8, to compare with the decoder's own rate).
 double process_cpu_seconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -177,33 +177,38 @@ double process_cpu_seconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double thread_cpu_seconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-// The decoder as the conversion drives it, with the CPU time of its calls.
+// The decoder as the conversion drives it, with the time of its calls. The
+// clock is read through the vDSO (a thread CPU clock costs a system call,
+// which would slow down the thread measured).
 class TimedSource final : public lumo::movie::FrameSource {
  public:
+  using Clock = std::chrono::steady_clock;
   explicit TimedSource(lumo::movie::ModsSource source) : source_(std::move(source)) {}
   std::uint32_t rate() const override { return source_.rate(); }
   std::size_t count() const override { return source_.count(); }
+  bool use_second_thread() override { return source_.use_second_thread(); }
   lumo::core::Result<bool> next(lumo::movie::YuvPicture& out) override {
-    const double start = thread_cpu_seconds();
-    const auto called = std::chrono::steady_clock::now();
-    if (returned) between += std::chrono::duration<double>(called - *returned).count();
+    const auto called = Clock::now();
+    if (returned)
+      between += seconds_between(*returned, called);
+    else
+      first = called;
     auto more = source_.next(out);
-    seconds += thread_cpu_seconds() - start;
-    returned = std::chrono::steady_clock::now();
+    returned = Clock::now();
+    seconds += seconds_between(called, *returned);
     return more;
   }
+  static double seconds_between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+  }
+  // The decoder's calls.
   double seconds = 0.0;
   // The decoding thread's wall time between two pictures: taking a free
   // buffer (or writing a picture itself while none is free) and handing the
   // picture on.
   double between = 0.0;
-  std::optional<std::chrono::steady_clock::time_point> returned;
+  std::optional<Clock::time_point> first;
+  std::optional<Clock::time_point> returned;
 
  private:
   lumo::movie::ModsSource source_;
@@ -218,17 +223,23 @@ void BM_MovieConvert256x192(benchmark::State& state) {
   double cpu = 0.0;
   double decoder = 0.0;
   double handoff = 0.0;
+  double start = 0.0;
+  double tail = 0.0;
   for (auto _ : state) {
     const auto folder = dir / std::to_string(round++);
     const double cpu_start = process_cpu_seconds();
     TimedSource source(lumo::movie::ModsSource::open(file).value());
+    const auto started = TimedSource::Clock::now();
     const auto stats = lumo::movie::convert_movie(source, folder);
-    if (!stats) {
+    const auto ended = TimedSource::Clock::now();
+    if (!stats || !source.first) {
       state.SkipWithError("the conversion failed");
       return;
     }
     decoder += source.seconds;
     handoff += source.between;
+    start += TimedSource::seconds_between(started, *source.first);
+    tail += TimedSource::seconds_between(*source.returned, ended);
     cpu += process_cpu_seconds() - cpu_start;
     state.PauseTiming();
     std::filesystem::remove_all(folder);
@@ -241,6 +252,9 @@ void BM_MovieConvert256x192(benchmark::State& state) {
   state.counters["cpu_us/picture"] = cpu_us;
   state.counters["decoder_us/picture"] = decoder_us;
   state.counters["handoff_us/picture"] = 1e6 * handoff / pictures;
+  const double rounds = static_cast<double>(state.iterations());
+  state.counters["start_us"] = 1e6 * start / rounds;
+  state.counters["tail_us"] = 1e6 * tail / rounds;
   state.counters["pictures/s_8_cores"] = std::min(1e6 / std::max(decoder_us, 1e-3), 8e6 / std::max(cpu_us, 1e-3));
 }
 BENCHMARK(BM_MovieConvert256x192)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime();

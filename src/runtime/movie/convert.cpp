@@ -12,6 +12,7 @@
 #include <optional>
 #include <semaphore>
 #include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,6 +41,9 @@ constexpr std::uint32_t RATE_ONE = 1u << 24;
 // falls behind for a while never stops the decoder, and few enough that the
 // pictures stay in the shared cache beside the decoder's own.
 constexpr std::size_t PICTURES_IN_FLIGHT = 16;
+
+// The fewest threads with which the source decodes on two of them.
+constexpr std::size_t SPLIT_THREADS = 7;
 
 // How long a writer with nothing to do watches the queue before it sleeps:
 // several pictures' decoding, so that a watcher is there for the next one
@@ -409,6 +413,96 @@ core::Result<ModsSource> ModsSource::open(formats::Bytes data) {
   return ModsSource(std::move(mods), std::move(decoder));
 }
 
+// The chroma planes made ahead on the source's second thread, in a ring of
+// AHEAD pictures that the thread fills and next empties: deep enough that
+// either thread may lose its processor for a while (on a loaded machine)
+// without stopping the other at once. Each side watches the other's count
+// only briefly before it sleeps on it, since a long watch takes a processor
+// from the other threads when they are short of them.
+struct ModsSource::Chroma {
+  static constexpr std::size_t AHEAD = 24;
+  // In `made`: the thread makes no more pictures (the movie's end, or a
+  // picture that failed, which the luma's decoder fails on too). In `taken`:
+  // the thread is to stop.
+  static constexpr std::uint64_t DONE = std::uint64_t{1} << 62;
+
+  Chroma(formats::MobiclipDecoder d, std::vector<formats::Bytes> p) : decoder(std::move(d)), packets(std::move(p)) {}
+  Chroma(const Chroma&) = delete;
+  Chroma& operator=(const Chroma&) = delete;
+  ~Chroma() {
+    taken.fetch_or(DONE);
+    taken.notify_all();
+    if (thread.joinable()) thread.join();
+  }
+
+  void run() {
+    for (std::size_t n = 0; n < packets.size(); ++n) {
+      std::uint64_t t = taken.load();
+      for (unsigned spin = 0; (t & DONE) == 0 && n - t >= AHEAD; ++spin) {
+        if (spin < 16)
+          spin_pause();
+        else
+          taken.wait(t);
+        t = taken.load();
+      }
+      if ((t & DONE) != 0) break;
+      auto decoded = decoder.decode(packets[n]);
+      if (!decoded) break;
+      auto& slot = slots[n % AHEAD];
+      copy_plane(decoded->planes[1], slot[0]);
+      copy_plane(decoded->planes[2], slot[1]);
+      made.store(n + 1);
+      made.notify_one();
+    }
+    made.fetch_or(DONE);
+    made.notify_one();
+  }
+
+  // Swaps the chroma planes of picture n (from 0) into `first` and `second`;
+  // false when the thread made no such picture.
+  bool take(std::size_t n, std::vector<std::uint8_t>& first, std::vector<std::uint8_t>& second) {
+    std::uint64_t m = made.load();
+    for (unsigned spin = 0; (m & ~DONE) <= n && (m & DONE) == 0; ++spin) {
+      if (spin < 64)
+        spin_pause();
+      else
+        made.wait(m);
+      m = made.load();
+    }
+    if ((m & ~DONE) <= n) return false;
+    auto& slot = slots[n % AHEAD];
+    first.swap(slot[0]);
+    second.swap(slot[1]);
+    taken.store(n + 1);
+    taken.notify_one();
+    return true;
+  }
+
+  formats::MobiclipDecoder decoder;
+  std::vector<formats::Bytes> packets;
+  std::array<std::array<std::vector<std::uint8_t>, 2>, AHEAD> slots;
+  std::atomic<std::uint64_t> made{0};
+  std::atomic<std::uint64_t> taken{0};
+  std::thread thread;
+};
+
+bool ModsSource::use_second_thread() {
+  if (chroma_) return true;
+  if (next_ != 0) return false;
+  auto second = formats::MobiclipDecoder::create(mods_.width, mods_.height);
+  if (!second) return false;
+  second->draw_planes(6);
+  auto chroma = std::make_shared<Chroma>(std::move(*second), mods_.packets);
+  try {
+    chroma->thread = std::thread([c = chroma.get()] { c->run(); });
+  } catch (const std::system_error&) {
+    return false;  // no thread to be had: one decoder makes everything
+  }
+  chroma_ = std::move(chroma);
+  decoder_.draw_planes(1);
+  return true;
+}
+
 core::Result<bool> ModsSource::next(YuvPicture& out) {
   if (next_ >= mods_.packets.size()) return false;
   const std::size_t n = next_++;
@@ -418,11 +512,13 @@ core::Result<bool> ModsSource::next(YuvPicture& out) {
   for (std::size_t p = 0; p < 3; ++p) {
     const std::uint32_t w = p == 0 ? pic.width : pic.width / 2;
     const std::uint32_t h = p == 0 ? pic.height : pic.height / 2;
-    copy_plane(pic.planes[p], out.planes[p].bytes);
+    if (p == 0 || !chroma_) copy_plane(pic.planes[p], out.planes[p].bytes);
     out.planes[p].width = w;
     out.planes[p].height = h;
     out.planes[p].stride = w;
   }
+  if (chroma_ && !chroma_->take(n, out.planes[1].bytes, out.planes[2].bytes))
+    return std::unexpected(core::Error::format("image {} : chrominance non décodée", n + 1));
   out.ycgco = pic.ycgco;
   return true;
 }
@@ -485,15 +581,23 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // pictures wait, this thread writes one itself (so that it never waits on
   // writers the pool cannot run, and with one thread allowed it writes them
   // all).
-  const std::size_t writers = allowed_threads() - 1;
+  std::size_t threads = allowed_threads();
+  // With enough threads the source decodes on two of them. A picture's PNG
+  // and its file cost some five times its decoding, so the second decoding
+  // thread pays only while five writers or more remain: with fewer, the
+  // writers' share sets the pace.
+  const bool two_decoders = threads >= SPLIT_THREADS && source.use_second_thread();
+  std::size_t writers = threads - (two_decoders ? 2 : 1);
   // With three writers or more, one may watch for the next picture.
   Handoff ready(writers >= 3);
   tbb::task_group pool;
-  for (std::size_t i = 0; i < writers; ++i)
+  const auto start_writer = [&] {
     pool.run([&] {
       FramePngEncoder encoder;
       ready.serve([&](Job* job) { write(job, encoder); });
     });
+  };
+  for (std::size_t i = 0; i < writers; ++i) start_writer();
   FramePngEncoder own;
   while (!failed.load()) {
     Job* job = nullptr;
@@ -514,9 +618,17 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
       free.push(job);
       break;
     }
+    // The whole movie takes the colour mode of its first picture.
     if (decoded == 0) stats.ycgco = job->picture.ycgco;
+    job->picture.ycgco = stats.ycgco;
     job->number = ++decoded;
     ready.put(job);
+  }
+  // The second decoding thread has made its last picture: its thread
+  // writes what is left.
+  if (two_decoders && !failed.load()) {
+    start_writer();
+    ++writers;
   }
   ready.close(writers);
   // Pictures that no writer took (none ran) are written here.

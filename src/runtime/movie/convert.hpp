@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,9 +94,16 @@ class FrameSource {
   // The next picture into `out`; false once there is none. An error names
   // the picture: "image {n}".
   virtual core::Result<bool> next(YuvPicture& out) = 0;
+  // Asks the source to make its pictures on two threads, the caller's and
+  // one of its own, from the first picture on. False (the default) when it
+  // cannot; only called before the first next.
+  virtual bool use_second_thread() { return false; }
 };
 
 // The pictures of a MODS file through the Mobiclip decoder. Borrows `data`.
+// On two threads, a second decoder makes the chroma planes on a thread of
+// the source's while the caller's decoder makes the luma (each reads the
+// whole bit stream; the pictures and their errors are the same).
 class ModsSource final : public FrameSource {
  public:
   static core::Result<ModsSource> open(formats::Bytes data);
@@ -103,14 +111,19 @@ class ModsSource final : public FrameSource {
   std::uint32_t rate() const override { return mods_.rate; }
   std::size_t count() const override { return mods_.packets.size(); }
   core::Result<bool> next(YuvPicture& out) override;
+  bool use_second_thread() override;
 
  private:
+  struct Chroma;
+
   ModsSource(formats::Mods mods, formats::MobiclipDecoder decoder)
       : mods_(std::move(mods)), decoder_(std::move(decoder)) {}
 
   formats::Mods mods_;
   formats::MobiclipDecoder decoder_;
   std::size_t next_ = 0;
+  // The chroma's thread, stopped and joined first when the source ends.
+  std::shared_ptr<Chroma> chroma_;
 };
 
 struct MovieStats {

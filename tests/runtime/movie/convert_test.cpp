@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -295,12 +296,12 @@ TEST(MovieConvert, AFailureStopsAndLeavesNoPartialFolder) {
 
 // The pictures go from the decoding thread to the writers and come out
 // whole and in their place however many threads the pool allows: one (the
-// decoding thread writes them all), two, and more threads than pictures
-// in flight.
+// decoding thread writes them all), two, the fewest with which the source
+// decodes on two threads, and more threads than pictures in flight.
 TEST(MovieConvert, EveryPictureIsWrittenWhateverTheThreads) {
   const auto clip = clip_mods(40);
   const auto want = reference_frames(clip);
-  for (const std::size_t threads : {1u, 2u, 3u, 24u}) {
+  for (const std::size_t threads : {1u, 2u, 3u, 7u, 24u}) {
     const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     test::TempDir dir;
     auto source = ModsSource::open(clip).value();
@@ -313,6 +314,53 @@ TEST(MovieConvert, EveryPictureIsWrittenWhateverTheThreads) {
     std::iota(counted.begin(), counted.end(), 1);
     EXPECT_EQ(progress, counted) << threads;
   }
+}
+
+// A source on two threads gives the pictures of one decoder, and its
+// failing picture with the same message; one dropped halfway stops its
+// thread.
+TEST(MovieConvert, ASourceOnTwoThreadsGivesTheSamePictures) {
+  ModsWriter mods;
+  mods.size(test::CLIP_WIDTH, test::CLIP_HEIGHT);
+  for (auto& p : test::clip_packets(103)) mods.packet(std::move(p));
+  MobiclipWriter out_of_picture;
+  out_of_picture.inter(0).motion(0, 0, 1).se(-1).se(0).zeros(512);
+  mods.packet(out_of_picture.take());
+  const auto file = mods.build();
+
+  auto one = ModsSource::open(file).value();
+  auto two = ModsSource::open(file).value();
+  ASSERT_TRUE(two.use_second_thread());
+  YuvPicture a;
+  YuvPicture b;
+  std::size_t pictures = 0;
+  while (true) {
+    const auto more_a = one.next(a);
+    const auto more_b = two.next(b);
+    ASSERT_EQ(more_a.has_value(), more_b.has_value()) << pictures;
+    if (!more_a) {
+      EXPECT_EQ(core::error_report(more_b.error()), core::error_report(more_a.error()));
+      EXPECT_NE(core::error_report(more_a.error()).find("image 104"), std::string::npos);
+      break;
+    }
+    ASSERT_TRUE(*more_a);
+    ASSERT_TRUE(*more_b);
+    for (std::size_t p = 0; p < 3; ++p) {
+      EXPECT_EQ(b.planes[p].bytes, a.planes[p].bytes) << pictures << " " << p;
+      EXPECT_EQ(b.planes[p].width, a.planes[p].width);
+      EXPECT_EQ(b.planes[p].height, a.planes[p].height);
+      EXPECT_EQ(b.planes[p].stride, a.planes[p].stride);
+    }
+    EXPECT_EQ(b.ycgco, a.ycgco);
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 103u);
+
+  // Asked after its first picture, a source stays on one thread.
+  EXPECT_FALSE(one.use_second_thread());
+  auto dropped = ModsSource::open(file).value();
+  ASSERT_TRUE(dropped.use_second_thread());
+  ASSERT_TRUE(dropped.next(b).value());
 }
 
 // The file of a picture is the one its RGBA pixels make; planes too small
@@ -335,32 +383,38 @@ TEST(MovieConvert, EncodedPictureIsItsPixelsFile) {
   }
 }
 
-// Pictures whose colour flag changes: each is converted with its own.
+// Pictures whose colour flag changes after the first: `first` is the first
+// picture's flag, the others carry the other one.
 class FlagSource final : public FrameSource {
  public:
+  explicit FlagSource(bool first) : first_(first) {}
   std::uint32_t rate() const override { return 30u << 24; }
-  std::size_t count() const override { return 2; }
+  std::size_t count() const override { return 3; }
   core::Result<bool> next(YuvPicture& out) override {
-    if (n_ == 2) return false;
-    out = flat(2, 2, 100, 138, 118, n_++ == 0);
+    if (n_ == 3) return false;
+    out = flat(2, 2, 100, 138, 118, n_++ == 0 ? first_ : !first_);
     return true;
   }
 
  private:
+  bool first_;
   int n_ = 0;
 };
 
-TEST(MovieConvert, EachPictureKeepsItsOwnColourMode) {
-  test::TempDir dir;
-  FlagSource source;
-  std::vector<std::size_t> progress;
-  const auto stats = convert_movie(source, dir / "m", [&](std::size_t n) { progress.push_back(n); });
-  ASSERT_TRUE(stats.has_value());
-  EXPECT_EQ(stats->frames, 2u);
-  EXPECT_TRUE(stats->ycgco);
-  EXPECT_EQ(gfx::read_png(dir / "m" / "frame_00001.png")->rgba[0], 80);  // YCgCo
-  EXPECT_EQ(gfx::read_png(dir / "m" / "frame_00002.png")->rgba[0], 82);  // BT.601: 1.164 × 84 − 1.596 × 10
-  EXPECT_EQ(progress.size(), 2u);
+TEST(MovieConvert, TheFirstPicturesColourModeServesTheWholeMovie) {
+  // YCgCo: 100 − 10 − 10 = 80; BT.601: 1.164 × 84 − 1.596 × 10 = 81.8.
+  for (const auto& [first, red] : {std::pair{true, 80}, std::pair{false, 82}}) {
+    test::TempDir dir;
+    FlagSource source(first);
+    std::vector<std::size_t> progress;
+    const auto stats = convert_movie(source, dir / "m", [&](std::size_t n) { progress.push_back(n); });
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(stats->frames, 3u);
+    EXPECT_EQ(stats->ycgco, first);
+    for (const char* frame : {"frame_00001.png", "frame_00002.png", "frame_00003.png"})
+      EXPECT_EQ(gfx::read_png(dir / "m" / frame)->rgba[0], red) << first << " " << frame;
+    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3}));
+  }
 }
 
 }  // namespace
