@@ -39,9 +39,16 @@ struct Stamp {
   std::vector<std::uint8_t> kind;     // 0 nothing, 1 letter, 2 shadow
 };
 
+}  // namespace
+
+gfx::Image sample_text(std::string_view text, std::uint32_t scale, gfx::Rgb ink) {
+  return sample_font().render(text, (static_cast<float>(scale) * SAMPLE_FONT_HEIGHT) / 1.15F, ink);
+}
+
+namespace {
+
 Stamp stamp(std::string_view text, std::uint32_t scale) {
-  const gfx::Image img =
-      sample_font().render(text, (static_cast<float>(scale) * SAMPLE_FONT_HEIGHT) / 1.15F, gfx::Rgb{255, 255, 255});
+  const gfx::Image img = sample_text(text, scale, gfx::Rgb{255, 255, 255});
   Stamp s;
   s.width = img.width;
   s.height = img.height;

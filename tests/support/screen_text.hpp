@@ -6,6 +6,7 @@
 //   EXPECT_TRUE(test::shows_text(shot, "Yes"));
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "runtime/gfx/image.hpp"
@@ -13,5 +14,9 @@
 namespace lumo::test {
 
 bool shows_text(const gfx::Image& shot, std::string_view text);
+
+// The text as the game draws it in the sample's font at a whole scale, in
+// `ink` with its shadow, on a transparent ground.
+gfx::Image sample_text(std::string_view text, std::uint32_t scale, gfx::Rgb ink);
 
 }  // namespace lumo::test
