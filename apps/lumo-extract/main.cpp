@@ -11,6 +11,7 @@
 
 #include "core/error.hpp"
 #include "core/mmap.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 #include "extract/extract.hpp"
 #include "extract/reference.hpp"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   } catch (const std::exception& e) {
-    print_error(Error(e.what()));
+    print_error(Error(lumo::core::exception_text(e)));
     return 1;
   }
   return 0;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 
 namespace lumo::config {
 
@@ -25,7 +26,7 @@ core::Result<void> save_player_file(const std::filesystem::path& path, std::stri
       }
       const auto& bad = *free;
       std::filesystem::rename(path, bad, ec);
-      if (ec) return std::unexpected(core::Error::format("{} : {}", bad.string(), ec.message()));
+      if (ec) return std::unexpected(core::Error::format("{} : {}", bad.string(), core::system_text(ec)));
       std::fprintf(stderr, "lumo : %s illisible (%s), gardé sous %s\n", path.string().c_str(),
                    check.error().to_string().c_str(), bad.string().c_str());
     }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 namespace lumo::core {
@@ -26,7 +27,7 @@ namespace {
 std::string path_text(const std::filesystem::path& p) { return p.string(); }
 
 Error io_error(const std::filesystem::path& path, int err) {
-  return Error::format("{} : {}", path_text(path), std::generic_category().message(err));
+  return Error::format("{} : {}", path_text(path), system_text(err));
 }
 
 // A name no other writer in this process or another one uses at the same time.
@@ -40,12 +41,12 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 // open_regular's work: the descriptor, or the reason alone.
 std::expected<int, std::string> open_checked(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(std::generic_category().message(errno));
+  if (fd < 0) return std::unexpected(system_text(errno));
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     const int err = errno;
     ::close(fd);
-    return std::unexpected(std::generic_category().message(err));
+    return std::unexpected(system_text(err));
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -69,7 +70,7 @@ Result<std::FILE*> open_regular_stream(const std::filesystem::path& path) {
   if (file == nullptr) {
     const int err = errno;
     ::close(*fd);
-    return std::unexpected(Error(std::generic_category().message(err)));
+    return std::unexpected(Error(system_text(err)));
   }
   return file;
 }

@@ -11,13 +11,14 @@
 #include <unistd.h>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 namespace lumo::core {
 namespace {
 
 Error io_error(const std::filesystem::path& path, int err) {
-  return Error::format("{} : {}", path.string(), std::generic_category().message(err));
+  return Error::format("{} : {}", path.string(), system_text(err));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "core/file.hpp"
 #include "core/png.hpp"
 #include "core/safe_path.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "extract/layout.hpp"
@@ -115,7 +116,7 @@ bool put_back_earlier(const fs::path& out, const fs::path& staging, Reporter& re
     fs::rename(earlier / name, out / name, ec);
     if (ec) {
       reporter.line(fmt::format("[ATTENTION] {} de l'extraction précédente non remis en place : {}",
-                                (out / name).string(), ec.message()));
+                                (out / name).string(), core::system_text(ec)));
       whole = false;
       continue;
     }
@@ -187,10 +188,10 @@ class Staging {
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
     const bool made_out = fs::create_directories(out, ec);
-    if (ec) return std::unexpected(core::Error::format("{} : {}", out.string(), ec.message()));
+    if (ec) return std::unexpected(core::Error::format("{} : {}", out.string(), core::system_text(ec)));
     auto dir = out / fmt::format(".lumo-extract.{}.{}.tmp", static_cast<long>(::getpid()), counter.fetch_add(1));
     if (!fs::create_directory(dir, ec) || ec) {
-      const auto why = ec ? ec.message() : std::string("existe déjà");
+      const auto why = ec ? core::system_text(ec) : std::string("existe déjà");
       if (made_out) fs::remove(out, ec);
       return std::unexpected(core::Error::format("{} : {}", dir.string(), why));
     }
@@ -229,11 +230,11 @@ class Staging {
     if (holds_extraction(out_)) {
       const auto earlier = dir_ / ".earlier";
       fs::create_directory(earlier, ec);
-      if (ec) return failed(core::Error::format("{} : {}", earlier.string(), ec.message()));
+      if (ec) return failed(core::Error::format("{} : {}", earlier.string(), core::system_text(ec)));
       for (const char* name : kOutputs) {
         if (!fs::exists(fs::symlink_status(out_ / name, ec))) continue;
         fs::rename(out_ / name, earlier / name, ec);
-        if (ec) return failed(core::Error::format("{} : {}", (out_ / name).string(), ec.message()));
+        if (ec) return failed(core::Error::format("{} : {}", (out_ / name).string(), core::system_text(ec)));
         done.push_back({out_ / name, earlier / name});
       }
     }
@@ -270,7 +271,7 @@ class Staging {
       if (!listing) return {};
       ec = listing;
     }
-    return std::unexpected(core::Error::format("{} : {}", to.string(), ec.message()));
+    return std::unexpected(core::Error::format("{} : {}", to.string(), core::system_text(ec)));
   }
 
   fs::path out_;
@@ -329,7 +330,8 @@ class FileWork {
         try {
           raw_result_ = store_raw_files(sink, files, image, &stop_);
         } catch (const std::exception& e) {
-          raw_result_ = std::unexpected(core::Error::format("fichiers bruts interrompus : {}", e.what()));
+          raw_result_ =
+              std::unexpected(core::Error::format("fichiers bruts interrompus : {}", core::exception_text(e)));
         }
       });
     });
@@ -346,7 +348,7 @@ class FileWork {
           });
         } catch (const std::exception& e) {
           // Out of memory in a worker: the extraction ends, reported like any failure.
-          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", core::exception_text(e)));
         }
       });
     });
@@ -380,7 +382,7 @@ class FileWork {
           });
           if (first) raw_result_ = std::unexpected(std::move(first->second));
         } catch (const std::exception& e) {
-          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", e.what()));
+          unpack_result_ = std::unexpected(core::Error::format("déballage interrompu : {}", core::exception_text(e)));
         }
       });
     });

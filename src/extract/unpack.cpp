@@ -9,6 +9,7 @@
 
 #include "core/file.hpp"
 #include "core/safe_path.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "formats/bytes.hpp"
@@ -31,7 +32,7 @@ core::Result<void> FolderCache::make(const std::filesystem::path& dir) {
   }
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (ec) return std::unexpected(core::Error::format("{} : {}", dir.string(), ec.message()));
+  if (ec) return std::unexpected(core::Error::format("{} : {}", dir.string(), core::system_text(ec)));
   std::unique_lock lock(mutex_);
   made_.insert(std::move(key));
   return {};

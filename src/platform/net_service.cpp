@@ -10,6 +10,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include "core/system_error.hpp"
 #include "platform/net_asio.hpp"
 
 namespace lumo::platform {
@@ -183,7 +184,7 @@ std::optional<std::chrono::milliseconds> AcceptBackoff::after_failure(const boos
   const auto now = Clock::now();
   if (!e.on) {
     std::fputs(fmt::format("{} : plus de ressources pour une nouvelle connexion ({}) : les connexions attendent\n",
-                           e.topic, ec.message())
+                           e.topic, core::system_text(ec))
                    .c_str(),
                stderr);
     e.on = true;
@@ -249,7 +250,7 @@ void Conn::read() {
             self->shut();
           } else {
             self->end(core::Error(ec == asio::error::eof ? std::string("connexion fermée par l'autre joueur")
-                                                         : ec.message()));
+                                                         : core::system_text(ec)));
           }
           return;
         }
@@ -312,7 +313,7 @@ void Conn::write() {
                         if (self->finishing_)
                           self->shut();
                         else
-                          self->end(core::Error(ec.message()));
+                          self->end(core::Error(core::system_text(ec)));
                         return;
                       }
                       self->queued_ -= self->queue_.front().size();
@@ -697,7 +698,7 @@ core::Result<std::uint16_t> bind_room(tcp::acceptor& acceptor, udp::socket& u, c
                                       std::uint16_t port) {
   boost::system::error_code ec;
   const auto address = asio::ip::make_address(bind_addr, ec);
-  if (ec) return std::unexpected(core::Error::format("adresse {} illisible : {}", bind_addr, ec.message()));
+  if (ec) return std::unexpected(core::Error::format("adresse {} illisible : {}", bind_addr, core::system_text(ec)));
   const int tries = port == 0 ? 20 : 1;
   std::optional<core::Error> last;
   for (int i = 0; i < tries; ++i) {
@@ -708,18 +709,18 @@ core::Result<std::uint16_t> bind_room(tcp::acceptor& acceptor, udp::socket& u, c
     if (ec) {
       boost::system::error_code ignored;
       acceptor.close(ignored);
-      return std::unexpected(core::Error(ec.message()).context(fmt::format("port {} pris", port)));
+      return std::unexpected(core::Error(core::system_text(ec)).context(fmt::format("port {} pris", port)));
     }
     const std::uint16_t p = acceptor.local_endpoint(ec).port();
     if (ec) {
       boost::system::error_code ignored;
       acceptor.close(ignored);
-      return std::unexpected(core::Error(ec.message()));
+      return std::unexpected(core::Error(core::system_text(ec)));
     }
     u.open(address.is_v4() ? udp::v4() : udp::v6(), ec);
     if (!ec) u.bind(udp::endpoint(address, p), ec);
     if (!ec) return p;
-    last = core::Error(ec.message()).context(fmt::format("port UDP {} pris", p));
+    last = core::Error(core::system_text(ec)).context(fmt::format("port UDP {} pris", p));
     boost::system::error_code ignored;
     u.close(ignored);
     acceptor.close(ignored);
@@ -786,7 +787,7 @@ class ClientCore : public std::enable_shared_from_this<ClientCore> {
         [this_ = shared_from_this(), resolver, socket, where, name = std::move(name), look = std::move(look)](
             const boost::system::error_code& ec, const tcp::resolver::results_type& results) mutable {
           if (ec || this_->stopped_) {
-            this_->fail(where, ec ? ec.message() : std::string("abandon"));
+            this_->fail(where, ec ? core::system_text(ec) : std::string("abandon"));
             return;
           }
           asio::async_connect(*socket, results,
@@ -796,7 +797,7 @@ class ClientCore : public std::enable_shared_from_this<ClientCore> {
                                 if (ec2 || this_->stopped_) {
                                   this_->fail(where, ec2 == asio::error::operation_aborted || !ec2
                                                          ? std::string("délai dépassé")
-                                                         : ec2.message());
+                                                         : core::system_text(ec2));
                                   return;
                                 }
                                 this_->begin(Socket(std::move(*socket)), std::move(name), std::move(look));

@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include "platform/net_text.hpp"
 #include "platform/relay_link.hpp"
 #include "runtime/net/relay.hpp"
 
@@ -63,7 +64,7 @@ Await<std::optional<std::string>> ws_handshake(Ws& ws, const net::RelayUrl& url,
   if (url.port != (url.tls ? 443 : 80)) host = fmt::format("{}:{}", url.host, url.port);
   co_await ws.async_handshake(host, url.target, with(ec));
   beast::get_lowest_layer(ws).expires_never();
-  if (ec) co_return ec.message();
+  if (ec) co_return net_text(ec);
   co_return std::nullopt;
 }
 
@@ -76,7 +77,7 @@ Await<Outcome> relay_connect(std::string url_text, std::string first, std::chron
   boost::system::error_code ec;
   tcp::resolver resolver(ex);
   const auto found = co_await resolver.async_resolve(url->host, std::to_string(url->port), with(ec));
-  if (ec) co_return relay_error(url_text, ec.message());
+  if (ec) co_return relay_error(url_text, net_text(ec));
   std::string last = "aucune adresse";
   std::optional<beast::tcp_stream> stream;
   for (const auto& entry : found) {
@@ -87,7 +88,7 @@ Await<Outcome> relay_connect(std::string url_text, std::string first, std::chron
       stream.emplace(std::move(s));
       break;
     }
-    last = ec.message();
+    last = net_text(ec);
   }
   if (!stream) co_return relay_error(url_text, last);
   stream->socket().set_option(tcp::no_delay(true), ec);
@@ -95,7 +96,7 @@ Await<Outcome> relay_connect(std::string url_text, std::string first, std::chron
   std::unique_ptr<WsLink> link;
   if (url->scheme == "wss") {
     auto tls = client_tls(options, ec);
-    if (ec) co_return relay_error(url_text, ec.message());
+    if (ec) co_return relay_error(url_text, net_text(ec));
     auto l = std::make_unique<KeptLink<TlsWs>>(tls, std::move(*stream), *tls);
     SSL* native = l->inner.ws.next_layer().native_handle();
     // The certificate must name the host asked for: by name (also sent as SNI) or by address.
@@ -109,7 +110,7 @@ Await<Outcome> relay_connect(std::string url_text, std::string first, std::chron
     }
     beast::get_lowest_layer(l->inner.ws).expires_after(options.handshake_timeout);
     co_await l->inner.ws.next_layer().async_handshake(ssl::stream_base::client, with(ec));
-    if (ec) co_return relay_error(url_text, ec.message());
+    if (ec) co_return relay_error(url_text, net_text(ec));
     if (auto e = co_await ws_handshake(l->inner.ws, *url, options)) co_return relay_error(url_text, *e);
     l->inner.ws.read_message_max(net::MAX_RELAY_MESSAGE);
     link = std::move(l);

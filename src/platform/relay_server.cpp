@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "core/system_error.hpp"
 #include "core/utf8.hpp"
 #include "platform/net_asio.hpp"
 #include "runtime/net/relay.hpp"
@@ -1084,13 +1085,14 @@ core::Result<std::unique_ptr<RelayServer>> RelayServer::start(const RelayConfig&
   }
   boost::system::error_code ec;
   const auto address = asio::ip::make_address(config.address, ec);
-  if (ec) return std::unexpected(core::Error::format("adresse {} illisible : {}", config.address, ec.message()));
+  if (ec)
+    return std::unexpected(core::Error::format("adresse {} illisible : {}", config.address, core::system_text(ec)));
   const tcp::endpoint at(address, config.port);
   impl->acceptor.open(at.protocol(), ec);
   if (!ec) impl->acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) impl->acceptor.bind(at, ec);
   if (!ec) impl->acceptor.listen(asio::socket_base::max_listen_connections, ec);
-  if (ec) return std::unexpected(core::Error(ec.message()).context(fmt::format("port {} pris", config.port)));
+  if (ec) return std::unexpected(core::Error(core::system_text(ec)).context(fmt::format("port {} pris", config.port)));
 
   const std::size_t threads =
       config.threads > 0 ? config.threads : std::max<std::size_t>(1, std::thread::hardware_concurrency());
@@ -1141,7 +1143,7 @@ DescriptorLimit raise_descriptor_limit() {
   DescriptorLimit out;
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
-    out.error = std::strerror(errno);
+    out.error = core::system_text(errno);
     return out;
   }
   out.found = limit.rlim_cur;
@@ -1150,7 +1152,7 @@ DescriptorLimit raise_descriptor_limit() {
   rlimit raised = limit;
   raised.rlim_cur = limit.rlim_max;
   if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) {
-    out.error = std::strerror(errno);
+    out.error = core::system_text(errno);
     return out;
   }
   out.now = raised.rlim_cur;

@@ -12,6 +12,7 @@
 #include "core/json.hpp"
 #include "core/json_write.hpp"
 #include "core/safe_path.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 #include "runtime/text_export.hpp"
 
@@ -22,7 +23,7 @@ namespace {
 constexpr std::uint32_t MAX_PACK_NUMBER = 10000;
 
 core::Error fs_error(const std::filesystem::path& path, const std::error_code& ec) {
-  return core::Error::format("{} : {}", path.string(), ec.message());
+  return core::Error::format("{} : {}", path.string(), core::system_text(ec));
 }
 
 std::string manifest_text(config::Lang base) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "core/system_error.hpp"
 
 namespace lumo {
 
@@ -49,7 +50,7 @@ core::Result<std::size_t> run_chunk(Work& work, std::span<const T> part) {
   try {
     return work(part);
   } catch (const std::exception& e) {
-    return std::unexpected(core::Error::format("tâche interrompue : {}", e.what()));
+    return std::unexpected(core::Error::format("tâche interrompue : {}", core::exception_text(e)));
   } catch (...) {
     return std::unexpected(core::Error("tâche interrompue"));
   }

@@ -156,7 +156,7 @@ TEST(File, MissingFileNamesThePath) {
   test::TempDir dir;
   const auto r = read_file(dir / "none.bin");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().to_string(), (dir / "none.bin").string() + " : No such file or directory");
+  EXPECT_EQ(r.error().to_string(), (dir / "none.bin").string() + " : fichier ou dossier introuvable");
 }
 
 // Whatever a path names, reading it neither waits nor runs without end: only

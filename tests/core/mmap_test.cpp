@@ -35,7 +35,7 @@ TEST(MappedFile, MissingFilesAndFoldersAreErrors) {
   test::TempDir dir;
   const auto missing = MappedFile::open(dir / "none.bin");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().to_string(), (dir / "none.bin").string() + " : No such file or directory");
+  EXPECT_EQ(missing.error().to_string(), (dir / "none.bin").string() + " : fichier ou dossier introuvable");
   const auto folder = MappedFile::open(dir.path());
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().to_string(), dir.path().string() + " : pas un fichier ordinaire");

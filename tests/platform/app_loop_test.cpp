@@ -136,7 +136,7 @@ TEST_F(AppLoop, ATranslationPacksFontIsTheOneTheGameDraws) {
   testing::internal::CaptureStderr();
   font = load(*assets, config::FontChoice::Game);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            fmt::format("police de la langue mods/lang/gone/none.ttf : {}\n", std::generic_category().message(ENOENT)));
+            "police de la langue mods/lang/gone/none.ttf : fichier ou dossier introuvable\n");
   ASSERT_TRUE(font) << font.error().to_string();
   EXPECT_TRUE((*font)->is_bitmap());
   config::apply_language(std::nullopt);

@@ -80,12 +80,12 @@ TEST(FleeKeys, BothFlightsSayTheirLinesAndTheFlightBringsThePlayerBack) {
   const auto at = [&](std::string_view line) {
     return static_cast<std::size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
   };
-  const std::size_t failed = at("kael tente de fuir, mais les monstres lui barrent la route !");
-  const std::size_t away = at("kael prend la fuite !");
+  const std::size_t failed = at("kael tries to run, but the monsters block the way!");
+  const std::size_t away = at("kael runs away!");
   ASSERT_LT(failed, lines.size()) << "the failed flight is said\n" << r.err;
   ASSERT_LT(away, lines.size()) << "the flight is said\n" << r.err;
   ASSERT_LT(failed + 1, away);
-  EXPECT_TRUE(lines[failed + 1].ends_with(" attaque !")) << "then the foe strikes: " << lines[failed + 1];
+  EXPECT_TRUE(lines[failed + 1].ends_with(" attacks!")) << "then the foe strikes: " << lines[failed + 1];
   EXPECT_EQ(away, lines.size() - 1) << "nothing is said after the flight";
   const auto shot = lumo::gfx::read_png(game / "field.png");
   ASSERT_TRUE(shot);

@@ -162,6 +162,8 @@ TEST(Relay, UnreachableRelayIsReportedOnce) {
       {"ws:///", "relais ws:/// : adresse sans hôte"},
       {"ftp://127.0.0.1:1/", "relais ftp://127.0.0.1:1/ : "},
       {"ftp://ana:secret@127.0.0.1:1/", "relais ftp://127.0.0.1:1/ : "},
+      // Nothing listens on port 1: the system's refusal, in French.
+      {"ws://127.0.0.1:1/", "relais ws://127.0.0.1:1/ : connexion refusée"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -218,7 +220,7 @@ TEST(Relay, SecureLinksCheckTheCertificate) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->reason, net::RELAY_DOWN);
     EXPECT_TRUE(err.starts_with(fmt::format("relais {} : ", url))) << err;
-    EXPECT_NE(err.find("certificate verify failed"), std::string::npos) << err;
+    EXPECT_NE(err.find("certificat refusé"), std::string::npos) << err;
   }
 }
 

@@ -127,8 +127,8 @@ TEST_F(WorldGpuTest, ParticleBurstAtItsFrame) {
   burst.rate = {{0, 1.0f}};
   burst.duration = 1;
   burst.direction = {{0, 1.0f, 0.0f, 0.0f}};  // along +x
-  burst.emitter_tracks[1] = {{0, 0.1f}};      // 0.1 a tick
-  burst.emitter_tracks[2] = {{0, 100.0f}};
+  burst.motion_tracks[1] = {{0, 0.1f}};       // 0.1 a tick
+  burst.settings[0] = 100;  // lifetime
   burst.size_keys = {{0, 0.5f, 0.5f, 0.0f}};
   world::Emitter emitter(burst, white, 1);
   for (int i = 0; i < 10; ++i) emitter.update(world::PARTICLE_TICK);

@@ -152,7 +152,7 @@ class FakeJournal : public session::Journal {
   }
   core::Result<void> erase() override {
     ++erases;
-    if (erase_fails) return std::unexpected(core::Error("saves/journal1.json : Permission denied"));
+    if (erase_fails) return std::unexpected(core::Error("saves/journal1.json : accès refusé"));
     present = false;
     return {};
   }

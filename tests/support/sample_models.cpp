@@ -177,8 +177,8 @@ std::map<std::string, std::vector<std::uint8_t>> sample_model_files() {
     formats::Beff sparks;
     sparks.rate = {{0, 1.0F}};
     sparks.duration = 12;
-    sparks.emitter_tracks[1] = {{0, 0.02F}};  // speed
-    sparks.emitter_tracks[2] = {{0, 20.0F}};  // lifetime
+    sparks.motion_tracks[1] = {{0, 0.02F}};  // speed
+    sparks.settings[0] = 20;  // lifetime
     sparks.size_keys = {{0, 0.08F, 0.08F, 0.0F}};
     files[dir + "/em0001.beff"] = beff_file(sparks);
     // The sparks' own texture: a yellow disc.

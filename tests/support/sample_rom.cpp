@@ -614,10 +614,11 @@ void add_sample_grottoes(RomWriter& rom) {
   lt.key = 1;
   lt.rows[0] = {{{17000, 100}, {0, 0}, {0, 0}}};
   t.legend_treasures = {lt};
-  // The grottoes' names (rank, place and boss words: "Sombre Grotte du Gel")
+  // The grottoes' names (rank, place and boss words, the place word first in
+  // French, Spanish and Italian: "Grotte Sombre du Gel")
   // and the legend's texts, in each language.
-  const Said rank_word{1, "Sombre ", "Dark ", "Finstere ", "Tenebrosa ", "Oscura "};
-  const Said place_word{1, "Grotte ", "Grotto ", "Grotte ", "gruta ", "Grotta "};
+  const Said rank_word{1, "Sombre ", "Dark ", "Finstere ", "Sombría ", "Oscura "};
+  const Said place_word{1, "Grotte ", "Grotto ", "Grotte ", "Gruta ", "Grotta "};
   const Said boss_word{1, "du Gel", "of Frost", "des Frosts", "del Hielo", "del Gelo"};
   const Said legend{
       1, "Un antre ancien.", "An ancient lair.", "Ein uralter Bau.", "Una guarida antigua.", "Un'antica tana."};

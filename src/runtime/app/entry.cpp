@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "config/settings.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 namespace lumo::app {
@@ -81,7 +82,7 @@ int program_main(int argc, char** argv, const EntryServices& services) {
       return 1;
     }
   } catch (const std::exception& e) {
-    std::fputs(core::error_report(core::Error(e.what())).c_str(), stderr);
+    std::fputs(core::error_report(core::Error(core::exception_text(e))).c_str(), stderr);
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "config/tr.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 namespace lumo::app {
@@ -43,7 +44,7 @@ core::Result<void> rename_no_replace(std::string_view from, std::string_view to)
       rc = std::rename(f.c_str(), t.c_str());
     }
   }
-  if (rc != 0) return std::unexpected(core::Error::format("{} -> {} : {}", f, t, std::strerror(errno)));
+  if (rc != 0) return std::unexpected(core::Error::format("{} -> {} : {}", f, t, core::system_text(errno)));
   return {};
 }
 

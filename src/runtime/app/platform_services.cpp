@@ -11,6 +11,7 @@
 
 #include "config/tr.hpp"
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "core/utf8.hpp"
 #include "runtime/app/process.hpp"
 
@@ -146,7 +147,7 @@ std::shared_ptr<PendingSlot<PickAnswer>> Desktop::pick_file(PickKind kind) {
 core::Result<void> Desktop::open_folder(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) return std::unexpected(core::Error::format("{} : {}", path.string(), ec.message()));
+  if (ec) return std::unexpected(core::Error::format("{} : {}", path.string(), core::system_text(ec)));
   std::filesystem::path shown = std::filesystem::canonical(path, ec);
   // An absolute path, so that no folder name can read as an option of the opener.
   if (ec) shown = std::filesystem::absolute(path, ec);

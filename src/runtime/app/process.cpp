@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 extern char** environ;
@@ -42,7 +43,7 @@ core::Result<std::optional<pid_t>> spawn(const std::vector<std::string>& argv, p
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ);
   if (rc == ENOENT) return std::nullopt;
-  if (rc != 0) return std::unexpected(core::Error::format("{} : {}", argv[0], std::strerror(rc)));
+  if (rc != 0) return std::unexpected(core::Error::format("{} : {}", argv[0], core::system_text(rc)));
   return pid;
 }
 
@@ -58,7 +59,7 @@ int wait_status(pid_t pid) {
 core::Result<std::optional<ProcessOutput>> run_captured(const std::vector<std::string>& argv) {
   std::array<int, 2> pipe_fds{};
   if (pipe2(pipe_fds.data(), O_CLOEXEC) != 0)
-    return std::unexpected(core::Error::format("{} : {}", argv[0], std::strerror(errno)));
+    return std::unexpected(core::Error::format("{} : {}", argv[0], core::system_text(errno)));
   FileActions actions;
   posix_spawn_file_actions_adddup2(actions.get(), pipe_fds[1], STDOUT_FILENO);
   auto pid = spawn(argv, actions.get());

@@ -11,6 +11,7 @@
 
 #include "config/tr.hpp"
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "extract/extract.hpp"
 #include "extract/reference.hpp"
 
@@ -289,8 +290,8 @@ void run_import(std::shared_ptr<ImportState> state, std::optional<RomFile> rom, 
     ImportReporter reporter(guard.state);
     guard.result = import_job(std::move(rom), assets_dir, converter, reporter);
   } catch (const std::exception& e) {
-    guard.result =
-        ImportFailure{config::format_named(config::tr("L'import s'est interrompu : {error}"), {{"error", e.what()}})};
+    guard.result = ImportFailure{
+        config::format_named(config::tr("L'import s'est interrompu : {error}"), {{"error", core::exception_text(e)}})};
   } catch (...) {
   }
 }

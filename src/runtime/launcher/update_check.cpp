@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/tr.hpp"
+#include "core/system_error.hpp"
 
 namespace lumo::launcher {
 
@@ -63,7 +64,7 @@ FetchText waiting_fetch(FetchText fetch, std::chrono::milliseconds limit) {
         try {
           cell->put(fetch(url));
         } catch (const std::exception& e) {
-          cell->put(std::unexpected(core::Error(e.what())));
+          cell->put(std::unexpected(core::Error(core::exception_text(e))));
         }
       }).detach();
     } catch (const std::system_error&) {

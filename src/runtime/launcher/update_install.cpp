@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 namespace lumo::launcher {
@@ -120,7 +121,7 @@ core::Result<void> stage_file(PackageReader& package, const PackageEntry& entry,
   const auto mode = (entry.mode & 0111) != 0 || is_program_file(path) ? fs::perms(0755) : fs::perms(0644);
   std::error_code ec;
   fs::permissions(with_suffix(target, ".new"), mode, ec);
-  if (ec) return std::unexpected(core::Error(ec.message()));
+  if (ec) return std::unexpected(core::Error(core::system_text(ec)));
   return {};
 }
 
@@ -247,7 +248,7 @@ core::Result<Installed> install_package(PackageReader& package, const fs::path& 
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
       std::error_code ec;
       if (!fs::create_directory(*it, ec) && ec)
-        return std::unexpected(core::Error(fmt::format("{} : {}", path, ec.message())));
+        return std::unexpected(core::Error(fmt::format("{} : {}", path, core::system_text(ec))));
       made.push_back(*it);
     }
     return {};
@@ -280,11 +281,11 @@ core::Result<Installed> install_package(PackageReader& package, const fs::path& 
       remove_quietly(with_suffix(s.target, ".old"));
       if (const auto e = rename(s.target, with_suffix(s.target, ".old")); e) {
         s.had_old = false;  // still in place
-        return fail(core::Error(fmt::format("{} : {}", s.path, e.message())));
+        return fail(core::Error(fmt::format("{} : {}", s.path, core::system_text(e))));
       }
     }
     if (const auto e = rename(with_suffix(s.target, ".new"), s.target); e) {
-      return fail(core::Error(fmt::format("{} : {}", s.path, e.message())));
+      return fail(core::Error(fmt::format("{} : {}", s.path, core::system_text(e))));
     }
     s.swapped = true;
   }
@@ -303,7 +304,7 @@ core::Result<void> undo_install(const Installed& installed) {
     } else {
       fs::remove(it->target, ec);
     }
-    if (ec && !first) first = core::Error(fmt::format("{} : {}", it->target.string(), ec.message()));
+    if (ec && !first) first = core::Error(fmt::format("{} : {}", it->target.string(), core::system_text(ec)));
   }
   if (first) return std::unexpected(std::move(*first));
   return {};
@@ -381,8 +382,8 @@ core::Error restart_program(const fs::path& program, const std::vector<std::stri
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (const int e = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); e != 0) {
-    const auto error = core::Error(
-        fmt::format("redémarrage impossible ({}) : {}", program.string(), std::generic_category().message(e)));
+    const auto error =
+        core::Error(fmt::format("redémarrage impossible ({}) : {}", program.string(), core::system_text(e)));
     std::fputs(fmt::format("lumo : {}\n", error.message()).c_str(), stderr);
     return error;
   }

@@ -25,6 +25,7 @@
 #include <tbb/task_group.h>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 #include "runtime/movie/frame_png.hpp"
 
@@ -75,7 +76,7 @@ bool plane_fits(const Plane& p) {
 }
 
 core::Error io_error(const fs::path& path, const std::error_code& ec) {
-  return core::Error::format("{} : {}", path.string(), ec.message());
+  return core::Error::format("{} : {}", path.string(), core::system_text(ec));
 }
 
 // Removes a folder and all it holds; a missing one is no error.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "runtime/net/own_card.hpp"
 #include "runtime/net/rencontre.hpp"
 
@@ -61,7 +62,7 @@ std::optional<CanvassJob> CanvassJob::start(std::filesystem::path folder, const 
         return exchange_cards(folder, own, *net);
       } catch (const std::exception& e) {
         CanvassFiles failed;
-        failed.lines.push_back(fmt::format("rencontre : échange interrompu ({})", e.what()));
+        failed.lines.push_back(fmt::format("rencontre : échange interrompu ({})", core::exception_text(e)));
         return failed;
       }
     }));

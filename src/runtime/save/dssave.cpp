@@ -11,6 +11,7 @@
 
 #include "core/file.hpp"
 #include "core/json_write.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 #include "core/utf8.hpp"
 #include "formats/crc32.hpp"
@@ -76,7 +77,7 @@ core::Result<std::vector<std::uint8_t>> read_prefix(const std::filesystem::path&
     if (n < 0) {
       const int err = errno;
       ::close(fd);
-      return std::unexpected(core::Error::format("{} : {}", path.string(), std::strerror(err)));
+      return std::unexpected(core::Error::format("{} : {}", path.string(), core::system_text(err)));
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

@@ -9,6 +9,7 @@
 #include <fmt/core.h>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "core/try.hpp"
 
 namespace lumo::save {
@@ -64,7 +65,7 @@ core::Result<void> keep_previous(const std::filesystem::path& file) {
     if (!bytes) {
       // Too large or unreadable: moved aside whole rather than copied.
       if (::rename(file.c_str(), kept.c_str()) != 0)
-        return std::unexpected(core::Error::format("{} : {}", text_of(file), std::generic_category().message(errno)));
+        return std::unexpected(core::Error::format("{} : {}", text_of(file), core::system_text(errno)));
       fmt::print(stderr, "journal : {} illisible, gardé sous {}\n", text_of(file), text_of(kept));
       return {};
     }
@@ -165,7 +166,7 @@ core::Result<void> write_to(const std::filesystem::path& file, const SaveData& d
   if (const auto parent = file.parent_path(); !parent.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(parent, ec);
-    if (ec) return std::unexpected(core::Error(ec.message()));
+    if (ec) return std::unexpected(core::Error(core::system_text(ec)));
   }
   // A failure to write names the journal, over what went wrong.
   const auto named = [&](core::Result<void> r) -> core::Result<void> {
@@ -191,7 +192,7 @@ core::Result<void> erase() {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return {};
   if (!std::filesystem::remove(file, ec) && ec)
-    return std::unexpected(core::Error(ec.message()).context(text_of(file)));
+    return std::unexpected(core::Error(core::system_text(ec)).context(text_of(file)));
   return {};
 }
 

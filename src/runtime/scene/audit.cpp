@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/file.hpp"
+#include "core/system_error.hpp"
 #include "core/utf8.hpp"
 #include "runtime/assets.hpp"
 #include "runtime/scene/event_list.hpp"
@@ -443,7 +444,7 @@ core::Result<void> write_audit(const Assets& assets, const std::optional<std::fi
   if (out.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(out.parent_path(), ec);
-    if (ec) return std::unexpected(core::Error::format("{} : {}", out.parent_path().string(), ec.message()));
+    if (ec) return std::unexpected(core::Error::format("{} : {}", out.parent_path().string(), core::system_text(ec)));
   }
   if (auto written = core::write_file(out, doc); !written) return written;
   const std::string lines = summary_line(inv) + fmt::format("inventaire écrit dans {}\n", out.string());

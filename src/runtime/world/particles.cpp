@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
@@ -153,51 +154,103 @@ void Particles::update(const formats::Beff& effect, const glm::mat4& world, floa
 }
 
 void Particles::emit(const formats::Beff& e, const glm::mat4& world, float t, std::uint64_t& random) {
-  const auto chance = [&random] { return unit(random); };
   const float rate = finite_or(beff::sample(e.rate, t), 0.0f);
   const float spread = static_cast<float>(e.rate_spread) / 100.0f;
-  const float wanted = rate * (1.0f + spread * (2.0f * chance() - 1.0f));
+  const float wanted = rate * (1.0f + spread * (2.0f * unit(random) - 1.0f));
   const auto count = core::saturating_cast<std::size_t>(std::round(std::max(wanted, 0.0f)));
-  const std::size_t room = MAX_PARTICLES - std::min(MAX_PARTICLES, live_.size());
-  const float area = std::abs(finite_or(beff::sample(e.emitter_tracks[0], t), 0.0f));
-  const float speed = finite_or(beff::sample(e.emitter_tracks[1], t), 0.0f);
-  const float life = finite_or(beff::sample(e.emitter_tracks[2], t), 0.0f);
-  const float cone = finite_or(beff::sample(e.emitter_tracks[3], t), 0.0f) * std::numbers::pi_v<float> / 180.0f;
+  for (std::size_t i = 0; i < count && live_.size() < MAX_PARTICLES; ++i) birth(e, world, t, glm::vec3(0.0f), random);
+}
+
+void Particles::birth(const formats::Beff& e, const glm::mat4& world, float t, const glm::vec3& at,
+                      std::uint64_t& random) {
+  const auto chance = [&random] { return unit(random); };
+  const auto track = [&](std::span<const formats::BeffKey> keys) { return finite_or(beff::sample(keys, t), 0.0f); };
+  constexpr float degree = std::numbers::pi_v<float> / 180.0f;
+  // Within the area: its extents (scaled by the emitter's tracks) around its offset.
+  glm::vec3 local = at;
+  for (std::size_t c = 0; c < 3; ++c) {
+    const float scale = e.emitter_tracks[c].empty() ? 1.0f : track(e.emitter_tracks[c]);
+    const float extent = std::abs(track(e.particle_tracks[c]) * scale);
+    local[static_cast<glm::length_t>(c)] += track(e.particle_tracks[6 + c]) + extent * (2.0f * chance() - 1.0f);
+  }
+  // The direction turned by the three angles, then deviated at random.
   const auto d3 = beff::sample_vec3(e.direction, t);
   glm::vec3 dir(finite_or(d3[0], 0.0f), finite_or(d3[1], 0.0f), finite_or(d3[2], 0.0f));
   dir = glm::length(dir) > 1e-6f ? glm::normalize(dir) : glm::vec3(0, 1, 0);
-  // A basis around the direction, for the spread.
+  glm::mat4 turn(1.0f);
+  turn = glm::rotate(turn, track(e.particle_tracks[5]) * degree, glm::vec3(0, 0, 1));
+  turn = glm::rotate(turn, track(e.particle_tracks[4]) * degree, glm::vec3(0, 1, 0));
+  turn = glm::rotate(turn, track(e.particle_tracks[3]) * degree, glm::vec3(1, 0, 0));
+  dir = glm::normalize(glm::mat3(turn) * dir);
   const glm::vec3 helper = std::abs(dir.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
   const glm::vec3 side = glm::normalize(glm::cross(helper, dir));
   const glm::vec3 up = glm::cross(dir, side);
-  for (std::size_t i = 0; i < std::min(count, room); ++i) {
-    glm::vec3 local(0.0f);
-    if (!e.spawns.empty()) {
-      const auto& s = e.spawns[next_spawn_++ % e.spawns.size()].position;
-      local = glm::vec3(finite_or(s[0], 0.0f), finite_or(s[1], 0.0f), finite_or(s[2], 0.0f));
-    }
-    local.x += area * (2.0f * chance() - 1.0f);
-    local.z += area * (2.0f * chance() - 1.0f);
-    const float theta = cone * chance();
-    const float phi = 2.0f * std::numbers::pi_v<float> * chance();
-    const glm::vec3 way = dir * std::cos(theta) + (side * std::cos(phi) + up * std::sin(phi)) * std::sin(theta);
-    const glm::vec4 at = world * glm::vec4(local, 1.0f);
-    const glm::vec3 velocity = glm::mat3(world) * way * speed;
-    live_.push_back(Particle{
-        {at.x, at.y, at.z}, {velocity.x, velocity.y, velocity.z}, 0.0f, life >= 1.0f ? life : DEFAULT_LIFETIME_TICKS});
+  const float deviation = std::min(std::abs(track(e.motion_tracks[2])), 180.0f) * degree;
+  const float theta = deviation * chance();
+  const float phi = 2.0f * std::numbers::pi_v<float> * chance();
+  const glm::vec3 way = dir * std::cos(theta) + (side * std::cos(phi) + up * std::sin(phi)) * std::sin(theta);
+  const float speed = track(e.motion_tracks[1]);
+  const glm::vec4 place = world * glm::vec4(local, 1.0f);
+  const glm::vec3 velocity = glm::mat3(world) * way * speed;
+
+  Particle p;
+  p.position = {place.x, place.y, place.z};
+  p.velocity = {velocity.x, velocity.y, velocity.z};
+  const float full = e.settings[0] == 0 ? DEFAULT_LIFETIME_TICKS : static_cast<float>(e.settings[0]);
+  const float shortening = static_cast<float>(std::min<std::uint8_t>(e.settings[1], 100)) / 100.0f;
+  p.lifetime = std::max(std::round(full * (1.0f - shortening * chance())), 1.0f);
+  // A variation in percent: a factor within ± that share of 1, never negative.
+  const auto varied = [](float percent, float draw) {
+    return std::max(1.0f + finite_or(percent, 0.0f) / 100.0f * (2.0f * draw - 1.0f), 0.0f);
+  };
+  const auto s3 = e.size.empty() ? std::array<float, 3>{1.0f, 1.0f, 0.0f} : beff::sample_vec3(e.size, t);
+  const float born = varied(s3[2], chance());
+  p.size = {finite_or(s3[0], 0.0f) * born, finite_or(s3[1], 0.0f) * born};
+  const float size_draw = chance();
+  p.size_keys = e.size_keys;
+  for (formats::BeffKey3& k : p.size_keys) {
+    const float f = varied(k.z, size_draw);
+    k.x = finite_or(k.x, 0.0f) * f, k.y = finite_or(k.y, 0.0f) * f, k.z = 0.0f;
   }
+  const float value_draw = chance();
+  p.value_keys = e.value_keys;
+  for (formats::BeffSpreadKey& k : p.value_keys) {
+    k.value = finite_or(k.value, 0.0f) * varied(k.spread, value_draw);
+    k.spread = 0.0f;
+  }
+  live_.push_back(std::move(p));
+}
+
+std::array<float, 2> particle_size(const Particle& p) {
+  if (p.size_keys.empty()) return p.size;
+  const auto k = beff::sample_vec3(p.size_keys, p.age);
+  return {p.size[0] * k[0], p.size[1] * k[1]};
+}
+
+float particle_opacity(const Particle& p) {
+  return std::clamp(finite_or(opacity(p.value_keys, p.age), 1.0f), 0.0f, 1.0f);
 }
 
 void Particles::step(const formats::Beff& e, const glm::mat4& world, std::uint64_t& random) {
   if (!ended_ && tick_ >= e.start) {
     const std::uint32_t since = tick_ - e.start;
-    if (e.interval == 0 || since % e.interval == 0) emit(e, world, static_cast<float>(tick_), random);
+    const auto t = static_cast<float>(tick_);
+    if (e.spawns.empty()) {
+      if (e.interval == 0 || since % e.interval == 0) emit(e, world, t, random);
+    } else {
+      // The records in order, each after its own wait.
+      while (next_spawn_ < e.spawns.size() && waited_ >= e.spawns[next_spawn_].delay) {
+        const auto& s = e.spawns[next_spawn_++].position;
+        if (live_.size() < MAX_PARTICLES)
+          birth(e, world, t, glm::vec3(finite_or(s[0], 0.0f), finite_or(s[1], 0.0f), finite_or(s[2], 0.0f)), random);
+        waited_ = 0;
+      }
+      if (next_spawn_ < e.spawns.size()) ++waited_;
+    }
   }
   for (Particle& p : live_) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      p.velocity[c] += finite_or(beff::sample(e.motion_tracks[c], p.age), 0.0f);
-      p.position[c] += p.velocity[c];
-    }
+    p.velocity[1] += finite_or(beff::sample(e.motion_tracks[0], p.age), 0.0f);
+    for (std::size_t c = 0; c < 3; ++c) p.position[c] += p.velocity[c];
     p.age += 1.0f;
   }
   // A particle is shown for `lifetime` ticks: ages 1 to lifetime.
@@ -206,6 +259,8 @@ void Particles::step(const formats::Beff& e, const glm::mat4& world, std::uint64
   if (!ended_ && e.duration != 0 && tick_ >= std::uint32_t{e.start} + e.duration) {
     if (e.looping) {
       tick_ = 0;
+      next_spawn_ = 0;
+      waited_ = 0;
     } else {
       ended_ = true;
       if (e.clear_at_end) live_.clear();
@@ -214,18 +269,29 @@ void Particles::step(const formats::Beff& e, const glm::mat4& world, std::uint64
 }
 
 void Emitter::refresh(gfx::GpuDevice& gpu) {
-  const formats::Beff& e = effect_->beff;
+  const auto& live = particles_.live();
+  std::vector<std::size_t> order(live.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  if (effect_->beff.settings[5] == 0) {
+    // Farthest from the eye first (the most negative view depth), as blended
+    // sprites are drawn; equal depths keep their birth order.
+    const auto depth = [&](std::size_t i) {
+      const auto& q = live[i].position;
+      return (view_ * glm::vec4(q[0], q[1], q[2], 1.0f)).z;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth(a) < depth(b); });
+  }
   std::vector<gfx::MeshVertex> vertices;
-  vertices.reserve(particles_.live().size() * 6);
+  vertices.reserve(live.size() * 6);
   constexpr std::array<std::array<float, 2>, 6> corners{{{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}}};
-  for (const Particle& p : particles_.live()) {
-    const float side =
-        e.size_keys.empty() ? DEFAULT_PARTICLE_SIZE : finite_or(beff::sample_vec3(e.size_keys, p.age)[0], 0.0f);
-    const float alpha = std::clamp(finite_or(opacity(e.value_keys, p.age), 1.0f), 0.0f, 1.0f);
+  for (const std::size_t i : order) {
+    const Particle& p = live[i];
+    const auto side = particle_size(p);
+    const float alpha = particle_opacity(p);
     for (const auto& c : corners) {
       gfx::MeshVertex v;
       v.pivot = {p.position[0], p.position[1], p.position[2], 1.0f};
-      v.offset = {c[0] * side * 0.5f, c[1] * side * 0.5f, 0.0f};
+      v.offset = {c[0] * side[0] * 0.5f, c[1] * side[1] * 0.5f, 0.0f};
       v.uv = {(c[0] + 1.0f) * 0.5f, (1.0f - c[1]) * 0.5f};
       v.color = {1.0f, 1.0f, 1.0f, alpha};
       vertices.push_back(v);
@@ -239,6 +305,7 @@ void Emitter::refresh(gfx::GpuDevice& gpu) {
 }
 
 void Emitter::draw(gfx::Frame& frame, const gfx::Textures& textures) const {
+  view_ = frame.view;
   if (!mesh_ || mesh_->count == 0) return;
   frame.meshes.push_back(gfx::MeshDraw{&*mesh_, &textures.get(effect_->textures.front()), true});
 }

@@ -45,18 +45,16 @@ std::optional<Shadows> Shadows::load(gfx::GpuDevice& gpu, const Assets& assets, 
   const gfx::ModelAsset& asset = models->front();
   const auto posed = formats::nitro::render::pose(asset.model);
   if (!posed) return std::nullopt;
-  // The model's first mesh: its first draw call that has a material.
-  const auto first = std::find_if(posed->calls.begin(), posed->calls.end(),
-                                  [](const formats::nitro::render::DrawCall& c) { return c.material.has_value(); });
-  if (first == posed->calls.end()) return std::nullopt;
-  const auto groups = gfx::mesh_groups(asset, std::span(&*first, 1), glm::mat4(1.0f));
+  // The model's first mesh: the group of its lowest material.
+  const auto groups = gfx::mesh_groups(asset, posed->calls, glm::mat4(1.0f));
   if (groups.empty() || groups.front().vertices.empty()) return std::nullopt;
-  // The shadow's image is that mesh's texture from the image folder; without
-  // it there are no shadows.
+  // The shadow's image is that mesh's texture from the image folder, never
+  // the model's own; without it there are no shadows.
   const std::size_t material = groups.front().material;
-  if (material >= asset.images.size() || !asset.images[material] || material >= asset.model.materials.size())
-    return std::nullopt;
-  const gfx::TexId texture = textures.add_material(gpu, *asset.images[material], asset.model.materials[material]);
+  if (material >= asset.model.materials.size()) return std::nullopt;
+  const auto image = library.decode({}, asset.model.materials[material]);
+  if (!image) return std::nullopt;
+  const gfx::TexId texture = textures.add_material(gpu, *image, asset.model.materials[material]);
   return Shadows(shadow_template(groups.front().vertices), texture);
 }
 

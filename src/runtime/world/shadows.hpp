@@ -21,8 +21,8 @@ inline constexpr std::string_view SHADOW_IMAGES = "data/bin/icon.nsarc/kage.chr"
 inline constexpr float SHADOW_ALPHA = 10.0f / 31.0f;
 // A template extent is at least this, so that a flat model never divides by zero.
 inline constexpr float MIN_SHADOW_EXTENT = 0.001f;
-// The base radius is the model's width: twice its extent (half-width).
-inline constexpr float SHADOW_RADIUS_PER_EXTENT = 2.0f;
+// The base radius is 0.9 of the model's width (twice its extent, the half-width).
+inline constexpr float SHADOW_RADIUS_PER_EXTENT = 0.9f * 2.0f;
 // The radius the field uses when there are no shadows.
 inline constexpr float NO_SHADOW_RADIUS = 0.5f;
 // Shadows are lifted off the ground so that they never fight with it for depth.
@@ -47,8 +47,10 @@ std::vector<gfx::MeshVertex> shadow_vertices(const ShadowTemplate& shape, std::s
 
 class Shadows {
  public:
-  // The first mesh of the shadow model's first model at rest, drawn with its
-  // image; none when the model, its mesh or the image cannot be read.
+  // The first mesh of the shadow model's first model at rest (the group of
+  // its lowest material, with all of that material's calls), drawn with its
+  // image from the image folder only; none when the model, its mesh or that
+  // image cannot be read.
   static std::optional<Shadows> load(gfx::GpuDevice& gpu, const Assets& assets, gfx::Textures& textures);
   Shadows(ShadowTemplate shape, gfx::TexId texture) : shape_(std::move(shape)), texture_(texture) {}
 

@@ -116,7 +116,7 @@ TEST(Desktop, PickFileCancelledFailedOrUnopenable) {
   auto unopenable = wait_for(*d.pick_file(PickKind::DsSave));
   ASSERT_TRUE(unopenable && std::holds_alternative<core::Error>(*unopenable));
   EXPECT_EQ(std::get<core::Error>(*unopenable).to_string(),
-            path.path("absent.sav").string() + " : No such file or directory");
+            path.path("absent.sav").string() + " : fichier ou dossier introuvable");
 
   // A FIFO is answered at once, never opened to wait for a writer.
   ASSERT_EQ(::mkfifo(path.path("fifo.sav").c_str(), 0600), 0);

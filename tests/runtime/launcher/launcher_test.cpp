@@ -215,7 +215,7 @@ TEST_F(LauncherFixture, AFailedInstallOrRestartThePlayerAskedForIsShownInTheFoot
   launcher.update({});
   EXPECT_FALSE(launcher.error());
   platform->restart_error =
-      "redémarrage impossible (/jeu/lumo-runtime) : Exec format error ; version précédente "
+      "redémarrage impossible (/jeu/lumo-runtime) : pas un programme exécutable ; version précédente "
       "remise en place";
   launcher.restart();
   EXPECT_EQ(platform->restarts, 1);

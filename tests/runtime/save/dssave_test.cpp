@@ -462,7 +462,7 @@ TEST(DsSave, OnlyTheTwoSlotsOfAFileAreRead) {
   ASSERT_TRUE(core::write_file(dir / "small.sav", std::span<const std::uint8_t>(small)));
   EXPECT_EQ(read_save_file(dir / "small.sav")->size(), small.size());
   EXPECT_EQ(read_save_file(dir / "none.sav").error().to_string(),
-            (dir / "none.sav").string() + " : No such file or directory");
+            (dir / "none.sav").string() + " : fichier ou dossier introuvable");
   auto bad = test::one_hero_save().u8(0, 0x90, 1).build();
   EXPECT_EQ(find_valid(bad), std::nullopt);
   EXPECT_EQ(slot(bad, 0).error().to_string(), "emplacement 0 : somme de contrôle de données fausse");

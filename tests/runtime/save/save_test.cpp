@@ -244,7 +244,7 @@ int write_in_limited_child(const SaveData& data, rlim_t limit, bool ignore_signa
     const rlimit lim{limit, limit};
     ::setrlimit(RLIMIT_FSIZE, &lim);
     auto r = write(data);
-    ::_exit(r ? 0 : (r.error().to_string().find("File too large") != std::string::npos ? 3 : 4));
+    ::_exit(r ? 0 : (r.error().to_string().find("fichier trop gros") != std::string::npos ? 3 : 4));
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -406,7 +406,7 @@ TEST(Puppet, ASlotsParticleEffectFollowsTheActorsCastFromIt) {
   test::TableStore::Files files = folder();
   formats::Beff fountain;
   fountain.rate = {{0, 2.0F}};
-  fountain.emitter_tracks[2] = {{0, 1000.0F}};  // long-lived, still
+  fountain.settings[0] = 250;  // long-lived, still
   files["data/chara_sub/s010.chr/glow.beff"] = test::beff_file(fountain);
   files["data/chara_sub/s011.chr/broken.beff"] = {1, 2, 3};
   test::TableStore store{files};

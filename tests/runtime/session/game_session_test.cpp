@@ -557,7 +557,7 @@ TEST(GameSessionTitleMenu, AFailedEraseShowsAFailureNotice) {
   EXPECT_EQ(h.journal->erases, 1);
   EXPECT_EQ(s.question, Question::Failed);
   EXPECT_TRUE(s.journal_exists());
-  EXPECT_EQ(h.reports, std::vector<std::string>{"journal : saves/journal1.json : Permission denied"});
+  EXPECT_EQ(h.reports, std::vector<std::string>{"journal : saves/journal1.json : accès refusé"});
   s.fade = 0.0f;
   auto* font = dynamic_cast<testing::FakeFont*>(s.font.get());
   font->rendered.clear();

@@ -313,13 +313,10 @@ TEST_F(FontLoad, APacksFontIsTakenOrSaidAndPassedOver) {
   };
   const Case cases[] = {
       {kDejaVu, {}, "", ""},
-      {dir / "none.ttf", {kDejaVu}, said(dir / "none.ttf", std::generic_category().message(ENOENT)), ""},
+      {dir / "none.ttf", {kDejaVu}, said(dir / "none.ttf", "fichier ou dossier introuvable"), ""},
       {dir / "folder.ttf", {kDejaVu}, said(dir / "folder.ttf", "pas un fichier ordinaire"), ""},
       {dir / "broken.ttf", {kDejaVu}, said(dir / "broken.ttf", parse_error), ""},
-      {dir / "none.ttf",
-       {},
-       said(dir / "none.ttf", std::generic_category().message(ENOENT)),
-       "aucune police système trouvée"},
+      {dir / "none.ttf", {}, said(dir / "none.ttf", "fichier ou dossier introuvable"), "aucune police système trouvée"},
   };
   const Assets assets = open(true);
   for (const Case& c : cases) {

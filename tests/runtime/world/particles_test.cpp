@@ -1,8 +1,12 @@
 #include "runtime/world/particles.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include "support/asset_tree.hpp"
@@ -24,8 +28,8 @@ using formats::Beff;
 Beff fountain(float rate) {
   Beff e;
   e.rate = {{0, rate}};
-  e.emitter_tracks[1] = {{0, 1.0f}};     // speed
-  e.emitter_tracks[2] = {{0, 1000.0f}};  // lifetime
+  e.motion_tracks[1] = {{0, 1.0f}};  // speed
+  e.settings[0] = 250;               // lifetime
   return e;
 }
 
@@ -47,11 +51,13 @@ TEST(Particles, CountsByTrack) {
       {"duration 4", [](Beff& e) { e.duration = 4; }, 20, 12},
       {"duration 4, cleared", [](Beff& e) { e.duration = 4, e.clear_at_end = true; }, 20, 0},
       {"duration 4, looping", [](Beff& e) { e.duration = 4, e.looping = true; }, 20, 60},
-      {"lifetime 5",
+      {"lifetime 5", [](Beff& e) { e.settings[0] = 5; }, 10, 15},
+      {"no lifetime: a second", [](Beff& e) { e.settings[0] = 0; }, 70, 180},
+      {"spawns replace the rate",
        [](Beff& e) {
-         e.emitter_tracks[2] = {{0, 5.0f}};
+         e.spawns = {formats::BeffSpawn{}, formats::BeffSpawn{}};
        },
-       10, 15},
+       5, 2},
       {"rate ramps",
        [](Beff& e) {
          e.rate = {{0, 0.0f}, {4, 4.0f}};
@@ -74,7 +80,7 @@ TEST(Particles, CountsByTrack) {
 
 TEST(Particles, MotionFromThePlacedEmitter) {
   Beff e = fountain(1.0f);
-  e.motion_tracks[1] = {{0, -0.25f}};  // gravity
+  e.motion_tracks[0] = {{0, -0.25f}};  // gravity
   e.duration = 1;
   Emitter em(e, 0, 1);
   em.place(glm::translate(glm::mat4(1.0f), glm::vec3(10, 0, 0)));
@@ -94,8 +100,8 @@ TEST(Particles, MotionFromThePlacedEmitter) {
 
 TEST(Particles, InstancesDrawTheirOwnNumbers) {
   Beff e = fountain(4.0f);
-  e.emitter_tracks[0] = {{0, 2.0f}};   // area
-  e.emitter_tracks[3] = {{0, 30.0f}};  // spread
+  e.particle_tracks[0] = {{0, 2.0f}};  // area
+  e.motion_tracks[2] = {{0, 30.0f}};   // deviation
   const Emitter base(e, 0, 7);
   Emitter a = base.instance();
   Emitter b = base.instance();
@@ -104,15 +110,162 @@ TEST(Particles, InstancesDrawTheirOwnNumbers) {
   for (Emitter* em : {&a, &b, &same, &again}) run(*em, 2);
   EXPECT_NE(a.particles()[0].position, b.particles()[0].position);
   EXPECT_EQ(same.particles()[0].position, again.particles()[0].position);
-  for (const Particle& p : a.particles()) {
-    EXPECT_LE(std::abs(p.position[2]), 2.0f + 2.0f);
-    EXPECT_GT(p.position[1], 0.0f);  // within 30° of straight up
+}
+
+// Many births of one tick, each checked against the bounds its tracks give.
+TEST(Particles, BirthsWithinTheirTracks) {
+  const struct {
+    const char* what;
+    std::function<void(Beff&)> edit;
+    std::function<void(const Particle&)> check;
+  } cases[] = {
+      {"area scaled and offset",
+       [](Beff& e) {
+         e.motion_tracks[1] = {};
+         for (std::size_t c = 0; c < 3; ++c) e.particle_tracks[c] = {{0, 1.0f + static_cast<float>(c)}};
+         e.emitter_tracks[0] = {{0, 2.0f}};  // x extent 2, y 2 unscaled, z 3
+         e.emitter_tracks[2] = {{0, 0.5f}};  //                        z 1.5
+         e.particle_tracks[6] = {{0, 10.0f}};
+         e.particle_tracks[8] = {{0, -4.0f}};
+       },
+       [](const Particle& p) {
+         EXPECT_LE(std::abs(p.position[0] - 10.0f), 2.0f);
+         EXPECT_LE(std::abs(p.position[1]), 2.0f);
+         EXPECT_LE(std::abs(p.position[2] + 4.0f), 1.5f);
+       }},
+      {"turned 90 degrees about z: along -x",
+       [](Beff& e) {
+         e.particle_tracks[5] = {{0, 90.0f}};
+       },
+       [](const Particle& p) {
+         EXPECT_NEAR(p.velocity[0], -1.0f, 1e-5f);
+         EXPECT_NEAR(p.velocity[1], 0.0f, 1e-5f);
+       }},
+      {"+x turned 90 degrees about y: along -z",
+       [](Beff& e) {
+         e.direction = {{0, 1.0f, 0.0f, 0.0f}};
+         e.particle_tracks[4] = {{0, 90.0f}};
+         e.motion_tracks[1] = {{0, 2.0f}};
+       },
+       [](const Particle& p) { EXPECT_NEAR(p.velocity[2], -2.0f, 1e-5f); }},
+      {"speed 3 within 20 degrees of up",
+       [](Beff& e) {
+         e.motion_tracks[1] = {{0, 3.0f}};
+         e.motion_tracks[2] = {{0, 20.0f}};
+       },
+       [](const Particle& p) {
+         const glm::vec3 v(p.velocity[0], p.velocity[1], p.velocity[2]);
+         EXPECT_NEAR(glm::length(v), 3.0f, 1e-4f);
+         EXPECT_GE(v.y / 3.0f, std::cos(glm::radians(20.0f)) - 1e-5f);
+       }},
+      {"lifetime 40 shortened by up to 25 %",
+       [](Beff& e) {
+         e.settings[0] = 40;
+         e.settings[1] = 25;
+       },
+       [](const Particle& p) {
+         EXPECT_GE(p.lifetime, 30.0f);
+         EXPECT_LE(p.lifetime, 40.0f);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Beff e = fountain(200.0f);
+    e.duration = 1;
+    c.edit(e);
+    Emitter em(e, 0, 3);
+    em.update(PARTICLE_TICK);
+    ASSERT_EQ(em.particles().size(), 200u);
+    // Back to the birth place: one tick of motion undone.
+    for (Particle p : em.particles()) {
+      for (std::size_t k = 0; k < 3; ++k) p.position[k] -= p.velocity[k];
+      c.check(p);
+    }
+  }
+  // The variations really vary: lifetimes and directions are not all alike.
+  Beff e = fountain(200.0f);
+  e.settings = {40, 25};
+  e.motion_tracks[2] = {{0, 20.0f}};
+  Emitter em(e, 0, 3);
+  em.update(PARTICLE_TICK);
+  const auto& ps = em.particles();
+  EXPECT_TRUE(std::any_of(ps.begin(), ps.end(), [&](const Particle& p) { return p.lifetime != ps[0].lifetime; }));
+  EXPECT_TRUE(std::any_of(ps.begin(), ps.end(), [](const Particle& p) { return p.lifetime < 33.0f; }));
+  EXPECT_TRUE(std::any_of(ps.begin(), ps.end(), [](const Particle& p) { return p.velocity[1] < 0.96f; }));
+}
+
+TEST(Particles, SpawnsInOrderAfterTheirDelays) {
+  Beff e = fountain(5.0f);
+  e.motion_tracks[1] = {};
+  e.start = 2;
+  const auto at = [](std::uint32_t delay, float x) { return formats::BeffSpawn{delay, {x, 0.0f, 0.0f}, {}}; };
+  e.spawns = {at(0, 1.0f), at(0, 2.0f), at(3, 3.0f), at(1, 4.0f)};
+  Emitter em(e, 0, 1);
+  em.place(glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 5)));
+  // Ticks 0-1 wait for the start; 2 gives the first two; 5 the third; 6 the last.
+  const std::vector<std::size_t> live = {0, 0, 2, 2, 2, 3, 4, 4, 4};
+  for (std::size_t t = 0; t < live.size(); ++t) {
+    em.update(PARTICLE_TICK);
+    ASSERT_EQ(em.particles().size(), live[t]) << "tick " << t;
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(em.particles()[i].position[0], static_cast<float>(i + 1));
+    EXPECT_EQ(em.particles()[i].position[2], 5.0f);
+  }
+}
+
+TEST(Particles, EachParticleVariesItsOwnKeys) {
+  Beff e = fountain(100.0f);
+  e.duration = 1;
+  e.size = {{0, 2.0f, 4.0f, 50.0f}};                               // born 1..3 by 2..6
+  e.size_keys = {{0, 1.0f, 1.0f, 0.0f}, {10, 0.5f, 0.5f, 20.0f}};  // the second ± 20 %
+  e.value_keys = {{0, 0.8f, 25.0f}};                               // 0.6..1
+  Emitter em(e, 0, 9);
+  run(em, 10);
+  std::vector<float> sides;
+  for (const Particle& p : em.particles()) {
+    ASSERT_EQ(p.size_keys.size(), 2u);
+    EXPECT_EQ(p.size_keys[0].x, 1.0f);
+    EXPECT_NEAR(p.size_keys[1].x, 0.5f, 0.1f + 1e-6f);
+    EXPECT_EQ(p.size_keys[1].x, p.size_keys[1].y);
+    EXPECT_NEAR(p.size[0], 2.0f, 1.0f + 1e-6f);
+    EXPECT_FLOAT_EQ(p.size[1], 2.0f * p.size[0]);
+    EXPECT_NEAR(particle_opacity(p), 0.8f, 0.2f + 1e-6f);
+    // At age 10 the size is the birth size times the last key.
+    const auto side = particle_size(p);
+    EXPECT_FLOAT_EQ(side[0], p.size[0] * p.size_keys[1].x);
+    sides.push_back(side[0]);
+  }
+  EXPECT_GT(*std::max_element(sides.begin(), sides.end()) - *std::min_element(sides.begin(), sides.end()), 0.5f);
+  // The effect's own keys are left as they were.
+  EXPECT_EQ(em.effect().beff.size_keys[1].x, 0.5f);
+}
+
+TEST(Particles, SortedFarthestFirstUnlessTheFileSaysNot) {
+  for (const std::uint8_t unsorted : {std::uint8_t{0}, std::uint8_t{1}}) {
+    Beff e = fountain(1.0f);
+    e.motion_tracks[1] = {};
+    e.settings[5] = unsorted;
+    e.spawns = {{0, {0, 0, 1.0f}, {}}, {0, {0, 0, -3.0f}, {}}, {0, {0, 0, 2.0f}, {}}};
+    testing::FakeGpu gpu;
+    gfx::Textures textures;
+    Emitter em(e, textures.white(gpu), 1);
+    // The eye at z = 10 looking down -z: z = -3 is the farthest.
+    gfx::Frame looking;
+    looking.view = glm::lookAt(glm::vec3(0, 0, 10), glm::vec3(0, 0, 0), glm::vec3(0, 1, 0));
+    em.draw(looking, textures);
+    run(em, 1);
+    em.refresh(gpu);
+    const auto& v = gpu.meshes.back().vertices;
+    ASSERT_EQ(v.size(), 18u);
+    const std::vector<float> depths = {v[0].pivot[2], v[6].pivot[2], v[12].pivot[2]};
+    EXPECT_EQ(depths, unsorted ? std::vector<float>({1.0f, -3.0f, 2.0f}) : std::vector<float>({-3.0f, 1.0f, 2.0f}));
   }
 }
 
 TEST(Particles, QuadsFaceTheCameraBlended) {
   Beff e = fountain(2.0f);
-  e.size_keys = {{0, 2.0f, 2.0f, 0.0f}};
+  e.size_keys = {{0, 2.0f, 3.0f, 0.0f}};
   e.value_keys = {{0, 0.5f, 0.0f}};
   testing::FakeGpu gpu;
   gfx::Textures textures;
@@ -130,7 +283,7 @@ TEST(Particles, QuadsFaceTheCameraBlended) {
   EXPECT_EQ(f.meshes[0].mesh->count, 12u);
   const gfx::MeshVertex& v = gpu.meshes.back().vertices[0];
   EXPECT_EQ(v.pivot[3], 1.0f);  // a full billboard
-  EXPECT_EQ(v.offset, (std::array<float, 3>{-1.0f, -1.0f, 0.0f}));
+  EXPECT_EQ(v.offset, (std::array<float, 3>{-1.0f, -1.5f, 0.0f}));
   EXPECT_EQ(v.color[3], 0.5f);
 }
 

@@ -12,6 +12,7 @@
 #include "support/gx_writer.hpp"
 #include "support/map_writer.hpp"
 #include "support/temp_dir.hpp"
+#include "support/tex0_writer.hpp"
 
 namespace lumo::world {
 namespace {
@@ -59,7 +60,7 @@ TEST(Shadows, DrawnBlendedOnlyWithSpots) {
   gfx::Textures textures;
   const gfx::TexId white = textures.white(gpu);
   Shadows shadows(shadow_template({at(-1, 0, -1), at(1, 0, -1), at(1, 0, 1)}), white);
-  EXPECT_FLOAT_EQ(shadows.radius(), 2.0f);
+  EXPECT_FLOAT_EQ(shadows.radius(), 0.9f * 2.0f);
   gfx::Frame none;
   shadows.update(gpu, {});
   shadows.draw(none, textures);
@@ -102,8 +103,8 @@ TEST(Shadows, LoadsTheFirstMeshWithItsImage) {
   gfx::Textures textures;
   auto shadows = Shadows::load(gpu, assets, textures);
   ASSERT_TRUE(shadows.has_value());
-  // The first mesh's half-width of 0.5 alone: the far one is not in it.
-  EXPECT_FLOAT_EQ(shadows->radius(), 1.0f);
+  // 0.9 of the first mesh's width of 1 alone: the far one is not in it.
+  EXPECT_FLOAT_EQ(shadows->radius(), 0.9f);
   const std::vector<ShadowSpot> spot{{{0, 0, 0}, 1.0f}};
   shadows->update(gpu, spot);
   gfx::Frame f;
@@ -119,16 +120,45 @@ TEST(Shadows, LoadsTheFirstMeshWithItsImage) {
   EXPECT_EQ(image.rgba[3], 0);
 }
 
+// The first mesh is the lowest material's, with every call of it, even when
+// another material is drawn before it.
+TEST(Shadows, TheFirstMeshIsTheLowestMaterialsWhole) {
+  test::ModelDesc m = two_meshes();
+  m.render_commands = {0x04, 1, 0x05, 0, 0x04, 0, 0x05, 1, 0x04, 0, 0x05, 0, 0x01};
+  test::TempDir dir;
+  test::write_assets(
+      dir / "assets", test::AssetMode::Folder,
+      {{std::string(SHADOW_MODEL), test::bmd0_file({m})}, {shadow_image_path(), test::shadow_image_file()}});
+  const Assets assets = Assets::create(dir / "assets").value();
+  testing::FakeGpu gpu;
+  gfx::Textures textures;
+  auto shadows = Shadows::load(gpu, assets, textures);
+  ASSERT_TRUE(shadows.has_value());
+  // Both shapes of material 0: the far one reaches x = 4.
+  EXPECT_FLOAT_EQ(shadows->radius(), 0.9f * 8.0f);
+  const std::vector<ShadowSpot> spot{{{0, 0, 0}, 1.0f}};
+  shadows->update(gpu, spot);
+  gfx::Frame f;
+  shadows->draw(f, textures);
+  ASSERT_EQ(f.meshes.size(), 1u);
+  EXPECT_EQ(f.meshes[0].mesh->count, test::SHADOW_MODEL_VERTICES + 3);
+}
+
 // Without the model or without its image there are no shadows.
 TEST(Shadows, NoneWithoutTheModelOrItsImage) {
   const struct {
     bool model;
     bool image;
-  } cases[] = {{false, false}, {true, false}, {false, true}};
+    bool own_texture = false;  // the model file carries the texture itself
+  } cases[] = {{false, false}, {true, false}, {false, true}, {true, false, true}};
   for (const auto& c : cases) {
     test::TempDir dir;
     std::map<std::string, std::vector<std::uint8_t>> files{{"data/bin/other.bin", {1}}};
-    if (c.model) files[std::string(SHADOW_MODEL)] = test::bmd0_file({test::shadow_model()});
+    if (c.model)
+      files[std::string(SHADOW_MODEL)] =
+          c.own_texture
+              ? test::bmd0_file({test::shadow_model()}, {test::tex0_section({test::disc_texture("kage", 1, 0)}, {})})
+              : test::bmd0_file({test::shadow_model()});
     if (c.image) files[shadow_image_path()] = test::shadow_image_file();
     test::write_assets(dir / "assets", test::AssetMode::Folder, files);
     const Assets assets = Assets::create(dir / "assets").value();

@@ -324,7 +324,7 @@ TEST(BattleStage, AShowsEffectIsDrawnWithItsModelAndParticles) {
   files[dir + "/0.nsbca"] = test::still_animation("0", 1);
   formats::Beff sparks;
   sparks.rate = {{0, 2.0F}};
-  sparks.emitter_tracks[2] = {{0, 100.0F}};
+  sparks.settings[0] = 100;  // lifetime
   files[dir + "/ex0910.beff"] = test::beff_file(sparks);
   // The sparks' own texture: a red disc.
   files[dir + "/ex0910.nsbtx"] =

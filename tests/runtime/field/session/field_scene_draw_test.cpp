@@ -114,6 +114,24 @@ class FieldSceneShadows : public FieldSceneDraw {
   }
 };
 
+// The shadows while the sample's scene 12 plays, given a script that only
+// waits a while.
+class FieldSceneShadowsInAScene : public FieldSceneShadows {
+ protected:
+  void SetUp() override {
+    test::Sb2Writer w;
+    w.inline_headers().section(0, "scene").section(1, "end");
+    auto& scene = w.function("scene");
+    for (int k = 0; k < 40; ++k) scene.yield();
+    scene.ret();
+    w.function("end").ret();
+    const std::filesystem::path file = mods_.path() / "data/event/ev00012.gp2/ev00012.stb";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(core::write_file(file, w.build()));
+    FieldSceneShadows::SetUp();
+  }
+};
+
 // The sample's scene 12, listed on M01 without a script, given one: it casts
 // the hero, puts him at SCENE_LEAVES facing west and ends.
 constexpr glm::vec3 SCENE_LEAVES{3.0F, 0.0F, 1.0F};
@@ -870,6 +888,39 @@ TEST_F(FieldSceneShadows, TheHeroTheCompanionsAndThePeopleStandOnTheirShadows) {
   places = shadow_places();
   EXPECT_EQ(places.size(), static_cast<std::size_t>(people));
   EXPECT_EQ(near(places, impl().field().place().position), 0);
+}
+
+// A fallen companion, a coffin on the field, stands in a scene on his shadow.
+TEST_F(FieldSceneShadowsInAScene, AFallenCompanionCastsHisShadowInAScene) {
+  input::Input input{input::Bindings{}};
+  step(input);
+  Field& field = impl().field();
+  party::Member mate = party::Member::make("Lia", false, 1, Appearance::initial());
+  mate.look = Appearance::initial();
+  mate.hp = 0;
+  field.saved().party.push_back(std::move(mate));
+  step(input, 3);
+  const auto& walkers = impl().drawing().walkers();
+  ASSERT_EQ(walkers.size(), 1U);
+  const auto near = [](const std::vector<glm::vec2>& places, glm::vec3 p) {
+    return std::count_if(places.begin(), places.end(), [p](glm::vec2 q) {
+      return glm::length(q - glm::vec2{p.x, p.z}) < 1e-3F;
+    });
+  };
+  ASSERT_EQ(near(shadow_places(), walkers[0].trail.pos), 0) << "the coffin on the field";
+  const Place& at = field.place();
+  field.outbox().pending = map::Warp::to(at.map, std::pair{at.position, at.facing}, 12);
+  for (int f = 0; f < 30 && impl().running_stage() == nullptr; ++f) {
+    if (const auto warp = scene_->update(gpu_, textures_, input, 1.0F / 30.0F)) {
+      const auto entered = scene_->enter(gpu_, textures_, *warp);
+      ASSERT_TRUE(entered) << entered.error().to_string();
+    }
+    input.end_frame();
+  }
+  ASSERT_NE(impl().running_stage(), nullptr);
+  scene_->update(gpu_, textures_, input, 1.0F / 30.0F);
+  ASSERT_NE(impl().running_stage(), nullptr);
+  EXPECT_EQ(near(shadow_places(), walkers[0].trail.pos), 1) << "standing in the scene";
 }
 
 // A companion's look changes on the field (a new weapon): the party's key

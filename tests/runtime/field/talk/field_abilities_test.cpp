@@ -206,10 +206,10 @@ TEST(StealthClock, ItsEndIsSaidWhenTheHeroHasControl) {
     std::optional<std::string> said;
   } rows[] = {
       {"time left", {1.0F, false}, 2, true, false, std::nullopt},
-      {"Invisibility runs out", {0.01F, false}, 2, true, true, "Ayla redevient visible."},
-      {"the holy water runs out", {0.01F, true}, 2, true, true, "L'eau b\xC3\xA9nite n'agit plus."},
+      {"Invisibility runs out", {0.01F, false}, 2, true, true, "Ayla is visible again."},
+      {"the holy water runs out", {0.01F, true}, 2, true, true, "The holy water wears off."},
       {"during a battle or a window: no line", {0.01F, true}, 2, false, true, std::nullopt},
-      {"the sky ends it at once", {200.0F, false}, 10100, true, true, "Ayla redevient visible."},
+      {"the sky ends it at once", {200.0F, false}, 10100, true, true, "Ayla is visible again."},
   };
   for (const auto& r : rows) {
     field.per_map().map_id = r.map;
