@@ -76,9 +76,9 @@ int distance(const std::uint8_t* a, const std::uint8_t* b) {
 
 // Every letter pixel of the stamp at (x, y) is of one colour, nearly every
 // other pixel between its letters' top and bottom rows is far from that
-// colour, and so are the columns of two letter gaps on either side: no
-// letter of the same ink stands that close, so that "No" is not found in
-// "Non". The rows above and below are left alone: a list's lines are
+// colour, and so are the columns of two letter gaps before it and four
+// after it (a letter's own margin and the next one's): no letter of the
+// same ink stands that close, so that "No" is not found in "Non". The rows above and below are left alone: a list's lines are
 // nearer each other than the font's own line height.
 bool at(const gfx::Image& shot, const Stamp& s, std::uint32_t scale, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* ink = nullptr;
@@ -109,7 +109,9 @@ bool at(const gfx::Image& shot, const Stamp& s, std::uint32_t scale, std::uint32
     return n <= 1;
   };
   for (std::uint32_t i = 1; i <= 2 * scale; ++i)
-    if (!clear(std::int64_t{x} + s.first - i) || !clear(std::int64_t{x} + s.last + i)) return false;
+    if (!clear(std::int64_t{x} + s.first - i)) return false;
+  for (std::uint32_t i = 1; i <= 4 * scale; ++i)
+    if (!clear(std::int64_t{x} + s.last + i)) return false;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/gfx/font.hpp"
 #include "runtime/gfx/image.hpp"
 
 namespace lumo::test {

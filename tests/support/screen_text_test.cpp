@@ -40,7 +40,7 @@ TEST(ScreenText, FindsWholeTextsInTheirOwnInkAndNoOthers) {
     std::string_view text;
     bool shown;
   } cases[] = {
-      {"Non merci", true}, {"Non", true},  {"merci", true}, {"Yes", true},
+      {"Non merci", true}, {"Non", true},  {"merci", true},      {"Yes", true},
       {"No", false},       {"Oui", false}, {"Non mercy", false}, {"Yes!", false},
   };
   for (const auto& c : cases) EXPECT_EQ(lumo::test::shows_text(picture, c.text), c.shown) << c.text;
