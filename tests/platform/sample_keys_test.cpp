@@ -325,7 +325,7 @@ struct Shown {
 const Shown SHOWN[] = {
     {"question", {"Oui", "Non", "As-tu vu le puits ?"}, {"Yes", "No", "Have you seen the well?"}},
     {"old man", {"J'ai trouvé cette vieille carte."}, {"I found this old map."}},
-    {"shop", {"herbe, 8 pièces d'or"}, {"herb, 8 gold coins"}},
+    {"shop", {"herbe, 8 pièces d'or"}, {"herb, 8 gold coins."}},
     {"menu",
      {"Objets", "Équipement", "Statut", "Sorts", "Divers", "Fermer"},
      {"Items", "Equipment", "Status", "Spells", "Misc.", "Close"}},
