@@ -7,14 +7,19 @@
 // written. Every frame lasts 1/30 s (a screenshot run), so that the presses
 // meet the same pages every time.
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "config/settings.hpp"
 #include "core/file.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
@@ -22,6 +27,7 @@
 #include "support/game_folder.hpp"
 #include "support/key_script.hpp"
 #include "support/sample_routes.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
 
@@ -83,16 +89,41 @@ bool dark(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }
 bool red(int r, int g, int b) { return r > 150 && g < 90 && b < 90; }
 bool white(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 
-class SampleDefeat : public ::testing::Test {
+// The language the player sets in the settings' file, and the battle's
+// lines in it: the boar's coming, the hero's fall and the defeat's page,
+// whose line the message window shows.
+struct Tongue {
+  std::string_view code;
+  lumo::config::Lang lang;
+  std::string_view coming, fallen, defeat;
+};
+// Named by its code in the tests' list.
+void PrintTo(const Tongue& t, std::ostream* os) { *os << t.code; }
+
+class SampleDefeat : public ::testing::TestWithParam<Tongue> {
  protected:
-  SampleDefeat() : game_(LUMO_RUNTIME_PROGRAM) {}
+  SampleDefeat() : game_(LUMO_RUNTIME_PROGRAM, settings()) {}
+  static lumo::config::Settings settings() {
+    lumo::config::Settings s;
+    s.language = lumo::config::Language::builtin(GetParam().lang);
+    return s;
+  }
 
   // A run from the title with the script's keys, captured on its last frame;
   // only the roaming foes' seed is set, and the battle's lines are written.
   lumo::test::ProgramOutcome play(const std::string& name, const KeyScript& k) {
-    return game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
-                      std::to_string(k.at()), "--keys", k.keys()},
-                     "LUMO_SEED=1 LUMO_DEBUG_BATTLE=1");
+    auto r = game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
+                        std::to_string(k.at()), "--keys", k.keys()},
+                       "LUMO_SEED=1 LUMO_DEBUG_BATTLE=1");
+    // The screenshot is kept where LUMO_SHOTS names a folder.
+    if (const char* dir = std::getenv("LUMO_SHOTS")) {
+      std::error_code ec;
+      std::filesystem::create_directories(dir, ec);
+      std::filesystem::copy_file(game_ / (name + ".png"),
+                                 std::filesystem::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    return r;
   }
   std::optional<Image> picture(const std::string& name) {
     auto png = lumo::gfx::read_png(game_ / (name + ".png"));
@@ -103,7 +134,7 @@ class SampleDefeat : public ::testing::Test {
   lumo::test::GameFolder game_;
 };
 
-TEST_F(SampleDefeat, TheBoarOfTheFarFieldFellsTheHeroWhoStandsUpInTheVillage) {
+TEST_P(SampleDefeat, TheBoarOfTheFarFieldFellsTheHeroWhoStandsUpInTheVillage) {
   ASSERT_TRUE(game_.ready());
 
   // The defeat's page on the battle's screen: the message window holds its
@@ -113,13 +144,14 @@ TEST_F(SampleDefeat, TheBoarOfTheFarFieldFellsTheHeroWhoStandsUpInTheVillage) {
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = battle_lines(r.err);
     ASSERT_GE(lines.size(), 3U) << r.err;
-    EXPECT_EQ(lines.front(), "A monster approaches: boar!");
-    EXPECT_EQ(lines[lines.size() - 2], "kael is defeated!");
-    EXPECT_EQ(lines.back(), "The party has been defeated...") << "the defeat's page, said last";
+    EXPECT_EQ(lines.front(), GetParam().coming);
+    EXPECT_EQ(lines[lines.size() - 2], GetParam().fallen);
+    EXPECT_EQ(lines.back(), GetParam().defeat) << "the defeat's page, said last";
     const auto shot = picture("defeat");
     ASSERT_TRUE(shot);
     EXPECT_GT(count(*shot, 10, 175, 310, 235, dark), 10000U) << "the message window";
     EXPECT_GT(count(*shot, 10, 175, 310, 235, white), 500U) << "its line";
+    EXPECT_TRUE(lumo::test::shows_text(*shot, GetParam().defeat)) << "the defeat's line in the message window";
     EXPECT_GT(count(*shot, 10, 8, 120, 50, dark), 2000U) << "the status window";
     EXPECT_GT(count(*shot, 10, 8, 120, 50, red), 50U) << "the fallen hero, in red";
   }
@@ -149,5 +181,12 @@ TEST_F(SampleDefeat, TheBoarOfTheFarFieldFellsTheHeroWhoStandsUpInTheVillage) {
     EXPECT_LT(count(*shot, 10, 8, 120, 50, dark), 1000U) << "the field, not the battle's status window";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SampleDefeat,
+                         ::testing::Values(Tongue{"fr", lumo::config::Lang::Fr, "Un monstre approche : sanglier !",
+                                                  "kael est vaincu !", "L'équipe a été vaincue..."},
+                                           Tongue{"en", lumo::config::Lang::En, "A monster approaches: boar!",
+                                                  "kael is defeated!", "The party has been defeated..."}),
+                         [](const ::testing::TestParamInfo<Tongue>& p) { return std::string(p.param.code); });
 
 }  // namespace

@@ -1,20 +1,27 @@
 // The sample cartridge played as a player plays it, from the title to the
-// grotto's boss: by key presses alone, through the program's own window and
-// bindings ("--keys" items of keyboard keys and typed text), with no
-// tester's hook but the seed of the field's foes. Each run goes on from the
-// journal the run before it wrote (the title menu's Continue), and ends on a
-// screen whose pixels are checked or with the player leaving the game; every run is a screenshot run, whose frames
-// last 1/30 s each, so that the presses meet the same pages every time.
+// grotto's boss and the village's counters: by key presses alone, through
+// the program's own window and bindings ("--keys" items of keyboard keys and
+// typed text), with no tester's hook but the seed of the field's foes. Each
+// run goes on from the journal the run before it wrote (the title menu's
+// Continue), and ends on a screen whose pixels are checked or with the
+// player leaving the game; every run is a screenshot run, whose frames last
+// 1/30 s each, so that the presses meet the same pages every time. The
+// whole play-through is played once in French and once in English, the
+// language set in the settings' file (saves/settings.json) as a player
+// sets it; runs that end at marked points of a run's script show its
+// screens, whose texts are read in the run's language.
 //
 // The hero walks 5.76 units a second: a key held for n frames carries him
 // n × 0.19 units, straight along the map's x or z axis at the village's
 // camera and the grotto's (Right is +x, Down is +z).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +29,19 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "config/settings.hpp"
 #include "core/file.hpp"
 #include "runtime/gfx/capture.hpp"
 #include "runtime/save/save.hpp"
+#include "support/battle_lines.hpp"
 #include "support/game_folder.hpp"
 #include "support/key_script.hpp"
 #include "support/sample_battle_data.hpp"
 #include "support/sample_colours.hpp"
 #include "support/sample_routes.hpp"
+#include "support/sample_services.hpp"
 #include "support/sample_village.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
 
@@ -50,6 +61,7 @@ using lumo::test::stone;
 
 // What the sample's village costs and gives.
 constexpr std::uint32_t CHEST_GOLD = 120;
+constexpr std::uint32_t HERB = 1;
 constexpr std::uint32_t HERB_PRICE = 8;
 constexpr std::uint32_t HERB_RESALE = 4;
 constexpr std::uint32_t BELL_PRICE = 30;
@@ -79,8 +91,9 @@ KeyScript village() {
   k.enter(1, 25).enter(1, 25).enter(1, 20);  // the chest: opened, its gold, closed
   // The merchant, from the east, facing west.
   k.hold({"ArrowRight"}, 12).hold({"ArrowUp"}, 16).hold({"ArrowLeft"}, 4);
-  k.enter(1, 30);                                              // his greeting
-  k.enter(1, 25).enter(1, 25).enter(1, 25);                    // the menu; Buy: what would you like?; the list
+  k.enter(1, 30);                            // his greeting
+  k.enter(1, 25).enter(1, 25).enter(1, 25);  // the menu; Buy: what would you like?; the list
+  k.mark("shop");
   k.enter(1, 30).enter(1, 15);                                 // the herb: its price; its Yes/No
   k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
   k.press("Escape", 20).press("ArrowDown", 15).enter(1, 30);   // the menu; Sell: what?
@@ -91,6 +104,7 @@ KeyScript village() {
   k.enter(1, 30).enter(1, 15);                                 // its price; its Yes/No
   k.enter(1, 30).enter(1, 25);                                 // Yes: thanks; the list
   k.press("Escape", 20).press("Escape", 25).enter(1, 25);      // the menu; goodbye; closed
+  k.mark("menu");
   save_from_the_menu(k);
   k.hold({"ArrowDown"}, 16).hold({"ArrowLeft"}, 14);  // the chest, in view
   return k;
@@ -104,9 +118,9 @@ KeyScript village() {
 constexpr std::uint32_t WOLF_SEED = 9;
 KeyScript battle() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 25).wait(40);              // the field
-  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);  // where the wolf comes
-  k.until(760).enter(20, 25).wait(20);             // the battle, won in two turns
+  k.hold({"ArrowDown"}, 25).wait(40);                  // the field
+  k.hold({"ArrowLeft"}, 21).hold({"ArrowUp"}, 6);      // where the wolf comes
+  k.until(760).mark("battle").enter(20, 25).wait(20);  // the battle, won in two turns
   // North first, off the ring where the field's next foe walks, then east
   // to the middle and north into the way back to the village.
   k.hold({"ArrowUp"}, 26).hold({"ArrowRight"}, 21).hold({"ArrowUp"}, 8).wait(60);
@@ -118,11 +132,11 @@ KeyScript battle() {
 // from the menu beside him.
 KeyScript inn_and_map() {
   KeyScript k = continued();
-  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);     // the innkeeper, facing east
-  k.enter(1, 40).enter(1, 25).enter(1, 25);               // his greeting; the list; the night
-  k.enter(1, 120).enter(1, 25);                           // the black screen; good morning, closed
-  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);        // the old man, facing east
-  k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
+  k.hold({"ArrowDown"}, 16).hold({"ArrowRight"}, 17);                     // the innkeeper, facing east
+  k.enter(1, 40).enter(1, 25).mark("inn").enter(1, 25);                   // his greeting; the list; the night
+  k.enter(1, 120).enter(1, 25);                                           // the black screen; good morning, closed
+  k.hold({"ArrowUp"}, 32).hold({"ArrowRight"}, 4);                        // the old man, facing east
+  k.mark("old man").enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 30);  // his two pages, the map's line
   save_from_the_menu(k);
   return k;
 }
@@ -145,7 +159,7 @@ void into_the_grotto(KeyScript& k) {
 KeyScript grotto_floor() {
   KeyScript k = continued();
   into_the_grotto(k);
-  k.hold({"ArrowUp"}, 60);
+  k.hold({"ArrowUp"}, 60).mark("floor");
   return k;
 }
 
@@ -157,7 +171,8 @@ void down_to_the_boss(KeyScript& k) { k.hold({"ArrowDown"}, 156).hold({"ArrowRig
 // The field menu (X), Items, the bag, its first group, the bell, Use: the
 // hero rings it.
 void ring_the_bell(KeyScript& k) {
-  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15).enter(1, 15).enter(1, 15).enter(1, 15);
+  k.press("KeyX", 15).enter(1, 15).press("ArrowDown", 15).enter(1, 15);
+  k.mark("bell").enter(1, 15).enter(1, 15).enter(1, 15);
 }
 
 // Run 6: the grotto again, down to the boss floor by the floor's map, and
@@ -204,7 +219,7 @@ KeyScript grotto_and_church() {
   k.hold({"ArrowUp"}, 41).wait(34);                       // the golem comes
   k.enter(49, 20).wait(150).enter(1, 60);                 // the battle, won; the village
   k.hold({"ArrowLeft"}, 16).hold({"ArrowUp"}, 12);        // the priest, facing north
-  k.enter(1, 30).enter(1, 25);                            // his greeting; the menu
+  k.enter(1, 30).enter(1, 25).mark("church");             // his greeting; the menu
   k.enter(1, 30).enter(1, 30).enter(1, 30).enter(1, 15);  // confession: written; go on?; its Yes/No
   k.press("ArrowDown", 15).enter(1, 30).enter(1, 30);     // No: rest well; the game ends
   return k;
@@ -213,6 +228,37 @@ KeyScript grotto_and_church() {
 // Run 9: Continue, and the journal written again from the menu.
 KeyScript continue_and_save() {
   KeyScript k = continued();
+  save_from_the_menu(k);
+  return k;
+}
+
+// Run 10: from the church, east round its altar and south to the merchant,
+// faced from the east: two herbs bought. North and west round the church to
+// the alchemist, faced from the south: the two herbs into the free pot
+// (the bag's second row, under the spears), which makes the elixir. Back
+// south of the church and of the merchant, east along the south of the
+// village and north to the abbot, faced from the west: the hero becomes a
+// warrior, and the journal is written.
+KeyScript pot_and_abbey() {
+  KeyScript k = continued();
+  k.hold({"ArrowDown"}, 5).hold({"ArrowRight"}, 7).hold({"ArrowDown"}, 21).hold({"ArrowLeft"}, 4);
+  k.enter(1, 30).enter(1, 25).enter(1, 25).enter(1, 25);  // his greeting; the menu; Buy: what?; the list
+  for (int herb = 0; herb < 2; ++herb) k.enter(1, 30).enter(1, 15).enter(1, 30).enter(1, 25);  // price; Yes: thanks
+  k.press("Escape", 20).press("Escape", 25).enter(1, 25);                                      // the menu; goodbye
+  k.hold({"ArrowUp"}, 21).hold({"ArrowLeft"}, 14).hold({"ArrowUp"}, 15).hold({"ArrowLeft"}, 7).hold({"ArrowUp"}, 2);
+  k.mark("pot");
+  k.enter(1, 40).enter(1, 40);                                    // her greeting; the pot's menu
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // the free pot: what goes in?; the bag
+  k.enter(1, 40).enter(1, 40);                                    // the herbs: how many?; the quantity
+  k.press("ArrowRight", 15).press("ArrowDown", 15).enter(1, 40);  // two, OK: in the pot
+  k.enter(1, 40).press("ArrowDown", 15).press("ArrowDown", 15);   // the bag again, its two rows
+  k.enter(1, 40).enter(3, 40).enter(1, 40).enter(3, 40);          // OK; what it makes, shall we?; Yes; success
+  k.press("ArrowDown", 15).enter(1, 40).enter(1, 40);             // once more? No; the pot goes quiet
+  k.hold({"ArrowRight"}, 7).hold({"ArrowDown"}, 15).hold({"ArrowRight"}, 14).hold({"ArrowDown"}, 27);
+  k.hold({"ArrowRight"}, 47).hold({"ArrowUp"}, 8).hold({"ArrowRight"}, 2);
+  k.mark("abbey");
+  k.enter(1, 40).enter(2, 40).enter(1, 40).enter(1, 40);  // talk; "Abbey."; change?; Yes; which one?
+  k.enter(1, 40).enter(1, 40).enter(1, 40).enter(2, 40);  // the warrior; sure?; Yes; a warrior now
   save_from_the_menu(k);
   return k;
 }
@@ -259,17 +305,125 @@ std::optional<int> yes_no_cursor(const Image& image) {
   return upper > 0 ? 0 : 1;
 }
 
-class SampleKeys : public ::testing::Test {
+// The language the player sets in the settings' file, and what the run's
+// battles say in it: each foe's coming, his fall and, for the golem, his drop.
+struct Tongue {
+  std::string_view code;
+  lumo::config::Lang lang;
+  std::vector<std::string_view> wolf, golem;
+};
+// Named by its code in the tests' list.
+void PrintTo(const Tongue& t, std::ostream* os) { *os << t.code; }
+
+// What the run's screens show in each language: the interface's words and
+// the cartridge's own (its items' and monsters' names, its people's lines).
+// A screen shows the texts of its language and none of the other's.
+struct Shown {
+  std::string_view screen;
+  std::vector<std::string_view> fr, en;
+};
+const Shown SHOWN[] = {
+    {"question", {"Oui", "Non", "As-tu vu le puits ?"}, {"Yes", "No", "Have you seen the well?"}},
+    {"old man", {"J'ai trouvé cette vieille carte."}, {"I found this old map."}},
+    {"shop", {"herbe, 8 pièces d'or"}, {"herb, 8 gold coins."}},
+    {"menu",
+     {"Objets", "Équipement", "Statut", "Sorts", "Divers", "Fermer"},
+     {"Items", "Equipment", "Status", "Spells", "Misc.", "Close"}},
+    {"battle", {"Combattre", "Fuir", "Examiner", "Tactiques"}, {"Fight", "Flee", "Examine", "Tactics"}},
+    {"target", {"Attaquer", "Défense", "loup"}, {"Attack", "Defend", "wolf"}},
+    {"inn", {"Bonne nuit !"}, {"Good night!"}},
+    {"bag", {"Objets courants", "cloche", "évasion"}, {"Common items", "evac bell"}},
+    {"bell", {"Utiliser", "Jeter", "Annuler"}, {"Use", "Discard", "Cancel"}},
+    {"church", {"Dites-moi ce que vous avez", "accompli."}, {"Tell me what you have done."}},
+    {"pot", {"Que mettre dans le chaudron ?"}, {"What goes into the pot?"}},
+    {"abbey",
+     {"Quelle vocation choisir ?", "Guerrier", "Prêtre", "Voleur"},
+     {"Which vocation will it be?", "Warrior", "Priest", "Thief"}},
+};
+
+class SampleKeys : public ::testing::TestWithParam<Tongue> {
  protected:
-  SampleKeys() : game_(LUMO_RUNTIME_PROGRAM) {}
+  SampleKeys() : game_(LUMO_RUNTIME_PROGRAM, settings()) {}
+  static lumo::config::Settings settings() {
+    lumo::config::Settings s;
+    s.language = lumo::config::Language::builtin(GetParam().lang);
+    return s;
+  }
 
   // A run from the title with the script's keys, captured `after` frames
-  // after its last key; only the roaming foes' seed is set.
+  // after its last key; only the roaming foes' seed is set, and the battles'
+  // lines are written. The screenshot is kept where LUMO_SHOTS names a folder.
   lumo::test::ProgramOutcome play(const std::string& name, const KeyScript& k, std::uint32_t after = 10,
                                   std::uint32_t seed = 1) {
-    return game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
-                      std::to_string(k.at() + after), "--keys", k.keys()},
-                     fmt::format("LUMO_SEED={}", seed));
+    auto r = game_.run({"--scene", "title", "--size", "320x240", "--screenshot", name + ".png", "--frames",
+                        std::to_string(k.at() + after), "--keys", k.keys()},
+                       fmt::format("LUMO_SEED={} LUMO_DEBUG_BATTLE=1", seed));
+    if (const char* dir = std::getenv("LUMO_SHOTS")) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      fs::copy_file(game_ / (name + ".png"), fs::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
+                    fs::copy_options::overwrite_existing, ec);
+    }
+    return r;
+  }
+  // What the script's run shows `after` frames past its mark, in a run that
+  // ends there; the journal stays as it was before it (the golem's defeat,
+  // for one, writes it), for the whole run to play from.
+  std::optional<Image> snap(const std::string& name, const KeyScript& k, std::string_view mark, std::uint32_t after,
+                            std::uint32_t seed = 1, const std::string& size = "512x384") {
+    const fs::path saves = game_ / "saves";
+    const fs::path kept = game_ / "saves.kept";
+    std::error_code ec;
+    fs::remove_all(kept, ec);
+    fs::copy(saves, kept, fs::copy_options::recursive, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    const auto r = game_.run({"--scene", "title", "--size", size, "--screenshot", name + ".png", "--frames",
+                              std::to_string(k.at(mark) + after), "--keys", k.keys()},
+                             fmt::format("LUMO_SEED={}", seed));
+    EXPECT_EQ(r.status, 0) << r.err;
+    fs::remove_all(saves, ec);
+    fs::rename(kept, saves, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    keep(name);
+    return picture(name);
+  }
+  void keep(const std::string& name) {
+    if (const char* dir = std::getenv("LUMO_SHOTS")) {
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      fs::copy_file(game_ / (name + ".png"), fs::path(dir) / fmt::format("{}_{}.png", name, GetParam().code),
+                    fs::copy_options::overwrite_existing, ec);
+    }
+  }
+  // The screen's texts of the run's language found on its picture, and none
+  // of the other language's but those that are part of its own ("No" of "Non").
+  void expect_shown(std::string_view screen, const std::optional<Image>& shot) {
+    ASSERT_TRUE(shot) << screen;
+    for (const Shown& s : SHOWN) {
+      if (s.screen != screen) continue;
+      const bool english = GetParam().lang == lumo::config::Lang::En;
+      const auto& own = english ? s.en : s.fr;
+      const auto& other = english ? s.fr : s.en;
+      for (const std::string_view text : own)
+        EXPECT_TRUE(lumo::test::shows_text(*shot, text)) << screen << ": " << text;
+      for (const std::string_view text : other)
+        if (std::ranges::none_of(own, [&](std::string_view o) { return o.find(text) != std::string_view::npos; }))
+          EXPECT_FALSE(lumo::test::shows_text(*shot, text)) << screen << ": " << text;
+      return;
+    }
+    ADD_FAILURE() << "no texts for " << screen;
+  }
+  // The battle's lines, the first of `lines` first, the others after it in order.
+  static void expect_said(const std::string& err, const std::vector<std::string_view>& lines) {
+    const std::vector<std::string> said = lumo::test::battle_lines(err);
+    ASSERT_FALSE(said.empty()) << err;
+    EXPECT_EQ(said.front(), lines.front());
+    auto at = said.begin();
+    for (const std::string_view line : lines) {
+      at = std::find(at, said.end(), line);
+      EXPECT_NE(at, said.end()) << line << "\n" << err;
+      if (at == said.end()) return;
+    }
   }
   std::optional<SaveData> journal() {
     const auto bytes = lumo::core::read_file(game_ / "saves/journal1.json");
@@ -293,7 +447,7 @@ bool quit_early(const lumo::test::ProgramOutcome& r) {
   return r.status == 1 && r.err.find("le jeu s'est arrêté à l'image") != std::string::npos;
 }
 
-TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
+TEST_P(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   ASSERT_TRUE(game_.ready());
 
   // A new game, its hero named on the keyboard, saved from the menu that
@@ -309,12 +463,16 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     const auto shot = picture("creation");
     ASSERT_TRUE(shot);
     EXPECT_EQ(yes_no_cursor(*shot), 1) << "the Yes/No window, its cursor on No";
+    expect_shown("question", shot);
   }
 
   // The village: No answered, a chest opened, the herb bought and sold back;
   // the opened chest drawn where it stands.
   {
-    const auto r = play("village", village());
+    const KeyScript k = village();
+    expect_shown("shop", snap("shop", k, "shop", 10));
+    expect_shown("menu", snap("menu", k, "menu", 25));
+    const auto r = play("village", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -333,8 +491,12 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   {
     const auto before = journal();
     ASSERT_TRUE(before);
-    const auto r = play("battle", battle(), 10, WOLF_SEED);
+    const KeyScript k = battle();
+    expect_shown("battle", snap("battle_menu", k, "battle", 10, WOLF_SEED));
+    expect_shown("target", snap("battle_target", k, "battle", 60, WOLF_SEED));
+    const auto r = play("battle", k, 10, WOLF_SEED);
     ASSERT_EQ(r.status, 0) << r.err;
+    expect_said(r.err, GetParam().wolf);
     const auto saved = journal();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->map, "M01") << "back in the village";
@@ -348,7 +510,10 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // The inn's night heals the bites; the old man gives his map.
   SaveData mapped;
   {
-    const auto r = play("map", inn_and_map());
+    const KeyScript k = inn_and_map();
+    expect_shown("inn", snap("inn", k, "inn", 10));
+    expect_shown("old man", snap("old_man", k, "old man", 28));
+    const auto r = play("map", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -365,7 +530,11 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // floor and brick walls, and plays every sound it asks for; the top
   // screen shows the floor's map, the stairs framed in yellow on it.
   {
-    const auto r = play("grotto", grotto_floor());
+    const KeyScript k = grotto_floor();
+    const auto big = snap("grotto_floor", k, "floor", 0, 1, "1024x768");
+    ASSERT_TRUE(big);
+    EXPECT_GT(pixels(*big, yellow), 16U) << "the stairs on the floor's map, in a large window";
+    const auto r = play("grotto", k);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("injouable"), std::string::npos) << "every sound plays\n" << r.err;
     const auto shot = picture("grotto");
@@ -380,7 +549,10 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // Down to the boss floor by the floor's map, and out by the bell: back on
   // the village's spot, the bell gone, the map found but not conquered.
   {
-    const auto r = play("bell", grotto_and_bell());
+    const KeyScript k = grotto_and_bell();
+    expect_shown("bag", snap("bag", k, "bell", 14));
+    expect_shown("bell", snap("bell_use", k, "bell", 29));
+    const auto r = play("bell", k);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto saved = journal();
     ASSERT_TRUE(saved);
@@ -412,8 +584,11 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
   // writes the journal, and the player leaves the game there.
   SaveData confessed;
   {
-    const auto r = play("church", grotto_and_church(), 200);
+    const KeyScript k = grotto_and_church();
+    expect_shown("church", snap("church", k, "church", 28));
+    const auto r = play("church", k, 200);
     EXPECT_TRUE(quit_early(r)) << r.status << "\n" << r.err;
+    expect_said(r.err, GetParam().golem);
     const auto saved = journal();
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->treasure_maps.maps.size(), 1U);
@@ -446,7 +621,45 @@ TEST_F(SampleKeys, TheSampleIsPlayedByKeysAlone) {
     EXPECT_EQ(saved->position, confessed.position);
     EXPECT_EQ(saved->gold, confessed.gold);
     EXPECT_EQ(saved->treasure_maps.maps.size(), 1U);
+    confessed = *saved;
+  }
+
+  // Two of the village's counters in one walk: the herbs bought, the
+  // pot's elixir and its recipe, the abbey's warrior.
+  {
+    const KeyScript k = pot_and_abbey();
+    expect_shown("pot", snap("pot", k, "pot", 120));
+    expect_shown("abbey", snap("abbey", k, "abbey", 160));
+    const auto r = play("pot_and_abbey", k);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto saved = journal();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->gold, confessed.gold - 2 * HERB_PRICE) << "two herbs";
+    EXPECT_EQ(saved->recipes, (std::vector<std::int32_t>{lumo::test::SAMPLE_ELIXIR_RECIPE})) << "the pot's recipe";
+    const auto held = [&](std::uint32_t item) {
+      std::uint32_t n = 0;
+      for (const auto& [id, count] : saved->bag) n += id == item ? count : 0;
+      if (saved->pocket) n += static_cast<std::uint32_t>(std::ranges::count(*saved->pocket, item));
+      return n;
+    };
+    EXPECT_EQ(held(lumo::test::SAMPLE_ELIXIR), 1U) << "the pot's elixir";
+    EXPECT_EQ(held(HERB), 0U) << "both herbs in the pot";
+    EXPECT_EQ(saved->hero_vocation, std::optional<std::uint32_t>(1)) << "a warrior";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, SampleKeys,
+                         ::testing::Values(Tongue{"fr",
+                                                  lumo::config::Lang::Fr,
+                                                  {"Un monstre approche : loup !", "loup est vaincu !"},
+                                                  {"Un monstre approche : golem de pierre !",
+                                                   "golem de pierre est vaincu !",
+                                                   "golem de pierre a laissé quelque chose."}},
+                                           Tongue{"en",
+                                                  lumo::config::Lang::En,
+                                                  {"A monster approaches: wolf!", "wolf is defeated!"},
+                                                  {"A monster approaches: stone golem!", "stone golem is defeated!",
+                                                   "stone golem left something behind."}}),
+                         [](const ::testing::TestParamInfo<Tongue>& p) { return std::string(p.param.code); });
 
 }  // namespace

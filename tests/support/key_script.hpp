@@ -3,6 +3,7 @@
 //   KeyScript k(20);
 //   k.enter().press("ArrowUp", 15).hold({"ArrowDown"}, 25).type("kael");
 //   game.run({"--keys", k.keys(), "--frames", std::to_string(k.at() + 10)});
+//   k.mark("menu");  // k.at("menu"): the frame reached when it was marked
 //
 // `gap` is the wait after a press: long enough for the sample's pages to be
 // shown whole before the next press turns them.
@@ -13,6 +14,8 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -59,7 +62,20 @@ class KeyScript {
     return *this;
   }
 
+  // The frame the script has reached, named: a run that ends there shows
+  // what the player sees at that point of the script.
+  KeyScript& mark(std::string_view name) {
+    marks_.emplace_back(name, at_);
+    return *this;
+  }
+
   std::uint32_t at() const { return at_; }
+  // The frame of a mark; 0 for a name never marked.
+  std::uint32_t at(std::string_view name) const {
+    for (const auto& [mark, frame] : marks_)
+      if (mark == name) return frame;
+    return 0;
+  }
   const std::string& keys() const { return keys_; }
 
  private:
@@ -67,6 +83,7 @@ class KeyScript {
 
   std::uint32_t at_;
   std::string keys_;
+  std::vector<std::pair<std::string, std::uint32_t>> marks_;
 };
 
 }  // namespace lumo::test
