@@ -78,8 +78,8 @@ int distance(const std::uint8_t* a, const std::uint8_t* b) {
 // other pixel between its letters' top and bottom rows is far from that
 // colour, and so are the columns of two letter gaps before it and four
 // after it (a letter's own margin and the next one's): no letter of the
-// same ink stands that close, so that "No" is not found in "Non". The rows above and below are left alone: a list's lines are
-// nearer each other than the font's own line height.
+// same ink stands that close, so that "No" is not found in "Non". The rows above and below are left alone: a list's
+// lines are nearer each other than the font's own line height.
 bool at(const gfx::Image& shot, const Stamp& s, std::uint32_t scale, std::uint32_t x, std::uint32_t y) {
   const std::uint8_t* ink = nullptr;
   std::size_t others = 0, like = 0;
