@@ -90,7 +90,10 @@ core::Result<void> transfer(const std::string& url, const std::optional<std::fil
         config::format_named(config::tr("réseau : {error}"), {{"error", fmt::format("statut HTTP {}", status)}})));
   }
   if (code != CURLE_OK) {
-    if (code == CURLE_OPERATION_TIMEDOUT && total_seconds > 0 && took >= std::chrono::seconds(total_seconds)) {
+    // The whole time given was spent. curl times it on a clock of its own
+    // (the raw monotonic one), which may end it a hair before ours reads it.
+    if (code == CURLE_OPERATION_TIMEDOUT && total_seconds > 0 &&
+        took + std::chrono::milliseconds(100) >= std::chrono::seconds(total_seconds)) {
       return std::unexpected(core::Error(std::string(config::tr("pas de réponse du réseau"))));
     }
     const std::string text = error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code);
