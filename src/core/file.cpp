@@ -179,16 +179,7 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes, const std::f
 }  // namespace
 
 Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  return write_plain_file(path, bytes, nullptr);
-}
-
-Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                              std::mutex* creating) {
-  int fd = -1;
-  {
-    std::unique_lock lock = creating != nullptr ? std::unique_lock(*creating) : std::unique_lock<std::mutex>();
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected(io_error(path, errno));
   auto written = write_all(fd, bytes, path);
   if (::close(fd) != 0 && written) written = std::unexpected(io_error(path, errno));

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -59,12 +58,6 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view text
 // is itself temporary and takes its place whole once complete. A failed write
 // removes what it had written.
 Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-// The same, the file created while `creating` is held (when given). Threads
-// that make many files in one folder otherwise meet on the folder's lock in
-// the kernel, where they spin for it rather than sleep: taking turns here
-// costs none of that time, and the bytes are still written side by side.
-Result<void> write_plain_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-                              std::mutex* creating);
 
 // A file written with write_plain_file's plain calls and kept open for
 // reading, so that a copy can be made from it (copy_plain_file). Closed when

@@ -1,6 +1,7 @@
 #include "extract/unpack.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 #include <utility>

@@ -186,7 +186,8 @@ class TimedSource final : public lumo::movie::FrameSource {
   explicit TimedSource(lumo::movie::ModsSource source) : source_(std::move(source)) {}
   std::uint32_t rate() const override { return source_.rate(); }
   std::size_t count() const override { return source_.count(); }
-  bool use_second_thread() override { return source_.use_second_thread(); }
+  bool use_second_thread(SpareWork spare) override { return source_.use_second_thread(std::move(spare)); }
+  void end_spare_work() override { source_.end_spare_work(); }
   lumo::core::Result<bool> next(lumo::movie::YuvPicture& out) override {
     const auto called = Clock::now();
     if (returned)

@@ -52,6 +52,10 @@ constexpr std::size_t SPLIT_THREADS = 7;
 // spinning before the writers sleep.
 constexpr auto WATCH_TIME = std::chrono::microseconds(1000);
 
+// How long the decoding thread watches for a free job before it writes a
+// waiting picture itself.
+constexpr auto FREE_WATCH_TIME = std::chrono::microseconds(500);
+
 // A short wait inside a spinning loop.
 inline void spin_pause() {
 #if defined(__SSE2__)
@@ -419,9 +423,15 @@ core::Result<ModsSource> ModsSource::open(formats::Bytes data) {
 // either thread may lose its processor for a while (on a loaded machine)
 // without stopping the other at once. Each side watches the other's count
 // only briefly before it sleeps on it, since a long watch takes a processor
-// from the other threads when they are short of them.
+// from the other threads when they are short of them. The chroma's decoding
+// costs less than the luma's, so the thread is mostly ahead: from
+// SPARE_AHEAD pictures ahead it takes a piece of the caller's spare work
+// before its next picture, and again while it waits at AHEAD. Closer than
+// that, a piece (a picture's PNG, some eight pictures' luma decoding) could
+// make the luma's thread wait for it.
 struct ModsSource::Chroma {
   static constexpr std::size_t AHEAD = 24;
+  static constexpr std::size_t SPARE_AHEAD = 12;
   // In `made`: the thread makes no more pictures (the movie's end, or a
   // picture that failed, which the luma's decoder fails on too). In `taken`:
   // the thread is to stop.
@@ -439,8 +449,13 @@ struct ModsSource::Chroma {
   void run() {
     for (std::size_t n = 0; n < packets.size(); ++n) {
       std::uint64_t t = taken.load();
+      // Far enough ahead, a piece of spare work first.
+      if ((t & DONE) == 0 && n - t >= SPARE_AHEAD) do_spare_work();
+      t = taken.load();
       for (unsigned spin = 0; (t & DONE) == 0 && n - t >= AHEAD; ++spin) {
-        if (spin < 16)
+        if (do_spare_work())
+          spin = 0;
+        else if (spin < 16)
           spin_pause();
         else
           taken.wait(t);
@@ -457,6 +472,12 @@ struct ModsSource::Chroma {
     }
     made.fetch_or(DONE);
     made.notify_one();
+  }
+
+  // One piece of the caller's spare work, while it is given.
+  bool do_spare_work() {
+    const std::lock_guard lock(spare_lock);
+    return spare && spare();
   }
 
   // Swaps the chroma planes of picture n (from 0) into `first` and `second`;
@@ -484,16 +505,24 @@ struct ModsSource::Chroma {
   std::array<std::array<std::vector<std::uint8_t>, 2>, AHEAD> slots;
   std::atomic<std::uint64_t> made{0};
   std::atomic<std::uint64_t> taken{0};
+  std::mutex spare_lock;
+  SpareWork spare;
   std::thread thread;
 };
 
-bool ModsSource::use_second_thread() {
-  if (chroma_) return true;
+bool ModsSource::use_second_thread(SpareWork spare) {
+  if (chroma_) {
+    // Already on two threads: the spare work given now replaces the earlier.
+    const std::lock_guard lock(chroma_->spare_lock);
+    chroma_->spare = std::move(spare);
+    return true;
+  }
   if (next_ != 0) return false;
   auto second = formats::MobiclipDecoder::create(mods_.width, mods_.height);
   if (!second) return false;
   second->draw_planes(6);
   auto chroma = std::make_shared<Chroma>(std::move(*second), mods_.packets);
+  chroma->spare = std::move(spare);
   try {
     chroma->thread = std::thread([c = chroma.get()] { c->run(); });
   } catch (const std::system_error&) {
@@ -502,6 +531,12 @@ bool ModsSource::use_second_thread() {
   chroma_ = std::move(chroma);
   decoder_.draw_planes(1);
   return true;
+}
+
+void ModsSource::end_spare_work() {
+  if (!chroma_) return;
+  const std::lock_guard lock(chroma_->spare_lock);
+  chroma_->spare = nullptr;
 }
 
 core::Result<bool> ModsSource::next(YuvPicture& out) {
@@ -541,8 +576,6 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   std::optional<core::Error> write_error;
   std::mutex write_error_lock;
   std::mutex progress_lock;
-  // The frames' files are all made in one folder: see write_plain_file.
-  std::mutex creating;
   std::size_t done = 0;
   std::size_t decoded = 0;
 
@@ -559,7 +592,7 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
       if (!planes_fit(job->picture))
         return std::unexpected(core::Error::format("image {} : plans trop petits", job->number));
       LUMO_TRY_ASSIGN(const auto png, encode_picture(job->picture, encoder));
-      return core::write_plain_file(tmp / frame_file_name(job->number), png, &creating);
+      return core::write_plain_file(tmp / frame_file_name(job->number), png);
     }();
     free.push(job);
     if (!written) {
@@ -581,16 +614,34 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // waited for, which bounds the pictures in memory; while none is free and
   // pictures wait, this thread writes one itself (so that it never waits on
   // writers the pool cannot run, and with one thread allowed it writes them
-  // all).
+  // all). With two decoding threads the writers' share no longer sets the
+  // pace alone, and a picture written here would stop the decoding that all
+  // the writers wait on: a free job is first watched for a while
+  // (FREE_WATCH_TIME, several times a writer's time for a picture shared
+  // among the writers).
   std::size_t threads = allowed_threads();
   // With enough threads the source decodes on two of them. A picture's PNG
   // and its file cost some five times its decoding, so the second decoding
   // thread pays only while five writers or more remain: with fewer, the
-  // writers' share sets the pace.
-  const bool two_decoders = threads >= SPLIT_THREADS && source.use_second_thread();
-  std::size_t writers = threads - (two_decoders ? 2 : 1);
+  // writers' share sets the pace. The second thread, faster than the first,
+  // writes pictures too whenever it is far enough ahead.
+  const bool split = threads >= SPLIT_THREADS;
   // With three writers or more, one may watch for the next picture.
-  Handoff ready(writers >= 3);
+  Handoff ready(threads - (split ? 2 : 1) >= 3);
+  FramePngEncoder spare_encoder;
+  const bool two_decoders = split && source.use_second_thread([&] {
+    Job* job = ready.try_take();
+    if (job == nullptr) return false;
+    write(job, spare_encoder);
+    return true;
+  });
+  // The source's thread stops taking pictures before what it writes with
+  // goes away.
+  struct EndSpareWork {
+    FrameSource& source;
+    ~EndSpareWork() { source.end_spare_work(); }
+  } const end_spare_work{source};
+  std::size_t writers = threads - (two_decoders ? 2 : 1);
   tbb::task_group pool;
   const auto start_writer = [&] {
     pool.run([&] {
@@ -602,7 +653,14 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   FramePngEncoder own;
   while (!failed.load()) {
     Job* job = nullptr;
-    while (!free.try_pop(job)) {
+    if (two_decoders && !free.try_pop(job)) {
+      const auto until = std::chrono::steady_clock::now() + FREE_WATCH_TIME;
+      for (unsigned spin = 0; !free.try_pop(job); ++spin) {
+        spin_pause();
+        if (spin % 64 == 63 && std::chrono::steady_clock::now() >= until) break;
+      }
+    }
+    while (job == nullptr && !free.try_pop(job)) {
       if (Job* waiting = ready.try_take()) {
         write(waiting, own);
       } else {
@@ -625,8 +683,9 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
     job->number = ++decoded;
     ready.put(job);
   }
-  // The second decoding thread has made its last picture: its thread
-  // writes what is left.
+  // The second decoding thread has made its last picture: a writer of the
+  // pool takes its place for what is left.
+  source.end_spare_work();
   if (two_decoders && !failed.load()) {
     start_writer();
     ++writers;

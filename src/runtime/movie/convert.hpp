@@ -94,10 +94,20 @@ class FrameSource {
   // The next picture into `out`; false once there is none. An error names
   // the picture: "image {n}".
   virtual core::Result<bool> next(YuvPicture& out) = 0;
+  // Work that the source's own thread may take on while it waits, far
+  // enough ahead of the caller: each call does one piece, true when there
+  // was one.
+  using SpareWork = std::function<bool()>;
   // Asks the source to make its pictures on two threads, the caller's and
-  // one of its own, from the first picture on. False (the default) when it
-  // cannot; only called before the first next.
-  virtual bool use_second_thread() { return false; }
+  // one of its own, from the first picture on, that thread doing `spare`
+  // while it has nothing to make. False (the default) when it cannot; only
+  // called before the first next.
+  virtual bool use_second_thread(SpareWork spare = {}) {
+    (void)spare;
+    return false;
+  }
+  // Once this returns, the source's thread no longer calls its spare work.
+  virtual void end_spare_work() {}
 };
 
 // The pictures of a MODS file through the Mobiclip decoder. Borrows `data`.
@@ -111,7 +121,8 @@ class ModsSource final : public FrameSource {
   std::uint32_t rate() const override { return mods_.rate; }
   std::size_t count() const override { return mods_.packets.size(); }
   core::Result<bool> next(YuvPicture& out) override;
-  bool use_second_thread() override;
+  bool use_second_thread(SpareWork spare = {}) override;
+  void end_spare_work() override;
 
  private:
   struct Chroma;

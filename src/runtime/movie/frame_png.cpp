@@ -381,11 +381,13 @@ void for_each_match(std::size_t length, F&& f) {
 constexpr std::size_t RUN_MIN = 16;
 
 // Appends the runs of at least RUN_MIN zero bytes in the `bytes` filtered
-// bytes of one row, which start at `base` in the scanlines (a run never
-// crosses rows: each row starts with its filter byte, never 0). Without a
-// branch per byte: a bitmap marks the zero bytes, a second one the bytes
-// that start RUN_MIN zeros, and bit scans walk the runs.
-void find_zero_runs(const std::uint8_t* row, std::size_t bytes, std::size_t base, std::vector<std::uint64_t>& zero,
+// bytes of one row (whole pixels), which start at `base` in the scanlines (a
+// run never crosses rows: each row starts with its filter byte, never 0).
+// True when every pixel's fourth byte is zero, as the alpha of an opaque
+// picture is after the filter. Without a branch per byte: a bitmap marks the
+// zero bytes, a second one the bytes that start RUN_MIN zeros, and the runs
+// are read from where the second one's groups of bits begin and end.
+bool find_zero_runs(const std::uint8_t* row, std::size_t bytes, std::size_t base, std::vector<std::uint64_t>& zero,
                     std::vector<ZeroRun>& runs) {
   static_assert(RUN_MIN == 16, "the starts are found in four doublings");
   const std::size_t words = (bytes + 63) / 64;
@@ -406,25 +408,36 @@ void find_zero_runs(const std::uint8_t* row, std::size_t bytes, std::size_t base
   }
 #endif
   for (; x < bytes; ++x) is_zero[x / 64] |= std::uint64_t{row[x] == 0} << (x % 64);
+  // The fourth byte of each pixel: bits 3, 7, 11 … of every word, up to the
+  // row's end in the last.
+  constexpr std::uint64_t FOURTH = 0x8888888888888888;
+  std::uint64_t alpha_set = 0;
+  for (std::size_t w = 0; w + 1 < words; ++w) alpha_set |= ~is_zero[w] & FOURTH;
+  const std::size_t last_bits = bytes - (words - 1) * 64;
+  const std::uint64_t last_mask = last_bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << last_bits) - 1;
+  alpha_set |= ~is_zero[words - 1] & FOURTH & last_mask;
   // Bit i stays set while bytes i .. i + 2k - 1 are zero, k doubling from 1.
   std::copy_n(is_zero, words, starts);
   for (unsigned k = 1; k < RUN_MIN; k *= 2)
     for (std::size_t w = 0; w < words; ++w) starts[w] &= (starts[w] >> k) | (starts[w + 1] << (64 - k));
-  // The first bit at or after `from` that is set in `map` (or clear, with
-  // `clear`), or `bytes`.
-  const auto next = [&](const std::uint64_t* map, std::size_t from, bool clear) {
-    for (std::size_t w = from / 64; w < words; ++w) {
-      std::uint64_t m = clear ? ~map[w] : map[w];
-      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
-      if (m != 0) return std::min(bytes, w * 64 + static_cast<std::size_t>(std::countr_zero(m)));
+  // A run [s, e) sets the bits s .. e - RUN_MIN: its first byte is where a
+  // group of bits begins, its end RUN_MIN past where the group ends. The
+  // groups come one after the other, so the n-th end closes the n-th start.
+  std::size_t open = runs.size();
+  std::uint64_t before = 0;  // the bit under the word's first, from the word before
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint64_t m = starts[w];
+    std::uint64_t begins = m & ~((m << 1) | before);
+    std::uint64_t ends = m & ~((m >> 1) | (starts[w + 1] << 63));
+    before = m >> 63;
+    for (; begins != 0; begins &= begins - 1)
+      runs.push_back({base + w * 64 + static_cast<std::size_t>(std::countr_zero(begins)), 0});
+    for (; ends != 0; ends &= ends - 1, ++open) {
+      const std::size_t end = w * 64 + static_cast<std::size_t>(std::countr_zero(ends)) + RUN_MIN;
+      runs[open].bytes = base + end - runs[open].start;
     }
-    return bytes;
-  };
-  for (std::size_t start = next(starts, 0, false); start < bytes; start = next(starts, start, false)) {
-    const std::size_t end = next(is_zero, start + RUN_MIN, true);
-    runs.push_back({base + start, end - start});
-    start = end;
   }
+  return alpha_set == 0;
 }
 
 // Adds the bytes to the literal counts, in eight tables so that runs of one
@@ -478,6 +491,75 @@ void put_literals(std::span<const std::uint8_t> bytes, const LiteralTable& table
   }
   bits = local;
 }
+
+// The code of a byte followed by the code of a zero byte, and below it their
+// joined length: a pixel's third byte and its alpha, zero after the filter
+// on the rows of an opaque picture, go in one look-up.
+using ZeroAfterTable = std::array<std::uint64_t, 256>;
+
+// The literals of scanlines of `line` bytes (a filter byte, then whole pixels
+// of four bytes), a stretch at a time in increasing order. On the rows marked
+// in `zero_alpha` a pixel takes three look-ups instead of four, and four
+// bytes still go in one flush: at most three codes of LITERAL_BITS and one
+// more, 48 bits, with fewer than 8 held.
+class LiteralWriter {
+ public:
+  LiteralWriter(const std::uint8_t* data, std::size_t line, std::span<const std::uint8_t> zero_alpha,
+                const LiteralTable& table, const ZeroAfterTable& zero_after)
+      : data_(data), line_(line), zero_alpha_(zero_alpha), table_(table), zero_after_(zero_after) {}
+
+  // The bytes [from, to) as literals.
+  void put(std::size_t from, std::size_t to, BitWriter& bits) {
+    while (from < to) {
+      while (from >= row_start_ + line_) {
+        row_start_ += line_;
+        ++row_;
+      }
+      const std::size_t end = std::min(to, row_start_ + line_);
+      if (zero_alpha_[row_] == 0) {
+        put_literals(std::span(data_ + from, end - from), table_, bits);
+        from = end;
+        continue;
+      }
+      // The filter byte and the bytes up to the next pixel, then whole
+      // pixels, then what is left of one.
+      const std::size_t to_pixel = (4 - (from - row_start_ + 3) % 4) % 4;
+      const std::size_t head = std::min(end - from, to_pixel);
+      if (head > 0) put_literals(std::span(data_ + from, head), table_, bits);
+      from += head;
+      const std::size_t pixels = (end - from) / 4;
+      put_pixels(data_ + from, pixels, bits);
+      from += pixels * 4;
+      if (from < end) put_literals(std::span(data_ + from, end - from), table_, bits);
+      from = end;
+    }
+  }
+
+ private:
+  void put_pixels(const std::uint8_t* p, std::size_t pixels, BitWriter& bits) const {
+    bits.flush();
+    BitWriter local = bits;
+    for (; pixels > 0; --pixels, p += 4) {
+      const std::uint32_t first = table_[p[0]];
+      const std::uint32_t second = table_[p[1]];
+      const std::uint64_t rest = zero_after_[p[2]];
+      const unsigned first_length = first >> 16;
+      const unsigned two_length = first_length + (second >> 16);
+      const std::uint64_t two = (first & 0xFFFF) | (std::uint64_t{second & 0xFFFF} << first_length);
+      local.add(two | ((rest & 0xFFFFFFFF) << two_length), two_length + static_cast<unsigned>(rest >> 32));
+      local.flush();
+    }
+    bits = local;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t line_;
+  std::span<const std::uint8_t> zero_alpha_;
+  const LiteralTable& table_;
+  const ZeroAfterTable& zero_after_;
+  std::size_t row_start_ = 0;
+  std::size_t row_ = 0;
+};
 
 // Pictures of at least this many rows have their literals counted on every
 // SAMPLE_STEP-th row only: the rows of a video picture share their
@@ -535,8 +617,11 @@ std::array<std::uint64_t, SYMBOLS> count_symbols(std::span<const std::uint8_t> d
 
 // The deflate stream of `data` as one dynamic block under `lengths`: the
 // bytes as literals, each zero run as its first byte and copies of it at
-// distance 1. `at` has room for it plus SLACK; the position after the stream.
-std::uint8_t* deflate_block(std::span<const std::uint8_t> data, std::span<const ZeroRun> runs,
+// distance 1. The data is `line`-byte scanlines; `zero_alpha` marks those
+// whose alpha bytes are all zero. `at` has room for it plus SLACK; the
+// position after the stream.
+std::uint8_t* deflate_block(std::span<const std::uint8_t> data, std::size_t line,
+                            std::span<const std::uint8_t> zero_alpha, std::span<const ZeroRun> runs,
                             const std::array<std::uint8_t, SYMBOLS>& lengths, std::uint8_t* at) {
   const std::array<std::uint16_t, SYMBOLS> codes = codes_of(lengths);
   std::size_t given_symbols = SYMBOLS;
@@ -568,11 +653,16 @@ std::uint8_t* deflate_block(std::span<const std::uint8_t> data, std::span<const 
   }
 
   LiteralTable table{};
-  for (std::size_t s = 0; s < 256; ++s) table[s] = (std::uint32_t{lengths[s]} << 16) | codes[s];
+  ZeroAfterTable zero_after{};
+  for (std::size_t s = 0; s < 256; ++s) {
+    table[s] = (std::uint32_t{lengths[s]} << 16) | codes[s];
+    zero_after[s] = (std::uint64_t{lengths[s]} + lengths[0]) << 32 | codes[s] | (std::uint64_t{codes[0]} << lengths[s]);
+  }
+  LiteralWriter literals(data.data(), line, zero_alpha, table, zero_after);
 
   std::size_t from = 0;
   for (const ZeroRun& run : runs) {
-    put_literals(data.subspan(from, run.start - from), table, bits);
+    literals.put(from, run.start, bits);
     bits.put(codes[0], lengths[0]);
     for_each_match(run.bytes - 1, [&](std::size_t len) {
       const std::size_t code = MATCH_CODE[len];
@@ -582,7 +672,7 @@ std::uint8_t* deflate_block(std::span<const std::uint8_t> data, std::span<const 
     });
     from = run.start + run.bytes;
   }
-  put_literals(data.subspan(from), table, bits);
+  literals.put(from, data.size(), bits);
   bits.put(codes[END_OF_BLOCK], lengths[END_OF_BLOCK]);
   return bits.finish();
 }
@@ -666,6 +756,7 @@ core::Result<void> FramePngEncoder::start(std::uint32_t width, std::uint32_t hei
   // The coder reads up to SLACK bytes past the scanlines.
   scanlines_.resize(static_cast<std::size_t>(line * height) + SLACK);
   runs_.clear();
+  zero_alpha_.assign(height, 0);
   return {};
 }
 
@@ -681,7 +772,7 @@ void FramePngEncoder::filter_row(std::uint32_t y, const std::uint8_t* row, const
     out[0] = FILTER_PAETH;
     paeth(row, up, out + 1, row_bytes);
   }
-  find_zero_runs(out + 1, row_bytes, start + 1, zero_, runs_);
+  zero_alpha_[y] = find_zero_runs(out + 1, row_bytes, start + 1, zero_, runs_) ? 1 : 0;
 }
 
 core::Result<std::span<const std::uint8_t>> FramePngEncoder::finish() {
@@ -728,7 +819,8 @@ core::Result<std::span<const std::uint8_t>> FramePngEncoder::finish() {
   std::uint8_t* z = idat + 8;
   z[0] = 0x78;  // deflate, 32 KiB window
   z[1] = 0x01;  // no dictionary, fastest; 0x7801 is a multiple of 31
-  std::uint8_t* end = use_stored ? deflate_stored(data, z + 2) : deflate_block(data, runs_, lengths, z + 2);
+  std::uint8_t* end =
+      use_stored ? deflate_stored(data, z + 2) : deflate_block(data, line, zero_alpha_, runs_, lengths, z + 2);
   if (!use_stored && static_cast<std::uint64_t>(end - (z + 2)) >= stored) end = deflate_stored(data, z + 2);
   put_be32(end, libdeflate_adler32(1, data.data(), data.size()));
   end += 4;

@@ -80,6 +80,8 @@ class FramePngEncoder {
   std::vector<std::uint8_t> scanlines_;
   std::vector<std::uint64_t> zero_;
   std::vector<ZeroRun> runs_;
+  // Per row, 1 when every pixel's alpha byte is zero after the filter.
+  std::vector<std::uint8_t> zero_alpha_;
   std::vector<std::uint8_t> png_;
 };
 

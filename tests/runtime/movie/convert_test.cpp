@@ -1,11 +1,14 @@
 #include "runtime/movie/convert.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -361,6 +364,43 @@ TEST(MovieConvert, ASourceOnTwoThreadsGivesTheSamePictures) {
   auto dropped = ModsSource::open(file).value();
   ASSERT_TRUE(dropped.use_second_thread());
   ASSERT_TRUE(dropped.next(b).value());
+}
+
+// While its thread is ahead, a source on two threads does the spare work it
+// was given (pieces that take a while, then none left), and none once that
+// work has ended; its pictures stay those of one decoder.
+TEST(MovieConvert, TheSourcesThreadDoesSpareWorkUntilItEnds) {
+  const auto clip = clip_mods(60);
+  auto one = ModsSource::open(clip).value();
+  auto two = ModsSource::open(clip).value();
+  std::atomic<int> pieces{0};
+  std::atomic<int> calls{0};
+  ASSERT_TRUE(two.use_second_thread([&] {
+    ++calls;
+    if (pieces.load() >= 3) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++pieces;
+    return true;
+  }));
+  // Nothing is taken: the thread runs ahead, does the pieces, then only asks.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (calls.load() < 5 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(pieces.load(), 3);
+  EXPECT_GE(calls.load(), 5);
+  two.end_spare_work();
+  const int asked = calls.load();
+  YuvPicture a;
+  YuvPicture b;
+  std::size_t pictures = 0;
+  while (one.next(a).value()) {
+    ASSERT_TRUE(two.next(b).value()) << pictures;
+    for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(b.planes[p].bytes, a.planes[p].bytes) << pictures << " " << p;
+    ++pictures;
+  }
+  EXPECT_FALSE(two.next(b).value());
+  EXPECT_EQ(pictures, 60u);
+  EXPECT_EQ(calls.load(), asked);
 }
 
 // The file of a picture is the one its RGBA pixels make; planes too small

@@ -1,6 +1,7 @@
 #include "runtime/movie/frame_png.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -59,6 +60,30 @@ std::vector<Picture> pictures() {
   out.push_back(make("values only on rows not counted", 64, 96, opaque([&](auto x, auto y, auto c) {
                        return y % 4 == 0 ? 100u : static_cast<std::uint32_t>((x * 7 + y * 13 + c * 29) & 255);
                      })));
+  // Flat stretches of random lengths, where only some channels change at a
+  // stretch's start, and rows that repeat the one above but for a stretch:
+  // the filter leaves runs of zeros that begin and end at every byte of a
+  // pixel. Every fourth row is translucent, among opaque ones.
+  {
+    Picture p{"runs at every byte, translucent rows among opaque ones", 45, 24, {}};
+    std::array<std::uint8_t, 4> pixel{10, 20, 30, 255};
+    for (std::uint32_t y = 0; y < p.height; ++y) {
+      const std::size_t row = p.rgba.size();
+      const std::uint32_t changed = random() % p.width;
+      for (std::uint32_t x = 0; x < p.width; ++x) {
+        if (y % 3 == 1 && (x < changed || x > changed + 5)) {
+          for (std::size_t c = 0; c < 4; ++c) p.rgba.push_back(p.rgba[row - p.width * 4 + x * 4 + c]);
+          continue;
+        }
+        if (x == 0 || random() % 6 == 0)
+          for (std::size_t c = 0; c < 3; ++c)
+            if (random() % 2 == 0) pixel[c] = static_cast<std::uint8_t>(random());
+        pixel[3] = y % 4 == 2 ? static_cast<std::uint8_t>(128 + x % 5) : 255;
+        p.rgba.insert(p.rgba.end(), pixel.begin(), pixel.end());
+      }
+    }
+    out.push_back(std::move(p));
+  }
   return out;
 }
 
