@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -574,6 +575,9 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   std::atomic<bool> failed{false};
   std::optional<core::Error> decode_error;
   std::optional<core::Error> write_error;
+  // What the source's thread threw while it wrote a picture, thrown again
+  // here once every writer is done, as the pool does with its writers'.
+  std::exception_ptr spare_exception;
   std::mutex write_error_lock;
   std::mutex progress_lock;
   std::size_t done = 0;
@@ -632,7 +636,13 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   const bool two_decoders = split && source.use_second_thread([&] {
     Job* job = ready.try_take();
     if (job == nullptr) return false;
-    write(job, spare_encoder);
+    try {
+      write(job, spare_encoder);
+    } catch (...) {
+      const std::lock_guard lock(write_error_lock);
+      if (!spare_exception) spare_exception = std::current_exception();
+      failed = true;
+    }
     return true;
   });
   // The source's thread stops taking pictures before what it writes with
@@ -694,6 +704,7 @@ core::Result<MovieStats> convert_movie(FrameSource& source, const fs::path& fold
   // Pictures that no writer took (none ran) are written here.
   while (Job* job = ready.try_take()) write(job, own);
   pool.wait();
+  if (spare_exception) std::rethrow_exception(spare_exception);
 
   auto fail = [&](core::Error e) -> core::Result<MovieStats> {
     std::error_code ignored;

@@ -390,6 +390,7 @@ constexpr std::size_t RUN_MIN = 16;
 bool find_zero_runs(const std::uint8_t* row, std::size_t bytes, std::size_t base, std::vector<std::uint64_t>& zero,
                     std::vector<ZeroRun>& runs) {
   static_assert(RUN_MIN == 16, "the starts are found in four doublings");
+  if (bytes == 0) return true;
   const std::size_t words = (bytes + 63) / 64;
   // Two bitmaps of `words` words, each with a word of zeros after it.
   zero.assign(2 * (words + 1), 0);

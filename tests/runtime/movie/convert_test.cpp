@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <numeric>
 #include <random>
 #include <string>
@@ -371,10 +372,11 @@ TEST(MovieConvert, ASourceOnTwoThreadsGivesTheSamePictures) {
 // work has ended; its pictures stay those of one decoder.
 TEST(MovieConvert, TheSourcesThreadDoesSpareWorkUntilItEnds) {
   const auto clip = clip_mods(60);
-  auto one = ModsSource::open(clip).value();
-  auto two = ModsSource::open(clip).value();
+  // Before the sources, so that they outlive the source's thread.
   std::atomic<int> pieces{0};
   std::atomic<int> calls{0};
+  auto one = ModsSource::open(clip).value();
+  auto two = ModsSource::open(clip).value();
   ASSERT_TRUE(two.use_second_thread([&] {
     ++calls;
     if (pieces.load() >= 3) return false;
@@ -401,6 +403,83 @@ TEST(MovieConvert, TheSourcesThreadDoesSpareWorkUntilItEnds) {
   EXPECT_FALSE(two.next(b).value());
   EXPECT_EQ(pictures, 60u);
   EXPECT_EQ(calls.load(), asked);
+}
+
+// A source of flat pictures whose own thread asks for spare work without
+// pause from its first picture on, as a thread always ahead would; it notes
+// whether the work was ended, and it fails at picture `failing` when given.
+class AlwaysAheadSource final : public FrameSource {
+ public:
+  AlwaysAheadSource(std::size_t pictures, std::size_t failing) : pictures_(pictures), failing_(failing) {}
+  ~AlwaysAheadSource() override {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  std::uint32_t rate() const override { return 30u << 24; }
+  std::size_t count() const override { return pictures_; }
+  core::Result<bool> next(YuvPicture& out) override {
+    if (made_ == pictures_) return false;
+    if (++made_ == failing_) return std::unexpected(core::Error::format("image {} : illisible", made_));
+    out = flat(8, 6, static_cast<std::uint8_t>(made_), 128, 128, true);
+    return true;
+  }
+  bool use_second_thread(SpareWork spare) override {
+    spare_ = std::move(spare);
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        bool worked = false;
+        {
+          const std::lock_guard lock(lock_);
+          if (spare_) worked = spare_();
+        }
+        if (!worked) std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+    return true;
+  }
+  void end_spare_work() override {
+    const std::lock_guard lock(lock_);
+    spare_ = nullptr;
+    ended_ = true;
+  }
+  bool ended() {
+    const std::lock_guard lock(lock_);
+    return ended_;
+  }
+
+ private:
+  std::size_t pictures_;
+  std::size_t failing_;
+  std::size_t made_ = 0;
+  std::mutex lock_;
+  SpareWork spare_;
+  bool ended_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The conversion ends the source's spare work before it returns, whether the
+// movie converts or a picture fails; the pictures that the source's thread
+// writes are the movie's frames like the others.
+TEST(MovieConvert, TheSpareWorkEndsBeforeTheConversionReturns) {
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  for (const std::size_t failing : {std::size_t{0}, std::size_t{30}}) {
+    test::TempDir dir;
+    AlwaysAheadSource source(60, failing);
+    const auto stats = convert_movie(source, dir / "m");
+    EXPECT_TRUE(source.ended()) << failing;
+    if (failing != 0) {
+      ASSERT_FALSE(stats.has_value());
+      EXPECT_NE(core::error_report(stats.error()).find("image 30 : illisible"), std::string::npos);
+      EXPECT_FALSE(fs::exists(dir / "m"));
+      continue;
+    }
+    ASSERT_TRUE(stats.has_value());
+    std::vector<std::vector<std::uint8_t>> want;
+    for (std::size_t n = 1; n <= 60; ++n)
+      want.push_back(yuv_to_rgba(flat(8, 6, static_cast<std::uint8_t>(n), 128, 128, true)));
+    expect_frames(dir / "m", want);
+  }
 }
 
 // The file of a picture is the one its RGBA pixels make; planes too small

@@ -60,6 +60,14 @@ std::vector<Picture> pictures() {
   out.push_back(make("values only on rows not counted", 64, 96, opaque([&](auto x, auto y, auto c) {
                        return y % 4 == 0 ? 100u : static_cast<std::uint32_t>((x * 7 + y * 13 + c * 29) & 255);
                      })));
+  // Opaque but for the last pixel of every other row, on a row that ends
+  // inside a word of the encoder's bitmaps and on one that ends with it.
+  for (const std::uint32_t width : {20u, 16u})
+    out.push_back(make("translucent at the row's end only, " + std::to_string(width) + " wide", width, 8,
+                       [width](auto x, auto y, auto c) {
+                         if (c == 3) return x == width - 1 && y % 2 == 1 ? 254u : 255u;
+                         return (x / 5 + y + c) % 2 == 0 ? 70u : 90u;
+                       }));
   // Flat stretches of random lengths, where only some channels change at a
   // stretch's start, and rows that repeat the one above but for a stretch:
   // the filter leaves runs of zeros that begin and end at every byte of a
@@ -69,7 +77,7 @@ std::vector<Picture> pictures() {
     std::array<std::uint8_t, 4> pixel{10, 20, 30, 255};
     for (std::uint32_t y = 0; y < p.height; ++y) {
       const std::size_t row = p.rgba.size();
-      const std::uint32_t changed = random() % p.width;
+      const auto changed = static_cast<std::uint32_t>(random() % p.width);
       for (std::uint32_t x = 0; x < p.width; ++x) {
         if (y % 3 == 1 && (x < changed || x > changed + 5)) {
           for (std::size_t c = 0; c < 4; ++c) p.rgba.push_back(p.rgba[row - p.width * 4 + x * 4 + c]);
