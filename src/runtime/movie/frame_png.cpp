@@ -455,16 +455,19 @@ void count_bytes(std::span<const std::uint8_t> bytes, ByteCounts& parts) {
 // Code and length of every byte in one word, for the literal loop.
 using LiteralTable = std::array<std::uint32_t, 256>;
 
+// Two entries of a LiteralTable (a code and, above it, its length) as one
+// code, the first's bits first, and its length.
+inline void join(std::uint32_t first, std::uint32_t second, std::uint64_t& code, unsigned& length) {
+  const unsigned first_length = first >> 16;
+  code = (first & 0xFFFF) | (std::uint64_t{second & 0xFFFF} << first_length);
+  length = first_length + (second >> 16);
+}
+
 // Four codes in one flush (a code has at most LITERAL_BITS bits, and the
-// writer holds fewer than 8 bits before it): each entry holds a code and,
-// above it, its length. The four are joined before they meet the writer, so
-// that only one shift a group waits on the bits already written.
+// writer holds fewer than 8 bits before it). The four are joined before they
+// meet the writer, so that only one shift a group waits on the bits already
+// written.
 inline void put_four(std::uint32_t e0, std::uint32_t e1, std::uint32_t e2, std::uint32_t e3, BitWriter& bits) {
-  const auto join = [](std::uint32_t first, std::uint32_t second, std::uint64_t& code, unsigned& length) {
-    const unsigned first_length = first >> 16;
-    code = (first & 0xFFFF) | (std::uint64_t{second & 0xFFFF} << first_length);
-    length = first_length + (second >> 16);
-  };
   std::uint64_t low = 0;
   std::uint64_t high = 0;
   unsigned low_length = 0;
@@ -541,12 +544,10 @@ class LiteralWriter {
     bits.flush();
     BitWriter local = bits;
     for (; pixels > 0; --pixels, p += 4) {
-      const std::uint32_t first = table_[p[0]];
-      const std::uint32_t second = table_[p[1]];
+      std::uint64_t two = 0;
+      unsigned two_length = 0;
+      join(table_[p[0]], table_[p[1]], two, two_length);
       const std::uint64_t rest = zero_after_[p[2]];
-      const unsigned first_length = first >> 16;
-      const unsigned two_length = first_length + (second >> 16);
-      const std::uint64_t two = (first & 0xFFFF) | (std::uint64_t{second & 0xFFFF} << first_length);
       local.add(two | ((rest & 0xFFFFFFFF) << two_length), two_length + static_cast<unsigned>(rest >> 32));
       local.flush();
     }
